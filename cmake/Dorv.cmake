@@ -1,0 +1,45 @@
+# Build-wide flags and the helpers every folder uses.
+
+set(DORV_WARNINGS -Wall -Wextra -Wno-unused-parameter)
+add_compile_options(${DORV_WARNINGS})
+
+if(DORV_SANITIZE STREQUAL "address")
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer -g)
+  add_link_options(-fsanitize=address,undefined)
+elseif(DORV_SANITIZE STREQUAL "thread")
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer -g)
+  add_link_options(-fsanitize=thread)
+elseif(NOT DORV_SANITIZE STREQUAL "none")
+  message(FATAL_ERROR "DORV_SANITIZE must be none, address or thread")
+endif()
+
+# Qt's deprecated APIs stay out of the code base.
+add_compile_definitions(QT_DISABLE_DEPRECATED_BEFORE=0x050F00)
+
+# dorv_add_gtest(<name> SOURCES <files...> LIBS <targets...> [THREADED] [GUI])
+# THREADED tests also run in the ThreadSanitizer build; the rest run only in the main build.
+function(dorv_add_gtest name)
+  cmake_parse_arguments(ARG "THREADED" "" "SOURCES;LIBS" ${ARGN})
+  if(DORV_SANITIZE STREQUAL "thread" AND NOT ARG_THREADED)
+    return()
+  endif()
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE dorv_test_support ${ARG_LIBS})
+  set(label unit)
+  if(ARG_THREADED)
+    set(label threaded)
+  endif()
+  gtest_discover_tests(${name}
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES LABELS ${label} TIMEOUT 300
+               ENVIRONMENT "QT_QPA_PLATFORM=offscreen;DORV_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+  add_dependencies(dorv_all_tests ${name})
+endfunction()
+
+# dorv_add_bench(<name> SOURCES <files...> LIBS <targets...>)
+function(dorv_add_bench name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+endfunction()

@@ -1,0 +1,271 @@
+#include "ZELInterface.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTextCodec>
+
+#include <cstring>
+
+namespace ZELInterface {
+
+namespace {
+
+const char kLangFile[] = "/LangConfig.ini";
+const char kLangKey[] = "Common/Language";
+
+// Returns base + suffix with "/" separators, creating the folder when missing.
+// A failure to create is ignored: the path is returned all the same.
+QString ensureFolder(const QString& base, const char* suffix)
+{
+    if (base.isEmpty())
+        return QString();
+    const QString path = QDir::fromNativeSeparators(QDir::cleanPath(base + QLatin1String(suffix)));
+    QDir dir(path);
+    if (!dir.exists())
+        dir.mkpath(QStringLiteral("."));
+    return path;
+}
+
+QTextCodec* codecFor(const char* codecName)
+{
+    QTextCodec* codec = codecName ? QTextCodec::codecForName(codecName) : nullptr;
+    return codec ? codec : QTextCodec::codecForName("UTF-8");
+}
+
+// Remembered folder of the file dialogs: per process, GUI thread only. It starts at the
+// user-data folder the first time a dialog needs it.
+QString& rememberedFolder()
+{
+    static QString folder;
+    static bool initialised = false;
+    if (!initialised) {
+        folder = userDataPath();
+        initialised = true;
+    }
+    return folder;
+}
+
+FileDialogHook& dialogHook()
+{
+    static FileDialogHook hook;
+    return hook;
+}
+
+QString runDialog(const FileDialogRequest& request, QString* selectedFilter)
+{
+    if (dialogHook())
+        return dialogHook()(request, selectedFilter);
+    switch (request.kind) {
+    case FileDialogKind::Open:
+        return QFileDialog::getOpenFileName(request.parent, request.caption, request.startPath, request.filter,
+                                            selectedFilter, request.options);
+    case FileDialogKind::Save:
+        return QFileDialog::getSaveFileName(request.parent, request.caption, request.startPath, request.filter,
+                                            selectedFilter, request.options);
+    case FileDialogKind::Directory:
+        return QFileDialog::getExistingDirectory(request.parent, request.caption, request.startPath,
+                                                 request.options);
+    }
+    return QString();
+}
+
+QString startFolder(const QString& dir)
+{
+    return dir.isEmpty() ? rememberedFolder() : dir;
+}
+
+QString decodeBounded(const char* data, int width, const char* codecName)
+{
+    if (!data || width <= 0)
+        return QString();
+    const void* end = std::memchr(data, 0, size_t(width));
+    const int length = end ? int(static_cast<const char*>(end) - data) : width;
+    return codecFor(codecName)->toUnicode(data, length);
+}
+
+}  // namespace
+
+QString programDataPath()
+{
+    // The suite's shared settings live in the generic data folder (~/.local/share).
+    return ensureFolder(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation), "/DORV/Local");
+}
+
+QString userDataPath()
+{
+    return ensureFolder(QDir::homePath(), "/DORV");
+}
+
+QString systemTemp()
+{
+    return QDir::fromNativeSeparators(QDir::tempPath());
+}
+
+QString language()
+{
+    const QString folder = programDataPath();
+    if (folder.isEmpty())
+        return QStringLiteral("En");
+    QSettings settings(folder + QLatin1String(kLangFile), QSettings::IniFormat);
+    return settings.value(QLatin1String(kLangKey)).toInt() != 0 ? QStringLiteral("Zh_cn") : QStringLiteral("En");
+}
+
+void setLanguage(const QString& lang)
+{
+    const QString folder = programDataPath();
+    if (folder.isEmpty())
+        return;
+    QSettings settings(folder + QLatin1String(kLangFile), QSettings::IniFormat);
+    settings.setValue(QLatin1String(kLangKey), lang == QLatin1String("En") ? 0 : 1);
+    settings.sync();
+}
+
+QString getExistingDirectory(QWidget* parent, const QString& caption, const QString& dir,
+                             QFileDialog::Options options)
+{
+    const FileDialogRequest request{FileDialogKind::Directory, parent, caption, startFolder(dir), QString(), options};
+    const QString result = runDialog(request, nullptr);
+    if (!result.isEmpty())
+        rememberedFolder() = result;
+    return result;
+}
+
+QString getOpenFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter,
+                        QString* selectedFilter, QFileDialog::Options options)
+{
+    const FileDialogRequest request{FileDialogKind::Open, parent, caption, startFolder(dir), filter, options};
+    const QString result = runDialog(request, selectedFilter);
+    if (!result.isEmpty())
+        rememberedFolder() = QFileInfo(result).absolutePath();
+    return result;
+}
+
+QString getSaveFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& fileName,
+                        const QString& filter, QString* selectedFilter, QFileDialog::Options options)
+{
+    QString start = startFolder(dir);
+    if (!fileName.isEmpty())
+        start += QLatin1Char('/') + fileName;
+    const FileDialogRequest request{FileDialogKind::Save, parent, caption, start, filter, options};
+    const QString result = runDialog(request, selectedFilter);
+    if (!result.isEmpty())
+        rememberedFolder() = QFileInfo(result).absolutePath();
+    return result;
+}
+
+QString lastDirectory()
+{
+    return rememberedFolder();
+}
+
+void setFileDialogHook(FileDialogHook hook)
+{
+    dialogHook() = std::move(hook);
+}
+
+QString char2QString(const char* data, const char* codecName)
+{
+    if (!data)
+        return QString();
+    return codecFor(codecName)->toUnicode(data, int(std::strlen(data)));
+}
+
+QString uchar2QString(const unsigned char* data, const char* codecName)
+{
+    return char2QString(reinterpret_cast<const char*>(data), codecName);
+}
+
+QString char2QString(const char* data, int width, const char* codecName)
+{
+    return decodeBounded(data, width, codecName);
+}
+
+QString uchar2QString(const unsigned char* data, int width, const char* codecName)
+{
+    return decodeBounded(reinterpret_cast<const char*>(data), width, codecName);
+}
+
+QString cutString(const QString& text, int len, const char* codecName)
+{
+    QTextCodec* codec = codecFor(codecName);
+    const QByteArray encoded = codec->fromUnicode(text);
+    const int limit = len < 0 ? 0 : len;
+    if (encoded.size() <= limit)
+        return text;
+    return codec->toUnicode(encoded.constData(), limit);
+}
+
+void string2Char(const QString& text, char* buffer, int len, const char* codecName)
+{
+    if (!buffer || len < 0)
+        return;
+    std::memset(buffer, 0, size_t(len));
+    const QByteArray encoded = codecFor(codecName)->fromUnicode(cutString(text, len, codecName));
+    std::memcpy(buffer, encoded.constData(), size_t(qMin(encoded.size(), len)));
+}
+
+void string2Uchar(const QString& text, unsigned char* buffer, int len, const char* codecName)
+{
+    string2Char(text, reinterpret_cast<char*>(buffer), len, codecName);
+}
+
+int string2Int(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    bool ok = false;
+    int value = 0;
+    if (text.contains(QLatin1String("0x"))) {
+        // base 16 accepts an optional leading "0x"
+        value = trimmed.toInt(&ok, 16);
+    } else {
+        value = trimmed.toInt(&ok, 10);
+    }
+    return ok ? value : 0;
+}
+
+QString toHexadecimalString(int low, int high, int width)
+{
+    QString digits;
+    if (high != 0) {
+        digits = QString::number(quint32(high), 16);
+        digits += QString::number(quint32(low), 16).rightJustified(8, QLatin1Char('0'));
+    } else {
+        digits = QString::number(quint32(low), 16);
+    }
+    if (width < digits.size()) {
+        int zeros = 0;
+        while (zeros < digits.size() && digits.at(zeros) == QLatin1Char('0'))
+            ++zeros;
+        digits.remove(0, zeros);
+    } else if (width > digits.size()) {
+        digits = digits.rightJustified(width, QLatin1Char('0'));
+    }
+    return QStringLiteral("0x") + digits.toUpper();
+}
+
+QString numIP2StrIP(int ip)
+{
+    const quint32 value = quint32(ip);
+    return QStringLiteral("%1.%2.%3.%4")
+        .arg((value >> 24) & 0xFF)
+        .arg((value >> 16) & 0xFF)
+        .arg((value >> 8) & 0xFF)
+        .arg(value & 0xFF);
+}
+
+unsigned int strIP2IntIP(const QString& text)
+{
+    const QStringList parts = text.split(QLatin1Char('.'), Qt::KeepEmptyParts);
+    if (parts.size() != 4)
+        return 0xFFFFFFFFu;
+    quint32 result = 0;
+    for (int i = 0; i < 4; ++i) {
+        const quint32 part = quint32(parts.at(i).toInt());  // not a number counts as 0
+        result += part << (8 * (3 - i));                    // wraps modulo 2^32
+    }
+    return result;
+}
+
+}  // namespace ZELInterface

@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Sets up a fresh Debian 12 machine, builds everything with AddressSanitizer and
+# UndefinedBehaviorSanitizer, runs every test, then builds the threaded tests with
+# ThreadSanitizer and runs them again. Exits non-zero on any failure or sanitizer report.
+set -euo pipefail
+
+root="$(cd "$(dirname "$0")/.." && pwd)"
+"$root/scripts/install-deps.sh"
+
+jobs="$(nproc)"
+export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/dorv-ccache}"
+export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-8G}"
+export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+
+supp="$root/tests/support/sanitizers"
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=0"
+export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$supp/tsan.supp"
+export QT_QPA_PLATFORM=offscreen
+
+build_dir="${DORV_BUILD_DIR:-$root/build}"
+
+echo "== Build (AddressSanitizer + UndefinedBehaviorSanitizer)"
+cmake -S "$root" -B "$build_dir/asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DDORV_SANITIZE=address \
+  -DCMAKE_CXX_FLAGS="-O1" >/dev/null
+cmake --build "$build_dir/asan" -j "$jobs"
+
+echo "== Tests (AddressSanitizer + UndefinedBehaviorSanitizer)"
+ctest --test-dir "$build_dir/asan" -j "$jobs" --output-on-failure --no-tests=error
+
+if [ "${DORV_SKIP_TSAN:-0}" != "1" ]; then
+  echo "== Build (ThreadSanitizer: threaded tests)"
+  cmake -S "$root" -B "$build_dir/tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DDORV_SANITIZE=thread \
+    -DDORV_BUILD_BENCH=OFF -DCMAKE_CXX_FLAGS="-O1" >/dev/null
+  cmake --build "$build_dir/tsan" -j "$jobs" --target dorv_all_tests
+
+  echo "== Tests (ThreadSanitizer)"
+  ctest --test-dir "$build_dir/tsan" -j "$jobs" --output-on-failure --no-tests=error -L threaded
+fi

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace dorvtest {
+
+// Points HOME, XDG_DATA_HOME, XDG_CONFIG_HOME, XDG_CACHE_HOME and TMPDIR at a fresh
+// folder for the whole process (removed at exit).
+void isolateProcessEnvironment();
+
+// Fixture: every test gets its own home and XDG folders, fresh and empty.
+class IsolatedTest : public ::testing::Test
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    QString homePath() const;  // the test's HOME
+    QString dataHome() const;  // XDG_DATA_HOME
+    QString configHome() const;  // XDG_CONFIG_HOME
+    QString tempPath(const QString& name) const;  // a path inside the test's folder
+
+private:
+    std::unique_ptr<QTemporaryDir> m_root;
+};
+
+// Spins the event loop until `done` is true or `timeoutMs` passes; returns `done()`.
+template <typename Pred>
+bool waitUntil(Pred done, int timeoutMs = 5000);
+
+}  // namespace dorvtest
+
+#include "TestEnvironment.inl"

@@ -54,7 +54,7 @@ class Model:
         self.next_address += (length * count + 7) // 8 * 8
         return address
 
-    def int_reg(self, name, default=0, length=4, access="RW", sign="Unsigned", cachable="NoCache",
+    def int_reg(self, name, default=0, length=4, access="RW", sign="Unsigned", cachable="WriteThrough",
                 invalidate=(), index=None, repr_=None, visibility="Invisible", description=None):
         """index: (selector, count, stride)"""
         count = index[1] if index else 1
@@ -79,7 +79,7 @@ class Model:
         self.nodes.append(xml)
         return address
 
-    def float_reg(self, name, default, access="RW", cachable="NoCache", invalidate=(), index=None):
+    def float_reg(self, name, default, access="RW", cachable="WriteThrough", invalidate=(), index=None):
         count = index[1] if index else 1
         address = self.alloc(8, count)
         values = default if isinstance(default, list) else [default] * count
@@ -138,7 +138,7 @@ class Model:
     def integer(self, name, category, display=None, description=None, visibility="Beginner", value=None,
                 pvalue=None, default=0, access="RW", min_=None, max_=None, pmin=None, pmax=None, inc=None, pinc=None,
                 unit=None, repr_="Linear", available=None, locked=None, implemented=None, selected=(), index=None,
-                usersets=True, length=4, sign="Unsigned", invalidators=(), streamable=True, cachable="NoCache"):
+                usersets=True, length=4, sign="Unsigned", invalidators=(), streamable=True, cachable="WriteThrough"):
         if pvalue is None and value is None:
             pvalue = name + "_Reg"
             inv = list(invalidators) + (["UserSetLoad"] if usersets else [])
@@ -190,12 +190,12 @@ class Model:
 
     def enum(self, name, category, entries, display=None, description=None, visibility="Beginner", default=None,
              access="RW", available=None, locked=None, implemented=None, selected=(), pvalue=None, index=None,
-             usersets=True, streamable=True):
+             usersets=True, streamable=True, cachable="WriteThrough"):
         """entries: list of (name, value[, pIsAvailable[, display]])"""
         if pvalue is None:
             pvalue = name + "_Reg"
             self.int_reg(pvalue, entries[0][1] if default is None else default, access=access,
-                         invalidate=["UserSetLoad"] if usersets else [], index=index)
+                         invalidate=["UserSetLoad"] if usersets else [], index=index, cachable=cachable)
         xml = f'<Enumeration Name="{name}" NameSpace="Standard">' + self.head(name, display, description,
                                                                                visibility)
         xml += self.conditions(implemented, available, locked)
@@ -217,11 +217,11 @@ class Model:
 
     def boolean(self, name, category, display=None, description=None, visibility="Beginner", default=0,
                 available=None, locked=None, implemented=None, pvalue=None, index=None, usersets=True, access="RW",
-                streamable=True):
+                streamable=True, cachable="WriteThrough"):
         if pvalue is None:
             pvalue = name + "_Reg"
             self.int_reg(pvalue, default, access=access, invalidate=["UserSetLoad"] if usersets else [],
-                         index=index)
+                         index=index, cachable=cachable)
         xml = f'<Boolean Name="{name}" NameSpace="Standard">' + self.head(name, display, description, visibility)
         xml += self.conditions(implemented, available, locked)
         xml += f"<Streamable>{'Yes' if streamable else 'No'}</Streamable>"
@@ -232,7 +232,7 @@ class Model:
     def command(self, name, category, display=None, description=None, visibility="Beginner", available=None,
                 locked=None):
         reg = name + "_Reg"
-        self.int_reg(reg, 0, access="RW")
+        self.int_reg(reg, 0, access="RW", cachable="NoCache")
         xml = f'<Command Name="{name}" NameSpace="Standard">' + self.head(name, display, description, visibility)
         xml += self.conditions(None, available, locked)
         xml += f"<pValue>{reg}</pValue><CommandValue>1</CommandValue></Command>"
@@ -328,12 +328,12 @@ def build(m):
            "Scan type of the sensor.", access="RO", usersets=False, default=1 if m.linescan else 0, locked=TL)
     m.integer("DeviceLinkSpeed", c, "Link Speed", "Speed of the link in Mbps.", "Expert",
               default=1000 if m.gige else 5000, access="RO", min_=0, max_=100000, unit="Mbps", usersets=False)
-    m.float_reg("DeviceTemperature_Reg", 41.5, access="RO")
+    m.float_reg("DeviceTemperature_Reg", 41.5, access="RO", cachable="NoCache")
     m.float_("DeviceTemperature", c, "Device Temperature", "Temperature of the sensor board in degrees Celsius.",
              "Expert", pvalue="DeviceTemperature_Reg", min_=-40, max_=125, unit="C", usersets=False, precision=1)
     m.command("DeviceReset", c, "Device Reset", "Resets the device; it is lost until it has restarted.", "Guru")
     m.integer(TL, None, "TL Params Locked", "Locks the transport-layer parameters while grabbing.", "Invisible",
-              default=0, min_=0, max_=1, inc=1, usersets=False)
+              default=0, min_=0, max_=1, inc=1, usersets=False, cachable="NoCache")
 
     # Image format ---------------------------------------------------------------
     c = "ImageFormatControl"
@@ -533,7 +533,7 @@ def build(m):
            default=[0, 1, 0], index=lines, locked="LineIsInputOnly")
     m.boolean("LineInverter", c, "Line Inverter", "Inverts the line signal.", "Expert", default=0, index=lines)
     m.boolean("LineStatus", c, "Line Status", "Current level of the line.", "Expert", default=0, index=lines,
-              access="RO", usersets=False, streamable=False)
+              access="RO", usersets=False, streamable=False, cachable="NoCache")
     m.knife("LineIsOutput", "M = 1", [("M", "LineMode")])
     m.enum("LineSource", c, [("Off", 0), ("ExposureActive", 1), ("UserOutput0", 2)], "Line Source",
            "Signal driven on an output line.", default=[0, 1, 0], index=lines, available="LineIsOutput")
@@ -623,11 +623,11 @@ def build(m):
                    f'<pPort>Device</pPort><Cachable>NoCache</Cachable></Register>')
     m.add_to(c, "FileAccessBuffer")
     m.enum("FileOperationStatus", c, [("Success", 0), ("Failure", 1)], "File Operation Status",
-           "Result of the last operation.", "Guru", access="RO", usersets=False)
+           "Result of the last operation.", "Guru", access="RO", usersets=False, cachable="NoCache")
     m.integer("FileOperationResult", c, "File Operation Result", "Bytes read or written by the last operation.",
-              "Guru", default=0, access="RO", min_=0, max_=1 << 24, usersets=False)
+              "Guru", default=0, access="RO", min_=0, max_=1 << 24, usersets=False, cachable="NoCache")
     m.integer("FileSize", c, "File Size", "Size of the selected file in bytes.", "Guru", default=0, access="RO",
-              min_=0, max_=1 << 24, usersets=False)
+              min_=0, max_=1 << 24, usersets=False, cachable="NoCache")
     m.command("FileOperationExecute", c, "File Operation Execute", "Runs the selected file operation.", "Guru")
 
     # Transport layer --------------------------------------------------------------------------------------
@@ -641,14 +641,14 @@ def build(m):
         m.boolean("GevCurrentIPConfigurationLLA", c, "Current IP Configuration LLA",
                   "Link-local addressing is on (always).", "Guru", default=1, access="RO", usersets=False)
         m.boolean("GevCurrentIPConfigurationDHCP", c, "Current IP Configuration DHCP", "DHCP is on.", "Guru",
-                  default=0, usersets=False)
+                  default=0, usersets=False, cachable="NoCache")
         m.boolean("GevCurrentIPConfigurationPersistentIP", c, "Current IP Configuration Persistent IP",
-                  "The persistent (static) address is used.", "Guru", default=1, usersets=False)
+                  "The persistent (static) address is used.", "Guru", default=1, usersets=False, cachable="NoCache")
         for name, disp in [("GevCurrentIPAddress", "Current IP Address"), ("GevCurrentSubnetMask",
                                                                            "Current Subnet Mask"),
                            ("GevCurrentDefaultGateway", "Current Default Gateway")]:
             m.integer(name, c, disp, disp + " of the device.", "Expert", default=0, access="RO", min_=0,
-                      max_=0xFFFFFFFF, repr_="IPV4Address", usersets=False)
+                      max_=0xFFFFFFFF, repr_="IPV4Address", usersets=False, cachable="NoCache")
         for name, disp in [("GevPersistentIPAddress", "Persistent IP Address"),
                            ("GevPersistentSubnetMask", "Persistent Subnet Mask"),
                            ("GevPersistentDefaultGateway", "Persistent Default Gateway")]:
@@ -661,7 +661,7 @@ def build(m):
         m.integer("GevSCPD", c, "Packet Delay", "Delay between stream packets in timestamp ticks.", "Expert",
                   default=0, min_=0, max_=100000, inc=1, usersets=False)
         m.integer("GevSCDA", c, "Stream Destination Address", "Address the stream is sent to.", "Guru", default=0,
-                  min_=0, max_=0xFFFFFFFF, inc=1, repr_="HexNumber", usersets=False)
+                  min_=0, max_=0xFFFFFFFF, inc=1, repr_="HexNumber", usersets=False, cachable="NoCache")
         m.integer("GevSCSP", c, "Stream Source Port", "UDP port the stream is sent from.", "Guru", default=3956,
                   access="RO", min_=0, max_=65535, repr_="HexNumber", usersets=False)
         m.integer("GevHeartbeatTimeout", c, "Heartbeat Timeout", "Heartbeat time-out in ms.", "Guru",
@@ -672,7 +672,7 @@ def build(m):
                   "Latches the time stamp into Timestamp Value.", "Guru")
         m.command("GevTimestampControlReset", c, "Timestamp Control Reset", "Resets the time stamp to 0.", "Guru")
         m.integer("GevTimestampValue", c, "Timestamp Value", "Latched time stamp.", "Guru", default=0, access="RO",
-                  min_=0, max_=(1 << 63) - 1, length=8, usersets=False)
+                  min_=0, max_=(1 << 63) - 1, length=8, usersets=False, cachable="NoCache")
         m.integer("DeviceStreamChannelPacketSize", c, "Stream Channel Packet Size",
                   "Size of the stream packets in bytes.", "Expert", pvalue="GevSCPSPacketSize_Reg", min_=576,
                   max_=9000, inc=4, unit="B", locked=TL)

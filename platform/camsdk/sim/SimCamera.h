@@ -154,8 +154,9 @@ private:
     void stopAcquisitionLocked();
     void readSettingsLocked();
     uint64_t ticksLocked() const;
+    uint64_t ticksAtLocked(std::chrono::steady_clock::time_point when) const;
     void streamLoop();
-    void emitFrameLocked();
+    void emitFrameLocked(std::chrono::steady_clock::time_point exposed);
     void loseLocked(std::unique_lock<std::mutex>& lock);
     void post(std::function<void()> job);
     void workerLoop();
@@ -200,6 +201,7 @@ private:
     uint64_t m_framesInAcquisition = 0;
     uint64_t m_triggerIndex = 0;
     unsigned m_pendingTriggers = 0;
+    std::vector<std::chrono::steady_clock::time_point> m_scheduledTriggers;  // action commands still to come
     std::chrono::steady_clock::time_point m_nextFrame;
     const std::chrono::steady_clock::time_point m_powerUp = std::chrono::steady_clock::now();
     int64_t m_timestampOffset = 0;

@@ -126,12 +126,18 @@ TEST_F(SimTest, actionCommandsReachMatchingCamerasOnTheTargetSubnet)
     cmd.pBroadcastAddress = "255.255.255.255";
     cmd.nTimeOut = 100;
     cmd.bActionTimeEnable = 1;
-    cmd.nActionTime = now.nCurValue + 20;
+    cmd.nActionTime = now.nCurValue + 300000000;  // 300 ms after the latch
+    const auto sent = std::chrono::steady_clock::now();
     ASSERT_EQ(WOX_GIGE_IssueActionCommand(&cmd, &results), 0);
     EXPECT_EQ(results.nNumResults, 2u);
     std::vector<unsigned char> buffer(1920 * 1080);
     GrabFrameInfo info{};
-    EXPECT_EQ(WOX_CC_GetOneFrameTimeout(h, buffer.data(), unsigned(buffer.size()), &info, 1000), 0);
+    EXPECT_EQ(WOX_CC_GetOneFrameTimeout(h, buffer.data(), unsigned(buffer.size()), &info, 2000), 0);
+    EXPECT_GE(std::chrono::steady_clock::now() - sent, std::chrono::milliseconds(200)) << "not before its time";
+    cmd.nActionTime = now.nCurValue - 5000000000ll;
+    ASSERT_EQ(WOX_GIGE_IssueActionCommand(&cmd, &results), 0);
+    ASSERT_EQ(results.nNumResults, 2u);
+    EXPECT_EQ(unsigned(results.pResults[0].nStatus), WOX_E_PARAMETER) << "an action time long past is refused";
 }
 
 TEST_F(SimTest, cameraFilesWriteThenReadWithProgress)

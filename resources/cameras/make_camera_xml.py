@@ -327,7 +327,8 @@ def build(m):
     m.enum("DeviceScanType", c, [("Linescan", 1)] if m.linescan else [("Areascan", 0)], "Device Scan Type",
            "Scan type of the sensor.", access="RO", usersets=False, default=1 if m.linescan else 0, locked=TL)
     m.integer("DeviceLinkSpeed", c, "Link Speed", "Speed of the link in Mbps.", "Expert",
-              default=1000 if m.gige else 5000, access="RO", min_=0, max_=100000, unit="Mbps", usersets=False)
+              default=1000 if m.gige else 5000, access="RO", min_=0, max_=100000, unit="Mbps", usersets=False,
+              repr_="PureNumber")
     m.float_reg("DeviceTemperature_Reg", 41.5, access="RO", cachable="NoCache")
     m.float_("DeviceTemperature", c, "Device Temperature", "Temperature of the sensor board in degrees Celsius.",
              "Expert", pvalue="DeviceTemperature_Reg", min_=-40, max_=125, unit="C", usersets=False, precision=1)
@@ -392,7 +393,7 @@ def build(m):
                   min_=50, max_=100, inc=1, available="ImageCompressionMode")
     m.knife("PayloadSize", "(W * H * ((PF >> 16) & 255)) / 8",
             [("W", "Width"), ("H", "Height"), ("PF", "PixelFormat")], category=c, display="Payload Size",
-            description="Bytes of one frame.", visibility="Expert", unit="B")
+            description="Bytes of one frame.", visibility="Expert", unit="B", repr_="PureNumber")
 
     # Acquisition ------------------------------------------------------------------
     c = "AcquisitionControl"
@@ -400,7 +401,7 @@ def build(m):
            "Number of frames one start acquires.", default=2, locked=TL)
     m.knife("IsMultiFrame", "M = 1", [("M", "AcquisitionMode")])
     m.integer("AcquisitionFrameCount", c, "Acquisition Frame Count", "Frames of one MultiFrame acquisition.",
-              default=10, min_=1, max_=65535, inc=1, available="IsMultiFrame")
+              default=10, min_=1, max_=65535, inc=1, available="IsMultiFrame", repr_="PureNumber")
     m.command("AcquisitionStart", c, "Acquisition Start", "Starts the acquisition.")
     m.command("AcquisitionStop", c, "Acquisition Stop", "Stops the acquisition.")
     m.boolean("AcquisitionFrameRateEnable", c, "Acquisition Frame Rate Enable",
@@ -627,7 +628,7 @@ def build(m):
     m.integer("FileOperationResult", c, "File Operation Result", "Bytes read or written by the last operation.",
               "Guru", default=0, access="RO", min_=0, max_=1 << 24, usersets=False, cachable="NoCache")
     m.integer("FileSize", c, "File Size", "Size of the selected file in bytes.", "Guru", default=0, access="RO",
-              min_=0, max_=1 << 24, usersets=False, cachable="NoCache")
+              min_=0, max_=1 << 24, usersets=False, cachable="NoCache", repr_="PureNumber")
     m.command("FileOperationExecute", c, "File Operation Execute", "Runs the selected file operation.", "Guru")
 
     # Transport layer --------------------------------------------------------------------------------------
@@ -672,7 +673,7 @@ def build(m):
                   "Latches the time stamp into Timestamp Value.", "Guru")
         m.command("GevTimestampControlReset", c, "Timestamp Control Reset", "Resets the time stamp to 0.", "Guru")
         m.integer("GevTimestampValue", c, "Timestamp Value", "Latched time stamp.", "Guru", default=0, access="RO",
-                  min_=0, max_=(1 << 63) - 1, length=8, usersets=False, cachable="NoCache")
+                  min_=0, max_=(1 << 63) - 1, length=8, usersets=False, cachable="NoCache", repr_="PureNumber")
         m.integer("DeviceStreamChannelPacketSize", c, "Stream Channel Packet Size",
                   "Size of the stream packets in bytes.", "Expert", pvalue="GevSCPSPacketSize_Reg", min_=576,
                   max_=9000, inc=4, unit="B", locked=TL)

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QSet>
 #include <QThread>
 #include <QWidget>
 
@@ -23,6 +24,7 @@ WidgetFactory s_featureFactory;
 
 QMap<int, QWidget*> s_featureWidgets;
 QMap<int, QWidget*> s_renderWidgets;
+QSet<int> s_renderWidgetsBeingRemoved;
 int s_currentCameraId = kNoCamera;
 int s_renderLayout = 0;
 QString s_projectFilePath;
@@ -189,11 +191,13 @@ QWidget* getRenderWidget(int cameraId)
 
 void removeRenderWidget(int cameraId)
 {
-    if (!s_renderWidgets.contains(cameraId))
+    // A listener that removes the same cell while it is told about it changes nothing.
+    if (!s_renderWidgets.contains(cameraId) || s_renderWidgetsBeingRemoved.contains(cameraId))
         return;
+    s_renderWidgetsBeingRemoved.insert(cameraId);
     int id = cameraId;
     notifyListeners(getListenerList(), LISTEN_RENDER_CELL_REMOVED, &id);
-    // A listener may have removed the cell itself meanwhile.
+    s_renderWidgetsBeingRemoved.remove(cameraId);
     const auto it = s_renderWidgets.find(cameraId);
     if (it == s_renderWidgets.end())
         return;

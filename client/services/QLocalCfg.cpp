@@ -230,6 +230,10 @@ bool QLocalCfg::Load()
 
     QSettings file(path, QSettings::IniFormat);
     file.setIniCodec("UTF-8");
+    if (file.status() == QSettings::AccessError) {
+        EVLOG_AT(EVLOG_ERROR, "ZEL", "QLocalCfg::Load", "Read %s failed.", qUtf8Printable(path));
+        return true;  // an unreadable file leaves the values as they are
+    }
     Values loaded;
     for (const Setting& s : settings()) {
         const QString name = QLatin1String(s.group) + QLatin1Char('/') + QLatin1String(s.key);

@@ -63,6 +63,11 @@ struct FormatCase {
     int tolerance;
 };
 
+void PrintTo(const FormatCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class HyperBlitFormatTest : public HyperBlitTest, public ::testing::WithParamInterface<FormatCase>
 {
 };
@@ -157,6 +162,13 @@ struct RotationCase {
     std::vector<float> angles;
     int topLeftEndsIn;  // quadrant of the window that shows the frame's top-left quadrant
 };
+
+void PrintTo(const RotationCase& c, std::ostream* os)
+{
+    *os << "angles";
+    for (float a : c.angles)
+        *os << " " << a;
+}
 
 class HyperBlitRotationTest : public HyperBlitTest,
                               public ::testing::WithParamInterface<RotationCase>

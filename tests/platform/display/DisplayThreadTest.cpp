@@ -1,6 +1,7 @@
 // Display threads drawing while the GUI thread paints, resizes, changes ports and deletes
 // windows: the hand-over, and windows or handles that vanish mid-draw.
 #include "DisplayTestSupport.h"
+#include "DisplayWindow.h"
 #include "HyperBlit.h"
 
 #include <QApplication>
@@ -88,6 +89,21 @@ TEST_F(DisplayThreadTest, PicturesMadeOnTheDisplayThreadReachTheWindowOnTheGuiTh
     m_worker.join();
     // The window shows it once its paint event ran; grab() only reads what it paints.
     EXPECT_TRUE(dorvtest::waitUntil([&] { return showsQuadrants(m_window.get()); }));
+}
+
+TEST_F(DisplayThreadTest, WindowAttachedBeforehandTakesTheFirstPictureAtOnce)
+{
+    auto window = makeWindow(64, 48);
+    ASSERT_NE(dorvdisplay::attachDisplayWindow(window.get()), nullptr);
+    const std::uintptr_t id = idOf(window.get());
+    int status = 0;
+    m_worker = std::thread([&] {
+        HB_UpdateFrameData(m_handle, m_frame.data(), kWidth, kHeight, 0);
+        status = HB_Display(m_handle, 0, id);
+    });
+    m_worker.join();
+    EXPECT_EQ(status, HB_OK);
+    EXPECT_TRUE(dorvtest::waitUntil([&] { return showsQuadrants(window.get()); }));
 }
 
 TEST_F(DisplayThreadTest, WindowDeletedWhileAThreadDrawsIntoItIsDropped)

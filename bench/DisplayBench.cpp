@@ -2,7 +2,8 @@
 // Bayer frames reach the display library already converted to 32-bit BGRX by the codec, so
 // that is what is pushed here. Measured: CPU time per frame on the display thread (push and
 // display) and on the GUI thread (everything it does while the stream runs, divided by the
-// frames it painted). The GUI thread's share must stay under 2 ms a frame.
+// frames it painted), and the whole process (Qt spreads smooth scaling over helper threads).
+// The GUI thread's share must stay under 2 ms a frame.
 // Reference, measured in the same run: one plain copy of a window-sized picture.
 #include "HyperBlit.h"
 #include "WoxRender.h"
@@ -32,11 +33,22 @@ constexpr int kWindowHeight = 720;
 constexpr int kFrames = 180;  // three seconds at 60 frames per second
 constexpr double kGuiBudgetMs = 2.0;
 
-double threadCpuMs()
+double cpuMs(clockid_t clock)
 {
     timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    clock_gettime(clock, &ts);
     return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
+double threadCpuMs()
+{
+    return cpuMs(CLOCK_THREAD_CPUTIME_ID);
+}
+
+// All threads, Qt's own helper threads included.
+double processCpuMs()
+{
+    return cpuMs(CLOCK_PROCESS_CPUTIME_ID);
 }
 
 // Counts the paint events the window gets (installed last, so it sees them first).
@@ -84,6 +96,7 @@ struct Api {
 struct Result {
     double displayMs = 0;
     double guiMs = 0;
+    double processMs = 0;
     int paints = 0;
     int late = 0;  // frames whose push and display ran past their 60 fps slot
 };
@@ -124,11 +137,13 @@ Result run(const Api& api, QWidget& window, const std::vector<std::uint8_t>& fra
         done = true;
         QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection);
     });
+    const double processStart = processCpuMs();
     const double guiStart = threadCpuMs();
     loop.exec();
     QApplication::processEvents();  // the last hand-over
     const double guiTotal = threadCpuMs() - guiStart;
     displayThread.join();
+    result.processMs = (processCpuMs() - processStart) / kFrames;
     window.removeEventFilter(&counter);
     result.paints = counter.paints;
     result.guiMs = counter.paints ? guiTotal / counter.paints : guiTotal;
@@ -201,13 +216,13 @@ int main(int argc, char** argv)
     std::printf("display_bench: %dx%d BGRX32 frames into a %dx%d window, %d frames at 60 fps\n",
                 kFrameWidth, kFrameHeight, kWindowWidth, kWindowHeight, kFrames);
     std::printf("reference: one copy of a window-sized picture = %.3f ms\n", reference);
-    std::printf("%-24s %14s %14s %10s %8s %6s\n", "engine", "display ms/fr", "GUI ms/fr",
-                "GUI/ref", "painted", "overran");
+    std::printf("%-24s %14s %14s %10s %14s %8s %8s\n", "engine", "display ms/fr", "GUI ms/fr",
+                "GUI/ref", "process ms/fr", "painted", "overran");
     bool withinBudget = true;
     for (const Api& api : apis) {
         const Result r = run(api, window, frames);
-        std::printf("%-24s %14.3f %14.3f %10.2f %8d %6d\n", api.name, r.displayMs, r.guiMs,
-                    reference > 0 ? r.guiMs / reference : 0.0, r.paints, r.late);
+        std::printf("%-24s %14.3f %14.3f %10.2f %14.3f %8d %8d\n", api.name, r.displayMs, r.guiMs,
+                    reference > 0 ? r.guiMs / reference : 0.0, r.processMs, r.paints, r.late);
         withinBudget = withinBudget && r.guiMs < kGuiBudgetMs;
     }
     std::printf("GUI thread under %.1f ms a frame: %s\n", kGuiBudgetMs, withinBudget ? "yes" : "NO");

@@ -91,6 +91,21 @@ TEST_F(DisplayThreadTest, PicturesMadeOnTheDisplayThreadReachTheWindowOnTheGuiTh
     EXPECT_TRUE(dorvtest::waitUntil([&] { return showsQuadrants(m_window.get()); }));
 }
 
+TEST_F(DisplayThreadTest, WindowIdNoWidgetHasIsReportedOnceTheGuiThreadLookedItUp)
+{
+    HB_UpdateFrameData(m_handle, m_frame.data(), kWidth, kHeight, 0);
+    const std::uintptr_t unknown = 0x7FFFFFF1;
+    const auto displayFromThread = [&] {
+        int status = 0;
+        m_worker = std::thread([&] { status = HB_Display(m_handle, 0, unknown); });
+        m_worker.join();
+        return status;
+    };
+    EXPECT_EQ(displayFromThread(), HB_E_WINDOW_PENDING);
+    QApplication::processEvents();  // the GUI thread looks the id up and finds no widget
+    EXPECT_EQ(displayFromThread(), HB_E_NO_WINDOW);
+}
+
 TEST_F(DisplayThreadTest, WindowAttachedBeforehandTakesTheFirstPictureAtOnce)
 {
     auto window = makeWindow(64, 48);

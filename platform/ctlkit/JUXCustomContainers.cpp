@@ -40,7 +40,8 @@ JUXCustomScrollArea::JUXCustomScrollArea(QWidget* parent) : QScrollArea(parent),
 {
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
-    cSetBaseStyleSheet(JUXCustom::styleSheet(QStringLiteral("CustomScrollBar")));
+    cSetBaseStyleSheet(JUXCustom::styleSheet(QStringLiteral("ScrollArea")) +
+                       JUXCustom::styleSheet(QStringLiteral("CustomScrollBar")));
 }
 
 JUXCustomBackgroundWidget::JUXCustomBackgroundWidget(QWidget* parent) : QWidget(parent), JUXCustomObject(this)

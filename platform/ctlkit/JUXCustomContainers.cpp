@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyle>
+#include <QVBoxLayout>
 
 JUXCustomGroupBox::JUXCustomGroupBox(QWidget* parent) : QGroupBox(parent), JUXCustomObject(this)
 {
@@ -48,6 +49,40 @@ JUXCustomBackgroundWidget::JUXCustomBackgroundWidget(QWidget* parent) : QWidget(
 {
     // Style sheets (and cSetBackgroundColor) may paint the background too.
     setAttribute(Qt::WA_StyledBackground);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+}
+
+JUXCustomBackgroundWidget::JUXCustomBackgroundWidget(const QColor& color, int positionFlags, QWidget* parent)
+    : JUXCustomBackgroundWidget(parent)
+{
+    SetBackgroundColor(color);
+    SetPositionFlags(positionFlags);
+}
+
+void JUXCustomBackgroundWidget::SetPositionFlags(int flags)
+{
+    m_flags = flags & EdgeAll;
+    layout()->setContentsMargins((m_flags & EdgeLeft) ? 1 : 0, (m_flags & EdgeTop) ? 1 : 0,
+                                 (m_flags & EdgeRight) ? 1 : 0, (m_flags & EdgeBottom) ? 1 : 0);
+}
+
+void JUXCustomBackgroundWidget::setCentralWidget(QWidget* widget)
+{
+    if (widget == m_central)
+        return;
+    if (QWidget* old = m_central.data()) {
+        layout()->removeWidget(old);
+        old->hide();
+        old->setParent(nullptr);
+    }
+    m_central = widget;
+    if (widget) {
+        widget->setParent(this);
+        layout()->addWidget(widget);
+        widget->show();
+    }
 }
 
 void JUXCustomBackgroundWidget::SetBackgroundColor(const QColor& color)

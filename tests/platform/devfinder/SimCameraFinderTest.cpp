@@ -300,6 +300,12 @@ TEST_F(SimCameraFinderTest, AddRemoteDeviceReturnsTheNewIdAfterItsReport)
     EXPECT_EQ(request.deviceId, id);
     EXPECT_EQ(gigeSerial(request), gigeSerial(seen));
 
+    // Behind another adapter there is no such camera.
+    StructDeviceInfo elsewhere = request;
+    elsewhere.deviceId = -1;
+    elsewhere.netInfo.adapterMac = QStringLiteral("02:00:00:00:00:99");
+    EXPECT_LT(finder->AddRemoteDevice(elsewhere), 0);
+
     // Adding it again gives the same id without a second report.
     reportedId = -1;
     StructDeviceInfo again = request;

@@ -27,6 +27,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMainWindow>
 #include <QPainter>
 #include <QScreen>
 #include <QTabWidget>
@@ -220,21 +221,39 @@ QWidget* textGroup()
     return group;
 }
 
-QWidget* treeGroup()
+QWidget* docksGroup()
 {
-    auto* group = new JUXCustomGroupBox(t("Devices", "设备"));
+    auto* group = new JUXCustomGroupBox(t("Docks", "停靠窗口"));
     auto* column = new QVBoxLayout(group);
-    auto* tree = new JUXCustomTreeWidget(group);
+    auto* host = new QMainWindow(group);
+    host->setWindowFlags(Qt::Widget);
+    host->setStyleSheet(JUXCustom::styleSheet(QStringLiteral("CustomTabBar")));
+    host->setTabPosition(Qt::AllDockWidgetAreas, QTabWidget::North);
+    auto* tree = new JUXCustomTreeWidget;
     tree->setIdentifyString(QStringLiteral("DeviceTree"));
     tree->setHeaderHidden(true);
-    auto* gige = new QTreeWidgetItem(tree, {t("GigE Vision (192.168.1.10)", "GigE Vision (192.168.1.10)")});
+    auto* gige = new QTreeWidgetItem(tree, {QStringLiteral("GigE Vision (192.168.1.10)")});
     new QTreeWidgetItem(gige, {QStringLiteral("MV-GE2000C (192.168.1.64)")});
     auto* selected = new QTreeWidgetItem(gige, {QStringLiteral("MV-GE500M (192.168.1.65)")});
-    auto* usb = new QTreeWidgetItem(tree, {t("USB3 Vision", "USB3 Vision")});
+    auto* usb = new QTreeWidgetItem(tree, {QStringLiteral("USB3 Vision")});
     new QTreeWidgetItem(usb, {QStringLiteral("MV-U3-1200C")});
     tree->expandAll();
     tree->setCurrentItem(selected);
-    column->addWidget(tree);
+    auto* device = new JUXCustomDockWidget(t("Device", "设备"));
+    device->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable |
+                        QDockWidget::DockWidgetFloatable);
+    device->setTitleBarWidget(new JUXCustomDockTitleBar(t("Device", "设备"), device));
+    device->setWidget(tree);
+    auto* log = new JUXCustomDockWidget(t("Log", "日志"));
+    auto* logBar = new JUXCustomDockTitleBar(t("Log", "日志"), log);
+    logBar->SetDrawHeightMinus();
+    log->setTitleBarWidget(logBar);
+    log->setWidget(new JUXCustomTextEdit);
+    host->addDockWidget(Qt::LeftDockWidgetArea, device);
+    host->addDockWidget(Qt::LeftDockWidgetArea, log);
+    host->tabifyDockWidget(device, log);
+    device->raise();
+    column->addWidget(host);
     return group;
 }
 
@@ -487,7 +506,7 @@ int main(int argc, char** argv)
     grid->addWidget(inputsGroup(), 1, 0, 1, 2);
     grid->addWidget(textGroup(), 2, 0);
     auto* side = new QHBoxLayout;
-    side->addWidget(treeGroup(), 3);
+    side->addWidget(docksGroup(), 3);
     side->addWidget(scrollGroup(), 2);
     grid->addLayout(side, 2, 1);
     grid->setRowStretch(3, 1);

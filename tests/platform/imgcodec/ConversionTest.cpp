@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <stdlib.h>
 #include <random>
 #include <string>
 
@@ -15,18 +16,24 @@ using frames::Bytes;
 
 namespace {
 
-class Conversion : public dorvtest::IsolatedTest
+// Every case runs on the processor's best build of the pixel loops and on the baseline one.
+class Conversion : public dorvtest::IsolatedTest, public ::testing::WithParamInterface<const char*>
 {
 protected:
     void SetUp() override
     {
         IsolatedTest::SetUp();
+        if (std::string(GetParam()) == "generic")
+            setenv("DORV_IMGCODEC_ISA", "generic", 1);
+        else
+            unsetenv("DORV_IMGCODEC_ISA");
         handle = WOX_IC_CreateHandle();
         ASSERT_NE(handle, nullptr);
     }
     void TearDown() override
     {
         EXPECT_EQ(WOX_IC_DestroyHandle(handle), WOX_IC_OK);
+        unsetenv("DORV_IMGCODEC_ISA");
         IsolatedTest::TearDown();
     }
 
@@ -73,7 +80,7 @@ struct PointCase {
     Bytes expected;
 };
 
-TEST_F(Conversion, PointFormatsMatchGoldenFrames)
+TEST_P(Conversion, PointFormatsMatchGoldenFrames)
 {
     const uint32_t M8 = WOX_IC_PIXEL_MONO8, RGB = WOX_IC_PIXEL_RGB8, BGR = WOX_IC_PIXEL_BGR8,
                    D32 = WOX_IC_PIXEL_DISPLAY32;
@@ -142,7 +149,7 @@ Bytes expand(const std::vector<Rgb>& px, uint32_t dstType)
     return out;
 }
 
-TEST_F(Conversion, EveryBayerFormatMethodAndTargetKeepsFlatColours)
+TEST_P(Conversion, EveryBayerFormatMethodAndTargetKeepsFlatColours)
 {
     // A flat colour must come out unchanged everywhere, borders included: any mix-up of
     // the order, the depth reduction or the packing shows as a wrong channel.
@@ -167,7 +174,7 @@ TEST_F(Conversion, EveryBayerFormatMethodAndTargetKeepsFlatColours)
     }
 }
 
-TEST_F(Conversion, BayerBordersOfAnOddFrameMirrorInward)
+TEST_P(Conversion, BayerBordersOfAnOddFrameMirrorInward)
 {
     // 3x3 RGGB, every pixel a border pixel:
     //   R10 G20 R30
@@ -201,7 +208,7 @@ TEST_F(Conversion, BayerBordersOfAnOddFrameMirrorInward)
               expand(swapped(nearest), WOX_IC_PIXEL_DISPLAY32));
 }
 
-TEST_F(Conversion, EdgeAwareMethodKeepsAGreyStepSharpWhereBilinearBlurs)
+TEST_P(Conversion, EdgeAwareMethodKeepsAGreyStepSharpWhereBilinearBlurs)
 {
     for (bool vertical : {true, false}) {
         for (auto [w, h] : {std::pair<int, int>{8, 6}, {7, 7}, {11, 5}}) {
@@ -325,7 +332,7 @@ private:
     Bytes m_green;
 };
 
-TEST_F(Conversion, BayerInteriorAndBordersFollowTheSameRulesAtEverySize)
+TEST_P(Conversion, BayerInteriorAndBordersFollowTheSameRulesAtEverySize)
 {
     std::mt19937 rng(1234);
     const std::pair<int, int> sizes[] = {{2, 2}, {3, 2}, {2, 3}, {4, 4}, {5, 5}, {6, 7}, {9, 8}, {31, 17}, {64, 40}};
@@ -352,7 +359,7 @@ TEST_F(Conversion, BayerInteriorAndBordersFollowTheSameRulesAtEverySize)
     }
 }
 
-TEST_F(Conversion, BadRequestsGetAStatusAndLeaveTheTargetAlone)
+TEST_P(Conversion, BadRequestsGetAStatusAndLeaveTheTargetAlone)
 {
     const Bytes four(4, 7);
     struct Case {
@@ -401,7 +408,7 @@ TEST_F(Conversion, BadRequestsGetAStatusAndLeaveTheTargetAlone)
     EXPECT_EQ(WOX_IC_ConvertPixelType(&dummy, &p), WOX_IC_E_HANDLE);
 }
 
-TEST_F(Conversion, PixelSizesOfEveryFormat)
+TEST_P(Conversion, PixelSizesOfEveryFormat)
 {
     EXPECT_EQ(WOX_IC_GetPixelSize(WOX_IC_PIXEL_MONO8, 5, 3), 15u);
     EXPECT_EQ(WOX_IC_GetPixelSize(WOX_IC_PIXEL_MONO12, 5, 3), 30u);
@@ -411,5 +418,7 @@ TEST_F(Conversion, PixelSizesOfEveryFormat)
     EXPECT_EQ(WOX_IC_GetPixelSize(WOX_IC_PIXEL_DISPLAY32, 5, 3), 60u);
     EXPECT_EQ(WOX_IC_GetPixelSize(31, 5, 3), 0u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Isa, Conversion, ::testing::Values("best", "generic"));
 
 }  // namespace

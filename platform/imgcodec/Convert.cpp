@@ -1,0 +1,64 @@
+#include "Convert.h"
+
+#include "ImgCodec.h"
+#include "Kernels.h"
+#include "PixelFormat.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace imgcodec {
+
+namespace {
+
+// DORV_IMGCODEC_ISA=generic keeps the loops on the baseline instruction set, to rule
+// out a processor-specific fault (and to test both builds of the loops).
+bool useAvx2()
+{
+#if defined(IMGCODEC_HAVE_AVX2)
+    const char* forced = std::getenv("DORV_IMGCODEC_ISA");
+    if (forced && std::strcmp(forced, "generic") == 0)
+        return false;
+    return __builtin_cpu_supports("avx2");
+#else
+    return false;
+#endif
+}
+
+}  // namespace
+
+int checkFrame(const Frame& src)
+{
+    const FormatInfo f = formatInfo(src.pixelType);
+    if (f.family == Family::Unknown || f.family == Family::Display)
+        return WOX_IC_E_NOT_SUPPORTED;
+    if (!src.data || src.width == 0 || src.height == 0)
+        return WOX_IC_E_PARAM;
+    // A mosaic needs a second row and column to hold all three colours.
+    if (f.family == Family::Bayer && (src.width < 2 || src.height < 2))
+        return WOX_IC_E_PARAM;
+    if (src.length < frameBytes(src.pixelType, src.width, src.height))
+        return WOX_IC_E_PARAM;
+    return WOX_IC_OK;
+}
+
+int convertFrame(const Frame& src, uint32_t dstType, uint8_t* dst, uint64_t dstSize, uint32_t bayerMethod,
+                 uint64_t* written)
+{
+#if defined(IMGCODEC_HAVE_AVX2)
+    if (useAvx2())
+        return avx2::convertFrame(src, dstType, dst, dstSize, bayerMethod, written);
+#endif
+    return generic::convertFrame(src, dstType, dst, dstSize, bayerMethod, written);
+}
+
+void reduceTo8(const Frame& src, uint8_t* dst)
+{
+#if defined(IMGCODEC_HAVE_AVX2)
+    if (useAvx2())
+        return avx2::reduceTo8(src, dst);
+#endif
+    generic::reduceTo8(src, dst);
+}
+
+}  // namespace imgcodec

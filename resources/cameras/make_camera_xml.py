@@ -3,7 +3,8 @@
 
 Each model gets <Model>.xml (the GenICam description the camera serves) and
 <Model>.defaults (the register contents at power-up, one register a line:
-"<address> <length> <i|f|s> <value>"). Both are checked in; run this script again
+"<address> <length> <i|f|s> <value>", the kind in upper case for a register that a user set
+holds). Both are checked in; run this script again
 after changing a model:  python3 make_camera_xml.py
 """
 
@@ -60,8 +61,9 @@ class Model:
         count = index[1] if index else 1
         address = self.alloc(length, count)
         values = default if isinstance(default, list) else [default] * count
+        kind = "I" if "UserSetLoad" in invalidate else "i"  # upper case: held by a user set
         for i, v in enumerate(values):
-            self.defaults.append((address + i * length, length, "i", v))
+            self.defaults.append((address + i * length, length, kind, v))
         xml = f'<IntReg Name="{name}" NameSpace="Custom">'
         if description:
             xml += f"<Description>{escape(description)}</Description>"
@@ -83,8 +85,9 @@ class Model:
         count = index[1] if index else 1
         address = self.alloc(8, count)
         values = default if isinstance(default, list) else [default] * count
+        kind = "F" if "UserSetLoad" in invalidate else "f"
         for i, v in enumerate(values):
-            self.defaults.append((address + i * 8, 8, "f", v))
+            self.defaults.append((address + i * 8, 8, kind, v))
         xml = f'<FloatReg Name="{name}" NameSpace="Custom"><Visibility>Invisible</Visibility>'
         for inv in invalidate:
             xml += f"<pInvalidator>{inv}</pInvalidator>"
@@ -302,7 +305,8 @@ class Model:
         return "\n".join(out) + "\n"
 
     def defaults_text(self):
-        lines = [f"# Register image of {self.name} at power-up: address length kind value"]
+        lines = [f"# Register image of {self.name} at power-up: address length kind value "
+                 "(I and F: held by a user set)"]
         for address, length, kind, value in self.defaults:
             lines.append(f"0x{address:X} {length} {kind} {value}")
         return "\n".join(lines) + "\n"
@@ -663,6 +667,8 @@ def build(m):
                   default=0, min_=0, max_=100000, inc=1, usersets=False)
         m.integer("GevSCDA", c, "Stream Destination Address", "Address the stream is sent to.", "Guru", default=0,
                   min_=0, max_=0xFFFFFFFF, inc=1, repr_="HexNumber", usersets=False, cachable="NoCache")
+        m.integer("GevSCPHostPort", c, "Stream Host Port", "UDP port the stream is sent to.", "Guru",
+                  default=0, min_=0, max_=65535, inc=1, usersets=False, cachable="NoCache")
         m.integer("GevSCSP", c, "Stream Source Port", "UDP port the stream is sent from.", "Guru", default=3956,
                   access="RO", min_=0, max_=65535, repr_="HexNumber", usersets=False)
         m.integer("GevHeartbeatTimeout", c, "Heartbeat Timeout", "Heartbeat time-out in ms.", "Guru",

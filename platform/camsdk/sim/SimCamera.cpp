@@ -179,10 +179,12 @@ void SimCamera::loadNodeMapLocked()
             continue;
         unsigned char* p = m_registers.data() + address;
         const QString value = parts.mid(3).join(' ');
-        if (parts[2] == "i") {
+        if (parts[2] == "I" || parts[2] == "F")
+            m_userSetRanges.emplace_back(address, length);
+        if (parts[2] == "i" || parts[2] == "I") {
             const int64_t v = value.toLongLong();
             std::memcpy(p, &v, std::min<uint32_t>(length, 8));
-        } else if (parts[2] == "f") {
+        } else if (parts[2] == "f" || parts[2] == "F") {
             const double v = value.toDouble();
             std::memcpy(p, &v, std::min<uint32_t>(length, 8));
         } else {
@@ -392,21 +394,12 @@ void SimCamera::userSetLoadLocked(int64_t set)
     auto it = m_userSets.find(set);
     if (set > 0 && it != m_userSets.end())
         image = &it->second;
-    // Only the features a user set holds are restored: registers that UserSetLoad invalidates.
-    const std::vector<unsigned char> identity = m_registers;
-    m_registers = *image;
-    m_inCameraWrite = true;
-    for (const char* keep : {"DeviceUserID", "GevCurrentIPAddress", "GevCurrentSubnetMask", "GevCurrentDefaultGateway",
-                             "GevPersistentIPAddress", "GevPersistentSubnetMask", "GevPersistentDefaultGateway",
-                             "GevCurrentIPConfigurationDHCP", "GevCurrentIPConfigurationPersistentIP",
-                             "UserSetSelector", "UserSetDefault", "TLParamsLocked", "GevSCDA"}) {
-        const uint64_t address = m_nodeMap->registerAddress(keep);
-        if (address != 0)
-            std::memcpy(m_registers.data() + address, identity.data() + address,
-                        std::min<size_t>(64, m_registers.size() - address));
+    // Only the registers a user set holds are restored; identity, network and the
+    // user-set selection stay as they are.
+    for (const auto& range : m_userSetRanges) {
+        if (range.first + range.second <= image->size() && range.first + range.second <= m_registers.size())
+            std::memcpy(m_registers.data() + range.first, image->data() + range.first, range.second);
     }
-    m_inCameraWrite = false;
-    writeIdentityLocked();
 }
 
 // ------------------------------------------------------------------ identity and access
@@ -1345,6 +1338,7 @@ int SimCamera::setTransmission(Receiver* who, const WOX_TRANSMISSION_TYPE& type)
     const int64_t destination = multicast ? type.nDestIp : m_config.hostIp;
     m_inCameraWrite = true;
     pokeInt("GevSCDA", destination);
+    pokeInt("GevSCPHostPort", multicast ? type.nDestPort : 0);
     m_inCameraWrite = false;
     return WOX_OK;
 }

@@ -178,6 +178,7 @@ private:
     bool m_inCameraWrite = false;
     std::map<std::string, uint64_t> m_addr;  // register addresses of the nodes the camera reacts to
     std::map<int64_t, std::vector<unsigned char>> m_userSets;
+    std::vector<std::pair<uint64_t, uint32_t>> m_userSetRanges;  // registers a user set holds
 
     std::unique_ptr<std::string> m_scriptedXml;
     unsigned m_scriptedStatus = 0;

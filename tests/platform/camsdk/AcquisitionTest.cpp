@@ -420,6 +420,9 @@ TEST_F(AcquisitionTest, multicastReachesTwoMonitorHandles)
     WOX_CC_INTVALUE scda{};
     ASSERT_EQ(WOX_CC_GetIntValue(control, "GevSCDA", &scda), 0);
     EXPECT_EQ(scda.nCurValue, 0xEFC00101u);
+    WOX_CC_INTVALUE port{};
+    ASSERT_EQ(WOX_CC_GetIntValue(monitorB, "GevSCPHostPort", &port), 0);
+    EXPECT_EQ(port.nCurValue, 1042u) << "a finder sees the group and port through a monitor handle";
     ASSERT_EQ(WOX_GIGE_SetTransmissionType(monitorA, &t), 0);
     ASSERT_EQ(WOX_CC_StartGrabbing(control), 0);
     ASSERT_EQ(WOX_CC_StartGrabbing(monitorA), 0);

@@ -135,6 +135,7 @@ void SimCamera::shutDown()
 {
     {
         std::unique_lock<std::mutex> lock(m_lock);
+        m_shutDown = true;
         if (!m_lost)
             loseLocked(lock);
     }
@@ -343,10 +344,13 @@ void SimCamera::afterWritesLocked()
             m_timestampOffset += static_cast<int64_t>(ticksLocked());
         } else if (isCommand("DeviceReset", address)) {
             clearCommand(address);
+            // Lost at once (its exception callbacks are queued first), back after a restart.
             post([this] {
                 pullCable();
-                std::this_thread::sleep_for(std::chrono::milliseconds(300));
-                plugCable();
+                post([this] {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                    plugCable();
+                });
             });
         } else if (is("DeviceUserID", address)) {
             std::string value;
@@ -789,14 +793,23 @@ void SimCamera::loseLocked(std::unique_lock<std::mutex>& lock)
 void SimCamera::plugCable()
 {
     std::lock_guard<std::mutex> lock(m_lock);
-    if (!m_lost)
+    if (!m_lost || m_shutDown)
         return;
     // Powered up again: closed, at its persistent settings.
     m_owners.clear();
     m_controller = nullptr;
     m_exclusive = false;
     m_transmission = WOX_TRANSTYPE_UNICAST;
+    // The user set chosen by UserSetDefault is kept in the camera's flash and loaded at power-up.
+    int64_t powerUpSet = 0;
+    if (m_nodeMap)
+        m_nodeMap->readInt("UserSetDefault", powerUpSet);
     m_registers = m_defaults;
+    m_inCameraWrite = true;
+    pokeInt("UserSetDefault", powerUpSet);
+    m_inCameraWrite = false;
+    if (m_nodeMap)
+        userSetLoadLocked(powerUpSet);
     writeIdentityLocked();
     m_settingsDirty = true;
     m_lost = false;

@@ -185,6 +185,7 @@ private:
     bool m_scriptedReportLength = true;
 
     std::atomic<bool> m_lost{false};
+    bool m_shutDown = false;  // removed from the system: never comes back
     bool m_inUseElsewhere = false;
     std::map<Receiver*, Owner> m_owners;
     Receiver* m_controller = nullptr;

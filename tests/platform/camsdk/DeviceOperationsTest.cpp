@@ -279,3 +279,33 @@ TEST_F(SimTest, featureFilesSaveAndLoadTheUserSetFeatures)
     EXPECT_EQ(unsigned(WOX_CC_FeatureLoad(mono, tempPath("missing.yvt").toLocal8Bit().constData())),
               WOX_E_PARAMETER);
 }
+
+TEST_F(SimTest, deviceResetLosesTheCameraWhichComesBackWithItsPowerUpUserSet)
+{
+    WOX_HANDLE h = openModel("DV-GM1310M");
+    ASSERT_NE(h, nullptr);
+    static std::atomic<unsigned> lost{0};
+    lost = 0;
+    ASSERT_EQ(WOX_CC_RegisterExceptionCallBack(h, [](unsigned type, void*) { lost = type; }, nullptr), 0);
+    ASSERT_EQ(WOX_CC_SetFloatValue(h, "ExposureTime", 2222.0f), 0);
+    ASSERT_EQ(WOX_CC_SetEnumValue(h, "UserSetSelector", 2), 0);
+    ASSERT_EQ(WOX_CC_SetCommandValue(h, "UserSetSave"), 0);
+    ASSERT_EQ(WOX_CC_SetEnumValue(h, "UserSetDefault", 2), 0);
+    ASSERT_EQ(WOX_CC_SetFloatValue(h, "ExposureTime", 3333.0f), 0);
+    ASSERT_EQ(WOX_CC_SetStringValue(h, "DeviceUserID", "Station 4"), 0);
+
+    ASSERT_EQ(WOX_CC_SetCommandValue(h, "DeviceReset"), 0);
+    ASSERT_TRUE(dorvtest::waitUntil([] { return lost.load() == WOX_EXCEPTION_DEV_DISCONNECT; }, 3000));
+    ASSERT_EQ(WOX_CC_DestroyHandle(h), 0);
+    forget(h);
+    ASSERT_TRUE(dorvtest::waitUntil([this] { return devices().size() == 3; }, 3000)) << "back after the restart";
+
+    WOX_HANDLE again = openModel("DV-GM1310M");
+    ASSERT_NE(again, nullptr);
+    WOX_CC_FLOATVALUE exposure{};
+    ASSERT_EQ(WOX_CC_GetFloatValue(again, "ExposureTime", &exposure), 0);
+    EXPECT_FLOAT_EQ(exposure.fCurValue, 2222.0f) << "loaded from user set 2 at power-up";
+    WOX_CC_STRINGVALUE name{};
+    ASSERT_EQ(WOX_CC_GetStringValue(again, "DeviceUserID", &name), 0);
+    EXPECT_STREQ(name.chCurValue, "Station 4");
+}

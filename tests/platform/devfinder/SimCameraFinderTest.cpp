@@ -46,7 +46,7 @@ protected:
     {
         recorder->clear();
         finder->Refresh();
-        ASSERT_TRUE(dorvtest::waitUntil([&] { return recorder->count("end") == 1 && !finder->isRefreshing(); }));
+        ASSERT_TRUE(dorvtest::waitUntil([&] { return recorder->count("end") == 1 && !finder->isRefreshing(); }, kPassTimeoutMs));
     }
 
     // The first GigE (or USB3) camera the finder reported in the last pass.
@@ -294,7 +294,7 @@ TEST_F(SimCameraFinderTest, AddRemoteDeviceReturnsTheNewIdAfterItsReport)
     FinderRecorder scoutRecorder(scout);
     scout.setEnumDeviceType(TransportGigE);
     scout.Refresh();
-    ASSERT_TRUE(dorvtest::waitUntil([&] { return scoutRecorder.count("end") == 1; }));
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return scoutRecorder.count("end") == 1; }, kPassTimeoutMs));
     ASSERT_GT(scoutRecorder.count("newDev"), 0);
     const StructDeviceInfo seen = scoutRecorder.of("newDev").first().device();
 

@@ -13,6 +13,7 @@ extern "C" {
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 namespace imgcodec {
 
@@ -55,6 +56,9 @@ void Recorder::release()
 int Recorder::open(const RecordSettings& s)
 {
     close();
+    // The encoders' statistics lines are no news to the camera client's users.
+    static std::once_flag quiet;
+    std::call_once(quiet, [] { av_log_set_level(AV_LOG_ERROR); });
     const FormatInfo f = formatInfo(s.pixelType);
     if (f.family == Family::Unknown || f.family == Family::Display)
         return WOX_IC_E_NOT_SUPPORTED;
@@ -94,8 +98,10 @@ int Recorder::open(const RecordSettings& s)
     m_encoder->height = eh;
     m_encoder->time_base = av_inv_q(rate);
     m_encoder->framerate = rate;
-    m_encoder->pix_fmt = s.avi ? AV_PIX_FMT_YUVJ420P : AV_PIX_FMT_YUV420P;
+    // Motion JPEG carries full-range YUV, H.264 the video range.
+    m_encoder->pix_fmt = AV_PIX_FMT_YUV420P;
     m_encoder->color_range = s.avi ? AVCOL_RANGE_JPEG : AVCOL_RANGE_MPEG;
+    m_encoder->colorspace = AVCOL_SPC_SMPTE170M;
     m_encoder->bit_rate = int64_t(std::max(s.bitRateKbps, kMinBitRateKbps)) * 1000;
     m_encoder->gop_size = std::clamp(int(std::lround(s.frameRate)) * 2, 1, 600);
     m_encoder->thread_count = 1;
@@ -140,13 +146,19 @@ int Recorder::open(const RecordSettings& s)
         release();
         return WOX_IC_E_NO_MEMORY;
     }
-    m_scaler = sws_getContext(ew, eh, m_monoInput ? AV_PIX_FMT_GRAY8 : AV_PIX_FMT_RGB24, ew, eh,
-                              m_encoder->pix_fmt, SWS_POINT, nullptr, nullptr, nullptr);
+    // Colour goes in as BGR24: FFmpeg converts that order to video-range 4:2:0 on a fast
+    // path. Motion JPEG needs full range, which only the "J" variant of the same layout
+    // gives (slower, but Motion JPEG leaves the time for it).
+    m_scaler = sws_getContext(ew, eh, m_monoInput ? AV_PIX_FMT_GRAY8 : AV_PIX_FMT_BGR24, ew, eh,
+                              s.avi ? AV_PIX_FMT_YUVJ420P : AV_PIX_FMT_YUV420P, SWS_POINT, nullptr, nullptr,
+                              nullptr);
     if (!m_scaler) {
         release();
         return WOX_IC_E_NO_MEMORY;
     }
-    const bool direct = s.pixelType == WOX_IC_PIXEL_RGB8 || s.pixelType == WOX_IC_PIXEL_MONO8;
+    const int* bt601 = sws_getCoefficients(SWS_CS_ITU601);
+    sws_setColorspaceDetails(m_scaler, bt601, 1, bt601, s.avi ? 1 : 0, 0, 1 << 16, 1 << 16);
+    const bool direct = s.pixelType == WOX_IC_PIXEL_BGR8 || s.pixelType == WOX_IC_PIXEL_MONO8;
     if (!direct) {
         try {
             m_converted.resize(size_t(s.width) * s.height * (m_monoInput ? 1 : 3));
@@ -195,7 +207,7 @@ int Recorder::input(const uint8_t* data, uint64_t length)
             reduceTo8(src, m_converted.data());
         } else {
             uint64_t written = 0;
-            if (const int st = convertFrame(src, WOX_IC_PIXEL_RGB8, m_converted.data(), m_converted.size(),
+            if (const int st = convertFrame(src, WOX_IC_PIXEL_BGR8, m_converted.data(), m_converted.size(),
                                             WOX_IC_BAYER_BILINEAR, &written))
                 return st;
         }

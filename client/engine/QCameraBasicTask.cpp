@@ -16,6 +16,14 @@ constexpr uint32_t kTransportUsb3 = 4;
 constexpr uint32_t kAccessControl = 3;
 constexpr uint32_t kAccessMonitor = 7;
 constexpr const char* kPacketSizeNode = "GevSCPSPacketSize";
+
+// The SDK answers the optimal packet size or an error status; a status is never a size,
+// and writing one (clamped to the maximum) would stop the stream on a 1500-byte link.
+bool isPacketSizeAnswer(int optimal)
+{
+    const uint32_t answer = uint32_t(optimal);
+    return answer != 0 && answer < 0x80000000u;
+}
 // The device record carries the SDK's device information block unchanged at this offset.
 constexpr size_t kCameraBlockOffset = 12;
 
@@ -232,6 +240,20 @@ int QCameraBasicTask::ForceIP(uint32_t ip, uint32_t mask, uint32_t gateway)
     return result;
 }
 
+bool QCameraBasicTask::PacketSizeFor(int optimal, const WOX_CC_INTVALUE& range, uint32_t* size)
+{
+    if (!isPacketSizeAnswer(optimal) || !size)
+        return false;
+    const uint32_t increment = range.nInc == 0 ? 1 : range.nInc;
+    uint32_t clamped = uint32_t(optimal);
+    if (clamped > range.nMax)
+        clamped = range.nMax;
+    if (clamped < range.nMin)
+        clamped = range.nMin;
+    *size = (clamped - range.nMin) / increment * increment + range.nMin;
+    return true;
+}
+
 void QCameraBasicTask::_OnAutoSetPacketSize()
 {
     QCameraTask* task = GetCameraTask();
@@ -240,31 +262,20 @@ void QCameraBasicTask::_OnAutoSetPacketSize()
         return;
     }
 
-    // The SDK answers a size or an error status; a status is never a size, and writing
-    // one (clamped to the maximum) would stop the stream on a standard 1500-byte link.
-    const uint32_t optimal = uint32_t(task->GetOptimalPacketSize());
-    if (optimal == 0 || optimal >= 0x80000000u) {
+    const int optimal = task->GetOptimalPacketSize();
+    if (!isPacketSizeAnswer(optimal)) {
         EVLOG_AT(3, "ZEL", "QCameraBasicTask::_OnAutoSetPacketSize",
-                 "GetOptimalPacketSize failed.Error code:[%x]; packet size left as it is", optimal);
+                 "GetOptimalPacketSize failed.Error code:[%x]; packet size left as it is", unsigned(optimal));
         return;
     }
 
-    WOX_CC_INTVALUE packet;
-    if (!task->GetIntegerNodeValue(QString::fromLatin1(kPacketSizeNode), &packet)) {
+    WOX_CC_INTVALUE range;
+    if (!task->GetIntegerNodeValue(QString::fromLatin1(kPacketSizeNode), &range)) {
         EVLOG_AT(5, "ZEL", "QCameraBasicTask::_OnAutoSetPacketSize", "Get GevSCPSPacketSize failed.");
         return;
     }
-    const uint32_t minimum = packet.nMin;
-    const uint32_t maximum = packet.nMax;
-    const uint32_t increment = packet.nInc == 0 ? 1 : packet.nInc;
-
-    uint32_t size = optimal;
-    if (size > maximum)
-        size = maximum;
-    if (size < minimum)
-        size = minimum;
-    size = (size - minimum) / increment * increment + minimum;
-
+    uint32_t size = 0;
+    PacketSizeFor(optimal, range, &size);
     if (!task->SetIntegerNodeValue(QString::fromLatin1(kPacketSizeNode), size))
         EVLOG_AT(5, "ZEL", "QCameraBasicTask::_OnAutoSetPacketSize", "Set GevSCPSPacketSize failed.");
 }

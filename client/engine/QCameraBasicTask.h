@@ -50,6 +50,12 @@ public:
     int ForceIP(uint32_t ip, uint32_t mask, uint32_t gateway);
     void _OnAutoSetPacketSize();
 
+    // The packet size for the SDK's optimal-size answer within the camera's range of
+    // "GevSCPSPacketSize": clamped, then rounded down onto the increment grid from the
+    // minimum (an increment of 0 counts as 1). False when the answer is an error status
+    // (or 0), in which case the packet size must stay as it is.
+    static bool PacketSizeFor(int optimal, const WOX_CC_INTVALUE& range, uint32_t* size);
+
 private:
     friend class QCameraTaskList;
     QCameraBasicTask();

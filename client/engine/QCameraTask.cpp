@@ -219,6 +219,15 @@ void QCameraTask::SetImageSizeCallBack(ImageSizeCallBack callBack, void* user)
     m_imageSizeUser = user;
 }
 
+bool QCameraTask::CallImageSize(int width, int height)
+{
+    std::lock_guard<std::mutex> guard(m_callbackLock);
+    if (!m_imageSizeCallBack || !m_imageSizeUser)
+        return false;
+    m_imageSizeCallBack(width, height, m_imageSizeUser);
+    return true;
+}
+
 // ---- Threads ---------------------------------------------------------------------------
 
 int QCameraTask::StartThreads()

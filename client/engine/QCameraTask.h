@@ -210,6 +210,8 @@ public slots:
     void OnTimerSoftwareTrig();
 
 private:
+    friend struct QCameraTaskTestAccess;  // tests read the stale flags and drive the threads
+
     // QCameraTask.cpp
     void Init();
     void Release();
@@ -220,6 +222,9 @@ private:
     // joins each thread once, whoever calls first.
     void StopThreads();
     void CallDeviceLost();
+    // Calls the image-size callback when one is set with a user pointer (grab thread);
+    // false when none is set, so the caller keeps the notice pending.
+    bool CallImageSize(int width, int height);
 
     // QCameraTaskGrab.cpp
     void GrabThreadProc();

@@ -80,7 +80,8 @@ void QCameraTask::Release()
 {
     m_grabStop = true;
     m_saveStop = true;
-    DisConnectCamera();
+    if (m_control && (IsConnected() || m_control->HasHandle()))
+        DisConnectCamera();
     // Whatever the disconnect achieved, no thread of this camera outlives what it uses,
     // and no SDK callback reaches this task any more.
     StopThreads();

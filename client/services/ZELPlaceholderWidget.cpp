@@ -1,0 +1,6 @@
+#include "ZELPlaceholderWidget.h"
+
+ZELPlaceholderWidget::ZELPlaceholderWidget(int cameraId, QWidget* parent)
+    : QWidget(parent), m_cameraId(cameraId)
+{
+}

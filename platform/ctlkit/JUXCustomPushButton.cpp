@@ -1,0 +1,127 @@
+#include "JUXCustomPushButton.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyleOptionButton>
+
+namespace {
+const char* const kStyleSheets[] = {"PushButtonPlain", "PushButtonPrimary", "PushButtonSecondary",
+                                    "PushButtonTitleMenu"};
+}  // namespace
+
+JUXCustomPushButton::JUXCustomPushButton(QWidget* parent, int style) : QPushButton(parent), JUXCustomObject(this)
+{
+    init(style);
+}
+
+JUXCustomPushButton::JUXCustomPushButton(const QString& text, QWidget* parent, int style)
+    : QPushButton(text, parent), JUXCustomObject(this)
+{
+    init(style);
+}
+
+void JUXCustomPushButton::init(int style)
+{
+    setAttribute(Qt::WA_Hover);
+    setCursor(Qt::PointingHandCursor);
+    setAutoDefault(false);
+    setButtonStyle(style);
+}
+
+void JUXCustomPushButton::setButtonStyle(int style)
+{
+    if (style < StylePlain || style > StyleTitleMenu)
+        style = StylePlain;
+    m_style = style;
+    cSetBaseStyleSheet(JUXCustom::styleSheet(QString::fromLatin1(kStyleSheets[style])));
+}
+
+int JUXCustomPushButton::controlClickIntervalMs()
+{
+    return 500;
+}
+
+int JUXCustomPushButton::currentItemStatus() const
+{
+    if (!isEnabled())
+        return JUXCustom::ItemDisabled;
+    if (isDown() || isChecked())
+        return JUXCustom::ItemPressed;
+    if (m_hovered)
+        return JUXCustom::ItemHover;
+    return JUXCustom::ItemNormal;
+}
+
+QString JUXCustomPushButton::currentBackgroundImage() const
+{
+    const int status = currentItemStatus();
+    QString image = cBackgroundImage(status);
+    if (image.isEmpty() && status == JUXCustom::ItemPressed)
+        image = cBackgroundImage(JUXCustom::ItemHover);
+    if (image.isEmpty())
+        image = cBackgroundImage(JUXCustom::ItemNormal);
+    return image;
+}
+
+void JUXCustomPushButton::paintEvent(QPaintEvent* event)
+{
+    if (!cHasBackgroundImage()) {
+        QPushButton::paintEvent(event);
+        return;
+    }
+    // Picture buttons draw their state picture themselves; the text, when there is one,
+    // follows the picture, which then acts as the icon.
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QPixmap pixmap(currentBackgroundImage());
+    if (text().isEmpty()) {
+        if (!pixmap.isNull())
+            painter.drawPixmap(rect(), pixmap);
+        return;
+    }
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    const QSize icon = iconSize();
+    QRect iconRect(QPoint(4, (height() - icon.height()) / 2), icon);
+    if (!pixmap.isNull())
+        painter.drawPixmap(iconRect, pixmap);
+    QRect textRect = rect().adjusted(iconRect.right() + 6, 0, 0, 0);
+    painter.setPen(option.palette.color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
+    painter.setFont(font());
+    painter.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextShowMnemonic, text());
+}
+
+void JUXCustomPushButton::enterEvent(QEvent* event)
+{
+    m_hovered = true;
+    update();
+    QPushButton::enterEvent(event);
+}
+
+void JUXCustomPushButton::leaveEvent(QEvent* event)
+{
+    m_hovered = false;
+    update();
+    QPushButton::leaveEvent(event);
+}
+
+void JUXCustomPushButton::mouseReleaseEvent(QMouseEvent* event)
+{
+    const bool willClick = event->button() == Qt::LeftButton && isDown() && hitButton(event->pos());
+    if (willClick && m_controlClick && m_lastClick.isValid() && m_lastClick.elapsed() < controlClickIntervalMs()) {
+        setDown(false);
+        event->accept();
+        update();
+        return;
+    }
+    if (willClick)
+        m_lastClick.start();
+    QPushButton::mouseReleaseEvent(event);
+}
+
+void JUXCustomPushButton::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::EnabledChange)
+        update();
+    QPushButton::changeEvent(event);
+}

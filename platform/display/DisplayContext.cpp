@@ -1,0 +1,287 @@
+#include "DisplayContext.h"
+
+#include "DisplayWindow.h"
+#include "FrameConverter.h"
+#include "PortRenderer.h"
+
+#include <QPainter>
+#include <QPen>
+
+#include <atomic>
+#include <cmath>
+
+namespace dorvdisplay {
+namespace {
+
+// The draw callback in progress on this thread, if any: HB_DrawRect paints through it.
+struct DrawingScope {
+    const DisplayContext* context;
+    unsigned int port;
+    QPainter* painter;
+    QRectF picture;
+};
+thread_local DrawingScope* t_drawing = nullptr;
+
+// Marks every picture handed to a window, across all handles.
+std::atomic<std::uint64_t> g_pictureTokens{0};
+
+bool validRect(const RectF& r)
+{
+    const auto inUnit = [](float v) { return std::isfinite(v) && v >= 0.0f && v <= 1.0f; };
+    return inUnit(r.left) && inUnit(r.right) && inUnit(r.top) && inUnit(r.bottom) &&
+           r.left < r.right && r.top < r.bottom;
+}
+
+}  // namespace
+
+DisplayContext::DisplayContext(Features features) : m_features(features) {}
+
+int DisplayContext::record(unsigned int port, int status)
+{
+    m_portOutcomes[port] = Outcome{++m_sequence, status};
+    return status;
+}
+
+int DisplayContext::recordHandle(int status)
+{
+    m_handleOutcome = Outcome{++m_sequence, status};
+    return status;
+}
+
+int DisplayContext::report(unsigned int port, int status)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return record(port, status);
+}
+
+int DisplayContext::lastError(unsigned int port) const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    const auto it = m_portOutcomes.find(port);
+    if (it != m_portOutcomes.end() && it->second.sequence > m_handleOutcome.sequence)
+        return it->second.status;
+    return m_handleOutcome.status;
+}
+
+int DisplayContext::init(PixelLayout layout)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_layout = layout;
+    m_initialised = true;
+    m_frame = QImage();
+    m_spare = QImage();
+    ++m_frameSerial;
+    return recordHandle(StatusOk);
+}
+
+int DisplayContext::addPort(unsigned int port, Filter filter)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (m_ports.count(port))
+        return record(port, StatusPortExists);
+    Port& added = m_ports[port];
+    added.view.filter = m_features.filters ? filter : m_features.fixedFilter;
+    return record(port, StatusOk);
+}
+
+int DisplayContext::deletePort(unsigned int port)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (m_ports.erase(port) == 0)
+        return record(port, StatusNoPort);
+    return record(port, StatusOk);
+}
+
+int DisplayContext::setVerticalSync(unsigned int port, unsigned int period)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    const auto it = m_ports.find(port);
+    if (it == m_ports.end())
+        return record(port, StatusNoPort);
+    if (period > kMaxSyncPeriod)
+        return record(port, StatusInvalidArgument);
+    it->second.syncPeriod = m_features.verticalSync ? period : 0;
+    return record(port, StatusOk);
+}
+
+int DisplayContext::setCallback(unsigned int port, unsigned int kind, PortCallback callback)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    const auto it = m_ports.find(port);
+    if (it == m_ports.end())
+        return record(port, StatusNoPort);
+    if (kind == kCallbackPresented)
+        it->second.presented = std::move(callback);
+    else if (kind == kCallbackDraw)
+        it->second.draw = std::move(callback);
+    else
+        return record(port, StatusInvalidArgument);
+    return record(port, StatusOk);
+}
+
+int DisplayContext::updateFrame(const void* data, int width, int height, unsigned int pitch)
+{
+    PixelLayout layout;
+    QImage converted;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        if (!m_initialised)
+            return recordHandle(StatusNotInitialised);
+        layout = m_layout;
+        converted.swap(m_spare);
+    }
+    // Converted off the lock: displays of the previous frame go on meanwhile.
+    const int status = convertFrame(layout, data, width, height, pitch, &converted);
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (status != StatusOk)
+        return recordHandle(status);
+    if (layout != m_layout)  // HB_Init with another layout came in between: drop the frame
+        return recordHandle(StatusOk);
+    m_spare.swap(m_frame);
+    m_frame.swap(converted);
+    ++m_frameSerial;
+    return recordHandle(StatusOk);
+}
+
+int DisplayContext::display(unsigned int port, std::uintptr_t window)
+{
+    PortView view;
+    std::uint64_t viewVersion = 0;
+    unsigned int syncPeriod = 0;
+    PortCallback presented;
+    PortCallback draw;
+    QImage frame;
+    std::uint64_t frameSerial = 0;
+    bool unchanged = false;
+    std::uint64_t shownToken = 0;
+    QSize shownPixels;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        const auto it = m_ports.find(port);
+        if (it == m_ports.end())
+            return record(port, StatusNoPort);
+        if (m_frame.isNull())
+            return record(port, StatusNoFrame);
+        const Port& p = it->second;
+        view = p.view;
+        viewVersion = p.viewVersion;
+        syncPeriod = p.syncPeriod;
+        presented = p.presented;
+        draw = p.draw;
+        frame = m_frame;
+        frameSerial = m_frameSerial;
+        unchanged = !draw && p.shownToken != 0 && p.shownFrame == frameSerial &&
+                    p.shownView == viewVersion;
+        shownToken = p.shownToken;
+        shownPixels = p.shownPixels;
+    }
+
+    int status = StatusOk;
+    const std::shared_ptr<DisplayTarget> target = findDisplayTarget(window, &status);
+    if (!target)
+        return report(port, status);
+    const DisplayTarget::Geometry geometry = target->geometry();
+    if (!geometry.alive)
+        return report(port, StatusNoWindow);
+    if (geometry.pixels.isEmpty())
+        return report(port, StatusOk);  // a window of no size shows nothing
+    if (unchanged && geometry.pixels == shownPixels && target->owner() == shownToken) {
+        report(port, StatusOk);  // the window already shows exactly this picture
+        if (presented)
+            presented();
+        return StatusOk;
+    }
+
+    OverlayPainter overlay;
+    if (draw) {
+        overlay = [this, port, &draw](QPainter& painter, const QRectF& picture) {
+            DrawingScope scope{this, port, &painter, picture};
+            DrawingScope* outer = t_drawing;
+            t_drawing = &scope;
+            draw();
+            t_drawing = outer;
+        };
+    }
+    const QImage picture = renderPort(frame, view, geometry.pixels, geometry.ratio, overlay);
+    frame = QImage();
+    if (picture.isNull())
+        return report(port, StatusNoMemory);
+    const std::uint64_t token = ++g_pictureTokens;
+    if (!target->handOver(picture, syncPeriod, token))
+        return report(port, StatusNoWindow);
+
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        const auto it = m_ports.find(port);
+        if (it != m_ports.end()) {
+            it->second.shownFrame = frameSerial;
+            it->second.shownView = viewVersion;
+            it->second.shownToken = token;
+            it->second.shownPixels = geometry.pixels;
+        }
+        record(port, StatusOk);
+    }
+    if (presented)
+        presented();
+    return StatusOk;
+}
+
+int DisplayContext::setDisplayRect(unsigned int port, const RectF* display, const RectF* target)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    const auto it = m_ports.find(port);
+    if (it == m_ports.end())
+        return record(port, StatusNoPort);
+    if (!display || !target || !validRect(*display) || !validRect(*target))
+        return record(port, StatusInvalidArgument);
+    it->second.view.display = *display;
+    it->second.view.target = *target;
+    ++it->second.viewVersion;
+    return record(port, StatusOk);
+}
+
+int DisplayContext::rotate(unsigned int port, int quarterTurns)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    const auto it = m_ports.find(port);
+    if (it == m_ports.end())
+        return record(port, StatusNoPort);
+    if (!m_features.rotation)
+        return record(port, StatusInvalidArgument);
+    it->second.view.quarterTurns = ((quarterTurns % 4) + 4) % 4;
+    ++it->second.viewVersion;
+    return record(port, StatusOk);
+}
+
+int DisplayContext::drawRect(unsigned int port, const RectF* rect, const QColor& colour,
+                             int lineWidth)
+{
+    if (!t_drawing || t_drawing->context != this || t_drawing->port != port)
+        return report(port, StatusNotDrawing);
+    if (!rect || !validRect(*rect) || lineWidth <= 0 || !colour.isValid())
+        return report(port, StatusInvalidArgument);
+    const QRectF& picture = t_drawing->picture;
+    QRectF box(picture.left() + rect->left * picture.width(),
+               picture.top() + rect->top * picture.height(),
+               (rect->right - rect->left) * picture.width(),
+               (rect->bottom - rect->top) * picture.height());
+    // Keep the whole line inside the rectangle, so that the outline of the whole picture shows.
+    const qreal half = lineWidth / 2.0;
+    box = box.adjusted(half, half, -half, -half);
+    if (box.width() < 0)
+        box.setWidth(0);
+    if (box.height() < 0)
+        box.setHeight(0);
+    QPainter& painter = *t_drawing->painter;
+    painter.save();
+    QPen pen(colour);
+    pen.setWidthF(lineWidth);
+    pen.setJoinStyle(Qt::MiterJoin);
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(box);
+    painter.restore();
+    return report(port, StatusOk);
+}
+
+}  // namespace dorvdisplay

@@ -1,0 +1,83 @@
+// One display handle of either library: the newest frame, the ports that show it, and the
+// status of the last calls. The HyperBlit and WoxRender entry points are thin layers over it.
+#pragma once
+
+#include "DisplayTypes.h"
+
+#include <QColor>
+#include <QImage>
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+
+namespace dorvdisplay {
+
+class DisplayContext
+{
+public:
+    // What the library offers beyond WoxRender's common set.
+    struct Features {
+        bool filters = false;
+        bool verticalSync = false;
+        bool rotation = false;
+        Filter fixedFilter = Filter::Linear;  // used when `filters` is off
+    };
+
+    explicit DisplayContext(Features features);
+
+    int init(PixelLayout layout);
+    int addPort(unsigned int port, Filter filter);
+    int deletePort(unsigned int port);
+    int setVerticalSync(unsigned int port, unsigned int period);
+    int setCallback(unsigned int port, unsigned int kind, PortCallback callback);
+    int updateFrame(const void* data, int width, int height, unsigned int pitch);
+    int display(unsigned int port, std::uintptr_t window);
+    int setDisplayRect(unsigned int port, const RectF* display, const RectF* target);
+    int rotate(unsigned int port, int quarterTurns);
+    int drawRect(unsigned int port, const RectF* rect, const QColor& colour, int lineWidth);
+    int lastError(unsigned int port) const;
+
+    // Records the outcome of a call on a port that took no lock on the way (and returns it).
+    int report(unsigned int port, int status);
+
+    static constexpr unsigned int kCallbackPresented = 1;
+    static constexpr unsigned int kCallbackDraw = 2;
+    static constexpr unsigned int kMaxSyncPeriod = 4;
+
+private:
+    struct Port {
+        PortView view;
+        std::uint64_t viewVersion = 0;  // rises with every change of `view`
+        unsigned int syncPeriod = 0;
+        PortCallback presented;
+        PortCallback draw;
+        // What the port last handed over, to skip drawing the same picture again.
+        std::uint64_t shownFrame = 0;
+        std::uint64_t shownView = 0;
+        std::uint64_t shownToken = 0;
+        QSize shownPixels;
+    };
+
+    struct Outcome {
+        std::uint64_t sequence = 0;
+        int status = StatusOk;
+    };
+
+    int record(unsigned int port, int status);     // outcome of a call on one port
+    int recordHandle(int status);                  // outcome of a call on the whole handle
+
+    const Features m_features;
+    mutable std::mutex m_lock;  // guards every field below
+    bool m_initialised = false;
+    PixelLayout m_layout = PixelLayout::Mono8;
+    QImage m_frame;  // converted newest frame, shared with displays in progress
+    QImage m_spare;  // buffer of the frame before, reused when no display holds it
+    std::uint64_t m_frameSerial = 0;
+    std::map<unsigned int, Port> m_ports;
+    std::uint64_t m_sequence = 0;
+    Outcome m_handleOutcome;
+    std::map<unsigned int, Outcome> m_portOutcomes;
+};
+
+}  // namespace dorvdisplay

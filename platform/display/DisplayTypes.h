@@ -1,0 +1,67 @@
+// Types shared by the two display libraries' common engine (not part of their C interfaces).
+#pragma once
+
+#include <functional>
+
+namespace dorvdisplay {
+
+// Status values; HyperBlit.h and WoxRender.h give them their public names.
+enum Status : int {
+    StatusOk = 1,
+    StatusInvalidHandle = 0x101,
+    StatusInvalidArgument = 0x102,
+    StatusNotInitialised = 0x103,
+    StatusBadFormat = 0x104,
+    StatusNoPort = 0x105,
+    StatusPortExists = 0x106,
+    StatusNoFrame = 0x107,
+    StatusNoWindow = 0x108,
+    StatusWindowPending = 0x109,
+    StatusNotDrawing = 0x10A,
+    StatusNoMemory = 0x10B,
+    StatusNoGui = 0x10C,
+};
+
+// Byte layouts of the frames handed in.
+enum class PixelLayout {
+    Mono8,
+    Mono10,
+    Mono12,
+    Mono10Packed,
+    Mono12Packed,
+    YuvUyvy,
+    YuvYuyv,
+    Rgb24,
+    Bgrx32,
+};
+
+enum class Filter {
+    Nearest,  // nearest source pixel
+    Linear,   // bilinear interpolation
+    Area,     // shrinking averages all covered source pixels; enlarging interpolates
+};
+
+// Fractions of a frame or a window.
+struct RectF {
+    float left = 0.0f;
+    float right = 1.0f;
+    float top = 0.0f;
+    float bottom = 1.0f;
+};
+
+inline bool operator==(const RectF& a, const RectF& b)
+{
+    return a.left == b.left && a.right == b.right && a.top == b.top && a.bottom == b.bottom;
+}
+
+// How one port shows the frame.
+struct PortView {
+    RectF display;         // part of the upright frame
+    RectF target;          // part of the window it fills
+    int quarterTurns = 0;  // counter-clockwise quarter turns, 0 to 3
+    Filter filter = Filter::Nearest;
+};
+
+using PortCallback = std::function<void()>;
+
+}  // namespace dorvdisplay

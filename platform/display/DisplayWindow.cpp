@@ -1,0 +1,298 @@
+#include "DisplayWindow.h"
+
+#include "DisplayTypes.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QThread>
+
+#include <chrono>
+#include <cmath>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace dorvdisplay {
+
+// The painter installed on a display window; a child of the widget, so it dies with it.
+class DisplayWindowPainter : public QObject
+{
+public:
+    explicit DisplayWindowPainter(QWidget* widget);
+    ~DisplayWindowPainter() override;
+
+    const std::shared_ptr<DisplayTarget>& target() const { return m_target; }
+    void readGeometry();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    bool paint();
+
+    QWidget* m_host;  // only a key once the widget is being destroyed
+    std::shared_ptr<DisplayTarget> m_target;
+};
+
+namespace {
+
+// Which window id belongs to which target. Never destroyed: painters of widgets that outlive
+// main() still unregister themselves.
+struct Registry {
+    std::mutex lock;  // guards byWindow, queued and missing
+    std::unordered_map<std::uintptr_t, std::shared_ptr<DisplayTarget>> byWindow;
+    std::unordered_set<std::uintptr_t> queued;   // lookups posted to the GUI thread
+    std::unordered_set<std::uintptr_t> missing;  // ids no widget had when last looked up
+
+    std::unordered_map<QWidget*, DisplayWindowPainter*> painters;  // GUI thread only
+
+    void bind(std::uintptr_t window, const std::shared_ptr<DisplayTarget>& target)
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        for (auto it = byWindow.begin(); it != byWindow.end();)
+            it = it->second == target ? byWindow.erase(it) : std::next(it);
+        if (window != 0) {
+            byWindow[window] = target;
+            missing.erase(window);
+        }
+    }
+};
+
+Registry& registry()
+{
+    static Registry* instance = new Registry;
+    return *instance;
+}
+
+QApplication* guiApplication()
+{
+    return qobject_cast<QApplication*>(QCoreApplication::instance());
+}
+
+bool onGuiThread(const QApplication* app)
+{
+    return QThread::currentThread() == app->thread();
+}
+
+}  // namespace
+
+DisplayTarget::Geometry DisplayTarget::geometry() const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return Geometry{m_pixels, m_ratio, m_alive};
+}
+
+std::uint64_t DisplayTarget::owner() const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_owner;
+}
+
+bool DisplayTarget::handOver(QImage picture, unsigned int syncPeriod, std::uint64_t owner)
+{
+    bool post = false;
+    {
+        std::unique_lock<std::mutex> guard(m_lock);
+        if (syncPeriod > 0 && m_alive && !m_pending.isNull())
+            m_shown.wait_for(guard, std::chrono::milliseconds(int(syncPeriod) * m_refreshMs),
+                             [this] { return m_pending.isNull() || !m_alive; });
+        if (!m_alive)
+            return false;
+        m_pending.swap(picture);  // a picture never shown is released below, off the lock
+        m_owner = owner;
+        if (!m_updatePosted)
+            post = m_updatePosted = true;
+    }
+    if (post)
+        postUpdate();
+    return true;
+}
+
+void DisplayTarget::postUpdate()
+{
+    QApplication* app = guiApplication();
+    if (!app)
+        return;
+    std::weak_ptr<DisplayTarget> weak = shared_from_this();
+    QMetaObject::invokeMethod(
+        app,
+        [weak] {
+            const std::shared_ptr<DisplayTarget> t = weak.lock();
+            if (!t)
+                return;
+            QWidget* widget = t->m_widget.data();
+            {
+                std::lock_guard<std::mutex> guard(t->m_lock);
+                t->m_updatePosted = false;
+            }
+            if (!widget)
+                return;
+            // The picture covers the whole window: no background fill before the blit.
+            if (!widget->testAttribute(Qt::WA_OpaquePaintEvent))
+                widget->setAttribute(Qt::WA_OpaquePaintEvent);
+            widget->update();
+        },
+        Qt::QueuedConnection);
+}
+
+DisplayWindowPainter::DisplayWindowPainter(QWidget* widget)
+    : QObject(widget), m_host(widget), m_target(std::make_shared<DisplayTarget>())
+{
+    m_target->m_widget = widget;
+    readGeometry();
+    widget->installEventFilter(this);
+    registry().painters[widget] = this;
+}
+
+DisplayWindowPainter::~DisplayWindowPainter()
+{
+    Registry& reg = registry();
+    reg.painters.erase(m_host);
+    reg.bind(0, m_target);
+    std::lock_guard<std::mutex> guard(m_target->m_lock);
+    m_target->m_alive = false;
+    m_target->m_pending = QImage();
+    m_target->m_current = QImage();
+    m_target->m_shown.notify_all();
+}
+
+void DisplayWindowPainter::readGeometry()
+{
+    QWidget* widget = m_target->m_widget.data();
+    if (!widget)
+        return;
+    const qreal ratio = widget->devicePixelRatioF();
+    const QSize pixels(int(std::lround(widget->width() * ratio)),
+                       int(std::lround(widget->height() * ratio)));
+    int refreshMs = 17;
+    if (const QScreen* screen = widget->screen()) {
+        if (screen->refreshRate() >= 1.0)
+            refreshMs = int(std::ceil(1000.0 / screen->refreshRate()));
+    }
+    std::lock_guard<std::mutex> guard(m_target->m_lock);
+    m_target->m_pixels = pixels;
+    m_target->m_ratio = ratio;
+    m_target->m_refreshMs = refreshMs;
+}
+
+bool DisplayWindowPainter::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != m_host)
+        return false;
+    switch (event->type()) {
+    case QEvent::Paint:
+        return paint();
+    case QEvent::Resize:
+    case QEvent::Show:
+    case QEvent::ScreenChangeInternal:
+        readGeometry();
+        break;
+    case QEvent::WinIdChange:
+        registry().bind(m_host->internalWinId(), m_target);
+        break;
+    default:
+        break;
+    }
+    return false;
+}
+
+bool DisplayWindowPainter::paint()
+{
+    QImage picture;
+    {
+        std::lock_guard<std::mutex> guard(m_target->m_lock);
+        if (!m_target->m_pending.isNull()) {
+            m_target->m_current.swap(m_target->m_pending);
+            m_target->m_pending = QImage();
+            m_target->m_shown.notify_all();
+        }
+        picture = m_target->m_current;  // shared, not copied
+    }
+    if (picture.isNull())
+        return false;  // nothing shown yet: the widget paints itself
+    QPainter painter(m_host);
+    const qreal ratio = picture.devicePixelRatio();
+    if (picture.size() == QSize(int(std::lround(m_host->width() * ratio)),
+                                int(std::lround(m_host->height() * ratio))))
+        painter.drawImage(QPointF(0, 0), picture);
+    else
+        painter.drawImage(QRectF(m_host->rect()), picture);  // only until the next picture
+    return true;
+}
+
+std::shared_ptr<DisplayTarget> attachDisplayWindow(QWidget* widget)
+{
+    if (!widget)
+        return nullptr;
+    Registry& reg = registry();
+    DisplayWindowPainter* painter = nullptr;
+    const auto known = reg.painters.find(widget);
+    if (known != reg.painters.end()) {
+        painter = known->second;
+        painter->readGeometry();
+    } else {
+        painter = new DisplayWindowPainter(widget);
+    }
+    reg.bind(std::uintptr_t(widget->winId()), painter->target());
+    return painter->target();
+}
+
+std::shared_ptr<DisplayTarget> findDisplayTarget(std::uintptr_t window, int* status)
+{
+    *status = StatusOk;
+    if (window == 0) {
+        *status = StatusNoWindow;
+        return nullptr;
+    }
+    Registry& reg = registry();
+    bool wasMissing = false;
+    {
+        std::lock_guard<std::mutex> guard(reg.lock);
+        const auto it = reg.byWindow.find(window);
+        if (it != reg.byWindow.end())
+            return it->second;
+        wasMissing = reg.missing.count(window) != 0;
+    }
+    QApplication* app = guiApplication();
+    if (!app) {
+        *status = StatusNoGui;
+        return nullptr;
+    }
+    if (onGuiThread(app)) {
+        QWidget* widget = QWidget::find(WId(window));
+        if (!widget) {
+            *status = StatusNoWindow;
+            return nullptr;
+        }
+        return attachDisplayWindow(widget);
+    }
+
+    // QWidget::find is for the GUI thread only: look the window up there.
+    bool post = false;
+    {
+        std::lock_guard<std::mutex> guard(reg.lock);
+        post = reg.queued.insert(window).second;
+    }
+    if (post) {
+        QMetaObject::invokeMethod(
+            app,
+            [window] {
+                Registry& r = registry();
+                QWidget* widget = QWidget::find(WId(window));
+                {
+                    std::lock_guard<std::mutex> guard(r.lock);
+                    r.queued.erase(window);
+                    if (!widget)
+                        r.missing.insert(window);
+                }
+                if (widget)
+                    attachDisplayWindow(widget);
+            },
+            Qt::QueuedConnection);
+    }
+    *status = wasMissing ? StatusNoWindow : StatusWindowPending;
+    return nullptr;
+}
+
+}  // namespace dorvdisplay

@@ -1,0 +1,68 @@
+// The window side of the display libraries. Any QWidget becomes a display window: a small
+// painter installed on it (an event filter, owned by the widget) blits the newest picture a
+// display thread handed over and tells those threads the widget's size. Display threads only
+// ever hold a DisplayTarget; the widget itself is touched on the GUI thread alone, so a widget
+// deleted while a thread draws for it is simply dropped.
+#pragma once
+
+#include <QImage>
+#include <QPointer>
+#include <QSize>
+#include <QWidget>
+
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+namespace dorvdisplay {
+
+// Hand-over point between the display threads and one window.
+class DisplayTarget : public std::enable_shared_from_this<DisplayTarget>
+{
+public:
+    struct Geometry {
+        QSize pixels;  // device pixels
+        qreal ratio = 1.0;
+        bool alive = false;
+    };
+
+    Geometry geometry() const;
+
+    // Hands a finished picture to the window. With a vertical-sync period n > 0 it first waits
+    // (at most n screen refreshes) until the previous picture was shown. `owner` says who drew
+    // the picture. False when the window is gone.
+    bool handOver(QImage picture, unsigned int syncPeriod, std::uint64_t owner);
+
+    // Who drew the picture the window has now (0 when none).
+    std::uint64_t owner() const;
+
+private:
+    friend class DisplayWindowPainter;
+
+    void postUpdate();  // asks the GUI thread to repaint the widget
+
+    mutable std::mutex m_lock;  // guards every field below
+    std::condition_variable m_shown;  // signalled when the window takes a pending picture
+    QSize m_pixels;
+    qreal m_ratio = 1.0;
+    int m_refreshMs = 17;
+    bool m_alive = true;
+    QImage m_pending;  // handed over, not yet painted
+    QImage m_current;  // on screen; painted again on expose
+    bool m_updatePosted = false;
+    std::uint64_t m_owner = 0;
+
+    QPointer<QWidget> m_widget;  // GUI thread only
+};
+
+// Finds the display target of a native window id. From the GUI thread an unknown window is
+// attached at once; from another thread its attachment is queued to the GUI thread and
+// `status` becomes StatusWindowPending (StatusNoWindow for ids no widget has, StatusNoGui
+// without an application).
+std::shared_ptr<DisplayTarget> findDisplayTarget(std::uintptr_t window, int* status);
+
+// GUI thread: makes `widget` a display window (again harmless) and returns its target.
+std::shared_ptr<DisplayTarget> attachDisplayWindow(QWidget* widget);
+
+}  // namespace dorvdisplay

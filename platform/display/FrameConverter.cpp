@@ -1,0 +1,172 @@
+#include "FrameConverter.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+// QRgb is B, G, R, A in memory only on little-endian machines; BGRX frames rely on it.
+static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "little-endian build expected");
+
+namespace dorvdisplay {
+namespace {
+
+inline QRgb grey(uint8_t v)
+{
+    return 0xFF000000u | (uint32_t(v) << 16) | (uint32_t(v) << 8) | v;
+}
+
+inline uint8_t clampByte(int v)
+{
+    return uint8_t(std::min(255, std::max(0, v)));
+}
+
+// ITU-R BT.601 studio range to RGB, fixed point with 8 fractional bits.
+inline QRgb yuvToRgb(int y, int u, int v)
+{
+    const int c = (y - 16) * 298;
+    const int d = u - 128;
+    const int e = v - 128;
+    const int r = (c + 409 * e + 128) >> 8;
+    const int g = (c - 100 * d - 208 * e + 128) >> 8;
+    const int b = (c + 516 * d + 128) >> 8;
+    return 0xFF000000u | (uint32_t(clampByte(r)) << 16) | (uint32_t(clampByte(g)) << 8) |
+           clampByte(b);
+}
+
+// Bytes one row needs without gaps; 0 when the layout packs pixel pairs across rows.
+qint64 tightRowBytes(PixelLayout layout, int width)
+{
+    switch (layout) {
+    case PixelLayout::Mono8: return width;
+    case PixelLayout::Mono10:
+    case PixelLayout::Mono12: return qint64(width) * 2;
+    case PixelLayout::Rgb24: return qint64(width) * 3;
+    case PixelLayout::Bgrx32: return qint64(width) * 4;
+    case PixelLayout::YuvUyvy:
+    case PixelLayout::YuvYuyv: return (width % 2 == 0) ? qint64(width) * 2 : 0;
+    case PixelLayout::Mono10Packed:
+    case PixelLayout::Mono12Packed: return 0;
+    }
+    return 0;
+}
+
+// Pixel pairs (packed mono, YUV 4:2:2): where the pair holding pixel (x, y) starts.
+inline const uint8_t* pairAt(const uint8_t* base, int x, int y, int width, unsigned int pitch,
+                             int pairBytes)
+{
+    if (pitch == 0) {
+        const qint64 i = qint64(y) * width + x;
+        return base + (i / 2) * pairBytes;
+    }
+    return base + qint64(y) * pitch + qint64(x / 2) * pairBytes;
+}
+
+void convertPacked(const uint8_t* src, int width, int height, QImage* out)
+{
+    // GigE Vision packing, both depths: byte 0 and byte 2 of a 3-byte group hold the upper
+    // eight bits of the first and the second pixel; byte 1 holds the low bits of both.
+    for (int y = 0; y < height; ++y) {
+        QRgb* row = reinterpret_cast<QRgb*>(out->scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            const uint8_t* group = pairAt(src, x, y, width, 0, 3);
+            row[x] = grey((x + qint64(y) * width) % 2 == 0 ? group[0] : group[2]);
+        }
+    }
+}
+
+void convertYuv(const uint8_t* src, int width, int height, unsigned int pitch, bool uyvy,
+                QImage* out)
+{
+    for (int y = 0; y < height; ++y) {
+        QRgb* row = reinterpret_cast<QRgb*>(out->scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            const uint8_t* p = pairAt(src, x, y, width, pitch, 4);
+            const bool second = (pitch == 0 ? (x + qint64(y) * width) : x) % 2 == 1;
+            int luma, u, v;
+            if (uyvy) {
+                u = p[0];
+                luma = second ? p[3] : p[1];
+                v = p[2];
+            } else {
+                luma = second ? p[2] : p[0];
+                u = p[1];
+                v = p[3];
+            }
+            row[x] = yuvToRgb(luma, u, v);
+        }
+    }
+}
+
+}  // namespace
+
+int convertFrame(PixelLayout layout, const void* data, int width, int height, unsigned int pitch,
+                 QImage* out)
+{
+    if (!data || !out || width <= 0 || height <= 0 || width > kMaxFrameSide ||
+        height > kMaxFrameSide)
+        return StatusInvalidArgument;
+    const qint64 tight = tightRowBytes(layout, width);
+    if (pitch != 0 && (tight == 0 || pitch < tight))
+        return StatusInvalidArgument;
+    const qint64 stride = pitch != 0 ? qint64(pitch) : tight;
+
+    if (out->width() != width || out->height() != height || out->format() != QImage::Format_RGB32 ||
+        !out->isDetached())
+        *out = QImage(width, height, QImage::Format_RGB32);
+    if (out->isNull())
+        return StatusNoMemory;
+
+    const uint8_t* src = static_cast<const uint8_t*>(data);
+    switch (layout) {
+    case PixelLayout::Mono8:
+        for (int y = 0; y < height; ++y) {
+            const uint8_t* in = src + y * stride;
+            QRgb* row = reinterpret_cast<QRgb*>(out->scanLine(y));
+            for (int x = 0; x < width; ++x)
+                row[x] = grey(in[x]);
+        }
+        break;
+    case PixelLayout::Mono10:
+    case PixelLayout::Mono12: {
+        const int shift = layout == PixelLayout::Mono10 ? 2 : 4;
+        const int limit = layout == PixelLayout::Mono10 ? 0x3FF : 0xFFF;
+        for (int y = 0; y < height; ++y) {
+            const uint8_t* in = src + y * stride;
+            QRgb* row = reinterpret_cast<QRgb*>(out->scanLine(y));
+            for (int x = 0; x < width; ++x) {
+                const int v = std::min(limit, in[2 * x] | (in[2 * x + 1] << 8));
+                row[x] = grey(uint8_t(v >> shift));
+            }
+        }
+        break;
+    }
+    case PixelLayout::Mono10Packed:
+    case PixelLayout::Mono12Packed:
+        convertPacked(src, width, height, out);
+        break;
+    case PixelLayout::YuvUyvy:
+    case PixelLayout::YuvYuyv:
+        convertYuv(src, width, height, pitch, layout == PixelLayout::YuvUyvy, out);
+        break;
+    case PixelLayout::Rgb24:
+        for (int y = 0; y < height; ++y) {
+            const uint8_t* in = src + y * stride;
+            QRgb* row = reinterpret_cast<QRgb*>(out->scanLine(y));
+            for (int x = 0; x < width; ++x, in += 3)
+                row[x] = 0xFF000000u | (uint32_t(in[0]) << 16) | (uint32_t(in[1]) << 8) | in[2];
+        }
+        break;
+    case PixelLayout::Bgrx32:
+        for (int y = 0; y < height; ++y) {
+            const uint8_t* in = src + y * stride;
+            QRgb* row = reinterpret_cast<QRgb*>(out->scanLine(y));
+            std::memcpy(row, in, size_t(width) * 4);  // B, G, R, X is QRgb in memory
+            for (int x = 0; x < width; ++x)
+                row[x] |= 0xFF000000u;  // the unused byte may hold anything
+        }
+        break;
+    }
+    return StatusOk;
+}
+
+}  // namespace dorvdisplay

@@ -1,0 +1,27 @@
+// Whole-frame pixel conversion to Mono8, RGB8 or the display format.
+#pragma once
+
+#include <cstdint>
+
+namespace imgcodec {
+
+struct Frame {
+    uint32_t pixelType;
+    const uint8_t* data;
+    uint64_t length;
+    uint32_t width;
+    uint32_t height;
+};
+
+// Checks the frame (known type, sizes, enough bytes) and returns 0 or a WOX_IC_E_* status.
+int checkFrame(const Frame& src);
+
+// Converts `src` into `dst` (`dstSize` bytes); `written` gets the bytes of the result.
+// Returns 0 or a WOX_IC_E_* status.
+int convertFrame(const Frame& src, uint32_t dstType, uint8_t* dst, uint64_t dstSize, uint32_t bayerMethod,
+                 uint64_t* written);
+
+// Reduces a Mono or Bayer frame of any depth to 8 bits per sample (n samples).
+void reduceTo8(const Frame& src, uint8_t* dst);
+
+}  // namespace imgcodec

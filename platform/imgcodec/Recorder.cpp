@@ -1,0 +1,235 @@
+#include "Recorder.h"
+
+#include "Convert.h"
+#include "ImgCodec.h"
+#include "PixelFormat.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/opt.h>
+#include <libswscale/swscale.h>
+}
+
+#include <algorithm>
+#include <cmath>
+
+namespace imgcodec {
+
+namespace {
+
+// H.264 settings that keep a 1920x1080 stream above 30 frames per second on one core;
+// no B-frames or look-ahead, so every frame handed in is written at once.
+constexpr const char* kX264Preset = "superfast";
+constexpr const char* kX264Tune = "zerolatency";
+constexpr uint32_t kMinBitRateKbps = 16;
+constexpr double kMaxFrameRate = 10000.0;
+
+}  // namespace
+
+Recorder::~Recorder()
+{
+    close();
+}
+
+void Recorder::release()
+{
+    sws_freeContext(m_scaler);
+    m_scaler = nullptr;
+    av_frame_free(&m_frame);
+    av_packet_free(&m_packet);
+    avcodec_free_context(&m_encoder);
+    if (m_format) {
+        if (m_format->pb)
+            avio_closep(&m_format->pb);
+        avformat_free_context(m_format);
+        m_format = nullptr;
+    }
+    m_stream = nullptr;
+    m_converted.clear();
+    m_converted.shrink_to_fit();
+    m_failed = false;
+    m_nextPts = 0;
+}
+
+int Recorder::open(const RecordSettings& s)
+{
+    close();
+    const FormatInfo f = formatInfo(s.pixelType);
+    if (f.family == Family::Unknown || f.family == Family::Display)
+        return WOX_IC_E_NOT_SUPPORTED;
+    // 4:2:0 video needs even sizes: a last odd row or column is left out.
+    if (s.width < 2 || s.height < 2 || !std::isfinite(s.frameRate) || s.frameRate <= 0.0
+        || s.frameRate > kMaxFrameRate || s.path.empty())
+        return WOX_IC_E_PARAM;
+    m_settings = s;
+    m_monoInput = f.family == Family::Mono;
+    const int ew = int(s.width & ~1u);
+    const int eh = int(s.height & ~1u);
+
+    const AVCodec* codec = nullptr;
+    if (s.avi) {
+        codec = avcodec_find_encoder(AV_CODEC_ID_MJPEG);
+    } else {
+        codec = avcodec_find_encoder_by_name("libx264");
+        if (!codec)
+            codec = avcodec_find_encoder(AV_CODEC_ID_H264);
+    }
+    if (!codec)
+        return WOX_IC_E_NOT_SUPPORTED;
+
+    if (avformat_alloc_output_context2(&m_format, nullptr, s.avi ? "avi" : "mp4", nullptr) < 0 || !m_format) {
+        release();
+        return WOX_IC_E_NOT_SUPPORTED;
+    }
+    m_encoder = avcodec_alloc_context3(codec);
+    m_frame = av_frame_alloc();
+    m_packet = av_packet_alloc();
+    if (!m_encoder || !m_frame || !m_packet) {
+        release();
+        return WOX_IC_E_NO_MEMORY;
+    }
+    const AVRational rate = av_d2q(s.frameRate, 1001000);
+    m_encoder->width = ew;
+    m_encoder->height = eh;
+    m_encoder->time_base = av_inv_q(rate);
+    m_encoder->framerate = rate;
+    m_encoder->pix_fmt = s.avi ? AV_PIX_FMT_YUVJ420P : AV_PIX_FMT_YUV420P;
+    m_encoder->color_range = s.avi ? AVCOL_RANGE_JPEG : AVCOL_RANGE_MPEG;
+    m_encoder->bit_rate = int64_t(std::max(s.bitRateKbps, kMinBitRateKbps)) * 1000;
+    m_encoder->gop_size = std::clamp(int(std::lround(s.frameRate)) * 2, 1, 600);
+    m_encoder->thread_count = 1;
+    if (!s.avi) {
+        av_opt_set(m_encoder->priv_data, "preset", kX264Preset, 0);
+        av_opt_set(m_encoder->priv_data, "tune", kX264Tune, 0);
+    }
+    if (m_format->oformat->flags & AVFMT_GLOBALHEADER)
+        m_encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    if (avcodec_open2(m_encoder, codec, nullptr) < 0) {
+        release();
+        return WOX_IC_E_NO_MEMORY;
+    }
+    m_stream = avformat_new_stream(m_format, nullptr);
+    if (!m_stream || avcodec_parameters_from_context(m_stream->codecpar, m_encoder) < 0) {
+        release();
+        return WOX_IC_E_NO_MEMORY;
+    }
+    m_stream->time_base = m_encoder->time_base;
+    m_stream->avg_frame_rate = rate;
+    m_stream->r_frame_rate = rate;
+
+    // Plain files only: a path that looks like a URL must not reach another protocol.
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "protocol_whitelist", "file", 0);
+    const std::string url = "file:" + s.path;
+    const int opened = avio_open2(&m_format->pb, url.c_str(), AVIO_FLAG_WRITE, nullptr, &options);
+    av_dict_free(&options);
+    if (opened < 0) {
+        release();
+        return WOX_IC_E_FILE_OPEN;
+    }
+    if (avformat_write_header(m_format, nullptr) < 0 || m_format->pb->error) {
+        release();
+        return WOX_IC_E_FILE_WRITE;
+    }
+    m_frame->format = m_encoder->pix_fmt;
+    m_frame->width = ew;
+    m_frame->height = eh;
+    m_frame->color_range = m_encoder->color_range;
+    if (av_frame_get_buffer(m_frame, 0) < 0) {
+        release();
+        return WOX_IC_E_NO_MEMORY;
+    }
+    m_scaler = sws_getContext(ew, eh, m_monoInput ? AV_PIX_FMT_GRAY8 : AV_PIX_FMT_RGB24, ew, eh,
+                              m_encoder->pix_fmt, SWS_POINT, nullptr, nullptr, nullptr);
+    if (!m_scaler) {
+        release();
+        return WOX_IC_E_NO_MEMORY;
+    }
+    const bool direct = s.pixelType == WOX_IC_PIXEL_RGB8 || s.pixelType == WOX_IC_PIXEL_MONO8;
+    if (!direct) {
+        try {
+            m_converted.resize(size_t(s.width) * s.height * (m_monoInput ? 1 : 3));
+        } catch (...) {
+            release();
+            return WOX_IC_E_NO_MEMORY;
+        }
+    }
+    return WOX_IC_OK;
+}
+
+int Recorder::encode(AVFrame* frame)
+{
+    int r = avcodec_send_frame(m_encoder, frame);
+    if (r < 0 && r != AVERROR_EOF)
+        return WOX_IC_E_ENCODE;
+    for (;;) {
+        r = avcodec_receive_packet(m_encoder, m_packet);
+        if (r == AVERROR(EAGAIN) || r == AVERROR_EOF)
+            return WOX_IC_OK;
+        if (r < 0)
+            return WOX_IC_E_ENCODE;
+        av_packet_rescale_ts(m_packet, m_encoder->time_base, m_stream->time_base);
+        m_packet->stream_index = m_stream->index;
+        r = av_interleaved_write_frame(m_format, m_packet);
+        if (r < 0 || m_format->pb->error) {
+            m_failed = true;
+            return WOX_IC_E_FILE_WRITE;
+        }
+    }
+}
+
+int Recorder::input(const uint8_t* data, uint64_t length)
+{
+    if (!isOpen())
+        return WOX_IC_E_CALL_ORDER;
+    if (m_failed)
+        return WOX_IC_E_FILE_WRITE;
+    const Frame src{m_settings.pixelType, data, length, m_settings.width, m_settings.height};
+    if (const int st = checkFrame(src))
+        return st;
+    const uint8_t* pixels = data;
+    int stride = int(m_settings.width) * (m_monoInput ? 1 : 3);
+    if (!m_converted.empty()) {
+        if (m_monoInput) {
+            reduceTo8(src, m_converted.data());
+        } else {
+            uint64_t written = 0;
+            if (const int st = convertFrame(src, WOX_IC_PIXEL_RGB8, m_converted.data(), m_converted.size(),
+                                            WOX_IC_BAYER_BILINEAR, &written))
+                return st;
+        }
+        pixels = m_converted.data();
+    }
+    if (av_frame_make_writable(m_frame) < 0)
+        return WOX_IC_E_NO_MEMORY;
+    sws_scale(m_scaler, &pixels, &stride, 0, m_encoder->height, m_frame->data, m_frame->linesize);
+    m_frame->pts = m_nextPts++;
+    return encode(m_frame);
+}
+
+int Recorder::close()
+{
+    if (!isOpen())
+        return WOX_IC_OK;
+    int st = m_failed ? WOX_IC_E_FILE_WRITE : WOX_IC_OK;
+    if (!m_failed) {
+        const int drained = encode(nullptr);
+        if (drained)
+            st = drained;
+    }
+    // The index is written even after a failure, so that what reached the disk stays playable.
+    if (av_write_trailer(m_format) < 0 && st == WOX_IC_OK)
+        st = WOX_IC_E_FILE_WRITE;
+    if (m_format->pb) {
+        avio_flush(m_format->pb);
+        if (m_format->pb->error && st == WOX_IC_OK)
+            st = WOX_IC_E_FILE_WRITE;
+        if (avio_closep(&m_format->pb) < 0 && st == WOX_IC_OK)
+            st = WOX_IC_E_FILE_WRITE;
+    }
+    release();
+    return st;
+}
+
+}  // namespace imgcodec

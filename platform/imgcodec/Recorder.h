@@ -1,0 +1,62 @@
+// One AVI (Motion JPEG) or MP4 (H.264) recording through FFmpeg's libraries.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct AVCodecContext;
+struct AVFormatContext;
+struct AVFrame;
+struct AVPacket;
+struct AVStream;
+struct SwsContext;
+
+namespace imgcodec {
+
+struct RecordSettings {
+    uint32_t pixelType;
+    uint32_t width;
+    uint32_t height;
+    double frameRate;
+    uint32_t bitRateKbps;
+    bool avi;
+    std::string path;
+};
+
+// Not thread-safe; the owner serialises the calls.
+class Recorder
+{
+public:
+    Recorder() = default;
+    ~Recorder();
+    Recorder(const Recorder&) = delete;
+    Recorder& operator=(const Recorder&) = delete;
+
+    // Creates the file and the encoder. Returns 0 or a WOX_IC_E_* status.
+    int open(const RecordSettings& settings);
+    // Converts and encodes one frame. After a write failure every call fails.
+    int input(const uint8_t* data, uint64_t length);
+    // Drains the encoder, writes the index and closes the file; frees everything.
+    int close();
+
+    bool isOpen() const { return m_format != nullptr; }
+
+private:
+    int encode(AVFrame* frame);
+    void release();
+
+    RecordSettings m_settings{};
+    AVFormatContext* m_format = nullptr;
+    AVCodecContext* m_encoder = nullptr;
+    AVStream* m_stream = nullptr;
+    AVFrame* m_frame = nullptr;
+    AVPacket* m_packet = nullptr;
+    SwsContext* m_scaler = nullptr;
+    bool m_monoInput = false;
+    bool m_failed = false;
+    int64_t m_nextPts = 0;
+    std::vector<uint8_t> m_converted;  // the frame as RGB8 or Mono8
+};
+
+}  // namespace imgcodec

@@ -1,0 +1,211 @@
+// Display threads drawing while the GUI thread paints, resizes, changes ports and deletes
+// windows: the hand-over, and windows or handles that vanish mid-draw.
+#include "DisplayTestSupport.h"
+#include "HyperBlit.h"
+
+#include <QApplication>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+using namespace displaytest;
+
+namespace {
+
+constexpr int kWidth = 64;
+constexpr int kHeight = 48;
+const HB_RECTF kWhole = {0.0f, 1.0f, 0.0f, 1.0f};
+
+// Waits on a plain thread (no event loop) until `done`, at most five seconds.
+template <typename Pred>
+bool spinUntil(Pred done)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+class DisplayThreadTest : public WindowTest
+{
+protected:
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+        m_handle = HB_CreateHandle();
+        ASSERT_EQ(HB_Init(m_handle, HB_FORMAT_RGB24, 1, 1), HB_OK);
+        ASSERT_EQ(HB_AddSubPortEx(m_handle, 0, 0, HB_FILTER_LINEAR), HB_OK);
+        m_frame = quadrantFrame(Layout::Rgb24, kWidth, kHeight);
+    }
+    void TearDown() override
+    {
+        if (m_worker.joinable()) {
+            m_stop = true;
+            m_worker.join();
+        }
+        HB_DestroyHandle(m_handle);
+        WindowTest::TearDown();
+    }
+
+    bool showsQuadrants(QWidget* widget)
+    {
+        const QImage image = shown(widget);
+        return near(at(image, 0.25, 0.25), kQuadrantColours[0], 0) &&
+               near(at(image, 0.75, 0.75), kQuadrantColours[3], 0);
+    }
+
+    HB_HANDLE m_handle = nullptr;
+    std::vector<std::uint8_t> m_frame;
+    std::thread m_worker;
+    std::atomic<bool> m_stop{false};
+};
+
+TEST_F(DisplayThreadTest, PicturesMadeOnTheDisplayThreadReachTheWindowOnTheGuiThread)
+{
+    const std::uintptr_t window = idOf(m_window.get());
+    std::atomic<int> firstStatus{0};
+    std::atomic<bool> drawn{false};
+    m_worker = std::thread([&] {
+        while (!m_stop) {
+            HB_UpdateFrameData(m_handle, m_frame.data(), kWidth, kHeight, 0);
+            const int status = HB_Display(m_handle, 0, window);
+            int expected = 0;
+            firstStatus.compare_exchange_strong(expected, status);
+            if (status == HB_OK) {
+                drawn = true;
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    });
+    // The first display off the GUI thread only asks the GUI thread to attach the window.
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return drawn.load(); }));
+    EXPECT_EQ(firstStatus.load(), HB_E_WINDOW_PENDING);
+    m_worker.join();
+    // The window shows it once its paint event ran; grab() only reads what it paints.
+    EXPECT_TRUE(dorvtest::waitUntil([&] { return showsQuadrants(m_window.get()); }));
+}
+
+TEST_F(DisplayThreadTest, WindowDeletedWhileAThreadDrawsIntoItIsDropped)
+{
+    auto doomed = makeWindow(96, 64);
+    const std::uintptr_t doomedId = idOf(doomed.get());
+    const std::uintptr_t keptId = idOf(m_window.get());
+    ASSERT_EQ(HB_AddSubPortEx(m_handle, 1, 0, HB_FILTER_NONE), HB_OK);
+
+    // The draw callback of port 1 holds the display thread inside its drawing until the GUI
+    // thread has deleted the window it draws for.
+    struct Gate {
+        std::atomic<bool> armed{false};
+        std::atomic<bool> inside{false};
+        std::atomic<bool> released{false};
+    } gate;
+    auto hold = [](HB_HANDLE, unsigned int, void* user) {
+        auto* g = static_cast<Gate*>(user);
+        if (!g->armed.exchange(false))
+            return;
+        g->inside = true;
+        spinUntil([g] { return g->released.load(); });
+    };
+    ASSERT_EQ(HB_SetCallBack(m_handle, 1, HB_CALLBACK_DRAW, hold, &gate), HB_OK);
+
+    std::atomic<int> doomedOk{0};
+    std::atomic<int> heldStatus{0};
+    std::atomic<int> laterFailures{0};
+    std::atomic<int> keptOkAfter{0};
+    m_worker = std::thread([&] {
+        bool held = false;
+        while (!m_stop) {
+            HB_UpdateFrameData(m_handle, m_frame.data(), kWidth, kHeight, 0);
+            const bool wasArmed = gate.armed.load();
+            const int doomedStatus = HB_Display(m_handle, 1, doomedId);
+            if (wasArmed && gate.inside) {
+                heldStatus = doomedStatus;
+                held = true;
+            } else if (doomedStatus == HB_OK) {
+                ++doomedOk;
+            } else if (held) {
+                ++laterFailures;
+            }
+            if (HB_Display(m_handle, 0, keptId) == HB_OK && held)
+                ++keptOkAfter;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return doomedOk > 2; }));
+    gate.armed = true;
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return gate.inside.load(); }));
+    doomed.reset();  // deleted while the display thread is drawing its picture
+    QApplication::processEvents();
+    gate.released = true;
+
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return laterFailures > 3 && keptOkAfter > 3; }));
+    m_stop = true;
+    m_worker.join();
+    EXPECT_EQ(heldStatus.load(), HB_E_NO_WINDOW);
+    EXPECT_TRUE(dorvtest::waitUntil([&] { return showsQuadrants(m_window.get()); }));
+}
+
+TEST_F(DisplayThreadTest, PortsChangeAndHandlesDieWhileThreadsDisplay)
+{
+    const std::uintptr_t window = idOf(m_window.get());
+    auto overview = makeWindow(40, 40);
+    const std::uintptr_t overviewId = idOf(overview.get());
+    ASSERT_EQ(HB_AddSubPort(m_handle, 1, 0), HB_OK);
+    ASSERT_EQ(HB_SetVerticalSyncPeriod(m_handle, 1, 1), HB_OK);
+
+    std::atomic<int> rounds{0};
+    std::atomic<bool> sawInvalidHandle{false};
+    // The render thread and the overview's port thread of one camera.
+    m_worker = std::thread([&] {
+        while (!m_stop) {
+            const int status = HB_UpdateFrameData(m_handle, m_frame.data(), kWidth, kHeight, 0);
+            HB_Display(m_handle, 0, window);
+            if (status == HB_E_INVALID_HANDLE) {
+                sawInvalidHandle = true;
+                return;
+            }
+            ++rounds;
+        }
+    });
+    std::thread portThread([&] {
+        while (!m_stop && !sawInvalidHandle) {
+            if (HB_Display(m_handle, 1, overviewId) == HB_E_INVALID_HANDLE)
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+
+    // The GUI thread zooms, turns, re-adds the main port with another filter, resizes.
+    const HB_RECTF zooms[] = {{0.5f, 1.0f, 0.0f, 0.5f}, {0.0f, 1.0f, 0.0f, 1.0f}};
+    float angle = 0.0f;
+    HB_ROTATION rotation{&angle, 1, {0, 0, 1}, 0};
+    for (int i = 0; i < 40; ++i) {
+        HB_SetDisplayRect(m_handle, 0, &zooms[i % 2], &kWhole);
+        angle += 90.0f;
+        HB_Rotate(m_handle, 0, &rotation);
+        if (i % 10 == 0) {
+            HB_DelSubPort(m_handle, 0);
+            HB_AddSubPortEx(m_handle, 0, 0, (i / 10) % 2 ? HB_FILTER_GAUSSIAN : HB_FILTER_POINT);
+        }
+        m_window->resize(128 + i, 96);
+        QApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return rounds > 20; }));
+
+    // The handle goes away under both threads: they are refused from then on.
+    EXPECT_EQ(HB_DestroyHandle(m_handle), HB_OK);
+    m_handle = nullptr;
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return sawInvalidHandle.load(); }));
+    m_stop = true;
+    m_worker.join();
+    portThread.join();
+}
+
+}  // namespace

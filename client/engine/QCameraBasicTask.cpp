@@ -4,6 +4,7 @@
 #include "Evlog.h"
 #include "QCameraTask.h"
 #include "QLocalCfg.h"
+#include "StructDeviceInfo.h"
 #include "ZELInterface.h"
 
 #include <cstring>
@@ -24,8 +25,6 @@ bool isPacketSizeAnswer(int optimal)
     const uint32_t answer = uint32_t(optimal);
     return answer != 0 && answer < 0x80000000u;
 }
-// The device record carries the SDK's device information block unchanged at this offset.
-constexpr size_t kCameraBlockOffset = 12;
 
 }  // namespace
 
@@ -46,9 +45,7 @@ QCameraBasicTask::~QCameraBasicTask()
 
 void QCameraBasicTask::SetDeviceInfo(int cameraIndex, const StructDeviceInfo& record)
 {
-    CameraDeviceInfo deviceInfo;
-    std::memcpy(&deviceInfo, reinterpret_cast<const char*>(&record) + kCameraBlockOffset, sizeof deviceInfo);
-    SetDeviceInfo(cameraIndex, deviceInfo);
+    SetDeviceInfo(cameraIndex, record.cameraInfo);
 }
 
 void QCameraBasicTask::SetDeviceInfo(int cameraIndex, const CameraDeviceInfo& deviceInfo)

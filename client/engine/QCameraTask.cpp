@@ -251,13 +251,17 @@ void QCameraTask::StopThreads()
     // Held across both joins: a second caller (GUI stop against SDK device loss) waits
     // here and then finds nothing left to join.
     std::lock_guard<std::mutex> guard(m_threadLock);
+    const std::thread::id self = std::this_thread::get_id();
     if (m_grabThread.joinable()) {
         m_grabStop = true;
-        m_grabThread.join();
+        // A thread never joins itself; it ends on its flag and a later stop joins it.
+        if (m_grabThread.get_id() != self)
+            m_grabThread.join();
     }
     if (m_saveThread.joinable()) {
         m_saveStop = true;
-        m_saveThread.join();
+        if (m_saveThread.get_id() != self)
+            m_saveThread.join();
     }
 }
 

@@ -79,8 +79,9 @@ TEST_F(CameraControlTest, XmlFetchPaths)
             EXPECT_TRUE(document->documentElement().isNull());
         } else {
             EXPECT_EQ(document->documentElement().tagName(), c.root);
-            if (!c.tooltip.isEmpty())
+            if (!c.tooltip.isEmpty()) {
                 EXPECT_EQ(document->documentElement().attribute("ToolTip"), c.tooltip);
+            }
         }
         EXPECT_EQ(control.DisConnectCamera(), 0);
     }

@@ -1,5 +1,6 @@
 // The camera registry and its entries: lookups, removal, connect with the client's
 // settings, the automatic packet size and force IP.
+#include "AppErrorCode.h"
 #include "QCameraBasicTask.h"
 #include "QCameraTask.h"
 #include "QCameraTaskList.h"
@@ -243,8 +244,9 @@ TEST(PacketSize, RoundsTheOptimalSizeIntoTheCameraRange)
     for (const Case& c : cases) {
         uint32_t size = 0;
         EXPECT_EQ(QCameraBasicTask::PacketSizeFor(c.optimal, range, &size), c.applies) << c.optimal;
-        if (c.applies)
+        if (c.applies) {
             EXPECT_EQ(size, c.size) << c.optimal;
+        }
     }
     // An increment of 0 counts as 1.
     range.nInc = 0;

@@ -3,6 +3,7 @@
 // device loss.
 #include "QCameraTask.h"
 
+#include "AppErrorCode.h"
 #include "IZELEventMonitor.h"
 #include "QCameraControl.h"
 #include "SimCameraFixture.h"

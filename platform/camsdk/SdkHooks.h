@@ -1,0 +1,16 @@
+// Entry hook of every SDK call, used by the test-control API (WOXSim.h): records the
+// call and hands out a failure status that a test queued for it (0 when none).
+#pragma once
+
+namespace wox {
+
+unsigned enterCall(const char* function);
+
+}  // namespace wox
+
+namespace wox {
+
+// How long a simulated firmware upgrade takes, in milliseconds.
+unsigned simUpgradeDurationMs();
+
+}  // namespace wox

@@ -1,0 +1,864 @@
+// The C API: handle bookkeeping, argument checks, the per-handle call lock and the
+// frame queue of each handle; everything a camera does is in its backend's Device.
+#include "WOXCameraControl.h"
+
+#include "CameraBackend.h"
+#include "SdkHooks.h"
+#include "SdkLog.h"
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <mutex>
+
+namespace {
+
+using wox::Device;
+using wox::Frame;
+
+constexpr unsigned kSdkVersion = 0x03010000;
+constexpr size_t kDefaultNodeNum = 8;
+constexpr size_t kMaxNodeNum = 256;
+
+// One SDK handle.
+class Session : public wox::Receiver
+{
+public:
+    Session(std::shared_ptr<Device> dev, bool withLog) : device(std::move(dev)), log(withLog) {}
+
+    void pushFrame(const std::shared_ptr<const Frame>& frame) override
+    {
+        {
+            std::lock_guard<std::mutex> lock(queueLock);
+            if (!receiving)
+                return;
+            while (queue.size() >= capacity)
+                queue.pop_front();
+            queue.push_back(frame);
+        }
+        queueReady.notify_one();
+    }
+
+    void deviceLost() override
+    {
+        {
+            std::lock_guard<std::mutex> lock(queueLock);
+            lost = true;
+            queue.clear();
+        }
+        queueReady.notify_all();
+    }
+
+    void setReceiving(bool on)
+    {
+        {
+            std::lock_guard<std::mutex> lock(queueLock);
+            receiving = on;
+            queue.clear();
+        }
+        queueReady.notify_all();
+    }
+
+    std::mutex call;  // serialises the handle's calls; never held while waiting for a frame
+    const std::shared_ptr<Device> device;
+    const bool log;
+    bool isOpen = false;      // under `call`
+    unsigned access = 0;      // under `call`
+
+    std::mutex queueLock;  // protects the fields below
+    std::condition_variable queueReady;
+    std::deque<std::shared_ptr<const Frame>> queue;
+    size_t capacity = kDefaultNodeNum;
+    bool receiving = false;
+    bool lost = false;
+};
+
+std::mutex g_handlesLock;  // protects g_handles and g_nextHandle
+std::map<uintptr_t, std::shared_ptr<Session>> g_handles;
+uintptr_t g_nextHandle = 0x10000;
+
+std::shared_ptr<Session> lookup(WOX_HANDLE handle)
+{
+    std::lock_guard<std::mutex> lock(g_handlesLock);
+    auto it = g_handles.find(reinterpret_cast<uintptr_t>(handle));
+    return it == g_handles.end() ? nullptr : it->second;
+}
+
+std::shared_ptr<Device> findDevice(const CameraDeviceInfo& info)
+{
+    for (wox::Backend* backend : wox::backends())
+        if (auto device = backend->find(info))
+            return device;
+    return nullptr;
+}
+
+bool writable(const Session& s)
+{
+    return s.access != WOX_ACCESS_MONITOR;
+}
+
+// Runs `op` on an open handle under its call lock.
+template <typename Op>
+int onOpen(const char* function, WOX_HANDLE handle, Op op)
+{
+    if (unsigned injected = wox::enterCall(function))
+        return static_cast<int>(injected);
+    auto s = lookup(handle);
+    if (!s)
+        return static_cast<int>(WOX_E_HANDLE);
+    std::lock_guard<std::mutex> lock(s->call);
+    if (!s->isOpen)
+        return static_cast<int>(WOX_E_CALLORDER);
+    return op(*s);
+}
+
+// Runs `op` on an open handle that may change the camera.
+template <typename Op>
+int onWritable(const char* function, WOX_HANDLE handle, Op op)
+{
+    return onOpen(function, handle, [&](Session& s) -> int {
+        if (!writable(s))
+            return static_cast<int>(WOX_E_GC_ACCESS);
+        return op(s);
+    });
+}
+
+bool validName(const char* name)
+{
+    return name != nullptr && name[0] != '\0';
+}
+
+uint32_t clampU32(int64_t v)
+{
+    if (v < 0)
+        return 0;
+    return v > 0xFFFFFFFFll ? 0xFFFFFFFFu : static_cast<uint32_t>(v);
+}
+
+int createHandle(const char* function, WOX_HANDLE* handle, const CameraDeviceInfo* info, bool withLog)
+{
+    if (unsigned injected = wox::enterCall(function))
+        return static_cast<int>(injected);
+    if (handle == nullptr || info == nullptr)
+        return static_cast<int>(WOX_E_PARAMETER);
+    *handle = nullptr;
+    auto device = findDevice(*info);
+    if (!device)
+        return static_cast<int>(WOX_E_PARAMETER);
+    auto session = std::make_shared<Session>(device, withLog);
+    std::lock_guard<std::mutex> lock(g_handlesLock);
+    const uintptr_t id = g_nextHandle;
+    g_nextHandle += 0x10;
+    g_handles[id] = session;
+    *handle = reinterpret_cast<WOX_HANDLE>(id);
+    if (withLog)
+        wox::sdkLog("CreateHandle %p", *handle);
+    return WOX_OK;
+}
+
+void closeSession(Session& s)
+{
+    if (!s.isOpen)
+        return;
+    s.setReceiving(false);
+    s.device->close(&s);
+    s.isOpen = false;
+    s.access = 0;
+}
+
+int openDevice(const char* function, WOX_HANDLE handle, unsigned access, bool forUpgrade)
+{
+    if (unsigned injected = wox::enterCall(function))
+        return static_cast<int>(injected);
+    auto s = lookup(handle);
+    if (!s)
+        return static_cast<int>(WOX_E_HANDLE);
+    if (access < WOX_ACCESS_EXCLUSIVE || access > WOX_ACCESS_MONITOR)
+        return static_cast<int>(WOX_E_PARAMETER);
+    std::lock_guard<std::mutex> lock(s->call);
+    if (s->isOpen)
+        return static_cast<int>(WOX_E_CALLORDER);
+    const int status = s->device->open(s.get(), access, forUpgrade);
+    if (status == WOX_OK) {
+        s->isOpen = true;
+        s->access = access;
+        std::lock_guard<std::mutex> qlock(s->queueLock);
+        s->lost = false;
+    }
+    if (s->log)
+        wox::sdkLog("%s %p access %u: 0x%x", function, handle, access, static_cast<unsigned>(status));
+    return status;
+}
+
+}  // namespace
+
+extern "C" {
+
+unsigned int WOX_CC_GetSDKVersion(void)
+{
+    wox::enterCall("WOX_CC_GetSDKVersion");
+    return kSdkVersion;
+}
+
+int WOX_CC_SetSDKLogPath(const char* pSDKLogPath)
+{
+    if (unsigned injected = wox::enterCall("WOX_CC_SetSDKLogPath"))
+        return static_cast<int>(injected);
+    if (!validName(pSDKLogPath))
+        return static_cast<int>(WOX_E_PARAMETER);
+    if (!wox::setSdkLogFolder(pSDKLogPath))
+        return static_cast<int>(WOX_E_RESOURCE);
+    wox::sdkLog("SDK version 0x%08x, log started", kSdkVersion);
+    return WOX_OK;
+}
+
+int WOX_CC_EnumDevices(unsigned int nTLayerType, WOX_CC_DEVICE_INFO_LIST* pstDevList)
+{
+    if (unsigned injected = wox::enterCall("WOX_CC_EnumDevices"))
+        return static_cast<int>(injected);
+    if (pstDevList == nullptr)
+        return static_cast<int>(WOX_E_PARAMETER);
+    std::vector<CameraDeviceInfo> found;
+    for (wox::Backend* backend : wox::backends())
+        backend->enumerate(nTLayerType, found);
+    pstDevList->nDeviceNum = 0;
+    pstDevList->nReserved = 0;
+    for (const CameraDeviceInfo& info : found) {
+        if (pstDevList->nDeviceNum >= WOX_MAX_DEVICE_NUM)
+            break;
+        pstDevList->stDeviceInfo[pstDevList->nDeviceNum++] = info;
+    }
+    return WOX_OK;
+}
+
+int WOX_CC_EnumInterfaces(WOX_CC_INTERFACE_INFO_LIST* pstIfList)
+{
+    if (unsigned injected = wox::enterCall("WOX_CC_EnumInterfaces"))
+        return static_cast<int>(injected);
+    if (pstIfList == nullptr)
+        return static_cast<int>(WOX_E_PARAMETER);
+    std::vector<WOX_CC_INTERFACE_INFO> found;
+    for (wox::Backend* backend : wox::backends())
+        backend->interfaces(found);
+    pstIfList->nInterfaceNum = 0;
+    pstIfList->nReserved = 0;
+    for (const WOX_CC_INTERFACE_INFO& info : found) {
+        if (pstIfList->nInterfaceNum >= WOX_MAX_INTERFACE_NUM)
+            break;
+        pstIfList->stInterfaceInfo[pstIfList->nInterfaceNum++] = info;
+    }
+    return WOX_OK;
+}
+
+int WOX_CC_IsDeviceAccessible(const CameraDeviceInfo* pstDevInfo, unsigned int nAccessMode)
+{
+    wox::enterCall("WOX_CC_IsDeviceAccessible");
+    if (pstDevInfo == nullptr)
+        return 0;
+    auto device = findDevice(*pstDevInfo);
+    if (!device || device->isLost())
+        return 0;
+    // A probe open with a throw-away receiver, closed at once.
+    struct Probe : wox::Receiver {
+        void pushFrame(const std::shared_ptr<const Frame>&) override {}
+        void deviceLost() override {}
+    } probe;
+    if (device->open(&probe, nAccessMode, false) != WOX_OK)
+        return 0;
+    device->close(&probe);
+    return 1;
+}
+
+int WOX_CC_CreateHandle(WOX_HANDLE* handle, const CameraDeviceInfo* pstDevInfo)
+{
+    return createHandle("WOX_CC_CreateHandle", handle, pstDevInfo, true);
+}
+
+int WOX_CC_CreateHandleWithoutLog(WOX_HANDLE* handle, const CameraDeviceInfo* pstDevInfo)
+{
+    return createHandle("WOX_CC_CreateHandleWithoutLog", handle, pstDevInfo, false);
+}
+
+int WOX_CC_DestroyHandle(WOX_HANDLE handle)
+{
+    if (unsigned injected = wox::enterCall("WOX_CC_DestroyHandle"))
+        return static_cast<int>(injected);
+    std::shared_ptr<Session> s;
+    {
+        std::lock_guard<std::mutex> lock(g_handlesLock);
+        auto it = g_handles.find(reinterpret_cast<uintptr_t>(handle));
+        if (it == g_handles.end())
+            return static_cast<int>(WOX_E_HANDLE);
+        s = it->second;
+        g_handles.erase(it);
+    }
+    std::lock_guard<std::mutex> lock(s->call);
+    closeSession(*s);
+    s->device->setExceptionCallback(s.get(), nullptr, nullptr);
+    s->device->setEventCallback(s.get(), nullptr, nullptr);
+    if (s->log)
+        wox::sdkLog("DestroyHandle %p", handle);
+    return WOX_OK;
+}
+
+int WOX_CC_OpenDevice(WOX_HANDLE handle, unsigned int nAccessMode, unsigned short)
+{
+    return openDevice("WOX_CC_OpenDevice", handle, nAccessMode, false);
+}
+
+int WOX_CC_OpenDeviceForUpgrade(WOX_HANDLE handle, unsigned int nAccessMode, unsigned short)
+{
+    return openDevice("WOX_CC_OpenDeviceForUpgrade", handle, nAccessMode, true);
+}
+
+int WOX_CC_CloseDevice(WOX_HANDLE handle)
+{
+    if (unsigned injected = wox::enterCall("WOX_CC_CloseDevice"))
+        return static_cast<int>(injected);
+    auto s = lookup(handle);
+    if (!s)
+        return static_cast<int>(WOX_E_HANDLE);
+    std::lock_guard<std::mutex> lock(s->call);
+    if (!s->isOpen)
+        return static_cast<int>(WOX_E_CALLORDER);
+    closeSession(*s);
+    if (s->log)
+        wox::sdkLog("CloseDevice %p", handle);
+    return WOX_OK;
+}
+
+void* WOX_CC_GetTlProxy(WOX_HANDLE handle)
+{
+    if (wox::enterCall("WOX_CC_GetTlProxy"))
+        return nullptr;
+    auto s = lookup(handle);
+    if (!s)
+        return nullptr;
+    std::lock_guard<std::mutex> lock(s->call);
+    // The port is the handle itself: register access goes through the same checks.
+    return s->isOpen ? handle : nullptr;
+}
+
+int WOX_CC_PortRead(void* pPort, int64_t nAddress, void* pBuffer, int64_t nLength)
+{
+    if (pBuffer == nullptr || nLength < 0 || nAddress < 0)
+        return static_cast<int>(WOX_E_PARAMETER);
+    return onOpen("WOX_CC_PortRead", pPort, [&](Session& s) {
+        return s.device->readPort(static_cast<uint64_t>(nAddress), pBuffer, static_cast<uint64_t>(nLength));
+    });
+}
+
+int WOX_CC_PortWrite(void* pPort, int64_t nAddress, const void* pBuffer, int64_t nLength)
+{
+    if (pBuffer == nullptr || nLength < 0 || nAddress < 0)
+        return static_cast<int>(WOX_E_PARAMETER);
+    return onWritable("WOX_CC_PortWrite", pPort, [&](Session& s) {
+        return s.device->writePort(static_cast<uint64_t>(nAddress), pBuffer, static_cast<uint64_t>(nLength));
+    });
+}
+
+int WOX_XML_GetGenICamXML(WOX_HANDLE handle, unsigned char* pData, unsigned int nBufSize, unsigned int* pnXMLLen)
+{
+    if (pnXMLLen == nullptr || (pData == nullptr && nBufSize > 0))
+        return static_cast<int>(WOX_E_PARAMETER);
+    return onOpen("WOX_XML_GetGenICamXML", handle, [&](Session& s) -> int {
+        std::string xml;
+        bool reportLength = true;
+        const int status = s.device->genicamXml(xml, reportLength);
+        if (status != WOX_OK) {
+            if (reportLength)
+                *pnXMLLen = 0;
+            return status;
+        }
+        const size_t needed = xml.size() + 1;
+        if (needed > 0xFFFFFFF0u)
+            return static_cast<int>(WOX_E_RESOURCE);
+        *pnXMLLen = static_cast<unsigned>(needed);
+        if (needed > nBufSize)
+            return static_cast<int>(WOX_E_BUFOVER);
+        std::memcpy(pData, xml.data(), xml.size());
+        pData[xml.size()] = 0;
+        return WOX_OK;
+    });
+}
+
+int WOX_XML_GetNodeAccessMode(WOX_HANDLE handle, const char* strName, WOX_XML_AccessMode* penAccessMode)
+{
+    if (!validName(strName) || penAccessMode == nullptr)
+        return static_cast<int>(WOX_E_PARAMETER);
+    return onOpen("WOX_XML_GetNodeAccessMode", handle, [&](Session& s) {
+        return s.device->accessMode(strName, writable(s), *penAccessMode);
+    });
+}
+
+int WOX_CC_GetIntValue(WOX_HANDLE handle, const char* strKey, WOX_CC_INTVALUE* pIntValue)
+{
+    if (!validName(strKey) || pIntValue == nullptr)
+        return static_cast<int>(WOX_E_PARAMETER);
+    return onOpen("WOX_CC_GetIntValue", handle, [&](Session& s) -> int {
+        wox::IntFeature f;
+        const int status = s.device->getInt(strKey, f);
+        if (status != WOX_OK)
+            return status;
+        std::memset(pIntValue, 0, sizeof *pIntValue);
+        pIntValue->nCurValue = clampU32(f.value);
+        pIntValue->nMax = clampU32(f.max);
+        pIntValue->nMin = clampU32(f.min);
+        pIntValue->nInc = clampU32(f.inc);
+        return WOX_OK;
+    });
+}
+
+int WOX_CC_SetIntValue(WOX_HANDLE handle, const char* strKey, unsigned int nValue)
+{
+    if (!validName(strKey))
+        return static_cast<int>(WOX_E_PARAMETER);
+    return onWritable("WOX_CC_SetIntValue", handle, [&](Session& s) { return s.device->setInt(strKey, nValue); });
+}
+
+int WOX_CC_GetIntValueEx(WOX_HANDLE handle, const char* strKey, WOX_CC_INTVALUE_EX* pIntValue)
+{
+    if (!validName(strKey) || pIntValue == nullptr)
+        return static_cast<int>(WOX_E_PARAMETER);
+    return onOpen("WOX_CC_GetIntValueEx", handle, [&](Session& s) -> int {
+        wox::IntFeature f;
+        const int status = s.device->getInt(strKey, f);
+        if (status != WOX_OK)
+            return status;
+        std::memset(pIntValue, 0, sizeof *pIntValue);
+        pIntValue->nCurValue = f.value;
+        pIntValue->nMax = f.max;
+        pIntValue->nMin = f.min;
+        pIntValue->nInc = f.inc;
+        return WOX_OK;
+    });
+}
+
+int WOX_CC_SetIntValueEx(WOX_HANDLE handle, const char* strKey, int64_t nValue)
+{
+    if (!validName(strKey))
+        return static_cast<int>(WOX_E_PARAMETER);
+    return onWritable("WOX_CC_SetIntValueEx", handle, [&](Session& s) { return s.device->setInt(strKey, nValue); });
+}
+
+int WOX_CC_GetEnumValue(WOX_HANDLE handle, const char* strKey, WOX_CC_ENUMVALUE* pEnumValue)
+{
+    if (!validName(strKey) || pEnumValue == nullptr)
+        return static_cast<int>(WOX_E_PARAMETER);
+    return onOpen("WOX_CC_GetEnumValue", handle, [&](Session& s) -> int {
+        wox::EnumFeature f;
+        const int status = s.device->getEnum(strKey, f);
+        if (status != WOX_OK)
+            return status;
+        std::memset(pEnumValue, 0, sizeof *pEnumValue);
+        pEnumValue->nCurValue = static_cast<uint32_t>(f.value);
+        for (int64_t v : f.available) {
+            if (pEnumValue->nSupportedNum >= WOX_MAX_ENUM_ENTRIES)
+                break;
+            pEnumValue->nSupportValue[pEnumValue->nSupportedNum++] = static_cast<uint32_t>(v);
+        }
+        return WOX_OK;
+    });
+}
+
+int WOX_CC_SetEnumValue(WOX_HANDLE handle, const char* strKey, unsigned int nValue)
+{
+    if (!validName(strKey))
+        return static_cast<int>(WOX_E_PARAMETER);
+    return onWritable("WOX_CC_SetEnumValue", handle, [&](Session& s) { return s.device->setEnum(strKey, nValue); });
+}
+
+int WOX_CC_SetEnumValueByString(WOX_HANDLE handle, const char* strKey, const char* strValue)
+{
+    if (!validName(strKey) || !validName(strValue))
+        return static_cast<int>(WOX_E_PARAMETER);
+    return onWritable("WOX_CC_SetEnumValueByString", handle,
+                      [&](Session& s) { return s.device->setEnumByString(strKey, strValue); });
+}
+
+int WOX_CC_GetFloatValue(WOX_HANDLE handle, const char* strKey, WOX_CC_FLOATVALUE* pFloatValue)
+{
+    if (!validName(strKey) || pFloatValue == nullptr)
+        return static_cast<int>(WOX_E_PARAMETER);
+    return onOpen("WOX_CC_GetFloatValue", handle, [&](Session& s) -> int {
+        wox::FloatFeature f;
+        const int status = s.device->getFloat(strKey, f);
+        if (status != WOX_OK)
+            return status;
+        std::memset(pFloatValue, 0, sizeof *pFloatValue);
+        pFloatValue->fCurValue = static_cast<float>(f.value);
+        pFloatValue->fMax = static_cast<float>(f.max);
+        pFloatValue->fMin = static_cast<float>(f.min);
+        return WOX_OK;
+    });
+}
+
+int WOX_CC_SetFloatValue(WOX_HANDLE handle, const char* strKey, float fValue)
+{
+    if (!validName(strKey))
+        return static_cast<int>(WOX_E_PARAMETER);
+    return onWritable("WOX_CC_SetFloatValue", handle, [&](Session& s) { return s.device->setFloat(strKey, fValue); });
+}
+
+int WOX_CC_GetBoolValue(WOX_HANDLE handle, const char* strKey, bool* pBoolValue)
+{
+    if (!validName(strKey) || pBoolValue == nullptr)
+        return static_cast<int>(WOX_E_PARAMETER);
+    return onOpen("WOX_CC_GetBoolValue", handle, [&](Session& s) { return s.device->getBool(strKey, *pBoolValue); });
+}
+
+int WOX_CC_SetBoolValue(WOX_HANDLE handle, const char* strKey, bool bValue)
+{
+    if (!validName(strKey))
+        return static_cast<int>(WOX_E_PARAMETER);
+    return onWritable("WOX_CC_SetBoolValue", handle, [&](Session& s) { return s.device->setBool(strKey, bValue); });
+}
+
+int WOX_CC_GetStringValue(WOX_HANDLE handle, const char* strKey, WOX_CC_STRINGVALUE* pStringValue)
+{
+    if (!validName(strKey) || pStringValue == nullptr)
+        return static_cast<int>(WOX_E_PARAMETER);
+    return onOpen("WOX_CC_GetStringValue", handle, [&](Session& s) -> int {
+        std::string value;
+        int64_t maxLength = 0;
+        const int status = s.device->getString(strKey, value, maxLength);
+        if (status != WOX_OK)
+            return status;
+        std::memset(pStringValue, 0, sizeof *pStringValue);
+        const size_t n = std::min(value.size(), sizeof pStringValue->chCurValue - 1);
+        std::memcpy(pStringValue->chCurValue, value.data(), n);
+        pStringValue->nMaxLength = maxLength;
+        return WOX_OK;
+    });
+}
+
+int WOX_CC_SetStringValue(WOX_HANDLE handle, const char* strKey, const char* strValue)
+{
+    if (!validName(strKey) || strValue == nullptr)
+        return static_cast<int>(WOX_E_PARAMETER);
+    return onWritable("WOX_CC_SetStringValue", handle,
+                      [&](Session& s) { return s.device->setString(strKey, strValue); });
+}
+
+int WOX_CC_SetCommandValue(WOX_HANDLE handle, const char* strKey)
+{
+    if (!validName(strKey))
+        return static_cast<int>(WOX_E_PARAMETER);
+    return onWritable("WOX_CC_SetCommandValue", handle, [&](Session& s) { return s.device->execute(strKey); });
+}
+
+int WOX_CC_FeatureSave(WOX_HANDLE handle, const char* pFileName)
+{
+    if (!validName(pFileName))
+        return static_cast<int>(WOX_E_PARAMETER);
+    return onOpen("WOX_CC_FeatureSave", handle, [&](Session& s) { return s.device->featureSave(pFileName); });
+}
+
+int WOX_CC_FeatureLoad(WOX_HANDLE handle, const char* pFileName)
+{
+    if (!validName(pFileName))
+        return static_cast<int>(WOX_E_PARAMETER);
+    return onWritable("WOX_CC_FeatureLoad", handle, [&](Session& s) { return s.device->featureLoad(pFileName); });
+}
+
+int WOX_CC_StartGrabbing(WOX_HANDLE handle)
+{
+    return onOpen("WOX_CC_StartGrabbing", handle, [&](Session& s) -> int {
+        {
+            std::lock_guard<std::mutex> lock(s.queueLock);
+            if (s.receiving)
+                return static_cast<int>(WOX_E_CALLORDER);
+        }
+        s.setReceiving(true);
+        const int status = s.device->startGrabbing(&s);
+        if (status != WOX_OK)
+            s.setReceiving(false);
+        if (s.log)
+            wox::sdkLog("StartGrabbing %p: 0x%x", handle, static_cast<unsigned>(status));
+        return status;
+    });
+}
+
+int WOX_CC_StopGrabbing(WOX_HANDLE handle)
+{
+    return onOpen("WOX_CC_StopGrabbing", handle, [&](Session& s) -> int {
+        {
+            std::lock_guard<std::mutex> lock(s.queueLock);
+            if (!s.receiving)
+                return static_cast<int>(WOX_E_CALLORDER);
+        }
+        s.setReceiving(false);
+        const int status = s.device->stopGrabbing(&s);
+        if (s.log)
+            wox::sdkLog("StopGrabbing %p: 0x%x", handle, static_cast<unsigned>(status));
+        return status;
+    });
+}
+
+int WOX_CC_GetOneFrameTimeout(WOX_HANDLE handle, unsigned char* pData, unsigned int nDataSize,
+                              GrabFrameInfo* pFrameInfo, unsigned int nMsec)
+{
+    if (unsigned injected = wox::enterCall("WOX_CC_GetOneFrameTimeout"))
+        return static_cast<int>(injected);
+    if (pFrameInfo == nullptr || (pData == nullptr && nDataSize > 0))
+        return static_cast<int>(WOX_E_PARAMETER);
+    auto s = lookup(handle);
+    if (!s)
+        return static_cast<int>(WOX_E_HANDLE);
+    std::shared_ptr<const Frame> frame;
+    {
+        // Waits under the queue lock only: the handle's other calls go on meanwhile.
+        std::unique_lock<std::mutex> lock(s->queueLock);
+        if (s->lost)
+            return static_cast<int>(WOX_E_PRECONDITION);
+        if (!s->receiving)
+            return static_cast<int>(WOX_E_CALLORDER);
+        s->queueReady.wait_for(lock, std::chrono::milliseconds(nMsec),
+                               [&] { return !s->queue.empty() || s->lost || !s->receiving; });
+        if (s->lost)
+            return static_cast<int>(WOX_E_PRECONDITION);
+        if (s->queue.empty())
+            return static_cast<int>(s->receiving ? WOX_E_NODATA : WOX_E_CALLORDER);
+        frame = std::move(s->queue.front());
+        s->queue.pop_front();
+    }
+    *pFrameInfo = frame->info();
+    if (pFrameInfo->nFrameLen > nDataSize)
+        return static_cast<int>(WOX_E_BUFOVER);
+    frame->render(pData);
+    return WOX_OK;
+}
+
+int WOX_CC_SetImageNodeNum(WOX_HANDLE handle, unsigned int nNum)
+{
+    if (nNum < 1 || nNum > kMaxNodeNum)
+        return static_cast<int>(WOX_E_PARAMETER);
+    return onOpen("WOX_CC_SetImageNodeNum", handle, [&](Session& s) -> int {
+        std::lock_guard<std::mutex> lock(s.queueLock);
+        s.capacity = nNum;
+        while (s.queue.size() > s.capacity)
+            s.queue.pop_front();
+        return WOX_OK;
+    });
+}
+
+int WOX_CC_SetThrowAbnormalImage(WOX_HANDLE handle, bool bThrow)
+{
+    return onOpen("WOX_CC_SetThrowAbnormalImage", handle, [&](Session& s) -> int {
+        s.device->setThrowAbnormal(&s, bThrow);
+        return WOX_OK;
+    });
+}
+
+int WOX_CC_RegisterImageCallBack(WOX_HANDLE handle, WOX_ImageCallBack, void*)
+{
+    return onOpen("WOX_CC_RegisterImageCallBack", handle, [](Session&) { return static_cast<int>(WOX_E_SUPPORT); });
+}
+
+int WOX_CC_Display(WOX_HANDLE handle, void*)
+{
+    return onOpen("WOX_CC_Display", handle, [](Session&) { return static_cast<int>(WOX_E_SUPPORT); });
+}
+
+int WOX_CC_GetAllMatchInfo(WOX_HANDLE handle, WOX_ALL_MATCH_INFO* pstInfo)
+{
+    if (pstInfo == nullptr || pstInfo->pInfo == nullptr)
+        return static_cast<int>(WOX_E_PARAMETER);
+    if (pstInfo->nType != WOX_MATCH_TYPE_NET_DETECT)
+        return static_cast<int>(WOX_E_SUPPORT);
+    if (pstInfo->nInfoSize < sizeof(WOX_MATCH_INFO_NET_DETECT))
+        return static_cast<int>(WOX_E_PARAMETER);
+    return onOpen("WOX_CC_GetAllMatchInfo", handle, [&](Session& s) -> int {
+        WOX_MATCH_INFO_NET_DETECT block{};
+        const int status = s.device->netDetect(&s, block);
+        if (status == WOX_OK)
+            std::memcpy(pstInfo->pInfo, &block, sizeof block);
+        return status;
+    });
+}
+
+int WOX_CC_RegisterExceptionCallBack(WOX_HANDLE handle, WOX_ExceptionCallBack cbException, void* pUser)
+{
+    return onOpen("WOX_CC_RegisterExceptionCallBack", handle,
+                  [&](Session& s) { return s.device->setExceptionCallback(&s, cbException, pUser); });
+}
+
+int WOX_CC_RegisterAllEventCallBack(WOX_HANDLE handle, WOX_EventCallBack cbEvent, void* pUser)
+{
+    return onOpen("WOX_CC_RegisterAllEventCallBack", handle,
+                  [&](Session& s) { return s.device->setEventCallback(&s, cbEvent, pUser); });
+}
+
+int WOX_CC_GetOptimalPacketSize(WOX_HANDLE handle)
+{
+    return onOpen("WOX_CC_GetOptimalPacketSize", handle, [&](Session& s) { return s.device->optimalPacketSize(); });
+}
+
+int WOX_CC_IsDriverWorking(WOX_HANDLE handle)
+{
+    if (wox::enterCall("WOX_CC_IsDriverWorking"))
+        return 0;
+    auto s = lookup(handle);
+    if (!s)
+        return 0;
+    std::lock_guard<std::mutex> lock(s->call);
+    return s->device->driverWorking() ? 1 : 0;
+}
+
+int WOX_GIGE_SetTransmissionType(WOX_HANDLE handle, const WOX_TRANSMISSION_TYPE* pstTransmissionType)
+{
+    if (pstTransmissionType == nullptr)
+        return static_cast<int>(WOX_E_PARAMETER);
+    return onOpen("WOX_GIGE_SetTransmissionType", handle,
+                  [&](Session& s) { return s.device->setTransmission(&s, *pstTransmissionType); });
+}
+
+int WOX_GIGE_SetResend(WOX_HANDLE handle, unsigned int bEnable, unsigned int nMaxResendPercent,
+                       unsigned int nResendTimeout)
+{
+    if (nMaxResendPercent > 100)
+        return static_cast<int>(WOX_E_PARAMETER);
+    return onOpen("WOX_GIGE_SetResend", handle, [&](Session& s) {
+        return s.device->setResend(&s, bEnable != 0, nMaxResendPercent, nResendTimeout);
+    });
+}
+
+int WOX_GIGE_ForceIpEx(WOX_HANDLE handle, unsigned int nIP, unsigned int nSubNetMask, unsigned int nDefaultGateWay)
+{
+    if (unsigned injected = wox::enterCall("WOX_GIGE_ForceIpEx"))
+        return static_cast<int>(injected);
+    auto s = lookup(handle);
+    if (!s)
+        return static_cast<int>(WOX_E_HANDLE);
+    std::lock_guard<std::mutex> lock(s->call);
+    const int status = s->device->forceIp(nIP, nSubNetMask, nDefaultGateWay);
+    if (s->log)
+        wox::sdkLog("ForceIpEx %p 0x%08x: 0x%x", handle, nIP, static_cast<unsigned>(status));
+    return status;
+}
+
+int WOX_GIGE_SetIpConfig(WOX_HANDLE handle, unsigned int nType)
+{
+    if (unsigned injected = wox::enterCall("WOX_GIGE_SetIpConfig"))
+        return static_cast<int>(injected);
+    auto s = lookup(handle);
+    if (!s)
+        return static_cast<int>(WOX_E_HANDLE);
+    std::lock_guard<std::mutex> lock(s->call);
+    if (s->isOpen && !writable(*s))
+        return static_cast<int>(WOX_E_GC_ACCESS);
+    return s->device->setIpConfig(nType);
+}
+
+int WOX_GIGE_IssueActionCommand(const WOX_ACTION_CMD_INFO* pstActionCmdInfo,
+                                WOX_ACTION_CMD_RESULT_LIST* pstActionCmdResults)
+{
+    if (unsigned injected = wox::enterCall("WOX_GIGE_IssueActionCommand"))
+        return static_cast<int>(injected);
+    if (pstActionCmdInfo == nullptr || pstActionCmdResults == nullptr ||
+        pstActionCmdInfo->pBroadcastAddress == nullptr)
+        return static_cast<int>(WOX_E_PARAMETER);
+    // The result list stays readable until this thread's next call.
+    thread_local std::vector<WOX_ACTION_CMD_RESULT> results;
+    results.clear();
+    for (wox::Backend* backend : wox::backends()) {
+        const int status = backend->actionCommand(*pstActionCmdInfo, results);
+        if (status != WOX_OK)
+            return status;
+    }
+    if (results.size() > WOX_MAX_ACTION_RESULTS)
+        results.resize(WOX_MAX_ACTION_RESULTS);
+    pstActionCmdResults->nNumResults = static_cast<uint32_t>(results.size());
+    pstActionCmdResults->nReserved0 = 0;
+    pstActionCmdResults->pResults = results.empty() ? nullptr : results.data();
+    return WOX_OK;
+}
+
+int WOX_CC_FileAccessRead(WOX_HANDLE handle, const WOX_CC_FILE_ACCESS* pstFileAccess)
+{
+    if (pstFileAccess == nullptr || !validName(pstFileAccess->pUserFileName) ||
+        !validName(pstFileAccess->pDevFileName))
+        return static_cast<int>(WOX_E_PARAMETER);
+    return onOpen("WOX_CC_FileAccessRead", handle, [&](Session& s) {
+        return s.device->fileRead(pstFileAccess->pDevFileName, pstFileAccess->pUserFileName);
+    });
+}
+
+int WOX_CC_FileAccessWrite(WOX_HANDLE handle, const WOX_CC_FILE_ACCESS* pstFileAccess)
+{
+    if (pstFileAccess == nullptr || !validName(pstFileAccess->pUserFileName) ||
+        !validName(pstFileAccess->pDevFileName))
+        return static_cast<int>(WOX_E_PARAMETER);
+    return onWritable("WOX_CC_FileAccessWrite", handle, [&](Session& s) {
+        return s.device->fileWrite(pstFileAccess->pDevFileName, pstFileAccess->pUserFileName);
+    });
+}
+
+int WOX_CC_GetFileAccessProgress(WOX_HANDLE handle, WOX_CC_FILE_ACCESS_PROGRESS* pstFileAccessProgress)
+{
+    if (unsigned injected = wox::enterCall("WOX_CC_GetFileAccessProgress"))
+        return static_cast<int>(injected);
+    if (pstFileAccessProgress == nullptr)
+        return static_cast<int>(WOX_E_PARAMETER);
+    auto s = lookup(handle);
+    if (!s)
+        return static_cast<int>(WOX_E_HANDLE);
+    // Polled while another thread copies on the same handle: no call lock here.
+    int64_t completed = 0, total = 0;
+    const int status = s->device->fileProgress(completed, total);
+    if (status == WOX_OK) {
+        std::memset(pstFileAccessProgress, 0, sizeof *pstFileAccessProgress);
+        pstFileAccessProgress->nCompleted = completed;
+        pstFileAccessProgress->nTotal = total;
+    }
+    return status;
+}
+
+int WOX_CC_ReadDebugInfo(WOX_HANDLE handle, unsigned int nType, unsigned char* pBuffer, unsigned int nSize)
+{
+    if (pBuffer == nullptr)
+        return 0;
+    const int result = onOpen("WOX_CC_ReadDebugInfo", handle,
+                              [&](Session& s) { return s.device->readDebugInfo(nType, pBuffer, nSize); });
+    return result < 0 ? 0 : result;
+}
+
+int WOX_CC_GetBoardDeviceType(WOX_HANDLE handle, WOX_BOARD_DEVICE_TYPE* pstBoardType)
+{
+    if (pstBoardType == nullptr)
+        return static_cast<int>(WOX_E_PARAMETER);
+    return onOpen("WOX_CC_GetBoardDeviceType", handle, [&](Session& s) -> int {
+        uint32_t type = 0;
+        const int status = s.device->boardType(type);
+        if (status == WOX_OK) {
+            std::memset(pstBoardType, 0, sizeof *pstBoardType);
+            pstBoardType->nBoardType = type;
+        }
+        return status;
+    });
+}
+
+int WOX_CC_LocalUpgrade(WOX_HANDLE handle, const char* pFilePathName)
+{
+    if (!validName(pFilePathName))
+        return static_cast<int>(WOX_E_PARAMETER);
+    return onWritable("WOX_CC_LocalUpgrade", handle, [&](Session& s) { return s.device->localUpgrade(pFilePathName); });
+}
+
+int WOX_CC_GetUpgradeProcess(WOX_HANDLE handle, unsigned int* pnProcess)
+{
+    if (pnProcess == nullptr)
+        return static_cast<int>(WOX_E_PARAMETER);
+    return onOpen("WOX_CC_GetUpgradeProcess", handle, [&](Session& s) -> int {
+        unsigned percent = 0;
+        const int status = s.device->upgradeProgress(percent);
+        if (status == WOX_OK)
+            *pnProcess = percent;
+        return status;
+    });
+}
+
+}  // extern "C"

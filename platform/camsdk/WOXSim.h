@@ -1,0 +1,64 @@
+/*
+ * WOXSim: test control of the simulated cameras behind WOXCameraControl.
+ *
+ * Cameras are named by their serial number. All functions may be called from any
+ * thread; they return WOX_OK or a WOX_E_* status unless said otherwise.
+ */
+#ifndef WOX_SIM_H
+#define WOX_SIM_H
+
+#include "WOXCameraControl.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Drops every simulated camera (open handles see them as lost), clears injected
+   failures, scripted answers and the call list, and builds the camera set again from
+   DORV_SIM_CAMERAS, <program data>/SimCameras.ini or the default set. */
+WOXCC_API void WOXSIM_Reset(void);
+
+/* The next call of the named SDK function (e.g. "WOX_CC_OpenDevice") returns nStatus
+   without doing anything. Several may be queued; each is used once. */
+WOXCC_API void WOXSIM_FailNextCall(const char* strFunction, unsigned int nStatus);
+
+/* Serves the given bytes as the camera's GenICam XML (a copy is taken). nFailStatus
+   other than 0 makes the fetch fail with it; bReportLength false then leaves the
+   caller's length untouched. Pass null data to restore the camera's own XML. */
+WOXCC_API int WOXSIM_SetScriptedXml(const char* strSerial, const void* pData, size_t nLength,
+                                    unsigned int nFailStatus, bool bReportLength);
+
+/* Sets a feature inside the camera, as the camera itself would (no access checks). */
+WOXCC_API int WOXSIM_SetFeature(const char* strSerial, const char* strName, const char* strValue);
+
+/* SDK calls made since the last WOXSIM_ClearCallList, one function name a line.
+   Copies at most nSize - 1 bytes and a NUL; returns the length of the whole list. */
+WOXCC_API size_t WOXSIM_GetCallList(char* pBuffer, size_t nSize);
+WOXCC_API void WOXSIM_ClearCallList(void);
+
+/* Packet and frame loss on the camera's stream, in parts per thousand. */
+WOXCC_API int WOXSIM_SetLossRate(const char* strSerial, unsigned int nPacketLossPermille,
+                                 unsigned int nFrameLossPermille);
+
+/* Pulls the camera's cable (the device is lost: open handles get the exception
+   callback and fail) or plugs it back in (the camera appears again, closed). */
+WOXCC_API int WOXSIM_PullCable(const char* strSerial);
+WOXCC_API int WOXSIM_PlugCable(const char* strSerial);
+
+/* Sends a device event from the camera to every handle with an event callback. */
+WOXCC_API int WOXSIM_FireEvent(const char* strSerial, const char* strEventName, unsigned short nEventId);
+
+/* A rising edge on an input line (hardware trigger source Line0..Line2). */
+WOXCC_API int WOXSIM_PulseLine(const char* strSerial, unsigned int nLine);
+
+/* Marks the camera as opened by another host (its open fails with WOX_E_ACCESS_DENIED). */
+WOXCC_API int WOXSIM_SetInUseElsewhere(const char* strSerial, bool bInUse);
+
+/* Duration of a firmware upgrade in milliseconds (default 3000). */
+WOXCC_API void WOXSIM_SetUpgradeDuration(unsigned int nMilliseconds);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* WOX_SIM_H */

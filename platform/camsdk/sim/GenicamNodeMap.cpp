@@ -1,0 +1,620 @@
+#include "GenicamNodeMap.h"
+
+extern "C" {
+#include "ArvRegisterDevice.h"
+}
+
+#include <cmath>
+#include <cstring>
+
+namespace wox {
+namespace sim {
+namespace {
+
+gboolean readTrampoline(void* user, guint64 address, guint32 size, void* buffer)
+{
+    return static_cast<RegisterSpace*>(user)->readRegisters(address, size, buffer) ? TRUE : FALSE;
+}
+
+gboolean writeTrampoline(void* user, guint64 address, guint32 size, const void* buffer)
+{
+    return static_cast<RegisterSpace*>(user)->writeRegisters(address, size, buffer) ? TRUE : FALSE;
+}
+
+// Clears a GError and tells whether there was one.
+bool failed(GError*& error)
+{
+    if (error == nullptr)
+        return false;
+    g_clear_error(&error);
+    return true;
+}
+
+ArvGcFeatureNode* feature(ArvGcNode* node)
+{
+    return ARV_IS_GC_FEATURE_NODE(node) ? ARV_GC_FEATURE_NODE(node) : nullptr;
+}
+
+// Text of a property child (e.g. "pValue") of a node, or "".
+std::string propertyText(ArvGcNode* node, const char* property)
+{
+    for (ArvDomNode* child = arv_dom_node_get_first_child(ARV_DOM_NODE(node)); child != nullptr;
+         child = arv_dom_node_get_next_sibling(child)) {
+        if (std::strcmp(arv_dom_node_get_node_name(child), property) != 0)
+            continue;
+        ArvDomNode* text = arv_dom_node_get_first_child(child);
+        const char* value = text ? arv_dom_node_get_node_value(text) : nullptr;
+        return value ? std::string(value) : std::string();
+    }
+    return std::string();
+}
+
+}  // namespace
+
+std::unique_ptr<GenicamNodeMap> GenicamNodeMap::load(const std::string& xml, RegisterSpace* registers)
+{
+    ArvDevice* device = wox_register_device_new(xml.data(), xml.size(), readTrampoline, writeTrampoline, registers);
+    if (device == nullptr)
+        return nullptr;
+    return std::unique_ptr<GenicamNodeMap>(new GenicamNodeMap(device));
+}
+
+GenicamNodeMap::GenicamNodeMap(ArvDevice* device) : m_device(device), m_gc(arv_device_get_genicam(device)) {}
+
+GenicamNodeMap::~GenicamNodeMap()
+{
+    g_object_unref(m_device);
+}
+
+ArvGcNode* GenicamNodeMap::node(const char* name) const
+{
+    return name ? arv_gc_get_node(m_gc, name) : nullptr;
+}
+
+bool GenicamNodeMap::hasNode(const char* name) const
+{
+    return node(name) != nullptr;
+}
+
+FeatureKind GenicamNodeMap::kind(const char* name) const
+{
+    ArvGcNode* n = node(name);
+    if (n == nullptr)
+        return FeatureKind::Other;
+    if (ARV_IS_GC_CATEGORY(n))
+        return FeatureKind::Category;
+    if (ARV_IS_GC_ENUMERATION(n))
+        return FeatureKind::Enumeration;
+    if (ARV_IS_GC_BOOLEAN(n))
+        return FeatureKind::Boolean;
+    if (ARV_IS_GC_COMMAND(n))
+        return FeatureKind::Command;
+    if (ARV_IS_GC_FLOAT(n))
+        return FeatureKind::Float;
+    if (ARV_IS_GC_STRING(n))
+        return FeatureKind::String;
+    if (ARV_IS_GC_INTEGER(n))
+        return FeatureKind::Integer;
+    if (ARV_IS_GC_REGISTER(n))
+        return FeatureKind::Register;
+    return FeatureKind::Other;
+}
+
+int GenicamNodeMap::accessMode(const char* name, bool writableHandle, WOX_XML_AccessMode& mode)
+{
+    ArvGcNode* n = node(name);
+    if (n == nullptr)
+        return static_cast<int>(WOX_E_GC_ARGUMENT);
+    ArvGcFeatureNode* f = feature(n);
+    if (f == nullptr) {
+        mode = WOX_AM_Undefined;
+        return WOX_OK;
+    }
+    GError* error = nullptr;
+    const bool implemented = arv_gc_feature_node_is_implemented(f, &error);
+    if (failed(error))
+        return static_cast<int>(WOX_E_GC_GENERIC);
+    if (!implemented) {
+        mode = WOX_AM_NI;
+        return WOX_OK;
+    }
+    const bool available = arv_gc_feature_node_is_available(f, &error);
+    if (failed(error))
+        return static_cast<int>(WOX_E_GC_GENERIC);
+    if (!available) {
+        mode = WOX_AM_NA;
+        return WOX_OK;
+    }
+    if (ARV_IS_GC_CATEGORY(n)) {
+        mode = WOX_AM_RO;
+        return WOX_OK;
+    }
+    if (ARV_IS_GC_COMMAND(n)) {
+        const bool locked = arv_gc_feature_node_is_locked(f, &error);
+        failed(error);
+        mode = (locked || !writableHandle) ? WOX_AM_NA : WOX_AM_WO;
+        return WOX_OK;
+    }
+    const ArvGcAccessMode actual = arv_gc_feature_node_get_actual_access_mode(f);
+    const bool locked = arv_gc_feature_node_is_locked(f, &error);
+    failed(error);
+    switch (actual) {
+    case ARV_GC_ACCESS_MODE_RO:
+        mode = WOX_AM_RO;
+        break;
+    case ARV_GC_ACCESS_MODE_WO:
+        mode = (locked || !writableHandle) ? WOX_AM_NA : WOX_AM_WO;
+        break;
+    case ARV_GC_ACCESS_MODE_RW:
+        mode = (locked || !writableHandle) ? WOX_AM_RO : WOX_AM_RW;
+        break;
+    default:
+        mode = WOX_AM_Undefined;
+        break;
+    }
+    return WOX_OK;
+}
+
+int GenicamNodeMap::checkReadable(ArvGcNode* n)
+{
+    ArvGcFeatureNode* f = feature(n);
+    if (f == nullptr)
+        return static_cast<int>(WOX_E_GC_PROPERTY);
+    GError* error = nullptr;
+    const bool implemented = arv_gc_feature_node_is_implemented(f, &error);
+    if (failed(error))
+        return static_cast<int>(WOX_E_GC_GENERIC);
+    if (!implemented)
+        return static_cast<int>(WOX_E_GC_PROPERTY);
+    const bool available = arv_gc_feature_node_is_available(f, &error);
+    if (failed(error))
+        return static_cast<int>(WOX_E_GC_GENERIC);
+    if (!available || arv_gc_feature_node_get_actual_access_mode(f) == ARV_GC_ACCESS_MODE_WO)
+        return static_cast<int>(WOX_E_GC_ACCESS);
+    return WOX_OK;
+}
+
+int GenicamNodeMap::checkWritable(ArvGcNode* n)
+{
+    ArvGcFeatureNode* f = feature(n);
+    if (f == nullptr)
+        return static_cast<int>(WOX_E_GC_PROPERTY);
+    GError* error = nullptr;
+    const bool implemented = arv_gc_feature_node_is_implemented(f, &error);
+    if (failed(error))
+        return static_cast<int>(WOX_E_GC_GENERIC);
+    if (!implemented)
+        return static_cast<int>(WOX_E_GC_PROPERTY);
+    const bool available = arv_gc_feature_node_is_available(f, &error);
+    if (failed(error))
+        return static_cast<int>(WOX_E_GC_GENERIC);
+    const bool locked = arv_gc_feature_node_is_locked(f, &error);
+    if (failed(error))
+        return static_cast<int>(WOX_E_GC_GENERIC);
+    if (!available || locked)
+        return static_cast<int>(WOX_E_GC_ACCESS);
+    if (!ARV_IS_GC_COMMAND(n) && arv_gc_feature_node_get_actual_access_mode(f) == ARV_GC_ACCESS_MODE_RO)
+        return static_cast<int>(WOX_E_GC_ACCESS);
+    return WOX_OK;
+}
+
+int GenicamNodeMap::getInt(const char* name, IntFeature& out)
+{
+    ArvGcNode* n = node(name);
+    if (n == nullptr)
+        return static_cast<int>(WOX_E_GC_ARGUMENT);
+    if (kind(name) != FeatureKind::Integer)
+        return static_cast<int>(WOX_E_GC_PROPERTY);
+    if (int status = checkReadable(n))
+        return status;
+    ArvGcInteger* i = ARV_GC_INTEGER(n);
+    GError* error = nullptr;
+    out.value = arv_gc_integer_get_value(i, &error);
+    if (failed(error))
+        return static_cast<int>(WOX_E_GC_GENERIC);
+    out.min = arv_gc_integer_get_min(i, &error);
+    failed(error);
+    out.max = arv_gc_integer_get_max(i, &error);
+    failed(error);
+    out.inc = arv_gc_integer_get_inc(i, &error);
+    failed(error);
+    if (out.inc <= 0)
+        out.inc = 1;
+    return WOX_OK;
+}
+
+int GenicamNodeMap::setInt(const char* name, int64_t value)
+{
+    ArvGcNode* n = node(name);
+    if (n == nullptr)
+        return static_cast<int>(WOX_E_GC_ARGUMENT);
+    if (kind(name) != FeatureKind::Integer)
+        return static_cast<int>(WOX_E_GC_PROPERTY);
+    if (int status = checkWritable(n))
+        return status;
+    ArvGcInteger* i = ARV_GC_INTEGER(n);
+    GError* error = nullptr;
+    const int64_t min = arv_gc_integer_get_min(i, &error);
+    const int64_t max = arv_gc_integer_get_max(i, &error);
+    int64_t inc = arv_gc_integer_get_inc(i, &error);
+    if (failed(error))
+        return static_cast<int>(WOX_E_GC_GENERIC);
+    if (inc <= 0)
+        inc = 1;
+    if (value < min || value > max || (value - min) % inc != 0)
+        return static_cast<int>(WOX_E_GC_RANGE);
+    arv_gc_integer_set_value(i, value, &error);
+    return failed(error) ? static_cast<int>(WOX_E_GC_GENERIC) : WOX_OK;
+}
+
+int GenicamNodeMap::getFloat(const char* name, FloatFeature& out)
+{
+    ArvGcNode* n = node(name);
+    if (n == nullptr)
+        return static_cast<int>(WOX_E_GC_ARGUMENT);
+    if (kind(name) != FeatureKind::Float)
+        return static_cast<int>(WOX_E_GC_PROPERTY);
+    if (int status = checkReadable(n))
+        return status;
+    ArvGcFloat* f = ARV_GC_FLOAT(n);
+    GError* error = nullptr;
+    out.value = arv_gc_float_get_value(f, &error);
+    if (failed(error))
+        return static_cast<int>(WOX_E_GC_GENERIC);
+    out.min = arv_gc_float_get_min(f, &error);
+    failed(error);
+    out.max = arv_gc_float_get_max(f, &error);
+    failed(error);
+    return WOX_OK;
+}
+
+int GenicamNodeMap::setFloat(const char* name, double value)
+{
+    ArvGcNode* n = node(name);
+    if (n == nullptr)
+        return static_cast<int>(WOX_E_GC_ARGUMENT);
+    if (kind(name) != FeatureKind::Float)
+        return static_cast<int>(WOX_E_GC_PROPERTY);
+    if (int status = checkWritable(n))
+        return status;
+    if (!std::isfinite(value))
+        return static_cast<int>(WOX_E_GC_RANGE);
+    ArvGcFloat* f = ARV_GC_FLOAT(n);
+    GError* error = nullptr;
+    const double min = arv_gc_float_get_min(f, &error);
+    const double max = arv_gc_float_get_max(f, &error);
+    if (failed(error))
+        return static_cast<int>(WOX_E_GC_GENERIC);
+    // Values come in as single precision: a bound off by its rounding still counts as the bound.
+    const double slack = 1e-6 * std::max(1.0, std::max(std::fabs(min), std::fabs(max)));
+    if (value < min - slack || value > max + slack)
+        return static_cast<int>(WOX_E_GC_RANGE);
+    value = std::min(std::max(value, min), max);
+    arv_gc_float_set_value(f, value, &error);
+    return failed(error) ? static_cast<int>(WOX_E_GC_GENERIC) : WOX_OK;
+}
+
+int GenicamNodeMap::getEnum(const char* name, EnumFeature& out)
+{
+    ArvGcNode* n = node(name);
+    if (n == nullptr)
+        return static_cast<int>(WOX_E_GC_ARGUMENT);
+    if (kind(name) != FeatureKind::Enumeration)
+        return static_cast<int>(WOX_E_GC_PROPERTY);
+    if (int status = checkReadable(n))
+        return status;
+    ArvGcEnumeration* e = ARV_GC_ENUMERATION(n);
+    GError* error = nullptr;
+    out.value = arv_gc_enumeration_get_int_value(e, &error);
+    if (failed(error))
+        return static_cast<int>(WOX_E_GC_GENERIC);
+    out.available.clear();
+    for (const GSList* it = arv_gc_enumeration_get_entries(e); it != nullptr; it = it->next) {
+        ArvGcFeatureNode* entry = ARV_GC_FEATURE_NODE(it->data);
+        const bool ok = arv_gc_feature_node_is_implemented(entry, &error) &&
+                        arv_gc_feature_node_is_available(entry, &error);
+        if (failed(error) || !ok)
+            continue;
+        const int64_t v = arv_gc_enum_entry_get_value(ARV_GC_ENUM_ENTRY(entry), &error);
+        if (!failed(error))
+            out.available.push_back(v);
+    }
+    return WOX_OK;
+}
+
+int GenicamNodeMap::setEnum(const char* name, int64_t value)
+{
+    ArvGcNode* n = node(name);
+    if (n == nullptr)
+        return static_cast<int>(WOX_E_GC_ARGUMENT);
+    if (kind(name) != FeatureKind::Enumeration)
+        return static_cast<int>(WOX_E_GC_PROPERTY);
+    if (int status = checkWritable(n))
+        return status;
+    ArvGcEnumeration* e = ARV_GC_ENUMERATION(n);
+    GError* error = nullptr;
+    for (const GSList* it = arv_gc_enumeration_get_entries(e); it != nullptr; it = it->next) {
+        ArvGcFeatureNode* entry = ARV_GC_FEATURE_NODE(it->data);
+        const int64_t v = arv_gc_enum_entry_get_value(ARV_GC_ENUM_ENTRY(entry), &error);
+        if (failed(error) || v != value)
+            continue;
+        const bool ok = arv_gc_feature_node_is_implemented(entry, &error) &&
+                        arv_gc_feature_node_is_available(entry, &error);
+        if (failed(error) || !ok)
+            return static_cast<int>(WOX_E_GC_ACCESS);
+        arv_gc_enumeration_set_int_value(e, value, &error);
+        return failed(error) ? static_cast<int>(WOX_E_GC_GENERIC) : WOX_OK;
+    }
+    return static_cast<int>(WOX_E_GC_RANGE);
+}
+
+int GenicamNodeMap::setEnumByString(const char* name, const char* entryName)
+{
+    const int64_t value = enumEntryValue(name, entryName);
+    if (!hasNode(name))
+        return static_cast<int>(WOX_E_GC_ARGUMENT);
+    if (value < 0 && kind(name) == FeatureKind::Enumeration)
+        return static_cast<int>(WOX_E_GC_RANGE);
+    return setEnum(name, value);
+}
+
+int64_t GenicamNodeMap::enumEntryValue(const char* enumeration, const char* entryName)
+{
+    ArvGcNode* n = node(enumeration);
+    if (n == nullptr || !ARV_IS_GC_ENUMERATION(n) || entryName == nullptr)
+        return -1;
+    GError* error = nullptr;
+    for (const GSList* it = arv_gc_enumeration_get_entries(ARV_GC_ENUMERATION(n)); it != nullptr; it = it->next) {
+        ArvGcFeatureNode* entry = ARV_GC_FEATURE_NODE(it->data);
+        if (std::strcmp(arv_gc_feature_node_get_name(entry), entryName) != 0)
+            continue;
+        const int64_t v = arv_gc_enum_entry_get_value(ARV_GC_ENUM_ENTRY(entry), &error);
+        return failed(error) ? -1 : v;
+    }
+    return -1;
+}
+
+int GenicamNodeMap::getBool(const char* name, bool& out)
+{
+    ArvGcNode* n = node(name);
+    if (n == nullptr)
+        return static_cast<int>(WOX_E_GC_ARGUMENT);
+    if (kind(name) != FeatureKind::Boolean)
+        return static_cast<int>(WOX_E_GC_PROPERTY);
+    if (int status = checkReadable(n))
+        return status;
+    GError* error = nullptr;
+    out = arv_gc_boolean_get_value(ARV_GC_BOOLEAN(n), &error);
+    return failed(error) ? static_cast<int>(WOX_E_GC_GENERIC) : WOX_OK;
+}
+
+int GenicamNodeMap::setBool(const char* name, bool value)
+{
+    ArvGcNode* n = node(name);
+    if (n == nullptr)
+        return static_cast<int>(WOX_E_GC_ARGUMENT);
+    if (kind(name) != FeatureKind::Boolean)
+        return static_cast<int>(WOX_E_GC_PROPERTY);
+    if (int status = checkWritable(n))
+        return status;
+    GError* error = nullptr;
+    arv_gc_boolean_set_value(ARV_GC_BOOLEAN(n), value, &error);
+    return failed(error) ? static_cast<int>(WOX_E_GC_GENERIC) : WOX_OK;
+}
+
+int GenicamNodeMap::getString(const char* name, std::string& out, int64_t& maxLength)
+{
+    ArvGcNode* n = node(name);
+    if (n == nullptr)
+        return static_cast<int>(WOX_E_GC_ARGUMENT);
+    if (kind(name) != FeatureKind::String)
+        return static_cast<int>(WOX_E_GC_PROPERTY);
+    if (int status = checkReadable(n))
+        return status;
+    GError* error = nullptr;
+    const char* value = arv_gc_string_get_value(ARV_GC_STRING(n), &error);
+    if (failed(error))
+        return static_cast<int>(WOX_E_GC_GENERIC);
+    out = value ? value : "";
+    maxLength = arv_gc_string_get_max_length(ARV_GC_STRING(n), &error);
+    failed(error);
+    return WOX_OK;
+}
+
+int GenicamNodeMap::setString(const char* name, const char* value)
+{
+    ArvGcNode* n = node(name);
+    if (n == nullptr)
+        return static_cast<int>(WOX_E_GC_ARGUMENT);
+    if (kind(name) != FeatureKind::String)
+        return static_cast<int>(WOX_E_GC_PROPERTY);
+    if (int status = checkWritable(n))
+        return status;
+    GError* error = nullptr;
+    const int64_t maxLength = arv_gc_string_get_max_length(ARV_GC_STRING(n), &error);
+    if (failed(error))
+        return static_cast<int>(WOX_E_GC_GENERIC);
+    if (static_cast<int64_t>(std::strlen(value)) > maxLength)
+        return static_cast<int>(WOX_E_GC_RANGE);
+    arv_gc_string_set_value(ARV_GC_STRING(n), value, &error);
+    return failed(error) ? static_cast<int>(WOX_E_GC_GENERIC) : WOX_OK;
+}
+
+int GenicamNodeMap::execute(const char* name)
+{
+    ArvGcNode* n = node(name);
+    if (n == nullptr)
+        return static_cast<int>(WOX_E_GC_ARGUMENT);
+    if (kind(name) != FeatureKind::Command)
+        return static_cast<int>(WOX_E_GC_PROPERTY);
+    if (int status = checkWritable(n))
+        return status;
+    GError* error = nullptr;
+    arv_gc_command_execute(ARV_GC_COMMAND(n), &error);
+    return failed(error) ? static_cast<int>(WOX_E_GC_GENERIC) : WOX_OK;
+}
+
+bool GenicamNodeMap::readInt(const char* name, int64_t& value)
+{
+    ArvGcNode* n = node(name);
+    if (n == nullptr || !ARV_IS_GC_INTEGER(n))
+        return false;
+    GError* error = nullptr;
+    value = arv_gc_integer_get_value(ARV_GC_INTEGER(n), &error);
+    return !failed(error);
+}
+
+bool GenicamNodeMap::readFloat(const char* name, double& value)
+{
+    ArvGcNode* n = node(name);
+    if (n == nullptr || !ARV_IS_GC_FLOAT(n))
+        return false;
+    GError* error = nullptr;
+    value = arv_gc_float_get_value(ARV_GC_FLOAT(n), &error);
+    return !failed(error);
+}
+
+bool GenicamNodeMap::readBool(const char* name, bool& value)
+{
+    ArvGcNode* n = node(name);
+    if (n == nullptr || !ARV_IS_GC_BOOLEAN(n))
+        return false;
+    GError* error = nullptr;
+    value = arv_gc_boolean_get_value(ARV_GC_BOOLEAN(n), &error);
+    return !failed(error);
+}
+
+std::string GenicamNodeMap::readEnumEntry(const char* name)
+{
+    ArvGcNode* n = node(name);
+    if (n == nullptr || !ARV_IS_GC_ENUMERATION(n))
+        return std::string();
+    GError* error = nullptr;
+    const char* value = arv_gc_enumeration_get_string_value(ARV_GC_ENUMERATION(n), &error);
+    if (failed(error) || value == nullptr)
+        return std::string();
+    return value;
+}
+
+bool GenicamNodeMap::writeInt(const char* name, int64_t value)
+{
+    ArvGcNode* n = node(name);
+    if (n == nullptr || !ARV_IS_GC_INTEGER(n))
+        return false;
+    GError* error = nullptr;
+    arv_gc_integer_set_value(ARV_GC_INTEGER(n), value, &error);
+    return !failed(error);
+}
+
+bool GenicamNodeMap::writeFloat(const char* name, double value)
+{
+    ArvGcNode* n = node(name);
+    if (n == nullptr || !ARV_IS_GC_FLOAT(n))
+        return false;
+    GError* error = nullptr;
+    arv_gc_float_set_value(ARV_GC_FLOAT(n), value, &error);
+    return !failed(error);
+}
+
+bool GenicamNodeMap::writeFromString(const char* name, const char* value)
+{
+    ArvGcNode* n = node(name);
+    if (n == nullptr || value == nullptr)
+        return false;
+    GError* error = nullptr;
+    if (ARV_IS_GC_ENUMERATION(n)) {
+        char* end = nullptr;
+        const long long v = std::strtoll(value, &end, 0);
+        if (end != value && *end == '\0')
+            arv_gc_enumeration_set_int_value(ARV_GC_ENUMERATION(n), v, &error);
+        else
+            arv_gc_enumeration_set_string_value(ARV_GC_ENUMERATION(n), value, &error);
+    } else if (ARV_IS_GC_BOOLEAN(n)) {
+        const bool on = std::strcmp(value, "1") == 0 || g_ascii_strcasecmp(value, "true") == 0;
+        arv_gc_boolean_set_value(ARV_GC_BOOLEAN(n), on, &error);
+    } else if (ARV_IS_GC_FLOAT(n)) {
+        arv_gc_float_set_value(ARV_GC_FLOAT(n), g_ascii_strtod(value, nullptr), &error);
+    } else if (ARV_IS_GC_STRING(n)) {
+        arv_gc_string_set_value(ARV_GC_STRING(n), value, &error);
+    } else if (ARV_IS_GC_INTEGER(n)) {
+        arv_gc_integer_set_value(ARV_GC_INTEGER(n), std::strtoll(value, nullptr, 0), &error);
+    } else if (ARV_IS_GC_COMMAND(n)) {
+        arv_gc_command_execute(ARV_GC_COMMAND(n), &error);
+    } else {
+        return false;
+    }
+    return !failed(error);
+}
+
+std::string GenicamNodeMap::valueAsString(const char* name)
+{
+    ArvGcNode* n = node(name);
+    if (n == nullptr)
+        return std::string();
+    GError* error = nullptr;
+    if (ARV_IS_GC_ENUMERATION(n)) {
+        const int64_t v = arv_gc_enumeration_get_int_value(ARV_GC_ENUMERATION(n), &error);
+        return failed(error) ? std::string() : std::to_string(v);
+    }
+    if (ARV_IS_GC_BOOLEAN(n)) {
+        const bool v = arv_gc_boolean_get_value(ARV_GC_BOOLEAN(n), &error);
+        return failed(error) ? std::string() : std::string(v ? "1" : "0");
+    }
+    if (ARV_IS_GC_FLOAT(n)) {
+        const double v = arv_gc_float_get_value(ARV_GC_FLOAT(n), &error);
+        if (failed(error))
+            return std::string();
+        char text[G_ASCII_DTOSTR_BUF_SIZE];
+        return g_ascii_dtostr(text, sizeof text, v);
+    }
+    if (ARV_IS_GC_STRING(n)) {
+        const char* v = arv_gc_string_get_value(ARV_GC_STRING(n), &error);
+        return failed(error) || v == nullptr ? std::string() : std::string(v);
+    }
+    if (ARV_IS_GC_INTEGER(n)) {
+        const int64_t v = arv_gc_integer_get_value(ARV_GC_INTEGER(n), &error);
+        return failed(error) ? std::string() : std::to_string(v);
+    }
+    return std::string();
+}
+
+uint64_t GenicamNodeMap::registerAddress(const char* name)
+{
+    ArvGcNode* n = node(name);
+    if (n == nullptr)
+        return 0;
+    if (!ARV_IS_GC_REGISTER(n)) {
+        const std::string target = propertyText(n, "pValue");
+        n = target.empty() ? nullptr : node(target.c_str());
+        if (n == nullptr || !ARV_IS_GC_REGISTER(n))
+            return 0;
+    }
+    GError* error = nullptr;
+    const uint64_t address = arv_gc_register_get_address(ARV_GC_REGISTER(n), &error);
+    return failed(error) ? 0 : address;
+}
+
+std::vector<std::string> GenicamNodeMap::features()
+{
+    std::vector<std::string> out;
+    std::vector<ArvGcNode*> stack{node("Root")};
+    while (!stack.empty()) {
+        ArvGcNode* n = stack.back();
+        stack.pop_back();
+        if (n == nullptr || !ARV_IS_GC_CATEGORY(n))
+            continue;
+        const GSList* list = arv_gc_category_get_features(ARV_GC_CATEGORY(n));
+        std::vector<ArvGcNode*> children;
+        for (const GSList* it = list; it != nullptr; it = it->next) {
+            const char* childName = static_cast<const char*>(it->data);
+            out.push_back(childName);
+            children.push_back(node(childName));
+        }
+        for (auto it = children.rbegin(); it != children.rend(); ++it)
+            stack.push_back(*it);
+    }
+    return out;
+}
+
+}  // namespace sim
+}  // namespace wox

@@ -1,0 +1,81 @@
+// A camera's GenICam node map: Aravis's GenICam engine over a register space that
+// the camera keeps in process. Typed feature access with the checks a client sees
+// (implemented, available, locked, access mode, limits and increment), and raw
+// access for the camera itself. Not thread-safe: the camera serialises its use.
+#pragma once
+
+#include "CameraBackend.h"
+
+#include <memory>
+#include <string>
+
+typedef struct _ArvDevice ArvDevice;
+typedef struct _ArvGc ArvGc;
+typedef struct _ArvGcNode ArvGcNode;
+
+namespace wox {
+namespace sim {
+
+class RegisterSpace
+{
+public:
+    virtual ~RegisterSpace() = default;
+    virtual bool readRegisters(uint64_t address, uint32_t size, void* buffer) = 0;
+    virtual bool writeRegisters(uint64_t address, uint32_t size, const void* buffer) = 0;
+};
+
+class GenicamNodeMap
+{
+public:
+    // Null when the XML cannot be loaded as a GenICam description with a "Root" category.
+    static std::unique_ptr<GenicamNodeMap> load(const std::string& xml, RegisterSpace* registers);
+    ~GenicamNodeMap();
+    GenicamNodeMap(const GenicamNodeMap&) = delete;
+    GenicamNodeMap& operator=(const GenicamNodeMap&) = delete;
+
+    bool hasNode(const char* name) const;
+    FeatureKind kind(const char* name) const;
+
+    // Client access, with every check; WOX_* statuses.
+    int accessMode(const char* name, bool writableHandle, WOX_XML_AccessMode& mode);
+    int getInt(const char* name, IntFeature& out);
+    int setInt(const char* name, int64_t value);
+    int getFloat(const char* name, FloatFeature& out);
+    int setFloat(const char* name, double value);
+    int getEnum(const char* name, EnumFeature& out);
+    int setEnum(const char* name, int64_t value);
+    int setEnumByString(const char* name, const char* entry);
+    int getBool(const char* name, bool& out);
+    int setBool(const char* name, bool value);
+    int getString(const char* name, std::string& out, int64_t& maxLength);
+    int setString(const char* name, const char* value);
+    int execute(const char* name);
+
+    // The camera's own access: no checks; false when the node is missing or fails.
+    bool readInt(const char* name, int64_t& value);
+    bool readFloat(const char* name, double& value);
+    bool readBool(const char* name, bool& value);
+    std::string readEnumEntry(const char* name);  // symbolic name of the current entry, "" on failure
+    bool writeInt(const char* name, int64_t value);
+    bool writeFloat(const char* name, double value);
+    bool writeFromString(const char* name, const char* value);
+    std::string valueAsString(const char* name);
+    // Address of a register node, or of the register behind a feature's pValue; 0 when none.
+    uint64_t registerAddress(const char* name);
+    int64_t enumEntryValue(const char* enumeration, const char* entry);  // -1 when none
+
+    // Names of the features below the "Root" category, depth first.
+    std::vector<std::string> features();
+
+private:
+    explicit GenicamNodeMap(ArvDevice* device);
+    ArvGcNode* node(const char* name) const;
+    int checkReadable(ArvGcNode* node);
+    int checkWritable(ArvGcNode* node);
+
+    ArvDevice* m_device = nullptr;
+    ArvGc* m_gc = nullptr;
+};
+
+}  // namespace sim
+}  // namespace wox

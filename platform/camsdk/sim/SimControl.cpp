@@ -1,0 +1,170 @@
+// The test-control API (WOXSim.h) and the SDK's entry hook it drives.
+#include "WOXSim.h"
+
+#include "SdkHooks.h"
+#include "SimCamera.h"
+#include "SimSystem.h"
+
+#include <atomic>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <string>
+
+namespace wox {
+namespace {
+
+std::mutex g_hookLock;  // protects g_failures and g_calls
+std::map<std::string, std::deque<unsigned>> g_failures;
+std::string g_calls;
+std::atomic<unsigned> g_upgradeMs{3000};
+
+std::shared_ptr<sim::SimCamera> cameraOf(const char* serial)
+{
+    return serial ? sim::SimSystem::instance().camera(serial) : nullptr;
+}
+
+}  // namespace
+
+unsigned enterCall(const char* function)
+{
+    std::lock_guard<std::mutex> lock(g_hookLock);
+    g_calls += function;
+    g_calls += '\n';
+    auto it = g_failures.find(function);
+    if (it == g_failures.end() || it->second.empty())
+        return 0;
+    const unsigned status = it->second.front();
+    it->second.pop_front();
+    return status;
+}
+
+unsigned simUpgradeDurationMs()
+{
+    return g_upgradeMs.load();
+}
+
+}  // namespace wox
+
+extern "C" {
+
+void WOXSIM_Reset(void)
+{
+    {
+        std::lock_guard<std::mutex> lock(wox::g_hookLock);
+        wox::g_failures.clear();
+        wox::g_calls.clear();
+    }
+    wox::g_upgradeMs = 3000;
+    wox::sim::SimSystem::instance().reset();
+}
+
+void WOXSIM_FailNextCall(const char* strFunction, unsigned int nStatus)
+{
+    if (strFunction == nullptr)
+        return;
+    std::lock_guard<std::mutex> lock(wox::g_hookLock);
+    wox::g_failures[strFunction].push_back(nStatus);
+}
+
+int WOXSIM_SetScriptedXml(const char* strSerial, const void* pData, size_t nLength, unsigned int nFailStatus,
+                          bool bReportLength)
+{
+    auto camera = wox::cameraOf(strSerial);
+    if (!camera)
+        return static_cast<int>(WOX_E_PARAMETER);
+    if (pData == nullptr && nFailStatus == 0) {
+        camera->setScriptedXml(nullptr, 0, true);
+        return WOX_OK;
+    }
+    const std::string xml(pData ? static_cast<const char*>(pData) : "", pData ? nLength : 0);
+    camera->setScriptedXml(&xml, nFailStatus, bReportLength);
+    return WOX_OK;
+}
+
+int WOXSIM_SetFeature(const char* strSerial, const char* strName, const char* strValue)
+{
+    auto camera = wox::cameraOf(strSerial);
+    if (!camera || strName == nullptr || strValue == nullptr)
+        return static_cast<int>(WOX_E_PARAMETER);
+    return camera->setFeatureInside(strName, strValue);
+}
+
+size_t WOXSIM_GetCallList(char* pBuffer, size_t nSize)
+{
+    std::lock_guard<std::mutex> lock(wox::g_hookLock);
+    if (pBuffer != nullptr && nSize > 0) {
+        const size_t n = std::min(nSize - 1, wox::g_calls.size());
+        std::memcpy(pBuffer, wox::g_calls.data(), n);
+        pBuffer[n] = 0;
+    }
+    return wox::g_calls.size();
+}
+
+void WOXSIM_ClearCallList(void)
+{
+    std::lock_guard<std::mutex> lock(wox::g_hookLock);
+    wox::g_calls.clear();
+}
+
+int WOXSIM_SetLossRate(const char* strSerial, unsigned int nPacketLossPermille, unsigned int nFrameLossPermille)
+{
+    auto camera = wox::cameraOf(strSerial);
+    if (!camera)
+        return static_cast<int>(WOX_E_PARAMETER);
+    camera->setLossRate(nPacketLossPermille, nFrameLossPermille);
+    return WOX_OK;
+}
+
+int WOXSIM_PullCable(const char* strSerial)
+{
+    auto camera = wox::cameraOf(strSerial);
+    if (!camera)
+        return static_cast<int>(WOX_E_PARAMETER);
+    camera->pullCable();
+    return WOX_OK;
+}
+
+int WOXSIM_PlugCable(const char* strSerial)
+{
+    auto camera = wox::cameraOf(strSerial);
+    if (!camera)
+        return static_cast<int>(WOX_E_PARAMETER);
+    camera->plugCable();
+    return WOX_OK;
+}
+
+int WOXSIM_FireEvent(const char* strSerial, const char* strEventName, unsigned short nEventId)
+{
+    auto camera = wox::cameraOf(strSerial);
+    if (!camera || strEventName == nullptr)
+        return static_cast<int>(WOX_E_PARAMETER);
+    camera->fireEvent(strEventName, nEventId);
+    return WOX_OK;
+}
+
+int WOXSIM_PulseLine(const char* strSerial, unsigned int nLine)
+{
+    auto camera = wox::cameraOf(strSerial);
+    if (!camera)
+        return static_cast<int>(WOX_E_PARAMETER);
+    camera->pulseLine(nLine);
+    return WOX_OK;
+}
+
+int WOXSIM_SetInUseElsewhere(const char* strSerial, bool bInUse)
+{
+    auto camera = wox::cameraOf(strSerial);
+    if (!camera)
+        return static_cast<int>(WOX_E_PARAMETER);
+    camera->setInUseElsewhere(bInUse);
+    return WOX_OK;
+}
+
+void WOXSIM_SetUpgradeDuration(unsigned int nMilliseconds)
+{
+    wox::g_upgradeMs = nMilliseconds;
+}
+
+}  // extern "C"

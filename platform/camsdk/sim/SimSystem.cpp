@@ -1,0 +1,245 @@
+#include "SimSystem.h"
+
+#include "SimCamera.h"
+#include "SimModels.h"
+
+#include <QFileInfo>
+#include <QHostAddress>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QString>
+
+#include <cstring>
+
+namespace wox {
+
+std::vector<Backend*> backends()
+{
+    return {&sim::SimSystem::instance()};
+}
+
+namespace sim {
+namespace {
+
+uint32_t parseIp(const QString& text, uint32_t fallback)
+{
+    QHostAddress address;
+    if (text.isEmpty() || !address.setAddress(text) || address.protocol() != QAbstractSocket::IPv4Protocol)
+        return fallback;
+    return address.toIPv4Address();
+}
+
+QString simConfigPath()
+{
+    const QByteArray env = qgetenv("DORV_SIM_CAMERAS");
+    if (!env.isEmpty())
+        return QString::fromLocal8Bit(env);
+    const QString programData =
+        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/DORV/Local/SimCameras.ini";
+    return QFileInfo::exists(programData) ? programData : QString();
+}
+
+// Default camera i: the models in turn, on the simulated adapter's subnet.
+SimCameraConfig defaultConfig(int index, const SimAdapter& adapter)
+{
+    static const char* const kDefaultModels[] = {"GigEColor", "GigEMono", "USB3Color", "GigELineScan"};
+    SimCameraConfig config;
+    config.model = findSimModel(kDefaultModels[index % 4]);
+    config.serial = QString("SIM%1%2").arg(config.model->modelName + 3).arg(index + 1, 3, 10, QChar('0')).toStdString();
+    config.ip = (adapter.ip & adapter.mask) | static_cast<uint32_t>(11 + index);
+    config.mask = adapter.mask;
+    config.gateway = adapter.gateway;
+    return config;
+}
+
+}  // namespace
+
+SimSystem& SimSystem::instance()
+{
+    static SimSystem* system = new SimSystem;  // lives until exit; cameras stop their threads in reset()
+    return *system;
+}
+
+SimSystem::~SimSystem() = default;
+
+void SimSystem::loadLocked()
+{
+    if (m_loaded)
+        return;
+    m_loaded = true;
+    m_adapter = SimAdapter();
+    std::vector<SimCameraConfig> configs;
+    const QString path = simConfigPath();
+    if (path.isEmpty()) {
+        // Default set: a colour and a mono GigE camera and a colour USB3 camera.
+        for (int i = 0; i < 3; ++i)
+            configs.push_back(defaultConfig(i, m_adapter));
+    } else {
+        QSettings ini(path, QSettings::IniFormat);
+        ini.beginGroup("Adapter");
+        m_adapter.ip = parseIp(ini.value("Ip").toString(), m_adapter.ip);
+        m_adapter.mask = parseIp(ini.value("Mask").toString(), m_adapter.mask);
+        m_adapter.gateway = parseIp(ini.value("Gateway").toString(), m_adapter.gateway);
+        m_adapter.mtu = ini.value("Mtu", m_adapter.mtu).toUInt();
+        if (m_adapter.mtu < 576 || m_adapter.mtu > 16000)
+            m_adapter.mtu = 1500;
+        ini.endGroup();
+        const int count = qBound(0, ini.value("Cameras/Count", 3).toInt(), 64);
+        for (int i = 0; i < count; ++i) {
+            SimCameraConfig config = defaultConfig(i, m_adapter);
+            ini.beginGroup(QString("Camera%1").arg(i + 1));
+            if (const SimModel* model = findSimModel(ini.value("Model").toString().toStdString())) {
+                config.model = model;
+                config.serial = QString("SIM%1%2").arg(model->modelName + 3).arg(i + 1, 3, 10, QChar('0')).toStdString();
+            }
+            const QString serial = ini.value("Serial").toString();
+            if (!serial.isEmpty())
+                config.serial = serial.left(15).toStdString();
+            config.userId = ini.value("UserID").toString().left(15).toStdString();
+            config.ip = parseIp(ini.value("Ip").toString(), config.ip);
+            config.mask = parseIp(ini.value("Mask").toString(), config.mask);
+            config.gateway = parseIp(ini.value("Gateway").toString(), config.gateway);
+            config.inUseElsewhere = ini.value("InUse", false).toBool();
+            ini.endGroup();
+            configs.push_back(config);
+        }
+    }
+    for (size_t i = 0; i < configs.size(); ++i) {
+        configs[i].mac = 0x02444F000000ull | (static_cast<uint64_t>(i + 1) << 8) |
+                         static_cast<uint64_t>(std::hash<std::string>()(configs[i].serial) & 0xFF);
+        configs[i].hostIp = m_adapter.ip;
+        configs[i].deviceNumber = static_cast<uint32_t>(i);
+        m_cameras.push_back(std::make_shared<SimCamera>(configs[i]));
+    }
+}
+
+void SimSystem::reset()
+{
+    std::vector<std::shared_ptr<SimCamera>> old;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        old.swap(m_cameras);
+        m_loaded = false;
+        loadLocked();
+    }
+    for (auto& camera : old)
+        camera->shutDown();
+}
+
+std::vector<std::shared_ptr<SimCamera>> SimSystem::camerasSnapshot()
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    loadLocked();
+    return m_cameras;
+}
+
+std::shared_ptr<SimCamera> SimSystem::camera(const std::string& serial)
+{
+    for (auto& camera : camerasSnapshot())
+        if (camera->serial() == serial)
+            return camera;
+    return nullptr;
+}
+
+SimAdapter SimSystem::adapter()
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    loadLocked();
+    return m_adapter;
+}
+
+bool SimSystem::addressInUse(uint32_t ip, const SimCamera* except)
+{
+    for (auto& camera : camerasSnapshot()) {
+        if (camera.get() == except || camera->isLost())
+            continue;
+        const CameraDeviceInfo info = camera->deviceInfo();
+        if (info.nTLayerType == WOX_GIGE_DEVICE && info.SpecialInfo.stGigEInfo.nCurrentIp == ip)
+            return true;
+    }
+    return false;
+}
+
+void SimSystem::enumerate(unsigned tlMask, std::vector<CameraDeviceInfo>& out)
+{
+    for (auto& camera : camerasSnapshot()) {
+        if (camera->isLost())
+            continue;
+        const CameraDeviceInfo info = camera->deviceInfo();
+        if (info.nTLayerType & tlMask)
+            out.push_back(info);
+    }
+}
+
+void SimSystem::interfaces(std::vector<WOX_CC_INTERFACE_INFO>& out)
+{
+    const SimAdapter a = adapter();
+    WOX_CC_INTERFACE_INFO info;
+    std::memset(&info, 0, sizeof info);
+    info.nTLayerType = WOX_GIGE_DEVICE;
+    info.nIp = a.ip;
+    info.nSubNetMask = a.mask;
+    info.nDefultGateWay = a.gateway;
+    info.nMtu = a.mtu;
+    std::memcpy(info.chMac, a.mac, sizeof info.chMac);
+    std::strncpy(info.chName, a.name.c_str(), sizeof info.chName - 1);
+    std::strncpy(info.chDescription, a.description.c_str(), sizeof info.chDescription - 1);
+    out.push_back(info);
+}
+
+std::shared_ptr<Device> SimSystem::find(const CameraDeviceInfo& info)
+{
+    for (auto& camera : camerasSnapshot()) {
+        const CameraDeviceInfo own = camera->deviceInfo();
+        if (own.nTLayerType != info.nTLayerType)
+            continue;
+        if (own.nTLayerType == WOX_GIGE_DEVICE) {
+            if (own.nMacAddrHigh == info.nMacAddrHigh && own.nMacAddrLow == info.nMacAddrLow)
+                return camera;
+        } else if (std::strncmp(own.SpecialInfo.stUsb3VInfo.chSerialNumber, info.SpecialInfo.stUsb3VInfo.chSerialNumber,
+                                sizeof own.SpecialInfo.stUsb3VInfo.chSerialNumber) == 0) {
+            return camera;
+        }
+    }
+    return nullptr;
+}
+
+int SimSystem::actionCommand(const WOX_ACTION_CMD_INFO& cmd, std::vector<WOX_ACTION_CMD_RESULT>& results)
+{
+    const uint32_t target = parseIp(QString::fromLatin1(cmd.pBroadcastAddress), 0);
+    if (target == 0)
+        return static_cast<int>(WOX_E_PARAMETER);
+    const SimAdapter a = adapter();
+    // The command leaves through the simulated adapter: a limited broadcast, the
+    // adapter's subnet broadcast or a camera's own address reaches its cameras.
+    const bool broadcast = target == 0xFFFFFFFFu || (target | a.mask) == 0xFFFFFFFFu;
+    if (broadcast && target != 0xFFFFFFFFu && (target & a.mask) != (a.ip & a.mask))
+        return WOX_OK;  // another subnet: nobody answers
+    for (auto& camera : camerasSnapshot()) {
+        if (camera->isLost())
+            continue;
+        const CameraDeviceInfo info = camera->deviceInfo();
+        if (info.nTLayerType != WOX_GIGE_DEVICE)
+            continue;
+        const uint32_t ip = info.SpecialInfo.stGigEInfo.nCurrentIp;
+        if (!broadcast && ip != target)
+            continue;
+        if ((ip & a.mask) != (a.ip & a.mask))
+            continue;  // a camera on another subnet does not hear the adapter
+        int status = 0;
+        if (!camera->acceptAction(cmd, status))
+            continue;
+        if (cmd.nTimeOut == 0)
+            continue;  // no acknowledgement asked for
+        WOX_ACTION_CMD_RESULT r;
+        std::memset(&r, 0, sizeof r);
+        std::strncpy(r.strDeviceAddress, QHostAddress(ip).toString().toLatin1().constData(),
+                     sizeof r.strDeviceAddress - 1);
+        r.nStatus = status;
+        results.push_back(r);
+    }
+    return WOX_OK;
+}
+
+}  // namespace sim
+}  // namespace wox

@@ -216,13 +216,18 @@ TEST_F(CameraControlTest, ForceIpWithAndWithoutAHandle)
 {
     const uint32_t ip = 0xC0A80A0Bu, mask = 0xFFFFFF00u, gateway = 0xC0A80A01u;
     {
+        // Without a handle one is made for the call; a refusal keeps it.
         QCameraControl control(gige);
-        const int status = control.ForceIP(ip, mask, gateway);
-        if (unsigned(status) == WOX_E_SUPPORT)
-            GTEST_SKIP() << "the simulated cameras do not take a forced IP yet";
-        EXPECT_EQ(status, 0);
+        WOXSIM_FailNextCall("WOX_GIGE_ForceIpEx", WOX_E_BUSY);
+        EXPECT_EQ(unsigned(control.ForceIP(ip, mask, gateway)), WOX_E_BUSY);
+        EXPECT_TRUE(control.HasHandle());
+        EXPECT_EQ(calls(), "WOX_CC_CreateHandleWithoutLog WOX_GIGE_ForceIpEx");
+    }
+    {
+        QCameraControl control(gige);
+        WOXSIM_FailNextCall("WOX_CC_CreateHandleWithoutLog", WOX_E_RESOURCE);
+        EXPECT_EQ(unsigned(control.ForceIP(ip, mask, gateway)), WOX_E_RESOURCE);
         EXPECT_FALSE(control.HasHandle());
-        EXPECT_EQ(calls(), "WOX_CC_CreateHandleWithoutLog WOX_GIGE_ForceIpEx WOX_CC_DestroyHandle");
     }
     {
         // A handle left by a failed open is used as it is.
@@ -234,9 +239,18 @@ TEST_F(CameraControlTest, ForceIpWithAndWithoutAHandle)
         WOXSIM_FailNextCall("WOX_GIGE_ForceIpEx", WOX_E_BUSY);
         EXPECT_EQ(unsigned(control.ForceIP(ip, mask, gateway)), WOX_E_BUSY);
         EXPECT_TRUE(control.HasHandle()) << "a failed force IP keeps the handle";
-        EXPECT_EQ(control.ForceIP(ip, mask, gateway), 0);
+        EXPECT_EQ(calls(), "WOX_GIGE_ForceIpEx");
+    }
+    {
+        // Success destroys the handle it used.
+        QCameraControl control(gige);
+        WOXSIM_ClearCallList();
+        const int status = control.ForceIP(ip, mask, gateway);
+        if (unsigned(status) == WOX_E_SUPPORT)
+            GTEST_SKIP() << "the simulated cameras do not take a forced IP yet";
+        EXPECT_EQ(status, 0);
         EXPECT_FALSE(control.HasHandle());
-        EXPECT_EQ(calls(), "WOX_GIGE_ForceIpEx WOX_GIGE_ForceIpEx WOX_CC_DestroyHandle");
+        EXPECT_EQ(calls(), "WOX_CC_CreateHandleWithoutLog WOX_GIGE_ForceIpEx WOX_CC_DestroyHandle");
     }
 }
 

@@ -214,19 +214,20 @@ TEST_F(RegistryTest, DisconnectWithoutATaskOrWithAFailedClose)
 TEST_F(RegistryTest, ForceIpLeavesTheEntryWithoutATask)
 {
     QCameraBasicTask* entry = addCamera(3, gige);
-    const int status = entry->ForceIP(0xC0A80A0Bu, 0xFFFFFF00u, 0);
-    if (status == -51)
-        GTEST_SKIP() << "the simulated cameras do not take a forced IP yet";
-    EXPECT_EQ(status, 0);
-    EXPECT_EQ(entry->GetCameraTask(), nullptr);
-
-    // With a task left by a failed open, the task goes as well.
+    // With a task left by a failed open, the task goes as well, whatever the result.
     WOXSIM_FailNextCall("WOX_CC_OpenDevice", WOX_E_ACCESS_DENIED);
     EXPECT_NE(entry->_ConnectCamera(0), 0);
     ASSERT_NE(entry->GetCameraTask(), nullptr);
     WOXSIM_FailNextCall("WOX_GIGE_ForceIpEx", WOX_E_BUSY);
     EXPECT_EQ(entry->ForceIP(0xC0A80A0Bu, 0xFFFFFF00u, 0), -104);
     EXPECT_EQ(entry->GetCameraTask(), nullptr);
+
+    // Without one, a task is made for the call and deleted after it.
+    const int status = entry->ForceIP(0xC0A80A0Bu, 0xFFFFFF00u, 0);
+    EXPECT_EQ(entry->GetCameraTask(), nullptr);
+    if (status != -51) {  // the simulated cameras may not take a forced IP yet
+        EXPECT_EQ(status, 0);
+    }
 }
 
 // ---- Automatic packet size --------------------------------------------------------------

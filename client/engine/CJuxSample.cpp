@@ -1,0 +1,120 @@
+#include "CJuxSample.h"
+
+#include <new>
+
+JuxQueue::~JuxQueue()
+{
+    while (JuxNode* node = PopFront())
+        delete node;
+}
+
+void JuxQueue::PushBack(JuxNode* node)
+{
+    node->next = nullptr;
+    node->prev = m_tail;
+    if (m_tail)
+        m_tail->next = node;
+    else
+        m_head = node;
+    m_tail = node;
+    ++m_count;
+}
+
+void JuxQueue::PushFront(JuxNode* node)
+{
+    node->prev = nullptr;
+    node->next = m_head;
+    if (m_head)
+        m_head->prev = node;
+    else
+        m_tail = node;
+    m_head = node;
+    ++m_count;
+}
+
+JuxNode* JuxQueue::PopFront()
+{
+    JuxNode* node = m_head;
+    if (!node)
+        return nullptr;
+    m_head = node->next;
+    if (m_head)
+        m_head->prev = nullptr;
+    else
+        m_tail = nullptr;
+    node->next = node->prev = nullptr;
+    --m_count;
+    return node;
+}
+
+JuxNode* JuxQueue::PopBack()
+{
+    JuxNode* node = m_tail;
+    if (!node)
+        return nullptr;
+    m_tail = node->prev;
+    if (m_tail)
+        m_tail->next = nullptr;
+    else
+        m_head = nullptr;
+    node->next = node->prev = nullptr;
+    --m_count;
+    return node;
+}
+
+std::unique_ptr<CJuxSample> CJuxSample::Create(uint32_t nodeCount, size_t nodeSize)
+{
+    std::unique_ptr<CJuxSample> pool(new (std::nothrow) CJuxSample);
+    if (!pool)
+        return nullptr;
+    for (uint32_t i = 0; i < nodeCount; ++i) {
+        JuxNode* node = new (std::nothrow) JuxNode;
+        if (!node)
+            return nullptr;
+        if (!ResizeNode(node, nodeSize)) {
+            delete node;
+            return nullptr;
+        }
+        pool->m_free.PushBack(node);
+    }
+    pool->m_nodeCount = nodeCount;
+    pool->m_nodeSize = nodeSize;
+    return pool;
+}
+
+CJuxSample::~CJuxSample() = default;
+
+void CJuxSample::AppendFree(JuxNode* node)
+{
+    node->length = 0;
+    m_free.PushBack(node);
+}
+
+bool CJuxSample::ResizeNode(JuxNode* node, size_t size)
+{
+    std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[size > 0 ? size : 1]);
+    if (!buffer)
+        return false;
+    node->buffer = std::move(buffer);
+    node->capacity = size;
+    node->length = 0;
+    return true;
+}
+
+void CJuxSample::Empty()
+{
+    while (JuxNode* node = m_filled.PopFront())
+        AppendFree(node);
+}
+
+void CJuxSample::EmptyAndShrink()
+{
+    Empty();
+    const uint32_t count = m_free.Count();
+    for (uint32_t i = 0; i < count; ++i) {
+        JuxNode* node = m_free.PopFront();
+        if (node->capacity != m_nodeSize)
+            ResizeNode(node, m_nodeSize);  // keeps the larger buffer when memory is short
+        m_free.PushBack(node);
+    }
+}

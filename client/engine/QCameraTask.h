@@ -1,0 +1,325 @@
+// QCameraTask: the engine of one camera. It owns the camera's SDK handle (QCameraControl),
+// its codec wrapper, its render manager, its frame queue, the frame buffers, the grab and
+// save threads and the software-trigger timer.
+//
+// The implementation is split by concern:
+//   QCameraTask.cpp        construction, connection, features, callbacks, thread start/stop
+//   QCameraTaskGrab.cpp    acquisition: start/stop, grab thread, statistics, decoders
+//   QCameraTaskSave.cpp    saving pictures and recording, save thread
+//   QCameraTaskRender.cpp  the render manager and the display forwarders
+#pragma once
+
+#include "EmbeddedFrameInfo.h"
+#include "QFrameBufManager.h"
+#include "WOXCameraControl.h"
+
+#include <QDateTime>
+#include <QDomDocument>
+#include <QElapsedTimer>
+#include <QObject>
+#include <QString>
+#include <qwindowdefs.h>
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+class QCameraControl;
+class QImageCodecProc;
+class QRenderManager;
+class QTimer;
+
+// Called on a camera SDK thread after the lost camera's grab and save threads are joined.
+using DeviceLostCallBack = void (*)(void* user, int cameraIndex);
+// Called on the grab thread after a change of the frame format.
+using ImageSizeCallBack = void (*)(int width, int height, void* user);
+
+// CameraState values.
+enum CameraStateValue : int {
+    CAMERA_STATE_CLOSED = 0,
+    CAMERA_STATE_OPEN = 1,
+    CAMERA_STATE_GRABBING = 2,
+};
+
+// Record formats of a recording.
+enum RecordFormat : int {
+    RECORD_FORMAT_AVI = 0,
+    RECORD_FORMAT_MP4 = 1,
+    RECORD_FORMAT_RAW = 2,
+    RECORD_FORMAT_NONE = 3,
+};
+
+class QCameraTask : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Pixel type standing for a JPEG-compressed stream.
+    static constexpr uint32_t kPixelTypeJpeg = 0x80180001u;
+    static constexpr uint32_t kPixelTypeUnknown = 0xFFFFFFFFu;
+    // Bytes of the frame record kept behind the image bytes of every buffered frame.
+    static constexpr size_t kFrameRecordSize = sizeof(GrabFrameInfo);
+    // SDK exception message type of a lost device.
+    static constexpr uint32_t kMessageDeviceLost = 0x8001u;
+
+    // Throws std::bad_alloc when a part cannot be created.
+    QCameraTask(int cameraIndex, const CameraDeviceInfo& deviceInfo, QObject* parent = nullptr);
+    ~QCameraTask() override;
+    QCameraTask(const QCameraTask&) = delete;
+    QCameraTask& operator=(const QCameraTask&) = delete;
+
+    // ---- Connection (QCameraTask.cpp) ----------------------------------------------
+    int ConnectCamera(uint32_t accessMode);  // AppErrorCode
+    int DisConnectCamera();                  // AppErrorCode
+    void UpdateDeviceInfo(const CameraDeviceInfo& deviceInfo);
+    CameraDeviceInfo GetDeviceInfo() const;
+    int GetCameraIndex() const { return m_cameraIndex; }
+    void SetCameraName(const QString& name);
+    QString GetCameraName() const;
+    QString GetCameraFolderName() const;  // the name without characters a file name cannot hold
+
+    void SetDeviceLostCallBack(DeviceLostCallBack callBack, void* user);
+    void SetImageSizeCallBack(ImageSizeCallBack callBack, void* user);
+
+    int GetState() const { return m_state.load(); }
+    bool IsConnected() const { return GetState() != CAMERA_STATE_CLOSED; }
+    bool IsGrabbing() const { return GetState() == CAMERA_STATE_GRABBING; }
+    bool HasFrame() const { return m_hasFrame.load(); }
+    bool IsChunkModeActive() const { return m_chunkCapable.load(); }
+    bool IsFeatureLocked() const { return false; }
+    QString GetLastErrorText() const { return QString(); }
+
+    // ---- Typed feature access (QCameraTask.cpp) ------------------------------------
+    // Each returns true when the SDK status is 0; the status is stored when asked for.
+    bool GetBoolNodeValue(const QString& name, bool* value, int* status = nullptr);
+    bool GetEnumNodeValue(const QString& name, WOX_CC_ENUMVALUE* value, int* status = nullptr);
+    bool GetFloatNodeValue(const QString& name, WOX_CC_FLOATVALUE* value, int* status = nullptr);
+    bool GetIntegerNodeValue(const QString& name, WOX_CC_INTVALUE* value, int* status = nullptr);
+    bool GetLongLongNodeValue(const QString& name, WOX_CC_INTVALUE_EX* value, int* status = nullptr);
+    bool GetStringNodeValue(const QString& name, QString* value, int64_t* maxLength = nullptr,
+                            int* status = nullptr);
+    bool SetBoolNodeValue(const QString& name, bool value, int* status = nullptr);
+    bool SetCommandNodeValue(const QString& name, int* status = nullptr);
+    bool SetEnumNodeValue(const QString& name, uint32_t value, int* status = nullptr);
+    bool SetFloatNodeValue(const QString& name, float value, int* status = nullptr);
+    bool SetIntegerNodeValue(const QString& name, uint32_t value, int* status = nullptr);
+    bool SetStringNodeValue(const QString& name, const QString& value, int* status = nullptr);
+    uint32_t GetNodeAccessMode(const QString& name, int* status = nullptr);
+
+    // Named reads; false (and a level-5 log line) when the feature cannot be read.
+    bool GetWidth(uint32_t& width);
+    bool GetHeight(uint32_t& height);
+    bool GetPixelFormat(uint32_t& pixelType);  // kPixelTypeJpeg when "ImageCompressionMode" is 1
+    bool GetPayloadSize(uint32_t& payloadSize);
+    bool GetTriggerMode(uint32_t& triggerMode);
+    bool GetPixelSize(uint32_t& pixelSize);
+    bool GetResultingLineRate(int& lineRate);
+    bool IsGigabitLink();  // also true when "DeviceLinkSpeed" cannot be read
+
+    // ---- Camera operations (QCameraTask.cpp); AppErrorCode results -----------------
+    int SetImageNodeNum(uint32_t count);
+    int OnSetThrowAbnormalImage(bool drop);
+    int GetOptimalPacketSize();  // the SDK's value or status as it is
+    bool IsDriverWorking();
+    int setResendInfo(bool enable, uint32_t percent, uint32_t timeMs);
+    int SetTransmissionType(const WOX_TRANSMISSION_TYPE& type);
+    int ForceIP(uint32_t ip, uint32_t mask, uint32_t gateway);
+    int FileAccessRead(const QString& localFile, const QString& deviceFile);
+    int FileAccessWrite(const QString& localFile, const QString& deviceFile);
+    int GetFileAccessProgress(uint32_t* total, uint32_t* completed);
+    int SaveFeatures(const QString& path);
+    int LoadFeatures(const QString& path);
+    bool SaveGenICamXml(const QString& path);
+    void GetGenICamXml(QDomDocument& document);
+    int GetMatchInfoNetDetect(WOX_MATCH_INFO_NET_DETECT* info);
+
+    // Software trigger: executes "TriggerSoftware" every interval while on.
+    void SetSoftTriggerTimer(bool on, int intervalMs);
+    void GetSoftTriggerTimer(bool& on, int& intervalMs) const;
+
+    // SDK callbacks (SDK threads); the user pointer is the task.
+    static void OnException(uint32_t messageType, void* user);
+    static void OnDeviceEvent(WOX_EVENT_OUT_INFO* record, void* user);
+
+    static bool IsJpegPixelType(uint32_t pixelType) { return pixelType == kPixelTypeJpeg; }
+
+    // ---- Acquisition (QCameraTaskGrab.cpp) ------------------------------------------
+    int StartGrabbing();  // AppErrorCode
+    int StopGrabbing();   // AppErrorCode; -17 when not grabbing
+    int XML_TLParamsLock(bool lock);
+    // Copies the newest frame (image + record) for the renderer; false when there is none.
+    bool GetFrameData(void* dest, size_t destSize, float* frameRate);
+    // The renderer's frame source; `user` is the task.
+    static void FrameDataCallBack(void* dest, size_t destSize, float* frameRate, bool* success, void* user);
+    float GetFrameRate() const { return m_frameRate.load(); }
+    float GetBandwidth();
+    uint32_t GetFrameCount() const { return m_frameCount.load(); }
+    void GetImageSize(uint32_t& width, uint32_t& height) const;
+    void GetEmbeddedInfo(uint32_t& mask, EmbeddedFrameInfo& info) const;
+    void GetSaveBufferStatus(uint32_t& fillPercent, uint32_t& takenOut, uint32_t& dropped) const;
+
+    // ---- Saving and recording (QCameraTaskSave.cpp) ----------------------------------
+    int SaveCurrentFrame(const QString& path, int format);  // 0 BMP, 1 JPEG, 2 raw
+    int SetSaveImageEnable(bool enable);  // stopping returns the pictures written
+    int StartRecord(const QString& path, int format);  // 0 AVI, 1 MP4, 2 raw
+    int StopRecord();
+    bool IsSavingImages() const { return m_savingPictures.load(); }
+    bool IsRecording() const { return m_recording.load(); }
+    QString GetSavePath() const;
+    void SetInterpolationMethod(uint32_t method);
+    uint32_t GetInterpolationMethod() const { return m_interpolation.load(); }
+    bool IsSupportedPixelFormat();
+    // Test seams: the clock of picture names and time-based saving, and the free-space
+    // probe of the disk check (bytes available at a path, -1 when unknown).
+    void SetClock(std::function<QDateTime()> clock);
+    void SetFreeSpaceProbe(std::function<qint64(const QString& path)> probe);
+
+    // ---- Display (QCameraTaskRender.cpp) ---------------------------------------------
+    void SetDisplayWindow(WId window);
+    bool HasDisplayWindow() const { return m_hasDisplayWindow.load(); }
+    void SetRenderShow(bool show);
+    bool IsRenderShow() const;
+    void SetDisplayMode(int mode);   // 14 cap 30 fps, 15 cap 60 fps, 16 off
+    bool IsDisplayEnabled() const;
+    void SetRenderMode(int mode);    // 17..22 filters, 23/24 vertical sync on/off
+    // Rectangles {top, bottom, left, right} as fractions of the image / window.
+    int SetDisplayRect(int port, const float source[4], const float target[4]);
+    bool RefreshDisplay();
+    void StopRender();
+    void RotateLeft();
+    void RotateRight();
+    void ApplyRotateToSubPort(int port);
+    float GetRotateAngle() const;
+    bool IsRotateNone() const;
+    bool IsRotate90() const;
+    bool IsRotate180() const;
+    bool IsRotate270() const;
+    bool AddSubPort(int port, WId window, bool drawFrame);
+    void DelSubPort(int port);
+    float GetActualRenderRate() const;
+    bool IsRenderReady() const;
+    bool IsRenderStarted() const;
+    bool IsBayerPixelFormat();
+    void SetDisplayTriggerMode(uint32_t mode);
+
+public slots:
+    void OnTimerSoftwareTrig();
+
+private:
+    friend struct QCameraTaskTestAccess;  // tests read the stale flags and drive the threads
+
+    // QCameraTask.cpp
+    void Init();
+    void Release();
+    void OnDeviceLost();
+    // Starts the grab thread, then the save thread, each when not running; -3 on failure.
+    int StartThreads();
+    // The one stop path of both threads (GUI thread or SDK thread): sets each stop flag,
+    // joins each thread once, whoever calls first.
+    void StopThreads();
+    void CallDeviceLost();
+    // Calls the image-size callback when one is set with a user pointer (grab thread);
+    // false when none is set, so the caller keeps the notice pending.
+    bool CallImageSize(int width, int height);
+
+    // QCameraTaskGrab.cpp
+    void GrabThreadProc();
+
+    // QCameraTaskSave.cpp
+    void SaveThreadProc();
+
+    // QCameraTaskRender.cpp
+    bool CreateRenderer();  // false when it cannot be created
+    void DestroyRenderer();
+
+    // ---- State -----------------------------------------------------------------------
+    const int m_cameraIndex;
+    CameraDeviceInfo m_deviceInfo;  // GUI thread
+
+    std::atomic<bool> m_recording{false};
+    std::atomic<bool> m_grabStop{true};
+    std::atomic<bool> m_saveStop{true};
+    std::atomic<bool> m_frameSpecStale{true};
+    std::atomic<bool> m_savingPictures{false};
+    std::atomic<bool> m_chunkStale{true};
+    std::atomic<bool> m_hasFrame{false};
+    std::atomic<bool> m_hasDisplayWindow{false};
+    std::atomic<bool> m_softTriggerOn{false};
+    std::atomic<bool> m_chunkCapable{false};
+    std::atomic<bool> m_lostReported{false};  // the device-lost callback ran for this connection
+
+    // Frame buffers: image bytes (capacity) followed by the frame record.
+    std::unique_ptr<uint8_t[]> m_frameBuffer;  // newest frame; guarded by m_frameLock
+    size_t m_frameCapacity = 0;                // image bytes m_frameBuffer holds
+    std::unique_ptr<uint8_t[]> m_saveBuffer;   // frame being saved; guarded by m_saveLock
+    size_t m_saveCapacity = 0;                 // image bytes m_saveBuffer holds
+    std::unique_ptr<uint8_t[]> m_convBuffer;   // continuous saving and JPEG recording
+    size_t m_convBufferSize = 0;
+    std::unique_ptr<uint8_t[]> m_pictureBuffer;  // single pictures
+    size_t m_pictureBufferSize = 0;
+
+    std::atomic<uint32_t> m_height{0};
+    std::atomic<uint32_t> m_width{0};
+    std::atomic<uint32_t> m_lastFrameLength{0};
+    std::atomic<size_t> m_payloadSize{0};      // image bytes of the current format
+    std::atomic<size_t> m_savePayloadSize{0};  // image bytes of the frame in the save buffer
+    std::atomic<uint32_t> m_frameCount{0};
+    uint32_t m_frameCountAtWindowStart = 0;  // grab thread
+    int m_softTriggerIntervalMs = 1000;      // GUI thread
+    std::atomic<uint32_t> m_pictureIndex{0};
+    std::atomic<uint32_t> m_savingStep{0};
+    std::atomic<uint32_t> m_interpolation{0};
+    std::atomic<int> m_recordFormat{RECORD_FORMAT_NONE};
+    std::atomic<uint32_t> m_triggerMode{0};
+    uint32_t m_sameStampCount = 0;  // save thread
+
+    QCameraControl* m_control = nullptr;   // owned
+    QImageCodecProc* m_codec = nullptr;    // owned
+    QRenderManager* m_renderer = nullptr;  // owned
+    std::atomic<int> m_state{CAMERA_STATE_CLOSED};
+
+    std::mutex m_frameLock;  // guards m_frameBuffer, m_frameCapacity and the frame-spec decode
+    std::mutex m_saveLock;   // guards m_saveBuffer, m_saveCapacity and m_frameQueue replacement
+    std::mutex m_threadLock;  // guards m_grabThread, m_saveThread: their start and their join
+    std::thread m_grabThread;
+    std::thread m_saveThread;
+
+    QDateTime m_savingStartTime;  // save thread
+    QDateTime m_nextSavingTime;   // save thread
+    std::atomic<uint32_t> m_pixelType{kPixelTypeUnknown};
+
+    mutable std::mutex m_textLock;  // guards m_cameraName, m_cameraFolderName, m_savePath, m_driveRoot
+    QString m_cameraName;
+    QString m_cameraFolderName;
+    QString m_savePath;   // output folder while saving pictures, record file while recording
+    QString m_driveRoot;  // where saving or recording writes (free-space check)
+    QString m_lastTimeStamp;  // save thread
+    QElapsedTimer m_rateClock;  // grab thread
+
+    std::unique_ptr<QFrameBufManager> m_frameQueue;  // replaced under m_saveLock
+
+    std::mutex m_callbackLock;  // guards the two callbacks; held while the device-lost one runs
+    DeviceLostCallBack m_deviceLostCallBack = nullptr;
+    void* m_deviceLostUser = nullptr;
+    ImageSizeCallBack m_imageSizeCallBack = nullptr;
+    void* m_imageSizeUser = nullptr;
+
+    QTimer* m_softTriggerTimer = nullptr;  // owned
+
+    mutable std::mutex m_embeddedLock;  // guards m_embeddedMask and m_embeddedInfo
+    uint32_t m_embeddedMask = 0;
+    EmbeddedFrameInfo m_embeddedInfo{};
+
+    std::atomic<float> m_frameRate{-1.0f};
+    std::atomic<float> m_bandwidth{-1.0f};
+    std::atomic<uint32_t> m_queueFillPercent{0};
+    std::atomic<uint32_t> m_queueTakenOut{0};
+    std::atomic<uint32_t> m_queueDropped{0};
+
+    std::function<QDateTime()> m_clock;                        // save thread; set before grabbing
+    std::function<qint64(const QString& path)> m_freeSpaceProbe;  // save thread; set before grabbing
+};

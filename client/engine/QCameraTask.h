@@ -32,6 +32,7 @@ class QCameraControl;
 class QImageCodecProc;
 class QRenderManager;
 class QTimer;
+struct WOX_IC_WhiteBalanceGains;
 
 // Called on a camera SDK thread after the lost camera's grab and save threads are joined.
 using DeviceLostCallBack = void (*)(void* user, int cameraIndex);
@@ -206,6 +207,15 @@ public:
     bool IsBayerPixelFormat();
     void SetDisplayTriggerMode(uint32_t mode);
 
+    // ---- Display, white balance (QCameraTaskRender.cpp): stored for the feature pages --
+    void SetWhiteBalanceGains(const WOX_IC_WhiteBalanceGains& gains);
+    void SetWhiteBalanceMode(int mode);
+    void GetWhiteBalanceGains(WOX_IC_WhiteBalanceGains* gains) const;
+
+    // ---- Acquisition limits (QCameraTaskGrab.cpp) -------------------------------------
+    // Largest frame the engine buffers; a larger payload or frame is a broken format.
+    static constexpr size_t kMaxPayloadSize = size_t(1) << 30;
+
 public slots:
     void OnTimerSoftwareTrig();
 
@@ -228,6 +238,12 @@ private:
 
     // QCameraTaskGrab.cpp
     void GrabThreadProc();
+    void UpdateAcquisitionRate();
+    void UpdateBandwidth();
+    // Replaces the save buffer, the newest-frame buffer and the frame queue by ones for
+    // `payload` image bytes; false (nothing changed) when memory runs out.
+    bool GrowFrameBuffers(size_t payload);
+    void DecodeEmbeddedInfo(const GrabFrameInfo& record);
 
     // QCameraTaskSave.cpp
     void SaveThreadProc();

@@ -32,6 +32,7 @@ class QCameraControl;
 class QImageCodecProc;
 class QRenderManager;
 class QTimer;
+struct WOX_IC_WhiteBalanceGains;
 
 // Called on a camera SDK thread after the lost camera's grab and save threads are joined.
 using DeviceLostCallBack = void (*)(void* user, int cameraIndex);
@@ -206,6 +207,19 @@ public:
     bool IsBayerPixelFormat();
     void SetDisplayTriggerMode(uint32_t mode);
 
+    // ---- Display, white balance (QCameraTaskRender.cpp): stored for the feature pages --
+    void SetWhiteBalanceGains(const WOX_IC_WhiteBalanceGains& gains);
+    void SetWhiteBalanceMode(int mode);
+    void GetWhiteBalanceGains(WOX_IC_WhiteBalanceGains* gains) const;
+
+    // ---- Acquisition limits (QCameraTaskGrab.cpp) -------------------------------------
+    // Largest frame the engine buffers; a larger payload or frame is a broken format.
+    static constexpr size_t kMaxPayloadSize = size_t(1) << 30;
+    // Time-out of one frame fetch at the measured rate (-1 while not measured).
+    static uint32_t FetchTimeoutMs(float frameRate);
+    // Megabits per second: a compressed stream by its last frame, a raw one by its payload.
+    static float ComputeBandwidth(uint32_t pixelType, uint32_t lastFrameLength, size_t payload, float frameRate);
+
 public slots:
     void OnTimerSoftwareTrig();
 
@@ -228,6 +242,12 @@ private:
 
     // QCameraTaskGrab.cpp
     void GrabThreadProc();
+    void UpdateAcquisitionRate();
+    void UpdateBandwidth();
+    // Replaces the save buffer, the newest-frame buffer and the frame queue by ones for
+    // `payload` image bytes; false (nothing changed) when memory runs out.
+    bool GrowFrameBuffers(size_t payload);
+    void DecodeEmbeddedInfo(const GrabFrameInfo& record);
 
     // QCameraTaskSave.cpp
     void SaveThreadProc();

@@ -3,10 +3,170 @@
 #include "QCameraTask.h"
 
 #include "AppErrorCode.h"
+#include "EmbeddedInfoDecoder.h"
+#include "Evlog.h"
+#include "QCameraControl.h"
+#include "QFunction.h"
+#include "QLocalCfg.h"
+#include "QRenderManager.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <new>
+#include <thread>
+
+namespace {
+
+constexpr const char* kModule = "ZEL";
+constexpr uint32_t kDefaultQueueNodes = 3;
+constexpr int kDefaultRenderEngine = QRenderManager::kEngineGDI;
+// Fetch time-outs: short while frames come slowly (or the rate is not known yet), so that
+// a stop is noticed soon; long otherwise.
+constexpr float kSlowRate = 10.0f;
+constexpr uint32_t kSlowTimeoutMs = 100;
+constexpr uint32_t kFastTimeoutMs = 1000;
+constexpr float kFastRate = 100.0f;
+
+int mapSdk(int status)
+{
+    return status == 0 ? 0 : QFunction::SdkToAppError(unsigned(status));
+}
+
+uint32_t queueNodeCount()
+{
+    QLocalCfg* settings = QLocalCfg::GetInstance();
+    if (!settings)
+        return kDefaultQueueNodes;
+    const int nodes = settings->GetImgSaveBufferSize();
+    return nodes > 0 ? uint32_t(nodes) : 0;
+}
+
+std::unique_ptr<uint8_t[]> newFrameBuffer(size_t payload)
+{
+    std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[payload + QCameraTask::kFrameRecordSize]);
+    if (buffer)
+        std::memset(buffer.get(), 0, payload + QCameraTask::kFrameRecordSize);
+    return buffer;
+}
+
+}  // namespace
+
+// ---- Start and stop ----------------------------------------------------------------------
 
 int QCameraTask::StartGrabbing()
 {
-    return CAMEAR_OPERATE_ERROR;
+    if (GetState() == CAMERA_STATE_GRABBING)
+        return 0;
+
+    m_frameRate = -1.0f;
+    m_bandwidth = -1.0f;
+    m_frameCount = 0;
+
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint32_t pixelType = 0;
+    if (!GetWidth(width) || !GetHeight(height) || !GetPixelFormat(pixelType)) {
+        EVLOG_AT(5, kModule, "QCameraTask::StartGrabbing", "CAMEAR_OPERATE_ERROR");
+        return CAMEAR_OPERATE_ERROR;
+    }
+    m_width = width;
+    m_height = height;
+    m_pixelType = pixelType;
+
+    uint32_t triggerMode = 0;
+    if (GetTriggerMode(triggerMode))
+        m_triggerMode = triggerMode;
+
+    uint32_t payload32 = 0;
+    if (!GetPayloadSize(payload32) || payload32 == 0 || size_t(payload32) > kMaxPayloadSize) {
+        EVLOG_AT(5, kModule, "QCameraTask::StartGrabbing", "CAMERA_OPERATE_ERROR_PIXEL_TYPE");
+        return CAMERA_OPERATE_ERROR_PIXEL_TYPE;
+    }
+    const size_t payload = payload32;
+
+    if (m_renderer)
+        m_renderer->SetCodec(m_codec);
+
+    // Buffers keep their capacity; the payload of the current format is kept apart from it.
+    bool haveBuffers;
+    {
+        std::lock_guard<std::mutex> guard(m_frameLock);
+        haveBuffers = m_frameBuffer && m_frameCapacity >= payload;
+    }
+    {
+        std::lock_guard<std::mutex> guard(m_saveLock);
+        haveBuffers = haveBuffers && m_saveBuffer && m_saveCapacity >= payload;
+    }
+    if (!haveBuffers) {
+        std::unique_ptr<uint8_t[]> frame = newFrameBuffer(payload);
+        std::unique_ptr<uint8_t[]> save = frame ? newFrameBuffer(payload) : nullptr;
+        if (!frame || !save) {
+            EVLOG_AT(5, kModule, "QCameraTask::StartGrabbing", "CAMERA_CREAT_BUF_FAILED");
+            return CAMERA_CREAT_BUF_FAILED;
+        }
+        // The save buffer first: a copy from the newest frame never finds it smaller.
+        {
+            std::lock_guard<std::mutex> guard(m_saveLock);
+            m_saveBuffer = std::move(save);
+            m_saveCapacity = payload;
+        }
+        {
+            std::lock_guard<std::mutex> guard(m_frameLock);
+            m_frameBuffer = std::move(frame);
+            m_frameCapacity = payload;
+            m_payloadSize = payload;
+        }
+    } else {
+        std::lock_guard<std::mutex> guard(m_frameLock);
+        m_payloadSize = payload;
+    }
+
+    {
+        std::lock_guard<std::mutex> guard(m_saveLock);
+        if (!m_frameQueue || m_frameQueue->NodeSize() < payload + kFrameRecordSize) {
+            m_frameQueue.reset(QFrameBufManager::Create(queueNodeCount(), payload + kFrameRecordSize));
+            if (!m_frameQueue) {
+                EVLOG_AT(5, kModule, "QCameraTask::StartGrabbing", "CAMEAR_OPERATE_ERROE_NODE_BUFFER");
+                return CAMEAR_OPERATE_ERROE_NODE_BUFFER;
+            }
+        }
+    }
+
+    m_grabStop = false;
+    m_saveStop = false;
+    // The first frame then counts as a change of format.
+    m_height = 0;
+    m_width = 0;
+    m_lastFrameLength = 0;
+
+    if (!m_control) {
+        EVLOG_AT(5, kModule, "QCameraTask::StartGrabbing", "CAMERA_POINT_NULL_RETURN");
+        return CAMERA_POINT_NULL_RETURN;
+    }
+    const int status = m_control->StartGrabbing();
+    if (status != 0) {
+        EVLOG_AT(5, kModule, "QCameraTask::StartGrabbing", "StartGrabbing failed. [Error Code:%x]", unsigned(status));
+        return mapSdk(status);
+    }
+
+    if (m_chunkCapable.load())
+        m_chunkStale = true;
+    else
+        m_frameSpecStale = true;
+
+    XML_TLParamsLock(true);
+
+    const int started = StartThreads();
+    if (started != 0) {
+        // Leave the camera as it was: no thread, no SDK acquisition, parameters unlocked.
+        StopThreads();
+        XML_TLParamsLock(false);
+        m_control->StopGrabbing();
+        return started;
+    }
+    m_state = CAMERA_STATE_GRABBING;
+    return 0;
 }
 
 int QCameraTask::StopGrabbing()
@@ -14,17 +174,53 @@ int QCameraTask::StopGrabbing()
     StopThreads();
     if (GetState() != CAMERA_STATE_GRABBING)
         return CAMERA_NOT_GRABBING;
-    return CAMEAR_OPERATE_ERROR;
+    if (!m_control) {
+        EVLOG_AT(5, kModule, "QCameraTask::StopGrabbing", "CAMERA_POINT_NULL_RETURN");
+        return CAMERA_POINT_NULL_RETURN;
+    }
+    const int status = m_control->StopGrabbing();
+    if (status != 0) {
+        EVLOG_AT(5, kModule, "QCameraTask::StopGrabbing", "StopGrabbing failed. [Error Code:%x]", unsigned(status));
+        return mapSdk(status);
+    }
+    XML_TLParamsLock(false);
+    {
+        std::lock_guard<std::mutex> guard(m_saveLock);
+        m_frameQueue.reset();
+    }
+    if (m_renderer)
+        m_renderer->SetFrameReady(false);
+    m_state = CAMERA_STATE_OPEN;
+    m_recording = false;
+    m_savingPictures = false;
+    m_pictureIndex = 0;
+    return 0;
 }
 
 int QCameraTask::XML_TLParamsLock(bool lock)
 {
-    return CAMEAR_OPERATE_ERROR;
+    if (!m_control) {
+        EVLOG_AT(5, kModule, "QCameraTask::XML_TLParamsLock", "CAMERA_POINT_NULL_RETURN");
+        return CAMERA_POINT_NULL_RETURN;
+    }
+    m_control->SetIntegerNodeValue(QStringLiteral("TLParamsLocked"), lock ? 1 : 0);
+    return 0;
 }
+
+// ---- The renderer's frame source ---------------------------------------------------------
 
 bool QCameraTask::GetFrameData(void* dest, size_t destSize, float* frameRate)
 {
-    return false;
+    if (!dest)
+        return false;
+    std::lock_guard<std::mutex> guard(m_frameLock);
+    if (!m_frameBuffer || m_frameCount.load() == 0)
+        return false;
+    const size_t length = std::min(destSize, m_payloadSize.load() + kFrameRecordSize);
+    std::memcpy(dest, m_frameBuffer.get(), length);
+    if (frameRate)
+        *frameRate = m_frameRate.load();
+    return true;
 }
 
 void QCameraTask::FrameDataCallBack(void* dest, size_t destSize, float* frameRate, bool* success, void* user)
@@ -33,6 +229,8 @@ void QCameraTask::FrameDataCallBack(void* dest, size_t destSize, float* frameRat
     if (success)
         *success = ok;
 }
+
+// ---- Statistics --------------------------------------------------------------------------
 
 float QCameraTask::GetBandwidth()
 {
@@ -59,6 +257,206 @@ void QCameraTask::GetSaveBufferStatus(uint32_t& fillPercent, uint32_t& takenOut,
     dropped = m_queueDropped.load();
 }
 
+void QCameraTask::UpdateAcquisitionRate()
+{
+    const uint32_t count = m_frameCount.load();
+    if (count == 0 || !m_rateClock.isValid()) {
+        m_rateClock.start();
+        m_frameCountAtWindowStart = count;
+        return;
+    }
+    const qint64 elapsed = m_rateClock.elapsed();
+    if (elapsed >= 1000) {
+        m_frameRate = float(count - m_frameCountAtWindowStart) * 1000.0f / float(elapsed);
+        m_frameCountAtWindowStart = count;
+        m_rateClock.start();
+    }
+}
+
+uint32_t QCameraTask::FetchTimeoutMs(float frameRate)
+{
+    return frameRate < kSlowRate ? kSlowTimeoutMs : kFastTimeoutMs;
+}
+
+float QCameraTask::ComputeBandwidth(uint32_t pixelType, uint32_t lastFrameLength, size_t payload, float frameRate)
+{
+    // A compressed stream is measured by what arrives, a raw one by its payload.
+    const double bytes = pixelType == kPixelTypeJpeg ? double(lastFrameLength) : double(payload);
+    return float(bytes * double(frameRate) * 8.0 / 1000000.0);
+}
+
+void QCameraTask::UpdateBandwidth()
+{
+    m_bandwidth = ComputeBandwidth(m_pixelType.load(), m_lastFrameLength.load(), m_payloadSize.load(),
+                                   m_frameRate.load());
+}
+
+// ---- Grab thread -------------------------------------------------------------------------
+
+bool QCameraTask::GrowFrameBuffers(size_t payload)
+{
+    std::unique_ptr<uint8_t[]> frame = newFrameBuffer(payload);
+    std::unique_ptr<uint8_t[]> save = frame ? newFrameBuffer(payload) : nullptr;
+    std::unique_ptr<QFrameBufManager> queue(save ? QFrameBufManager::Create(queueNodeCount(), payload + kFrameRecordSize)
+                                                 : nullptr);
+    if (!queue) {
+        EVLOG_AT(5, kModule, "QCameraTask::GrabThreadProc", "CAMERA_CREAT_BUF_FAILED");
+        return false;
+    }
+    // The save thread pops under the save lock, so the queue is replaced only under it;
+    // the save buffer grows before the newest-frame buffer so that a copy between them
+    // always fits.
+    {
+        std::lock_guard<std::mutex> guard(m_saveLock);
+        m_saveBuffer = std::move(save);
+        m_saveCapacity = payload;
+        m_frameQueue = std::move(queue);
+    }
+    {
+        std::lock_guard<std::mutex> guard(m_frameLock);
+        m_frameBuffer = std::move(frame);
+        m_frameCapacity = payload;
+        m_payloadSize = payload;
+    }
+    return true;
+}
+
+void QCameraTask::DecodeEmbeddedInfo(const GrabFrameInfo& record)
+{
+    if (m_chunkCapable.load()) {
+        if (m_chunkStale.exchange(false)) {
+            bool active = false;
+            if (m_control->GetBoolNodeValue(QStringLiteral("ChunkModeActive"), &active)) {
+                WOX_CC_INTVALUE enabled;
+                if (!active) {
+                    std::lock_guard<std::mutex> guard(m_embeddedLock);
+                    m_embeddedMask = EmbeddedInfoDecoder::kChunkMaskInactive;
+                } else if (m_control->GetIntegerNodeValue(QStringLiteral("ChunkEnable_Reg"), &enabled)) {
+                    std::lock_guard<std::mutex> guard(m_embeddedLock);
+                    m_embeddedMask = enabled.nCurValue;
+                }
+            }
+        }
+        const EmbeddedFrameInfo info = EmbeddedInfoDecoder::DecodeChunk(record);
+        std::lock_guard<std::mutex> guard(m_embeddedLock);
+        m_embeddedInfo = info;
+        return;
+    }
+
+    if (m_frameSpecStale.exchange(false)) {
+        WOX_CC_INTVALUE mask;
+        if (m_control->GetIntegerNodeValue(QStringLiteral("FrameSpecInfo_Reg"), &mask)) {
+            std::lock_guard<std::mutex> guard(m_embeddedLock);
+            m_embeddedMask = mask.nCurValue;
+        }
+    }
+    uint32_t mask;
+    {
+        std::lock_guard<std::mutex> guard(m_embeddedLock);
+        mask = m_embeddedMask;
+    }
+    EmbeddedFrameInfo info;
+    {
+        std::lock_guard<std::mutex> guard(m_frameLock);
+        if (!m_frameBuffer)
+            return;
+        const size_t length = std::min<size_t>(record.nFrameLen, m_payloadSize.load());
+        info = EmbeddedInfoDecoder::DecodeFrameSpec(m_frameBuffer.get(), length, mask);
+    }
+    std::lock_guard<std::mutex> guard(m_embeddedLock);
+    m_embeddedInfo = info;
+}
+
 void QCameraTask::GrabThreadProc()
 {
+    {
+        std::lock_guard<std::mutex> guard(m_saveLock);
+        if (!m_frameQueue)
+            return;
+    }
+    {
+        std::lock_guard<std::mutex> guard(m_frameLock);
+        if (!m_frameBuffer)
+            return;
+    }
+    if (!m_control)
+        return;
+
+    bool sizeNoticePending = false;
+    bool oversizeLogged = false;
+    m_rateClock.invalidate();
+    m_frameCountAtWindowStart = 0;
+
+    while (!m_grabStop.load()) {
+        GrabFrameInfo record;
+        std::memset(&record, 0, sizeof record);
+        UpdateAcquisitionRate();
+        UpdateBandwidth();
+        const uint32_t timeoutMs = FetchTimeoutMs(m_frameRate.load());
+
+        int status;
+        size_t payload;
+        {
+            std::lock_guard<std::mutex> guard(m_frameLock);
+            if (!m_frameBuffer)
+                return;
+            payload = m_payloadSize.load();
+            status = m_control->GetOneFrameTimeout(m_frameBuffer.get(), uint32_t(payload), &record, timeoutMs);
+            if (status == 0) {
+                // The record sits right behind this format's payload, where every reader looks.
+                std::memcpy(m_frameBuffer.get() + payload, &record, kFrameRecordSize);
+            }
+        }
+
+        if (record.nFrameLen > payload) {
+            // A larger frame: it is lost, the buffers and the queue grow for the next ones.
+            if (record.nFrameLen > kMaxPayloadSize) {
+                if (!oversizeLogged)
+                    EVLOG_AT(5, kModule, "QCameraTask::GrabThreadProc", "Frame of %u bytes refused.",
+                             record.nFrameLen);
+                oversizeLogged = true;
+            } else {
+                if (m_renderer)
+                    m_renderer->SetFrameReady(false);
+                GrowFrameBuffers(record.nFrameLen);
+            }
+            status = -1;
+        }
+
+        if (status == 0) {
+            ++m_frameCount;
+            m_hasFrame = true;
+            m_lastFrameLength = record.nFrameLen;
+
+            if (record.nHeight != m_height.load() || record.nWidth != m_width.load() ||
+                record.enPixelType != m_pixelType.load()) {
+                if (m_renderer)
+                    m_renderer->SetFrameReady(false);
+                m_height = record.nHeight;
+                m_width = record.nWidth;
+                m_pixelType = record.enPixelType;
+                if (m_renderer) {
+                    QLocalCfg* settings = QLocalCfg::GetInstance();
+                    const int engine = settings ? settings->GetRenderEngine() : kDefaultRenderEngine;
+                    m_renderer->SetImageFormat(record.enPixelType, record.nWidth, record.nHeight,
+                                               m_triggerMode.load(), engine);
+                    m_renderer->Start();
+                    m_renderer->SetFrameReady(true);
+                }
+                sizeNoticePending = true;
+            }
+            if (sizeNoticePending && CallImageSize(record.nWidth, record.nHeight))
+                sizeNoticePending = false;
+
+            DecodeEmbeddedInfo(record);
+
+            if (m_savingPictures.load() || m_recording.load()) {
+                std::lock_guard<std::mutex> guard(m_frameLock);
+                if (m_frameQueue && m_frameBuffer)
+                    m_frameQueue->PushFrame(m_frameBuffer.get(), m_payloadSize.load() + kFrameRecordSize);
+            }
+        } else if (!m_grabStop.load()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(m_frameRate.load() > kFastRate ? 1 : 5));
+        }
+    }
 }

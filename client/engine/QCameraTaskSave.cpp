@@ -2,6 +2,7 @@
 #include "QCameraTask.h"
 
 #include "AppErrorCode.h"
+#include "QRenderManager.h"
 
 int QCameraTask::SaveCurrentFrame(const QString& path, int format)
 {
@@ -32,6 +33,8 @@ QString QCameraTask::GetSavePath() const
 void QCameraTask::SetInterpolationMethod(uint32_t method)
 {
     m_interpolation = method;
+    if (m_renderer)
+        m_renderer->SetInterpolationMethod(method);
 }
 
 bool QCameraTask::IsSupportedPixelFormat()

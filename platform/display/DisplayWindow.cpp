@@ -165,7 +165,7 @@ void DisplayWindowPainter::readGeometry()
     const qreal ratio = widget->devicePixelRatioF();
     const QSize pixels(int(std::lround(widget->width() * ratio)),
                        int(std::lround(widget->height() * ratio)));
-    int refreshMs = 17;
+    int refreshMs = kDefaultRefreshMs;
     if (const QScreen* screen = widget->screen()) {
         if (screen->refreshRate() >= 1.0)
             refreshMs = int(std::ceil(1000.0 / screen->refreshRate()));

@@ -18,6 +18,9 @@
 namespace dorvdisplay {
 
 // Hand-over point between the display threads and one window.
+// Screen refresh period assumed when the screen does not tell (60 Hz).
+constexpr int kDefaultRefreshMs = 17;
+
 class DisplayTarget : public std::enable_shared_from_this<DisplayTarget>
 {
 public:
@@ -46,7 +49,7 @@ private:
     std::condition_variable m_shown;  // signalled when the window takes a pending picture
     QSize m_pixels;
     qreal m_ratio = 1.0;
-    int m_refreshMs = 17;
+    int m_refreshMs = kDefaultRefreshMs;
     bool m_alive = true;
     QImage m_pending;  // handed over, not yet painted
     QImage m_current;  // on screen; painted again on expose
@@ -62,7 +65,9 @@ private:
 // without an application).
 std::shared_ptr<DisplayTarget> findDisplayTarget(std::uintptr_t window, int* status);
 
-// GUI thread: makes `widget` a display window (again harmless) and returns its target.
+// GUI thread: makes `widget` a display window (again harmless) and returns its target. A view
+// that attaches its video window when it creates it spares display threads the first
+// StatusWindowPending.
 std::shared_ptr<DisplayTarget> attachDisplayWindow(QWidget* widget);
 
 }  // namespace dorvdisplay

@@ -90,12 +90,12 @@ TEST(Conversions, string2CharFillsExactlyItsBuffer)
     struct Case {
         QString text;
         int len;
-        int expectedUsed;  // bytes written before the zero fill
+        int expectedUsed;  // bytes written before the zero fill; -1: not pinned
     } cases[] = {
         {QStringLiteral("abc"), 16, 3},
         {QString(40, QLatin1Char('x')), 16, 16},
         {chinese, 10, 10},  // five whole characters
-        {chinese, 9, 9},    // cut inside the fifth character: still no more than 9 bytes
+        {chinese, 9, -1},   // cut inside the fifth character: whatever is left, never more than 9 bytes
         {QString(), 8, 0},
     };
     for (const Case& c : cases) {
@@ -106,8 +106,9 @@ TEST(Conversions, string2CharFillsExactlyItsBuffer)
         while (used < c.len && buffer[used] != 0)
             ++used;
         EXPECT_LE(used, c.len) << c.len;
-        if (c.expectedUsed < c.len)
+        if (c.expectedUsed >= 0) {
             EXPECT_EQ(used, c.expectedUsed) << c.len;
+        }
         for (int i = used; i < c.len; ++i)
             EXPECT_EQ(buffer[i], 0) << "byte " << i << " of " << c.len;
         for (int i = c.len; i < int(sizeof buffer); ++i)

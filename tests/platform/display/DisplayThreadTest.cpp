@@ -1,6 +1,7 @@
 // Display threads drawing while the GUI thread paints, resizes, changes ports and deletes
 // windows: the hand-over, and windows or handles that vanish mid-draw.
 #include "DisplayTestSupport.h"
+#include "DisplayWindow.h"
 #include "HyperBlit.h"
 
 #include <QApplication>
@@ -90,6 +91,36 @@ TEST_F(DisplayThreadTest, PicturesMadeOnTheDisplayThreadReachTheWindowOnTheGuiTh
     EXPECT_TRUE(dorvtest::waitUntil([&] { return showsQuadrants(m_window.get()); }));
 }
 
+TEST_F(DisplayThreadTest, WindowIdNoWidgetHasIsReportedOnceTheGuiThreadLookedItUp)
+{
+    HB_UpdateFrameData(m_handle, m_frame.data(), kWidth, kHeight, 0);
+    const std::uintptr_t unknown = 0x7FFFFFF1;
+    const auto displayFromThread = [&] {
+        int status = 0;
+        m_worker = std::thread([&] { status = HB_Display(m_handle, 0, unknown); });
+        m_worker.join();
+        return status;
+    };
+    EXPECT_EQ(displayFromThread(), HB_E_WINDOW_PENDING);
+    QApplication::processEvents();  // the GUI thread looks the id up and finds no widget
+    EXPECT_EQ(displayFromThread(), HB_E_NO_WINDOW);
+}
+
+TEST_F(DisplayThreadTest, WindowAttachedBeforehandTakesTheFirstPictureAtOnce)
+{
+    auto window = makeWindow(64, 48);
+    ASSERT_NE(dorvdisplay::attachDisplayWindow(window.get()), nullptr);
+    const std::uintptr_t id = idOf(window.get());
+    int status = 0;
+    m_worker = std::thread([&] {
+        HB_UpdateFrameData(m_handle, m_frame.data(), kWidth, kHeight, 0);
+        status = HB_Display(m_handle, 0, id);
+    });
+    m_worker.join();
+    EXPECT_EQ(status, HB_OK);
+    EXPECT_TRUE(dorvtest::waitUntil([&] { return showsQuadrants(window.get()); }));
+}
+
 TEST_F(DisplayThreadTest, WindowDeletedWhileAThreadDrawsIntoItIsDropped)
 {
     auto doomed = makeWindow(96, 64);
@@ -153,19 +184,20 @@ TEST_F(DisplayThreadTest, WindowDeletedWhileAThreadDrawsIntoItIsDropped)
 
 TEST_F(DisplayThreadTest, PortsChangeAndHandlesDieWhileThreadsDisplay)
 {
+    const HB_HANDLE handle = m_handle;  // the threads' copy; the field is cleared below
     const std::uintptr_t window = idOf(m_window.get());
     auto overview = makeWindow(40, 40);
     const std::uintptr_t overviewId = idOf(overview.get());
-    ASSERT_EQ(HB_AddSubPort(m_handle, 1, 0), HB_OK);
-    ASSERT_EQ(HB_SetVerticalSyncPeriod(m_handle, 1, 1), HB_OK);
+    ASSERT_EQ(HB_AddSubPort(handle, 1, 0), HB_OK);
+    ASSERT_EQ(HB_SetVerticalSyncPeriod(handle, 1, 1), HB_OK);
 
     std::atomic<int> rounds{0};
     std::atomic<bool> sawInvalidHandle{false};
     // The render thread and the overview's port thread of one camera.
     m_worker = std::thread([&] {
         while (!m_stop) {
-            const int status = HB_UpdateFrameData(m_handle, m_frame.data(), kWidth, kHeight, 0);
-            HB_Display(m_handle, 0, window);
+            const int status = HB_UpdateFrameData(handle, m_frame.data(), kWidth, kHeight, 0);
+            HB_Display(handle, 0, window);
             if (status == HB_E_INVALID_HANDLE) {
                 sawInvalidHandle = true;
                 return;
@@ -175,7 +207,7 @@ TEST_F(DisplayThreadTest, PortsChangeAndHandlesDieWhileThreadsDisplay)
     });
     std::thread portThread([&] {
         while (!m_stop && !sawInvalidHandle) {
-            if (HB_Display(m_handle, 1, overviewId) == HB_E_INVALID_HANDLE)
+            if (HB_Display(handle, 1, overviewId) == HB_E_INVALID_HANDLE)
                 return;
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
@@ -186,12 +218,12 @@ TEST_F(DisplayThreadTest, PortsChangeAndHandlesDieWhileThreadsDisplay)
     float angle = 0.0f;
     HB_ROTATION rotation{&angle, 1, {0, 0, 1}, 0};
     for (int i = 0; i < 40; ++i) {
-        HB_SetDisplayRect(m_handle, 0, &zooms[i % 2], &kWhole);
+        HB_SetDisplayRect(handle, 0, &zooms[i % 2], &kWhole);
         angle += 90.0f;
-        HB_Rotate(m_handle, 0, &rotation);
+        HB_Rotate(handle, 0, &rotation);
         if (i % 10 == 0) {
-            HB_DelSubPort(m_handle, 0);
-            HB_AddSubPortEx(m_handle, 0, 0, (i / 10) % 2 ? HB_FILTER_GAUSSIAN : HB_FILTER_POINT);
+            HB_DelSubPort(handle, 0);
+            HB_AddSubPortEx(handle, 0, 0, (i / 10) % 2 ? HB_FILTER_GAUSSIAN : HB_FILTER_POINT);
         }
         m_window->resize(128 + i, 96);
         QApplication::processEvents();
@@ -200,12 +232,12 @@ TEST_F(DisplayThreadTest, PortsChangeAndHandlesDieWhileThreadsDisplay)
     ASSERT_TRUE(dorvtest::waitUntil([&] { return rounds > 20; }));
 
     // The handle goes away under both threads: they are refused from then on.
-    EXPECT_EQ(HB_DestroyHandle(m_handle), HB_OK);
-    m_handle = nullptr;
+    EXPECT_EQ(HB_DestroyHandle(handle), HB_OK);
     ASSERT_TRUE(dorvtest::waitUntil([&] { return sawInvalidHandle.load(); }));
     m_stop = true;
     m_worker.join();
     portThread.join();
+    m_handle = nullptr;
 }
 
 }  // namespace

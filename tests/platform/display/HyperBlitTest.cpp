@@ -63,6 +63,11 @@ struct FormatCase {
     int tolerance;
 };
 
+void PrintTo(const FormatCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class HyperBlitFormatTest : public HyperBlitTest, public ::testing::WithParamInterface<FormatCase>
 {
 };
@@ -157,6 +162,13 @@ struct RotationCase {
     std::vector<float> angles;
     int topLeftEndsIn;  // quadrant of the window that shows the frame's top-left quadrant
 };
+
+void PrintTo(const RotationCase& c, std::ostream* os)
+{
+    *os << "angles";
+    for (float a : c.angles)
+        *os << " " << a;
+}
 
 class HyperBlitRotationTest : public HyperBlitTest,
                               public ::testing::WithParamInterface<RotationCase>
@@ -304,12 +316,18 @@ TEST_F(HyperBlitTest, SubPortShowsTheWholeFrameWithItsOutline)
     EXPECT_TRUE(near(framed.pixel(0, 0), blue, 1)) << describe(framed.pixel(0, 0));
     EXPECT_TRUE(near(framed.pixel(99, 99), blue, 1)) << describe(framed.pixel(99, 99));
 
-    // The overview turned like the main view.
+    // The overview turned a quarter counter-clockwise like the main view: the frame's top-left
+    // quadrant lies bottom left, and an outline given in the turned picture's fractions (the
+    // upright {l, r, t, b} = {0, .5, 0, .5} becomes {t, b, 1 - r, 1 - l}) surrounds it.
     ASSERT_EQ(rotate({90.0f}, 1), HB_OK);
-    outline.rect = {0.0f, 0.1f, 0.0f, 0.1f};
+    outline.rect = {0.0f, 0.5f, 0.5f, 1.0f};
     ASSERT_EQ(HB_Display(m_handle, 1, idOf(overview.get())), HB_OK);
     const QImage turned = shown(overview.get());
-    EXPECT_TRUE(near(turned.pixel(30, 75), kQuadrantColours[0], 0)) << describe(turned.pixel(30, 75));
+    EXPECT_TRUE(near(turned.pixel(25, 75), kQuadrantColours[0], 0)) << describe(turned.pixel(25, 75));
+    EXPECT_TRUE(near(turned.pixel(48, 75), blue, 1)) << describe(turned.pixel(48, 75));
+    EXPECT_TRUE(near(turned.pixel(25, 51), blue, 1)) << describe(turned.pixel(25, 51));
+    EXPECT_TRUE(near(turned.pixel(45, 75), kQuadrantColours[0], 0)) << describe(turned.pixel(45, 75));
+    EXPECT_TRUE(near(turned.pixel(52, 75), kQuadrantColours[2], 0)) << describe(turned.pixel(52, 75));
 
     EXPECT_EQ(HB_DelSubPort(m_handle, 1), HB_OK);
     EXPECT_EQ(HB_Display(m_handle, 1, idOf(overview.get())), HB_E_NO_PORT);

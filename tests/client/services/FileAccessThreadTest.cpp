@@ -141,3 +141,41 @@ TEST_F(FileAccessTest, AFileTravelsIntoTheCameraAndBack)
     EXPECT_TRUE(ends.at(0).result) << qPrintable(ends.at(0).error);
     EXPECT_EQ(readFile(tempPath("out.yvf")).left(bytes.size()), bytes);
 }
+
+TEST_F(FileAccessTest, ACameraLostDuringACopyIsFreedOnlyAfterTheCopy)
+{
+    QCameraTask* task = open(1, gige);
+    ASSERT_NE(task, nullptr);
+    ASSERT_TRUE(writeFile(tempPath("big.yvf"), QByteArray(200 * 1024, 'x')));
+    ZELFileAccessThread thread(1);
+    QSignalSpy spy(&thread, &ZELFileAccessThread::SigEndFileAccessThread);
+    thread.SetTask(FILE_ACCESS_WRITE_TO_CAMERA, tempPath("big.yvf"), "UserData");
+    thread.start();
+    uint32_t total = 0;
+    uint32_t done = 0;
+    const bool moving = dorvtest::waitUntil(
+        [&] { return spy.count() > 0 || (task->GetFileAccessProgress(&total, &done) == 0 && done > 0); });
+    if (spy.count() > 0 && spy.at(0).at(2).toString().contains("0x80000001"))
+        GTEST_SKIP() << "the simulated camera keeps no files";
+    ASSERT_TRUE(moving);
+    ASSERT_EQ(spy.count(), 0) << "the copy ended before the camera could be lost";
+
+    // A second task while the copy runs is ignored.
+    thread.SetTask(FILE_ACCESS_READ_FROM_CAMERA, tempPath("other.yvf"), "UserSet1");
+
+    // The cable is pulled; the client closes and removes the camera at once, as its
+    // device-lost handling does, while the copying thread is still inside the SDK.
+    ASSERT_EQ(WOXSIM_PullCable(serialOf(gige).constData()), WOX_OK);
+    QCameraBasicTask* entry = QCameraTaskList::GetInstance()->GetCamera(1);
+    ASSERT_NE(entry, nullptr);
+    entry->_DisConnectCamera();
+    QCameraTaskList::GetInstance()->RemoveCamera(1);
+
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return spy.count() > 0; }));
+    ASSERT_TRUE(thread.wait(5000));
+    EXPECT_EQ(spy.count(), 1);
+    EXPECT_EQ(spy.at(0).at(0).toInt(), FILE_ACCESS_WRITE_TO_CAMERA) << "the running copy's own mode";
+    EXPECT_FALSE(spy.at(0).at(1).toBool());
+    EXPECT_TRUE(spy.at(0).at(2).toString().startsWith("\r\nSDK Error:(Error Code : 0x8")) << qPrintable(spy.at(0).at(2).toString());
+    EXPECT_FALSE(QFile::exists(tempPath("other.yvf")));
+}

@@ -43,8 +43,10 @@ bool hasModelElement(unsigned int transport)
 }
 
 // Writes the whole text or nothing: the file is replaced only when every byte is on disk.
-bool writeWholeFile(const QString& path, const QByteArray& bytes)
+bool writeWholeFile(const QString& path, const QByteArray& bytes, const std::atomic<bool>* stop = nullptr)
 {
+    if (stop && stop->load())
+        return false;
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
@@ -57,10 +59,14 @@ bool writeWholeFile(const QString& path, const QByteArray& bytes)
 
 // Appends a project block under the process-wide lock; a failed append is cut off again so
 // that the project file never ends in half a block.
-bool appendProjectBlock(const QString& path, const QString& serialNumber, const QString& featureSetText)
+// A stop requested while the append waits for the lock writes nothing.
+bool appendProjectBlock(const QString& path, const QString& serialNumber, const QString& featureSetText,
+                        const std::atomic<bool>& stop)
 {
     const QByteArray bytes = ZELFeatureImExThread::FormatProjectBlock(serialNumber, featureSetText).toUtf8();
     std::lock_guard<std::mutex> guard(ZELFeatureImExThread::ProjectFileMutex());
+    if (stop.load())
+        return false;
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
         return false;
@@ -312,8 +318,8 @@ bool ZELFeatureImExThread::ExportFeatures(int mode, const QString& target)
     const QString serialNumber = hold.entry()->GetSerialNumber();
     hold.release();
 
-    const bool written = mode == FEATURE_IMEX_EXPORT_FILE ? writeWholeFile(target, text.toUtf8())
-                                                          : appendProjectBlock(target, serialNumber, text);
+    const bool written = mode == FEATURE_IMEX_EXPORT_FILE ? writeWholeFile(target, text.toUtf8(), &m_stop)
+                                                          : appendProjectBlock(target, serialNumber, text, m_stop);
     if (!written)
         EVLOG_AT(5, kModule, "ZELFeatureImExThread::ExportFeatures", "Writing %s failed.", qUtf8Printable(target));
     return written;
@@ -452,7 +458,7 @@ bool ZELFeatureImExThread::SaveSdkFeatureFile(int mode, const QString& target)
     QFile::remove(temp);
     if (!read)
         return false;
-    return appendProjectBlock(target, serialNumber, QString::fromUtf8(bytes));
+    return appendProjectBlock(target, serialNumber, QString::fromUtf8(bytes), m_stop);
 }
 
 bool ZELFeatureImExThread::LoadSdkFeatureFile(int mode, const QString& source)

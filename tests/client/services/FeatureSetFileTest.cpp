@@ -15,7 +15,11 @@
 #include <QSettings>
 #include <QSignalSpy>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 using enginetest::SimCameraTest;
 using enginetest::callList;
@@ -428,4 +432,60 @@ TEST_F(FeatureSetTest, TheSdkFeatureFileTravelsThroughAProjectBlock)
     EXPECT_EQ(runTask(thread, FEATURE_IMEX_LOAD_SDK_BLOCK, parts.at(1)), 1);
     EXPECT_EQ(intValue(task, "Width"), 1280u);
     EXPECT_FALSE(QFile::exists(temp));
+}
+
+TEST_F(FeatureSetTest, ANewTaskDuringARunIsIgnored)
+{
+    QCameraTask* task = open(1, gige);
+    ASSERT_NE(task, nullptr);
+    const QString project = tempPath("busy.yvcfg");
+    ZELFeatureImExThread thread(1);
+    thread.SetNodeMap(nodesOf(task, {"Width"}));
+    QSignalSpy spy(&thread, &ZELFeatureImExThread::SigEndFeatureImExThread);
+    {
+        // The run waits for the project lock while the test holds it.
+        std::lock_guard<std::mutex> guard(ZELFeatureImExThread::ProjectFileMutex());
+        thread.SetTask(FEATURE_IMEX_EXPORT_PROJECT, project);
+        thread.start();
+        thread.SetTask(FEATURE_IMEX_EXPORT_FILE, tempPath("other.yvt"));
+        EXPECT_EQ(thread.GetMode(), FEATURE_IMEX_EXPORT_PROJECT);
+    }
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return spy.count() == 1; }));
+    thread.wait();
+    EXPECT_EQ(spy.at(0).at(0).toInt(), FEATURE_IMEX_EXPORT_PROJECT);
+    EXPECT_TRUE(spy.at(0).at(1).toBool());
+    EXPECT_TRUE(readFile(project).contains("<Name>Width</Name>"));
+    EXPECT_FALSE(QFile::exists(tempPath("other.yvt")));
+}
+
+TEST_F(FeatureSetTest, AStoppedRunWritesNothingAndStillEndsOnce)
+{
+    QCameraTask* task = open(1, gige);
+    ASSERT_NE(task, nullptr);
+    const QString project = tempPath("stopped.yvcfg");
+    ZELFeatureImExThread thread(1);
+    thread.SetNodeMap(nodesOf(task));
+    QSignalSpy spy(&thread, &ZELFeatureImExThread::SigEndFeatureImExThread);
+
+    // Another thread holds the project lock for a while; the run is stopped meanwhile,
+    // either in its feature loop or waiting for the lock.
+    std::atomic<bool> locked{false};
+    std::thread holder([&] {
+        std::lock_guard<std::mutex> guard(ZELFeatureImExThread::ProjectFileMutex());
+        locked = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    });
+    while (!locked.load())
+        std::this_thread::yield();
+    thread.SetTask(FEATURE_IMEX_EXPORT_PROJECT, project);
+    thread.start();
+    thread.Stop();
+    holder.join();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(spy.count(), 1);
+    EXPECT_FALSE(spy.at(0).at(1).toBool());
+    EXPECT_FALSE(QFile::exists(project) && QFile(project).size() > 0);
+
+    // The thread object runs again after a stop.
+    EXPECT_EQ(runTask(thread, FEATURE_IMEX_EXPORT_PROJECT, project), 1);
 }

@@ -5,6 +5,9 @@
 
 CameraTaskHold::CameraTaskHold(int cameraIndex)
 {
+    // No camera (-1) needs no registry: the registry is never created from here.
+    if (cameraIndex < 0)
+        return;
     if (QCameraTaskList* list = QCameraTaskList::GetInstance())
         m_entry = list->HoldCameraTask(cameraIndex, &m_task);
     if (!m_task)

@@ -1,6 +1,7 @@
 #include "QFunction.h"
 
 #include "Evlog.h"
+#include "WOXCameraControl.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -11,7 +12,7 @@
 namespace {
 
 // What the SDK status of a client-only code shows, and what an unknown status maps back to.
-constexpr unsigned int kNoSdkStatus = 0x800000FFu;
+constexpr unsigned int kNoSdkStatus = WOX_E_UNKNOW;
 
 struct ErrorEntry {
     int code;
@@ -55,44 +56,44 @@ const ErrorEntry kErrors[] = {
 #ifndef DORV_QFUNCTION_TOOL
     {CAMEAR_OPERATE_ERROE_NODE_BUFFER, 0, QT_TRANSLATE_NOOP("QFunction", "Failed to create the nodes of buffer")},
 #endif
-    {SDK_INVALID_HANDLE, 0x80000000u, QT_TRANSLATE_NOOP("QFunction", "Incorrect or invalid handle.")},
-    {SDK_NOT_SUPPORTED, 0x80000001u, QT_TRANSLATE_NOOP("QFunction", "Function Not supported.")},
-    {SDK_BUFFER_TOO_SMALL, 0x80000002u,
+    {SDK_INVALID_HANDLE, WOX_E_HANDLE, QT_TRANSLATE_NOOP("QFunction", "Incorrect or invalid handle.")},
+    {SDK_NOT_SUPPORTED, WOX_E_SUPPORT, QT_TRANSLATE_NOOP("QFunction", "Function Not supported.")},
+    {SDK_BUFFER_TOO_SMALL, WOX_E_BUFOVER,
      QT_TRANSLATE_NOOP("QFunction",
                        "Image size is larger than Buffer size.Please change the resolution or buffer size.")},
-    {SDK_CALL_ORDER, 0x80000003u, QT_TRANSLATE_NOOP("QFunction", "Calling function error.")},
-    {SDK_INVALID_PARAMETER, 0x80000004u, QT_TRANSLATE_NOOP("QFunction", "Incorrect parameters.")},
-    {SDK_RESOURCE, 0x80000006u, QT_TRANSLATE_NOOP("QFunction", "Failed to allocate resources.")},
-    {SDK_NETWORK, 0x80000206u,
+    {SDK_CALL_ORDER, WOX_E_CALLORDER, QT_TRANSLATE_NOOP("QFunction", "Calling function error.")},
+    {SDK_INVALID_PARAMETER, WOX_E_PARAMETER, QT_TRANSLATE_NOOP("QFunction", "Incorrect parameters.")},
+    {SDK_RESOURCE, WOX_E_RESOURCE, QT_TRANSLATE_NOOP("QFunction", "Failed to allocate resources.")},
+    {SDK_NETWORK, WOX_E_NETER,
      QT_TRANSLATE_NOOP("QFunction", "Network error. Please modify the camera IP address with IP configurator to "
                                     "ensure the camera is reachable.")},
-    {SDK_NO_DATA, 0x80000007u, QT_TRANSLATE_NOOP("QFunction", "No image data.")},
-    {SDK_PRECONDITION, 0x80000008u,
+    {SDK_NO_DATA, WOX_E_NODATA, QT_TRANSLATE_NOOP("QFunction", "No image data.")},
+    {SDK_PRECONDITION, WOX_E_PRECONDITION,
      QT_TRANSLATE_NOOP("QFunction", "Precondition error or the running environment has changed. Please ensure that "
                                     "the device is not in use.")},
-    {SDK_PACKET, 0x80000205u, QT_TRANSLATE_NOOP("QFunction", "Packet error.")},
-    {SDK_VERSION, 0x80000009u,
+    {SDK_PACKET, WOX_E_PACKET, QT_TRANSLATE_NOOP("QFunction", "Packet error.")},
+    {SDK_VERSION, WOX_E_VERSION,
      QT_TRANSLATE_NOOP("QFunction", "Version error. Please ensure the driver version and SDK version match well.")},
-    {SDK_NO_USB3_DRIVER, 0x80000305u,
+    {SDK_NO_USB3_DRIVER, WOX_E_USB_DRIVER,
      QT_TRANSLATE_NOOP("QFunction", "No USB3 driver installed or the driver is invalid.")},
-    {SDK_IP_CONFLICT, 0x80000221u,
+    {SDK_IP_CONFLICT, WOX_E_IP_CONFLICT,
      QT_TRANSLATE_NOOP("QFunction",
                        "IP address conflict. Check if there are cameras with a same IP address in the subnet.")},
-    {SDK_GENICAM_GENERIC, 0x80000100u, QT_TRANSLATE_NOOP("QFunction", "GenIcam: General error.")},
-    {SDK_GENICAM_INVALID_ARGUMENT, 0x80000101u, QT_TRANSLATE_NOOP("QFunction", "GenIcam: Invalid parameter.")},
-    {SDK_GENICAM_OUT_OF_RANGE, 0x80000102u, QT_TRANSLATE_NOOP("QFunction", "GenIcam: Parameter is out of range.")},
-    {SDK_GENICAM_PROPERTY, 0x80000103u, QT_TRANSLATE_NOOP("QFunction", "GenIcam: Feature error.")},
-    {SDK_GENICAM_RUN_TIME, 0x80000104u, QT_TRANSLATE_NOOP("QFunction", "GenIcam: Running environment error.")},
-    {SDK_GENICAM_LOGICAL, 0x80000105u, QT_TRANSLATE_NOOP("QFunction", "GenIcam: Logical error.")},
-    {SDK_GENICAM_ACCESS, 0x80000106u, QT_TRANSLATE_NOOP("QFunction", "GenIcam: Access permission error.")},
-    {SDK_GENICAM_TIMEOUT, 0x80000107u, QT_TRANSLATE_NOOP("QFunction", "GenIcam: Timeout.")},
-    {SDK_GENICAM_DYNAMIC_CAST, 0x80000108u, QT_TRANSLATE_NOOP("QFunction", "GenIcam: Transforming error.")},
-    {SDK_GIGE_NOT_SUPPORTED, 0x80000200u, QT_TRANSLATE_NOOP("QFunction", "Not supported.")},
-    {SDK_GIGE_INVALID_ADDRESS, 0x80000201u, QT_TRANSLATE_NOOP("QFunction", "Invalid address.")},
-    {SDK_GIGE_WRITE_PROTECT, 0x80000202u, QT_TRANSLATE_NOOP("QFunction", "The address is read only.")},
-    {SDK_GIGE_ACCESS_DENIED, 0x80000203u,
+    {SDK_GENICAM_GENERIC, WOX_E_GC_GENERIC, QT_TRANSLATE_NOOP("QFunction", "GenIcam: General error.")},
+    {SDK_GENICAM_INVALID_ARGUMENT, WOX_E_GC_ARGUMENT, QT_TRANSLATE_NOOP("QFunction", "GenIcam: Invalid parameter.")},
+    {SDK_GENICAM_OUT_OF_RANGE, WOX_E_GC_RANGE, QT_TRANSLATE_NOOP("QFunction", "GenIcam: Parameter is out of range.")},
+    {SDK_GENICAM_PROPERTY, WOX_E_GC_PROPERTY, QT_TRANSLATE_NOOP("QFunction", "GenIcam: Feature error.")},
+    {SDK_GENICAM_RUN_TIME, WOX_E_GC_RUNTIME, QT_TRANSLATE_NOOP("QFunction", "GenIcam: Running environment error.")},
+    {SDK_GENICAM_LOGICAL, WOX_E_GC_LOGICAL, QT_TRANSLATE_NOOP("QFunction", "GenIcam: Logical error.")},
+    {SDK_GENICAM_ACCESS, WOX_E_GC_ACCESS, QT_TRANSLATE_NOOP("QFunction", "GenIcam: Access permission error.")},
+    {SDK_GENICAM_TIMEOUT, WOX_E_GC_TIMEOUT, QT_TRANSLATE_NOOP("QFunction", "GenIcam: Timeout.")},
+    {SDK_GENICAM_DYNAMIC_CAST, WOX_E_GC_DYNAMICCAST, QT_TRANSLATE_NOOP("QFunction", "GenIcam: Transforming error.")},
+    {SDK_GIGE_NOT_SUPPORTED, WOX_E_NOT_SUPPORT, QT_TRANSLATE_NOOP("QFunction", "Not supported.")},
+    {SDK_GIGE_INVALID_ADDRESS, WOX_E_INVALID_ADDRESS, QT_TRANSLATE_NOOP("QFunction", "Invalid address.")},
+    {SDK_GIGE_WRITE_PROTECT, WOX_E_WRITE_PROTECT, QT_TRANSLATE_NOOP("QFunction", "The address is read only.")},
+    {SDK_GIGE_ACCESS_DENIED, WOX_E_ACCESS_DENIED,
      QT_TRANSLATE_NOOP("QFunction", "Failed to get the permission. The device is in use.")},
-    {SDK_GIGE_BUSY, 0x80000204u, QT_TRANSLATE_NOOP("QFunction", "Failed to connect the camera. Network error.")},
+    {SDK_GIGE_BUSY, WOX_E_BUSY, QT_TRANSLATE_NOOP("QFunction", "Failed to connect the camera. Network error.")},
     {SDK_UNKNOWN, 0, QT_TRANSLATE_NOOP("QFunction", "Unknown error.")},
 };
 
@@ -179,7 +180,7 @@ QString QFunction::GetErrorCodeText(int appCode)
 
 int QFunction::SdkToAppError(unsigned int sdkStatus)
 {
-    if (sdkStatus == 0)
+    if (sdkStatus == WOX_OK)
         return APP_OK;
     for (const ErrorEntry& e : kErrors) {
         if (e.sdkStatus != 0 && e.sdkStatus == sdkStatus)

@@ -1,7 +1,6 @@
 #include "JUXCustomObject.h"
 
 #include <QFile>
-#include <QFontDatabase>
 #include <QHash>
 #include <QWidget>
 
@@ -33,6 +32,15 @@ QStringList fontFamilies()
 {
     return {QStringLiteral("Segoe UI"), QStringLiteral("Noto Sans"), QStringLiteral("Noto Sans CJK SC"),
             QStringLiteral("DejaVu Sans")};
+}
+
+QFont applicationFont()
+{
+    QFont font;
+    font.setFamilies(fontFamilies());
+    font.setFamily(fontFamilies().first());
+    font.setPixelSize(13);
+    return font;
 }
 
 QString styleSheet(const QString& name)

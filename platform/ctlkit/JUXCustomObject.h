@@ -5,6 +5,7 @@
 #include "CtlKitExport.h"
 
 #include <QColor>
+#include <QFont>
 #include <QMap>
 #include <QString>
 #include <QStringList>
@@ -47,6 +48,8 @@ CTLKIT_EXPORT QString productWord();
 
 // Font families in order of preference; the first installed one is used.
 CTLKIT_EXPORT QStringList fontFamilies();
+// The kit's text font (those families, 13 px) for QApplication::setFont.
+CTLKIT_EXPORT QFont applicationFont();
 
 // The kit's style sheet ":/CtlKit/QSS/<name>.qss" (read once, then cached); empty when missing.
 CTLKIT_EXPORT QString styleSheet(const QString& name);

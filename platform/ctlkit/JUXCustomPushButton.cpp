@@ -75,8 +75,13 @@ void JUXCustomPushButton::paintEvent(QPaintEvent* event)
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     const QPixmap pixmap(currentBackgroundImage());
     if (text().isEmpty()) {
-        if (!pixmap.isNull())
-            painter.drawPixmap(rect(), pixmap);
+        if (!pixmap.isNull()) {
+            // Fill the button, keeping the picture's proportions.
+            QSize size = pixmap.size() / pixmap.devicePixelRatio();
+            size.scale(this->size(), Qt::KeepAspectRatio);
+            painter.drawPixmap(QRect(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size),
+                               pixmap);
+        }
         return;
     }
     QStyleOptionButton option;

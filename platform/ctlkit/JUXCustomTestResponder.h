@@ -28,6 +28,7 @@ struct CTLKIT_EXPORT JUXCustomBoxRecord
         Dialog,         // a kit dialog run with exec
         Loading,        // JUXCustomLoadingDialog run with exec
         SaveDoneHint,   // JUXCustomSaveDoneHintDlg run with exec
+        FolderDialog,   // the folder dialog of JUXCustomFolderSelectWidget (title, start folder as text)
     };
 
     Kind kind = Dialog;
@@ -66,6 +67,9 @@ public:
     void setReply(int reply) { m_reply = reply; }
     void clearReply() { m_reply.reset(); }
     void setLoadingTimeoutMs(int ms) { m_loadingTimeoutMs = ms; }
+    // What a kit folder dialog answers; empty (the default) means cancelled.
+    void setPathReply(const QString& path) { m_pathReply = path; }
+    QString pathReply() const { return m_pathReply; }
     int loadingTimeoutMs() const { return m_loadingTimeoutMs; }
 
     const QList<JUXCustomBoxRecord>& records() const { return m_records; }
@@ -84,5 +88,6 @@ private:
     Handler m_handler;
     std::optional<int> m_reply;
     int m_loadingTimeoutMs = 5000;
+    QString m_pathReply;
     QList<JUXCustomBoxRecord> m_records;
 };

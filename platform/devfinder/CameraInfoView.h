@@ -8,6 +8,8 @@
 
 #include <QString>
 
+#include <cstddef>
+
 // Offsets and widths within CameraDeviceInfo.
 namespace CameraInfoField {
 constexpr int MacHigh = 4;             // u32, low 16 bits: the first two MAC bytes
@@ -32,6 +34,34 @@ constexpr int UsbManufacturer = 364;   constexpr int UsbManufacturerWidth = 64;
 constexpr int UsbSerialNumber = 428;   constexpr int UsbSerialNumberWidth = 64;
 constexpr int UsbUserName = 492;       constexpr int UsbUserNameWidth = 64;
 }  // namespace CameraInfoField
+
+// The SDK's own declaration of the block must agree with the offsets above.
+#define DEVFINDER_AT(member, offset) \
+    static_assert(offsetof(CameraDeviceInfo, member) == (offset), #member " sits at byte " #offset)
+DEVFINDER_AT(nMacAddrHigh, CameraInfoField::MacHigh);
+DEVFINDER_AT(nMacAddrLow, CameraInfoField::MacLow);
+DEVFINDER_AT(nTLayerType, CameraInfoField::TransportType);
+DEVFINDER_AT(SpecialInfo.stGigEInfo.nIpCfgCurrent, CameraInfoField::GigeIpConfig);
+DEVFINDER_AT(SpecialInfo.stGigEInfo.nCurrentIp, CameraInfoField::GigeIp);
+DEVFINDER_AT(SpecialInfo.stGigEInfo.nCurrentSubNetMask, CameraInfoField::GigeMask);
+DEVFINDER_AT(SpecialInfo.stGigEInfo.nDefultGateWay, CameraInfoField::GigeGateway);
+DEVFINDER_AT(SpecialInfo.stGigEInfo.chManufacturerName, CameraInfoField::GigeManufacturer);
+DEVFINDER_AT(SpecialInfo.stGigEInfo.chModelName, CameraInfoField::GigeModelName);
+DEVFINDER_AT(SpecialInfo.stGigEInfo.chDeviceVersion, CameraInfoField::GigeDeviceVersion);
+DEVFINDER_AT(SpecialInfo.stGigEInfo.chSerialNumber, CameraInfoField::GigeSerialNumber);
+DEVFINDER_AT(SpecialInfo.stGigEInfo.chUserDefinedName, CameraInfoField::GigeUserName);
+DEVFINDER_AT(SpecialInfo.stGigEInfo.nNetExport, CameraInfoField::GigeHostIp);
+DEVFINDER_AT(SpecialInfo.stUsb3VInfo.chDeviceGUID, CameraInfoField::UsbGuid);
+DEVFINDER_AT(SpecialInfo.stUsb3VInfo.chModelName, CameraInfoField::UsbModelName);
+DEVFINDER_AT(SpecialInfo.stUsb3VInfo.chDeviceVersion, CameraInfoField::UsbDeviceVersion);
+DEVFINDER_AT(SpecialInfo.stUsb3VInfo.chManufacturerName, CameraInfoField::UsbManufacturer);
+DEVFINDER_AT(SpecialInfo.stUsb3VInfo.chSerialNumber, CameraInfoField::UsbSerialNumber);
+DEVFINDER_AT(SpecialInfo.stUsb3VInfo.chUserDefinedName, CameraInfoField::UsbUserName);
+#undef DEVFINDER_AT
+static_assert(sizeof(CameraDeviceInfo::SpecialInfo.stGigEInfo.chSerialNumber) == CameraInfoField::GigeSerialNumberWidth,
+              "GigE serial width");
+static_assert(sizeof(CameraDeviceInfo::SpecialInfo.stUsb3VInfo.chSerialNumber) == CameraInfoField::UsbSerialNumberWidth,
+              "USB3 serial width");
 
 // The one reader of fixed-width text: up to the first zero byte or `width` bytes,
 // whichever comes first, decoded from `codec` ("GBK", "UTF-8", ...). A field that is

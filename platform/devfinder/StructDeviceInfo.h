@@ -7,14 +7,7 @@
 
 #include "DevFinderExport.h"
 
-#if __has_include("WOXCameraControl.h")
 #include "WOXCameraControl.h"
-#else
-// Until the camera SDK's header is in the tree: its 572-byte block, opaque.
-struct CameraDeviceInfo {
-    unsigned char bytes[572];
-};
-#endif
 
 #include <QMetaType>
 #include <QString>
@@ -30,6 +23,7 @@ enum DeviceTransportLayer : quint32 {
     TransportGigE = 1,
     TransportUSB3 = 4,
 };
+static_assert(TransportGigE == WOX_GIGE_DEVICE && TransportUSB3 == WOX_USB_DEVICE, "the SDK's transport layer bits");
 
 // The state field of StructDeviceInfo. The finder sets 1-3 and 5 for GigE devices
 // and 7, 8, 10, 11, 12, 14 for USB3 devices; 4, 6, 9 and 13 name the icons the client

@@ -151,6 +151,14 @@ int JpegCoder::encode(const uint8_t* pixels, uint32_t width, uint32_t height, in
     return WOX_IC_OK;
 }
 
+void JpegCoder::resetDecompressor()
+{
+    // After a failed header the decompressor can keep half-read tables; start afresh.
+    if (m_decompressor)
+        tjDestroy(m_decompressor);
+    m_decompressor = tjInitDecompress();
+}
+
 int JpegCoder::decode(const uint8_t* jpeg, uint64_t length, uint32_t outType, uint8_t* out, uint64_t outSize,
                       uint32_t* width, uint32_t* height, uint64_t* outLength)
 {
@@ -175,8 +183,10 @@ int JpegCoder::decode(const uint8_t* jpeg, uint64_t length, uint32_t outType, ui
         return WOX_IC_E_NO_MEMORY;
     int w = 0, h = 0, subsamp = 0, colourspace = 0;
     if (tjDecompressHeader3(m_decompressor, jpeg, (unsigned long)length, &w, &h, &subsamp, &colourspace) != 0
-        || w <= 0 || h <= 0)
+        || w <= 0 || h <= 0) {
+        resetDecompressor();
         return WOX_IC_E_BAD_DATA;
+    }
     *width = uint32_t(w);
     *height = uint32_t(h);
     const uint64_t need = uint64_t(w) * h * bpp;
@@ -185,6 +195,7 @@ int JpegCoder::decode(const uint8_t* jpeg, uint64_t length, uint32_t outType, ui
     if (tjDecompress2(m_decompressor, jpeg, (unsigned long)length, out, w, 0, h, tjFormat, 0) != 0
         && tjGetErrorCode(m_decompressor) != TJERR_WARNING) {
         // A warning (e.g. a frame cut short) still leaves a usable picture.
+        resetDecompressor();
         return WOX_IC_E_BAD_DATA;
     }
     *outLength = need;

@@ -34,6 +34,8 @@ public:
                uint32_t* width, uint32_t* height, uint64_t* outLength);
 
 private:
+    void resetDecompressor();
+
     std::mutex m_encodeLock;  // guards m_compressor and m_spill
     void* m_compressor = nullptr;
     unsigned char* m_spill = nullptr;  // output when the caller's buffer is below the worst case

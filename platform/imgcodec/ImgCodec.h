@@ -154,7 +154,9 @@ typedef struct WOX_IC_DecodeParam {
     uint32_t reserved;          // 44
 } WOX_IC_DecodeParam;
 
-// Recording.
+// Recording. Frames are converted (Bayer: bilinear) and encoded as 4:2:0 video, so an
+// odd last row or column is left out of the picture. AVI holds Motion JPEG, MP4 H.264
+// (libx264 where FFmpeg has it); the path always names a plain file, never a URL.
 typedef struct WOX_IC_RecordParam {
     uint32_t pixelType;         // 0: codec value of the frames handed to WOX_IC_InputData
     uint16_t width;             // 4

@@ -13,6 +13,7 @@ extern "C" {
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 namespace imgcodec {
 
@@ -55,6 +56,9 @@ void Recorder::release()
 int Recorder::open(const RecordSettings& s)
 {
     close();
+    // The encoders' statistics lines are no news to the camera client's users.
+    static std::once_flag quiet;
+    std::call_once(quiet, [] { av_log_set_level(AV_LOG_ERROR); });
     const FormatInfo f = formatInfo(s.pixelType);
     if (f.family == Family::Unknown || f.family == Family::Display)
         return WOX_IC_E_NOT_SUPPORTED;
@@ -94,8 +98,10 @@ int Recorder::open(const RecordSettings& s)
     m_encoder->height = eh;
     m_encoder->time_base = av_inv_q(rate);
     m_encoder->framerate = rate;
-    m_encoder->pix_fmt = s.avi ? AV_PIX_FMT_YUVJ420P : AV_PIX_FMT_YUV420P;
+    // Motion JPEG carries full-range YUV, H.264 the video range.
+    m_encoder->pix_fmt = AV_PIX_FMT_YUV420P;
     m_encoder->color_range = s.avi ? AVCOL_RANGE_JPEG : AVCOL_RANGE_MPEG;
+    m_encoder->colorspace = AVCOL_SPC_SMPTE170M;
     m_encoder->bit_rate = int64_t(std::max(s.bitRateKbps, kMinBitRateKbps)) * 1000;
     m_encoder->gop_size = std::clamp(int(std::lround(s.frameRate)) * 2, 1, 600);
     m_encoder->thread_count = 1;
@@ -146,6 +152,8 @@ int Recorder::open(const RecordSettings& s)
         release();
         return WOX_IC_E_NO_MEMORY;
     }
+    const int* bt601 = sws_getCoefficients(SWS_CS_ITU601);
+    sws_setColorspaceDetails(m_scaler, bt601, 1, bt601, s.avi ? 1 : 0, 0, 1 << 16, 1 << 16);
     const bool direct = s.pixelType == WOX_IC_PIXEL_RGB8 || s.pixelType == WOX_IC_PIXEL_MONO8;
     if (!direct) {
         try {

@@ -7,7 +7,7 @@
 
 namespace imgcodec {
 
-enum class ScratchSlot { Mosaic8, Green, Rgb, Count };
+enum class ScratchSlot { Mosaic8, Green, Rgb, Rows, Count };
 
 // A buffer of at least `bytes` bytes, kept for the calling thread; null when it cannot grow.
 uint8_t* scratch(ScratchSlot slot, size_t bytes);

@@ -1,3 +1,4 @@
+#include "JUXCustomTestResponder.h"
 #include "QFunction.h"
 
 #include <QMetaObject>
@@ -20,4 +21,15 @@ TEST(ToolVariant, hasNoPromptSignal)
     EXPECT_GE(meta.indexOfSignal("SigShowMessage(int,QString,QString)"), 0);
     ASSERT_NE(QFunction::GetInstance(), nullptr);
     QFunction::ReleaseInstance();
+}
+
+TEST(ToolVariant, messageBoxesGoThroughTheKit)
+{
+    JUXCustomTestResponder responder;
+    QFunction::ShowMessageBox(nullptr, "Export failed.", "Operation failed.(Error Code : 0x800000ff)", "", 3);
+    ASSERT_EQ(responder.count(), 1);
+    EXPECT_EQ(responder.last().text, "Operation failed.(Error Code : 0x800000ff)");
+    EXPECT_EQ(responder.last().detail, "Export failed.");
+    EXPECT_EQ(responder.last().title, "DORV");
+    EXPECT_EQ(responder.last().iconStyle, 3);
 }

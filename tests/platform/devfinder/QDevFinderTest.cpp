@@ -28,13 +28,18 @@ TEST_F(QDevFinderHostTest, RefreshReturnsAtOnceAndEndsThePassWithItsSignal)
     EXPECT_FALSE(finder.isRefreshing());
     EXPECT_EQ(recorder.reports.last().kind, QStringLiteral("end"));
 
-    // Each host adapter once, with distinct indexes.
-    const int hostCount = devfinder::hostAdapters().size();
-    EXPECT_EQ(recorder.count("newNet"), hostCount);
+    // Each host adapter once (the camera SDK may add its simulated adapter), with
+    // distinct indexes.
+    QSet<QString> macs;
     QSet<quint32> indexes;
-    for (const FinderReport& report : recorder.of("newNet"))
+    for (const FinderReport& report : recorder.of("newNet")) {
+        macs.insert(report.adapter().mac);
         indexes.insert(report.adapter().index);
-    EXPECT_EQ(indexes.size(), hostCount);
+    }
+    EXPECT_EQ(macs.size(), recorder.count("newNet"));
+    EXPECT_EQ(indexes.size(), recorder.count("newNet"));
+    for (const devfinder::AdapterSnapshot& host : devfinder::hostAdapters())
+        EXPECT_TRUE(macs.contains(host.record.mac)) << host.key.toStdString();
 
     // A second pass over the same host reports nothing but its end.
     recorder.clear();

@@ -1,0 +1,106 @@
+#include "JUXCustomSaveDoneHintDlg.h"
+
+#include "JUXCustomAdaptiveStringWidget.h"
+#include "JUXCustomPushButton.h"
+
+#include <QDesktopServices>
+#include <QEvent>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace {
+const QString kSelectPrefix = QStringLiteral("/select,");
+}
+
+JUXCustomSaveDoneHintDlg::JUXCustomSaveDoneHintDlg(QWidget* parent, const QString& title, const QString& text)
+    : JUXCustomDialog(StyleOk, parent)
+{
+    SetTitleText(title.isEmpty() ? JUXCustom::productWord() : title);
+    auto* column = new QVBoxLayout;
+    column->setContentsMargins(24, 20, 24, 4);
+    column->setSpacing(8);
+    m_hint = new JUXCustomAdaptiveStringWidget(this);
+    m_hint->setHint(JUXCustomAdaptiveStringWidget::HintCompletion, text, QString());
+    column->addWidget(m_hint);
+    m_link = new QLabel(this);
+    m_link->setTextFormat(Qt::RichText);
+    m_link->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    m_link->setContentsMargins(50, 0, 0, 0);
+    m_link->setVisible(false);
+    column->addWidget(m_link);
+    SetLayoutEx(column);
+    connect(m_link, &QLabel::linkActivated, this, [this] { OpenLink(); });
+    // The hint only informs: its OK simply closes it.
+    connect(GetOKBtn(), &QAbstractButton::clicked, this, &QDialog::accept);
+    setFixedWidth(420);
+    retranslate();
+}
+
+void JUXCustomSaveDoneHintDlg::SetMsgText(const QString& message, const QString& linkArgument)
+{
+    m_hint->setHint(JUXCustomAdaptiveStringWidget::HintCompletion, message, QString());
+    m_argument = linkArgument;
+    retranslate();
+    adjustSize();
+}
+
+QString JUXCustomSaveDoneHintDlg::MsgText() const
+{
+    return m_hint->text();
+}
+
+QString JUXCustomSaveDoneHintDlg::LinkFolder() const
+{
+    QString path = m_argument.trimmed();
+    const bool select = path.startsWith(kSelectPrefix, Qt::CaseInsensitive);
+    if (select)
+        path = path.mid(kSelectPrefix.size()).trimmed();
+    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (path.isEmpty())
+        return QString();
+    const QFileInfo info(path);
+    if (info.isDir())
+        return info.absoluteFilePath();
+    // A file (or a "/select," target that is gone): the folder that holds it.
+    const QFileInfo folder(info.absolutePath());
+    return folder.isDir() ? folder.absoluteFilePath() : QString();
+}
+
+bool JUXCustomSaveDoneHintDlg::OpenLink()
+{
+    const QString folder = LinkFolder();
+    if (folder.isEmpty())
+        return false;
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+}
+
+JUXCustomBoxRecord JUXCustomSaveDoneHintDlg::testRecord()
+{
+    JUXCustomBoxRecord record = JUXCustomDialog::testRecord();
+    record.kind = JUXCustomBoxRecord::SaveDoneHint;
+    record.text = MsgText();
+    record.detail = m_argument;
+    record.iconStyle = JUXCustomAdaptiveStringWidget::HintCompletion;
+    record.buttons = QStringList{GetOKBtn()->text()};
+    record.defaultAnswer = 1;
+    return record;
+}
+
+void JUXCustomSaveDoneHintDlg::changeEvent(QEvent* event)
+{
+    JUXCustomDialog::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
+}
+
+void JUXCustomSaveDoneHintDlg::retranslate()
+{
+    const bool hasLink = !m_argument.trimmed().isEmpty();
+    m_link->setVisible(hasLink);
+    if (hasLink)
+        m_link->setText(QStringLiteral("<a href=\"open\" style=\"color:#2C88E5;text-decoration:none;\">%1</a>")
+                            .arg(tr("Open the folder").toHtmlEscaped()));
+}

@@ -1,0 +1,38 @@
+// "Saved" hint: a completion message and, when a path was given, a link that opens the
+// file manager on it. The link argument is "/select,<file>" (its folder is opened) or a
+// path of a file or folder; back-slashes count as slashes. The path is handed to the
+// desktop as a file URL, never to a shell.
+#pragma once
+
+#include "JUXCustomDialog.h"
+
+class QLabel;
+class JUXCustomAdaptiveStringWidget;
+
+class CTLKIT_EXPORT JUXCustomSaveDoneHintDlg : public JUXCustomDialog
+{
+    Q_OBJECT
+public:
+    // `title` empty shows the product word; `text` is the initial message.
+    explicit JUXCustomSaveDoneHintDlg(QWidget* parent = nullptr, const QString& title = QString(),
+                                      const QString& text = QString());
+
+    void SetMsgText(const QString& message, const QString& linkArgument);
+    QString MsgText() const;
+    QString LinkArgument() const { return m_argument; }
+    // The folder the link opens; empty when the argument names nothing that exists.
+    QString LinkFolder() const;
+    // Opens LinkFolder() with the desktop's file manager; false when there is nothing to open.
+    bool OpenLink();
+
+protected:
+    JUXCustomBoxRecord testRecord() override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void retranslate();
+
+    JUXCustomAdaptiveStringWidget* m_hint = nullptr;
+    QLabel* m_link = nullptr;
+    QString m_argument;
+};

@@ -1,0 +1,369 @@
+#include "JUXCustomTableWidget.h"
+
+#include "CtlKitPaint.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace {
+const int kCheckSize = 16;
+const int kRowHeight = 28;
+}  // namespace
+
+// ---- delegate ----
+
+JUXCustomTableDelegate::JUXCustomTableDelegate(JUXCustomTableWidget* table) : QStyledItemDelegate(table), m_table(table)
+{
+}
+
+QRect JUXCustomTableDelegate::checkRect(const QRect& cell, bool hasText)
+{
+    const int y = cell.top() + (cell.height() - kCheckSize) / 2;
+    const int x = hasText ? cell.left() + 6 : cell.left() + (cell.width() - kCheckSize) / 2;
+    return QRect(x, y, kCheckSize, kCheckSize);
+}
+
+void JUXCustomTableDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                                   const QModelIndex& index) const
+{
+    const bool hasCheck = index.data(JUXCustomTableWidget::CheckVisibleRole).toBool();
+    const bool hasProgress = index.data(JUXCustomTableWidget::ProgressVisibleRole).toBool();
+    QStyleOptionViewItem opt(option);
+    initStyleOption(&opt, index);
+    const QWidget* widget = option.widget;
+    QStyle* style = widget ? widget->style() : QApplication::style();
+    const bool hasText = !opt.text.isEmpty();
+    // Background over the whole cell, then the text beside the box or without it under a bar.
+    style->drawPrimitive(QStyle::PE_PanelItemViewItem, &opt, painter, widget);
+    if (hasProgress)
+        opt.text.clear();
+    if (hasCheck && hasText)
+        opt.rect.adjust(kCheckSize + 8, 0, 0, 0);
+    style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
+    if (hasProgress) {
+        CtlKitPaint::drawProgressBar(painter, option.rect, index.data(JUXCustomTableWidget::ProgressValueRole).toInt(),
+                                     index.data(JUXCustomTableWidget::ProgressMinimumRole).toInt(),
+                                     index.data(JUXCustomTableWidget::ProgressMaximumRole).toInt());
+    }
+    if (hasCheck) {
+        const auto state = static_cast<Qt::CheckState>(index.data(JUXCustomTableWidget::CheckStateRole).toInt());
+        CtlKitPaint::drawCheckBox(painter, checkRect(option.rect, hasText), state,
+                                  index.data(JUXCustomTableWidget::CheckEnabledRole).toBool());
+    }
+}
+
+bool JUXCustomTableDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                                         const QModelIndex& index)
+{
+    if (index.data(JUXCustomTableWidget::CheckVisibleRole).toBool() &&
+        (event->type() == QEvent::MouseButtonRelease || event->type() == QEvent::MouseButtonDblClick)) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        const bool hasText = !index.data(Qt::DisplayRole).toString().isEmpty();
+        // The whole cell is the target when the box is alone in it (the narrow check column).
+        const QRect target = hasText ? checkRect(option.rect, true).adjusted(-4, -4, 4, 4) : option.rect;
+        if (mouse->button() == Qt::LeftButton && target.contains(mouse->pos())) {
+            if (event->type() == QEvent::MouseButtonRelease)
+                m_table->userToggled(index.row(), index.column());
+            return true;
+        }
+    }
+    return QStyledItemDelegate::editorEvent(event, model, option, index);
+}
+
+// ---- table ----
+
+JUXCustomTableWidget::JUXCustomTableWidget(QWidget* parent) : QTableWidget(parent), JUXCustomObject(this)
+{
+    init();
+}
+
+JUXCustomTableWidget::JUXCustomTableWidget(int rows, int columns, QWidget* parent)
+    : QTableWidget(rows, columns, parent), JUXCustomObject(this)
+{
+    init();
+}
+
+void JUXCustomTableWidget::init()
+{
+    setItemDelegate(new JUXCustomTableDelegate(this));
+    setFrameShape(QFrame::NoFrame);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setMouseTracking(true);
+    verticalHeader()->setVisible(false);
+    verticalHeader()->setDefaultSectionSize(kRowHeight);
+    horizontalHeader()->setHighlightSections(false);
+    cSetBaseStyleSheet(JUXCustom::styleSheet(QStringLiteral("Table")) +
+                       JUXCustom::styleSheet(QStringLiteral("CustomScrollBar")));
+}
+
+void JUXCustomTableWidget::setCheckBoxVisible(int row, int column, bool visible)
+{
+    QTableWidgetItem* cell = item(row, column);
+    if (!cell) {
+        if (!visible || row < 0 || row >= rowCount() || column < 0 || column >= columnCount())
+            return;
+        cell = new QTableWidgetItem;
+        setItem(row, column, cell);
+    }
+    // Keep the data behind the box (enabled, state) when it is only hidden for a while.
+    if (!cell->data(CheckEnabledRole).isValid())
+        cell->setData(CheckEnabledRole, true);
+    if (!cell->data(CheckStateRole).isValid())
+        cell->setData(CheckStateRole, int(Qt::Unchecked));
+    cell->setData(CheckVisibleRole, visible);
+}
+
+void JUXCustomTableWidget::setCheckBoxEnable(int row, int column, bool enable)
+{
+    if (QTableWidgetItem* cell = item(row, column))
+        cell->setData(CheckEnabledRole, enable);
+}
+
+bool JUXCustomTableWidget::setCellCheckState(int row, int column, Qt::CheckState state, bool notify)
+{
+    if (!IsHaveCheckBox(row, column))
+        return false;
+    if (!cellCheckEnable(row, column) && state != Qt::Unchecked)
+        return false;
+    item(row, column)->setData(CheckStateRole, int(state));
+    if (notify)
+        emit SigCellCheckStateChanged(row, column);
+    return true;
+}
+
+Qt::CheckState JUXCustomTableWidget::cellCheckState(int row, int column) const
+{
+    if (!IsHaveCheckBox(row, column))
+        return Qt::Unchecked;
+    return static_cast<Qt::CheckState>(item(row, column)->data(CheckStateRole).toInt());
+}
+
+bool JUXCustomTableWidget::cellCheckEnable(int row, int column) const
+{
+    return IsHaveCheckBox(row, column) && item(row, column)->data(CheckEnabledRole).toBool();
+}
+
+bool JUXCustomTableWidget::IsHaveCheckBox(int row, int column) const
+{
+    const QTableWidgetItem* cell = item(row, column);
+    return cell && cell->data(CheckVisibleRole).toBool();
+}
+
+void JUXCustomTableWidget::setDetailTip(int row, int column, const QString& text)
+{
+    QTableWidgetItem* cell = item(row, column);
+    if (!cell) {
+        if (text.isEmpty() || row < 0 || row >= rowCount() || column < 0 || column >= columnCount())
+            return;
+        cell = new QTableWidgetItem;
+        setItem(row, column, cell);
+    }
+    cell->setToolTip(text);
+}
+
+QString JUXCustomTableWidget::detailTip(int row, int column) const
+{
+    const QTableWidgetItem* cell = item(row, column);
+    return cell ? cell->toolTip() : QString();
+}
+
+void JUXCustomTableWidget::setProgressBarVisible(int row, int column, bool visible, int minimum, int maximum)
+{
+    QTableWidgetItem* cell = item(row, column);
+    if (!cell) {
+        if (!visible || row < 0 || row >= rowCount() || column < 0 || column >= columnCount())
+            return;
+        cell = new QTableWidgetItem;
+        setItem(row, column, cell);
+    }
+    if (visible) {
+        cell->setData(ProgressMinimumRole, minimum);
+        cell->setData(ProgressMaximumRole, qMax(minimum, maximum));
+        if (!cell->data(ProgressValueRole).isValid())
+            cell->setData(ProgressValueRole, minimum);
+    }
+    cell->setData(ProgressVisibleRole, visible);
+}
+
+void JUXCustomTableWidget::updateProgressBarValue(int row, int column, int value)
+{
+    QTableWidgetItem* cell = item(row, column);
+    if (!cell)
+        return;
+    const int minimum = cell->data(ProgressMinimumRole).toInt();
+    const int maximum = cell->data(ProgressMaximumRole).isValid() ? cell->data(ProgressMaximumRole).toInt() : 100;
+    cell->setData(ProgressValueRole, qBound(minimum, value, qMax(minimum, maximum)));
+}
+
+bool JUXCustomTableWidget::isProgressBarVisible(int row, int column) const
+{
+    const QTableWidgetItem* cell = item(row, column);
+    return cell && cell->data(ProgressVisibleRole).toBool();
+}
+
+int JUXCustomTableWidget::progressBarValue(int row, int column) const
+{
+    const QTableWidgetItem* cell = item(row, column);
+    return cell ? cell->data(ProgressValueRole).toInt() : 0;
+}
+
+void JUXCustomTableWidget::connetSectionResized(bool on)
+{
+    disconnect(m_resizeConnection);
+    if (on) {
+        m_resizeConnection = connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this] {
+            viewport()->update();
+            horizontalHeader()->viewport()->update();
+        });
+    }
+}
+
+void JUXCustomTableWidget::userToggled(int row, int column)
+{
+    if (!cellCheckEnable(row, column))
+        return;
+    const Qt::CheckState next = cellCheckState(row, column) == Qt::Checked ? Qt::Unchecked : Qt::Checked;
+    item(row, column)->setData(CheckStateRole, int(next));
+    emit SigCellCheckStateChanged(row, column);
+}
+
+void JUXCustomTableWidget::keyPressEvent(QKeyEvent* event)
+{
+    const QModelIndex current = currentIndex();
+    if (event->key() == Qt::Key_Space && current.isValid() && IsHaveCheckBox(current.row(), current.column())) {
+        userToggled(current.row(), current.column());
+        event->accept();
+        return;
+    }
+    QTableWidget::keyPressEvent(event);
+}
+
+// ---- sort header ----
+
+JUXCustomSortHeaderView::JUXCustomSortHeaderView(Qt::Orientation orientation, QWidget* parent)
+    : QHeaderView(orientation, parent)
+{
+    setSectionsClickable(true);
+    setHighlightSections(false);
+    setDefaultAlignment(Qt::AlignCenter);
+    setStyleSheet(JUXCustom::styleSheet(QStringLiteral("HeaderView")));
+}
+
+void JUXCustomSortHeaderView::enableSort(int column, bool enable)
+{
+    m_sortable[column] = enable;
+}
+
+bool JUXCustomSortHeaderView::isClickTaken(const QPoint&) const
+{
+    return false;
+}
+
+void JUXCustomSortHeaderView::mousePressEvent(QMouseEvent* event)
+{
+    m_pressedSection = event->button() == Qt::LeftButton ? logicalIndexAt(event->pos()) : -1;
+    QHeaderView::mousePressEvent(event);
+}
+
+void JUXCustomSortHeaderView::mouseReleaseEvent(QMouseEvent* event)
+{
+    const int section = logicalIndexAt(event->pos());
+    // Not after a drag that resized or moved sections, and only where pressed.
+    const bool click = event->button() == Qt::LeftButton && section >= 0 && section == m_pressedSection &&
+                       cursor().shape() != Qt::SplitHCursor && !isClickTaken(event->pos());
+    // The base class flips the indicator on any click once it is shown; the indicator is ours.
+    const bool shown = isSortIndicatorShown();
+    const int indicatorSection = sortIndicatorSection();
+    const Qt::SortOrder indicatorOrder = sortIndicatorOrder();
+    QHeaderView::mouseReleaseEvent(event);
+    m_pressedSection = -1;
+    blockSignals(true);
+    setSortIndicator(indicatorSection, indicatorOrder);
+    blockSignals(false);
+    if (!click || !isSortEnabled(section))
+        return;
+    const bool ascending = !(shown && indicatorSection == section && indicatorOrder == Qt::AscendingOrder);
+    setSortIndicatorShown(true);
+    setSortIndicator(section, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+    emit SigSortByColumn(section, ascending);
+}
+
+// ---- check header ----
+
+JUXCustomCheckHeaderView::JUXCustomCheckHeaderView(Qt::Orientation orientation, QWidget* parent)
+    : JUXCustomSortHeaderView(orientation, parent)
+{
+}
+
+void JUXCustomCheckHeaderView::setCheckBoxVisible(int column, bool visible)
+{
+    if (visible) {
+        if (!m_boxes.contains(column))
+            m_boxes.insert(column, Qt::Unchecked);
+    } else {
+        m_boxes.remove(column);
+    }
+    viewport()->update();
+}
+
+void JUXCustomCheckHeaderView::setCheckState(int column, Qt::CheckState state, bool notify)
+{
+    if (!m_boxes.contains(column))
+        return;
+    m_boxes[column] = state;
+    viewport()->update();
+    if (notify)
+        emit SigCheckStateChange(column);
+}
+
+QRect JUXCustomCheckHeaderView::checkBoxRect(int column) const
+{
+    const int x = sectionViewportPosition(column);
+    const QRect section(x, 0, sectionSize(column), height());
+    const bool hasText = model() && !model()->headerData(column, orientation()).toString().isEmpty();
+    return JUXCustomTableDelegate::checkRect(section, hasText);
+}
+
+void JUXCustomCheckHeaderView::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const
+{
+    painter->save();
+    JUXCustomSortHeaderView::paintSection(painter, rect, logicalIndex);
+    painter->restore();
+    if (!m_boxes.contains(logicalIndex))
+        return;
+    const bool hasText = model() && !model()->headerData(logicalIndex, orientation()).toString().isEmpty();
+    CtlKitPaint::drawCheckBox(painter, JUXCustomTableDelegate::checkRect(rect, hasText), m_boxes.value(logicalIndex),
+                              isEnabled());
+}
+
+int JUXCustomCheckHeaderView::boxAt(const QPoint& pos) const
+{
+    const int section = logicalIndexAt(pos);
+    if (!m_boxes.contains(section))
+        return -1;
+    const bool hasText = model() && !model()->headerData(section, orientation()).toString().isEmpty();
+    // A box alone in its section takes the whole section.
+    const QRect target = hasText ? checkBoxRect(section).adjusted(-4, -4, 4, 4)
+                                 : QRect(sectionViewportPosition(section), 0, sectionSize(section), height());
+    return target.contains(pos) ? section : -1;
+}
+
+bool JUXCustomCheckHeaderView::isClickTaken(const QPoint& pos) const
+{
+    return boxAt(pos) >= 0;
+}
+
+void JUXCustomCheckHeaderView::mousePressEvent(QMouseEvent* event)
+{
+    const int column = event->button() == Qt::LeftButton ? boxAt(event->pos()) : -1;
+    if (column < 0) {
+        JUXCustomSortHeaderView::mousePressEvent(event);
+        return;
+    }
+    const Qt::CheckState next = checkState(column) == Qt::Checked ? Qt::Unchecked : Qt::Checked;
+    setCheckState(column, next, true);
+    event->accept();
+}

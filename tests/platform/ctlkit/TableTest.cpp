@@ -1,0 +1,197 @@
+// Kit table and headers as the camera tools use them: check boxes with and without
+// notification, the header box driving the rows, sorting requests, progress bars, tips.
+#include "JUXCustomTableWidget.h"
+#include "TestEnvironment.h"
+
+#include <QSignalSpy>
+#include <QtTest/QTest>
+
+namespace {
+
+// The camera tools' table: 9 columns, camera rows first, then placeholder rows without items.
+struct ToolTable
+{
+    ToolTable(int cameraRows, int placeholders = 2)
+    {
+        table.setColumnCount(4);
+        table.setRowCount(cameraRows + placeholders);
+        header = new JUXCustomCheckHeaderView(Qt::Horizontal, &table);
+        table.setHorizontalHeader(header);
+        table.setHorizontalHeaderLabels({QString(), QStringLiteral("Model Name"), QStringLiteral("Serial Number"),
+                                         QStringLiteral("Update Status")});
+        header->setCheckBoxVisible(0, true);
+        header->setSectionResizeMode(QHeaderView::Fixed);
+        table.setColumnWidth(0, 28);
+        for (int c = 1; c < 4; ++c)
+            table.setColumnWidth(c, 110);
+        for (int r = 0; r < cameraRows; ++r) {
+            for (int c = 0; c < 4; ++c)
+                table.setItem(r, c, new QTableWidgetItem(c == 0 ? QString() : QStringLiteral("cam%1-%2").arg(r).arg(c)));
+            table.setCheckBoxVisible(r, 0, true);
+        }
+        table.resize(500, 300);
+        table.show();
+    }
+    QPoint cellCentre(int row, int column) const
+    {
+        return table.visualRect(table.model()->index(row, column)).center();
+    }
+    JUXCustomTableWidget table;
+    JUXCustomCheckHeaderView* header = nullptr;
+};
+
+}  // namespace
+
+TEST(JUXCustomTableWidgetTest, CheckStatesWithAndWithoutNotification)
+{
+    ToolTable t(3);
+    QSignalSpy changed(&t.table, &JUXCustomTableWidget::SigCellCheckStateChanged);
+    EXPECT_TRUE(t.table.IsHaveCheckBox(1, 0));
+    EXPECT_FALSE(t.table.IsHaveCheckBox(1, 1));
+    EXPECT_FALSE(t.table.IsHaveCheckBox(3, 0));  // placeholder row
+
+    EXPECT_TRUE(t.table.setCellCheckState(1, 0, Qt::Checked, false));
+    EXPECT_EQ(t.table.cellCheckState(1, 0), Qt::Checked);
+    EXPECT_EQ(changed.count(), 0);
+    EXPECT_TRUE(t.table.setCellCheckState(2, 0, Qt::Checked, true));
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed.at(0).at(0).toInt(), 2);
+    EXPECT_EQ(changed.at(0).at(1).toInt(), 0);
+
+    // No box: nothing to set, nothing announced, no item created for a placeholder row.
+    EXPECT_FALSE(t.table.setCellCheckState(3, 0, Qt::Checked, true));
+    EXPECT_EQ(changed.count(), 1);
+    t.table.setCheckBoxVisible(3, 0, false);
+    EXPECT_EQ(t.table.item(3, 0), nullptr);
+    EXPECT_EQ(t.table.cellCheckState(3, 0), Qt::Unchecked);
+    EXPECT_FALSE(t.table.cellCheckEnable(3, 0));
+}
+
+TEST(JUXCustomTableWidgetTest, DisabledBoxCanBeClearedButNotChecked)
+{
+    ToolTable t(2);
+    t.table.setCellCheckState(0, 0, Qt::Checked, false);
+    t.table.setCheckBoxEnable(0, 0, false);  // the camera went "In Use"
+    t.table.setCheckBoxEnable(1, 0, false);
+    EXPECT_FALSE(t.table.cellCheckEnable(0, 0));
+    EXPECT_EQ(t.table.cellCheckState(0, 0), Qt::Checked);  // disabling keeps the state
+    EXPECT_FALSE(t.table.setCellCheckState(1, 0, Qt::Checked, true));
+    EXPECT_EQ(t.table.cellCheckState(1, 0), Qt::Unchecked);
+    EXPECT_TRUE(t.table.setCellCheckState(0, 0, Qt::Unchecked, false));
+    EXPECT_EQ(t.table.cellCheckState(0, 0), Qt::Unchecked);
+}
+
+TEST(JUXCustomTableWidgetTest, UserClickTogglesEnabledBoxesOnly)
+{
+    ToolTable t(2);
+    t.table.setCheckBoxEnable(1, 0, false);
+    QSignalSpy changed(&t.table, &JUXCustomTableWidget::SigCellCheckStateChanged);
+    QTest::mouseClick(t.table.viewport(), Qt::LeftButton, Qt::NoModifier, t.cellCentre(0, 0));
+    EXPECT_EQ(t.table.cellCheckState(0, 0), Qt::Checked);
+    ASSERT_EQ(changed.count(), 1);
+    QTest::mouseClick(t.table.viewport(), Qt::LeftButton, Qt::NoModifier, t.cellCentre(0, 0));
+    EXPECT_EQ(t.table.cellCheckState(0, 0), Qt::Unchecked);
+    QTest::mouseClick(t.table.viewport(), Qt::LeftButton, Qt::NoModifier, t.cellCentre(1, 0));
+    EXPECT_EQ(t.table.cellCheckState(1, 0), Qt::Unchecked);
+    QTest::mouseClick(t.table.viewport(), Qt::LeftButton, Qt::NoModifier, t.cellCentre(0, 2));  // a text cell
+    EXPECT_EQ(changed.count(), 2);
+}
+
+TEST(JUXCustomCheckHeaderViewTest, HeaderBoxTogglesEveryEnabledRow)
+{
+    ToolTable t(5);
+    t.table.setCheckBoxEnable(2, 0, false);
+    // The tools' answer to the header: set every row's box to the header's state.
+    QObject::connect(t.header, &JUXCustomCheckHeaderView::SigCheckStateChange, &t.table, [&t](int column) {
+        const Qt::CheckState state = t.header->checkState(column);
+        if (state == Qt::PartiallyChecked)
+            return;
+        for (int r = 0; r < t.table.rowCount(); ++r)
+            t.table.setCellCheckState(r, column, state, false);
+    });
+    QSignalSpy headerChanged(t.header, &JUXCustomCheckHeaderView::SigCheckStateChange);
+    QSignalSpy sorted(t.header, &JUXCustomSortHeaderView::SigSortByColumn);
+    t.header->enableSort(0, true);  // even then, the box takes the click
+
+    t.header->setCheckState(0, Qt::PartiallyChecked, false);
+    EXPECT_EQ(headerChanged.count(), 0);
+    const QPoint box = t.header->checkBoxRect(0).center();
+    QTest::mouseClick(t.header->viewport(), Qt::LeftButton, Qt::NoModifier, box);
+    ASSERT_EQ(headerChanged.count(), 1);
+    EXPECT_EQ(headerChanged.at(0).at(0).toInt(), 0);
+    EXPECT_EQ(t.header->checkState(0), Qt::Checked);
+    for (int r = 0; r < 5; ++r)
+        EXPECT_EQ(t.table.cellCheckState(r, 0), r == 2 ? Qt::Unchecked : Qt::Checked) << "row " << r;
+
+    QTest::mouseClick(t.header->viewport(), Qt::LeftButton, Qt::NoModifier, box);
+    EXPECT_EQ(t.header->checkState(0), Qt::Unchecked);
+    for (int r = 0; r < 5; ++r)
+        EXPECT_EQ(t.table.cellCheckState(r, 0), Qt::Unchecked) << "row " << r;
+    EXPECT_EQ(sorted.count(), 0);
+
+    t.header->setCheckState(0, Qt::Checked, true);
+    EXPECT_EQ(headerChanged.count(), 3);
+    t.header->setCheckBoxVisible(0, false);
+    t.header->setCheckState(0, Qt::Unchecked, true);  // no box: ignored
+    EXPECT_EQ(headerChanged.count(), 3);
+}
+
+TEST(JUXCustomSortHeaderViewTest, ClicksOnSortableSectionsAskForSorting)
+{
+    ToolTable t(3);
+    t.header->enableSort(1, true);
+    QSignalSpy sorted(t.header, &JUXCustomSortHeaderView::SigSortByColumn);
+    auto clickSection = [&](int section) {
+        const QPoint at(t.header->sectionViewportPosition(section) + t.header->sectionSize(section) / 2,
+                        t.header->height() / 2);
+        QTest::mouseClick(t.header->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    };
+    clickSection(1);
+    clickSection(1);
+    clickSection(2);  // not sortable
+    ASSERT_EQ(sorted.count(), 2);
+    EXPECT_EQ(sorted.at(0).at(0).toInt(), 1);
+    EXPECT_TRUE(sorted.at(0).at(1).toBool());
+    EXPECT_FALSE(sorted.at(1).at(1).toBool());
+}
+
+TEST(JUXCustomTableWidgetTest, DecorationsTravelWithTheirRowWhenSorted)
+{
+    ToolTable t(3);
+    t.table.item(0, 1)->setText(QStringLiteral("c"));
+    t.table.item(1, 1)->setText(QStringLiteral("a"));
+    t.table.item(2, 1)->setText(QStringLiteral("b"));
+    t.table.setCellCheckState(1, 0, Qt::Checked, false);
+    t.table.setProgressBarVisible(1, 3, true, 0, 100);
+    t.table.updateProgressBarValue(1, 3, 40);
+    t.table.setDetailTip(1, 3, QStringLiteral("The Reasons of failure :\r\ntimeout"));
+    t.table.sortItems(1, Qt::AscendingOrder);
+    EXPECT_EQ(t.table.item(0, 1)->text(), QStringLiteral("a"));
+    EXPECT_EQ(t.table.cellCheckState(0, 0), Qt::Checked);
+    EXPECT_TRUE(t.table.isProgressBarVisible(0, 3));
+    EXPECT_EQ(t.table.progressBarValue(0, 3), 40);
+    EXPECT_EQ(t.table.detailTip(0, 3), QStringLiteral("The Reasons of failure :\r\ntimeout"));
+    EXPECT_EQ(t.table.cellCheckState(1, 0), Qt::Unchecked);
+}
+
+TEST(JUXCustomTableWidgetTest, ProgressBarValuesStayInRange)
+{
+    ToolTable t(1);
+    EXPECT_FALSE(t.table.isProgressBarVisible(0, 3));
+    t.table.setProgressBarVisible(0, 3, true, 0, 100);
+    struct Case {
+        int given;
+        int kept;
+    };
+    for (const Case& c : {Case{0, 0}, Case{57, 57}, Case{100, 100}, Case{150, 100}, Case{-5, 0}}) {
+        t.table.updateProgressBarValue(0, 3, c.given);
+        EXPECT_EQ(t.table.progressBarValue(0, 3), c.kept) << c.given;
+    }
+    t.table.setProgressBarVisible(0, 3, false);
+    EXPECT_FALSE(t.table.isProgressBarVisible(0, 3));
+    t.table.viewport()->grab();  // paints every decoration once
+    t.table.setProgressBarVisible(1, 3, false);  // placeholder row: no item appears
+    EXPECT_EQ(t.table.item(1, 3), nullptr);
+    t.table.setDetailTip(1, 3, QString());
+    EXPECT_EQ(t.table.item(1, 3), nullptr);
+}

@@ -1,0 +1,186 @@
+// Recordings as a player sees them (FFmpeg's own reader and decoder), and recordings
+// that cannot be written.
+#include "Frames.h"
+#include "RecordFixture.h"
+#include "ImgCodec.h"
+#include "TestEnvironment.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+using frames::Bytes;
+
+namespace {
+
+TEST_F(Record, SixtyFramesOpenInFFmpegWithCountSizeAndRate)
+{
+    struct Case {
+        const char* file;
+        uint32_t container;
+        uint32_t type;
+        int w, h;
+        float rate;
+        AVCodecID codec;
+        int outW, outH;
+    };
+    const Case cases[] = {
+        {"bayer.avi", WOX_IC_CONTAINER_AVI, WOX_IC_PIXEL_BAYER_RG8, 64, 48, 25.0f, AV_CODEC_ID_MJPEG, 64, 48},
+        {"rgb.avi", WOX_IC_CONTAINER_AVI, WOX_IC_PIXEL_RGB8, 64, 48, 15.0f, AV_CODEC_ID_MJPEG, 64, 48},
+        {"mono12p.avi", WOX_IC_CONTAINER_AVI, WOX_IC_PIXEL_MONO12_PACKED, 33, 17, 29.97f, AV_CODEC_ID_MJPEG, 32, 16},
+        {"mono.mp4", WOX_IC_CONTAINER_MP4, WOX_IC_PIXEL_MONO8, 64, 48, 30.0f, AV_CODEC_ID_H264, 64, 48},
+        {"yuv-odd.mp4", WOX_IC_CONTAINER_MP4, WOX_IC_PIXEL_YUV422_UYVY, 65, 49, 12.5f, AV_CODEC_ID_H264, 64, 48},
+        {"bayer.mp4", WOX_IC_CONTAINER_MP4, WOX_IC_PIXEL_BAYER_GB8, 96, 64, 60.0f, AV_CODEC_ID_H264, 96, 64},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string file = path(c.file);
+        ASSERT_EQ(start(file, c.container, c.type, c.w, c.h, c.rate), WOX_IC_OK);
+        for (int i = 0; i < 60; ++i) {
+            const Bytes f = frameOf(c.type, c.w, c.h, i);
+            ASSERT_EQ(WOX_IC_InputData(handle, f.data(), uint32_t(f.size())), WOX_IC_OK) << i;
+        }
+        ASSERT_EQ(WOX_IC_StopRecord(handle), WOX_IC_OK);
+
+        const VideoInfo v = probe(file);
+        ASSERT_TRUE(v.opened);
+        EXPECT_EQ(v.codec, c.codec);
+        EXPECT_EQ(v.width, c.outW);
+        EXPECT_EQ(v.height, c.outH);
+        EXPECT_NEAR(v.rate, c.rate, 0.01);
+        EXPECT_EQ(v.packets, 60);
+        EXPECT_EQ(v.decoded, 60);
+    }
+}
+
+TEST_F(Record, InputOutsideARecordingIsRefusedAndStopIsHarmless)
+{
+    const Bytes f = frameOf(WOX_IC_PIXEL_MONO8, 32, 32, 0);
+    EXPECT_EQ(WOX_IC_InputData(handle, f.data(), uint32_t(f.size())), WOX_IC_E_CALL_ORDER);
+    EXPECT_EQ(WOX_IC_StopRecord(handle), WOX_IC_OK);
+
+    const std::string file = path("short.avi");
+    ASSERT_EQ(start(file, WOX_IC_CONTAINER_AVI, WOX_IC_PIXEL_MONO8, 32, 32, 10.0f), WOX_IC_OK);
+    // A short frame is refused; the recording goes on.
+    EXPECT_EQ(WOX_IC_InputData(handle, f.data(), uint32_t(f.size() - 1)), WOX_IC_E_PARAM);
+    EXPECT_EQ(WOX_IC_InputData(handle, f.data(), uint32_t(f.size())), WOX_IC_OK);
+    // A longer buffer (the engine's conversion buffer) is fine.
+    Bytes longer = f;
+    longer.resize(f.size() + 500);
+    EXPECT_EQ(WOX_IC_InputData(handle, longer.data(), uint32_t(longer.size())), WOX_IC_OK);
+    ASSERT_EQ(WOX_IC_StopRecord(handle), WOX_IC_OK);
+    EXPECT_EQ(WOX_IC_InputData(handle, f.data(), uint32_t(f.size())), WOX_IC_E_CALL_ORDER);
+    EXPECT_EQ(WOX_IC_StopRecord(handle), WOX_IC_OK);
+    EXPECT_EQ(probe(file).packets, 2);
+}
+
+TEST_F(Record, BadParametersAreRefusedBeforeAFileIsMade)
+{
+    struct Case {
+        const char* name;
+        std::string path;
+        uint32_t container, type;
+        int w, h;
+        float rate;
+        int status;
+    };
+    const std::string ok = path("p.avi");
+    const Case cases[] = {
+        {"zero rate", ok, WOX_IC_CONTAINER_AVI, WOX_IC_PIXEL_MONO8, 32, 32, 0.0f, WOX_IC_E_PARAM},
+        {"negative rate", ok, WOX_IC_CONTAINER_AVI, WOX_IC_PIXEL_MONO8, 32, 32, -1.0f, WOX_IC_E_PARAM},
+        {"no rate", ok, WOX_IC_CONTAINER_AVI, WOX_IC_PIXEL_MONO8, 32, 32, NAN, WOX_IC_E_PARAM},
+        {"one pixel wide", ok, WOX_IC_CONTAINER_AVI, WOX_IC_PIXEL_MONO8, 1, 32, 25.0f, WOX_IC_E_PARAM},
+        {"unknown pixel type", ok, WOX_IC_CONTAINER_AVI, 99, 32, 32, 25.0f, WOX_IC_E_NOT_SUPPORTED},
+        {"unknown container", ok, 7, WOX_IC_PIXEL_MONO8, 32, 32, 25.0f, WOX_IC_E_NOT_SUPPORTED},
+        {"empty path", "", WOX_IC_CONTAINER_AVI, WOX_IC_PIXEL_MONO8, 32, 32, 25.0f, WOX_IC_E_PARAM},
+        {"path above 255 bytes", "/tmp/" + std::string(260, 'a'), WOX_IC_CONTAINER_AVI, WOX_IC_PIXEL_MONO8, 32, 32,
+         25.0f, WOX_IC_E_PARAM},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(start(c.path, c.container, c.type, c.w, c.h, c.rate), c.status);
+    }
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(ok)));
+    EXPECT_EQ(WOX_IC_SetRecordParam(handle, nullptr), WOX_IC_E_PARAM);
+    EXPECT_EQ(WOX_IC_SetRecordParam(nullptr, nullptr), WOX_IC_E_HANDLE);
+}
+
+TEST_F(Record, UnwritablePathsGiveAnOpenError)
+{
+    for (uint32_t container : {uint32_t(WOX_IC_CONTAINER_AVI), uint32_t(WOX_IC_CONTAINER_MP4)}) {
+        SCOPED_TRACE(container);
+        EXPECT_EQ(start(path("missing-folder/x.avi"), container, WOX_IC_PIXEL_MONO8, 32, 32, 25.0f),
+                  WOX_IC_E_FILE_OPEN);
+        // A path that reads like a URL is still a file name, never a network address.
+        EXPECT_EQ(start("tcp://127.0.0.1:9/x.avi", container, WOX_IC_PIXEL_MONO8, 32, 32, 25.0f),
+                  WOX_IC_E_FILE_OPEN);
+        const Bytes f = frameOf(WOX_IC_PIXEL_MONO8, 32, 32, 0);
+        EXPECT_EQ(WOX_IC_InputData(handle, f.data(), uint32_t(f.size())), WOX_IC_E_CALL_ORDER);
+        EXPECT_EQ(WOX_IC_StopRecord(handle), WOX_IC_OK);
+    }
+}
+
+TEST_F(Record, AFullDiskFailsTheRecordingWithAWriteError)
+{
+    // /dev/full accepts the open and fails every write with ENOSPC, as a full disk does.
+    if (!QFile::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full";
+    for (uint32_t container : {uint32_t(WOX_IC_CONTAINER_AVI), uint32_t(WOX_IC_CONTAINER_MP4)}) {
+        SCOPED_TRACE(container);
+        const int w = 160, h = 120;
+        const int opened = start("/dev/full", container, WOX_IC_PIXEL_RGB8, w, h, 30.0f, 8164);
+        if (opened != WOX_IC_OK) {
+            EXPECT_EQ(opened, WOX_IC_E_FILE_WRITE);
+            continue;
+        }
+        Bytes noise(size_t(w) * h * 3);
+        uint32_t s = 1;
+        int firstFailure = -1;
+        for (int i = 0; i < 60; ++i) {
+            for (uint8_t& v : noise)
+                v = uint8_t((s = s * 1664525u + 1013904223u) >> 24);
+            const int st = WOX_IC_InputData(handle, noise.data(), uint32_t(noise.size()));
+            if (firstFailure < 0 && st != WOX_IC_OK) {
+                EXPECT_EQ(st, WOX_IC_E_FILE_WRITE);
+                firstFailure = i;
+            } else if (firstFailure >= 0) {
+                EXPECT_EQ(st, WOX_IC_E_FILE_WRITE) << "frame " << i << " after the failure";
+            }
+        }
+        EXPECT_GE(firstFailure, 0);
+        EXPECT_EQ(WOX_IC_StopRecord(handle), WOX_IC_E_FILE_WRITE);
+        EXPECT_EQ(WOX_IC_StopRecord(handle), WOX_IC_OK);
+    }
+}
+
+TEST_F(Record, DestroyingTheHandleFinishesTheFile)
+{
+    const std::string file = path("kept.mp4");
+    ASSERT_EQ(start(file, WOX_IC_CONTAINER_MP4, WOX_IC_PIXEL_MONO8, 32, 32, 25.0f), WOX_IC_OK);
+    for (int i = 0; i < 5; ++i) {
+        const Bytes f = frameOf(WOX_IC_PIXEL_MONO8, 32, 32, i);
+        ASSERT_EQ(WOX_IC_InputData(handle, f.data(), uint32_t(f.size())), WOX_IC_OK);
+    }
+    EXPECT_EQ(WOX_IC_DestroyHandle(handle), WOX_IC_OK);
+    handle = WOX_IC_CreateHandle();
+    const VideoInfo v = probe(file);
+    EXPECT_EQ(v.packets, 5);
+    EXPECT_EQ(v.decoded, 5);
+}
+
+TEST_F(Record, ANewRecordingFinishesTheOpenOne)
+{
+    const std::string first = path("first.avi");
+    const std::string second = path("second.avi");
+    const Bytes f = frameOf(WOX_IC_PIXEL_MONO8, 32, 32, 0);
+    ASSERT_EQ(start(first, WOX_IC_CONTAINER_AVI, WOX_IC_PIXEL_MONO8, 32, 32, 25.0f), WOX_IC_OK);
+    ASSERT_EQ(WOX_IC_InputData(handle, f.data(), uint32_t(f.size())), WOX_IC_OK);
+    ASSERT_EQ(start(second, WOX_IC_CONTAINER_AVI, WOX_IC_PIXEL_MONO8, 32, 32, 25.0f), WOX_IC_OK);
+    ASSERT_EQ(WOX_IC_StopRecord(handle), WOX_IC_OK);
+    EXPECT_EQ(probe(first).packets, 1);
+    EXPECT_EQ(probe(second).packets, 0);
+}
+
+}  // namespace

@@ -124,6 +124,25 @@ void JUXCustomObject::cSetFontColor(const QColor& color)
     cApplyStyle();
 }
 
+void JUXCustomObject::cSetFontColor(const QColor& color, int status)
+{
+    if (status == JUXCustom::ItemNormal) {
+        cSetFontColor(color);
+        return;
+    }
+    if (status < JUXCustom::ItemHover || status > JUXCustom::ItemDisabled)
+        return;
+    m_stateFontColors[status] = color;
+    cApplyStyle();
+}
+
+QColor JUXCustomObject::cFontColor(int status) const
+{
+    if (status > JUXCustom::ItemNormal && status <= JUXCustom::ItemDisabled && m_stateFontColors[status].isValid())
+        return m_stateFontColors[status];
+    return m_fontColor;
+}
+
 void JUXCustomObject::cSetBackgroundColor(const QColor& color)
 {
     m_backgroundColor = color;
@@ -159,6 +178,11 @@ void JUXCustomObject::cApplyStyle()
         own << QStringLiteral("background-color:%1;").arg(m_backgroundColor.name(QColor::HexArgb));
     if (!own.isEmpty())
         sheet += QStringLiteral("\n%1{%2}").arg(self, own.join(QString()));
+    for (int status = JUXCustom::ItemHover; status <= JUXCustom::ItemDisabled; ++status) {
+        if (m_stateFontColors[status].isValid())
+            sheet += QStringLiteral("\n%1%2{color:%3;}")
+                         .arg(self, pseudoState(status), m_stateFontColors[status].name(QColor::HexArgb));
+    }
 
     const QString imageSelector = cImageSelector();
     if (!imageSelector.isEmpty()) {

@@ -29,8 +29,10 @@ MONO_FORMATS = ["Mono8", "Mono10", "Mono10Packed", "Mono12", "Mono12Packed"]
 
 
 def bayer_formats(order):
-    return [f"Bayer{o}{b}" for o in ["GR", "RG", "GB", "BG"] for b in ["8", "10", "10Packed", "12", "12Packed"]
-            if o == order] + [f"Bayer{o}8" for o in ["GR", "RG", "GB", "BG"] if o != order]
+    """Every Bayer order in every depth, the sensor's own order first: mirroring the image
+    (as ReverseX/ReverseY do on real sensors) changes the order."""
+    orders = [order] + [o for o in ["GR", "RG", "GB", "BG"] if o != order]
+    return [f"Bayer{o}{b}" for o in orders for b in ["8", "10", "10Packed", "12", "12Packed"]]
 
 
 class Model:
@@ -237,6 +239,8 @@ class Model:
         self.nodes.append(xml)
         self.add_to(category, name)
 
+    # Formula variables name integer or float nodes (a Boolean is read through its register);
+    # their names must not be formula constants or functions (E, PI, EXP, LN, ...).
     def knife(self, name, formula, variables, integer=True, category=None, display=None, description=None,
               visibility="Invisible", unit=None, repr_=None):
         tag = "IntSwissKnife" if integer else "SwissKnife"
@@ -410,8 +414,8 @@ def build(m):
         m.float_("AcquisitionLineRate", c, "Acquisition Line Rate", "Line rate limit in Hz.", default=10000.0,
                  min_=100.0, max_=80000.0, unit="Hz")
         m.knife("ResultingLineRate",
-                "((E ? ALR : 80000) < (1000000 / EXP)) ? (E ? ALR : 80000) : (1000000 / EXP)",
-                [("E", "AcquisitionLineRateEnable"), ("ALR", "AcquisitionLineRate"), ("EXP", "ExposureTime")],
+                "((EN ? ALR : 80000) < (1000000 / EXPT)) ? (EN ? ALR : 80000) : (1000000 / EXPT)",
+                [("EN", "AcquisitionLineRateEnable_Reg"), ("ALR", "AcquisitionLineRate"), ("EXPT", "ExposureTime")],
                 category=c, display="Resulting Line Rate", description="Line rate the camera reaches in Hz.",
                 visibility="Expert", unit="Hz")
         m.knife("ResultingFrameRate", "RLR / H", [("RLR", "ResultingLineRate"), ("H", "Height")], integer=False,
@@ -419,8 +423,8 @@ def build(m):
                 visibility="Expert", unit="Hz")
     else:
         m.knife("ResultingFrameRate",
-                "((E ? AFR : 2000) < (1000000 / EXP)) ? (E ? AFR : 2000) : (1000000 / EXP)",
-                [("E", "AcquisitionFrameRateEnable"), ("AFR", "AcquisitionFrameRate"), ("EXP", "ExposureTime")],
+                "((EN ? AFR : 2000) < (1000000 / EXPT)) ? (EN ? AFR : 2000) : (1000000 / EXPT)",
+                [("EN", "AcquisitionFrameRateEnable_Reg"), ("AFR", "AcquisitionFrameRate"), ("EXPT", "ExposureTime")],
                 integer=False, category=c, display="Resulting Frame Rate",
                 description="Frame rate the camera reaches in Hz.", visibility="Expert", unit="Hz")
     triggers = [("FrameStart", 0)] + ([("LineStart", 1)] if m.linescan else [])
@@ -454,7 +458,7 @@ def build(m):
     m.boolean("GammaEnable", c, "Gamma Enable", "Enables gamma correction.", default=0)
     m.enum("GammaSelector", c, [("User", 1), ("sRGB", 2)], "Gamma Selector", "Kind of gamma correction.",
            available="GammaEnable")
-    m.knife("GammaUser", "E && (S = 1)", [("E", "GammaEnable"), ("S", "GammaSelector")])
+    m.knife("GammaUser", "EN && (S = 1)", [("EN", "GammaEnable_Reg"), ("S", "GammaSelector")])
     m.float_("Gamma", c, "Gamma", "Gamma correction.", default=0.7, min_=0.0, max_=4.0, available="GammaUser")
     m.integer("Brightness", c, "Brightness", "Target brightness of the automatic functions.", default=64, min_=0,
               max_=255, inc=1)

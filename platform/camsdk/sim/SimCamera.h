@@ -26,7 +26,9 @@ struct SimCameraConfig {
     std::string serial;
     std::string userId;
     uint32_t ip = 0, mask = 0, gateway = 0;
-    uint32_t hostIp = 0;
+    uint32_t hostIp = 0;       // the simulated adapter the camera is wired to
+    uint32_t hostMask = 0xFFFFFF00;
+    uint32_t hostMtu = 1500;
     uint64_t mac = 0;
     uint32_t deviceNumber = 0;
     bool inUseElsewhere = false;
@@ -102,7 +104,9 @@ private:
         unsigned access = 0;
         bool receiving = false;      // StartGrabbing made on this handle
         bool throwAbnormal = true;
-        bool resend = true;
+        bool resend = false;
+        unsigned resendPercent = 10;
+        unsigned resendTimeoutMs = 50;
         uint32_t multicastGroup = 0;  // group a monitor joined
         WOX_MATCH_INFO_NET_DETECT stats{};
     };
@@ -157,7 +161,6 @@ private:
     void workerLoop();
     void userSetSaveLocked(int64_t set);
     void userSetLoadLocked(int64_t set);
-    bool controllerReceives() const;
     void pollUpgradeLocked();
     std::string featureFileTextLocked();
     int applyFeatureTextLocked(const std::string& text);
@@ -223,6 +226,7 @@ private:
     bool m_upgrading = false;
     std::chrono::steady_clock::time_point m_upgradeStart;
     std::string m_upgradeVersion;
+    int m_upgradePercent = -1;  // -1 until an upgrade was started
 };
 
 }  // namespace sim

@@ -8,6 +8,8 @@
 #include "SimCameraFixture.h"
 
 #include <atomic>
+#include <thread>
+#include <vector>
 
 using enginetest::SimCameraTest;
 using enginetest::callList;
@@ -306,4 +308,38 @@ TEST_F(RegistryTest, DestroyingTheRegistryClosesEveryCamera)
     // The cameras are free for a new registry.
     QCameraBasicTask* again = addCamera(1, gige);
     EXPECT_EQ(again->_ConnectCamera(0), 0);
+}
+
+// Worker threads look cameras up while the GUI thread adds and removes them.
+TEST_F(RegistryTest, LookupsFromWorkerThreadsWhileEntriesComeAndGo)
+{
+    QCameraTaskList* list = QCameraTaskList::GetInstance();
+    std::atomic<bool> running{true};
+    std::atomic<int> found{0};
+    std::vector<std::thread> workers;
+    for (int w = 0; w < 2; ++w) {
+        workers.emplace_back([&] {
+            while (running.load()) {
+                for (int index = 0; index < 4; ++index) {
+                    // An entry may go right after the lookup: only the lookup is tested.
+                    if (list->GetCamera(index))
+                        ++found;
+                }
+                list->GetCount();
+                list->GetCameraAt(0);
+            }
+        });
+    }
+    for (int round = 0; round < 200; ++round) {
+        const int index = round % 4;
+        if (QCameraBasicTask* entry = list->AddCamera(index))
+            entry->SetDeviceInfo(index, round % 2 ? usb : gige);
+        if (round % 3 == 0)
+            list->RemoveCamera((round + 1) % 4);
+    }
+    running = false;
+    for (std::thread& worker : workers)
+        worker.join();
+    EXPECT_GT(found.load(), 0);
+    EXPECT_LE(list->GetCount(), 4);
 }

@@ -617,9 +617,11 @@ void QRenderManager::ReportInitFailure(uint32_t pixelType, bool direct3D)
 {
     // Once per format: the render thread retries every interval and would otherwise
     // report the same failure many times a second.
-    if (m_failureReported == pixelType)
+    const int engine = direct3D ? kEngineDirect3D : kEngineGDI;
+    if (m_failureReported == pixelType && m_failureReportedEngine == engine)
         return;
     m_failureReported = pixelType;
+    m_failureReportedEngine = engine;
     if (direct3D) {
         EVLOG_AT(5, kModule, "QRenderManager::EnsureEngine", "Direct3D set-up failed for pixel type 0x%x", pixelType);
         if (QFunction* messages = QFunction::GetInstance()) {

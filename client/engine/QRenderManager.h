@@ -217,6 +217,7 @@ private:
     uint32_t m_d3dFormat = kNoFormat;
     uint32_t m_gdiFormat = kNoFormat;
     uint32_t m_failureReported = kNoFormat;  // pixel type whose engine set-up failure was reported
+    int m_failureReportedEngine = kEngineGDI;  // ... and the engine
     std::atomic<bool> m_engineSetUp{false};
     uint32_t m_filterMode = 0;
     uint32_t m_verticalSync = 0;

@@ -1,0 +1,4 @@
+// JUXCustomBackgroundWidget is declared with its related controls.
+#pragma once
+
+#include "JUXCustomContainers.h"

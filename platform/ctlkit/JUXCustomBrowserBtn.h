@@ -1,0 +1,4 @@
+// JUXCustomBrowserBtn is declared with its related controls.
+#pragma once
+
+#include "JUXCustomPathWidgets.h"

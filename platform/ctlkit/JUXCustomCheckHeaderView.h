@@ -1,0 +1,4 @@
+// JUXCustomCheckHeaderView is declared with its related controls.
+#pragma once
+
+#include "JUXCustomTableWidget.h"

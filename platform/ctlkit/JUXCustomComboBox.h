@@ -1,0 +1,4 @@
+// JUXCustomComboBox is declared with its related controls.
+#pragma once
+
+#include "JUXCustomComboBoxes.h"

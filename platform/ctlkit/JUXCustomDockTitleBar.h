@@ -1,0 +1,4 @@
+// JUXCustomDockTitleBar is declared with its related controls.
+#pragma once
+
+#include "JUXCustomDockWidget.h"

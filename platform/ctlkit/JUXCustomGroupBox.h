@@ -1,0 +1,4 @@
+// JUXCustomGroupBox is declared with its related controls.
+#pragma once
+
+#include "JUXCustomContainers.h"

@@ -1,0 +1,4 @@
+// JUXCustomLineEdit is declared with its related controls.
+#pragma once
+
+#include "JUXCustomEdits.h"

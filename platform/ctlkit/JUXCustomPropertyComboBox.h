@@ -1,0 +1,4 @@
+// JUXCustomPropertyComboBox is declared with its related controls.
+#pragma once
+
+#include "JUXCustomComboBoxes.h"

@@ -1,0 +1,4 @@
+// JUXCustomRadioButton is declared with its related controls.
+#pragma once
+
+#include "JUXCustomButtons.h"

@@ -1,0 +1,4 @@
+// JUXCustomSpinBox is declared with its related controls.
+#pragma once
+
+#include "JUXCustomValueControls.h"

@@ -1,0 +1,4 @@
+// JUXCustomStaticLabel is declared with its related controls.
+#pragma once
+
+#include "JUXCustomLabels.h"

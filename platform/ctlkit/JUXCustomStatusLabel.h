@@ -1,0 +1,4 @@
+// JUXCustomStatusLabel is declared with its related controls.
+#pragma once
+
+#include "JUXCustomLabels.h"

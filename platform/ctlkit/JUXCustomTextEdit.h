@@ -1,0 +1,4 @@
+// JUXCustomTextEdit is declared with its related controls.
+#pragma once
+
+#include "JUXCustomEdits.h"

@@ -280,11 +280,19 @@ bool QCameraControl::SetStringNodeValue(const QString& name, const QString& valu
     WOX_HANDLE handle = handleOf(m_handle);
     if (name.isEmpty() || !handle)
         return false;
+    const QByteArray text = EncodeStringValue(value);
+    return finish(WOX_CC_SetStringValue(handle, name.toLocal8Bit().constData(), text.constData()), status,
+                  "QCameraControl::SetStringNodeValue");
+}
+
+QByteArray QCameraControl::EncodeStringValue(const QString& value)
+{
+    // A zero-filled 256-byte field of which at most 255 bytes carry text, so the SDK
+    // always finds a terminator.
     char text[kStringValueBytes + 1];
     std::memset(text, 0, sizeof text);
     ZELInterface::string2Char(value, text, kStringValueBytes, "GBK");
-    return finish(WOX_CC_SetStringValue(handle, name.toLocal8Bit().constData(), text), status,
-                  "QCameraControl::SetStringNodeValue");
+    return QByteArray(text);
 }
 
 uint32_t QCameraControl::GetNodeAccessMode(const QString& name, int* status)

@@ -49,6 +49,8 @@ public:
     bool SetIntegerNodeValue(const QString& name, uint32_t value, int* status = nullptr);
     // Encoded to "GBK", at most 255 bytes.
     bool SetStringNodeValue(const QString& name, const QString& value, int* status = nullptr);
+    // The bytes a string feature write hands to the SDK: the "GBK" encoding, cut to 255.
+    static QByteArray EncodeStringValue(const QString& value);
     // The node's access mode, 0 when it cannot be read.
     uint32_t GetNodeAccessMode(const QString& name, int* status = nullptr);
 

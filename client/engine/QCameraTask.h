@@ -342,4 +342,28 @@ private:
 
     std::function<QDateTime()> m_clock;                        // save thread; set before grabbing
     std::function<qint64(const QString& path)> m_freeSpaceProbe;  // save thread; set before grabbing
+
+    // ---- Saving and recording: helpers and state (QCameraTaskSave.cpp) -----------------
+    struct SaveStop {  // a stop the save thread reports after its round
+        bool pending = false;
+        bool finished = false;
+        bool recording = false;
+    };
+    // The frame now in the save buffer (save lock held): picture step and recorder input.
+    void HandleSavedFrame(const GrabFrameInfo& record, const uint8_t* image, size_t length, SaveStop& stop);
+    void SavingStep(const GrabFrameInfo& record, const uint8_t* image, size_t length, SaveStop& stop);
+    int WriteContinuousPicture(const GrabFrameInfo& record, const uint8_t* image, size_t length);
+    void RecordFrame(const GrabFrameInfo& record, const uint8_t* image, size_t length, SaveStop& stop);
+    // Encodes a picture (image type 0 BMP, 1 JPEG) into `out` and writes it; raw pictures
+    // are the frame's own bytes. `newOnly` refuses an existing file (returns kFileExists).
+    int WritePicture(const QString& path, int format, const GrabFrameInfo& record, const uint8_t* image,
+                     size_t length, std::unique_ptr<uint8_t[]>& out, size_t& outSize, bool newOnly);
+    void NotifySaveStopped(bool finished, bool recording);
+    QDateTime SaveNow() const;
+    qint64 FreeSpace(const QString& path) const;
+
+    std::atomic<uint32_t> m_picturesWritten{0};  // pictures of the current capture
+    std::atomic<uint32_t> m_framesRecorded{0};   // frames handed to the current recording
+    std::atomic<uint32_t> m_saveRounds{0};       // frames the save thread has handled
+    std::atomic<bool> m_pictureIndexScanned{false};  // rule 1 knows the highest number on disk
 };

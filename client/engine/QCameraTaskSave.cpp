@@ -2,27 +2,629 @@
 #include "QCameraTask.h"
 
 #include "AppErrorCode.h"
+#include "COMMONINTERFACE.h"
+#include "Evlog.h"
+#include "IZELListen.h"
+#include "QFunction.h"
+#include "QImageCodecProc.h"
+#include "QLocalCfg.h"
 #include "QRenderManager.h"
+#include "SaveRules.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStorageInfo>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <new>
+#include <thread>
+
+namespace {
+
+constexpr const char* kModule = "ZEL";
+// WritePicture's answer when a new-only file already exists (never an AppErrorCode).
+constexpr int kFileExists = 1;
+// Names tried before a continuous picture gives up finding a free one.
+constexpr int kNameAttempts = 1000;
+constexpr int kIdleWaitMs = 1000;
+constexpr int kIdleSliceMs = 10;
+constexpr float kNoRate = 0.0001f;
+
+int mapCodec(int status)
+{
+    return status == 0 ? 0 : QFunction::SdkToAppError(unsigned(status));
+}
+
+// Writes `length` bytes to a new file (`newOnly`) or over the file at `path`. A file that
+// cannot be opened gives -25 and none is left; a failed write deletes what was written.
+int writeFile(const QString& path, const uint8_t* data, size_t length, bool newOnly, const char* removeText)
+{
+    QFile file(path);
+    const QIODevice::OpenMode mode =
+        QIODevice::WriteOnly | (newOnly ? QIODevice::NewOnly : QIODevice::Truncate);
+    if (!file.open(mode)) {
+        if (newOnly && QFileInfo::exists(path))
+            return kFileExists;
+        EVLOG_AT(5, kModule, "QCameraTask::WritePicture", "Open %s failed.", qUtf8Printable(path));
+        return CAMERA_DISK_FULL;
+    }
+    bool ok = true;
+    size_t written = 0;
+    while (ok && written < length) {
+        const qint64 n = file.write(reinterpret_cast<const char*>(data) + written, qint64(length - written));
+        ok = n > 0;
+        if (ok)
+            written += size_t(n);
+    }
+    ok = ok && file.flush();
+    file.close();
+    ok = ok && file.error() == QFileDevice::NoError;
+    if (ok)
+        return 0;
+    if (!file.remove()) {
+        EVLOG_AT(5, kModule, "QCameraTask::WritePicture", "%s", removeText);
+        return CAMERA_FILE_NOT_REMOVABLE;
+    }
+    return CAMERA_DISK_FULL;
+}
+
+// Bytes of the frame itself: its record's length, never more than the buffer holds.
+size_t frameLength(const GrabFrameInfo& record, size_t payload)
+{
+    if (record.nFrameLen == 0)
+        return payload;
+    return std::min<size_t>(record.nFrameLen, payload);
+}
+
+// The nearest folder of `path` that exists (the output folder may not exist yet).
+QString existingFolder(const QString& path)
+{
+    QFileInfo info(path);
+    QString folder = info.isDir() ? info.absoluteFilePath() : info.absolutePath();
+    while (!QFileInfo(folder).isDir()) {
+        const QString parent = QFileInfo(folder).absolutePath();
+        if (parent == folder)
+            break;
+        folder = parent;
+    }
+    return folder;
+}
+
+}  // namespace
+
+// ---- Clock, free space, stop report ------------------------------------------------------
+
+QDateTime QCameraTask::SaveNow() const
+{
+    return m_clock ? m_clock() : QDateTime::currentDateTime();
+}
+
+qint64 QCameraTask::FreeSpace(const QString& path) const
+{
+    if (m_freeSpaceProbe)
+        return m_freeSpaceProbe(path);
+    const QStorageInfo storage(existingFolder(path));
+    if (!storage.isValid() || !storage.isReady())
+        return -1;
+    return storage.bytesAvailable();
+}
+
+void QCameraTask::NotifySaveStopped(bool finished, bool recording)
+{
+    SaveStoppedEvent event;
+    std::memset(&event, 0, sizeof event);
+    event.cameraIndex = m_cameraIndex;
+    event.finished = finished ? 1 : 0;
+    event.recording = recording ? 1 : 0;
+    // Off the GUI thread the bus copies the payload and delivers it there.
+    COMMONINTERFACE::notifyListeners(COMMONINTERFACE::getListenerList(), LISTEN_SAVE_STOPPED, &event);
+}
+
+// ---- Picture writer ----------------------------------------------------------------------
+
+int QCameraTask::WritePicture(const QString& path, int format, const GrabFrameInfo& record, const uint8_t* image,
+                              size_t length, std::unique_ptr<uint8_t[]>& out, size_t& outSize, bool newOnly)
+{
+    const uint32_t pixelType = record.enPixelType;
+    const bool jpeg = IsJpegPixelType(pixelType);
+    const int codecType = QImageCodecProc::ToCodecPixelType(pixelType);
+    if (path.isEmpty() || !image || !m_codec || (!jpeg && codecType < 0)) {
+        EVLOG_AT(5, kModule, "QCameraTask::WritePicture", "CAMERA_POINT_NULL_RETURN");
+        return CAMERA_POINT_NULL_RETURN;
+    }
+    if (format != 0 && format != 1 && format != 2) {
+        EVLOG_AT(5, kModule, "QCameraTask::WritePicture", "Picture format %d unknown.", format);
+        return CAMERA_SAVE_PICTURE_FAILED;
+    }
+    // Raw pictures, and JPEG frames kept as JPEG, are the camera's own bytes.
+    if (format == 2)
+        return writeFile(path, image, length, newOnly, "SnapRawData remove file failed.");
+    if (jpeg && format == 1)
+        return writeFile(path, image, length, newOnly, "SnapPicture remove file failed.");
+
+    const uint32_t width = record.nWidth;
+    const uint32_t height = record.nHeight;
+    const uint32_t imageType = format == 0 ? WOX_IC_IMAGE_BMP : WOX_IC_IMAGE_JPEG;
+    uint32_t sourceType = uint32_t(codecType);
+    const uint8_t* source = image;
+    size_t sourceLength = length;
+
+    // A JPEG frame asked for as BMP is decoded first.
+    std::unique_ptr<uint8_t[]> decoded;
+    if (jpeg) {
+        const size_t rgbSize = size_t(width) * height * 3;
+        decoded.reset(new (std::nothrow) uint8_t[rgbSize]);
+        if (!decoded || rgbSize == 0) {
+            EVLOG_AT(5, kModule, "QCameraTask::WritePicture", "CAMERA_CREAT_BUF_FAILED");
+            return CAMERA_CREAT_BUF_FAILED;
+        }
+        WOX_IC_DecodeParam decode;
+        std::memset(&decode, 0, sizeof decode);
+        decode.srcData = image;
+        decode.srcLength = uint32_t(length);
+        decode.compressedFormat = WOX_IC_COMPRESSED_JPEG;
+        decode.outData = decoded.get();
+        decode.outBufferSize = uint32_t(rgbSize);
+        decode.outPixelType = WOX_IC_PIXEL_RGB8;
+        const int status = m_codec->Decode(&decode);
+        if (status != 0) {
+            EVLOG_AT(5, kModule, "QCameraTask::WritePicture", "ParseJpg FAILED");
+            return mapCodec(status);
+        }
+        sourceType = WOX_IC_PIXEL_RGB8;
+        source = decoded.get();
+        sourceLength = decode.outLength ? decode.outLength : rgbSize;
+    }
+
+    // Three bytes a pixel and room for headers, or what the encoder says it may need.
+    const size_t need = std::max<size_t>(size_t(width) * height * 3 + 1024,
+                                         WOX_IC_GetSaveBufferSize(sourceType, width, height, imageType));
+    if (!out || outSize < need) {
+        out.reset(new (std::nothrow) uint8_t[need]);
+        outSize = out ? need : 0;
+        if (!out) {
+            EVLOG_AT(5, kModule, "QCameraTask::WritePicture", "CAMERA_CREAT_BUF_FAILED");
+            return CAMERA_CREAT_BUF_FAILED;
+        }
+    }
+
+    WOX_IC_SaveImageParam param;
+    std::memset(&param, 0, sizeof param);
+    param.srcPixelType = sourceType;
+    param.srcData = source;
+    param.srcLength = uint32_t(sourceLength);
+    param.width = uint16_t(width);
+    param.height = uint16_t(height);
+    param.imageType = imageType;
+    param.outData = out.get();
+    param.outBufferSize = uint32_t(std::min<size_t>(outSize, 0xFFFFFFFFu));
+    QLocalCfg* settings = QLocalCfg::GetInstance();
+    param.jpegQuality = SaveRules::JpegQuality(settings ? settings->GetImgQuality() : 40);
+    param.bayerMethod = m_interpolation.load();
+    const int status = m_codec->SaveImage(&param);
+    if (status != 0) {
+        EVLOG_AT(5, kModule, "QCameraTask::WritePicture", "SaveImage failed.Error Code:0x%x", unsigned(status));
+        return mapCodec(status);
+    }
+    const size_t outLength = std::min<size_t>(param.outLength, outSize);
+    return writeFile(path, out.get(), outLength, newOnly, "SnapPicture remove file failed.");
+}
+
+// ---- Single pictures ---------------------------------------------------------------------
 
 int QCameraTask::SaveCurrentFrame(const QString& path, int format)
 {
-    return CAMEAR_OPERATE_ERROR;
+    // The newest frame is copied into a buffer of this call's own: the save thread keeps
+    // the save buffer for the frame it is writing or recording.
+    std::unique_ptr<uint8_t[]> frame;
+    size_t payload = 0;
+    {
+        std::lock_guard<std::mutex> guard(m_frameLock);
+        if (!m_frameBuffer) {
+            EVLOG_AT(5, kModule, "QCameraTask::SaveCurrentFrame", "CAMERA_POINT_NULL_RETURN");
+            return CAMERA_POINT_NULL_RETURN;
+        }
+        if (!m_hasFrame.load())
+            return CAMERA_NO_FRAME_DATA;
+        payload = std::min(m_payloadSize.load(), m_frameCapacity);
+        frame.reset(new (std::nothrow) uint8_t[payload + kFrameRecordSize]);
+        if (!frame) {
+            EVLOG_AT(5, kModule, "QCameraTask::SaveCurrentFrame", "CAMERA_CREAT_BUF_FAILED");
+            return CAMERA_CREAT_BUF_FAILED;
+        }
+        std::memcpy(frame.get(), m_frameBuffer.get(), payload + kFrameRecordSize);
+    }
+    GrabFrameInfo record;
+    std::memcpy(&record, frame.get() + payload, sizeof record);
+    // Buffers that just grew for a new format hold no frame yet.
+    if (record.nWidth == 0 || record.nHeight == 0)
+        return CAMERA_NO_FRAME_DATA;
+
+    std::unique_ptr<uint8_t[]> picture;
+    size_t pictureSize = 0;
+    return WritePicture(path, format, record, frame.get(), frameLength(record, payload), picture, pictureSize,
+                        false);
 }
+
+// ---- Continuous picture saving -----------------------------------------------------------
 
 int QCameraTask::SetSaveImageEnable(bool enable)
 {
-    return CAMEAR_OPERATE_ERROR;
+    if (enable) {
+        QLocalCfg* settings = QLocalCfg::GetInstance();
+        const QString folder = SaveRules::OutputFolder(settings ? settings->GetOutputFolder() : QString());
+        {
+            std::lock_guard<std::mutex> guard(m_textLock);
+            m_savePath = folder;
+            m_driveRoot = folder;
+        }
+        m_savingStep = 0;
+        m_picturesWritten = 0;
+        m_pictureIndexScanned = false;
+        m_savingPictures = true;
+        return 0;
+    }
+
+    m_savingPictures = false;
+    {
+        // Waits for the round in flight, so that its picture is counted.
+        std::lock_guard<std::mutex> guard(m_saveLock);
+        if (m_frameQueue)
+            m_frameQueue->Reset();
+    }
+    m_queueFillPercent = 0;
+    m_queueTakenOut = 0;
+    m_queueDropped = 0;
+    m_savingStep = 0;
+    return int(m_picturesWritten.exchange(0));
 }
+
+int QCameraTask::WriteContinuousPicture(const GrabFrameInfo& record, const uint8_t* image, size_t length)
+{
+    QLocalCfg* settings = QLocalCfg::GetInstance();
+    if (!settings) {
+        EVLOG_AT(5, kModule, "QCameraTask::WriteContinuousPicture", "CAMERA_POINT_NULL_RETURN");
+        return CAMERA_POINT_NULL_RETURN;
+    }
+    QString outputFolder;
+    QString cameraFolder;
+    {
+        std::lock_guard<std::mutex> guard(m_textLock);
+        outputFolder = m_savePath;
+        cameraFolder = m_cameraFolderName;
+    }
+    const QString folder = QStringLiteral("%1/%2").arg(outputFolder, cameraFolder);
+    if (!QDir().mkpath(folder)) {
+        EVLOG_AT(5, kModule, "QCameraTask::WriteContinuousPicture", "Create %s failed.", qUtf8Printable(folder));
+        return CAMERA_DISK_FULL;
+    }
+    const QString prefix = settings->GetImgSavePreFileName();
+    const bool numbered = settings->GetImgSaveFileNameIndex() == 1;
+    const int imgFormat = settings->GetImgFormat();
+    const int format = imgFormat == 0 || imgFormat == 1 ? imgFormat : 2;
+    const QString extension = SaveRules::PictureExtension(imgFormat);
+
+    // Numbers go on after the highest one already in the folder.
+    if (numbered && !m_pictureIndexScanned.exchange(true))
+        m_pictureIndex = std::max(m_pictureIndex.load(), SaveRules::HighestPictureIndex(folder, prefix));
+
+    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+        QString stamp;
+        if (numbered) {
+            stamp = QString::number(++m_pictureIndex);
+        } else {
+            const QString time = SaveNow().toString(QStringLiteral("yyyyMMddhhmmsszzz"));
+            if (attempt == 0) {
+                if (time == m_lastTimeStamp)
+                    ++m_sameStampCount;
+                else
+                    m_sameStampCount = 0;
+                m_lastTimeStamp = time;
+            } else {
+                ++m_sameStampCount;  // the name is taken: the next suffix
+            }
+            stamp = m_sameStampCount ? QStringLiteral("%1_%2").arg(time).arg(m_sameStampCount) : time;
+        }
+        const QString path = QStringLiteral("%1/%2%3.%4").arg(folder, prefix, stamp, extension);
+        const int result = WritePicture(path, format, record, image, length, m_convBuffer, m_convBufferSize, true);
+        if (result != kFileExists)
+            return result;
+    }
+    EVLOG_AT(5, kModule, "QCameraTask::WriteContinuousPicture", "No free picture name in %s.",
+             qUtf8Printable(folder));
+    return CAMERA_DISK_FULL;
+}
+
+void QCameraTask::SavingStep(const GrabFrameInfo& record, const uint8_t* image, size_t length, SaveStop& stop)
+{
+    QLocalCfg* settings = QLocalCfg::GetInstance();
+    if (!settings)
+        return;
+    // A picture: true when written; a full disk or failed write stops the capture.
+    auto write = [&]() {
+        const int result = WriteContinuousPicture(record, image, length);
+        if (result == 0) {
+            ++m_picturesWritten;
+            return true;
+        }
+        if (result == CAMERA_DISK_FULL || result == CAMERA_FILE_NOT_REMOVABLE) {
+            m_savingPictures = false;
+            stop = {true, false, false};
+        }
+        return false;
+    };
+
+    const int mode = settings->GetImgSaveMode();
+    if (mode == 0) {
+        const uint32_t span = SaveRules::FrameSpan(settings->GetImgSaveSpanFrames());
+        const uint32_t step = ++m_savingStep;
+        if (step % span == 0 && !write())
+            return;
+        if (settings->GetImgSaveFixedFrames() &&
+            int64_t(step / span) >= int64_t(settings->GetImgSaveFixedFramesNum())) {
+            m_savingPictures = false;
+            stop = {true, true, false};
+        }
+    } else if (mode == 1) {
+        const QDateTime now = SaveNow();
+        const int64_t span = int64_t(settings->GetImgSaveSpanTime()) *
+                             SaveRules::TimeUnitMs(settings->GetImgSaveSpanTimeUnit());
+        if (m_savingStep.load() == 0) {
+            m_savingStartTime = now;
+            m_nextSavingTime = now;
+            m_savingStep = 1;
+        }
+        if (m_nextSavingTime.msecsTo(now) >= span) {
+            if (!write())
+                return;
+            m_nextSavingTime = m_nextSavingTime.addMSecs(span);
+            ++m_savingStep;
+        }
+        const int64_t fixed = int64_t(settings->GetImgSaveFixedTimeNum()) *
+                              SaveRules::TimeUnitMs(settings->GetImgSaveFixedTimeUnit());
+        if (settings->GetImgSaveFixedTime() && m_savingStartTime.msecsTo(now) > span / 2 + fixed) {
+            m_savingPictures = false;
+            stop = {true, true, false};
+        }
+    }
+}
+
+// ---- Recording ---------------------------------------------------------------------------
 
 int QCameraTask::StartRecord(const QString& path, int format)
 {
-    return CAMEAR_OPERATE_ERROR;
+    QLocalCfg* settings = QLocalCfg::GetInstance();
+    if (path.isEmpty() || !settings) {
+        EVLOG_AT(5, kModule, "QCameraTask::StartRecord", "CAMERA_POINT_NULL_RETURN");
+        return CAMERA_POINT_NULL_RETURN;
+    }
+    if (GetState() != CAMERA_STATE_GRABBING)
+        return CAMERA_NOT_GRABBING;
+    if (!m_codec) {
+        EVLOG_AT(5, kModule, "QCameraTask::StartRecord", "CAMERA_POINT_NULL_RETURN");
+        return CAMERA_POINT_NULL_RETURN;
+    }
+    if (m_recording.load()) {
+        EVLOG_AT(5, kModule, "QCameraTask::StartRecord", "A recording is running.");
+        return CAMEAR_OPERATE_ERROR;
+    }
+
+    const uint32_t pixelType = m_pixelType.load();
+    const int codecType = IsJpegPixelType(pixelType) ? int(WOX_IC_PIXEL_RGB8)
+                                                     : QImageCodecProc::ToCodecPixelType(pixelType);
+    if (codecType < 0) {
+        EVLOG_AT(5, kModule, "QCameraTask::StartRecord", "CAMERA_POINT_NULL_RETURN");
+        return CAMERA_POINT_NULL_RETURN;
+    }
+    // Before the first frame the format is the camera's.
+    uint32_t width = m_width.load();
+    uint32_t height = m_height.load();
+    if (width == 0 || height == 0) {
+        if (!GetWidth(width) || !GetHeight(height))
+            return CAMEAR_OPERATE_ERROR;
+    }
+
+    float rate = 0.0f;
+    if (settings->GetEnableSetFixedPlaybackSpeed() && settings->GetFixedPlaybackSpeed() > 0)
+        rate = float(settings->GetFixedPlaybackSpeed());
+    else
+        rate = m_frameRate.load();
+    // Not measured yet (-1 in the first second) or nothing arriving: the camera's own rate.
+    if (rate < kNoRate) {
+        WOX_CC_FLOATVALUE resulting;
+        std::memset(&resulting, 0, sizeof resulting);
+        if (!GetFloatNodeValue(QStringLiteral("ResultingFrameRate"), &resulting) ||
+            resulting.fCurValue < kNoRate)
+            return CAMERA_RECORD_NO_FRAME_RATE;
+        rate = resulting.fCurValue;
+    }
+
+    const int recordFormat = format == 0 ? RECORD_FORMAT_AVI : format == 1 ? RECORD_FORMAT_MP4 : RECORD_FORMAT_RAW;
+    WOX_IC_RecordParam record;
+    char pathBuffer[SaveRules::kMaxRecordPathBytes + 1];
+    if (!SaveRules::FillRecordParam(record, uint32_t(codecType), width, height, rate, settings->GetVideoQuality(),
+                                    recordFormat, path, pathBuffer)) {
+        EVLOG_AT(5, kModule, "QCameraTask::StartRecord", "Record path too long: %s", qUtf8Printable(path));
+        return CAMERA_DISK_FULL;
+    }
+
+    m_framesRecorded = 0;
+    const int status = m_codec->StartRecord(&record, recordFormat, path);
+    if (status != 0) {
+        EVLOG_AT(5, kModule, "QCameraTask::StartRecord", "StartRecord failed.Error Code:0x%x", unsigned(status));
+        return CAMEAR_OPERATE_ERROR;
+    }
+    m_recordFormat = recordFormat;
+    {
+        std::lock_guard<std::mutex> guard(m_textLock);
+        m_savePath = path;
+        m_driveRoot = QFileInfo(path).absolutePath();
+    }
+    m_queueFillPercent = 0;
+    m_queueTakenOut = 0;
+    m_queueDropped = 0;
+    m_recording = true;
+    return 0;
 }
 
 int QCameraTask::StopRecord()
 {
-    return CAMEAR_OPERATE_ERROR;
+    m_recording = false;
+    {
+        // The frame in flight reaches the recorder before it is closed.
+        std::lock_guard<std::mutex> guard(m_saveLock);
+    }
+    if (m_codec) {
+        const int status = m_codec->StopRecord();
+        if (status != 0) {
+            EVLOG_AT(5, kModule, "QCameraTask::StopRecord", "StopRecord failed.Error Code:0x%x", unsigned(status));
+            return CAMEAR_OPERATE_ERROR;
+        }
+    }
+    QString path;
+    {
+        std::lock_guard<std::mutex> guard(m_textLock);
+        path = m_savePath;
+        m_savePath.clear();
+    }
+    m_recordFormat = RECORD_FORMAT_NONE;
+    {
+        std::lock_guard<std::mutex> guard(m_saveLock);
+        if (m_frameQueue)
+            m_frameQueue->Reset();
+    }
+    m_queueFillPercent = 0;
+    m_queueTakenOut = 0;
+    m_queueDropped = 0;
+    if (m_framesRecorded.exchange(0) == 0) {
+        // Nothing was recorded: no empty file is left behind.
+        if (!path.isEmpty())
+            QFile::remove(path);
+        return CAMERA_NO_FRAME_DATA;
+    }
+    return 0;
 }
+
+void QCameraTask::RecordFrame(const GrabFrameInfo& record, const uint8_t* image, size_t length, SaveStop& stop)
+{
+    if (!m_codec) {
+        EVLOG_AT(5, kModule, "QCameraTask::RecordFrame", "CAMERA_POINT_NULL_RETURN");
+        return;
+    }
+    const uint8_t* data = image;
+    size_t dataLength = length;
+    if (IsJpegPixelType(record.enPixelType)) {
+        const size_t rgbSize = size_t(record.nWidth) * record.nHeight * 3;
+        if (!m_convBuffer || m_convBufferSize < rgbSize) {
+            m_convBuffer.reset(new (std::nothrow) uint8_t[rgbSize]);
+            m_convBufferSize = m_convBuffer ? rgbSize : 0;
+        }
+        if (!m_convBuffer || rgbSize == 0) {
+            EVLOG_AT(5, kModule, "QCameraTask::RecordFrame", "CAMERA_CREAT_BUF_FAILED");
+            return;
+        }
+        WOX_IC_DecodeParam decode;
+        std::memset(&decode, 0, sizeof decode);
+        decode.srcData = image;
+        decode.srcLength = uint32_t(length);
+        decode.compressedFormat = WOX_IC_COMPRESSED_JPEG;
+        decode.outData = m_convBuffer.get();
+        decode.outBufferSize = uint32_t(std::min<size_t>(m_convBufferSize, 0xFFFFFFFFu));
+        decode.outPixelType = WOX_IC_PIXEL_RGB8;
+        if (m_codec->Decode(&decode) != 0) {
+            EVLOG_AT(5, kModule, "QCameraTask::RecordFrame", "ParseJpg FAILED");
+            return;
+        }
+        data = m_convBuffer.get();
+        dataLength = decode.outLength ? decode.outLength : rgbSize;
+    }
+    if (m_codec->InputRecordData(data, unsigned(dataLength)) != 0) {
+        // Reported once: the client shell stops the recording on this report.
+        m_recording = false;
+        stop = {true, false, true};
+        return;
+    }
+    ++m_framesRecorded;
+}
+
+// ---- Save thread -------------------------------------------------------------------------
+
+void QCameraTask::HandleSavedFrame(const GrabFrameInfo& record, const uint8_t* image, size_t length, SaveStop& stop)
+{
+    const bool recording = m_recording.load();
+    QString root;
+    {
+        std::lock_guard<std::mutex> guard(m_textLock);
+        root = m_driveRoot;
+    }
+    if (SaveRules::IsDiskFull(FreeSpace(root), record.nWidth, record.nHeight, recording)) {
+        EVLOG_AT(5, kModule, "QCameraTask::SaveThreadProc", "Disk of %s full.", qUtf8Printable(root));
+        m_recording = false;
+        m_savingPictures = false;
+        stop = {true, false, recording};
+        return;
+    }
+    if (m_savingPictures.load())
+        SavingStep(record, image, length, stop);
+    if (m_recording.load() && !stop.pending)
+        RecordFrame(record, image, length, stop);
+}
+
+void QCameraTask::SaveThreadProc()
+{
+    {
+        std::lock_guard<std::mutex> guard(m_saveLock);
+        if (!m_frameQueue)
+            return;
+    }
+    while (!m_saveStop.load()) {
+        if (!m_savingPictures.load() && !m_recording.load()) {
+            for (int waited = 0; waited < kIdleWaitMs && !m_saveStop.load(); waited += kIdleSliceMs) {
+                if (m_savingPictures.load() || m_recording.load())
+                    break;
+                std::this_thread::sleep_for(std::chrono::milliseconds(kIdleSliceMs));
+            }
+            continue;
+        }
+
+        SaveStop stop;
+        bool popped = false;
+        {
+            // Held from the pop until the frame is written and recorded: nothing else
+            // touches the save buffer meanwhile.
+            std::lock_guard<std::mutex> guard(m_saveLock);
+            if (m_frameQueue && m_saveBuffer) {
+                const size_t payload = std::min(m_payloadSize.load(), m_saveCapacity);
+                popped = m_frameQueue->PopFrame(m_saveBuffer.get(), m_saveCapacity + kFrameRecordSize);
+                if (popped) {
+                    GrabFrameInfo record;
+                    std::memcpy(&record, m_saveBuffer.get() + payload, sizeof record);
+                    const size_t length = frameLength(record, payload);
+                    m_savePayloadSize = length;
+                    HandleSavedFrame(record, m_saveBuffer.get(), length, stop);
+                    uint32_t fill = 0;
+                    uint32_t taken = 0;
+                    uint32_t dropped = 0;
+                    m_frameQueue->GetStatus(&fill, &taken, &dropped);
+                    m_queueFillPercent = fill;
+                    m_queueTakenOut = taken;
+                    m_queueDropped = dropped;
+                }
+            }
+        }
+        if (stop.pending)
+            NotifySaveStopped(stop.finished, stop.recording);
+        if (popped)
+            ++m_saveRounds;
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+// ---- Small accessors ---------------------------------------------------------------------
 
 QString QCameraTask::GetSavePath() const
 {
@@ -39,7 +641,10 @@ void QCameraTask::SetInterpolationMethod(uint32_t method)
 
 bool QCameraTask::IsSupportedPixelFormat()
 {
-    return false;
+    uint32_t pixelType = m_pixelType.load();
+    if (IsConnected())
+        GetPixelFormat(pixelType);
+    return IsJpegPixelType(pixelType) || QImageCodecProc::ToCodecPixelType(pixelType) >= 0;
 }
 
 void QCameraTask::SetClock(std::function<QDateTime()> clock)
@@ -50,8 +655,4 @@ void QCameraTask::SetClock(std::function<QDateTime()> clock)
 void QCameraTask::SetFreeSpaceProbe(std::function<qint64(const QString& path)> probe)
 {
     m_freeSpaceProbe = std::move(probe);
-}
-
-void QCameraTask::SaveThreadProc()
-{
 }

@@ -49,9 +49,7 @@ JUXCustomBackgroundWidget::JUXCustomBackgroundWidget(QWidget* parent) : QWidget(
 {
     // Style sheets (and cSetBackgroundColor) may paint the background too.
     setAttribute(Qt::WA_StyledBackground);
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    // No layout of its own until it gets a central widget: callers may lay it out themselves.
 }
 
 JUXCustomBackgroundWidget::JUXCustomBackgroundWidget(const QColor& color, int positionFlags, QWidget* parent)
@@ -64,7 +62,8 @@ JUXCustomBackgroundWidget::JUXCustomBackgroundWidget(const QColor& color, int po
 void JUXCustomBackgroundWidget::SetPositionFlags(int flags)
 {
     m_flags = flags & EdgeAll;
-    layout()->setContentsMargins((m_flags & EdgeLeft) ? 1 : 0, (m_flags & EdgeTop) ? 1 : 0,
+    if (layout())
+        layout()->setContentsMargins((m_flags & EdgeLeft) ? 1 : 0, (m_flags & EdgeTop) ? 1 : 0,
                                  (m_flags & EdgeRight) ? 1 : 0, (m_flags & EdgeBottom) ? 1 : 0);
 }
 
@@ -72,6 +71,11 @@ void JUXCustomBackgroundWidget::setCentralWidget(QWidget* widget)
 {
     if (widget == m_central)
         return;
+    if (!layout()) {
+        auto* column = new QVBoxLayout(this);
+        column->setSpacing(0);
+        SetPositionFlags(m_flags);
+    }
     if (QWidget* old = m_central.data()) {
         layout()->removeWidget(old);
         old->hide();

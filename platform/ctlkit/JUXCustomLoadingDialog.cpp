@@ -137,6 +137,15 @@ void JUXCustomLoadingDialog::keyPressEvent(QKeyEvent* event)
     QDialog::keyPressEvent(event);
 }
 
+void JUXCustomLoadingDialog::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    // Without a compositor a translucent window shows black corners: cut them off instead.
+    QPainterPath card;
+    card.addRoundedRect(QRectF(rect()), 8, 8);
+    setMask(QRegion(card.toFillPolygon().toPolygon()));
+}
+
 void JUXCustomLoadingDialog::paintEvent(QPaintEvent*)
 {
     QPainter p(this);

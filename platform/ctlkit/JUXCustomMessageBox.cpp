@@ -59,7 +59,9 @@ JUXCustomMessageBox::JUXCustomMessageBox(QWidget* parent, JUXCustomBoxRecord::Ki
     column->addLayout(row);
     SetLayoutEx(column);
     setFixedWidth(kBoxWidth);
-    adjustSize();
+    // Wrapped texts: the height follows from the box's real width, not from a guessed one.
+    layout()->activate();
+    resize(kBoxWidth, qMax(minimumSizeHint().height(), layout()->totalHeightForWidth(kBoxWidth)));
 }
 
 JUXCustomMessageBox::~JUXCustomMessageBox() = default;

@@ -244,6 +244,8 @@ private:
 JUXCustomMultiSquare::JUXCustomMultiSquare(QWidget* parent) : QWidget(parent), JUXCustomObject(this)
 {
     qRegisterMetaType<JUXCustomMultiSquare::SIndex>("JUXCustomMultiSquare::SIndex");
+    // Cameras are dropped onto the grid from the device tree; subclasses handle the drop.
+    setAcceptDrops(true);
     rebuildCells();
 }
 

@@ -124,6 +124,25 @@ void JUXCustomObject::cSetFontColor(const QColor& color)
     cApplyStyle();
 }
 
+void JUXCustomObject::cSetFontColor(const QColor& color, int status)
+{
+    if (status == JUXCustom::ItemNormal) {
+        cSetFontColor(color);
+        return;
+    }
+    if (status < JUXCustom::ItemHover || status > JUXCustom::ItemDisabled)
+        return;
+    m_stateFontColors[status] = color;
+    cApplyStyle();
+}
+
+QColor JUXCustomObject::cFontColor(int status) const
+{
+    if (status > JUXCustom::ItemNormal && status <= JUXCustom::ItemDisabled && m_stateFontColors[status].isValid())
+        return m_stateFontColors[status];
+    return m_fontColor;
+}
+
 void JUXCustomObject::cSetBackgroundColor(const QColor& color)
 {
     m_backgroundColor = color;
@@ -133,6 +152,7 @@ void JUXCustomObject::cSetBackgroundColor(const QColor& color)
 void JUXCustomObject::cSetBaseStyleSheet(const QString& sheet)
 {
     m_baseSheet = sheet;
+    m_appliedSheet = m_self->styleSheet();
     cApplyStyle();
 }
 
@@ -148,6 +168,9 @@ QString JUXCustomObject::cSelfSelector() const
 
 void JUXCustomObject::cApplyStyle()
 {
+    // A sheet the caller set since our last one becomes the base: the kit's rules add to it.
+    if (m_self->styleSheet() != m_appliedSheet)
+        m_baseSheet = m_self->styleSheet();
     QString sheet = m_baseSheet;
     const QString self = cSelfSelector();
     QStringList own;
@@ -159,6 +182,11 @@ void JUXCustomObject::cApplyStyle()
         own << QStringLiteral("background-color:%1;").arg(m_backgroundColor.name(QColor::HexArgb));
     if (!own.isEmpty())
         sheet += QStringLiteral("\n%1{%2}").arg(self, own.join(QString()));
+    for (int status = JUXCustom::ItemHover; status <= JUXCustom::ItemDisabled; ++status) {
+        if (m_stateFontColors[status].isValid())
+            sheet += QStringLiteral("\n%1%2{color:%3;}")
+                         .arg(self, pseudoState(status), m_stateFontColors[status].name(QColor::HexArgb));
+    }
 
     const QString imageSelector = cImageSelector();
     if (!imageSelector.isEmpty()) {
@@ -174,6 +202,7 @@ void JUXCustomObject::cApplyStyle()
             }
         }
     }
+    m_appliedSheet = sheet;
     if (m_self->styleSheet() != sheet)
         m_self->setStyleSheet(sheet);
 }

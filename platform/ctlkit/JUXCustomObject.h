@@ -76,6 +76,9 @@ public:
     // Font size in pixels, text colour and background colour of the control itself.
     void cSetFontSize(int pixelSize);
     void cSetFontColor(const QColor& color);
+    // Text colour in one item state (JUXCustom::ItemStatus); the plain setter is the normal state's.
+    void cSetFontColor(const QColor& color, int status);
+    QColor cFontColor(int status) const;
     void cSetBackgroundColor(const QColor& color);
     int cFontSize() const { return m_fontSize; }
     QColor cFontColor() const { return m_fontColor; }
@@ -96,8 +99,10 @@ protected:
 private:
     QWidget* m_self;
     QString m_baseSheet;
+    QString m_appliedSheet;  // the sheet the kit set last
     QMap<QString, QString> m_images;  // key: suffix + '#' + status
     int m_fontSize = 0;
     QColor m_fontColor;
+    QColor m_stateFontColors[4];  // hover, pressed and disabled (index 0 unused: m_fontColor)
     QColor m_backgroundColor;
 };

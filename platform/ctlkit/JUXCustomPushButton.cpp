@@ -91,9 +91,22 @@ void JUXCustomPushButton::paintEvent(QPaintEvent* event)
     if (!pixmap.isNull())
         painter.drawPixmap(iconRect, pixmap);
     QRect textRect = rect().adjusted(iconRect.right() + 6, 0, 0, 0);
-    painter.setPen(option.palette.color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
+    const QColor stateColor = cFontColor(currentItemStatus());
+    painter.setPen(stateColor.isValid()
+                       ? stateColor
+                       : option.palette.color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
     painter.setFont(font());
     painter.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextShowMnemonic, text());
+}
+
+QSize JUXCustomPushButton::sizeHint() const
+{
+    if (!cHasBackgroundImage() || text().isEmpty())
+        return QPushButton::sizeHint();
+    // Picture, gap, text, as paintEvent lays them out.
+    const QSize icon = iconSize();
+    const int textWidth = fontMetrics().horizontalAdvance(text());
+    return QSize(4 + icon.width() + 6 + textWidth + 6, qMax(icon.height() + 8, fontMetrics().height() + 10));
 }
 
 void JUXCustomPushButton::enterEvent(QEvent* event)

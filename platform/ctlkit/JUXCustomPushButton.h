@@ -29,6 +29,7 @@ public:
     int currentItemStatus() const;
     // The picture drawn for the current state (with the fallbacks), empty when none.
     QString currentBackgroundImage() const;
+    QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -83,6 +83,15 @@ void JUXCustomRoundRectDialog::done(int result)
     QDialog::done(result);
 }
 
+void JUXCustomRoundRectDialog::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    // Without a compositor a translucent window shows black corners: cut them off instead.
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()), m_radius, m_radius);
+    setMask(QRegion(shape.toFillPolygon().toPolygon()));
+}
+
 void JUXCustomRoundRectDialog::paintEvent(QPaintEvent*)
 {
     QPainter p(this);

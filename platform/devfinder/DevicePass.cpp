@@ -122,7 +122,11 @@ StructDeviceInfo gigeRecord(const CameraDeviceInfo& info, const QVector<AdapterS
         record.netInfo.adapterIp = entry.ip;
         record.netInfo.adapterMask = entry.mask;
         record.netInfo.adapterGateway = entry.gateway;
-        reachable = inAdapterSubnet(*adapter, view.gigeIp());
+        // Both ways: the camera inside the adapter's subnet, and the adapter inside the
+        // subnet the camera believes it is in (else its answers go to its gateway).
+        const quint32 cameraMask = view.gigeMask();
+        reachable = inAdapterSubnet(*adapter, view.gigeIp())
+            && (view.gigeIp() & cameraMask) == (entry.ip & cameraMask);
     }
     if (!reachable) {
         record.deviceState = quint32(DeviceState::CameraNoReachable);

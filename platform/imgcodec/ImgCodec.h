@@ -15,7 +15,7 @@
 //   27 RGB8 (R, G, B bytes), 28 BGR8 (B, G, R bytes),
 //   32 the display format: four bytes per pixel B, G, R, 255 (a 32-bit 0xFFRRGGBB
 //      word on little-endian machines, as QImage::Format_RGB32 reads it).
-// Conversions produce Mono8, RGB8 or the display format. Formats deeper than eight bits
+// Conversions produce Mono8, RGB8, BGR8 or the display format. Formats deeper than eight bits
 // are reduced to their eight most significant bits before any further step.
 #pragma once
 
@@ -114,7 +114,7 @@ typedef struct WOX_IC_PixelConvertParam {
     uint32_t srcPixelType;      // 4
     const uint8_t* srcData;     // 8
     uint32_t srcLength;         // 16
-    uint32_t dstPixelType;      // 20: Mono8, RGB8 or the display format
+    uint32_t dstPixelType;      // 20: Mono8, RGB8, BGR8 or the display format
     uint8_t* dstData;           // 24
     uint32_t dstLength;         // 32: bytes written, filled by the library
     uint32_t dstBufferSize;     // 36

@@ -9,7 +9,7 @@
 
 namespace imgcodec {
 
-enum class OutLayout { Rgb, Display };
+enum class OutLayout { Rgb, Bgr, Display };
 
 #define IMGCODEC_KERNELS(isa)                                                                                 \
     namespace isa {                                                                                          \

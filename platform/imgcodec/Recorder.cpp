@@ -146,15 +146,19 @@ int Recorder::open(const RecordSettings& s)
         release();
         return WOX_IC_E_NO_MEMORY;
     }
-    m_scaler = sws_getContext(ew, eh, m_monoInput ? AV_PIX_FMT_GRAY8 : AV_PIX_FMT_RGB24, ew, eh,
-                              m_encoder->pix_fmt, SWS_POINT, nullptr, nullptr, nullptr);
+    // Colour goes in as BGR24: FFmpeg converts that order to video-range 4:2:0 on a fast
+    // path. Motion JPEG needs full range, which only the "J" variant of the same layout
+    // gives (slower, but Motion JPEG leaves the time for it).
+    m_scaler = sws_getContext(ew, eh, m_monoInput ? AV_PIX_FMT_GRAY8 : AV_PIX_FMT_BGR24, ew, eh,
+                              s.avi ? AV_PIX_FMT_YUVJ420P : AV_PIX_FMT_YUV420P, SWS_POINT, nullptr, nullptr,
+                              nullptr);
     if (!m_scaler) {
         release();
         return WOX_IC_E_NO_MEMORY;
     }
     const int* bt601 = sws_getCoefficients(SWS_CS_ITU601);
     sws_setColorspaceDetails(m_scaler, bt601, 1, bt601, s.avi ? 1 : 0, 0, 1 << 16, 1 << 16);
-    const bool direct = s.pixelType == WOX_IC_PIXEL_RGB8 || s.pixelType == WOX_IC_PIXEL_MONO8;
+    const bool direct = s.pixelType == WOX_IC_PIXEL_BGR8 || s.pixelType == WOX_IC_PIXEL_MONO8;
     if (!direct) {
         try {
             m_converted.resize(size_t(s.width) * s.height * (m_monoInput ? 1 : 3));
@@ -203,7 +207,7 @@ int Recorder::input(const uint8_t* data, uint64_t length)
             reduceTo8(src, m_converted.data());
         } else {
             uint64_t written = 0;
-            if (const int st = convertFrame(src, WOX_IC_PIXEL_RGB8, m_converted.data(), m_converted.size(),
+            if (const int st = convertFrame(src, WOX_IC_PIXEL_BGR8, m_converted.data(), m_converted.size(),
                                             WOX_IC_BAYER_BILINEAR, &written))
                 return st;
         }

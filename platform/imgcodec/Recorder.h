@@ -56,7 +56,7 @@ private:
     bool m_monoInput = false;
     bool m_failed = false;
     int64_t m_nextPts = 0;
-    std::vector<uint8_t> m_converted;  // the frame as RGB8 or Mono8
+    std::vector<uint8_t> m_converted;  // the frame as BGR8 or Mono8
 };
 
 }  // namespace imgcodec

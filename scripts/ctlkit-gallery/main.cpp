@@ -7,6 +7,11 @@
 #include "JUXCustomContainers.h"
 #include "JUXCustomDialog.h"
 #include "JUXCustomDockWidget.h"
+#include "JUXCustomDrawRect.h"
+#include "JUXCustomMultiSquare.h"
+#include "JUXCustomPathWidgets.h"
+#include "JUXCustomRoundRectDialog.h"
+#include "JUXCustomTableWidget.h"
 #include "JUXCustomEdits.h"
 #include "JUXCustomLabels.h"
 #include "JUXCustomLoadingDialog.h"
@@ -22,6 +27,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMainWindow>
 #include <QPainter>
 #include <QScreen>
 #include <QTabWidget>
@@ -215,21 +221,39 @@ QWidget* textGroup()
     return group;
 }
 
-QWidget* treeGroup()
+QWidget* docksGroup()
 {
-    auto* group = new JUXCustomGroupBox(t("Devices", "设备"));
+    auto* group = new JUXCustomGroupBox(t("Docks", "停靠窗口"));
     auto* column = new QVBoxLayout(group);
-    auto* tree = new JUXCustomTreeWidget(group);
+    auto* host = new QMainWindow(group);
+    host->setWindowFlags(Qt::Widget);
+    host->setStyleSheet(JUXCustom::styleSheet(QStringLiteral("CustomTabBar")));
+    host->setTabPosition(Qt::AllDockWidgetAreas, QTabWidget::North);
+    auto* tree = new JUXCustomTreeWidget;
     tree->setIdentifyString(QStringLiteral("DeviceTree"));
     tree->setHeaderHidden(true);
-    auto* gige = new QTreeWidgetItem(tree, {t("GigE Vision (192.168.1.10)", "GigE Vision (192.168.1.10)")});
+    auto* gige = new QTreeWidgetItem(tree, {QStringLiteral("GigE Vision (192.168.1.10)")});
     new QTreeWidgetItem(gige, {QStringLiteral("MV-GE2000C (192.168.1.64)")});
     auto* selected = new QTreeWidgetItem(gige, {QStringLiteral("MV-GE500M (192.168.1.65)")});
-    auto* usb = new QTreeWidgetItem(tree, {t("USB3 Vision", "USB3 Vision")});
+    auto* usb = new QTreeWidgetItem(tree, {QStringLiteral("USB3 Vision")});
     new QTreeWidgetItem(usb, {QStringLiteral("MV-U3-1200C")});
     tree->expandAll();
     tree->setCurrentItem(selected);
-    column->addWidget(tree);
+    auto* device = new JUXCustomDockWidget(t("Device", "设备"));
+    device->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable |
+                        QDockWidget::DockWidgetFloatable);
+    device->setTitleBarWidget(new JUXCustomDockTitleBar(t("Device", "设备"), device));
+    device->setWidget(tree);
+    auto* log = new JUXCustomDockWidget(t("Log", "日志"));
+    auto* logBar = new JUXCustomDockTitleBar(t("Log", "日志"), log);
+    logBar->SetDrawHeightMinus();
+    log->setTitleBarWidget(logBar);
+    log->setWidget(new JUXCustomTextEdit);
+    host->addDockWidget(Qt::LeftDockWidgetArea, device);
+    host->addDockWidget(Qt::LeftDockWidgetArea, log);
+    host->tabifyDockWidget(device, log);
+    device->raise();
+    column->addWidget(host);
     return group;
 }
 
@@ -247,18 +271,202 @@ QWidget* scrollGroup()
     return group;
 }
 
+
+QWidget* tableGroup()
+{
+    auto* group = new JUXCustomGroupBox(t("Camera table", "相机列表"));
+    auto* column = new QVBoxLayout(group);
+    auto* table = new JUXCustomTableWidget(group);
+    table->setColumnCount(6);
+    table->setRowCount(6);
+    auto* header = new JUXCustomCheckHeaderView(Qt::Horizontal, table);
+    table->setHorizontalHeader(header);
+    table->setHorizontalHeaderLabels({QString(), t("Model Name", "型号"), t("Serial Number", "序列号"),
+                                      t("Status", "状态"), t("Firmware Version", "固件版本"),
+                                      t("Update Status", "升级状态")});
+    header->setCheckBoxVisible(0, true);
+    header->setFixedHeight(28);
+    for (int c = 1; c < 6; ++c)
+        header->enableSort(c, true);
+    header->setSortIndicatorShown(true);
+    header->setSortIndicator(1, Qt::AscendingOrder);
+    header->setSectionResizeMode(0, QHeaderView::Fixed);
+    header->setStretchLastSection(true);
+    table->setColumnWidth(0, 28);
+    table->setColumnWidth(1, 102);
+    table->setColumnWidth(2, 104);
+    table->setColumnWidth(3, 58);
+    table->setColumnWidth(4, 116);
+    table->setAlternatingRowColors(true);
+    table->setShowGrid(false);
+    table->connetSectionResized(true);
+    struct Row {
+        const char* model;
+        const char* serial;
+        const char* status;
+        const char* statusZh;
+        const char* version;
+        bool free;
+    };
+    const Row rows[] = {{"MV-GE2000C", "DA0012345", "Free", "空闲", "1.4.2", true},
+                        {"MV-GE500M", "DA0012388", "Free", "空闲", "1.4.2", true},
+                        {"MV-U3-1200C", "U30004411", "In Use", "占用", "2.0.1", false},
+                        {"MV-GE1200C", "DA0013001", "Free", "空闲", "1.3.9", true}};
+    for (int r = 0; r < 4; ++r) {
+        table->setItem(r, 0, new QTableWidgetItem);
+        table->setItem(r, 1, new QTableWidgetItem(QString::fromLatin1(rows[r].model)));
+        table->setItem(r, 2, new QTableWidgetItem(QString::fromLatin1(rows[r].serial)));
+        table->setItem(r, 3, new QTableWidgetItem(t(rows[r].status, rows[r].statusZh)));
+        table->setItem(r, 4, new QTableWidgetItem(QString::fromLatin1(rows[r].version)));
+        table->setItem(r, 5, new QTableWidgetItem);
+        for (int c = 1; c < 6; ++c)
+            table->item(r, c)->setTextAlignment(Qt::AlignCenter);
+        table->setCheckBoxVisible(r, 0, true);
+        table->setCheckBoxEnable(r, 0, rows[r].free);
+    }
+    table->setCellCheckState(0, 0, Qt::Checked, false);
+    table->setCellCheckState(1, 0, Qt::Checked, false);
+    header->setCheckState(0, Qt::PartiallyChecked, false);
+    table->setProgressBarVisible(0, 5, true, 0, 100);
+    table->updateProgressBarValue(0, 5, 64);
+    table->item(1, 5)->setText(t("Upgraded.", "升级完成。"));
+    table->item(3, 5)->setText(t("Failed", "失败"));
+    table->item(3, 5)->setForeground(JUXCustom::fontColor(JUXCustom::FontError));
+    table->setDetailTip(3, 5, t("The Reasons of failure :\r\nThe package does not fit this model.",
+                                "失败原因：\r\n升级包与该型号不匹配。"));
+    table->selectRow(1);
+    column->addWidget(table);
+    return group;
+}
+
+// A stand-in for a live-view cell: a title strip over a dark image area.
+QWidget* fakeCell(const QString& title, const QColor& image)
+{
+    auto* cell = new QWidget;
+    auto* column = new QVBoxLayout(cell);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto* bar = new QLabel(QStringLiteral("  ") + title);
+    bar->setFixedHeight(26);
+    bar->setStyleSheet(QStringLiteral("QLabel{background:#2B2F36;color:#E6E9ED;font-size:12px;}"));
+    auto* view = new JUXCustomBackgroundWidget;
+    view->SetBackgroundColor(image);
+    column->addWidget(bar);
+    column->addWidget(view, 1);
+    return cell;
+}
+
+QPixmap noCameraPicture()
+{
+    QPixmap pixmap(220, 120);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(0x8A, 0x92, 0x9C), 3));
+    p.drawRoundedRect(QRectF(80, 16, 60, 42), 8, 8);
+    p.drawEllipse(QPointF(110, 37), 11, 11);
+    QFont font = QApplication::font();
+    font.setPixelSize(15);
+    p.setFont(font);
+    p.drawText(QRectF(0, 70, 220, 40), Qt::AlignCenter, t("No camera", "无相机"));
+    return pixmap;
+}
+
+QWidget* gridGroup(const QString& pictureFolder)
+{
+    auto* group = new JUXCustomGroupBox(t("Live view grid", "实时画面网格"));
+    auto* column = new QVBoxLayout(group);
+    auto* grid = new JUXCustomMultiSquare(group);
+    grid->setRowAndColumn(2, 2);
+    grid->setMinimumHeight(300);
+    const QString picture = pictureFolder + QStringLiteral("/no-camera.png");
+    noCameraPicture().save(picture);
+    grid->changeBackgroundImgae(picture);
+    grid->setShowBackgroundRect(true);
+    grid->setCentralWidget(fakeCell(QStringLiteral("MV-GE2000C  30.0 fps"), QColor(0x3F, 0x5C, 0x78)), 0, 0,
+                           JUXCustomMultiSquare::LabelAcquiring);
+    grid->setCentralWidget(fakeCell(QStringLiteral("MV-GE500M"), QColor(0x4B, 0x55, 0x5F)), 0, 1,
+                           JUXCustomMultiSquare::LabelIdle);
+    grid->setCentralWidget(fakeCell(QStringLiteral("MV-GE1200C  12.5 fps"), QColor(0x3A, 0x62, 0x55)), 1, 0,
+                           JUXCustomMultiSquare::LabelAcquiring);
+    grid->setCurrentIndex(0, 0);
+    column->addWidget(grid);
+    // The full-screen tool bar look: a rounded dark bar floating over the grid.
+    auto* bar = new JUXCustomRoundRectDialog(20, grid);
+    bar->setBorderWidth(0);
+    auto* buttons = new QWidget;
+    auto* row = new QHBoxLayout(buttons);
+    row->setContentsMargins(10, 4, 10, 4);
+    for (const QString& text : {t("Stop", "停止"), t("Capture", "抓图"), t("Record", "录像"), t("Exit Full Screen", "退出全屏")}) {
+        auto* button = new JUXCustomPushButton(text, buttons, 0);
+        button->setStyleSheet(QStringLiteral("QPushButton{color:#E6E9ED;background:transparent;border:none;padding:6px 10px;font-size:13px;}"
+                                             "QPushButton:hover{background:rgba(255,255,255,30);border-radius:4px;}"));
+        row->addWidget(button);
+    }
+    bar->setCentralWidget(buttons);
+    bar->adjustSize();
+    grid->setProperty("toolbar", QVariant::fromValue<QObject*>(bar));
+    return group;
+}
+
+QWidget* editorsGroup()
+{
+    auto* group = new JUXCustomGroupBox(t("Area and paths", "区域与路径"));
+    auto* grid = new QGridLayout(group);
+    grid->setHorizontalSpacing(12);
+    grid->setVerticalSpacing(10);
+    auto* rect = new JUXCustomDrawRect(10000, 10000, group);
+    rect->setFixedSize(220, 170);
+    rect->setMaxValue(2448, 2048);
+    rect->setCurrentRect(612, 512, 1224, 1024);
+    grid->addWidget(rect, 0, 0, 5, 1);
+    auto caption = [group](const QString& text) {
+        auto* label = new JUXCustomStaticLabel(text, group);
+        label->cSetFontColor(JUXCustom::fontColor(JUXCustom::FontSecondary));
+        return label;
+    };
+    auto* folder = new JUXCustomFolderSelectWidget(group);
+    folder->setText(QStringLiteral("/home/user/DORV/Recordings"));
+    folder->setFixedHeight(28);
+    auto* camera = new JUXCustomFolderSelectWidget(group, false);
+    camera->setText(QStringLiteral("MV-GE2000C (192.168.1.64)"));
+    camera->setFixedHeight(28);
+    auto* package = new JUXCustomBrowserBtn(group);
+    package->setText(QStringLiteral("/home/user/firmware/MV-GE_1.4.3.bin"));
+    package->setFixedHeight(28);
+    grid->addWidget(caption(t("Save to:", "保存到：")), 0, 1);
+    grid->addWidget(folder, 0, 2);
+    grid->addWidget(caption(t("Benchmark Camera:", "基准相机：")), 1, 1);
+    grid->addWidget(camera, 1, 2);
+    grid->addWidget(caption(t("Upgrade File:", "升级文件：")), 2, 1);
+    grid->addWidget(package, 2, 2);
+    auto* frame = new JUXCustomBackgroundWidget(QColor(0x77, 0x77, 0x70), JUXCustomBackgroundWidget::EdgeAll, group);
+    auto* inner = new QWidget;
+    inner->setStyleSheet(QStringLiteral("QWidget{background-color:#FFFFFF;}"));
+    auto* innerRow = new QHBoxLayout(inner);
+    innerRow->addWidget(new JUXCustomLabel(t("Cross line: width 100, colour red", "十字线：宽度 100，红色")));
+    frame->setCentralWidget(inner);
+    frame->setFixedHeight(44);
+    grid->addWidget(frame, 3, 1, 1, 2);
+    grid->setColumnStretch(2, 1);
+    grid->setRowStretch(4, 1);
+    return group;
+}
 }  // namespace
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QString shot;
+    int page = 0;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
         if (args.at(i) == QLatin1String("--lang") && i + 1 < args.size())
             g_zh = args.at(++i).startsWith(QLatin1String("zh"));
         else if (args.at(i) == QLatin1String("--shot") && i + 1 < args.size())
             shot = args.at(++i);
+        else if (args.at(i) == QLatin1String("--page") && i + 1 < args.size())
+            page = args.at(++i).toInt();
     }
     app.setFont(JUXCustom::applicationFont());
     QTranslator translator;
@@ -289,29 +497,56 @@ int main(int argc, char** argv)
     window.AddTitleBarMenu(t("View", "视图"), &viewMenu);
     window.AddTitleBarMenu(t("Help", "帮助"), &helpMenu);
 
-    auto* grid = new QGridLayout;
-    grid->setContentsMargins(16, 16, 16, 16);
+    auto* page1 = new QWidget;
+    auto* grid = new QGridLayout(page1);
+    grid->setContentsMargins(0, 12, 0, 0);
     grid->setSpacing(14);
     grid->addWidget(buttonsGroup(pictures), 0, 0);
     grid->addWidget(choicesGroup(), 0, 1);
     grid->addWidget(inputsGroup(), 1, 0, 1, 2);
     grid->addWidget(textGroup(), 2, 0);
     auto* side = new QHBoxLayout;
-    side->addWidget(treeGroup(), 3);
+    side->addWidget(docksGroup(), 3);
     side->addWidget(scrollGroup(), 2);
     grid->addLayout(side, 2, 1);
+    grid->setRowStretch(3, 1);
+
+    auto* page2 = new QWidget;
+    auto* grid2 = new QGridLayout(page2);
+    grid2->setContentsMargins(0, 12, 0, 0);
+    grid2->setSpacing(14);
+    grid2->addWidget(tableGroup(), 0, 0);
+    QWidget* gridBox = gridGroup(pictureDir.path());
+    grid2->addWidget(gridBox, 0, 1, 2, 1);
+    grid2->addWidget(editorsGroup(), 1, 0);
+    grid2->setColumnStretch(0, 4);
+    grid2->setColumnStretch(1, 3);
+
     auto* tabs = new QTabWidget;
-    tabs->setStyleSheet(JUXCustom::styleSheet(QStringLiteral("CustomTabBar")));
-    tabs->addTab(new QWidget, t("Device", "设备"));
-    tabs->addTab(new QWidget, t("Status", "状态"));
-    tabs->addTab(new QWidget, t("Log", "日志"));
-    tabs->setFixedHeight(40);
-    grid->addWidget(tabs, 3, 0, 1, 2);
-    grid->setRowStretch(4, 1);
-    window.SetLayoutEx(grid);
+    tabs->setDocumentMode(true);
+    tabs->setStyleSheet(JUXCustom::styleSheet(QStringLiteral("CustomTabBar")) +
+                        QStringLiteral("QTabWidget::pane{border:none;border-top:1px solid #E1E6EC;}"));
+    tabs->addTab(page1, t("Controls", "控件"));
+    tabs->addTab(page2, t("Tables and grid", "表格与网格"));
+    tabs->setCurrentIndex(page);
+    auto* outer = new QVBoxLayout;
+    outer->setContentsMargins(16, 12, 16, 16);
+    outer->addWidget(tabs);
+    auto* grid_ = outer;
+    window.SetLayoutEx(grid_);
     window.resize(1040, 760);
     window.move(20, 20);
     window.show();
+    // The floating tool bar sits near the bottom of the grid, as in full screen.
+    if (auto* bar = qobject_cast<JUXCustomRoundRectDialog*>(gridBox->findChild<JUXCustomMultiSquare*>()->property("toolbar").value<QObject*>())) {
+        if (page == 1) {
+            QApplication::processEvents();
+            QWidget* g = gridBox->findChild<JUXCustomMultiSquare*>();
+            const QPoint at = g->mapToGlobal(QPoint((g->width() - bar->width()) / 2, g->height() * 4 / 5));
+            bar->move(at);
+            bar->show();
+        }
+    }
 
     // Boxes and dialogs, non-modal, in a column beside the window.
     const int boxX = 1080;

@@ -108,7 +108,8 @@ ArvDevice* wox_register_device_new(const char* xml, size_t size, WoxRegisterRead
         return NULL;
     }
     arv_gc_set_register_cache_policy(self->genicam, ARV_REGISTER_CACHE_POLICY_DISABLE);
-    arv_gc_set_range_check_policy(self->genicam, ARV_RANGE_CHECK_POLICY_ENABLE);
+    /* Limits and increments are checked by the SDK itself: converters report no useful range. */
+    arv_gc_set_range_check_policy(self->genicam, ARV_RANGE_CHECK_POLICY_DISABLE);
     arv_gc_set_access_check_policy(self->genicam, ARV_ACCESS_CHECK_POLICY_ENABLE);
     return ARV_DEVICE(self);
 }

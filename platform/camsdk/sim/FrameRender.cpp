@@ -212,8 +212,10 @@ FramePattern::FramePattern(uint32_t pixelFormat, uint32_t width, uint32_t height
 void FramePattern::render(uint64_t frameNumber, unsigned char* dst) const
 {
     for (uint32_t y = 0; y < m_height; ++y) {
-        // Diagonal stripes that move three pixels a frame.
-        const uint32_t shift = static_cast<uint32_t>((y + frameNumber * 3) % kShiftPeriod) / m_pixelsPerStep;
+        // Diagonal stripes that move a few pixels a frame; the shift is even in every format, so
+        // that a packed and an unpacked frame of the same number hold the same samples.
+        const uint32_t pixels = static_cast<uint32_t>((y + frameNumber * 3) % kShiftPeriod) & ~1u;
+        const uint32_t shift = pixels / m_pixelsPerStep;
         std::memcpy(dst + uint64_t(y) * m_rowBytes, m_rows[y & 1].data() + uint64_t(shift) * m_bytesPerStep,
                     m_rowBytes);
     }

@@ -241,7 +241,8 @@ int GenicamNodeMap::setInt(const char* name, int64_t value)
         return static_cast<int>(WOX_E_GC_GENERIC);
     if (inc <= 0)
         inc = 1;
-    if (value < min || value > max || (value - min) % inc != 0)
+    // The distance from the minimum fits in 64 unsigned bits whatever the limits are.
+    if (value < min || value > max || (static_cast<uint64_t>(value) - static_cast<uint64_t>(min)) % inc != 0)
         return static_cast<int>(WOX_E_GC_RANGE);
     arv_gc_integer_set_value(i, value, &error);
     return failed(error) ? static_cast<int>(WOX_E_GC_GENERIC) : WOX_OK;

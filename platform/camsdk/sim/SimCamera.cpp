@@ -3,11 +3,14 @@
 #include "FrameRender.h"
 #include "SimModels.h"
 #include "SimSystem.h"
+#include "SdkHooks.h"
 
 #include <QFile>
 #include <QHostAddress>
 #include <QStringList>
 #include <QTextStream>
+
+#include <mutex>
 
 #include <algorithm>
 #include <cmath>
@@ -64,34 +67,49 @@ void putU32(unsigned char* p, uint32_t v)
     std::memcpy(p, &v, 4);
 }
 
-// One frame of the stream; pixels are produced when the receiver takes it.
+// One frame of the stream; pixels are produced when a receiver takes it. A JPEG frame is
+// compressed on first use, on the receiver's thread, never under the camera's lock.
 class SimFrame : public Frame
 {
 public:
     SimFrame(const GrabFrameInfo& info, std::shared_ptr<const FramePattern> pattern, uint64_t patternFrame,
-             std::vector<unsigned char> head, std::shared_ptr<const std::vector<unsigned char>> jpeg)
+             std::vector<unsigned char> head, bool jpegColour)
         : m_info(info), m_pattern(std::move(pattern)), m_patternFrame(patternFrame), m_head(std::move(head)),
-          m_jpeg(std::move(jpeg))
+          m_jpegColour(jpegColour)
     {
     }
-    const GrabFrameInfo& info() const override { return m_info; }
+    const GrabFrameInfo& info() const override
+    {
+        if (m_info.enPixelType == WOX_PIXEL_JPEG) {
+            std::call_once(m_encoded, [this] {
+                if (!encodeJpeg(*m_pattern, m_patternFrame, m_jpegColour, m_jpeg))
+                    m_jpeg.clear();
+                m_info.nFrameLen = static_cast<uint32_t>(m_jpeg.size());
+            });
+        }
+        return m_info;
+    }
     void render(unsigned char* dst) const override
     {
-        if (m_jpeg) {
-            std::memcpy(dst, m_jpeg->data(), m_jpeg->size());
+        if (info().enPixelType == WOX_PIXEL_JPEG) {
+            if (!m_jpeg.empty())
+                std::memcpy(dst, m_jpeg.data(), m_jpeg.size());
             return;
         }
         m_pattern->render(m_patternFrame, dst);
         // Frame-specific information overwrites the first bytes of the image.
-        std::memcpy(dst, m_head.data(), std::min<size_t>(m_head.size(), m_info.nFrameLen));
+        if (!m_head.empty())
+            std::memcpy(dst, m_head.data(), std::min<size_t>(m_head.size(), m_info.nFrameLen));
     }
 
 private:
-    GrabFrameInfo m_info;
-    std::shared_ptr<const FramePattern> m_pattern;
+    mutable GrabFrameInfo m_info;
+    std::shared_ptr<const FramePattern> m_pattern;  // the JPEG source for a JPEG frame
     uint64_t m_patternFrame;
     std::vector<unsigned char> m_head;
-    std::shared_ptr<const std::vector<unsigned char>> m_jpeg;
+    bool m_jpegColour;
+    mutable std::once_flag m_encoded;
+    mutable std::vector<unsigned char> m_jpeg;
 };
 
 }  // namespace
@@ -117,6 +135,7 @@ void SimCamera::shutDown()
 {
     {
         std::unique_lock<std::mutex> lock(m_lock);
+        m_shutDown = true;
         if (!m_lost)
             loseLocked(lock);
     }
@@ -161,10 +180,12 @@ void SimCamera::loadNodeMapLocked()
             continue;
         unsigned char* p = m_registers.data() + address;
         const QString value = parts.mid(3).join(' ');
-        if (parts[2] == "i") {
+        if (parts[2] == "I" || parts[2] == "F")
+            m_userSetRanges.emplace_back(address, length);
+        if (parts[2] == "i" || parts[2] == "I") {
             const int64_t v = value.toLongLong();
             std::memcpy(p, &v, std::min<uint32_t>(length, 8));
-        } else if (parts[2] == "f") {
+        } else if (parts[2] == "f" || parts[2] == "F") {
             const double v = value.toDouble();
             std::memcpy(p, &v, std::min<uint32_t>(length, 8));
         } else {
@@ -282,43 +303,54 @@ void SimCamera::afterWritesLocked()
     std::vector<uint64_t> writes;
     writes.swap(m_pendingWrites);
     auto is = [&](const char* name, uint64_t address) { return address != 0 && address == m_addr[name]; };
+    // A command acts when its command value is written; a 0 written to its register does nothing.
+    auto isCommand = [&](const char* name, uint64_t address) {
+        uint32_t value = 0;
+        if (!is(name, address))
+            return false;
+        std::memcpy(&value, m_registers.data() + address, 4);
+        return value != 0;
+    };
     auto clearCommand = [&](uint64_t address) { std::memset(m_registers.data() + address, 0, 4); };
     for (uint64_t address : writes) {
-        if (is("AcquisitionStart", address)) {
+        if (isCommand("AcquisitionStart", address)) {
             clearCommand(address);
             startAcquisitionLocked();
-        } else if (is("AcquisitionStop", address)) {
+        } else if (isCommand("AcquisitionStop", address)) {
             clearCommand(address);
             stopAcquisitionLocked();
-        } else if (is("TriggerSoftware", address)) {
+        } else if (isCommand("TriggerSoftware", address)) {
             clearCommand(address);
             if (m_acquiring && m_settings.triggered && m_settings.softwareSource) {
                 ++m_pendingTriggers;
                 m_streamWake.notify_all();
             }
-        } else if (is("UserSetLoad", address)) {
+        } else if (isCommand("UserSetLoad", address)) {
             clearCommand(address);
             int64_t set = 0;
             m_nodeMap->readInt("UserSetSelector", set);
             userSetLoadLocked(set);
-        } else if (is("UserSetSave", address)) {
+        } else if (isCommand("UserSetSave", address)) {
             clearCommand(address);
             int64_t set = 0;
             m_nodeMap->readInt("UserSetSelector", set);
             userSetSaveLocked(set);
-        } else if (is("GevTimestampControlLatch", address)) {
+        } else if (isCommand("GevTimestampControlLatch", address)) {
             clearCommand(address);
             const int64_t ticks = static_cast<int64_t>(ticksLocked());
             pokeRegister("GevTimestampValue", &ticks, 8);
-        } else if (is("GevTimestampControlReset", address)) {
+        } else if (isCommand("GevTimestampControlReset", address)) {
             clearCommand(address);
             m_timestampOffset += static_cast<int64_t>(ticksLocked());
-        } else if (is("DeviceReset", address)) {
+        } else if (isCommand("DeviceReset", address)) {
             clearCommand(address);
+            // Lost at once (its exception callbacks are queued first), back after a restart.
             post([this] {
                 pullCable();
-                std::this_thread::sleep_for(std::chrono::milliseconds(300));
-                plugCable();
+                post([this] {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                    plugCable();
+                });
             });
         } else if (is("DeviceUserID", address)) {
             std::string value;
@@ -332,7 +364,7 @@ void SimCamera::afterWritesLocked()
             m_nodeMap->readBool("GevCurrentIPConfigurationPersistentIP", persistent);
             m_ipConfigBits = WOX_IP_CFG_BIT_LLA | (dhcp ? WOX_IP_CFG_BIT_DHCP : 0u) |
                              (persistent ? WOX_IP_CFG_BIT_STATIC : 0u);
-        } else if (is("FileOperationExecute", address)) {
+        } else if (isCommand("FileOperationExecute", address)) {
             clearCommand(address);
             // Register-level file operations are not offered: the SDK's file calls are the way in.
             const int64_t failure = 1;
@@ -344,7 +376,13 @@ void SimCamera::afterWritesLocked()
 
 uint64_t SimCamera::ticksLocked() const
 {
-    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - m_powerUp).count();
+    return ticksAtLocked(Clock::now());
+}
+
+uint64_t SimCamera::ticksAtLocked(std::chrono::steady_clock::time_point when) const
+{
+    // The cameras were powered up with the host: their clocks count from the host's boot.
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(when.time_since_epoch()).count();
     return static_cast<uint64_t>(ns - m_timestampOffset);
 }
 
@@ -360,21 +398,12 @@ void SimCamera::userSetLoadLocked(int64_t set)
     auto it = m_userSets.find(set);
     if (set > 0 && it != m_userSets.end())
         image = &it->second;
-    // Only the features a user set holds are restored: registers that UserSetLoad invalidates.
-    const std::vector<unsigned char> identity = m_registers;
-    m_registers = *image;
-    m_inCameraWrite = true;
-    for (const char* keep : {"DeviceUserID", "GevCurrentIPAddress", "GevCurrentSubnetMask", "GevCurrentDefaultGateway",
-                             "GevPersistentIPAddress", "GevPersistentSubnetMask", "GevPersistentDefaultGateway",
-                             "GevCurrentIPConfigurationDHCP", "GevCurrentIPConfigurationPersistentIP",
-                             "UserSetSelector", "UserSetDefault", "TLParamsLocked", "GevSCDA"}) {
-        const uint64_t address = m_nodeMap->registerAddress(keep);
-        if (address != 0)
-            std::memcpy(m_registers.data() + address, identity.data() + address,
-                        std::min<size_t>(64, m_registers.size() - address));
+    // Only the registers a user set holds are restored; identity, network and the
+    // user-set selection stay as they are.
+    for (const auto& range : m_userSetRanges) {
+        if (range.first + range.second <= image->size() && range.first + range.second <= m_registers.size())
+            std::memcpy(m_registers.data() + range.first, image->data() + range.first, range.second);
     }
-    m_inCameraWrite = false;
-    writeIdentityLocked();
 }
 
 // ------------------------------------------------------------------ identity and access
@@ -440,8 +469,7 @@ int SimCamera::open(Receiver* owner, unsigned accessMode, bool forUpgrade)
         return static_cast<int>(WOX_E_GC_GENERIC);
     if (m_config.model->transport == WOX_GIGE_DEVICE) {
         // A camera on another subnet cannot be reached until its address is changed.
-        const SimAdapter adapter = SimSystem::instance().adapter();
-        if ((m_config.ip & adapter.mask) != (adapter.ip & adapter.mask))
+        if ((m_config.ip & m_config.hostMask) != (m_config.hostIp & m_config.hostMask))
             return static_cast<int>(WOX_E_NETER);
     }
     const bool monitor = accessMode == WOX_ACCESS_MONITOR;
@@ -482,8 +510,6 @@ void SimCamera::close(Receiver* owner)
             m_transmission = WOX_TRANSTYPE_UNICAST;
         }
     }
-    std::lock_guard<std::recursive_mutex> lock(m_callbackLock);
-    m_callbacks.erase(owner);
 }
 
 int SimCamera::genicamXml(std::string& xml, bool& reportLength)
@@ -767,14 +793,23 @@ void SimCamera::loseLocked(std::unique_lock<std::mutex>& lock)
 void SimCamera::plugCable()
 {
     std::lock_guard<std::mutex> lock(m_lock);
-    if (!m_lost)
+    if (!m_lost || m_shutDown)
         return;
     // Powered up again: closed, at its persistent settings.
     m_owners.clear();
     m_controller = nullptr;
     m_exclusive = false;
     m_transmission = WOX_TRANSTYPE_UNICAST;
+    // The user set chosen by UserSetDefault is kept in the camera's flash and loaded at power-up.
+    int64_t powerUpSet = 0;
+    if (m_nodeMap)
+        m_nodeMap->readInt("UserSetDefault", powerUpSet);
     m_registers = m_defaults;
+    m_inCameraWrite = true;
+    pokeInt("UserSetDefault", powerUpSet);
+    m_inCameraWrite = false;
+    if (m_nodeMap)
+        userSetLoadLocked(powerUpSet);
     writeIdentityLocked();
     m_settingsDirty = true;
     m_lost = false;
@@ -788,21 +823,25 @@ void SimCamera::fireEvent(const char* name, unsigned short id)
     event.nEventID = id;
     event.nStreamChannel = 0;
     uint64_t ticks = 0;
+    std::vector<Receiver*> owners;  // open handles; a closed one gets no events
     {
         std::lock_guard<std::mutex> lock(m_lock);
         if (m_lost)
             return;
         ticks = ticksLocked();
+        for (auto& entry : m_owners)
+            owners.push_back(entry.first);
     }
     event.nTimestampHigh = static_cast<uint32_t>(ticks >> 32);
     event.nTimestampLow = static_cast<uint32_t>(ticks);
-    post([this, event]() mutable {
+    post([this, event, owners]() mutable {
         std::lock_guard<std::recursive_mutex> cbLock(m_callbackLock);
-        // Copy the table: a callback may unregister itself.
-        const std::map<Receiver*, Callbacks> callbacks = m_callbacks;
-        for (auto& entry : callbacks)
-            if (entry.second.event)
-                entry.second.event(&event, entry.second.eventUser);
+        for (Receiver* r : owners) {
+            // Looked up for each: a callback may unregister itself or another.
+            auto it = m_callbacks.find(r);
+            if (it != m_callbacks.end() && it->second.event)
+                it->second.event(&event, it->second.eventUser);
+        }
     });
 }
 
@@ -823,22 +862,423 @@ bool SimCamera::acceptAction(const WOX_ACTION_CMD_INFO& cmd, int& status)
     if (cmd.nDeviceKey != deviceKey || cmd.nGroupKey != groupKey || (cmd.nGroupMask & groupMask) == 0)
         return false;
     status = 0;
-    if (cmd.bActionTimeEnable && cmd.nActionTime > 0 &&
-        static_cast<uint64_t>(cmd.nActionTime) + 1000000000ull < ticksLocked())
+    const uint64_t now = ticksLocked();
+    const uint64_t at = static_cast<uint64_t>(std::max<int64_t>(cmd.nActionTime, 0));
+    if (cmd.bActionTimeEnable && at + 1000000000ull < now) {
         status = static_cast<int>(WOX_E_PARAMETER);  // scheduled more than a second in the past
-    else if (m_acquiring && m_settings.triggered) {
-        ++m_pendingTriggers;
-        m_streamWake.notify_all();
+        return true;
     }
+    if (!m_acquiring || !m_settings.triggered)
+        return true;
+    if (cmd.bActionTimeEnable && at > now) {
+        // Acts when the camera's clock reaches the action time (at most ten seconds ahead).
+        const uint64_t delay = std::min<uint64_t>(at - now, 10000000000ull);
+        m_scheduledTriggers.push_back(Clock::now() + std::chrono::nanoseconds(delay));
+    } else {
+        ++m_pendingTriggers;
+    }
+    m_streamWake.notify_all();
     return true;
 }
 
-// ------------------------------------------------------------------ the rest: part 2
+// ------------------------------------------------------------------ acquisition
 
-int SimCamera::startGrabbing(Receiver*) { return static_cast<int>(WOX_E_SUPPORT); }
-int SimCamera::stopGrabbing(Receiver*) { return static_cast<int>(WOX_E_SUPPORT); }
-void SimCamera::setThrowAbnormal(Receiver*, bool) {}
-int SimCamera::netDetect(Receiver*, WOX_MATCH_INFO_NET_DETECT&) { return static_cast<int>(WOX_E_SUPPORT); }
+int SimCamera::startGrabbing(Receiver* who)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (m_lost)
+        return static_cast<int>(WOX_E_PRECONDITION);
+    auto it = m_owners.find(who);
+    if (it == m_owners.end())
+        return static_cast<int>(WOX_E_CALLORDER);
+    Owner& o = it->second;
+    if (o.access == WOX_ACCESS_MONITOR) {
+        // A monitor joins the multicast stream that the controller set up.
+        if (m_transmission == WOX_TRANSTYPE_UNICAST ||
+            (o.multicastGroup != 0 && o.multicastGroup != m_multicastGroup))
+            return static_cast<int>(WOX_E_GC_ACCESS);
+        o.receiving = true;
+        o.stats = WOX_MATCH_INFO_NET_DETECT{};
+        return WOX_OK;
+    }
+    if (who != m_controller)
+        return static_cast<int>(WOX_E_GC_ACCESS);
+    if (m_upgrading)
+        return static_cast<int>(WOX_E_PRECONDITION);
+    o.receiving = true;
+    o.stats = WOX_MATCH_INFO_NET_DETECT{};
+    startAcquisitionLocked();
+    return WOX_OK;
+}
+
+int SimCamera::stopGrabbing(Receiver* who)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    auto it = m_owners.find(who);
+    if (it == m_owners.end())
+        return static_cast<int>(m_lost ? WOX_E_PRECONDITION : WOX_E_CALLORDER);
+    it->second.receiving = false;
+    if (who == m_controller)
+        stopAcquisitionLocked();
+    return WOX_OK;
+}
+
+void SimCamera::setThrowAbnormal(Receiver* who, bool dropIncomplete)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    auto it = m_owners.find(who);
+    if (it != m_owners.end())
+        it->second.throwAbnormal = dropIncomplete;
+}
+
+int SimCamera::netDetect(Receiver* who, WOX_MATCH_INFO_NET_DETECT& out)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (m_lost)
+        return static_cast<int>(WOX_E_PRECONDITION);
+    auto it = m_owners.find(who);
+    if (it == m_owners.end())
+        return static_cast<int>(WOX_E_CALLORDER);
+    out = it->second.stats;
+    return WOX_OK;
+}
+
+void SimCamera::startAcquisitionLocked()
+{
+    if (m_acquiring || m_lost || !m_nodeMap)
+        return;
+    readSettingsLocked();
+    m_acquiring = true;
+    m_frameNumber = 0;
+    m_framesInAcquisition = 0;
+    m_pendingTriggers = 0;
+    m_scheduledTriggers.clear();
+    m_nextFrame = Clock::now();
+    if (!m_stream.joinable()) {
+        m_streamStop = false;
+        m_stream = std::thread(&SimCamera::streamLoop, this);
+    }
+    if (m_settings.eventMask & (1u << 2))
+        post([this] { fireEvent(kEvents[2].name, kEvents[2].id); });
+    m_streamWake.notify_all();
+}
+
+void SimCamera::stopAcquisitionLocked()
+{
+    if (!m_acquiring)
+        return;
+    m_acquiring = false;
+    m_streamWake.notify_all();
+}
+
+// Reads one feature while a selector points at `index`; the selector is restored.
+template <typename Read>
+static void atSelector(GenicamNodeMap& map, std::vector<unsigned char>& registers, const char* selector,
+                       int64_t index, Read read)
+{
+    const uint64_t address = map.registerAddress(selector);
+    if (address == 0 || address + 4 > registers.size()) {
+        read();
+        return;
+    }
+    uint32_t saved = 0;
+    std::memcpy(&saved, registers.data() + address, 4);
+    const uint32_t wanted = static_cast<uint32_t>(index);
+    std::memcpy(registers.data() + address, &wanted, 4);
+    read();
+    std::memcpy(registers.data() + address, &saved, 4);
+}
+
+void SimCamera::readSettingsLocked()
+{
+    m_settingsDirty = false;
+    GenicamNodeMap& map = *m_nodeMap;
+    StreamSettings s;
+    int64_t v = 0;
+    map.readInt("Width", v);
+    s.width = static_cast<uint32_t>(v);
+    map.readInt("Height", v);
+    s.height = static_cast<uint32_t>(v);
+    map.readInt("OffsetX", v);
+    s.offsetX = static_cast<uint32_t>(v);
+    map.readInt("OffsetY", v);
+    s.offsetY = static_cast<uint32_t>(v);
+    map.readInt("PixelFormat", v);
+    s.pixelFormat = static_cast<uint32_t>(v);
+    s.colour = map.hasNode("BalanceRatio");
+    s.jpeg = map.readEnumEntry("ImageCompressionMode") == "JPEG";
+    double rate = 10;
+    if (map.readFloat("ResultingFrameRate", rate) && rate > 0)
+        s.frameRate = rate;
+    int64_t mode = 0, source = 7;
+    atSelector(map, m_registers, "TriggerSelector", 0, [&] {
+        map.readInt("TriggerMode", mode);
+        map.readInt("TriggerSource", source);
+    });
+    s.triggered = mode == 1;
+    s.softwareSource = source == 7;
+    s.lineSource = static_cast<unsigned>(source);
+    map.readInt("AcquisitionMode", v);
+    s.acquisitionMode = static_cast<unsigned>(v);
+    map.readInt("AcquisitionFrameCount", s.frameCount);
+    map.readFloat("ExposureTime", s.exposure);
+    map.readFloat("Gain", s.gain);
+    for (int c = 0; c < 3 && s.colour; ++c) {
+        atSelector(map, m_registers, "BalanceRatioSelector", c, [&] {
+            int64_t ratio = 1024;
+            map.readInt("BalanceRatio", ratio);
+            s.balance[c] = ratio / 1024.0;
+        });
+    }
+    bool chunk = false;
+    s.chunkActive = map.readBool("ChunkModeActive", chunk) && chunk;
+    if (map.readInt("ChunkEnable_Reg", v))
+        s.chunkMask = static_cast<uint32_t>(v);
+    if (map.readInt("FrameSpecInfo_Reg", v))
+        s.frameSpecMask = static_cast<uint32_t>(v) & 0x1FF;
+    for (int e = 0; e < 4; ++e) {
+        atSelector(map, m_registers, "EventSelector", e, [&] {
+            int64_t on = 0;
+            if (map.readInt("EventNotification", on) && on == 1)
+                s.eventMask |= 1u << e;
+        });
+    }
+    if (map.readInt("GevSCPSPacketSize", v) || map.readInt("DeviceStreamChannelPacketSize", v))
+        s.packetSize = static_cast<uint32_t>(std::max<int64_t>(v, 576));
+    const bool samePattern = m_settings.pattern && m_settings.pattern->pixelFormat() == s.pixelFormat &&
+                             m_settings.pattern->width() == s.width && m_settings.pattern->height() == s.height;
+    s.pattern = samePattern ? m_settings.pattern
+                            : std::make_shared<const FramePattern>(s.pixelFormat, s.width, s.height);
+    if (s.jpeg) {
+        const uint32_t jpegSource = s.colour ? WOX_PIXEL_RGB8_Packed : WOX_PIXEL_Mono8;
+        const bool sameJpeg = m_settings.jpegSource && m_settings.jpegSource->pixelFormat() == jpegSource &&
+                              m_settings.jpegSource->width() == s.width && m_settings.jpegSource->height() == s.height;
+        s.jpegSource = sameJpeg ? m_settings.jpegSource
+                                : std::make_shared<const FramePattern>(jpegSource, s.width, s.height);
+    }
+    m_settings = s;
+}
+
+void SimCamera::streamLoop()
+{
+    std::unique_lock<std::mutex> lock(m_lock);
+    while (!m_streamStop) {
+        if (!m_acquiring) {
+            m_streamWake.wait(lock);
+            continue;
+        }
+        if (m_settingsDirty)
+            readSettingsLocked();
+        if (m_settings.triggered) {
+            const auto now = Clock::now();
+            for (auto it = m_scheduledTriggers.begin(); it != m_scheduledTriggers.end();) {
+                if (*it <= now) {
+                    ++m_pendingTriggers;
+                    it = m_scheduledTriggers.erase(it);
+                } else {
+                    ++it;
+                }
+            }
+            if (m_pendingTriggers == 0) {
+                if (m_scheduledTriggers.empty())
+                    m_streamWake.wait(lock);
+                else
+                    m_streamWake.wait_until(
+                        lock, *std::min_element(m_scheduledTriggers.begin(), m_scheduledTriggers.end()));
+                continue;
+            }
+            --m_pendingTriggers;
+            ++m_triggerIndex;
+            emitFrameLocked(Clock::now());
+            continue;
+        }
+        const auto now = Clock::now();
+        if (now < m_nextFrame) {
+            m_streamWake.wait_until(lock, m_nextFrame);
+            continue;
+        }
+        // Stamped with its scheduled time: the sensor's pace does not depend on this thread's.
+        emitFrameLocked(m_nextFrame);
+        const auto period = std::chrono::duration_cast<Clock::duration>(
+            std::chrono::duration<double>(1.0 / std::max(0.01, m_settings.frameRate)));
+        m_nextFrame += period;
+        if (m_nextFrame + std::chrono::milliseconds(100) < now)
+            m_nextFrame = now;  // no burst of frames after a stall
+    }
+}
+
+void SimCamera::emitFrameLocked(std::chrono::steady_clock::time_point exposed)
+{
+    const StreamSettings& s = m_settings;
+    if (!s.pattern || s.pattern->bytes() == 0)
+        return;
+    ++m_frameNumber;
+    ++m_framesInAcquisition;
+    const uint64_t ticks = ticksAtLocked(exposed);
+
+    GrabFrameInfo info;
+    std::memset(&info, 0, sizeof info);
+    info.nWidth = static_cast<uint16_t>(s.width);
+    info.nHeight = static_cast<uint16_t>(s.height);
+    info.enPixelType = s.jpeg ? WOX_PIXEL_JPEG : s.pixelFormat;
+    info.nFrameNum = static_cast<uint32_t>(m_frameNumber);
+    info.nDevTimeStampHigh = static_cast<uint32_t>(ticks >> 32);
+    info.nDevTimeStampLow = static_cast<uint32_t>(ticks);
+    info.nHostTimeStamp = std::chrono::duration_cast<std::chrono::milliseconds>(
+                              std::chrono::system_clock::now().time_since_epoch())
+                              .count();
+
+    // Values the camera can report with a frame.
+    const uint32_t seconds = static_cast<uint32_t>(ticks / 1000000000ull);
+    const uint32_t cycles = static_cast<uint32_t>((ticks % 1000000000ull) / 125000ull);  // 8000 a second
+    const uint32_t cycleOffset = static_cast<uint32_t>(ticks % 125000ull) & 0x3FFF;
+    const uint32_t brightness = 128;
+    const uint32_t rgb[3] = {static_cast<uint32_t>(128 * s.balance[0]), static_cast<uint32_t>(128 * s.balance[1]),
+                             static_cast<uint32_t>(128 * s.balance[2])};
+    const uint32_t inputs = 0, outputs = 0;
+
+    if (s.chunkActive) {
+        const uint32_t m = s.chunkMask;
+        if (m & kChunkTimestamp) {
+            info.nSecondCount = seconds;
+            info.nCycleCount = cycles;
+            info.nCycleOffset = cycleOffset;
+        }
+        if (m & kChunkGain)
+            info.fGain = static_cast<float>(s.gain);
+        if (m & kChunkExposure)
+            info.fExposureTime = static_cast<float>(s.exposure);
+        if (m & kChunkBrightness)
+            info.nAverageBrightness = brightness;
+        if (m & kChunkWhiteBalance) {
+            info.nRed = rgb[0];
+            info.nGreen = rgb[1];
+            info.nBlue = rgb[2];
+        }
+        if (m & kChunkFrameCounter)
+            info.nFrameCounter = static_cast<uint32_t>(m_frameNumber);
+        if (m & kChunkTriggerCount)
+            info.nTriggerIndex = static_cast<uint32_t>(m_triggerIndex);
+        if (m & kChunkLines) {
+            info.nInput = inputs;
+            info.nOutput = outputs;
+        }
+        if (m & kChunkRoi) {
+            info.nOffsetX = static_cast<uint16_t>(s.offsetX);
+            info.nOffsetY = static_cast<uint16_t>(s.offsetY);
+            info.nChunkWidth = static_cast<uint16_t>(s.width);
+            info.nChunkHeight = static_cast<uint16_t>(s.height);
+        }
+    }
+
+    // Frame-specific information: the first bytes of the image, in mask-bit order.
+    std::vector<unsigned char> head;
+    if (s.frameSpecMask != 0 && !s.jpeg) {
+        auto word = [&](uint32_t w) {
+            unsigned char b[4];
+            putU32(b, w);
+            head.insert(head.end(), b, b + 4);
+        };
+        const uint32_t m = s.frameSpecMask;
+        if (m & 0x001)
+            word(((seconds & 0x1F) << 27) | ((cycles & 0x1FFF) << 14) | cycleOffset);
+        if (m & 0x002)
+            word(static_cast<uint32_t>(static_cast<int32_t>(std::lround(s.gain * 1000.0))));
+        if (m & 0x004)
+            word(static_cast<uint32_t>(static_cast<int32_t>(std::lround(s.exposure))));
+        if (m & 0x008)
+            word(brightness);
+        if (m & 0x010) {
+            const unsigned char wb[8] = {static_cast<unsigned char>(rgb[0]), static_cast<unsigned char>(rgb[0] >> 8),
+                                         static_cast<unsigned char>(rgb[1]), static_cast<unsigned char>(rgb[1] >> 8),
+                                         static_cast<unsigned char>(rgb[2]), static_cast<unsigned char>(rgb[2] >> 8),
+                                         static_cast<unsigned char>(rgb[2] >> 16),
+                                         static_cast<unsigned char>(rgb[2] >> 24)};
+            head.insert(head.end(), wb, wb + 8);
+        }
+        if (m & 0x020)
+            word(static_cast<uint32_t>(m_frameNumber));
+        if (m & 0x040)
+            word(static_cast<uint32_t>(m_triggerIndex));
+        if (m & 0x080)
+            word(inputs | (outputs << 8));
+        if (m & 0x100) {
+            // Even offsets and sizes, flagged by bit 0 of the first byte.
+            const unsigned char roi[8] = {
+                static_cast<unsigned char>((s.offsetX & 0xFE) | 1), static_cast<unsigned char>(s.offsetX >> 8),
+                static_cast<unsigned char>(s.offsetY), static_cast<unsigned char>(s.offsetY >> 8),
+                static_cast<unsigned char>(s.width & 0xFE), static_cast<unsigned char>(s.width >> 8),
+                static_cast<unsigned char>(s.height), static_cast<unsigned char>(s.height >> 8)};
+            head.insert(head.end(), roi, roi + 8);
+        }
+    }
+
+    // A JPEG frame's length is known once it is compressed; the payload size bounds the statistics.
+    const std::shared_ptr<const FramePattern> pattern = s.jpeg ? s.jpegSource : s.pattern;
+    if (!pattern)
+        return;
+    info.nFrameLen = static_cast<uint32_t>(s.pattern->bytes());
+    const uint64_t packets = (info.nFrameLen + s.packetSize - 1) / s.packetSize;
+    std::shared_ptr<const Frame> complete;
+    for (auto& entry : m_owners) {
+        Owner& o = entry.second;
+        if (!o.receiving)
+            continue;
+        const bool controller = entry.first == m_controller;
+        if (controller && m_transmission == WOX_TRANSTYPE_MULTICAST_WITHOUT_RECV)
+            continue;
+        if (!controller && m_transmission == WOX_TRANSTYPE_UNICAST)
+            continue;
+        if (m_frameLoss > 0 && m_random() % 1000 < m_frameLoss) {
+            ++o.stats.nLostFrameCount;
+            continue;
+        }
+        uint64_t lost = 0;
+        if (m_packetLoss > 0) {
+            for (uint64_t p = 0; p < packets; ++p)
+                lost += (m_random() % 1000) < m_packetLoss;
+            if (lost > 0 && o.resend) {
+                // Resend recovers up to its share of the frame's packets.
+                const uint64_t recoverable = packets * o.resendPercent / 100;
+                const uint64_t recovered = std::min(lost, recoverable);
+                o.stats.nRequestResendPacketCount += static_cast<int64_t>(lost);
+                o.stats.nResendPacketCount += static_cast<int64_t>(recovered);
+                lost -= recovered;
+            }
+        }
+        o.stats.nReceiveDataSize += info.nFrameLen;
+        if (lost > 0) {
+            o.stats.nLostPacketCount += static_cast<int64_t>(lost);
+            if (o.throwAbnormal) {
+                ++o.stats.nLostFrameCount;
+                continue;
+            }
+            GrabFrameInfo incomplete = info;
+            incomplete.nLostPacket = static_cast<uint32_t>(lost);
+            ++o.stats.nNetRecvFrameCount;
+            entry.first->pushFrame(
+                std::make_shared<const SimFrame>(incomplete, pattern, m_frameNumber, head, s.colour));
+            continue;
+        }
+        ++o.stats.nNetRecvFrameCount;
+        if (!complete)
+            complete = std::make_shared<const SimFrame>(info, pattern, m_frameNumber, head, s.colour);
+        entry.first->pushFrame(complete);
+    }
+
+    for (int e = 0; e < 2; ++e)
+        if (s.eventMask & (1u << e))
+            post([this, e] { fireEvent(kEvents[e].name, kEvents[e].id); });
+    const bool bounded = s.acquisitionMode == 0 || s.acquisitionMode == 1;
+    const uint64_t limit = s.acquisitionMode == 0 ? 1 : static_cast<uint64_t>(std::max<int64_t>(1, s.frameCount));
+    if (bounded && m_framesInAcquisition >= limit) {
+        m_acquiring = false;
+        if (s.eventMask & (1u << 3))
+            post([this] { fireEvent(kEvents[3].name, kEvents[3].id); });
+    }
+}
+
+// ------------------------------------------------------------------ callbacks
 
 int SimCamera::setExceptionCallback(Receiver* who, WOX_ExceptionCallBack cb, void* user)
 {
@@ -862,26 +1302,301 @@ int SimCamera::setEventCallback(Receiver* who, WOX_EventCallBack cb, void* user)
     return WOX_OK;
 }
 
-int SimCamera::optimalPacketSize() { return static_cast<int>(WOX_E_SUPPORT); }
-bool SimCamera::driverWorking() { return true; }
-int SimCamera::setTransmission(Receiver*, const WOX_TRANSMISSION_TYPE&) { return static_cast<int>(WOX_E_SUPPORT); }
-int SimCamera::setResend(Receiver*, bool, unsigned, unsigned) { return static_cast<int>(WOX_E_SUPPORT); }
-int SimCamera::forceIp(uint32_t, uint32_t, uint32_t) { return static_cast<int>(WOX_E_SUPPORT); }
-int SimCamera::setIpConfig(unsigned) { return static_cast<int>(WOX_E_SUPPORT); }
-int SimCamera::fileRead(const std::string&, const std::string&) { return static_cast<int>(WOX_E_SUPPORT); }
-int SimCamera::fileWrite(const std::string&, const std::string&) { return static_cast<int>(WOX_E_SUPPORT); }
-int SimCamera::fileProgress(int64_t&, int64_t&) { return static_cast<int>(WOX_E_SUPPORT); }
-int SimCamera::readDebugInfo(unsigned, unsigned char*, unsigned) { return 0; }
-int SimCamera::boardType(uint32_t&) { return static_cast<int>(WOX_E_SUPPORT); }
-int SimCamera::localUpgrade(const std::string&) { return static_cast<int>(WOX_E_SUPPORT); }
-int SimCamera::upgradeProgress(unsigned&) { return static_cast<int>(WOX_E_SUPPORT); }
-void SimCamera::startAcquisitionLocked() {}
-void SimCamera::stopAcquisitionLocked() {}
-void SimCamera::readSettingsLocked() {}
-void SimCamera::streamLoop() {}
-void SimCamera::emitFrameLocked() {}
-bool SimCamera::controllerReceives() const { return false; }
-void SimCamera::pollUpgradeLocked() {}
+// ------------------------------------------------------------------ network
+
+int SimCamera::optimalPacketSize()
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (m_config.model->transport != WOX_GIGE_DEVICE)
+        return static_cast<int>(WOX_E_SUPPORT);
+    if (m_lost)
+        return static_cast<int>(WOX_E_PRECONDITION);
+    const uint32_t mtu = m_config.hostMtu;
+    return static_cast<int>(std::min<uint32_t>(std::max<uint32_t>(mtu, 576), 9000) / 4 * 4);
+}
+
+bool SimCamera::driverWorking()
+{
+    return !m_lost;
+}
+
+int SimCamera::setTransmission(Receiver* who, const WOX_TRANSMISSION_TYPE& type)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (m_lost)
+        return static_cast<int>(WOX_E_PRECONDITION);
+    if (m_config.model->transport != WOX_GIGE_DEVICE)
+        return static_cast<int>(WOX_E_SUPPORT);
+    auto it = m_owners.find(who);
+    if (it == m_owners.end())
+        return static_cast<int>(WOX_E_CALLORDER);
+    const uint32_t t = type.enTransmissionType;
+    const bool multicast = t == WOX_TRANSTYPE_MULTICAST || t == WOX_TRANSTYPE_MULTICAST_WITHOUT_RECV;
+    if (!multicast && t != WOX_TRANSTYPE_UNICAST)
+        return static_cast<int>(WOX_E_PARAMETER);
+    if (multicast && (type.nDestIp >> 28) != 0xE)
+        return static_cast<int>(WOX_E_PARAMETER);  // not a multicast group
+    if (it->second.receiving)
+        return static_cast<int>(WOX_E_CALLORDER);
+    if (it->second.access == WOX_ACCESS_MONITOR) {
+        if (!multicast)
+            return static_cast<int>(WOX_E_GC_ACCESS);
+        it->second.multicastGroup = type.nDestIp;
+        return WOX_OK;
+    }
+    if (who != m_controller)
+        return static_cast<int>(WOX_E_GC_ACCESS);
+    m_transmission = t;
+    m_multicastGroup = multicast ? type.nDestIp : 0;
+    const int64_t destination = multicast ? type.nDestIp : m_config.hostIp;
+    m_inCameraWrite = true;
+    pokeInt("GevSCDA", destination);
+    pokeInt("GevSCPHostPort", multicast ? type.nDestPort : 0);
+    m_inCameraWrite = false;
+    return WOX_OK;
+}
+
+int SimCamera::setResend(Receiver* who, bool enable, unsigned percent, unsigned timeoutMs)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (m_config.model->transport != WOX_GIGE_DEVICE)
+        return static_cast<int>(WOX_E_SUPPORT);
+    auto it = m_owners.find(who);
+    if (it == m_owners.end())
+        return static_cast<int>(WOX_E_CALLORDER);
+    it->second.resend = enable;
+    it->second.resendPercent = percent;
+    it->second.resendTimeoutMs = timeoutMs;
+    return WOX_OK;
+}
+
+int SimCamera::forceIp(uint32_t ip, uint32_t mask, uint32_t gateway)
+{
+    // Asked before the camera's lock is taken: the system's lock is never taken inside it.
+    const bool conflict = SimSystem::instance().addressInUse(ip, this);
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (m_lost)
+        return static_cast<int>(WOX_E_PRECONDITION);
+    if (m_config.model->transport != WOX_GIGE_DEVICE)
+        return static_cast<int>(WOX_E_SUPPORT);
+    const bool contiguous = mask != 0 && ((~mask + 1) & ~mask) == 0;
+    const uint32_t host = ip & ~mask;
+    if (!contiguous || ip == 0 || (ip >> 28) >= 0xE || host == 0 || host == ~mask)
+        return static_cast<int>(WOX_E_PARAMETER);
+    if (gateway != 0 && (gateway & mask) != (ip & mask))
+        return static_cast<int>(WOX_E_PARAMETER);
+    if (m_controller != nullptr)
+        return static_cast<int>(WOX_E_ACCESS_DENIED);
+    if (conflict)
+        return static_cast<int>(WOX_E_IP_CONFLICT);
+    m_config.ip = ip;
+    m_config.mask = mask;
+    m_config.gateway = gateway;
+    m_inCameraWrite = true;
+    pokeInt("GevCurrentIPAddress", ip);
+    pokeInt("GevCurrentSubnetMask", mask);
+    pokeInt("GevCurrentDefaultGateway", gateway);
+    if (m_ipConfigBits & WOX_IP_CFG_BIT_STATIC) {
+        pokeInt("GevPersistentIPAddress", ip);
+        pokeInt("GevPersistentSubnetMask", mask);
+        pokeInt("GevPersistentDefaultGateway", gateway);
+    }
+    m_inCameraWrite = false;
+    return WOX_OK;
+}
+
+int SimCamera::setIpConfig(unsigned type)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (m_lost)
+        return static_cast<int>(WOX_E_PRECONDITION);
+    if (m_config.model->transport != WOX_GIGE_DEVICE)
+        return static_cast<int>(WOX_E_SUPPORT);
+    switch (type) {
+    case WOX_IP_CFG_LLA: m_ipConfigBits = WOX_IP_CFG_BIT_LLA; break;
+    case WOX_IP_CFG_STATIC: m_ipConfigBits = WOX_IP_CFG_BIT_LLA | WOX_IP_CFG_BIT_STATIC; break;
+    case WOX_IP_CFG_DHCP: m_ipConfigBits = WOX_IP_CFG_BIT_LLA | WOX_IP_CFG_BIT_DHCP; break;
+    default: return static_cast<int>(WOX_E_PARAMETER);
+    }
+    m_inCameraWrite = true;
+    pokeInt("GevCurrentIPConfigurationDHCP", (m_ipConfigBits & WOX_IP_CFG_BIT_DHCP) ? 1 : 0);
+    pokeInt("GevCurrentIPConfigurationPersistentIP", (m_ipConfigBits & WOX_IP_CFG_BIT_STATIC) ? 1 : 0);
+    m_inCameraWrite = false;
+    return WOX_OK;
+}
+
+// ------------------------------------------------------------------ file storage
+
+namespace {
+constexpr size_t kFileBlock = 1024;  // bytes a transfer moves at a time
+constexpr auto kFileBlockTime = std::chrono::microseconds(500);
+}  // namespace
+
+int SimCamera::fileRead(const std::string& entry, const std::string& localPath)
+{
+    std::lock_guard<std::mutex> op(m_fileOpLock);
+    std::vector<unsigned char> data;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (m_lost)
+            return static_cast<int>(WOX_E_PRECONDITION);
+        const int64_t index = m_nodeMap ? m_nodeMap->enumEntryValue("FileSelector", entry.c_str()) : -1;
+        if (index < 0)
+            return static_cast<int>(WOX_E_GC_ARGUMENT);
+        if (entry.rfind("UserSet", 0) == 0) {
+            auto it = m_userSets.find(index + 1);
+            data = it != m_userSets.end() ? it->second : m_defaults;
+        } else {
+            data = m_files[entry];
+        }
+    }
+    QFile file(QString::fromLocal8Bit(localPath.c_str()));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return static_cast<int>(WOX_E_PARAMETER);
+    m_fileTotal = static_cast<int64_t>(data.size());
+    m_fileDone = 0;
+    for (size_t at = 0; at < data.size(); at += kFileBlock) {
+        if (m_lost)
+            return static_cast<int>(WOX_E_PRECONDITION);
+        const size_t n = std::min(kFileBlock, data.size() - at);
+        if (file.write(reinterpret_cast<const char*>(data.data() + at), static_cast<qint64>(n)) !=
+            static_cast<qint64>(n))
+            return static_cast<int>(WOX_E_RESOURCE);
+        std::this_thread::sleep_for(kFileBlockTime);
+        m_fileDone = static_cast<int64_t>(at + n);
+    }
+    return WOX_OK;
+}
+
+int SimCamera::fileWrite(const std::string& entry, const std::string& localPath)
+{
+    std::lock_guard<std::mutex> op(m_fileOpLock);
+    int64_t index = -1;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (m_lost)
+            return static_cast<int>(WOX_E_PRECONDITION);
+        index = m_nodeMap ? m_nodeMap->enumEntryValue("FileSelector", entry.c_str()) : -1;
+    }
+    if (index < 0)
+        return static_cast<int>(WOX_E_GC_ARGUMENT);
+    QFile file(QString::fromLocal8Bit(localPath.c_str()));
+    if (!file.open(QIODevice::ReadOnly))
+        return static_cast<int>(WOX_E_PARAMETER);
+    const bool userSet = entry.rfind("UserSet", 0) == 0;
+    const uint64_t capacity = userSet ? m_registers.size() : m_config.model->storageBytes;
+    if (static_cast<uint64_t>(file.size()) > capacity)
+        return static_cast<int>(WOX_E_GC_RANGE);  // larger than the camera's storage
+    if (userSet && static_cast<uint64_t>(file.size()) != capacity)
+        return static_cast<int>(WOX_E_PARAMETER);  // not a user set of this camera
+    std::vector<unsigned char> data(static_cast<size_t>(file.size()));
+    m_fileTotal = static_cast<int64_t>(data.size());
+    m_fileDone = 0;
+    for (size_t at = 0; at < data.size(); at += kFileBlock) {
+        if (m_lost)
+            return static_cast<int>(WOX_E_PRECONDITION);
+        const size_t n = std::min(kFileBlock, data.size() - at);
+        if (file.read(reinterpret_cast<char*>(data.data() + at), static_cast<qint64>(n)) != static_cast<qint64>(n))
+            return static_cast<int>(WOX_E_RESOURCE);
+        std::this_thread::sleep_for(kFileBlockTime);
+        m_fileDone = static_cast<int64_t>(at + n);
+    }
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (m_lost)
+        return static_cast<int>(WOX_E_PRECONDITION);
+    if (userSet)
+        m_userSets[index + 1] = std::move(data);
+    else
+        m_files[entry] = std::move(data);
+    return WOX_OK;
+}
+
+int SimCamera::fileProgress(int64_t& completed, int64_t& total)
+{
+    if (m_lost)
+        return static_cast<int>(WOX_E_PRECONDITION);
+    completed = m_fileDone;
+    total = m_fileTotal;
+    return WOX_OK;
+}
+
+// ------------------------------------------------------------------ firmware
+
+int SimCamera::readDebugInfo(unsigned type, unsigned char* buffer, unsigned size)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (m_lost || type != WOX_DEBUG_INFO_BOARD_TYPE || size < 36)
+        return 0;
+    std::memset(buffer, 0, 36);
+    std::memcpy(buffer, "XWTQ", 4);
+    putU32(buffer + 32, m_config.model->boardType);
+    return 36;
+}
+
+int SimCamera::boardType(uint32_t& type)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (m_lost)
+        return static_cast<int>(WOX_E_PRECONDITION);
+    type = m_config.model->boardType;
+    return WOX_OK;
+}
+
+int SimCamera::localUpgrade(const std::string& path)
+{
+    QFile file(QString::fromLocal8Bit(path.c_str()));
+    if (!file.open(QIODevice::ReadOnly))
+        return static_cast<int>(WOX_E_PARAMETER);
+    WOX_FIRMWARE_HEADER header;
+    if (file.size() < static_cast<qint64>(sizeof header) ||
+        file.read(reinterpret_cast<char*>(&header), sizeof header) != static_cast<qint64>(sizeof header) ||
+        std::memcmp(header.chMagic, WOX_FIRMWARE_MAGIC, 8) != 0 ||
+        static_cast<uint64_t>(file.size()) != sizeof header + uint64_t(header.nImageSize))
+        return static_cast<int>(WOX_E_PARAMETER);  // not a firmware image
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (m_lost)
+        return static_cast<int>(WOX_E_PRECONDITION);
+    if (header.nBoardType != m_config.model->boardType)
+        return static_cast<int>(WOX_E_VERSION);  // built for another board
+    if (m_upgrading)
+        return static_cast<int>(WOX_E_CALLORDER);
+    stopAcquisitionLocked();
+    m_upgrading = true;
+    m_upgradeStart = Clock::now();
+    m_upgradeVersion = textOf(header.chVersion, sizeof header.chVersion);
+    m_upgradePercent = 0;
+    return WOX_OK;
+}
+
+void SimCamera::pollUpgradeLocked()
+{
+    if (!m_upgrading)
+        return;
+    const auto elapsed =
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - m_upgradeStart).count();
+    const unsigned duration = std::max(1u, simUpgradeDurationMs());
+    m_upgradePercent = static_cast<unsigned>(std::min<int64_t>(100, elapsed * 100 / duration));
+    if (m_upgradePercent < 100)
+        return;
+    // Done: the camera restarts with the new firmware.
+    m_upgrading = false;
+    m_version = m_upgradeVersion;
+    m_inCameraWrite = true;
+    writeIdentityLocked();
+    m_inCameraWrite = false;
+}
+
+int SimCamera::upgradeProgress(unsigned& percent)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (m_lost)
+        return static_cast<int>(WOX_E_PRECONDITION);
+    if (m_upgradePercent < 0)
+        return static_cast<int>(WOX_E_CALLORDER);
+    pollUpgradeLocked();
+    percent = static_cast<unsigned>(m_upgradePercent);
+    return WOX_OK;
+}
 
 // ------------------------------------------------------------------ worker thread
 

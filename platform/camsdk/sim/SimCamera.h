@@ -26,7 +26,9 @@ struct SimCameraConfig {
     std::string serial;
     std::string userId;
     uint32_t ip = 0, mask = 0, gateway = 0;
-    uint32_t hostIp = 0;
+    uint32_t hostIp = 0;       // the simulated adapter the camera is wired to
+    uint32_t hostMask = 0xFFFFFF00;
+    uint32_t hostMtu = 1500;
     uint64_t mac = 0;
     uint32_t deviceNumber = 0;
     bool inUseElsewhere = false;
@@ -102,7 +104,9 @@ private:
         unsigned access = 0;
         bool receiving = false;      // StartGrabbing made on this handle
         bool throwAbnormal = true;
-        bool resend = true;
+        bool resend = false;
+        unsigned resendPercent = 10;
+        unsigned resendTimeoutMs = 50;
         uint32_t multicastGroup = 0;  // group a monitor joined
         WOX_MATCH_INFO_NET_DETECT stats{};
     };
@@ -150,14 +154,14 @@ private:
     void stopAcquisitionLocked();
     void readSettingsLocked();
     uint64_t ticksLocked() const;
+    uint64_t ticksAtLocked(std::chrono::steady_clock::time_point when) const;
     void streamLoop();
-    void emitFrameLocked();
+    void emitFrameLocked(std::chrono::steady_clock::time_point exposed);
     void loseLocked(std::unique_lock<std::mutex>& lock);
     void post(std::function<void()> job);
     void workerLoop();
     void userSetSaveLocked(int64_t set);
     void userSetLoadLocked(int64_t set);
-    bool controllerReceives() const;
     void pollUpgradeLocked();
     std::string featureFileTextLocked();
     int applyFeatureTextLocked(const std::string& text);
@@ -174,12 +178,14 @@ private:
     bool m_inCameraWrite = false;
     std::map<std::string, uint64_t> m_addr;  // register addresses of the nodes the camera reacts to
     std::map<int64_t, std::vector<unsigned char>> m_userSets;
+    std::vector<std::pair<uint64_t, uint32_t>> m_userSetRanges;  // registers a user set holds
 
     std::unique_ptr<std::string> m_scriptedXml;
     unsigned m_scriptedStatus = 0;
     bool m_scriptedReportLength = true;
 
     std::atomic<bool> m_lost{false};
+    bool m_shutDown = false;  // removed from the system: never comes back
     bool m_inUseElsewhere = false;
     std::map<Receiver*, Owner> m_owners;
     Receiver* m_controller = nullptr;
@@ -197,6 +203,7 @@ private:
     uint64_t m_framesInAcquisition = 0;
     uint64_t m_triggerIndex = 0;
     unsigned m_pendingTriggers = 0;
+    std::vector<std::chrono::steady_clock::time_point> m_scheduledTriggers;  // action commands still to come
     std::chrono::steady_clock::time_point m_nextFrame;
     const std::chrono::steady_clock::time_point m_powerUp = std::chrono::steady_clock::now();
     int64_t m_timestampOffset = 0;
@@ -223,6 +230,7 @@ private:
     bool m_upgrading = false;
     std::chrono::steady_clock::time_point m_upgradeStart;
     std::string m_upgradeVersion;
+    int m_upgradePercent = -1;  // -1 until an upgrade was started
 };
 
 }  // namespace sim

@@ -108,6 +108,8 @@ void SimSystem::loadLocked()
         configs[i].mac = 0x02444F000000ull | (static_cast<uint64_t>(i + 1) << 8) |
                          static_cast<uint64_t>(std::hash<std::string>()(configs[i].serial) & 0xFF);
         configs[i].hostIp = m_adapter.ip;
+        configs[i].hostMask = m_adapter.mask;
+        configs[i].hostMtu = m_adapter.mtu;
         configs[i].deviceNumber = static_cast<uint32_t>(i);
         m_cameras.push_back(std::make_shared<SimCamera>(configs[i]));
     }

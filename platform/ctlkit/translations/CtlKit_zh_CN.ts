@@ -2,6 +2,13 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="zh_CN">
 <context>
+    <name>JUXCustomBrowserBtn</name>
+    <message>
+        <source>Browse</source>
+        <translation>浏览</translation>
+    </message>
+</context>
+<context>
     <name>JUXCustomDialog</name>
     <message>
         <source>OK</source>
@@ -21,6 +28,17 @@
     <message>
         <source>Close</source>
         <translation>关闭</translation>
+    </message>
+</context>
+<context>
+    <name>JUXCustomFolderSelectWidget</name>
+    <message>
+        <source>Select Folder</source>
+        <translation>选择文件夹</translation>
+    </message>
+    <message>
+        <source>Select File</source>
+        <translation>选择文件</translation>
     </message>
 </context>
 <context>

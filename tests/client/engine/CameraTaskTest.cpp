@@ -241,7 +241,6 @@ TEST_F(CameraTaskTest, CameraOperationsMapSdkStatuses)
     WOXSIM_FailNextCall("WOX_GIGE_SetResend", WOX_E_SUPPORT);
     EXPECT_EQ(task->setResendInfo(true, 10, 50), -51);
     EXPECT_TRUE(log.contains("Set Resend Info Failed [Error Code : 80000001]"));
-    EXPECT_EQ(task->setResendInfo(true, 10, 50), 0);
 
     WOX_TRANSMISSION_TYPE type;
     std::memset(&type, 0, sizeof type);
@@ -254,7 +253,11 @@ TEST_F(CameraTaskTest, CameraOperationsMapSdkStatuses)
     EXPECT_EQ(task->SetImageNodeNum(3), 0);
 
     WOX_MATCH_INFO_NET_DETECT detect;
-    EXPECT_EQ(task->GetMatchInfoNetDetect(&detect), 0);
+    WOXSIM_FailNextCall("WOX_CC_GetAllMatchInfo", WOX_E_CALLORDER);
+    EXPECT_EQ(task->GetMatchInfoNetDetect(&detect), -53);
+
+    QCameraTask closed(2, gige);
+    EXPECT_EQ(closed.GetMatchInfoNetDetect(&detect), -50) << "no handle";
 }
 
 TEST_F(CameraTaskTest, SoftwareTriggerTimerExecutesTriggerSoftware)

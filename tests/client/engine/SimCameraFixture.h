@@ -53,6 +53,12 @@ inline QStringList callList()
     return QString::fromLatin1(text.constData()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
+// The same, as one line for readable comparisons.
+inline std::string calls()
+{
+    return callList().join(QLatin1Char(' ')).toStdString();
+}
+
 inline int countCalls(const QString& function)
 {
     return callList().count(function);

@@ -87,6 +87,40 @@ TEST_F(StateImages, MissingStatePicturesFallBack)
     EXPECT_EQ(button.cBackgroundImage(JUXCustom::ItemNormal), QString());
 }
 
+TEST_F(StateImages, PictureButtonWithTextColoursItsTextPerState)
+{
+    // The tools' Refresh button: state pictures as its icon, a text colour per state.
+    JUXCustomPushButton button(QStringLiteral("Refresh"), nullptr, 0);
+    for (int status = 0; status < 4; ++status)
+        button.cSetBackgroundImage(paths[status], status);
+    button.setIconSize(QSize(20, 20));
+    button.cSetFontSize(16);
+    button.cSetFontColor(QColor(0, 0, 255));
+    button.cSetFontColor(QColor(255, 0, 0), JUXCustom::ItemDisabled);
+    EXPECT_EQ(button.cFontColor(JUXCustom::ItemHover), QColor(0, 0, 255));  // no hover colour: the normal one
+    EXPECT_EQ(button.cFontColor(JUXCustom::ItemDisabled), QColor(255, 0, 0));
+    const QSize hint = button.sizeHint();
+    EXPECT_GE(hint.width(), 20 + button.fontMetrics().horizontalAdvance(QStringLiteral("Refresh")));
+    button.setFixedSize(hint + QSize(5, 0));
+    button.show();
+
+    auto textHas = [&button](auto isColour) {
+        const QImage shot = button.grab().toImage();
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 28; x < shot.width(); ++x)
+                if (isColour(QColor(shot.pixel(x, y))))
+                    return true;
+        return false;
+    };
+    auto blue = [](const QColor& c) { return c.blue() > 180 && c.red() < 90 && c.green() < 90; };
+    auto red = [](const QColor& c) { return c.red() > 180 && c.blue() < 90 && c.green() < 90; };
+    EXPECT_TRUE(textHas(blue));
+    EXPECT_FALSE(textHas(red));
+    button.setEnabled(false);
+    EXPECT_TRUE(textHas(red));
+    EXPECT_FALSE(textHas(blue));
+}
+
 TEST(JUXCustomPushButtonTest, ControlClickSwallowsAHastyRepeat)
 {
     for (bool on : {false, true}) {

@@ -9,6 +9,7 @@
 #include "JUXCustomTestResponder.h"
 #include "TestEnvironment.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QSignalSpy>
@@ -130,6 +131,22 @@ TEST(JUXCustomBackgroundWidgetTest, PositionFlagsLeaveAnEdgeOfTheColour)
     frame.SetPositionFlags(JUXCustomBackgroundWidget::EdgeTop);
     frame.setFixedSize(326, 122);
     EXPECT_EQ(content->geometry(), QRect(0, 1, 326, 121));
+}
+
+TEST(JUXCustomBackgroundWidgetTest, CallersMayLayItOutThemselves)
+{
+    // The live view's status bar is a dark background widget with its own row of labels.
+    JUXCustomBackgroundWidget bar;
+    bar.SetBackgroundColor(QColor(0x32, 0x32, 0x32));
+    auto* row = new QHBoxLayout(&bar);
+    EXPECT_EQ(bar.layout(), row);
+    auto* first = new QLabel(QStringLiteral("Acquisition Rate"));
+    auto* second = new QLabel(QStringLiteral("Resolution"));
+    row->addWidget(first);
+    row->addWidget(second);
+    bar.resize(300, 25);
+    bar.show();
+    EXPECT_LT(first->geometry().right(), second->geometry().left());
 }
 
 TEST(JUXCustomFolderSelectWidgetTest, FolderModeAsksForAFolder)

@@ -300,6 +300,7 @@ TEST_F(MultiSquareTest, BackgroundSettings)
     grid.setAllCellWidgetVisible(true);
     EXPECT_TRUE(a->isVisible());
     EXPECT_TRUE(SIndex(0, 1) < SIndex(1, 0));
+    EXPECT_TRUE(grid.acceptDrops());  // device-tree drops reach the grid's drag handlers
     EXPECT_FALSE(SIndex(-1, 0).isValid());
     grid.grab();
 }

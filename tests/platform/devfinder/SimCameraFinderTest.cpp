@@ -9,6 +9,7 @@
 #include "WOXSim.h"
 #include "ZELInterface.h"
 
+#include <QFile>
 #include <QSet>
 #include <QSettings>
 #include <gtest/gtest.h>
@@ -45,7 +46,7 @@ protected:
     {
         recorder->clear();
         finder->Refresh();
-        ASSERT_TRUE(dorvtest::waitUntil([&] { return recorder->count("end") == 1 && !finder->isRefreshing(); }));
+        ASSERT_TRUE(dorvtest::waitUntil([&] { return recorder->count("end") == 1 && !finder->isRefreshing(); }, kPassTimeoutMs));
     }
 
     // The first GigE (or USB3) camera the finder reported in the last pass.
@@ -128,31 +129,48 @@ TEST_F(SimCameraFinderTest, FirstPassReportsTheSimulatedAdapterAndEachCameraOnce
     EXPECT_EQ(recorder->reports.size(), 1);
 }
 
-TEST_F(SimCameraFinderTest, CameraMovedToAnotherSubnetIsReportedUnreachable)
+TEST_F(SimCameraFinderTest, CameraOutsideItsAdaptersSubnetIsReportedUnreachable)
 {
-    pass();
-    const StructDeviceInfo camera = firstReported(TransportGigE);
-    ASSERT_GE(camera.deviceId, 0);
+    // The simulated adapter is 192.168.10.1/24.
+    struct Case {
+        const char* what;
+        const char* ip;
+        const char* mask;
+    };
+    const Case cases[] = {
+        {"moved to another subnet", "10.254.0.5", "255.255.0.0"},
+        {"adapter outside the camera's own subnet", "192.168.10.11", "255.255.255.252"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString iniPath = ZELInterface::programDataPath() + QStringLiteral("/SimCameras.ini");
+        QFile::remove(iniPath);
+        WOXSIM_Reset();
+        recorder.reset();
+        finder = std::make_unique<QDevFinder>();
+        recorder = std::make_unique<FinderRecorder>(*finder);
+        pass();
+        const StructDeviceInfo camera = firstReported(TransportGigE);
+        ASSERT_GE(camera.deviceId, 0);
 
-    // The first simulated camera now answers from 10.254.0.5/16, behind the same adapter.
-    const QString folder = ZELInterface::programDataPath();
-    ASSERT_FALSE(folder.isEmpty());
-    QSettings ini(folder + QStringLiteral("/SimCameras.ini"), QSettings::IniFormat);
-    ini.setValue(QStringLiteral("Cameras/Count"), 3);
-    ini.setValue(QStringLiteral("Camera1/Ip"), QStringLiteral("10.254.0.5"));
-    ini.setValue(QStringLiteral("Camera1/Mask"), QStringLiteral("255.255.0.0"));
-    ini.sync();
-    WOXSIM_Reset();
+        // The first simulated camera now answers from the case's address, behind the same adapter.
+        QSettings ini(iniPath, QSettings::IniFormat);
+        ini.setValue(QStringLiteral("Cameras/Count"), 3);
+        ini.setValue(QStringLiteral("Camera1/Ip"), QString::fromLatin1(c.ip));
+        ini.setValue(QStringLiteral("Camera1/Mask"), QString::fromLatin1(c.mask));
+        ini.sync();
+        WOXSIM_Reset();
 
-    pass();
-    ASSERT_EQ(recorder->count("updateDev"), 1);
-    const StructDeviceInfo moved = recorder->of("updateDev").first().device();
-    EXPECT_EQ(moved.deviceId, camera.deviceId);
-    EXPECT_EQ(moved.deviceState, quint32(DeviceState::CameraNoReachable));
-    EXPECT_EQ(CameraInfoView(moved.cameraInfo).gigeIp(), ZELInterface::strIP2IntIP(QStringLiteral("10.254.0.5")));
-    EXPECT_EQ(moved.netInfo.adapterMac, camera.netInfo.adapterMac);  // still behind its adapter
-    EXPECT_EQ(recorder->count("newDev"), 0);
-    EXPECT_EQ(recorder->count("deleteDev"), 0);
+        pass();
+        ASSERT_EQ(recorder->count("updateDev"), 1);
+        const StructDeviceInfo moved = recorder->of("updateDev").first().device();
+        EXPECT_EQ(moved.deviceId, camera.deviceId);
+        EXPECT_EQ(moved.deviceState, quint32(DeviceState::CameraNoReachable));
+        EXPECT_EQ(CameraInfoView(moved.cameraInfo).gigeIp(), ZELInterface::strIP2IntIP(QString::fromLatin1(c.ip)));
+        EXPECT_EQ(moved.netInfo.adapterMac, camera.netInfo.adapterMac);  // still behind its adapter
+        EXPECT_EQ(recorder->count("newDev"), 0);
+        EXPECT_EQ(recorder->count("deleteDev"), 0);
+    }
 }
 
 TEST_F(SimCameraFinderTest, CameraStreamingToAGroupIsOfferedAsMulticast)
@@ -160,12 +178,14 @@ TEST_F(SimCameraFinderTest, CameraStreamingToAGroupIsOfferedAsMulticast)
     pass();
     const StructDeviceInfo camera = firstReported(TransportGigE);
     ASSERT_GE(camera.deviceId, 0);
-    // Another client controls the camera and has pointed its stream at a group.
-    openHandle(camera, WOX_ACCESS_CONTROL);
+    // Another client controls the camera and sends its stream to a group.
+    WOX_HANDLE controller = openHandle(camera, WOX_ACCESS_CONTROL);
     const quint32 group = ZELInterface::strIP2IntIP(QStringLiteral("239.192.1.5"));
-    ASSERT_EQ(WOXSIM_SetFeature(gigeSerial(camera).toUtf8().constData(), "GevSCDA",
-                                QByteArray::number(group).constData()),
-              WOX_OK);
+    WOX_TRANSMISSION_TYPE transmission{};
+    transmission.enTransmissionType = WOX_TRANSTYPE_MULTICAST;
+    transmission.nDestIp = group;
+    transmission.nDestPort = 1042;
+    ASSERT_EQ(WOX_GIGE_SetTransmissionType(controller, &transmission), WOX_OK);
 
     pass();
     ASSERT_EQ(recorder->count("updateDev"), 1);
@@ -174,8 +194,10 @@ TEST_F(SimCameraFinderTest, CameraStreamingToAGroupIsOfferedAsMulticast)
     EXPECT_EQ(seen.deviceState, quint32(DeviceState::MulticastDisConnect));
     EXPECT_EQ(seen.multicastIp, group);
 
-    // A unicast stream of a controlled camera is simply in use.
-    ASSERT_EQ(WOXSIM_SetFeature(gigeSerial(camera).toUtf8().constData(), "GevSCDA", "0xC0A80A01"), WOX_OK);
+    // Back to unicast: the camera is simply in use.
+    transmission.enTransmissionType = WOX_TRANSTYPE_UNICAST;
+    transmission.nDestIp = 0;
+    ASSERT_EQ(WOX_GIGE_SetTransmissionType(controller, &transmission), WOX_OK);
     pass();
     ASSERT_EQ(recorder->count("updateDev"), 1);
     EXPECT_EQ(recorder->of("updateDev").first().device().deviceState, quint32(DeviceState::CameraInUse));
@@ -276,7 +298,7 @@ TEST_F(SimCameraFinderTest, AddRemoteDeviceReturnsTheNewIdAfterItsReport)
     FinderRecorder scoutRecorder(scout);
     scout.setEnumDeviceType(TransportGigE);
     scout.Refresh();
-    ASSERT_TRUE(dorvtest::waitUntil([&] { return scoutRecorder.count("end") == 1; }));
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return scoutRecorder.count("end") == 1; }, kPassTimeoutMs));
     ASSERT_GT(scoutRecorder.count("newDev"), 0);
     const StructDeviceInfo seen = scoutRecorder.of("newDev").first().device();
 

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <stdlib.h>
 #include <random>
 #include <string>
 
@@ -15,24 +16,30 @@ using frames::Bytes;
 
 namespace {
 
-class Conversion : public dorvtest::IsolatedTest
+// Every case runs on the processor's best build of the pixel loops and on the baseline one.
+class Conversion : public dorvtest::IsolatedTest, public ::testing::WithParamInterface<const char*>
 {
 protected:
     void SetUp() override
     {
         IsolatedTest::SetUp();
+        if (std::string(GetParam()) == "generic")
+            setenv("DORV_IMGCODEC_ISA", "generic", 1);
+        else
+            unsetenv("DORV_IMGCODEC_ISA");
         handle = WOX_IC_CreateHandle();
         ASSERT_NE(handle, nullptr);
     }
     void TearDown() override
     {
         EXPECT_EQ(WOX_IC_DestroyHandle(handle), WOX_IC_OK);
+        unsetenv("DORV_IMGCODEC_ISA");
         IsolatedTest::TearDown();
     }
 
     static uint32_t bytesPerPixel(uint32_t type)
     {
-        return type == WOX_IC_PIXEL_MONO8 ? 1 : type == WOX_IC_PIXEL_RGB8 ? 3 : 4;
+        return type == WOX_IC_PIXEL_MONO8 ? 1 : type == WOX_IC_PIXEL_DISPLAY32 ? 4 : 3;
     }
 
     Bytes convert(uint32_t srcType, const Bytes& src, int w, int h, uint32_t dstType, uint32_t method,
@@ -73,9 +80,10 @@ struct PointCase {
     Bytes expected;
 };
 
-TEST_F(Conversion, PointFormatsMatchGoldenFrames)
+TEST_P(Conversion, PointFormatsMatchGoldenFrames)
 {
-    const uint32_t M8 = WOX_IC_PIXEL_MONO8, RGB = WOX_IC_PIXEL_RGB8, D32 = WOX_IC_PIXEL_DISPLAY32;
+    const uint32_t M8 = WOX_IC_PIXEL_MONO8, RGB = WOX_IC_PIXEL_RGB8, BGR = WOX_IC_PIXEL_BGR8,
+                   D32 = WOX_IC_PIXEL_DISPLAY32;
     const std::vector<PointCase> cases = {
         {"mono8 to mono8", WOX_IC_PIXEL_MONO8, 3, 1, {0, 128, 255}, M8, {0, 128, 255}},
         {"mono8 to rgb", WOX_IC_PIXEL_MONO8, 3, 1, {0, 128, 255}, RGB, {0, 0, 0, 128, 128, 128, 255, 255, 255}},
@@ -98,6 +106,11 @@ TEST_F(Conversion, PointFormatsMatchGoldenFrames)
         {"bgr to rgb", WOX_IC_PIXEL_BGR8, 1, 1, {30, 20, 10}, RGB, {10, 20, 30}},
         {"bgr to display", WOX_IC_PIXEL_BGR8, 1, 1, {30, 20, 10}, D32, {30, 20, 10, 255}},
         {"bgr to mono", WOX_IC_PIXEL_BGR8, 1, 1, {30, 20, 10}, M8, {18}},
+        {"bgr to bgr", WOX_IC_PIXEL_BGR8, 1, 1, {30, 20, 10}, BGR, {30, 20, 10}},
+        {"rgb to bgr", WOX_IC_PIXEL_RGB8, 1, 1, {10, 20, 30}, BGR, {30, 20, 10}},
+        {"mono10 packed to bgr", WOX_IC_PIXEL_MONO10_PACKED, 1, 1, {0x80}, BGR, {128, 128, 128}},
+        {"uyvy to bgr", WOX_IC_PIXEL_YUV422_UYVY, 3, 1, {128, 100, 228, 100, 28, 100}, BGR,
+         {100, 29, 240, 100, 29, 240, 0, 134, 100}},
         {"uyvy grey, odd count", WOX_IC_PIXEL_YUV422_UYVY, 3, 1, {128, 50, 128, 200, 128, 90}, RGB,
          {50, 50, 50, 200, 200, 200, 90, 90, 90}},
         {"uyvy red-ish", WOX_IC_PIXEL_YUV422_UYVY, 2, 1, {128, 100, 228, 100}, RGB, {240, 29, 100, 240, 29, 100}},
@@ -125,6 +138,8 @@ Bytes expand(const std::vector<Rgb>& px, uint32_t dstType)
     for (const Rgb& p : px) {
         if (dstType == WOX_IC_PIXEL_RGB8) {
             out.insert(out.end(), {uint8_t(p.r), uint8_t(p.g), uint8_t(p.b)});
+        } else if (dstType == WOX_IC_PIXEL_BGR8) {
+            out.insert(out.end(), {uint8_t(p.b), uint8_t(p.g), uint8_t(p.r)});
         } else if (dstType == WOX_IC_PIXEL_DISPLAY32) {
             out.insert(out.end(), {uint8_t(p.b), uint8_t(p.g), uint8_t(p.r), 255});
         } else {
@@ -134,7 +149,7 @@ Bytes expand(const std::vector<Rgb>& px, uint32_t dstType)
     return out;
 }
 
-TEST_F(Conversion, EveryBayerFormatMethodAndTargetKeepsFlatColours)
+TEST_P(Conversion, EveryBayerFormatMethodAndTargetKeepsFlatColours)
 {
     // A flat colour must come out unchanged everywhere, borders included: any mix-up of
     // the order, the depth reduction or the packing shows as a wrong channel.
@@ -147,8 +162,8 @@ TEST_F(Conversion, EveryBayerFormatMethodAndTargetKeepsFlatColours)
                 rgb.insert(rgb.end(), {uint8_t(colour.r), uint8_t(colour.g), uint8_t(colour.b)});
             const Bytes src = frames::encode(frames::mosaicOf(rgb, w, h, t.redX, t.redY), t.depth, t.store);
             for (uint32_t method : {0u, 1u, 2u}) {
-                for (uint32_t dst : {uint32_t(WOX_IC_PIXEL_RGB8), uint32_t(WOX_IC_PIXEL_DISPLAY32),
-                                     uint32_t(WOX_IC_PIXEL_MONO8)}) {
+                for (uint32_t dst : {uint32_t(WOX_IC_PIXEL_RGB8), uint32_t(WOX_IC_PIXEL_BGR8),
+                                     uint32_t(WOX_IC_PIXEL_DISPLAY32), uint32_t(WOX_IC_PIXEL_MONO8)}) {
                     SCOPED_TRACE(std::string(t.name) + " " + std::to_string(w) + "x" + std::to_string(h)
                                  + " method " + std::to_string(method) + " target " + std::to_string(dst));
                     EXPECT_EQ(convert(t.codec, src, w, h, dst, method),
@@ -159,7 +174,7 @@ TEST_F(Conversion, EveryBayerFormatMethodAndTargetKeepsFlatColours)
     }
 }
 
-TEST_F(Conversion, BayerBordersOfAnOddFrameMirrorInward)
+TEST_P(Conversion, BayerBordersOfAnOddFrameMirrorInward)
 {
     // 3x3 RGGB, every pixel a border pixel:
     //   R10 G20 R30
@@ -193,7 +208,7 @@ TEST_F(Conversion, BayerBordersOfAnOddFrameMirrorInward)
               expand(swapped(nearest), WOX_IC_PIXEL_DISPLAY32));
 }
 
-TEST_F(Conversion, EdgeAwareMethodKeepsAGreyStepSharpWhereBilinearBlurs)
+TEST_P(Conversion, EdgeAwareMethodKeepsAGreyStepSharpWhereBilinearBlurs)
 {
     for (bool vertical : {true, false}) {
         for (auto [w, h] : {std::pair<int, int>{8, 6}, {7, 7}, {11, 5}}) {
@@ -317,7 +332,7 @@ private:
     Bytes m_green;
 };
 
-TEST_F(Conversion, BayerInteriorAndBordersFollowTheSameRulesAtEverySize)
+TEST_P(Conversion, BayerInteriorAndBordersFollowTheSameRulesAtEverySize)
 {
     std::mt19937 rng(1234);
     const std::pair<int, int> sizes[] = {{2, 2}, {3, 2}, {2, 3}, {4, 4}, {5, 5}, {6, 7}, {9, 8}, {31, 17}, {64, 40}};
@@ -337,12 +352,14 @@ TEST_F(Conversion, BayerInteriorAndBordersFollowTheSameRulesAtEverySize)
                           expand(expected, WOX_IC_PIXEL_RGB8));
                 EXPECT_EQ(convert(t.codec, mosaic, w, h, WOX_IC_PIXEL_DISPLAY32, method),
                           expand(expected, WOX_IC_PIXEL_DISPLAY32));
+                EXPECT_EQ(convert(t.codec, mosaic, w, h, WOX_IC_PIXEL_BGR8, method),
+                          expand(expected, WOX_IC_PIXEL_BGR8));
             }
         }
     }
 }
 
-TEST_F(Conversion, BadRequestsGetAStatusAndLeaveTheTargetAlone)
+TEST_P(Conversion, BadRequestsGetAStatusAndLeaveTheTargetAlone)
 {
     const Bytes four(4, 7);
     struct Case {
@@ -359,7 +376,7 @@ TEST_F(Conversion, BadRequestsGetAStatusAndLeaveTheTargetAlone)
         {"unknown source", 99, 2, 2, 4, WOX_IC_PIXEL_RGB8, 1, 12, WOX_IC_E_NOT_SUPPORTED},
         {"display format is no source", WOX_IC_PIXEL_DISPLAY32, 1, 1, 4, WOX_IC_PIXEL_RGB8, 1, 12,
          WOX_IC_E_NOT_SUPPORTED},
-        {"unknown target", WOX_IC_PIXEL_MONO8, 2, 2, 4, WOX_IC_PIXEL_BGR8, 1, 12, WOX_IC_E_NOT_SUPPORTED},
+        {"unknown target", WOX_IC_PIXEL_MONO8, 2, 2, 4, WOX_IC_PIXEL_MONO10, 1, 12, WOX_IC_E_NOT_SUPPORTED},
         {"short source", WOX_IC_PIXEL_MONO10, 2, 2, 4, WOX_IC_PIXEL_MONO8, 1, 4, WOX_IC_E_PARAM},
         {"short packed source", WOX_IC_PIXEL_MONO12_PACKED, 3, 1, 3, WOX_IC_PIXEL_MONO8, 1, 3, WOX_IC_E_PARAM},
         {"small target", WOX_IC_PIXEL_MONO8, 2, 2, 4, WOX_IC_PIXEL_RGB8, 1, 11, WOX_IC_E_BUFFER_SMALL},
@@ -391,7 +408,7 @@ TEST_F(Conversion, BadRequestsGetAStatusAndLeaveTheTargetAlone)
     EXPECT_EQ(WOX_IC_ConvertPixelType(&dummy, &p), WOX_IC_E_HANDLE);
 }
 
-TEST_F(Conversion, PixelSizesOfEveryFormat)
+TEST_P(Conversion, PixelSizesOfEveryFormat)
 {
     EXPECT_EQ(WOX_IC_GetPixelSize(WOX_IC_PIXEL_MONO8, 5, 3), 15u);
     EXPECT_EQ(WOX_IC_GetPixelSize(WOX_IC_PIXEL_MONO12, 5, 3), 30u);
@@ -401,5 +418,7 @@ TEST_F(Conversion, PixelSizesOfEveryFormat)
     EXPECT_EQ(WOX_IC_GetPixelSize(WOX_IC_PIXEL_DISPLAY32, 5, 3), 60u);
     EXPECT_EQ(WOX_IC_GetPixelSize(31, 5, 3), 0u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Isa, Conversion, ::testing::Values("best", "generic"));
 
 }  // namespace

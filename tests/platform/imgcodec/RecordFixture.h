@@ -22,6 +22,7 @@ struct VideoInfo {
     double rate = 0;
     int packets = 0;
     int decoded = 0;
+    int y = -1, u = -1, v = -1;  // centre pixel of the first decoded 4:2:0 frame
 };
 
 // Reads the file with FFmpeg's demuxer and decodes every frame.
@@ -47,8 +48,14 @@ inline VideoInfo probe(const std::string& path)
         AVPacket* pkt = av_packet_alloc();
         AVFrame* frame = av_frame_alloc();
         auto drain = [&] {
-            while (avcodec_receive_frame(dec, frame) == 0)
-                ++info.decoded;
+            while (avcodec_receive_frame(dec, frame) == 0) {
+                if (info.decoded++ == 0 && frame->data[2]) {
+                    const int cx = frame->width / 2, cy = frame->height / 2;
+                    info.y = frame->data[0][cy * frame->linesize[0] + cx];
+                    info.u = frame->data[1][cy / 2 * frame->linesize[1] + cx / 2];
+                    info.v = frame->data[2][cy / 2 * frame->linesize[2] + cx / 2];
+                }
+            }
         };
         while (av_read_frame(ctx, pkt) >= 0) {
             if (pkt->stream_index == index) {

@@ -55,6 +55,50 @@ TEST_F(Record, SixtyFramesOpenInFFmpegWithCountSizeAndRate)
     }
 }
 
+TEST_F(Record, ColoursSurviveTheRecording)
+{
+    // Orange (200, 100, 50) in BT.601: full range for Motion JPEG, video range for H.264.
+    struct Yuv {
+        int y, u, v;
+    };
+    const Yuv full{124, 86, 182};
+    const Yuv video{123, 91, 175};
+    const int w = 32, h = 16;
+    Bytes rgb, bgr, uyvy;
+    for (int i = 0; i < w * h; ++i) {
+        rgb.insert(rgb.end(), {200, 100, 50});
+        bgr.insert(bgr.end(), {50, 100, 200});
+    }
+    for (int i = 0; i < w * h / 2; ++i)
+        uyvy.insert(uyvy.end(), {86, 124, 182, 124});
+    struct Source {
+        const char* name;
+        uint32_t type;
+        Bytes frame;
+    };
+    const Source sources[] = {
+        {"rgb", WOX_IC_PIXEL_RGB8, rgb},
+        {"bgr", WOX_IC_PIXEL_BGR8, bgr},
+        {"bayer", WOX_IC_PIXEL_BAYER_GR8, frames::mosaicOf(rgb, w, h, 1, 0)},
+        {"yuv", WOX_IC_PIXEL_YUV422_UYVY, uyvy},
+    };
+    for (const Source& s : sources) {
+        for (uint32_t container : {uint32_t(WOX_IC_CONTAINER_AVI), uint32_t(WOX_IC_CONTAINER_MP4)}) {
+            SCOPED_TRACE(std::string(s.name) + (container ? " avi" : " mp4"));
+            const std::string file = path(container ? "colour.avi" : "colour.mp4");
+            ASSERT_EQ(start(file, container, s.type, w, h, 10.0f, 4000), WOX_IC_OK);
+            for (int i = 0; i < 3; ++i)
+                ASSERT_EQ(WOX_IC_InputData(handle, s.frame.data(), uint32_t(s.frame.size())), WOX_IC_OK);
+            ASSERT_EQ(WOX_IC_StopRecord(handle), WOX_IC_OK);
+            const VideoInfo v = probe(file);
+            const Yuv& want = container ? full : video;
+            EXPECT_NEAR(v.y, want.y, 3);
+            EXPECT_NEAR(v.u, want.u, 3);
+            EXPECT_NEAR(v.v, want.v, 3);
+        }
+    }
+}
+
 TEST_F(Record, InputOutsideARecordingIsRefusedAndStopIsHarmless)
 {
     const Bytes f = frameOf(WOX_IC_PIXEL_MONO8, 32, 32, 0);

@@ -1,0 +1,122 @@
+#include "SaveRules.h"
+
+#include "ZELInterface.h"
+
+#include <QDir>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <cstring>
+
+namespace SaveRules {
+
+namespace {
+
+constexpr int64_t kGiB = int64_t(1) << 30;
+constexpr int64_t kNearlyFullBytes = 4 * kGiB;
+
+}  // namespace
+
+uint32_t JpegQuality(int imgQuality)
+{
+    const int q = std::clamp(imgQuality, 0, 100);
+    return uint32_t(float(q) / 100.0f * 49.0f + 50.0f);
+}
+
+uint32_t VideoBitRate(int videoQuality)
+{
+    const int q = std::clamp(videoQuality, 0, 100);
+    return uint32_t(float(q) / 100.0f * 8036.0f + 128.0f);
+}
+
+int64_t TimeUnitMs(int unit)
+{
+    switch (unit) {
+    case 1:
+        return 1000;
+    case 2:
+        return 60000;
+    case 3:
+        return 3600000;
+    default:
+        return 0;
+    }
+}
+
+uint32_t FrameSpan(int spanFrames)
+{
+    return spanFrames < 1 ? 1u : uint32_t(spanFrames);
+}
+
+bool IsDiskFull(int64_t freeBytes, uint32_t width, uint32_t height, bool recording)
+{
+    if (freeBytes < 0 || freeBytes >= kNearlyFullBytes)
+        return false;
+    int64_t limit = int64_t(width) * int64_t(height) / 2;
+    if (recording)
+        limit *= 4;
+    return freeBytes <= limit;
+}
+
+QString PictureExtension(int imgFormat)
+{
+    switch (imgFormat) {
+    case 0:
+        return QStringLiteral("bmp");
+    case 1:
+        return QStringLiteral("jpg");
+    default:
+        return QStringLiteral("raw");
+    }
+}
+
+uint32_t HighestPictureIndex(const QString& folder, const QString& prefix)
+{
+    const QRegularExpression pattern(QStringLiteral("^%1([0-9]{1,10})\\.(bmp|jpg|raw)$")
+                                         .arg(QRegularExpression::escape(prefix)));
+    uint32_t highest = 0;
+    const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+    for (const QString& name : names) {
+        const QRegularExpressionMatch match = pattern.match(name);
+        if (!match.hasMatch())
+            continue;
+        bool ok = false;
+        const qulonglong n = match.captured(1).toULongLong(&ok);
+        if (ok && n <= 0xFFFFFFFFull)
+            highest = std::max(highest, uint32_t(n));
+    }
+    return highest;
+}
+
+QString OutputFolder(const QString& setting)
+{
+    QString folder = QDir::fromNativeSeparators(setting.trimmed());
+    if (folder.endsWith(QLatin1Char('/')) && folder.size() > 1)
+        folder.chop(1);
+    // An empty setting would put pictures at the root of the file system.
+    if (folder.isEmpty())
+        folder = ZELInterface::userDataPath() + QStringLiteral("/Data");
+    return folder;
+}
+
+bool FillRecordParam(WOX_IC_RecordParam& record, uint32_t codecPixelType, uint32_t width, uint32_t height,
+                     float frameRate, int videoQuality, int recordFormat, const QString& path,
+                     char (&pathBuffer)[kMaxRecordPathBytes + 1])
+{
+    std::memset(&record, 0, sizeof record);
+    std::memset(pathBuffer, 0, sizeof pathBuffer);
+    const QByteArray utf8 = path.toUtf8();
+    if (utf8.isEmpty() || utf8.size() > kMaxRecordPathBytes)
+        return false;
+    std::memcpy(pathBuffer, utf8.constData(), size_t(utf8.size()));
+    record.pixelType = codecPixelType;
+    record.width = uint16_t(std::min<uint32_t>(width, 0xFFFF));
+    record.height = uint16_t(std::min<uint32_t>(height, 0xFFFF));
+    record.frameRate = frameRate;
+    record.bitRate = VideoBitRate(videoQuality);
+    record.container = recordFormat == 0 ? WOX_IC_CONTAINER_AVI : WOX_IC_CONTAINER_MP4;
+    record.filePath = pathBuffer;
+    return true;
+}
+
+}  // namespace SaveRules

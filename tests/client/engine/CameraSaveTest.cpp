@@ -1,0 +1,486 @@
+// Saving pictures and recording on a simulated camera: the save thread driven frame by
+// frame through software triggers, a movable clock and an injected free-space probe.
+#include "QCameraTask.h"
+
+#include "AppErrorCode.h"
+#include "COMMONINTERFACE.h"
+#include "IZELListen.h"
+#include "SimCameraFixture.h"
+#include "TestClock.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
+#include <atomic>
+#include <vector>
+
+struct QCameraTaskTestAccess {
+    static uint32_t saveRounds(const QCameraTask& t) { return t.m_saveRounds.load(); }
+};
+
+using enginetest::SimCameraTest;
+using enginetest::serialOf;
+
+namespace {
+
+constexpr uint32_t kAccessControl = 3;
+constexpr int kCameraIndex = 5;
+constexpr uint32_t kWidth = 320;
+constexpr uint32_t kHeight = 240;
+
+class StopListener : public IZELListen
+{
+public:
+    void OnNotify(int event, void* data) override
+    {
+        if (event == LISTEN_SAVE_STOPPED && data)
+            events.push_back(*static_cast<SaveStoppedEvent*>(data));
+    }
+    std::vector<SaveStoppedEvent> events;
+};
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+int packetsIn(const QString& file)
+{
+    AVFormatContext* context = nullptr;
+    if (avformat_open_input(&context, QFile::encodeName(file).constData(), nullptr, nullptr) < 0)
+        return -1;
+    int packets = 0;
+    AVPacket* packet = av_packet_alloc();
+    while (av_read_frame(context, packet) >= 0) {
+        ++packets;
+        av_packet_unref(packet);
+    }
+    av_packet_free(&packet);
+    avformat_close_input(&context);
+    return packets;
+}
+
+class CameraSaveTest : public SimCameraTest
+{
+protected:
+    void SetUp() override
+    {
+        SimCameraTest::SetUp();
+        serial = serialOf(gige);
+        settings = QLocalCfg::GetInstance();
+        ASSERT_NE(settings, nullptr);
+        outputFolder = QDir::homePath() + QStringLiteral("/out");
+        settings->SetOutputFolder(outputFolder + QStringLiteral("/"));
+        settings->SetImgSavePreFileName(QStringLiteral("img"));
+        settings->SetImgSaveFileNameIndex(1);
+        settings->SetImgFormat(2);
+        settings->SetImgSaveMode(0);
+        settings->SetImgSaveSpanFrames(1);
+        settings->SetImgSaveFixedFrames(false);
+        settings->SetImgSaveFixedTime(false);
+        settings->SetEnableSetFixedPlaybackSpeed(true);
+        settings->SetFixedPlaybackSpeed(25);
+        COMMONINTERFACE::addListener(COMMONINTERFACE::getListenerList(), &listener);
+    }
+    void TearDown() override
+    {
+        task.reset();
+        COMMONINTERFACE::removeListener(COMMONINTERFACE::getListenerList(), &listener);
+        SimCameraTest::TearDown();
+    }
+
+    // Connects and starts the camera; with `triggered` every frame waits for frame().
+    void start(bool triggered = true, uint32_t width = kWidth, uint32_t height = kHeight)
+    {
+        ASSERT_EQ(WOXSIM_SetFeature(serial.constData(), "Width", QByteArray::number(width).constData()), WOX_OK);
+        ASSERT_EQ(WOXSIM_SetFeature(serial.constData(), "Height", QByteArray::number(height).constData()), WOX_OK);
+        if (triggered) {
+            ASSERT_EQ(WOXSIM_SetFeature(serial.constData(), "TriggerMode", "On"), WOX_OK);
+            ASSERT_EQ(WOXSIM_SetFeature(serial.constData(), "TriggerSource", "Software"), WOX_OK);
+        }
+        task = std::make_unique<QCameraTask>(kCameraIndex, gige);
+        task->SetCameraName(QStringLiteral("Cam A"));
+        task->SetClock([this] { return clock.now(); });
+        task->SetFreeSpaceProbe([this](const QString&) { return freeSpace.load(); });
+        ASSERT_EQ(task->ConnectCamera(kAccessControl), 0);
+        ASSERT_EQ(task->StartGrabbing(), 0);
+    }
+
+    // One triggered frame, handled by the save thread.
+    void frame()
+    {
+        const uint32_t before = QCameraTaskTestAccess::saveRounds(*task);
+        ASSERT_TRUE(task->SetCommandNodeValue(QStringLiteral("TriggerSoftware")));
+        ASSERT_TRUE(dorvtest::waitUntil([&] { return QCameraTaskTestAccess::saveRounds(*task) > before; }, 5000))
+            << "the save thread did not handle the frame";
+    }
+
+    // One triggered frame, grabbed (nothing saving).
+    void grabOne()
+    {
+        const uint32_t before = task->GetFrameCount();
+        ASSERT_TRUE(task->SetCommandNodeValue(QStringLiteral("TriggerSoftware")));
+        ASSERT_TRUE(dorvtest::waitUntil([&] { return task->GetFrameCount() > before; }, 5000));
+    }
+
+    // The image bytes of the newest frame.
+    QByteArray newestFrame()
+    {
+        uint32_t payload = 0;
+        EXPECT_TRUE(task->GetPayloadSize(payload));
+        std::vector<uint8_t> data(payload + QCameraTask::kFrameRecordSize);
+        EXPECT_TRUE(task->GetFrameData(data.data(), data.size(), nullptr));
+        GrabFrameInfo record;
+        std::memcpy(&record, data.data() + payload, sizeof record);
+        return QByteArray(reinterpret_cast<const char*>(data.data()), int(std::min(record.nFrameLen, payload)));
+    }
+
+    bool waitForEvents(size_t count)
+    {
+        return dorvtest::waitUntil([&] { return listener.events.size() >= count; }, 5000);
+    }
+
+    QString cameraFolder() const { return outputFolder + QStringLiteral("/Cam A"); }
+    QStringList pictures() const { return QDir(cameraFolder()).entryList(QDir::Files, QDir::Name); }
+
+    // A folder this process cannot write into (the process may be root).
+    QString readOnlyFolder()
+    {
+        if (geteuid() == 0)
+            return QStringLiteral("/proc/self");
+        const QString folder = QDir::homePath() + QStringLiteral("/readonly");
+        QDir().mkpath(folder);
+        ::chmod(QFile::encodeName(folder).constData(), 0555);
+        return folder;
+    }
+
+    QByteArray serial;
+    QLocalCfg* settings = nullptr;
+    QString outputFolder;
+    dorvtest::TestClock clock;
+    std::atomic<qint64> freeSpace{qint64(100) << 30};
+    StopListener listener;
+    std::unique_ptr<QCameraTask> task;
+};
+
+void expectEvent(const SaveStoppedEvent& event, int camera, int finished, int recording)
+{
+    EXPECT_EQ(event.cameraIndex, camera);
+    EXPECT_EQ(event.finished, finished);
+    EXPECT_EQ(event.recording, recording);
+}
+
+// ---- Continuous saving --------------------------------------------------------------------
+
+TEST_F(CameraSaveTest, DateNamesInOneMillisecondGetSuffixes)
+{
+    settings->SetImgSaveFileNameIndex(0);
+    start();
+    const QString stamp = clock.now().toString(QStringLiteral("yyyyMMddhhmmsszzz"));
+    ASSERT_EQ(task->SetSaveImageEnable(true), 0);
+    frame();
+    frame();
+    frame();
+    clock.advanceMs(1);
+    const QString next = clock.now().toString(QStringLiteral("yyyyMMddhhmmsszzz"));
+    frame();
+    EXPECT_EQ(task->SetSaveImageEnable(false), 4);
+    const QStringList expected = {QStringLiteral("img%1.raw").arg(stamp), QStringLiteral("img%1_1.raw").arg(stamp),
+                                  QStringLiteral("img%1_2.raw").arg(stamp), QStringLiteral("img%1.raw").arg(next)};
+    QStringList names = pictures();
+    names.sort();
+    QStringList sorted = expected;
+    sorted.sort();
+    EXPECT_EQ(names, sorted) << names.join(QLatin1Char(' ')).toStdString();
+}
+
+TEST_F(CameraSaveTest, FrameSpanAndFixedCountWriteFramesThreeAndSix)
+{
+    settings->SetImgSaveSpanFrames(3);
+    settings->SetImgSaveFixedFrames(true);
+    settings->SetImgSaveFixedFramesNum(2);
+    start();
+    ASSERT_EQ(task->SetSaveImageEnable(true), 0);
+    std::vector<QByteArray> frames;
+    for (int i = 0; i < 6; ++i) {
+        frame();
+        frames.push_back(newestFrame());
+    }
+    ASSERT_TRUE(waitForEvents(1));
+    expectEvent(listener.events[0], kCameraIndex, 1, 0);
+    EXPECT_FALSE(task->IsSavingImages());
+    ASSERT_EQ(pictures(), (QStringList{QStringLiteral("img1.raw"), QStringLiteral("img2.raw")}));
+    EXPECT_EQ(readFile(cameraFolder() + QStringLiteral("/img1.raw")), frames[2]);
+    EXPECT_EQ(readFile(cameraFolder() + QStringLiteral("/img2.raw")), frames[5]);
+    EXPECT_EQ(task->SetSaveImageEnable(false), 2);
+}
+
+TEST_F(CameraSaveTest, TimeSpanOfOneSecondForFiveSecondsWritesFivePictures)
+{
+    settings->SetImgSaveMode(1);
+    settings->SetImgSaveSpanTime(1);
+    settings->SetImgSaveSpanTimeUnit(1);
+    settings->SetImgSaveFixedTime(true);
+    settings->SetImgSaveFixedTimeNum(5);
+    settings->SetImgSaveFixedTimeUnit(1);
+    start();
+    ASSERT_EQ(task->SetSaveImageEnable(true), 0);
+    std::vector<int> picturesAt;  // clock offsets of the frames that wrote a picture
+    for (int at = 0; at <= 8000 && listener.events.empty(); at += 250) {
+        const int before = pictures().size();
+        frame();
+        QCoreApplication::processEvents();
+        if (pictures().size() > before)
+            picturesAt.push_back(at);
+        clock.advanceMs(250);
+    }
+    ASSERT_TRUE(waitForEvents(1));
+    expectEvent(listener.events[0], kCameraIndex, 1, 0);
+    EXPECT_EQ(picturesAt, (std::vector<int>{1000, 2000, 3000, 4000, 5000}));
+    EXPECT_EQ(task->SetSaveImageEnable(false), 5);
+}
+
+TEST_F(CameraSaveTest, FullDiskStopsCaptureAndRecording)
+{
+    start();
+    freeSpace = 1000;
+    ASSERT_EQ(task->SetSaveImageEnable(true), 0);
+    frame();
+    ASSERT_TRUE(waitForEvents(1));
+    expectEvent(listener.events[0], kCameraIndex, 0, 0);
+    EXPECT_FALSE(task->IsSavingImages());
+    EXPECT_TRUE(pictures().isEmpty());
+    EXPECT_EQ(task->SetSaveImageEnable(false), 0);
+
+    // Recording: four times the picture limit (320 x 240 / 2 x 4 bytes).
+    freeSpace = 150000;
+    const QString video = QDir::homePath() + QStringLiteral("/full.avi");
+    ASSERT_EQ(task->StartRecord(video, 0), 0);
+    frame();
+    ASSERT_TRUE(waitForEvents(2));
+    expectEvent(listener.events[1], kCameraIndex, 0, 1);
+    EXPECT_FALSE(task->IsRecording());
+    EXPECT_FALSE(task->IsSavingImages());
+}
+
+TEST_F(CameraSaveTest, UnwritableFolderStopsCaptureWithNoFile)
+{
+    settings->SetOutputFolder(readOnlyFolder());
+    start();
+    ASSERT_EQ(task->SetSaveImageEnable(true), 0);
+    frame();
+    ASSERT_TRUE(waitForEvents(1));
+    expectEvent(listener.events[0], kCameraIndex, 0, 0);
+    EXPECT_EQ(task->SetSaveImageEnable(false), 0);
+}
+
+TEST_F(CameraSaveTest, NumbersContinueAfterTheHighestInTheFolder)
+{
+    ASSERT_TRUE(QDir().mkpath(cameraFolder()));
+    for (const char* name : {"img1.raw", "img3.bmp"}) {
+        QFile file(cameraFolder() + QLatin1Char('/') + QLatin1String(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("keep");
+    }
+    start();
+    ASSERT_EQ(task->SetSaveImageEnable(true), 0);
+    frame();
+    frame();
+    EXPECT_EQ(task->SetSaveImageEnable(false), 2);
+    ASSERT_EQ(task->SetSaveImageEnable(true), 0);
+    frame();
+    EXPECT_EQ(task->SetSaveImageEnable(false), 1);
+    EXPECT_EQ(pictures(), (QStringList{QStringLiteral("img1.raw"), QStringLiteral("img3.bmp"), QStringLiteral("img4.raw"),
+                                       QStringLiteral("img5.raw"), QStringLiteral("img6.raw")}));
+    EXPECT_EQ(readFile(cameraFolder() + QStringLiteral("/img1.raw")), QByteArray("keep"));
+    EXPECT_EQ(readFile(cameraFolder() + QStringLiteral("/img3.bmp")), QByteArray("keep"));
+
+    // After a stop and start of acquisition too, nothing is overwritten.
+    ASSERT_EQ(task->StopGrabbing(), 0);
+    ASSERT_EQ(task->StartGrabbing(), 0);
+    ASSERT_EQ(task->SetSaveImageEnable(true), 0);
+    frame();
+    EXPECT_EQ(task->SetSaveImageEnable(false), 1);
+    EXPECT_TRUE(pictures().contains(QStringLiteral("img7.raw")));
+}
+
+TEST_F(CameraSaveTest, StopReturnsPicturesWrittenNotFramesSeen)
+{
+    settings->SetImgSaveSpanFrames(3);
+    start();
+    ASSERT_EQ(task->SetSaveImageEnable(true), 0);
+    frame();
+    frame();
+    EXPECT_EQ(task->SetSaveImageEnable(false), 0) << "two frames of a span of three write nothing";
+    EXPECT_TRUE(pictures().isEmpty());
+}
+
+TEST_F(CameraSaveTest, EncodedPicturesAndTheDefaultFolder)
+{
+    struct Case {
+        int format;
+        int span;
+        QByteArray magic;
+        const char* extension;
+    };
+    // A span of 0 counts as 1; an empty output folder is the data folder.
+    const Case cases[] = {{0, 0, QByteArray("BM"), "bmp"}, {1, 1, QByteArray("\xff\xd8\xff", 3), "jpg"}};
+    settings->SetOutputFolder(QString());
+    start();
+    const QString folder = ZELInterface::userDataPath() + QStringLiteral("/Data/Cam A");
+    for (const Case& c : cases) {
+        settings->SetImgFormat(c.format);
+        settings->SetImgSaveSpanFrames(c.span);
+        ASSERT_EQ(task->SetSaveImageEnable(true), 0);
+        frame();
+        frame();
+        EXPECT_EQ(task->SetSaveImageEnable(false), 2) << c.extension;
+        const QStringList names =
+            QDir(folder).entryList({QStringLiteral("*.") + QLatin1String(c.extension)}, QDir::Files);
+        ASSERT_EQ(names.size(), 2) << c.extension;
+        for (const QString& name : names)
+            EXPECT_TRUE(readFile(folder + QLatin1Char('/') + name).startsWith(c.magic)) << name.toStdString();
+    }
+}
+
+// ---- Single pictures ----------------------------------------------------------------------
+
+TEST_F(CameraSaveTest, SinglePictureResults)
+{
+    start();
+    const QString bmp = QDir::homePath() + QStringLiteral("/one.bmp");
+    EXPECT_EQ(task->SaveCurrentFrame(bmp, 0), CAMERA_NO_FRAME_DATA);
+    grabOne();
+    EXPECT_EQ(task->SaveCurrentFrame(bmp, 0), 0);
+    EXPECT_TRUE(readFile(bmp).startsWith("BM"));
+
+    const QString unknown = QDir::homePath() + QStringLiteral("/one.xyz");
+    EXPECT_NE(task->SaveCurrentFrame(unknown, 7), 0) << "an unknown format is not a success";
+    EXPECT_FALSE(QFileInfo::exists(unknown));
+
+    const QString unwritable = readOnlyFolder() + QStringLiteral("/one.bmp");
+    EXPECT_EQ(task->SaveCurrentFrame(unwritable, 0), CAMERA_DISK_FULL);
+    EXPECT_FALSE(QFileInfo::exists(unwritable));
+}
+
+TEST_F(CameraSaveTest, JpegFrameSavedAsJpegIsTheCamerasBytes)
+{
+    ASSERT_EQ(WOXSIM_SetFeature(serial.constData(), "ImageCompressionMode", "1"), WOX_OK);
+    start();
+    grabOne();
+    const QByteArray camera = newestFrame();
+    ASSERT_TRUE(camera.startsWith(QByteArray("\xff\xd8", 2)));
+    const QString path = QDir::homePath() + QStringLiteral("/frame.jpg");
+    ASSERT_EQ(task->SaveCurrentFrame(path, 1), 0);
+    EXPECT_EQ(readFile(path), camera);
+
+    // As BMP it is decoded, not written as JPEG bytes under a BMP name.
+    const QString bmp = QDir::homePath() + QStringLiteral("/frame.bmp");
+    ASSERT_EQ(task->SaveCurrentFrame(bmp, 0), 0);
+    EXPECT_TRUE(readFile(bmp).startsWith("BM"));
+}
+
+TEST_F(CameraSaveTest, RawBytesAreTheFramesOwnAfterALargerFormat)
+{
+    start(true, 640, 480);
+    grabOne();
+    ASSERT_EQ(task->StopGrabbing(), 0);
+    ASSERT_TRUE(task->SetIntegerNodeValue(QStringLiteral("Width"), kWidth));
+    ASSERT_TRUE(task->SetIntegerNodeValue(QStringLiteral("Height"), kHeight));
+    ASSERT_EQ(task->StartGrabbing(), 0);
+    grabOne();
+    const QString raw = QDir::homePath() + QStringLiteral("/small.raw");
+    ASSERT_EQ(task->SaveCurrentFrame(raw, 2), 0);
+    EXPECT_EQ(QFileInfo(raw).size(), qint64(kWidth * kHeight));
+    EXPECT_EQ(readFile(raw), newestFrame());
+
+    const QString video = QDir::homePath() + QStringLiteral("/small-video.raw");
+    ASSERT_EQ(task->StartRecord(video, 2), 0);
+    frame();
+    frame();
+    frame();
+    ASSERT_EQ(task->StopRecord(), 0);
+    EXPECT_EQ(QFileInfo(video).size(), qint64(3 * kWidth * kHeight));
+}
+
+// ---- Recording ----------------------------------------------------------------------------
+
+TEST_F(CameraSaveTest, RecordingsOpenWithEveryFrame)
+{
+    struct Case {
+        int format;
+        const char* name;
+        bool jpegCamera;
+    };
+    const Case cases[] = {{0, "v.avi", false}, {1, "v.mp4", false}, {0, "j.avi", true}, {1, "j.mp4", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.jpegCamera) {
+            ASSERT_EQ(WOXSIM_SetFeature(serial.constData(), "ImageCompressionMode", "1"), WOX_OK);
+        }
+        start();
+        const QString video = QDir::homePath() + QLatin1Char('/') + QLatin1String(c.name);
+        ASSERT_EQ(task->StartRecord(video, c.format), 0);
+        EXPECT_TRUE(task->IsRecording());
+        EXPECT_EQ(task->GetSavePath(), video);
+        for (int i = 0; i < 12; ++i)
+            frame();
+        ASSERT_EQ(task->StopRecord(), 0);
+        EXPECT_TRUE(task->GetSavePath().isEmpty());
+        EXPECT_EQ(packetsIn(video), 12);
+        task.reset();
+    }
+}
+
+TEST_F(CameraSaveTest, RecordStartAndStopFailures)
+{
+    const QString video = QDir::homePath() + QStringLiteral("/none.avi");
+    start();
+    ASSERT_EQ(task->StopGrabbing(), 0);
+    EXPECT_EQ(task->StartRecord(video, 0), CAMERA_NOT_GRABBING);
+    ASSERT_EQ(task->StartGrabbing(), 0);
+    EXPECT_EQ(task->StartRecord(QString(), 0), CAMERA_POINT_NULL_RETURN);
+
+    const QString tooLong = QDir::homePath() + QLatin1Char('/') + QString(300, QLatin1Char('a')) + QStringLiteral(".avi");
+    EXPECT_EQ(task->StartRecord(tooLong, 0), CAMERA_DISK_FULL) << "the path is refused, not cut";
+    EXPECT_FALSE(task->IsRecording());
+
+    // Started and stopped with no frame: no empty file stays.
+    ASSERT_EQ(task->StartRecord(video, 0), 0);
+    EXPECT_TRUE(QFileInfo::exists(video));
+    EXPECT_EQ(task->StopRecord(), CAMERA_NO_FRAME_DATA);
+    EXPECT_FALSE(QFileInfo::exists(video));
+    EXPECT_FALSE(task->IsRecording());
+}
+
+TEST_F(CameraSaveTest, SinglePicturesDuringARecordingLeaveItWhole)
+{
+    ASSERT_EQ(WOXSIM_SetFeature(serial.constData(), "AcquisitionFrameRateEnable", "1"), WOX_OK);
+    ASSERT_EQ(WOXSIM_SetFeature(serial.constData(), "AcquisitionFrameRate", "200"), WOX_OK);
+    start(false);
+    const QString video = QDir::homePath() + QStringLiteral("/busy.raw");
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return task->HasFrame(); }, 3000));
+    ASSERT_EQ(task->StartRecord(video, 2), 0);
+    for (int i = 0; i < 20; ++i) {
+        const QString bmp = QDir::homePath() + QStringLiteral("/busy%1.bmp").arg(i);
+        ASSERT_EQ(task->SaveCurrentFrame(bmp, 0), 0);
+        EXPECT_EQ(QFileInfo(bmp).size(), qint64(54 + kWidth * kHeight * 3));
+    }
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return QFileInfo(video).size() > 0; }, 3000));
+    ASSERT_EQ(task->StopRecord(), 0);
+    const qint64 size = QFileInfo(video).size();
+    EXPECT_GT(size, 0);
+    EXPECT_EQ(size % qint64(kWidth * kHeight), 0) << "only whole frames are recorded";
+}
+
+}  // namespace

@@ -1,0 +1,485 @@
+#include "SimFixture.h"
+
+#include <turbojpeg.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace {
+
+class AcquisitionTest : public SimTest
+{
+protected:
+    void SetUp() override
+    {
+        SimTest::SetUp();
+        useCameraSet(everyModelSet());
+    }
+
+    // A fast, small stream: free running at the sensor's limit.
+    static void fastSmallStream(WOX_HANDLE h, unsigned width, unsigned height)
+    {
+        ASSERT_EQ(WOX_CC_SetIntValue(h, "OffsetX", 0), 0);
+        ASSERT_EQ(WOX_CC_SetIntValue(h, "OffsetY", 0), 0);
+        ASSERT_EQ(WOX_CC_SetIntValue(h, "Width", width), 0);
+        ASSERT_EQ(WOX_CC_SetIntValue(h, "Height", height), 0);
+        ASSERT_EQ(WOX_CC_SetBoolValue(h, "AcquisitionFrameRateEnable", false), 0);
+        WOX_CC_FLOATVALUE exposure{};
+        ASSERT_EQ(WOX_CC_GetFloatValue(h, "ExposureTime", &exposure), 0);
+        ASSERT_EQ(WOX_CC_SetFloatValue(h, "ExposureTime", exposure.fMin), 0);
+        ASSERT_EQ(WOX_CC_SetImageNodeNum(h, 256), 0);
+    }
+
+    static std::vector<uint32_t> pixelFormats(WOX_HANDLE h)
+    {
+        WOX_CC_ENUMVALUE e{};
+        EXPECT_EQ(WOX_CC_GetEnumValue(h, "PixelFormat", &e), 0);
+        return std::vector<uint32_t>(e.nSupportValue, e.nSupportValue + e.nSupportedNum);
+    }
+
+    static uint64_t expectedBytes(uint32_t format, uint64_t w, uint64_t h)
+    {
+        return w * h * ((format >> 16) & 0xFF) / 8;
+    }
+};
+
+}  // namespace
+
+TEST_F(AcquisitionTest, hundredFramesOfEveryModelInEveryPixelFormat)
+{
+    for (const std::string& model : allModels()) {
+        SCOPED_TRACE(model);
+        WOX_HANDLE h = openModel(model);
+        ASSERT_NE(h, nullptr);
+        const unsigned width = 320, height = model == "DV-GL4096M" ? 64 : 240;
+        fastSmallStream(h, width, height);
+        // Exactly 100 frames a start: they all fit the SDK's queue however slowly the test runs.
+        ASSERT_EQ(WOX_CC_SetEnumValueByString(h, "AcquisitionMode", "MultiFrame"), 0);
+        ASSERT_EQ(WOX_CC_SetIntValue(h, "AcquisitionFrameCount", 100), 0);
+        const auto formats = pixelFormats(h);
+        EXPECT_GE(formats.size(), model == "DV-GC2010C" || model == "DV-UC2010C" ? 20u : 5u);
+        std::vector<unsigned char> buffer(width * height * 3);
+        for (uint32_t format : formats) {
+            SCOPED_TRACE(format);
+            ASSERT_EQ(WOX_CC_SetEnumValue(h, "PixelFormat", format), 0);
+            WOX_CC_INTVALUE payload{};
+            ASSERT_EQ(WOX_CC_GetIntValue(h, "PayloadSize", &payload), 0);
+            ASSERT_EQ(payload.nCurValue, expectedBytes(format, width, height));
+            ASSERT_EQ(WOX_CC_StartGrabbing(h), 0);
+            std::vector<unsigned char> first;
+            for (unsigned n = 1; n <= 100; ++n) {
+                GrabFrameInfo info{};
+                const int status = WOX_CC_GetOneFrameTimeout(h, buffer.data(), unsigned(buffer.size()), &info, 1000);
+                ASSERT_EQ(status, 0) << std::hex << status;
+                ASSERT_EQ(info.nWidth, width);
+                ASSERT_EQ(info.nHeight, height);
+                ASSERT_EQ(info.enPixelType, format);
+                ASSERT_EQ(info.nFrameNum, n) << "frame numbers without gaps";
+                ASSERT_EQ(info.nFrameLen, payload.nCurValue);
+                if (n == 1)
+                    first.assign(buffer.begin(), buffer.begin() + info.nFrameLen);
+                if (n == 2) {
+                    EXPECT_FALSE(std::equal(first.begin(), first.end(), buffer.begin())) << "the picture moves";
+                }
+            }
+            ASSERT_EQ(WOX_CC_StopGrabbing(h), 0);
+        }
+    }
+}
+
+// GigE packed formats carry the same samples as their unpacked forms.
+TEST_F(AcquisitionTest, packedFramesUnpackToTheUnpackedFormatsSamples)
+{
+    WOX_HANDLE h = openModel("DV-GM1310M");
+    ASSERT_NE(h, nullptr);
+    fastSmallStream(h, 64, 8);
+    ASSERT_EQ(WOX_CC_SetEnumValue(h, "TriggerMode", 1), 0);
+    auto grab = [&](uint32_t format) {
+        EXPECT_EQ(WOX_CC_SetEnumValue(h, "PixelFormat", format), 0);
+        EXPECT_EQ(WOX_CC_StartGrabbing(h), 0);
+        EXPECT_EQ(WOX_CC_SetCommandValue(h, "TriggerSoftware"), 0);
+        std::vector<unsigned char> data(64 * 8 * 2);
+        GrabFrameInfo info{};
+        EXPECT_EQ(WOX_CC_GetOneFrameTimeout(h, data.data(), unsigned(data.size()), &info, 1000), 0);
+        EXPECT_EQ(WOX_CC_StopGrabbing(h), 0);
+        data.resize(info.nFrameLen);
+        return data;
+    };
+    for (const auto& pair : {std::make_pair(WOX_PIXEL_Mono12, WOX_PIXEL_Mono12_Packed),
+                             std::make_pair(WOX_PIXEL_Mono10, WOX_PIXEL_Mono10_Packed)}) {
+        const std::vector<unsigned char> plain = grab(pair.first), packed = grab(pair.second);
+        ASSERT_EQ(plain.size(), 64u * 8 * 2);
+        ASSERT_EQ(packed.size(), 64u * 8 * 3 / 2);
+        const unsigned bits = pair.first == WOX_PIXEL_Mono12 ? 12 : 10, low = bits - 8;
+        for (size_t i = 0; i < 64 * 8; i += 2) {
+            const unsigned char* p = &packed[i / 2 * 3];
+            const unsigned s0 = (unsigned(p[0]) << low) | (p[1] & ((1u << low) - 1));
+            const unsigned s1 = (unsigned(p[2]) << low) | ((p[1] >> 4) & ((1u << low) - 1));
+            ASSERT_EQ(s0, unsigned(plain[2 * i] | plain[2 * i + 1] << 8)) << i;
+            ASSERT_EQ(s1, unsigned(plain[2 * i + 2] | plain[2 * i + 3] << 8)) << i;
+        }
+    }
+}
+
+TEST_F(AcquisitionTest, jpegFramesAreRealJpeg)
+{
+    for (const char* model : {"DV-GC2010C", "DV-UC2010C"}) {
+        SCOPED_TRACE(model);
+        WOX_HANDLE h = openModel(model);
+        ASSERT_NE(h, nullptr);
+        fastSmallStream(h, 640, 480);
+        ASSERT_EQ(WOX_CC_SetBoolValue(h, "AcquisitionFrameRateEnable", true), 0);
+        ASSERT_EQ(WOX_CC_SetFloatValue(h, "AcquisitionFrameRate", 25.0f), 0);
+        ASSERT_EQ(WOX_CC_SetEnumValueByString(h, "ImageCompressionMode", "JPEG"), 0);
+        ASSERT_EQ(WOX_CC_StartGrabbing(h), 0);
+        std::vector<unsigned char> buffer(640 * 480 * 3);
+        tjhandle tj = tjInitDecompress();
+        for (unsigned n = 1; n <= 5; ++n) {
+            GrabFrameInfo info{};
+            ASSERT_EQ(WOX_CC_GetOneFrameTimeout(h, buffer.data(), unsigned(buffer.size()), &info, 1000), 0);
+            EXPECT_EQ(info.enPixelType, WOX_PIXEL_JPEG);
+            EXPECT_EQ(info.nFrameNum, n);
+            EXPECT_LT(info.nFrameLen, 640u * 480u);
+            int w = 0, ht = 0, sub = 0, space = 0;
+            ASSERT_EQ(tjDecompressHeader3(tj, buffer.data(), info.nFrameLen, &w, &ht, &sub, &space), 0);
+            EXPECT_EQ(w, 640);
+            EXPECT_EQ(ht, 480);
+            std::vector<unsigned char> rgb(640 * 480 * 3);
+            EXPECT_EQ(tjDecompress2(tj, buffer.data(), info.nFrameLen, rgb.data(), 640, 0, 480, TJPF_RGB, 0), 0);
+        }
+        tjDestroy(tj);
+        ASSERT_EQ(WOX_CC_StopGrabbing(h), 0);
+    }
+}
+
+TEST_F(AcquisitionTest, frameLongerThanTheBufferIsReportedAndNothingIsWritten)
+{
+    WOX_HANDLE h = openModel("DV-GM1310M");
+    ASSERT_NE(h, nullptr);
+    fastSmallStream(h, 320, 240);
+    ASSERT_EQ(WOX_CC_StartGrabbing(h), 0);
+    std::vector<unsigned char> buffer(320 * 240 + 64, 0xEE);
+    GrabFrameInfo info{};
+    EXPECT_EQ(unsigned(WOX_CC_GetOneFrameTimeout(h, buffer.data(), 1000, &info, 1000)), WOX_E_BUFOVER);
+    EXPECT_EQ(info.nFrameLen, 320u * 240u);
+    EXPECT_TRUE(std::all_of(buffer.begin(), buffer.end(), [](unsigned char b) { return b == 0xEE; }));
+    EXPECT_EQ(WOX_CC_GetOneFrameTimeout(h, buffer.data(), 320 * 240, &info, 1000), 0);
+    EXPECT_TRUE(std::all_of(buffer.begin() + 320 * 240, buffer.end(), [](unsigned char b) { return b == 0xEE; }));
+}
+
+TEST_F(AcquisitionTest, triggerModeWaitsForTheTriggerAndTheTimeOutIsKept)
+{
+    WOX_HANDLE h = openModel("DV-GC2010C");
+    ASSERT_NE(h, nullptr);
+    fastSmallStream(h, 320, 240);
+    ASSERT_EQ(WOX_CC_SetEnumValue(h, "TriggerMode", 1), 0);
+    ASSERT_EQ(WOX_CC_SetEnumValue(h, "TriggerSource", 1), 0);  // Line1
+    ASSERT_EQ(WOX_CC_StartGrabbing(h), 0);
+    std::vector<unsigned char> buffer(320 * 240);
+    GrabFrameInfo info{};
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(unsigned(WOX_CC_GetOneFrameTimeout(h, buffer.data(), unsigned(buffer.size()), &info, 150)),
+              WOX_E_NODATA);
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(waited, std::chrono::milliseconds(140));
+    EXPECT_LT(waited, std::chrono::milliseconds(1500));
+    EXPECT_EQ(unsigned(WOX_CC_SetCommandValue(h, "TriggerSoftware")), WOX_E_GC_ACCESS) << "source is a line";
+    const std::string serial = serialOf(deviceOfModel("DV-GC2010C"));
+    ASSERT_EQ(WOXSIM_PulseLine(serial.c_str(), 1), 0);
+    ASSERT_EQ(WOX_CC_GetOneFrameTimeout(h, buffer.data(), unsigned(buffer.size()), &info, 1000), 0);
+    EXPECT_EQ(info.nFrameNum, 1u);
+    ASSERT_EQ(WOXSIM_PulseLine(serial.c_str(), 2), 0) << "another line: no frame";
+    EXPECT_EQ(unsigned(WOX_CC_GetOneFrameTimeout(h, buffer.data(), unsigned(buffer.size()), &info, 50)), WOX_E_NODATA);
+    ASSERT_EQ(WOX_CC_StopGrabbing(h), 0);
+
+    // Software trigger, and a single-frame acquisition that ends by itself.
+    ASSERT_EQ(WOX_CC_SetEnumValue(h, "TriggerSource", 7), 0);
+    ASSERT_EQ(WOX_CC_StartGrabbing(h), 0);
+    ASSERT_EQ(WOX_CC_SetCommandValue(h, "TriggerSoftware"), 0);
+    ASSERT_EQ(WOX_CC_SetCommandValue(h, "TriggerSoftware"), 0);
+    EXPECT_EQ(WOX_CC_GetOneFrameTimeout(h, buffer.data(), unsigned(buffer.size()), &info, 1000), 0);
+    EXPECT_EQ(WOX_CC_GetOneFrameTimeout(h, buffer.data(), unsigned(buffer.size()), &info, 1000), 0);
+    EXPECT_EQ(info.nFrameNum, 2u);
+    ASSERT_EQ(WOX_CC_StopGrabbing(h), 0);
+    ASSERT_EQ(WOX_CC_SetEnumValue(h, "TriggerMode", 0), 0);
+    ASSERT_EQ(WOX_CC_SetEnumValue(h, "AcquisitionMode", 0), 0);
+    ASSERT_EQ(WOX_CC_StartGrabbing(h), 0);
+    EXPECT_EQ(WOX_CC_GetOneFrameTimeout(h, buffer.data(), unsigned(buffer.size()), &info, 1000), 0);
+    EXPECT_EQ(unsigned(WOX_CC_GetOneFrameTimeout(h, buffer.data(), unsigned(buffer.size()), &info, 100)), WOX_E_NODATA);
+}
+
+TEST_F(AcquisitionTest, frameRateFollowsTheFrameRateLimit)
+{
+    WOX_HANDLE h = openModel("DV-GM1310M");
+    ASSERT_NE(h, nullptr);
+    fastSmallStream(h, 320, 240);
+    ASSERT_EQ(WOX_CC_SetBoolValue(h, "AcquisitionFrameRateEnable", true), 0);
+    ASSERT_EQ(WOX_CC_SetFloatValue(h, "AcquisitionFrameRate", 50.0f), 0);
+    WOX_CC_FLOATVALUE resulting{};
+    ASSERT_EQ(WOX_CC_GetFloatValue(h, "ResultingFrameRate", &resulting), 0);
+    EXPECT_FLOAT_EQ(resulting.fCurValue, 50.0f);
+    ASSERT_EQ(WOX_CC_StartGrabbing(h), 0);
+    std::vector<unsigned char> buffer(320 * 240);
+    GrabFrameInfo info{};
+    // The camera's own time stamps show its pace, whatever the load on the test machine.
+    auto stamp = [](const GrabFrameInfo& i) { return uint64_t(i.nDevTimeStampHigh) << 32 | i.nDevTimeStampLow; };
+    ASSERT_EQ(WOX_CC_GetOneFrameTimeout(h, buffer.data(), unsigned(buffer.size()), &info, 1000), 0);
+    const uint64_t first = stamp(info);
+    for (int i = 0; i < 10; ++i)
+        ASSERT_EQ(WOX_CC_GetOneFrameTimeout(h, buffer.data(), unsigned(buffer.size()), &info, 1000), 0);
+    const double ms = (stamp(info) - first) / 1e6;
+    EXPECT_GE(ms, 195.0) << "10 frame intervals at 50 fps take 200 ms";
+    EXPECT_LT(ms, 1000.0);
+}
+
+TEST_F(AcquisitionTest, frameSpecificInformationLeadsTheImageInMaskOrder)
+{
+    WOX_HANDLE h = openModel("DV-GC2010C");
+    ASSERT_NE(h, nullptr);
+    fastSmallStream(h, 320, 240);
+    ASSERT_EQ(WOX_CC_SetIntValue(h, "OffsetX", 64), 0);
+    ASSERT_EQ(WOX_CC_SetIntValue(h, "OffsetY", 12), 0);
+    ASSERT_EQ(WOX_CC_SetFloatValue(h, "ExposureTime", 1500.0f), 0);
+    for (const char* entry : {"Timestamp", "Exposure", "ROIPosition"}) {
+        ASSERT_EQ(WOX_CC_SetEnumValueByString(h, "FrameSpecInfoSelector", entry), 0);
+        ASSERT_EQ(WOX_CC_SetBoolValue(h, "FrameSpecInfo", true), 0);
+    }
+    WOX_CC_INTVALUE mask{};
+    ASSERT_EQ(WOX_CC_GetIntValue(h, "FrameSpecInfo_Reg", &mask), 0);
+    ASSERT_EQ(mask.nCurValue, 0x105u);
+    ASSERT_EQ(WOX_CC_StartGrabbing(h), 0);
+    std::vector<unsigned char> b(320 * 240);
+    GrabFrameInfo info{};
+    ASSERT_EQ(WOX_CC_GetOneFrameTimeout(h, b.data(), unsigned(b.size()), &info, 1000), 0);
+    // Bytes 4..7: exposure as a signed integer; bytes 8..15: the region, even scheme flagged by bit 0.
+    int32_t exposure = 0;
+    std::memcpy(&exposure, &b[4], 4);
+    EXPECT_EQ(exposure, 1500);
+    ASSERT_EQ(b[8] & 1, 1);
+    EXPECT_EQ((b[9] << 8) + (b[8] & 0xFE), 64);
+    EXPECT_EQ((b[11] << 8) + b[10], 12);
+    EXPECT_EQ((b[13] << 8) + (b[12] & 0xFE), 320);
+    EXPECT_EQ((b[15] << 8) + b[14], 240);
+    uint32_t stamp = 0;
+    std::memcpy(&stamp, &b[0], 4);
+    EXPECT_LT(stamp & 0x3FFF, 1u << 14);
+    EXPECT_LT((stamp >> 14) & 0x1FFF, 8000u) << "cycle count";
+}
+
+TEST_F(AcquisitionTest, chunkFieldsCarryWhatTheCameraWasSetTo)
+{
+    WOX_HANDLE h = openModel("DV-UC2010C");
+    ASSERT_NE(h, nullptr);
+    fastSmallStream(h, 320, 240);
+    ASSERT_EQ(WOX_CC_SetIntValue(h, "OffsetX", 80), 0);
+    ASSERT_EQ(WOX_CC_SetFloatValue(h, "Gain", 6.0f), 0);
+    ASSERT_EQ(WOX_CC_SetFloatValue(h, "ExposureTime", 2500.0f), 0);
+    ASSERT_EQ(WOX_CC_SetBoolValue(h, "ChunkModeActive", true), 0);
+    for (const char* entry : {"Gain", "Exposure", "Framecounter", "ROIPosition", "WhiteBalance"}) {
+        ASSERT_EQ(WOX_CC_SetEnumValueByString(h, "ChunkSelector", entry), 0);
+        ASSERT_EQ(WOX_CC_SetBoolValue(h, "ChunkEnable", true), 0);
+    }
+    WOX_CC_INTVALUE mask{};
+    ASSERT_EQ(WOX_CC_GetIntValue(h, "ChunkEnable_Reg", &mask), 0);
+    EXPECT_EQ(mask.nCurValue, 0x1u | 0x4u | 0x8u | 0x20u | 0x200000u | 0x100000u);
+    ASSERT_EQ(WOX_CC_StartGrabbing(h), 0);
+    std::vector<unsigned char> b(320 * 240);
+    for (unsigned n = 1; n <= 3; ++n) {
+        GrabFrameInfo info{};
+        ASSERT_EQ(WOX_CC_GetOneFrameTimeout(h, b.data(), unsigned(b.size()), &info, 1000), 0);
+        EXPECT_NE(info.nFrameNum, 0u);
+        EXPECT_FLOAT_EQ(info.fGain, 6.0f);
+        EXPECT_FLOAT_EQ(info.fExposureTime, 2500.0f);
+        EXPECT_EQ(info.nFrameCounter, info.nFrameNum);
+        EXPECT_EQ(info.nOffsetX, 80);
+        EXPECT_EQ(info.nOffsetY, 0);
+        EXPECT_GT(info.nRed, info.nGreen) << "red ratio 1400/1024";
+        EXPECT_EQ(info.nSecondCount, 0u) << "timestamp chunk is off";
+    }
+}
+
+TEST_F(AcquisitionTest, lostCameraReleasesAWaitingGrabAtOnceAndCallsBack)
+{
+    WOX_HANDLE h = openModel("DV-GM1310M");
+    ASSERT_NE(h, nullptr);
+    static std::atomic<unsigned> lostType{0};
+    static std::atomic<bool> otherThread{false};
+    static std::thread::id mainThread;
+    mainThread = std::this_thread::get_id();
+    lostType = 0;
+    ASSERT_EQ(WOX_CC_RegisterExceptionCallBack(
+                  h,
+                  [](unsigned type, void* user) {
+                      otherThread = std::this_thread::get_id() != mainThread;
+                      lostType = type;
+                      EXPECT_EQ(user, reinterpret_cast<void*>(0x77));
+                  },
+                  reinterpret_cast<void*>(0x77)),
+              0);
+    ASSERT_EQ(WOX_CC_SetEnumValue(h, "TriggerMode", 1), 0);
+    ASSERT_EQ(WOX_CC_StartGrabbing(h), 0);
+    std::atomic<int> grabStatus{0};
+    std::atomic<int64_t> grabMs{0};
+    std::thread grabber([&] {
+        std::vector<unsigned char> buffer(1280 * 1024);
+        GrabFrameInfo info{};
+        const auto start = std::chrono::steady_clock::now();
+        grabStatus = WOX_CC_GetOneFrameTimeout(h, buffer.data(), unsigned(buffer.size()), &info, 10000);
+        grabMs = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+                     .count();
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const std::string serial = serialOf(deviceOfModel("DV-GM1310M"));
+    ASSERT_EQ(WOXSIM_PullCable(serial.c_str()), 0);
+    grabber.join();
+    EXPECT_EQ(unsigned(grabStatus.load()), WOX_E_PRECONDITION);
+    EXPECT_LT(grabMs.load(), 2000);
+    EXPECT_TRUE(dorvtest::waitUntil([] { return lostType.load() != 0; }, 2000));
+    EXPECT_EQ(lostType.load(), unsigned(WOX_EXCEPTION_DEV_DISCONNECT));
+    EXPECT_TRUE(otherThread.load());
+
+    // Nothing on the handle crashes afterwards; the camera is gone from the list.
+    WOX_CC_INTVALUE v{};
+    EXPECT_NE(WOX_CC_GetIntValue(h, "Width", &v), 0);
+    EXPECT_EQ(WOX_CC_StopGrabbing(h), 0) << "a lost camera can still be stopped and closed";
+    GrabFrameInfo info{};
+    unsigned char byte = 0;
+    EXPECT_EQ(unsigned(WOX_CC_GetOneFrameTimeout(h, &byte, 1, &info, 10)), WOX_E_PRECONDITION);
+    EXPECT_EQ(devices().size(), 3u);
+    EXPECT_EQ(WOX_CC_CloseDevice(h), 0);
+    // Plugged in again, it can be opened anew.
+    ASSERT_EQ(WOXSIM_PlugCable(serial.c_str()), 0);
+    EXPECT_EQ(devices().size(), 4u);
+    EXPECT_EQ(WOX_CC_OpenDevice(h, WOX_ACCESS_CONTROL, 0), 0);
+}
+
+TEST_F(AcquisitionTest, deviceEventsArriveOnAnSdkThreadUntilUnregistered)
+{
+    WOX_HANDLE h = openModel("DV-GC2010C");
+    ASSERT_NE(h, nullptr);
+    struct Seen {
+        std::mutex lock;
+        std::vector<WOX_EVENT_OUT_INFO> events;
+        bool otherThread = false;
+        std::thread::id main = std::this_thread::get_id();
+    } seen;
+    auto cb = [](WOX_EVENT_OUT_INFO* e, void* user) {
+        Seen* s = static_cast<Seen*>(user);
+        std::lock_guard<std::mutex> lock(s->lock);
+        s->events.push_back(*e);
+        s->otherThread = std::this_thread::get_id() != s->main;
+    };
+    ASSERT_EQ(WOX_CC_RegisterAllEventCallBack(h, cb, &seen), 0);
+    const std::string serial = serialOf(deviceOfModel("DV-GC2010C"));
+    ASSERT_EQ(WOXSIM_FireEvent(serial.c_str(), "ExposureEnd", 0x9001), 0);
+    auto count = [&] {
+        std::lock_guard<std::mutex> lock(seen.lock);
+        return seen.events.size();
+    };
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return count() == 1; }, 2000));
+    {
+        std::lock_guard<std::mutex> lock(seen.lock);
+        EXPECT_STREQ(seen.events[0].EventName, "ExposureEnd");
+        EXPECT_EQ(seen.events[0].nEventID, 0x9001);
+        EXPECT_EQ(seen.events[0].nStreamChannel, 0);
+        EXPECT_NE(uint64_t(seen.events[0].nTimestampHigh) << 32 | seen.events[0].nTimestampLow, 0u);
+        EXPECT_TRUE(seen.otherThread);
+    }
+    // The camera reports frame starts once notification is on.
+    fastSmallStream(h, 320, 240);
+    ASSERT_EQ(WOX_CC_SetEnumValueByString(h, "EventSelector", "FrameStart"), 0);
+    ASSERT_EQ(WOX_CC_SetEnumValueByString(h, "EventNotification", "On"), 0);
+    ASSERT_EQ(WOX_CC_SetEnumValue(h, "TriggerMode", 1), 0);
+    ASSERT_EQ(WOX_CC_StartGrabbing(h), 0);
+    ASSERT_EQ(WOX_CC_SetCommandValue(h, "TriggerSoftware"), 0);
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return count() == 2; }, 2000));
+    {
+        std::lock_guard<std::mutex> lock(seen.lock);
+        EXPECT_STREQ(seen.events[1].EventName, "FrameStart");
+    }
+    ASSERT_EQ(WOX_CC_RegisterAllEventCallBack(h, nullptr, nullptr), 0);
+    ASSERT_EQ(WOXSIM_FireEvent(serial.c_str(), "ExposureEnd", 0x9001), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(count(), 2u);
+}
+
+TEST_F(AcquisitionTest, multicastReachesTwoMonitorHandles)
+{
+    const CameraDeviceInfo d = deviceOfModel("DV-GM1310M");
+    WOX_HANDLE control = handleFor(d), monitorA = handleFor(d), monitorB = handleFor(d);
+    ASSERT_EQ(WOX_CC_OpenDevice(control, WOX_ACCESS_CONTROL, 0), 0);
+    ASSERT_EQ(WOX_CC_OpenDevice(monitorA, WOX_ACCESS_MONITOR, 0), 0);
+    ASSERT_EQ(WOX_CC_OpenDevice(monitorB, WOX_ACCESS_MONITOR, 0), 0);
+    fastSmallStream(control, 320, 240);
+    WOX_TRANSMISSION_TYPE t{};
+    t.enTransmissionType = WOX_TRANSTYPE_MULTICAST;
+    t.nDestIp = 0xEFC00101;  // 239.192.1.1
+    t.nDestPort = 1042;
+    ASSERT_EQ(WOX_GIGE_SetTransmissionType(control, &t), 0);
+    WOX_CC_INTVALUE scda{};
+    ASSERT_EQ(WOX_CC_GetIntValue(control, "GevSCDA", &scda), 0);
+    EXPECT_EQ(scda.nCurValue, 0xEFC00101u);
+    WOX_CC_INTVALUE port{};
+    ASSERT_EQ(WOX_CC_GetIntValue(monitorB, "GevSCPHostPort", &port), 0);
+    EXPECT_EQ(port.nCurValue, 1042u) << "a finder sees the group and port through a monitor handle";
+    ASSERT_EQ(WOX_GIGE_SetTransmissionType(monitorA, &t), 0);
+    ASSERT_EQ(WOX_CC_StartGrabbing(control), 0);
+    ASSERT_EQ(WOX_CC_StartGrabbing(monitorA), 0);
+    ASSERT_EQ(WOX_CC_StartGrabbing(monitorB), 0);
+    std::vector<unsigned char> buffer(320 * 240);
+    for (WOX_HANDLE h : {control, monitorA, monitorB}) {
+        GrabFrameInfo info{};
+        ASSERT_EQ(WOX_CC_GetOneFrameTimeout(h, buffer.data(), unsigned(buffer.size()), &info, 1000), 0);
+        EXPECT_EQ(info.nWidth, 320);
+    }
+    EXPECT_EQ(unsigned(WOX_CC_SetIntValue(monitorA, "Width", 640)), WOX_E_GC_ACCESS);
+    ASSERT_EQ(WOX_CC_StopGrabbing(control), 0);
+    ASSERT_EQ(WOX_CC_SetImageNodeNum(monitorA, 1), 0);
+
+    // Multicast without receiving: the monitors get frames, the controller none.
+    t.enTransmissionType = WOX_TRANSTYPE_MULTICAST_WITHOUT_RECV;
+    ASSERT_EQ(WOX_GIGE_SetTransmissionType(control, &t), 0);
+    ASSERT_EQ(WOX_CC_StartGrabbing(control), 0);
+    GrabFrameInfo info{};
+    EXPECT_EQ(WOX_CC_GetOneFrameTimeout(monitorB, buffer.data(), unsigned(buffer.size()), &info, 1000), 0);
+    EXPECT_EQ(unsigned(WOX_CC_GetOneFrameTimeout(control, buffer.data(), unsigned(buffer.size()), &info, 100)),
+              WOX_E_NODATA);
+    t.nDestIp = 0xEFC00102;
+    EXPECT_EQ(unsigned(WOX_GIGE_SetTransmissionType(monitorA, &t)), WOX_E_CALLORDER) << "while receiving";
+}
+
+TEST_F(AcquisitionTest, statisticsCountBytesAndTheLossesTheTestAsksFor)
+{
+    WOX_HANDLE h = openModel("DV-GC2010C");
+    ASSERT_NE(h, nullptr);
+    fastSmallStream(h, 320, 240);
+    ASSERT_EQ(WOX_CC_SetThrowAbnormalImage(h, false), 0);
+    const std::string serial = serialOf(deviceOfModel("DV-GC2010C"));
+    ASSERT_EQ(WOXSIM_SetLossRate(serial.c_str(), 200, 100), 0);
+    ASSERT_EQ(WOX_CC_StartGrabbing(h), 0);
+    std::vector<unsigned char> buffer(320 * 240);
+    int incomplete = 0;
+    uint32_t lastFrame = 0;
+    int gaps = 0;
+    for (int i = 0; i < 50; ++i) {
+        GrabFrameInfo info{};
+        ASSERT_EQ(WOX_CC_GetOneFrameTimeout(h, buffer.data(), unsigned(buffer.size()), &info, 1000), 0);
+        incomplete += info.nLostPacket > 0;
+        gaps += info.nFrameNum != lastFrame + 1;
+        lastFrame = info.nFrameNum;
+    }
+    WOX_MATCH_INFO_NET_DETECT block{};
+    WOX_ALL_MATCH_INFO request{};
+    request.nType = WOX_MATCH_TYPE_NET_DETECT;
+    request.pInfo = &block;
+    request.nInfoSize = sizeof block;
+    ASSERT_EQ(WOX_CC_GetAllMatchInfo(h, &request), 0);
+    EXPECT_GT(block.nReceiveDataSize, 50 * 320 * 240 - 1);
+    EXPECT_GT(block.nLostPacketCount, 0);
+    EXPECT_GT(block.nLostFrameCount, 0u);
+    EXPECT_GT(incomplete, 0);
+    EXPECT_GT(gaps, 0) << "lost frames leave gaps in the numbers";
+    request.nType = 7;
+    EXPECT_EQ(unsigned(WOX_CC_GetAllMatchInfo(h, &request)), WOX_E_SUPPORT);
+}

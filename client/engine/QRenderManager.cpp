@@ -326,6 +326,7 @@ void QRenderManager::SetImageFormat(uint32_t pixelType, uint32_t width, uint32_t
 
 int QRenderManager::Start()
 {
+    std::lock_guard<std::mutex> threads(m_threadLock);
     m_displayRate = 0.0f;
     m_drawCountAtWindowStart = 0;
     m_hasFrameData = false;
@@ -364,7 +365,6 @@ int QRenderManager::Start()
     }
 
     {
-        std::lock_guard<std::mutex> guard(m_threadLock);
         try {
             if (!m_rateThread.joinable()) {
                 m_rateStop = false;
@@ -391,8 +391,8 @@ int QRenderManager::Start()
 
 void QRenderManager::Stop()
 {
+    std::lock_guard<std::mutex> threads(m_threadLock);
     {
-        std::lock_guard<std::mutex> guard(m_threadLock);
         // The overview port's thread first: it draws through the handles released below.
         m_portStop = true;
         m_renderStop = true;

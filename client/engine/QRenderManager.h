@@ -240,9 +240,11 @@ private:
     // Display-rate window (render thread only).
     std::chrono::steady_clock::time_point m_displayClock{};
     bool m_displayClockValid = false;
-    uint32_t m_drawCountAtWindowStart = 0;
+    std::atomic<uint32_t> m_drawCountAtWindowStart{0};
 
-    std::mutex m_threadLock;  // guards the three thread objects: their start and their join
+    // Serialises Start, Stop and the overview port's start and stop: guards the three thread
+    // objects and keeps a format applied by Start from being released half-way by Stop.
+    std::mutex m_threadLock;
     std::thread m_renderThread;
     std::thread m_rateThread;
     std::thread m_portThread;

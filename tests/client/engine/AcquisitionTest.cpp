@@ -334,8 +334,8 @@ TEST_F(AcquisitionTest, JpegBandwidthCountsTheCompressedBytes)
 
 TEST_F(AcquisitionTest, ChunkMaskFollowsChunkModeAndChunkEnable)
 {
-    QCameraTask& task = open(gige, 320, 240, 30);
-    ASSERT_TRUE(task.IsChunkModeActive()) << "the simulated GigE camera has chunk data";
+    QCameraTask& task = open(usb, 320, 240, 30);
+    ASSERT_TRUE(task.IsChunkModeActive()) << "the simulated USB3 camera has chunk data";
 
     struct Case {
         const char* name;
@@ -370,8 +370,7 @@ TEST_F(AcquisitionTest, ChunkMaskFollowsChunkModeAndChunkEnable)
 
 TEST_F(AcquisitionTest, FrameSpecMaskAndHeaderWithoutChunkData)
 {
-    // ChunkModeActive unreadable at connect: the camera reports through the frame header.
-    WOXSIM_FailNextCall("WOX_CC_GetBoolValue", WOX_E_GC_ACCESS);
+    // The simulated colour GigE camera has no chunk data: it reports through the frame header.
     QCameraTask& task = open(gige, 320, 240, 30);
     ASSERT_FALSE(task.IsChunkModeActive());
     ASSERT_TRUE(task.SetIntegerNodeValue("FrameSpecInfo_Reg", 0x121));  // time stamp, counter, region

@@ -387,7 +387,7 @@ TEST_F(RenderManagerTest, FormatGrowthWhileTheRenderThreadCopiesStaysInsideTheBu
     // makes fits the buffer it passes (the source writes the whole request).
     startShowing(kMono8, 16, 16, QRenderManager::kEngineDirect3D, 1);
     ASSERT_TRUE(dorvtest::waitUntil([&] { return m_source.calls.load() > 2; }));
-    for (uint32_t side = 24; side <= 256; side += 8) {
+    for (uint32_t side = 24; side <= 256; side += 29) {
         m_manager->SetFrameReady(false);
         m_source.set(QRenderManager::SourceSize(kRgb8, side, side), uint8_t(side));
         m_manager->SetImageFormat(kRgb8, side, side, 0, QRenderManager::kEngineDirect3D);

@@ -2,6 +2,7 @@
 
 #include "AppErrorCode.h"
 #include "COMMONINTERFACE.h"
+#include "ImgCodec.h"
 #include "CameraTaskHold.h"
 #include "IZELListen.h"
 #include "JUXCustomComboBoxes.h"
@@ -414,6 +415,27 @@ void CFeatureAccessor::SetInterpolationMethod(uint32_t method)
     CameraTaskHold hold(m_cameraIndex.load());
     if (hold)
         hold.task()->SetInterpolationMethod(method);
+}
+
+void CFeatureAccessor::GetWhiteBalanceGains(WOX_IC_WhiteBalanceGains& gains)
+{
+    CameraTaskHold hold(m_cameraIndex.load());
+    if (hold)
+        hold.task()->GetWhiteBalanceGains(&gains);
+}
+
+void CFeatureAccessor::SetWhiteBalanceGains(const WOX_IC_WhiteBalanceGains& gains)
+{
+    CameraTaskHold hold(m_cameraIndex.load());
+    if (hold)
+        hold.task()->SetWhiteBalanceGains(gains);
+}
+
+void CFeatureAccessor::SetWhiteBalanceMode(uint32_t mode)
+{
+    CameraTaskHold hold(m_cameraIndex.load());
+    if (hold)
+        hold.task()->SetWhiteBalanceMode(int(mode));
 }
 
 bool CFeatureAccessor::IsBayerPixelFormat()

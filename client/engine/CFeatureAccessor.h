@@ -19,6 +19,7 @@
 #include <memory>
 
 class JUXCustomPropertyComboBox;
+struct WOX_IC_WhiteBalanceGains;
 class QCameraTask;
 class QDomElement;
 
@@ -71,6 +72,9 @@ public:
     void SetDisplayTriggerMode(uint32_t mode);
     int GetInterpolationMethod();  // -4 without a camera
     void SetInterpolationMethod(uint32_t method);
+    void GetWhiteBalanceGains(WOX_IC_WhiteBalanceGains& gains);
+    void SetWhiteBalanceGains(const WOX_IC_WhiteBalanceGains& gains);
+    void SetWhiteBalanceMode(uint32_t mode);
     bool IsBayerPixelFormat();
     bool HasChunkMode();
     int GetDeviceScanType();     // -1 when unreadable or without a camera

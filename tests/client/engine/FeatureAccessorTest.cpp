@@ -6,6 +6,7 @@
 #include "CFeatureAccessor.h"
 #include "COMMONINTERFACE.h"
 #include "IZELListen.h"
+#include "ImgCodec.h"
 #include "JUXCustomComboBoxes.h"
 #include "QCameraBasicTask.h"
 #include "QCameraTask.h"
@@ -149,6 +150,10 @@ TEST_F(AccessorTest, WithoutACameraEveryCallFailsAndNothingIsPosted)
     EXPECT_EQ(a->GetDeviceScanType(), -1);
     EXPECT_FALSE(a->IsBayerPixelFormat());
     EXPECT_FALSE(a->HasChunkMode());
+    WOX_IC_WhiteBalanceGains gains{};
+    gains.red = 7.0f;
+    a->GetWhiteBalanceGains(gains);
+    EXPECT_EQ(gains.red, 7.0f);
     EXPECT_FALSE(a->IsNodeAvailable("Width"));
     EXPECT_FALSE(a->IsNodeLocked("Width"));
     JUXCustomPropertyComboBox box;
@@ -171,6 +176,19 @@ TEST_F(AccessorTest, IntegersAreWidenedWithoutSignExtension)
     ASSERT_TRUE(accessor()->GetIntIncrement("Width", increment));
     EXPECT_EQ(increment, 8u);
     EXPECT_EQ(accessor()->GetDeviceScanType(), 0);
+
+    // The display path's white balance passes through unchanged.
+    WOX_IC_WhiteBalanceGains gains{};
+    gains.red = 1.5f;
+    gains.green = 1.0f;
+    gains.blue = 0.75f;
+    accessor()->SetWhiteBalanceGains(gains);
+    WOX_IC_WhiteBalanceGains back{};
+    accessor()->GetWhiteBalanceGains(back);
+    EXPECT_EQ(back.red, 1.5f);
+    EXPECT_EQ(back.blue, 0.75f);
+    accessor()->SetInterpolationMethod(2);
+    EXPECT_EQ(accessor()->GetInterpolationMethod(), 2);
 }
 
 TEST_F(AccessorTest, AvailabilityAndLockFollowTheReferencesOfTheXml)

@@ -168,7 +168,36 @@ bool QCameraBasicTask::EnsureTask()
 
 void QCameraBasicTask::DeleteTask()
 {
-    delete m_task.exchange(nullptr);
+    QCameraTask* task = nullptr;
+    {
+        // No new hold is granted once the task is taken out; the holds already given end
+        // with the call they guard.
+        std::unique_lock<std::mutex> guard(m_holdLock);
+        task = m_task.exchange(nullptr);
+        m_holdReleased.wait(guard, [this] { return m_holds == 0; });
+    }
+    delete task;
+}
+
+// ---- Holding the camera task across long calls -------------------------------------------
+
+QCameraTask* QCameraBasicTask::HoldCameraTask()
+{
+    std::lock_guard<std::mutex> guard(m_holdLock);
+    QCameraTask* task = m_task.load();
+    if (task)
+        ++m_holds;
+    return task;
+}
+
+void QCameraBasicTask::ReleaseCameraTask()
+{
+    // Notified under the lock: a waiting DeleteTask may free this entry as soon as the
+    // lock is released.
+    std::lock_guard<std::mutex> guard(m_holdLock);
+    if (m_holds > 0)
+        --m_holds;
+    m_holdReleased.notify_all();
 }
 
 int QCameraBasicTask::_ConnectCamera(int mode)

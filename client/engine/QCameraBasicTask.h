@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 
@@ -56,6 +57,15 @@ public:
     // (or 0), in which case the packet size must stay as it is.
     static bool PacketSizeFor(int optimal, const WOX_CC_INTVALUE& range, uint32_t* size);
 
+    // ---- Holding the camera task across long calls -------------------------------------
+    // A worker thread that uses the task for a long time (a camera file copy, a feature-set
+    // run, a page's polling read) holds it; deleting the task waits until every hold is
+    // released, so the task is never freed under a running call. Null when there is no
+    // task or it is being deleted; otherwise the caller must call ReleaseCameraTask once.
+    // Prefer CameraTaskHold, which looks the entry up and holds under the registry lock.
+    QCameraTask* HoldCameraTask();
+    void ReleaseCameraTask();
+
 private:
     friend class QCameraTaskList;
     QCameraBasicTask();
@@ -69,4 +79,8 @@ private:
     QString m_name;
     CameraDeviceInfo m_deviceInfo;
     std::atomic<QCameraTask*> m_task{nullptr};  // owned; changed on the GUI thread only
+
+    std::mutex m_holdLock;  // guards m_holds and the removal of m_task in DeleteTask
+    std::condition_variable m_holdReleased;
+    int m_holds = 0;
 };

@@ -215,6 +215,10 @@ public:
     // ---- Acquisition limits (QCameraTaskGrab.cpp) -------------------------------------
     // Largest frame the engine buffers; a larger payload or frame is a broken format.
     static constexpr size_t kMaxPayloadSize = size_t(1) << 30;
+    // Time-out of one frame fetch at the measured rate (-1 while not measured).
+    static uint32_t FetchTimeoutMs(float frameRate);
+    // Megabits per second: a compressed stream by its last frame, a raw one by its payload.
+    static float ComputeBandwidth(uint32_t pixelType, uint32_t lastFrameLength, size_t payload, float frameRate);
 
 public slots:
     void OnTimerSoftwareTrig();

@@ -273,12 +273,22 @@ void QCameraTask::UpdateAcquisitionRate()
     }
 }
 
-void QCameraTask::UpdateBandwidth()
+uint32_t QCameraTask::FetchTimeoutMs(float frameRate)
+{
+    return frameRate < kSlowRate ? kSlowTimeoutMs : kFastTimeoutMs;
+}
+
+float QCameraTask::ComputeBandwidth(uint32_t pixelType, uint32_t lastFrameLength, size_t payload, float frameRate)
 {
     // A compressed stream is measured by what arrives, a raw one by its payload.
-    const double bytes = m_pixelType.load() == kPixelTypeJpeg ? double(m_lastFrameLength.load())
-                                                              : double(m_payloadSize.load());
-    m_bandwidth = float(bytes * double(m_frameRate.load()) * 8.0 / 1000000.0);
+    const double bytes = pixelType == kPixelTypeJpeg ? double(lastFrameLength) : double(payload);
+    return float(bytes * double(frameRate) * 8.0 / 1000000.0);
+}
+
+void QCameraTask::UpdateBandwidth()
+{
+    m_bandwidth = ComputeBandwidth(m_pixelType.load(), m_lastFrameLength.load(), m_payloadSize.load(),
+                                   m_frameRate.load());
 }
 
 // ---- Grab thread -------------------------------------------------------------------------
@@ -382,7 +392,7 @@ void QCameraTask::GrabThreadProc()
         std::memset(&record, 0, sizeof record);
         UpdateAcquisitionRate();
         UpdateBandwidth();
-        const uint32_t timeoutMs = m_frameRate.load() < kSlowRate ? kSlowTimeoutMs : kFastTimeoutMs;
+        const uint32_t timeoutMs = FetchTimeoutMs(m_frameRate.load());
 
         int status;
         size_t payload;

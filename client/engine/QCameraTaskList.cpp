@@ -156,3 +156,21 @@ void QCameraTaskList::SetClock(std::function<int64_t()> nowMs)
 {
     m_nowMs = nowMs ? std::move(nowMs) : std::function<int64_t()>(steadyNowMs);
 }
+
+// ---- Holding a camera task -----------------------------------------------------------------
+
+QCameraBasicTask* QCameraTaskList::HoldCameraTask(int cameraIndex, QCameraTask** task)
+{
+    if (task)
+        *task = nullptr;
+    if (cameraIndex < 0 || !task)
+        return nullptr;
+    std::lock_guard<std::mutex> guard(m_lock);
+    for (QCameraBasicTask* entry : m_entries) {
+        if (entry->GetIndex() != cameraIndex)
+            continue;
+        *task = entry->HoldCameraTask();
+        return *task ? entry : nullptr;
+    }
+    return nullptr;
+}

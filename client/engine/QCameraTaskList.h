@@ -9,6 +9,7 @@
 #include <mutex>
 
 class QCameraBasicTask;
+class QCameraTask;
 
 class QCameraTaskList
 {
@@ -37,6 +38,12 @@ public:
 
     // Test seam: a monotonic clock in milliseconds for the removal window.
     void SetClock(std::function<int64_t()> nowMs);
+
+    // ---- Holding a camera task (see QCameraBasicTask::HoldCameraTask) ------------------
+    // Looks the entry up and holds its task under the registry lock, so that the entry is
+    // not removed between the two. Returns the entry and sets *task, or returns null when
+    // the camera is absent or has no task. The caller releases through the entry.
+    QCameraBasicTask* HoldCameraTask(int cameraIndex, QCameraTask** task);
 
 private:
     QCameraTaskList();

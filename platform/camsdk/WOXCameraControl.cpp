@@ -295,8 +295,12 @@ int WOX_CC_DestroyHandle(WOX_HANDLE handle)
         s = it->second;
         g_handles.erase(it);
     }
-    std::lock_guard<std::mutex> lock(s->call);
-    closeSession(*s);
+    {
+        std::lock_guard<std::mutex> lock(s->call);
+        closeSession(*s);
+    }
+    // Outside the call lock: this waits for a callback of the handle that is running now,
+    // and such a callback may still call into the handle (it fails as unknown).
     s->device->setExceptionCallback(s.get(), nullptr, nullptr);
     s->device->setEventCallback(s.get(), nullptr, nullptr);
     if (s->log)

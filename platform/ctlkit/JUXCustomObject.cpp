@@ -152,6 +152,7 @@ void JUXCustomObject::cSetBackgroundColor(const QColor& color)
 void JUXCustomObject::cSetBaseStyleSheet(const QString& sheet)
 {
     m_baseSheet = sheet;
+    m_appliedSheet = m_self->styleSheet();
     cApplyStyle();
 }
 
@@ -167,6 +168,9 @@ QString JUXCustomObject::cSelfSelector() const
 
 void JUXCustomObject::cApplyStyle()
 {
+    // A sheet the caller set since our last one becomes the base: the kit's rules add to it.
+    if (m_self->styleSheet() != m_appliedSheet)
+        m_baseSheet = m_self->styleSheet();
     QString sheet = m_baseSheet;
     const QString self = cSelfSelector();
     QStringList own;
@@ -198,6 +202,7 @@ void JUXCustomObject::cApplyStyle()
             }
         }
     }
+    m_appliedSheet = sheet;
     if (m_self->styleSheet() != sheet)
         m_self->setStyleSheet(sheet);
 }

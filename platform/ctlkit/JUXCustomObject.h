@@ -99,6 +99,7 @@ protected:
 private:
     QWidget* m_self;
     QString m_baseSheet;
+    QString m_appliedSheet;  // the sheet the kit set last
     QMap<QString, QString> m_images;  // key: suffix + '#' + status
     int m_fontSize = 0;
     QColor m_fontColor;

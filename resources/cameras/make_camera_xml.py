@@ -3,7 +3,8 @@
 
 Each model gets <Model>.xml (the GenICam description the camera serves) and
 <Model>.defaults (the register contents at power-up, one register a line:
-"<address> <length> <i|f|s> <value>"). Both are checked in; run this script again
+"<address> <length> <i|f|s> <value>", the kind in upper case for a register that a user set
+holds). Both are checked in; run this script again
 after changing a model:  python3 make_camera_xml.py
 """
 
@@ -54,14 +55,15 @@ class Model:
         self.next_address += (length * count + 7) // 8 * 8
         return address
 
-    def int_reg(self, name, default=0, length=4, access="RW", sign="Unsigned", cachable="NoCache",
+    def int_reg(self, name, default=0, length=4, access="RW", sign="Unsigned", cachable="WriteThrough",
                 invalidate=(), index=None, repr_=None, visibility="Invisible", description=None):
         """index: (selector, count, stride)"""
         count = index[1] if index else 1
         address = self.alloc(length, count)
         values = default if isinstance(default, list) else [default] * count
+        kind = "I" if "UserSetLoad" in invalidate else "i"  # upper case: held by a user set
         for i, v in enumerate(values):
-            self.defaults.append((address + i * length, length, "i", v))
+            self.defaults.append((address + i * length, length, kind, v))
         xml = f'<IntReg Name="{name}" NameSpace="Custom">'
         if description:
             xml += f"<Description>{escape(description)}</Description>"
@@ -79,12 +81,13 @@ class Model:
         self.nodes.append(xml)
         return address
 
-    def float_reg(self, name, default, access="RW", cachable="NoCache", invalidate=(), index=None):
+    def float_reg(self, name, default, access="RW", cachable="WriteThrough", invalidate=(), index=None):
         count = index[1] if index else 1
         address = self.alloc(8, count)
         values = default if isinstance(default, list) else [default] * count
+        kind = "F" if "UserSetLoad" in invalidate else "f"
         for i, v in enumerate(values):
-            self.defaults.append((address + i * 8, 8, "f", v))
+            self.defaults.append((address + i * 8, 8, kind, v))
         xml = f'<FloatReg Name="{name}" NameSpace="Custom"><Visibility>Invisible</Visibility>'
         for inv in invalidate:
             xml += f"<pInvalidator>{inv}</pInvalidator>"
@@ -138,7 +141,7 @@ class Model:
     def integer(self, name, category, display=None, description=None, visibility="Beginner", value=None,
                 pvalue=None, default=0, access="RW", min_=None, max_=None, pmin=None, pmax=None, inc=None, pinc=None,
                 unit=None, repr_="Linear", available=None, locked=None, implemented=None, selected=(), index=None,
-                usersets=True, length=4, sign="Unsigned", invalidators=(), streamable=True, cachable="NoCache"):
+                usersets=True, length=4, sign="Unsigned", invalidators=(), streamable=True, cachable="WriteThrough"):
         if pvalue is None and value is None:
             pvalue = name + "_Reg"
             inv = list(invalidators) + (["UserSetLoad"] if usersets else [])
@@ -190,12 +193,12 @@ class Model:
 
     def enum(self, name, category, entries, display=None, description=None, visibility="Beginner", default=None,
              access="RW", available=None, locked=None, implemented=None, selected=(), pvalue=None, index=None,
-             usersets=True, streamable=True):
+             usersets=True, streamable=True, cachable="WriteThrough"):
         """entries: list of (name, value[, pIsAvailable[, display]])"""
         if pvalue is None:
             pvalue = name + "_Reg"
             self.int_reg(pvalue, entries[0][1] if default is None else default, access=access,
-                         invalidate=["UserSetLoad"] if usersets else [], index=index)
+                         invalidate=["UserSetLoad"] if usersets else [], index=index, cachable=cachable)
         xml = f'<Enumeration Name="{name}" NameSpace="Standard">' + self.head(name, display, description,
                                                                                visibility)
         xml += self.conditions(implemented, available, locked)
@@ -217,11 +220,11 @@ class Model:
 
     def boolean(self, name, category, display=None, description=None, visibility="Beginner", default=0,
                 available=None, locked=None, implemented=None, pvalue=None, index=None, usersets=True, access="RW",
-                streamable=True):
+                streamable=True, cachable="WriteThrough"):
         if pvalue is None:
             pvalue = name + "_Reg"
             self.int_reg(pvalue, default, access=access, invalidate=["UserSetLoad"] if usersets else [],
-                         index=index)
+                         index=index, cachable=cachable)
         xml = f'<Boolean Name="{name}" NameSpace="Standard">' + self.head(name, display, description, visibility)
         xml += self.conditions(implemented, available, locked)
         xml += f"<Streamable>{'Yes' if streamable else 'No'}</Streamable>"
@@ -232,7 +235,7 @@ class Model:
     def command(self, name, category, display=None, description=None, visibility="Beginner", available=None,
                 locked=None):
         reg = name + "_Reg"
-        self.int_reg(reg, 0, access="RW")
+        self.int_reg(reg, 0, access="RW", cachable="NoCache")
         xml = f'<Command Name="{name}" NameSpace="Standard">' + self.head(name, display, description, visibility)
         xml += self.conditions(None, available, locked)
         xml += f"<pValue>{reg}</pValue><CommandValue>1</CommandValue></Command>"
@@ -302,7 +305,8 @@ class Model:
         return "\n".join(out) + "\n"
 
     def defaults_text(self):
-        lines = [f"# Register image of {self.name} at power-up: address length kind value"]
+        lines = [f"# Register image of {self.name} at power-up: address length kind value "
+                 "(I and F: held by a user set)"]
         for address, length, kind, value in self.defaults:
             lines.append(f"0x{address:X} {length} {kind} {value}")
         return "\n".join(lines) + "\n"
@@ -327,13 +331,14 @@ def build(m):
     m.enum("DeviceScanType", c, [("Linescan", 1)] if m.linescan else [("Areascan", 0)], "Device Scan Type",
            "Scan type of the sensor.", access="RO", usersets=False, default=1 if m.linescan else 0, locked=TL)
     m.integer("DeviceLinkSpeed", c, "Link Speed", "Speed of the link in Mbps.", "Expert",
-              default=1000 if m.gige else 5000, access="RO", min_=0, max_=100000, unit="Mbps", usersets=False)
-    m.float_reg("DeviceTemperature_Reg", 41.5, access="RO")
+              default=1000 if m.gige else 5000, access="RO", min_=0, max_=100000, unit="Mbps", usersets=False,
+              repr_="PureNumber")
+    m.float_reg("DeviceTemperature_Reg", 41.5, access="RO", cachable="NoCache")
     m.float_("DeviceTemperature", c, "Device Temperature", "Temperature of the sensor board in degrees Celsius.",
              "Expert", pvalue="DeviceTemperature_Reg", min_=-40, max_=125, unit="C", usersets=False, precision=1)
     m.command("DeviceReset", c, "Device Reset", "Resets the device; it is lost until it has restarted.", "Guru")
     m.integer(TL, None, "TL Params Locked", "Locks the transport-layer parameters while grabbing.", "Invisible",
-              default=0, min_=0, max_=1, inc=1, usersets=False)
+              default=0, min_=0, max_=1, inc=1, usersets=False, cachable="NoCache")
 
     # Image format ---------------------------------------------------------------
     c = "ImageFormatControl"
@@ -392,7 +397,7 @@ def build(m):
                   min_=50, max_=100, inc=1, available="ImageCompressionMode")
     m.knife("PayloadSize", "(W * H * ((PF >> 16) & 255)) / 8",
             [("W", "Width"), ("H", "Height"), ("PF", "PixelFormat")], category=c, display="Payload Size",
-            description="Bytes of one frame.", visibility="Expert", unit="B")
+            description="Bytes of one frame.", visibility="Expert", unit="B", repr_="PureNumber")
 
     # Acquisition ------------------------------------------------------------------
     c = "AcquisitionControl"
@@ -400,7 +405,7 @@ def build(m):
            "Number of frames one start acquires.", default=2, locked=TL)
     m.knife("IsMultiFrame", "M = 1", [("M", "AcquisitionMode")])
     m.integer("AcquisitionFrameCount", c, "Acquisition Frame Count", "Frames of one MultiFrame acquisition.",
-              default=10, min_=1, max_=65535, inc=1, available="IsMultiFrame")
+              default=10, min_=1, max_=65535, inc=1, available="IsMultiFrame", repr_="PureNumber")
     m.command("AcquisitionStart", c, "Acquisition Start", "Starts the acquisition.")
     m.command("AcquisitionStop", c, "Acquisition Stop", "Stops the acquisition.")
     m.boolean("AcquisitionFrameRateEnable", c, "Acquisition Frame Rate Enable",
@@ -533,7 +538,7 @@ def build(m):
            default=[0, 1, 0], index=lines, locked="LineIsInputOnly")
     m.boolean("LineInverter", c, "Line Inverter", "Inverts the line signal.", "Expert", default=0, index=lines)
     m.boolean("LineStatus", c, "Line Status", "Current level of the line.", "Expert", default=0, index=lines,
-              access="RO", usersets=False, streamable=False)
+              access="RO", usersets=False, streamable=False, cachable="NoCache")
     m.knife("LineIsOutput", "M = 1", [("M", "LineMode")])
     m.enum("LineSource", c, [("Off", 0), ("ExposureActive", 1), ("UserOutput0", 2)], "Line Source",
            "Signal driven on an output line.", default=[0, 1, 0], index=lines, available="LineIsOutput")
@@ -623,11 +628,11 @@ def build(m):
                    f'<pPort>Device</pPort><Cachable>NoCache</Cachable></Register>')
     m.add_to(c, "FileAccessBuffer")
     m.enum("FileOperationStatus", c, [("Success", 0), ("Failure", 1)], "File Operation Status",
-           "Result of the last operation.", "Guru", access="RO", usersets=False)
+           "Result of the last operation.", "Guru", access="RO", usersets=False, cachable="NoCache")
     m.integer("FileOperationResult", c, "File Operation Result", "Bytes read or written by the last operation.",
-              "Guru", default=0, access="RO", min_=0, max_=1 << 24, usersets=False)
+              "Guru", default=0, access="RO", min_=0, max_=1 << 24, usersets=False, cachable="NoCache")
     m.integer("FileSize", c, "File Size", "Size of the selected file in bytes.", "Guru", default=0, access="RO",
-              min_=0, max_=1 << 24, usersets=False)
+              min_=0, max_=1 << 24, usersets=False, cachable="NoCache", repr_="PureNumber")
     m.command("FileOperationExecute", c, "File Operation Execute", "Runs the selected file operation.", "Guru")
 
     # Transport layer --------------------------------------------------------------------------------------
@@ -641,14 +646,14 @@ def build(m):
         m.boolean("GevCurrentIPConfigurationLLA", c, "Current IP Configuration LLA",
                   "Link-local addressing is on (always).", "Guru", default=1, access="RO", usersets=False)
         m.boolean("GevCurrentIPConfigurationDHCP", c, "Current IP Configuration DHCP", "DHCP is on.", "Guru",
-                  default=0, usersets=False)
+                  default=0, usersets=False, cachable="NoCache")
         m.boolean("GevCurrentIPConfigurationPersistentIP", c, "Current IP Configuration Persistent IP",
-                  "The persistent (static) address is used.", "Guru", default=1, usersets=False)
+                  "The persistent (static) address is used.", "Guru", default=1, usersets=False, cachable="NoCache")
         for name, disp in [("GevCurrentIPAddress", "Current IP Address"), ("GevCurrentSubnetMask",
                                                                            "Current Subnet Mask"),
                            ("GevCurrentDefaultGateway", "Current Default Gateway")]:
             m.integer(name, c, disp, disp + " of the device.", "Expert", default=0, access="RO", min_=0,
-                      max_=0xFFFFFFFF, repr_="IPV4Address", usersets=False)
+                      max_=0xFFFFFFFF, repr_="IPV4Address", usersets=False, cachable="NoCache")
         for name, disp in [("GevPersistentIPAddress", "Persistent IP Address"),
                            ("GevPersistentSubnetMask", "Persistent Subnet Mask"),
                            ("GevPersistentDefaultGateway", "Persistent Default Gateway")]:
@@ -661,7 +666,9 @@ def build(m):
         m.integer("GevSCPD", c, "Packet Delay", "Delay between stream packets in timestamp ticks.", "Expert",
                   default=0, min_=0, max_=100000, inc=1, usersets=False)
         m.integer("GevSCDA", c, "Stream Destination Address", "Address the stream is sent to.", "Guru", default=0,
-                  min_=0, max_=0xFFFFFFFF, inc=1, repr_="HexNumber", usersets=False)
+                  min_=0, max_=0xFFFFFFFF, inc=1, repr_="HexNumber", usersets=False, cachable="NoCache")
+        m.integer("GevSCPHostPort", c, "Stream Host Port", "UDP port the stream is sent to.", "Guru",
+                  default=0, min_=0, max_=65535, inc=1, usersets=False, cachable="NoCache")
         m.integer("GevSCSP", c, "Stream Source Port", "UDP port the stream is sent from.", "Guru", default=3956,
                   access="RO", min_=0, max_=65535, repr_="HexNumber", usersets=False)
         m.integer("GevHeartbeatTimeout", c, "Heartbeat Timeout", "Heartbeat time-out in ms.", "Guru",
@@ -672,7 +679,7 @@ def build(m):
                   "Latches the time stamp into Timestamp Value.", "Guru")
         m.command("GevTimestampControlReset", c, "Timestamp Control Reset", "Resets the time stamp to 0.", "Guru")
         m.integer("GevTimestampValue", c, "Timestamp Value", "Latched time stamp.", "Guru", default=0, access="RO",
-                  min_=0, max_=(1 << 63) - 1, length=8, usersets=False)
+                  min_=0, max_=(1 << 63) - 1, length=8, usersets=False, cachable="NoCache", repr_="PureNumber")
         m.integer("DeviceStreamChannelPacketSize", c, "Stream Channel Packet Size",
                   "Size of the stream packets in bytes.", "Expert", pvalue="GevSCPSPacketSize_Reg", min_=576,
                   max_=9000, inc=4, unit="B", locked=TL)

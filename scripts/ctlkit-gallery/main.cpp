@@ -293,10 +293,10 @@ QWidget* tableGroup()
     header->setSectionResizeMode(0, QHeaderView::Fixed);
     header->setStretchLastSection(true);
     table->setColumnWidth(0, 28);
-    table->setColumnWidth(1, 105);
-    table->setColumnWidth(2, 95);
-    table->setColumnWidth(3, 64);
-    table->setColumnWidth(4, 96);
+    table->setColumnWidth(1, 102);
+    table->setColumnWidth(2, 104);
+    table->setColumnWidth(3, 58);
+    table->setColumnWidth(4, 116);
     table->setAlternatingRowColors(true);
     table->setShowGrid(false);
     table->connetSectionResized(true);
@@ -519,8 +519,8 @@ int main(int argc, char** argv)
     QWidget* gridBox = gridGroup(pictureDir.path());
     grid2->addWidget(gridBox, 0, 1, 2, 1);
     grid2->addWidget(editorsGroup(), 1, 0);
-    grid2->setColumnStretch(0, 3);
-    grid2->setColumnStretch(1, 2);
+    grid2->setColumnStretch(0, 4);
+    grid2->setColumnStretch(1, 3);
 
     auto* tabs = new QTabWidget;
     tabs->setDocumentMode(true);

@@ -135,6 +135,7 @@ void SimCamera::shutDown()
 {
     {
         std::unique_lock<std::mutex> lock(m_lock);
+        m_shutDown = true;
         if (!m_lost)
             loseLocked(lock);
     }
@@ -179,10 +180,12 @@ void SimCamera::loadNodeMapLocked()
             continue;
         unsigned char* p = m_registers.data() + address;
         const QString value = parts.mid(3).join(' ');
-        if (parts[2] == "i") {
+        if (parts[2] == "I" || parts[2] == "F")
+            m_userSetRanges.emplace_back(address, length);
+        if (parts[2] == "i" || parts[2] == "I") {
             const int64_t v = value.toLongLong();
             std::memcpy(p, &v, std::min<uint32_t>(length, 8));
-        } else if (parts[2] == "f") {
+        } else if (parts[2] == "f" || parts[2] == "F") {
             const double v = value.toDouble();
             std::memcpy(p, &v, std::min<uint32_t>(length, 8));
         } else {
@@ -341,10 +344,13 @@ void SimCamera::afterWritesLocked()
             m_timestampOffset += static_cast<int64_t>(ticksLocked());
         } else if (isCommand("DeviceReset", address)) {
             clearCommand(address);
+            // Lost at once (its exception callbacks are queued first), back after a restart.
             post([this] {
                 pullCable();
-                std::this_thread::sleep_for(std::chrono::milliseconds(300));
-                plugCable();
+                post([this] {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                    plugCable();
+                });
             });
         } else if (is("DeviceUserID", address)) {
             std::string value;
@@ -370,7 +376,13 @@ void SimCamera::afterWritesLocked()
 
 uint64_t SimCamera::ticksLocked() const
 {
-    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - m_powerUp).count();
+    return ticksAtLocked(Clock::now());
+}
+
+uint64_t SimCamera::ticksAtLocked(std::chrono::steady_clock::time_point when) const
+{
+    // The cameras were powered up with the host: their clocks count from the host's boot.
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(when.time_since_epoch()).count();
     return static_cast<uint64_t>(ns - m_timestampOffset);
 }
 
@@ -386,21 +398,12 @@ void SimCamera::userSetLoadLocked(int64_t set)
     auto it = m_userSets.find(set);
     if (set > 0 && it != m_userSets.end())
         image = &it->second;
-    // Only the features a user set holds are restored: registers that UserSetLoad invalidates.
-    const std::vector<unsigned char> identity = m_registers;
-    m_registers = *image;
-    m_inCameraWrite = true;
-    for (const char* keep : {"DeviceUserID", "GevCurrentIPAddress", "GevCurrentSubnetMask", "GevCurrentDefaultGateway",
-                             "GevPersistentIPAddress", "GevPersistentSubnetMask", "GevPersistentDefaultGateway",
-                             "GevCurrentIPConfigurationDHCP", "GevCurrentIPConfigurationPersistentIP",
-                             "UserSetSelector", "UserSetDefault", "TLParamsLocked", "GevSCDA"}) {
-        const uint64_t address = m_nodeMap->registerAddress(keep);
-        if (address != 0)
-            std::memcpy(m_registers.data() + address, identity.data() + address,
-                        std::min<size_t>(64, m_registers.size() - address));
+    // Only the registers a user set holds are restored; identity, network and the
+    // user-set selection stay as they are.
+    for (const auto& range : m_userSetRanges) {
+        if (range.first + range.second <= image->size() && range.first + range.second <= m_registers.size())
+            std::memcpy(m_registers.data() + range.first, image->data() + range.first, range.second);
     }
-    m_inCameraWrite = false;
-    writeIdentityLocked();
 }
 
 // ------------------------------------------------------------------ identity and access
@@ -507,8 +510,6 @@ void SimCamera::close(Receiver* owner)
             m_transmission = WOX_TRANSTYPE_UNICAST;
         }
     }
-    std::lock_guard<std::recursive_mutex> lock(m_callbackLock);
-    m_callbacks.erase(owner);
 }
 
 int SimCamera::genicamXml(std::string& xml, bool& reportLength)
@@ -792,14 +793,23 @@ void SimCamera::loseLocked(std::unique_lock<std::mutex>& lock)
 void SimCamera::plugCable()
 {
     std::lock_guard<std::mutex> lock(m_lock);
-    if (!m_lost)
+    if (!m_lost || m_shutDown)
         return;
     // Powered up again: closed, at its persistent settings.
     m_owners.clear();
     m_controller = nullptr;
     m_exclusive = false;
     m_transmission = WOX_TRANSTYPE_UNICAST;
+    // The user set chosen by UserSetDefault is kept in the camera's flash and loaded at power-up.
+    int64_t powerUpSet = 0;
+    if (m_nodeMap)
+        m_nodeMap->readInt("UserSetDefault", powerUpSet);
     m_registers = m_defaults;
+    m_inCameraWrite = true;
+    pokeInt("UserSetDefault", powerUpSet);
+    m_inCameraWrite = false;
+    if (m_nodeMap)
+        userSetLoadLocked(powerUpSet);
     writeIdentityLocked();
     m_settingsDirty = true;
     m_lost = false;
@@ -813,21 +823,25 @@ void SimCamera::fireEvent(const char* name, unsigned short id)
     event.nEventID = id;
     event.nStreamChannel = 0;
     uint64_t ticks = 0;
+    std::vector<Receiver*> owners;  // open handles; a closed one gets no events
     {
         std::lock_guard<std::mutex> lock(m_lock);
         if (m_lost)
             return;
         ticks = ticksLocked();
+        for (auto& entry : m_owners)
+            owners.push_back(entry.first);
     }
     event.nTimestampHigh = static_cast<uint32_t>(ticks >> 32);
     event.nTimestampLow = static_cast<uint32_t>(ticks);
-    post([this, event]() mutable {
+    post([this, event, owners]() mutable {
         std::lock_guard<std::recursive_mutex> cbLock(m_callbackLock);
-        // Copy the table: a callback may unregister itself.
-        const std::map<Receiver*, Callbacks> callbacks = m_callbacks;
-        for (auto& entry : callbacks)
-            if (entry.second.event)
-                entry.second.event(&event, entry.second.eventUser);
+        for (Receiver* r : owners) {
+            // Looked up for each: a callback may unregister itself or another.
+            auto it = m_callbacks.find(r);
+            if (it != m_callbacks.end() && it->second.event)
+                it->second.event(&event, it->second.eventUser);
+        }
     });
 }
 
@@ -848,13 +862,22 @@ bool SimCamera::acceptAction(const WOX_ACTION_CMD_INFO& cmd, int& status)
     if (cmd.nDeviceKey != deviceKey || cmd.nGroupKey != groupKey || (cmd.nGroupMask & groupMask) == 0)
         return false;
     status = 0;
-    if (cmd.bActionTimeEnable && cmd.nActionTime > 0 &&
-        static_cast<uint64_t>(cmd.nActionTime) + 1000000000ull < ticksLocked())
+    const uint64_t now = ticksLocked();
+    const uint64_t at = static_cast<uint64_t>(std::max<int64_t>(cmd.nActionTime, 0));
+    if (cmd.bActionTimeEnable && at + 1000000000ull < now) {
         status = static_cast<int>(WOX_E_PARAMETER);  // scheduled more than a second in the past
-    else if (m_acquiring && m_settings.triggered) {
-        ++m_pendingTriggers;
-        m_streamWake.notify_all();
+        return true;
     }
+    if (!m_acquiring || !m_settings.triggered)
+        return true;
+    if (cmd.bActionTimeEnable && at > now) {
+        // Acts when the camera's clock reaches the action time (at most ten seconds ahead).
+        const uint64_t delay = std::min<uint64_t>(at - now, 10000000000ull);
+        m_scheduledTriggers.push_back(Clock::now() + std::chrono::nanoseconds(delay));
+    } else {
+        ++m_pendingTriggers;
+    }
+    m_streamWake.notify_all();
     return true;
 }
 
@@ -929,6 +952,7 @@ void SimCamera::startAcquisitionLocked()
     m_frameNumber = 0;
     m_framesInAcquisition = 0;
     m_pendingTriggers = 0;
+    m_scheduledTriggers.clear();
     m_nextFrame = Clock::now();
     if (!m_stream.joinable()) {
         m_streamStop = false;
@@ -1046,13 +1070,26 @@ void SimCamera::streamLoop()
         if (m_settingsDirty)
             readSettingsLocked();
         if (m_settings.triggered) {
+            const auto now = Clock::now();
+            for (auto it = m_scheduledTriggers.begin(); it != m_scheduledTriggers.end();) {
+                if (*it <= now) {
+                    ++m_pendingTriggers;
+                    it = m_scheduledTriggers.erase(it);
+                } else {
+                    ++it;
+                }
+            }
             if (m_pendingTriggers == 0) {
-                m_streamWake.wait(lock);
+                if (m_scheduledTriggers.empty())
+                    m_streamWake.wait(lock);
+                else
+                    m_streamWake.wait_until(
+                        lock, *std::min_element(m_scheduledTriggers.begin(), m_scheduledTriggers.end()));
                 continue;
             }
             --m_pendingTriggers;
             ++m_triggerIndex;
-            emitFrameLocked();
+            emitFrameLocked(Clock::now());
             continue;
         }
         const auto now = Clock::now();
@@ -1060,7 +1097,8 @@ void SimCamera::streamLoop()
             m_streamWake.wait_until(lock, m_nextFrame);
             continue;
         }
-        emitFrameLocked();
+        // Stamped with its scheduled time: the sensor's pace does not depend on this thread's.
+        emitFrameLocked(m_nextFrame);
         const auto period = std::chrono::duration_cast<Clock::duration>(
             std::chrono::duration<double>(1.0 / std::max(0.01, m_settings.frameRate)));
         m_nextFrame += period;
@@ -1069,14 +1107,14 @@ void SimCamera::streamLoop()
     }
 }
 
-void SimCamera::emitFrameLocked()
+void SimCamera::emitFrameLocked(std::chrono::steady_clock::time_point exposed)
 {
     const StreamSettings& s = m_settings;
     if (!s.pattern || s.pattern->bytes() == 0)
         return;
     ++m_frameNumber;
     ++m_framesInAcquisition;
-    const uint64_t ticks = ticksLocked();
+    const uint64_t ticks = ticksAtLocked(exposed);
 
     GrabFrameInfo info;
     std::memset(&info, 0, sizeof info);
@@ -1313,6 +1351,7 @@ int SimCamera::setTransmission(Receiver* who, const WOX_TRANSMISSION_TYPE& type)
     const int64_t destination = multicast ? type.nDestIp : m_config.hostIp;
     m_inCameraWrite = true;
     pokeInt("GevSCDA", destination);
+    pokeInt("GevSCPHostPort", multicast ? type.nDestPort : 0);
     m_inCameraWrite = false;
     return WOX_OK;
 }

@@ -154,8 +154,9 @@ private:
     void stopAcquisitionLocked();
     void readSettingsLocked();
     uint64_t ticksLocked() const;
+    uint64_t ticksAtLocked(std::chrono::steady_clock::time_point when) const;
     void streamLoop();
-    void emitFrameLocked();
+    void emitFrameLocked(std::chrono::steady_clock::time_point exposed);
     void loseLocked(std::unique_lock<std::mutex>& lock);
     void post(std::function<void()> job);
     void workerLoop();
@@ -177,12 +178,14 @@ private:
     bool m_inCameraWrite = false;
     std::map<std::string, uint64_t> m_addr;  // register addresses of the nodes the camera reacts to
     std::map<int64_t, std::vector<unsigned char>> m_userSets;
+    std::vector<std::pair<uint64_t, uint32_t>> m_userSetRanges;  // registers a user set holds
 
     std::unique_ptr<std::string> m_scriptedXml;
     unsigned m_scriptedStatus = 0;
     bool m_scriptedReportLength = true;
 
     std::atomic<bool> m_lost{false};
+    bool m_shutDown = false;  // removed from the system: never comes back
     bool m_inUseElsewhere = false;
     std::map<Receiver*, Owner> m_owners;
     Receiver* m_controller = nullptr;
@@ -200,6 +203,7 @@ private:
     uint64_t m_framesInAcquisition = 0;
     uint64_t m_triggerIndex = 0;
     unsigned m_pendingTriggers = 0;
+    std::vector<std::chrono::steady_clock::time_point> m_scheduledTriggers;  // action commands still to come
     std::chrono::steady_clock::time_point m_nextFrame;
     const std::chrono::steady_clock::time_point m_powerUp = std::chrono::steady_clock::now();
     int64_t m_timestampOffset = 0;

@@ -54,6 +54,9 @@ TEST_F(AcquisitionTest, hundredFramesOfEveryModelInEveryPixelFormat)
         ASSERT_NE(h, nullptr);
         const unsigned width = 320, height = model == "DV-GL4096M" ? 64 : 240;
         fastSmallStream(h, width, height);
+        // Exactly 100 frames a start: they all fit the SDK's queue however slowly the test runs.
+        ASSERT_EQ(WOX_CC_SetEnumValueByString(h, "AcquisitionMode", "MultiFrame"), 0);
+        ASSERT_EQ(WOX_CC_SetIntValue(h, "AcquisitionFrameCount", 100), 0);
         const auto formats = pixelFormats(h);
         EXPECT_GE(formats.size(), model == "DV-GC2010C" || model == "DV-UC2010C" ? 20u : 5u);
         std::vector<unsigned char> buffer(width * height * 3);
@@ -219,12 +222,15 @@ TEST_F(AcquisitionTest, frameRateFollowsTheFrameRateLimit)
     ASSERT_EQ(WOX_CC_StartGrabbing(h), 0);
     std::vector<unsigned char> buffer(320 * 240);
     GrabFrameInfo info{};
+    // The camera's own time stamps show its pace, whatever the load on the test machine.
+    auto stamp = [](const GrabFrameInfo& i) { return uint64_t(i.nDevTimeStampHigh) << 32 | i.nDevTimeStampLow; };
     ASSERT_EQ(WOX_CC_GetOneFrameTimeout(h, buffer.data(), unsigned(buffer.size()), &info, 1000), 0);
-    const auto start = std::chrono::steady_clock::now();
+    const uint64_t first = stamp(info);
     for (int i = 0; i < 10; ++i)
         ASSERT_EQ(WOX_CC_GetOneFrameTimeout(h, buffer.data(), unsigned(buffer.size()), &info, 1000), 0);
-    const auto elapsed = std::chrono::steady_clock::now() - start;
-    EXPECT_GE(elapsed, std::chrono::milliseconds(180)) << "10 frames at 50 fps take 200 ms";
+    const double ms = (stamp(info) - first) / 1e6;
+    EXPECT_GE(ms, 195.0) << "10 frame intervals at 50 fps take 200 ms";
+    EXPECT_LT(ms, 1000.0);
 }
 
 TEST_F(AcquisitionTest, frameSpecificInformationLeadsTheImageInMaskOrder)
@@ -282,9 +288,10 @@ TEST_F(AcquisitionTest, chunkFieldsCarryWhatTheCameraWasSetTo)
     for (unsigned n = 1; n <= 3; ++n) {
         GrabFrameInfo info{};
         ASSERT_EQ(WOX_CC_GetOneFrameTimeout(h, b.data(), unsigned(b.size()), &info, 1000), 0);
+        EXPECT_NE(info.nFrameNum, 0u);
         EXPECT_FLOAT_EQ(info.fGain, 6.0f);
         EXPECT_FLOAT_EQ(info.fExposureTime, 2500.0f);
-        EXPECT_EQ(info.nFrameCounter, n);
+        EXPECT_EQ(info.nFrameCounter, info.nFrameNum);
         EXPECT_EQ(info.nOffsetX, 80);
         EXPECT_EQ(info.nOffsetY, 0);
         EXPECT_GT(info.nRed, info.nGreen) << "red ratio 1400/1024";
@@ -413,6 +420,9 @@ TEST_F(AcquisitionTest, multicastReachesTwoMonitorHandles)
     WOX_CC_INTVALUE scda{};
     ASSERT_EQ(WOX_CC_GetIntValue(control, "GevSCDA", &scda), 0);
     EXPECT_EQ(scda.nCurValue, 0xEFC00101u);
+    WOX_CC_INTVALUE port{};
+    ASSERT_EQ(WOX_CC_GetIntValue(monitorB, "GevSCPHostPort", &port), 0);
+    EXPECT_EQ(port.nCurValue, 1042u) << "a finder sees the group and port through a monitor handle";
     ASSERT_EQ(WOX_GIGE_SetTransmissionType(monitorA, &t), 0);
     ASSERT_EQ(WOX_CC_StartGrabbing(control), 0);
     ASSERT_EQ(WOX_CC_StartGrabbing(monitorA), 0);

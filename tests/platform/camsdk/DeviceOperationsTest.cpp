@@ -126,12 +126,18 @@ TEST_F(SimTest, actionCommandsReachMatchingCamerasOnTheTargetSubnet)
     cmd.pBroadcastAddress = "255.255.255.255";
     cmd.nTimeOut = 100;
     cmd.bActionTimeEnable = 1;
-    cmd.nActionTime = now.nCurValue + 20;
+    cmd.nActionTime = now.nCurValue + 300000000;  // 300 ms after the latch
+    const auto sent = std::chrono::steady_clock::now();
     ASSERT_EQ(WOX_GIGE_IssueActionCommand(&cmd, &results), 0);
     EXPECT_EQ(results.nNumResults, 2u);
     std::vector<unsigned char> buffer(1920 * 1080);
     GrabFrameInfo info{};
-    EXPECT_EQ(WOX_CC_GetOneFrameTimeout(h, buffer.data(), unsigned(buffer.size()), &info, 1000), 0);
+    EXPECT_EQ(WOX_CC_GetOneFrameTimeout(h, buffer.data(), unsigned(buffer.size()), &info, 2000), 0);
+    EXPECT_GE(std::chrono::steady_clock::now() - sent, std::chrono::milliseconds(200)) << "not before its time";
+    cmd.nActionTime = now.nCurValue - 5000000000ll;
+    ASSERT_EQ(WOX_GIGE_IssueActionCommand(&cmd, &results), 0);
+    ASSERT_EQ(results.nNumResults, 2u);
+    EXPECT_EQ(unsigned(results.pResults[0].nStatus), WOX_E_PARAMETER) << "an action time long past is refused";
 }
 
 TEST_F(SimTest, cameraFilesWriteThenReadWithProgress)
@@ -272,4 +278,34 @@ TEST_F(SimTest, featureFilesSaveAndLoadTheUserSetFeatures)
     EXPECT_EQ(unsigned(WOX_CC_FeatureLoad(mono, tempPath("junk.yvt").toLocal8Bit().constData())), WOX_E_PARAMETER);
     EXPECT_EQ(unsigned(WOX_CC_FeatureLoad(mono, tempPath("missing.yvt").toLocal8Bit().constData())),
               WOX_E_PARAMETER);
+}
+
+TEST_F(SimTest, deviceResetLosesTheCameraWhichComesBackWithItsPowerUpUserSet)
+{
+    WOX_HANDLE h = openModel("DV-GM1310M");
+    ASSERT_NE(h, nullptr);
+    static std::atomic<unsigned> lost{0};
+    lost = 0;
+    ASSERT_EQ(WOX_CC_RegisterExceptionCallBack(h, [](unsigned type, void*) { lost = type; }, nullptr), 0);
+    ASSERT_EQ(WOX_CC_SetFloatValue(h, "ExposureTime", 2222.0f), 0);
+    ASSERT_EQ(WOX_CC_SetEnumValue(h, "UserSetSelector", 2), 0);
+    ASSERT_EQ(WOX_CC_SetCommandValue(h, "UserSetSave"), 0);
+    ASSERT_EQ(WOX_CC_SetEnumValue(h, "UserSetDefault", 2), 0);
+    ASSERT_EQ(WOX_CC_SetFloatValue(h, "ExposureTime", 3333.0f), 0);
+    ASSERT_EQ(WOX_CC_SetStringValue(h, "DeviceUserID", "Station 4"), 0);
+
+    ASSERT_EQ(WOX_CC_SetCommandValue(h, "DeviceReset"), 0);
+    ASSERT_TRUE(dorvtest::waitUntil([] { return lost.load() == WOX_EXCEPTION_DEV_DISCONNECT; }, 3000));
+    ASSERT_EQ(WOX_CC_DestroyHandle(h), 0);
+    forget(h);
+    ASSERT_TRUE(dorvtest::waitUntil([this] { return devices().size() == 3; }, 3000)) << "back after the restart";
+
+    WOX_HANDLE again = openModel("DV-GM1310M");
+    ASSERT_NE(again, nullptr);
+    WOX_CC_FLOATVALUE exposure{};
+    ASSERT_EQ(WOX_CC_GetFloatValue(again, "ExposureTime", &exposure), 0);
+    EXPECT_FLOAT_EQ(exposure.fCurValue, 2222.0f) << "loaded from user set 2 at power-up";
+    WOX_CC_STRINGVALUE name{};
+    ASSERT_EQ(WOX_CC_GetStringValue(again, "DeviceUserID", &name), 0);
+    EXPECT_STREQ(name.chCurValue, "Station 4");
 }

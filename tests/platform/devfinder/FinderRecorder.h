@@ -7,6 +7,10 @@
 #include <QVariant>
 #include <QVector>
 
+// A pass over the simulated cameras is quick, but sanitizer builds on a busy machine
+// are not: the tests wait for the end of a pass this long before they give up.
+constexpr int kPassTimeoutMs = 60000;
+
 struct FinderReport {
     QString kind;  // "newNet", "deleteNet", "updateNet", "newDev", "deleteDev", "updateDev", "end"
     QVariant data;

@@ -24,7 +24,7 @@ TEST_F(QDevFinderHostTest, RefreshReturnsAtOnceAndEndsThePassWithItsSignal)
     finder.Refresh();
     EXPECT_TRUE(finder.isRefreshing());
     EXPECT_TRUE(recorder.reports.isEmpty());  // nothing is reported from inside Refresh
-    ASSERT_TRUE(dorvtest::waitUntil([&] { return recorder.count("end") == 1; }));
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return recorder.count("end") == 1; }, kPassTimeoutMs));
     EXPECT_FALSE(finder.isRefreshing());
     EXPECT_EQ(recorder.reports.last().kind, QStringLiteral("end"));
 
@@ -44,7 +44,7 @@ TEST_F(QDevFinderHostTest, RefreshReturnsAtOnceAndEndsThePassWithItsSignal)
     // A second pass over the same host reports nothing but its end.
     recorder.clear();
     finder.Refresh();
-    ASSERT_TRUE(dorvtest::waitUntil([&] { return recorder.count("end") == 1; }));
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return recorder.count("end") == 1; }, kPassTimeoutMs));
     EXPECT_EQ(recorder.reports.size(), 1);
 }
 
@@ -56,7 +56,7 @@ TEST_F(QDevFinderHostTest, RefreshDuringAPassRunsOneMorePassAfterIt)
     finder.Refresh();
     finder.Refresh();
     finder.Refresh();
-    ASSERT_TRUE(dorvtest::waitUntil([&] { return recorder.count("end") == 2 && !finder.isRefreshing(); }));
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return recorder.count("end") == 2 && !finder.isRefreshing(); }, kPassTimeoutMs));
     dorvtest::waitUntil([] { return false; }, 50);
     EXPECT_EQ(recorder.count("end"), 2);  // the two requests made during the pass ran as one
 }
@@ -84,7 +84,7 @@ TEST_F(QDevFinderHostTest, AReceiverMayDeleteTheFinderFromItsEndSignal)
         delete finder;
     });
     finder->Refresh();
-    ASSERT_TRUE(dorvtest::waitUntil([&] { return ended; }));
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return ended; }, kPassTimeoutMs));
 }
 
 }  // namespace

@@ -46,7 +46,7 @@ protected:
     {
         recorder->clear();
         finder->Refresh();
-        ASSERT_TRUE(dorvtest::waitUntil([&] { return recorder->count("end") == 1 && !finder->isRefreshing(); }));
+        ASSERT_TRUE(dorvtest::waitUntil([&] { return recorder->count("end") == 1 && !finder->isRefreshing(); }, kPassTimeoutMs));
     }
 
     // The first GigE (or USB3) camera the finder reported in the last pass.
@@ -178,12 +178,14 @@ TEST_F(SimCameraFinderTest, CameraStreamingToAGroupIsOfferedAsMulticast)
     pass();
     const StructDeviceInfo camera = firstReported(TransportGigE);
     ASSERT_GE(camera.deviceId, 0);
-    // Another client controls the camera and has pointed its stream at a group.
-    openHandle(camera, WOX_ACCESS_CONTROL);
+    // Another client controls the camera and sends its stream to a group.
+    WOX_HANDLE controller = openHandle(camera, WOX_ACCESS_CONTROL);
     const quint32 group = ZELInterface::strIP2IntIP(QStringLiteral("239.192.1.5"));
-    ASSERT_EQ(WOXSIM_SetFeature(gigeSerial(camera).toUtf8().constData(), "GevSCDA",
-                                QByteArray::number(group).constData()),
-              WOX_OK);
+    WOX_TRANSMISSION_TYPE transmission{};
+    transmission.enTransmissionType = WOX_TRANSTYPE_MULTICAST;
+    transmission.nDestIp = group;
+    transmission.nDestPort = 1042;
+    ASSERT_EQ(WOX_GIGE_SetTransmissionType(controller, &transmission), WOX_OK);
 
     pass();
     ASSERT_EQ(recorder->count("updateDev"), 1);
@@ -192,8 +194,10 @@ TEST_F(SimCameraFinderTest, CameraStreamingToAGroupIsOfferedAsMulticast)
     EXPECT_EQ(seen.deviceState, quint32(DeviceState::MulticastDisConnect));
     EXPECT_EQ(seen.multicastIp, group);
 
-    // A unicast stream of a controlled camera is simply in use.
-    ASSERT_EQ(WOXSIM_SetFeature(gigeSerial(camera).toUtf8().constData(), "GevSCDA", "0xC0A80A01"), WOX_OK);
+    // Back to unicast: the camera is simply in use.
+    transmission.enTransmissionType = WOX_TRANSTYPE_UNICAST;
+    transmission.nDestIp = 0;
+    ASSERT_EQ(WOX_GIGE_SetTransmissionType(controller, &transmission), WOX_OK);
     pass();
     ASSERT_EQ(recorder->count("updateDev"), 1);
     EXPECT_EQ(recorder->of("updateDev").first().device().deviceState, quint32(DeviceState::CameraInUse));
@@ -294,7 +298,7 @@ TEST_F(SimCameraFinderTest, AddRemoteDeviceReturnsTheNewIdAfterItsReport)
     FinderRecorder scoutRecorder(scout);
     scout.setEnumDeviceType(TransportGigE);
     scout.Refresh();
-    ASSERT_TRUE(dorvtest::waitUntil([&] { return scoutRecorder.count("end") == 1; }));
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return scoutRecorder.count("end") == 1; }, kPassTimeoutMs));
     ASSERT_GT(scoutRecorder.count("newDev"), 0);
     const StructDeviceInfo seen = scoutRecorder.of("newDev").first().device();
 

@@ -1,0 +1,227 @@
+// One simulated 1920x1080 Mono8 camera at its highest rate, acquired by QCameraTask for
+// 10 seconds (or argv[1] seconds): start, grab thread and render thread drawing into an
+// offscreen window. Prints frames grabbed, frames the engine lost while the camera
+// delivered them, frames displayed, and the grab thread's CPU time per frame beside a
+// bare WOX_CC_GetOneFrameTimeout loop on the same camera in the same run.
+#include "QCameraTask.h"
+
+#include "QCameraControl.h"
+#include "QLocalCfg.h"
+#include "QRenderManager.h"
+#include "WOXCameraControl.h"
+#include "WOXSim.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QWidget>
+
+#include <pthread.h>
+#include <time.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct QCameraTaskTestAccess {
+    static double grabThreadCpuSeconds(QCameraTask& t)
+    {
+        std::lock_guard<std::mutex> guard(t.m_threadLock);
+        if (!t.m_grabThread.joinable())
+            return 0;
+        clockid_t clock;
+        if (pthread_getcpuclockid(t.m_grabThread.native_handle(), &clock) != 0)
+            return 0;
+        timespec ts{};
+        clock_gettime(clock, &ts);
+        return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+    }
+    static uint32_t lastFrameNumber(QCameraTask& t)
+    {
+        std::lock_guard<std::mutex> guard(t.m_frameLock);
+        if (!t.m_frameBuffer)
+            return 0;
+        GrabFrameInfo record;
+        std::memcpy(&record, t.m_frameBuffer.get() + t.m_payloadSize.load(), sizeof record);
+        return record.nFrameNum;
+    }
+    static QRenderManager* renderer(QCameraTask& t) { return t.m_renderer; }
+};
+
+struct QRenderManagerTestAccess {
+    static uint32_t draws(QRenderManager& m) { return m.m_drawCount.load(); }
+};
+
+namespace {
+
+constexpr uint32_t kWidth = 1920;
+constexpr uint32_t kHeight = 1080;
+
+double threadCpuSeconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
+void fastestStream(WOX_HANDLE h)
+{
+    WOX_CC_SetIntValue(h, "OffsetX", 0);
+    WOX_CC_SetIntValue(h, "OffsetY", 0);
+    WOX_CC_SetIntValue(h, "Width", kWidth);
+    WOX_CC_SetIntValue(h, "Height", kHeight);
+    WOX_CC_SetEnumValue(h, "PixelFormat", WOX_PIXEL_Mono8);
+    WOX_CC_SetBoolValue(h, "AcquisitionFrameRateEnable", false);
+    WOX_CC_FLOATVALUE exposure{};
+    if (WOX_CC_GetFloatValue(h, "ExposureTime", &exposure) == 0)
+        WOX_CC_SetFloatValue(h, "ExposureTime", exposure.fMin);
+}
+
+struct Bare {
+    unsigned frames = 0;
+    unsigned lost = 0;
+    double cpuMsPerFrame = 0;
+    double fps = 0;
+};
+
+// The reference: one thread fetching frames into one buffer, nothing else.
+Bare bareLoop(const CameraDeviceInfo& info, double seconds)
+{
+    Bare b;
+    WOX_HANDLE h = nullptr;
+    if (WOX_CC_CreateHandle(&h, &info) != 0 || WOX_CC_OpenDevice(h, WOX_ACCESS_CONTROL, 0) != 0)
+        return b;
+    fastestStream(h);
+    WOX_CC_SetImageNodeNum(h, 1);
+    std::vector<unsigned char> buffer(size_t(kWidth) * kHeight);
+    GrabFrameInfo record{};
+    if (WOX_CC_StartGrabbing(h) == 0 &&
+        WOX_CC_GetOneFrameTimeout(h, buffer.data(), unsigned(buffer.size()), &record, 1000) == 0) {
+        uint32_t last = record.nFrameNum;
+        const double cpu0 = threadCpuSeconds();
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < qint64(seconds * 1000)) {
+            if (WOX_CC_GetOneFrameTimeout(h, buffer.data(), unsigned(buffer.size()), &record, 1000) != 0)
+                continue;
+            b.lost += record.nFrameNum - last - 1;
+            last = record.nFrameNum;
+            ++b.frames;
+        }
+        b.cpuMsPerFrame = b.frames ? (threadCpuSeconds() - cpu0) * 1000.0 / b.frames : 0;
+        b.fps = b.frames * 1000.0 / double(clock.elapsed());
+        WOX_CC_StopGrabbing(h);
+    }
+    WOX_CC_CloseDevice(h);
+    WOX_CC_DestroyHandle(h);
+    return b;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toLocal8Bit());
+    qputenv("XDG_DATA_HOME", (home.path() + "/data").toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toLocal8Bit());
+    QApplication app(argc, argv);
+    const double seconds = argc > 1 ? std::stod(argv[1]) : 10.0;
+
+    const QString ini = home.path() + "/SimCameras.ini";
+    QFile file(ini);
+    if (!file.open(QIODevice::WriteOnly))
+        return 1;
+    file.write("[Cameras]\nCount=1\n[Camera1]\nModel=GigEColor\n");
+    file.close();
+    qputenv("DORV_SIM_CAMERAS", ini.toLocal8Bit());
+    WOXSIM_Reset();
+
+    std::vector<WOX_CC_DEVICE_INFO_LIST> list(1);
+    if (WOX_CC_EnumDevices(WOX_GIGE_DEVICE | WOX_USB_DEVICE, list.data()) != 0 || list[0].nDeviceNum < 1) {
+        std::fprintf(stderr, "no simulated camera\n");
+        return 1;
+    }
+    const CameraDeviceInfo info = list[0].stDeviceInfo[0];
+
+    const Bare bare = bareLoop(info, std::min(seconds, 3.0));
+    std::printf("reference: bare WOX_CC_GetOneFrameTimeout loop, 1920x1080 Mono8: %u frames, %.0f fps, "
+                "%.3f ms CPU per frame, %u lost\n",
+                bare.frames, bare.fps, bare.cpuMsPerFrame, bare.lost);
+
+    auto task = std::make_unique<QCameraTask>(1, info);
+    if (task->ConnectCamera(WOX_ACCESS_CONTROL) != 0) {
+        std::fprintf(stderr, "cannot open the camera\n");
+        return 1;
+    }
+    QLocalCfg* settings = QLocalCfg::GetInstance();
+    if (settings)
+        settings->SetRenderEngine(QRenderManager::kEngineDirect3D);
+    task->SetImageNodeNum(16);
+    task->SetIntegerNodeValue("OffsetX", 0);
+    task->SetIntegerNodeValue("OffsetY", 0);
+    task->SetIntegerNodeValue("Width", kWidth);
+    task->SetIntegerNodeValue("Height", kHeight);
+    task->SetEnumNodeValue("PixelFormat", WOX_PIXEL_Mono8);
+    task->SetBoolNodeValue("AcquisitionFrameRateEnable", false);
+    WOX_CC_FLOATVALUE exposure{};
+    if (task->GetFloatNodeValue("ExposureTime", &exposure))
+        task->SetFloatNodeValue("ExposureTime", exposure.fMin);
+
+    QWidget window;
+    window.resize(960, 540);
+    window.winId();
+    window.show();
+    task->SetDisplayWindow(window.winId());
+    task->SetDisplayMode(QRenderManager::kDisplayMode60);
+
+    if (task->StartGrabbing() != 0) {
+        std::fprintf(stderr, "cannot start acquisition\n");
+        return 1;
+    }
+    // Until the first frame arrives: then the window, rates and counters are measured.
+    QElapsedTimer clock;
+    clock.start();
+    while (task->GetFrameCount() == 0 && clock.elapsed() < 5000)
+        app.processEvents(QEventLoop::AllEvents, 10);
+    const uint32_t firstCount = task->GetFrameCount();
+    const uint32_t firstNumber = QCameraTaskTestAccess::lastFrameNumber(*task);
+    QRenderManager* renderer = QCameraTaskTestAccess::renderer(*task);
+    const uint32_t firstDraws = renderer ? QRenderManagerTestAccess::draws(*renderer) : 0;
+    const double cpu0 = QCameraTaskTestAccess::grabThreadCpuSeconds(*task);
+    WOX_MATCH_INFO_NET_DETECT net0{};
+    task->GetMatchInfoNetDetect(&net0);
+    clock.restart();
+    while (clock.elapsed() < qint64(seconds * 1000))
+        app.processEvents(QEventLoop::AllEvents, 10);
+    const double elapsed = clock.elapsed() / 1000.0;
+    const uint32_t count = task->GetFrameCount();
+    const uint32_t number = QCameraTaskTestAccess::lastFrameNumber(*task);
+    const uint32_t draws = renderer ? QRenderManagerTestAccess::draws(*renderer) : 0;
+    const double cpu = QCameraTaskTestAccess::grabThreadCpuSeconds(*task) - cpu0;
+    WOX_MATCH_INFO_NET_DETECT net1{};
+    task->GetMatchInfoNetDetect(&net1);
+    task->StopGrabbing();
+
+    const uint32_t grabbed = count - firstCount;
+    const uint32_t delivered = number - firstNumber;  // frames the camera sent meanwhile
+    const uint32_t lostOnTheWire = net1.nLostFrameCount - net0.nLostFrameCount;
+    const int64_t lostByEngine = int64_t(delivered) - int64_t(lostOnTheWire) - int64_t(grabbed);
+    const double cpuMs = grabbed ? cpu * 1000.0 / grabbed : 0;
+    std::printf("engine: 1920x1080 Mono8 for %.1f s: %u frames grabbed (%.0f fps), %lld lost by the engine "
+                "(goal 0), %u lost on the wire, %u displayed (%.1f per second)\n",
+                elapsed, grabbed, grabbed / elapsed, static_cast<long long>(lostByEngine), lostOnTheWire,
+                draws - firstDraws, (draws - firstDraws) / elapsed);
+    std::printf("grab thread: %.3f ms CPU per frame (%.2f x the bare loop's %.3f ms)\n", cpuMs,
+                bare.cpuMsPerFrame > 0 ? cpuMs / bare.cpuMsPerFrame : 0.0, bare.cpuMsPerFrame);
+
+    task->DisConnectCamera();
+    task.reset();
+    QLocalCfg::ReleaseInstance();
+    return 0;
+}

@@ -1,0 +1,98 @@
+// ZELFeatureImExThread: exports a camera's feature values to a feature-set XML text
+// (a ".yvt" file or a block appended to a ".yvcfg" project file) and applies one back,
+// off the GUI thread. One thread object per camera's feature panel, reused for every run.
+#pragma once
+
+#include <QDomElement>
+#include <QMap>
+#include <QMutex>
+#include <QString>
+#include <QThread>
+
+#include <atomic>
+#include <mutex>
+
+class QCameraBasicTask;
+class QCameraTask;
+
+// The task of one run.
+enum FeatureImExMode : int {
+    FEATURE_IMEX_SAVE_SDK_FILE = 0,     // the SDK's own feature file, saved to the path
+    FEATURE_IMEX_LOAD_SDK_FILE = 1,     // the SDK's own feature file, loaded from the path
+    FEATURE_IMEX_SAVE_SDK_BLOCK = 2,    // the SDK feature file as a project block
+    FEATURE_IMEX_LOAD_SDK_BLOCK = 3,    // an SDK feature file from a block's text
+    FEATURE_IMEX_EXPORT_FILE = 4,       // feature set to a file
+    FEATURE_IMEX_IMPORT_FILE = 5,       // feature set from a file
+    FEATURE_IMEX_EXPORT_PROJECT = 6,    // feature set appended to a project file as a block
+    FEATURE_IMEX_IMPORT_TEXT = 7,       // feature set from a block's text
+};
+
+// One <Feature> element of a feature-set text.
+struct FeatureSetItem {
+    QString name;
+    QString type;
+    QString value;
+};
+
+class ZELFeatureImExThread : public QThread
+{
+    Q_OBJECT
+
+public:
+    // Markers around the serial number of a project block.
+    static const char* const kFeatureBagKeyMarker;   // "\r\n7d93cf56-...\r\n"
+    static const char* const kFeatureBagDataMarker;  // "\r\n34be7aa9-...\r\n"
+
+    ZELFeatureImExThread(int cameraIndex, QObject* parent = nullptr);
+    ~ZELFeatureImExThread() override;
+
+    // Keeps, per node name, the node's type (the tag of its GenICam element); modes 4 and 6
+    // export these nodes. The elements are read here, on the calling thread only.
+    void SetNodeMap(const QMap<QString, QDomElement>& nodeMap);
+    // Stores the mode and its path or text; ignored while a run is active.
+    void SetTask(int mode, const QString& pathOrText);
+    int GetMode() const;
+    // Asks a running run to end, waits for it and clears the request.
+    void Stop();
+
+    // ---- The feature-set format ---------------------------------------------------------
+    // Declaration, root and, for a GigE (1) or USB3 (4) camera, the model element.
+    static QString FormatHead(unsigned int transportType, const QString& modelName);
+    static QString FormatFeatureElement(const QString& name, const QString& type, const QString& value);
+    static QString FormatTail();
+    // The texts of the element's last "Name", "Type" and "Value" children (empty when absent).
+    static FeatureSetItem ParseFeatureElement(const QDomElement& element);
+    static QString FormatProjectBlock(const QString& serialNumber, const QString& featureSetText);
+    // "&", "<" and ">" as XML escapes.
+    static QString EscapeText(const QString& text);
+    // Statuses a feature read or write may end with and the run goes on: 0, 0x80000004
+    // and the GenICam statuses 0x80000100 to 0x80000106.
+    static bool IsToleratedStatus(unsigned int status);
+    // The process-wide lock of appends to project files.
+    static std::mutex& ProjectFileMutex();
+
+signals:
+    void SigEndFeatureImExThread(int nThreadType, bool bResult);
+
+protected:
+    void run() override;
+
+private:
+    bool ExportFeatures(int mode, const QString& target);
+    bool ImportFeatures(int mode, const QString& source);
+    bool SaveSdkFeatureFile(int mode, const QString& target);
+    bool LoadSdkFeatureFile(int mode, const QString& source);
+    // The feature-set text of the camera's current values; false when the run must end.
+    bool BuildFeatureSet(QCameraBasicTask* entry, QCameraTask* task, QString* text);
+    bool ReadValueText(QCameraTask* task, const QString& name, const QString& type, QString* value,
+                       unsigned int* status);
+    bool WriteValue(QCameraTask* task, const FeatureSetItem& item, unsigned int* status);
+    QString TempFilePath() const;
+
+    std::atomic<bool> m_stop{false};
+    const int m_cameraIndex;
+    mutable QMutex m_taskLock;  // guards m_mode, m_pathOrText and m_nodeTypes between runs
+    int m_mode = 0;
+    QString m_pathOrText;
+    QMap<QString, QString> m_nodeTypes;  // node name -> GenICam element tag
+};

@@ -1,0 +1,476 @@
+// Acquisition of QCameraTask against the simulated cameras: start and stop, the grab
+// thread's renderer set-up, statistics, start failures, the embedded-information masks
+// and frame growth while frames are queued and drawn.
+#include "QCameraTask.h"
+
+#include "AppErrorCode.h"
+#include "QCameraControl.h"
+#include "QFunction.h"
+#include "QLocalCfg.h"
+#include "QRenderManager.h"
+#include "SimCameraFixture.h"
+
+#include <QApplication>
+#include <QWidget>
+
+#include <atomic>
+#include <cstring>
+#include <functional>
+#include <cmath>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+struct QCameraTaskTestAccess {
+    static QRenderManager* renderer(QCameraTask& t) { return t.m_renderer; }
+    static void setSaving(QCameraTask& t, bool on) { t.m_savingPictures = on; }
+    static size_t queueNodeSize(QCameraTask& t)
+    {
+        std::lock_guard<std::mutex> guard(t.m_saveLock);
+        return t.m_frameQueue ? t.m_frameQueue->NodeSize() : 0;
+    }
+    // What the save thread does with a queued frame: pop it into the save buffer, bounded
+    // by the buffer's real size.
+    static bool popLikeTheSaveThread(QCameraTask& t)
+    {
+        std::lock_guard<std::mutex> guard(t.m_saveLock);
+        if (!t.m_frameQueue || !t.m_saveBuffer)
+            return false;
+        return t.m_frameQueue->PopFrame(t.m_saveBuffer.get(), t.m_saveCapacity + QCameraTask::kFrameRecordSize);
+    }
+    static bool threadsRunning(QCameraTask& t)
+    {
+        std::lock_guard<std::mutex> guard(t.m_threadLock);
+        return t.m_grabThread.joinable() || t.m_saveThread.joinable();
+    }
+};
+
+struct QRenderManagerTestAccess {
+    static bool frameReady(QRenderManager& m) { return m.m_frameReady.load(); }
+    static void format(QRenderManager& m, uint32_t* pixelType, uint32_t* width, uint32_t* height)
+    {
+        std::lock_guard<std::mutex> guard(m.m_sourceLock);
+        *pixelType = m.m_pixelType;
+        *width = m.m_width;
+        *height = m.m_height;
+    }
+};
+
+using enginetest::SimCameraTest;
+using enginetest::countCalls;
+using enginetest::serialOf;
+using TaskAccess = QCameraTaskTestAccess;
+using RenderAccess = QRenderManagerTestAccess;
+
+namespace {
+
+constexpr uint32_t kAccessControl = 3;
+constexpr uint32_t kMono8 = 0x01080001;
+
+struct SizeNotices {
+    std::mutex lock;  // guards sizes
+    std::vector<std::pair<int, int>> sizes;
+
+    static void CallBack(int width, int height, void* user)
+    {
+        auto* self = static_cast<SizeNotices*>(user);
+        std::lock_guard<std::mutex> guard(self->lock);
+        self->sizes.emplace_back(width, height);
+    }
+    size_t count()
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        return sizes.size();
+    }
+    std::pair<int, int> last()
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        return sizes.empty() ? std::make_pair(0, 0) : sizes.back();
+    }
+};
+
+class AcquisitionTest : public SimCameraTest
+{
+protected:
+    void SetUp() override
+    {
+        SimCameraTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        // An SDK build whose cameras cannot stream yet has nothing to acquire.
+        WOX_HANDLE h = nullptr;
+        ASSERT_EQ(WOX_CC_CreateHandle(&h, &gige), 0);
+        ASSERT_EQ(WOX_CC_OpenDevice(h, kAccessControl, 0), 0);
+        const int started = WOX_CC_StartGrabbing(h);
+        if (started == 0)
+            WOX_CC_StopGrabbing(h);
+        WOX_CC_CloseDevice(h);
+        WOX_CC_DestroyHandle(h);
+        WOXSIM_ClearCallList();
+        if (started == int(WOX_E_SUPPORT))
+            GTEST_SKIP() << "the simulated cameras do not stream in this build";
+        ASSERT_EQ(started, 0);
+    }
+    void TearDown() override
+    {
+        m_task.reset();
+        QFunction::ReleaseInstance();
+        SimCameraTest::TearDown();
+    }
+
+    // An open camera streaming Mono8 frames of the size at the rate (0: as fast as it can).
+    QCameraTask& open(const CameraDeviceInfo& info, uint32_t width, uint32_t height, double rate)
+    {
+        m_task = std::make_unique<QCameraTask>(9, info);
+        EXPECT_EQ(m_task->ConnectCamera(kAccessControl), 0);
+        m_serial = serialOf(info);
+        setFormat(width, height);
+        EXPECT_TRUE(m_task->SetEnumNodeValue("PixelFormat", kMono8));
+        EXPECT_TRUE(m_task->SetBoolNodeValue("AcquisitionFrameRateEnable", rate > 0));
+        if (rate > 0) {
+            WOX_CC_FLOATVALUE exposure{};
+            EXPECT_TRUE(m_task->GetFloatNodeValue("ExposureTime", &exposure));
+            EXPECT_TRUE(m_task->SetFloatNodeValue("ExposureTime", exposure.fMin));
+            EXPECT_TRUE(m_task->SetFloatNodeValue("AcquisitionFrameRate", float(rate)));
+        }
+        WOXSIM_ClearCallList();
+        return *m_task;
+    }
+
+    void setFormat(uint32_t width, uint32_t height)
+    {
+        EXPECT_TRUE(m_task->SetIntegerNodeValue("OffsetX", 0));
+        EXPECT_TRUE(m_task->SetIntegerNodeValue("OffsetY", 0));
+        EXPECT_TRUE(m_task->SetIntegerNodeValue("Width", width));
+        EXPECT_TRUE(m_task->SetIntegerNodeValue("Height", height));
+    }
+
+    uint32_t readInt(const char* node)
+    {
+        WOX_CC_INTVALUE value{};
+        EXPECT_TRUE(m_task->GetIntegerNodeValue(node, &value)) << node;
+        return value.nCurValue;
+    }
+
+    std::unique_ptr<QCameraTask> m_task;
+    QByteArray m_serial;
+};
+
+// ---- Start, stop and the renderer -----------------------------------------------------
+
+TEST_F(AcquisitionTest, FirstFrameAfterEachStartConfiguresAndStartsTheRenderer)
+{
+    QCameraTask& task = open(gige, 320, 240, 30);
+    SizeNotices notices;
+    task.SetImageSizeCallBack(&SizeNotices::CallBack, &notices);
+    QRenderManager* renderer = TaskAccess::renderer(task);
+    ASSERT_TRUE(renderer);
+    EXPECT_FALSE(task.IsRenderStarted());
+
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_EQ(task.StartGrabbing(), 0);
+        EXPECT_EQ(task.GetState(), CAMERA_STATE_GRABBING);
+        EXPECT_EQ(readInt("TLParamsLocked"), 1u);
+        ASSERT_TRUE(dorvtest::waitUntil([&] { return notices.count() == size_t(round + 1); }));
+        EXPECT_EQ(notices.last(), std::make_pair(320, 240));
+        EXPECT_TRUE(task.IsRenderStarted());
+        EXPECT_TRUE(RenderAccess::frameReady(*renderer));
+        uint32_t pixelType = 0, width = 0, height = 0;
+        RenderAccess::format(*renderer, &pixelType, &width, &height);
+        EXPECT_EQ(pixelType, kMono8);
+        EXPECT_EQ(width, 320u);
+        EXPECT_EQ(height, 240u);
+        uint32_t w = 0, h = 0;
+        task.GetImageSize(w, h);
+        EXPECT_EQ(w, 320u);
+        EXPECT_EQ(h, 240u);
+        ASSERT_TRUE(dorvtest::waitUntil([&] { return task.GetFrameCount() >= 5; }));
+        EXPECT_TRUE(task.HasFrame());
+        EXPECT_EQ(notices.count(), size_t(round + 1)) << "one notice per format";
+
+        ASSERT_EQ(task.StopGrabbing(), 0);
+        EXPECT_EQ(task.GetState(), CAMERA_STATE_OPEN);
+        EXPECT_FALSE(TaskAccess::threadsRunning(task));
+        EXPECT_EQ(readInt("TLParamsLocked"), 0u);
+        EXPECT_FALSE(RenderAccess::frameReady(*renderer));
+        EXPECT_TRUE(task.IsRenderStarted()) << "the display keeps showing the last frame";
+        EXPECT_TRUE(task.HasFrame());
+    }
+    EXPECT_EQ(task.StopGrabbing(), CAMERA_NOT_GRABBING);
+}
+
+TEST_F(AcquisitionTest, SizeNoticeWaitsUntilACallbackIsSet)
+{
+    QCameraTask& task = open(usb, 256, 128, 50);
+    ASSERT_EQ(task.StartGrabbing(), 0);
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return task.GetFrameCount() >= 3; }));
+    SizeNotices notices;
+    task.SetImageSizeCallBack(&SizeNotices::CallBack, &notices);
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return notices.count() == 1; }));
+    EXPECT_EQ(notices.last(), std::make_pair(256, 128));
+    const uint32_t frames = task.GetFrameCount();
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return task.GetFrameCount() > frames + 3; }));
+    EXPECT_EQ(notices.count(), 1u);
+    task.SetImageSizeCallBack(nullptr, nullptr);
+    EXPECT_EQ(task.StopGrabbing(), 0);
+}
+
+TEST_F(AcquisitionTest, StopGrabbingWhenIdleReturnsNotGrabbingAndChangesNothing)
+{
+    QCameraTask& task = open(gige, 320, 240, 30);
+    EXPECT_EQ(task.StopGrabbing(), CAMERA_NOT_GRABBING);
+    EXPECT_EQ(task.GetState(), CAMERA_STATE_OPEN);
+    EXPECT_EQ(countCalls("WOX_CC_StopGrabbing"), 0);
+    QCameraTask closed(3, gige);
+    EXPECT_EQ(closed.StopGrabbing(), CAMERA_NOT_GRABBING);
+}
+
+// ---- Start failures -------------------------------------------------------------------
+
+TEST_F(AcquisitionTest, StartFailuresLeaveTheCameraOpenAndNotGrabbing)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        int expected;
+    };
+    const Case cases[] = {
+        {"Width unreadable", [] { WOXSIM_FailNextCall("WOX_CC_GetIntValue", WOX_E_GC_ACCESS); },
+         CAMEAR_OPERATE_ERROR},
+        {"PayloadSize unreadable",
+         [] {
+             // Width and Height answer without a value (0); the payload read then fails.
+             WOXSIM_FailNextCall("WOX_CC_GetIntValue", WOX_OK);
+             WOXSIM_FailNextCall("WOX_CC_GetIntValue", WOX_OK);
+             WOXSIM_FailNextCall("WOX_CC_GetIntValue", WOX_E_GC_ACCESS);
+         },
+         CAMERA_OPERATE_ERROR_PIXEL_TYPE},
+        {"queue not created", [] { QLocalCfg::GetInstance()->SetImgSaveBufferSize(0); },
+         CAMEAR_OPERATE_ERROE_NODE_BUFFER},
+        {"SDK start failure", [] { WOXSIM_FailNextCall("WOX_CC_StartGrabbing", WOX_E_RESOURCE); },
+         QFunction::SdkToAppError(WOX_E_RESOURCE)},
+    };
+    QCameraTask& task = open(gige, 320, 240, 30);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(QLocalCfg::GetInstance());
+        QLocalCfg::GetInstance()->SetImgSaveBufferSize(3);
+        c.arrange();
+        EXPECT_EQ(task.StartGrabbing(), c.expected);
+        EXPECT_EQ(task.GetState(), CAMERA_STATE_OPEN);
+        EXPECT_TRUE(task.IsConnected());
+        EXPECT_FALSE(TaskAccess::threadsRunning(task));
+        EXPECT_EQ(readInt("TLParamsLocked"), 0u);
+        EXPECT_EQ(task.StopGrabbing(), CAMERA_NOT_GRABBING);
+    }
+    QLocalCfg::GetInstance()->SetImgSaveBufferSize(3);
+    EXPECT_EQ(task.StartGrabbing(), 0) << "a later start works";
+    EXPECT_TRUE(dorvtest::waitUntil([&] { return task.GetFrameCount() > 0; }));
+    EXPECT_EQ(task.StopGrabbing(), 0);
+}
+
+// ---- Statistics -----------------------------------------------------------------------
+
+TEST(AcquisitionRules, FetchTimeoutAndBandwidth)
+{
+    const struct {
+        float rate;
+        uint32_t timeout;
+    } timeouts[] = {{-1.0f, 100}, {0.0f, 100}, {5.0f, 100}, {9.99f, 100}, {10.0f, 1000}, {120.0f, 1000}};
+    for (const auto& c : timeouts)
+        EXPECT_EQ(QCameraTask::FetchTimeoutMs(c.rate), c.timeout) << c.rate;
+
+    const uint32_t jpeg = QCameraTask::kPixelTypeJpeg;
+    EXPECT_FLOAT_EQ(QCameraTask::ComputeBandwidth(jpeg, 100000, 6220800, 20.0f), 16.0f);
+    EXPECT_FLOAT_EQ(QCameraTask::ComputeBandwidth(kMono8, 100000, 1000000, 20.0f), 160.0f);
+    EXPECT_LT(QCameraTask::ComputeBandwidth(kMono8, 0, 1000000, -1.0f), 0.0f) << "negative until a rate exists";
+}
+
+TEST_F(AcquisitionTest, RateIsUnknownForTheFirstSecondThenMeasuredWithBandwidth)
+{
+    QCameraTask& task = open(gige, 320, 240, 20);
+    ASSERT_EQ(task.StartGrabbing(), 0);
+    EXPECT_EQ(task.GetFrameRate(), -1.0f);
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return task.GetFrameCount() >= 5; }));
+    EXPECT_EQ(task.GetFrameRate(), -1.0f) << "the first second has not closed";
+    EXPECT_LT(task.GetBandwidth(), 0.0f);
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return task.GetFrameRate() > 0.0f; }, 4000));
+    EXPECT_NEAR(task.GetFrameRate(), 20.0f, 4.0f);
+    const float payload = 320.0f * 240.0f;
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return task.GetBandwidth() > 0.0f; }));
+    EXPECT_NEAR(task.GetBandwidth(), payload * task.GetFrameRate() * 8.0f / 1e6f, 0.5f);
+    EXPECT_EQ(task.StopGrabbing(), 0);
+}
+
+TEST_F(AcquisitionTest, SlowCameraIsFetchedWithShortTimeouts)
+{
+    QCameraTask& task = open(gige, 320, 240, 4);
+    ASSERT_EQ(task.StartGrabbing(), 0);
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return task.GetFrameRate() > 0.0f; }, 4000));
+    WOXSIM_ClearCallList();
+    const uint32_t frames = task.GetFrameCount();
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return task.GetFrameCount() >= frames + 4; }, 4000));
+    // A frame every 250 ms, fetched with 100 ms time-outs: several empty rounds a frame.
+    EXPECT_GE(countCalls("WOX_CC_GetOneFrameTimeout"), 8);
+    EXPECT_EQ(task.StopGrabbing(), 0);
+}
+
+TEST_F(AcquisitionTest, JpegBandwidthCountsTheCompressedBytes)
+{
+    QCameraTask& task = open(gige, 640, 480, 20);
+    ASSERT_TRUE(task.SetEnumNodeValue("ImageCompressionMode", 1));
+    uint32_t pixelType = 0;
+    ASSERT_TRUE(task.GetPixelFormat(pixelType));
+    ASSERT_EQ(pixelType, QCameraTask::kPixelTypeJpeg);
+    ASSERT_EQ(task.StartGrabbing(), 0);
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return task.GetFrameRate() > 0.0f && task.GetBandwidth() > 0.0f; }, 4000));
+    const float raw = 640.0f * 480.0f * 3.0f * task.GetFrameRate() * 8.0f / 1e6f;
+    EXPECT_LT(task.GetBandwidth(), raw / 2) << "compressed frames, not the decoded size";
+    EXPECT_EQ(task.StopGrabbing(), 0);
+}
+
+// ---- Embedded information -------------------------------------------------------------
+
+TEST_F(AcquisitionTest, ChunkMaskFollowsChunkModeAndChunkEnable)
+{
+    QCameraTask& task = open(gige, 320, 240, 30);
+    ASSERT_TRUE(task.IsChunkModeActive()) << "the simulated GigE camera has chunk data";
+
+    struct Case {
+        const char* name;
+        bool active;
+        uint32_t enable;
+        bool failModeRead;
+        uint32_t expectedMask;
+    };
+    const Case cases[] = {
+        {"chunk mode off", false, 0x6, false, 1},
+        {"chunk mode on", true, (1u << 5) | (1u << 21), false, (1u << 5) | (1u << 21)},
+        {"mode unreadable keeps the mask", false, 0x6, true, (1u << 5) | (1u << 21)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(task.SetIntegerNodeValue("ChunkEnable_Reg", c.enable));
+        ASSERT_TRUE(task.SetBoolNodeValue("ChunkModeActive", c.active));
+        if (c.failModeRead)
+            WOXSIM_FailNextCall("WOX_CC_GetBoolValue", WOX_E_GC_ACCESS);
+        ASSERT_EQ(task.StartGrabbing(), 0);
+        ASSERT_TRUE(dorvtest::waitUntil([&] { return task.GetFrameCount() >= 2; }));
+        uint32_t mask = 0;
+        EmbeddedFrameInfo info{};
+        task.GetEmbeddedInfo(mask, info);
+        EXPECT_EQ(mask, c.expectedMask);
+        EXPECT_EQ(info.width, 320u);
+        EXPECT_EQ(info.height, 240u);
+        EXPECT_EQ(info.exposureScale, 1.0f);
+        ASSERT_EQ(task.StopGrabbing(), 0);
+    }
+}
+
+TEST_F(AcquisitionTest, FrameSpecMaskAndHeaderWithoutChunkData)
+{
+    // ChunkModeActive unreadable at connect: the camera reports through the frame header.
+    WOXSIM_FailNextCall("WOX_CC_GetBoolValue", WOX_E_GC_ACCESS);
+    QCameraTask& task = open(gige, 320, 240, 30);
+    ASSERT_FALSE(task.IsChunkModeActive());
+    ASSERT_TRUE(task.SetIntegerNodeValue("FrameSpecInfo_Reg", 0x121));  // time stamp, counter, region
+    ASSERT_EQ(task.StartGrabbing(), 0);
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return task.GetFrameCount() >= 3; }));
+    uint32_t mask = 0;
+    EmbeddedFrameInfo info{};
+    ASSERT_TRUE(dorvtest::waitUntil([&] {
+        task.GetEmbeddedInfo(mask, info);
+        return info.frameCounter > 0;
+    }));
+    EXPECT_EQ(mask, 0x121u);
+    EXPECT_EQ(info.width, 320u);
+    EXPECT_EQ(info.height, 240u);
+    EXPECT_EQ(info.gain, 0.0f) << "not in the mask";
+    ASSERT_EQ(task.StopGrabbing(), 0);
+}
+
+// ---- Frame growth while frames are queued and drawn -----------------------------------
+
+TEST_F(AcquisitionTest, FormatGrowthWhileSavingAndDrawing)
+{
+    QCameraTask& task = open(gige, 320, 240, 60);
+    auto window = std::make_unique<QWidget>();
+    window->resize(160, 120);
+    window->winId();
+    window->show();
+    task.SetDisplayWindow(window->winId());
+    task.SetDisplayMode(QRenderManager::kDisplayMode60);
+
+    ASSERT_EQ(task.StartGrabbing(), 0);
+    TaskAccess::setSaving(task, true);
+    std::atomic<bool> stop{false};
+    std::atomic<int> popped{0};
+    std::thread saver([&] {
+        while (!stop.load()) {
+            if (TaskAccess::popLikeTheSaveThread(task))
+                ++popped;
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return popped.load() > 3 && task.IsRenderReady(); }));
+    const size_t smallNode = TaskAccess::queueNodeSize(task);
+    EXPECT_EQ(smallNode, size_t(320) * 240 + QCameraTask::kFrameRecordSize);
+
+    // The camera changes its format by itself: frames outgrow the buffers.
+    for (const char* size : {"640", "1280"}) {
+        ASSERT_EQ(WOXSIM_SetFeature(m_serial.constData(), "Width", size), 0);
+        ASSERT_EQ(WOXSIM_SetFeature(m_serial.constData(), "Height", size), 0);
+        const uint32_t side = uint32_t(QByteArray(size).toUInt());
+        ASSERT_TRUE(dorvtest::waitUntil([&] {
+            uint32_t w = 0, h = 0;
+            task.GetImageSize(w, h);
+            return w == side && h == side;
+        }));
+        const int before = popped.load();
+        ASSERT_TRUE(dorvtest::waitUntil([&] { return popped.load() > before + 3; }));
+        EXPECT_EQ(TaskAccess::queueNodeSize(task), size_t(side) * side + QCameraTask::kFrameRecordSize);
+    }
+    // Back to a smaller format: the buffers keep their size, frames keep flowing.
+    ASSERT_EQ(WOXSIM_SetFeature(m_serial.constData(), "Width", "320"), 0);
+    ASSERT_EQ(WOXSIM_SetFeature(m_serial.constData(), "Height", "240"), 0);
+    ASSERT_TRUE(dorvtest::waitUntil([&] {
+        uint32_t w = 0, h = 0;
+        task.GetImageSize(w, h);
+        return w == 320 && h == 240;
+    }));
+    const uint32_t frames = task.GetFrameCount();
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return task.GetFrameCount() > frames + 5; }));
+    stop = true;
+    saver.join();
+    TaskAccess::setSaving(task, false);
+    EXPECT_EQ(task.StopGrabbing(), 0);
+    EXPECT_EQ(task.DisConnectCamera(), 0);
+    m_task.reset();
+    window.reset();
+    QApplication::processEvents();
+}
+
+TEST_F(AcquisitionTest, DisconnectWithAnOpenOverviewPort)
+{
+    QCameraTask& task = open(gige, 320, 240, 30);
+    auto window = std::make_unique<QWidget>();
+    window->resize(160, 120);
+    window->show();
+    auto overview = std::make_unique<QWidget>();
+    overview->resize(80, 60);
+    overview->show();
+    task.SetDisplayWindow(window->winId());
+    ASSERT_EQ(task.StartGrabbing(), 0);
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return task.IsRenderReady() && task.GetActualRenderRate() >= 0.0f; }));
+    EXPECT_TRUE(task.AddSubPort(1, overview->winId(), true));
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return task.GetFrameCount() > 5; }));
+    EXPECT_EQ(task.DisConnectCamera(), 0);
+    EXPECT_FALSE(task.IsRenderStarted());
+    overview.reset();
+    window.reset();
+    QApplication::processEvents();
+}
+
+}  // namespace

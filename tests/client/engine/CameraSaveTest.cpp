@@ -220,6 +220,7 @@ TEST_F(CameraSaveTest, FrameSpanAndFixedCountWriteFramesThreeAndSix)
     expectEvent(listener.events[0], kCameraIndex, 1, 0);
     EXPECT_FALSE(task->IsSavingImages());
     ASSERT_EQ(pictures(), (QStringList{QStringLiteral("img1.raw"), QStringLiteral("img2.raw")}));
+    ASSERT_NE(frames[2], frames[1]) << "the camera's frames differ, so the pictures show which frame they are";
     EXPECT_EQ(readFile(cameraFolder() + QStringLiteral("/img1.raw")), frames[2]);
     EXPECT_EQ(readFile(cameraFolder() + QStringLiteral("/img2.raw")), frames[5]);
     EXPECT_EQ(task->SetSaveImageEnable(false), 2);

@@ -385,7 +385,10 @@ void QDevListWidget::OnUpdaterGigeCamera(StructDeviceInfo stDevice)
         entry->SetCameraName(name);  // an open camera keeps its icon
         return;
     }
-    if (registry->IsRecentlyRemoved(stDevice.deviceId))
+    // A camera this client closed a moment ago may still be reported as in use by the
+    // connection it just dropped; that report must not paint it busy. Any other state
+    // (a forced address that made it reachable, for one) is real and shown.
+    if (stDevice.deviceState == quint32(DeviceState::CameraInUse) && registry->IsRecentlyRemoved(stDevice.deviceId))
         return;
     SetStateIcon(item, stDevice.deviceState);
     if (entry)

@@ -6,6 +6,8 @@
 #include "LogCapture.h"
 
 #include <QPointer>
+
+#include <atomic>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -255,6 +257,34 @@ TEST_F(DeviceTreeContentTest, UpdatesRenameCamerasAndDropOnesThatMovedToAnotherA
     tree->OnUpdateCamera(wrap(moved));
     EXPECT_EQ(tree->FindCameraItem(moved.deviceId), nullptr);
     EXPECT_FALSE(tree->GetDeviceInfo(moved.deviceId, stored));
+}
+
+TEST_F(DeviceTreeContentTest, CameraJustClosedIsNotPaintedBusyByItsOwnLastReport)
+{
+    std::atomic<int64_t> nowMs{1000};
+    QCameraTaskList::GetInstance()->SetClock([&] { return nowMs.load(); });
+    const StructDeviceInfo camera = firstDevice(TransportGigE);
+    ASSERT_TRUE(openCamera(camera));
+    tree->OnCameraOpened(camera.deviceId);
+    QCameraTaskList::GetInstance()->RemoveCamera(camera.deviceId);
+    tree->OnCameraClosed(camera.deviceId);
+    QTreeWidgetItem* node = tree->FindCameraItem(camera.deviceId);
+    ASSERT_EQ(iconOf(node), deviceStateIconPath(1));
+
+    StructDeviceInfo report = camera;
+    report.deviceState = quint32(DeviceState::CameraInUse);
+    nowMs += 200;
+    tree->OnUpdateCamera(wrap(report));
+    EXPECT_EQ(iconOf(node), deviceStateIconPath(1));  // still its own connection
+
+    report.deviceState = quint32(DeviceState::CameraNoReachable);  // real news is shown at once
+    tree->OnUpdateCamera(wrap(report));
+    EXPECT_EQ(iconOf(node), deviceStateIconPath(3));
+
+    nowMs += 400;
+    report.deviceState = quint32(DeviceState::CameraInUse);  // another host has it now
+    tree->OnUpdateCamera(wrap(report));
+    EXPECT_EQ(iconOf(node), deviceStateIconPath(2));
 }
 
 TEST_F(DeviceTreeContentTest, AutoRefreshRunsEveryThirtySecondsAndIsRemembered)

@@ -1102,8 +1102,10 @@ void SimCamera::streamLoop()
         const auto period = std::chrono::duration_cast<Clock::duration>(
             std::chrono::duration<double>(1.0 / std::max(0.01, m_settings.frameRate)));
         m_nextFrame += period;
-        if (m_nextFrame + std::chrono::milliseconds(100) < now)
-            m_nextFrame = now;  // no burst of frames after a stall
+        // A sensor that fell behind does not catch up in a burst, which no link could carry:
+        // the exposures it missed never happen.
+        if (m_nextFrame + period < now)
+            m_nextFrame = now;
     }
 }
 

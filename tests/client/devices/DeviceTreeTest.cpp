@@ -153,6 +153,28 @@ TEST_F(DeviceTreeContentTest, RepeatedAndOddReportsAreStoredWithoutExtraNodes)
     EXPECT_EQ(tree->GetDeviceInfoList().size(), records);
 }
 
+TEST_F(DeviceTreeContentTest, AdapterChangesRenameItsNodeOrOnlyTheListWhenItHasNone)
+{
+    StructNetWork adapter = simAdapter();
+    adapter.name = QStringLiteral("renamed adapter");
+    adapter.description = QStringLiteral("new driver");
+    tree->OnUpdateNetWork(wrap(adapter));
+    QTreeWidgetItem* node = tree->FindNetWorkItem(adapter.index);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->text(0), QStringLiteral("renamed adapter"));
+    EXPECT_TRUE(node->toolTip(0).startsWith(QStringLiteral("Model: new driver\r\n")));
+    StructNetWork stored;
+    ASSERT_TRUE(tree->GetNetWorkInfo(adapter.index, stored));
+    EXPECT_EQ(stored.name, adapter.name);
+
+    // Without a node only the list is touched; with no record nothing at all.
+    StructNetWork orphan = adapter;
+    orphan.index = 9100;
+    tree->OnUpdateNetWork(wrap(orphan));
+    EXPECT_FALSE(tree->GetNetWorkInfo(orphan.index, stored));
+    EXPECT_EQ(tree->FindNetWorkItem(orphan.index), nullptr);
+}
+
 TEST_F(DeviceTreeContentTest, AdapterGoneTakesItsCamerasOpenOrNot)
 {
     const QVector<StructDeviceInfo> gige = devices(TransportGigE);

@@ -21,6 +21,8 @@ export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$supp/tsan.supp"
 export QT_QPA_PLATFORM=offscreen
+# Sanitizers slow everything down: the tests' waits for a condition are stretched to match.
+export DORV_TEST_WAIT_SCALE="${DORV_TEST_WAIT_SCALE:-3}"
 
 build_dir="${DORV_BUILD_DIR:-$root/build}"
 
@@ -39,5 +41,5 @@ if [ "${DORV_SKIP_TSAN:-0}" != "1" ]; then
   cmake --build "$build_dir/tsan" -j "$jobs" --target dorv_all_tests
 
   echo "== Tests (ThreadSanitizer)"
-  ctest --test-dir "$build_dir/tsan" -j "$jobs" --output-on-failure --no-tests=error -L threaded
+  DORV_TEST_WAIT_SCALE="${DORV_TSAN_WAIT_SCALE:-6}" ctest --test-dir "$build_dir/tsan" -j "$jobs" --output-on-failure --no-tests=error -L threaded
 fi

@@ -62,6 +62,8 @@ class PageCameraTest : public enginetest::SimCameraTest
 protected:
     void TearDown() override
     {
+        // Panels a page asked for (the placeholder panel without a registered factory).
+        COMMONINTERFACE::deleteAllFeatureTreeWidgets();
         CFeatureAccessor::DestroyInstance();
         QCameraTaskList::DestroyInstance();
         QFunction::ReleaseInstance();

@@ -281,8 +281,15 @@ bool CFeatureAccessor::EvaluateReference(QCameraTask* task, const QString& refer
 {
     if (reference.isEmpty())
         return fallback;
+    if (!task)
+        return false;
     WOX_CC_INTVALUE value;
-    return task && task->GetIntegerNodeValue(reference, &value) && value.nCurValue != 0;
+    if (task->GetIntegerNodeValue(reference, &value))
+        return value.nCurValue != 0;
+    // GenICam lets a reference name a Boolean node too; read as an integer it would always
+    // count as false and hide a feature the camera offers.
+    bool on = false;
+    return task->GetBoolNodeValue(reference, &on) && on;
 }
 
 bool CFeatureAccessor::IsNodeAvailable(const QString& name)

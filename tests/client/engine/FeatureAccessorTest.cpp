@@ -44,6 +44,7 @@ const char kScriptedXml[] = R"(<?xml version="1.0" encoding="utf-8"?>
   <Integer Name="LastReferenceWins"><pIsAvailable>TLParamsLocked</pIsAvailable><pIsAvailable>Width</pIsAvailable></Integer>
   <Integer Name="Unreadable"><pIsAvailable>NoSuchNode</pIsAvailable><pIsLocked>NoSuchNode</pIsLocked></Integer>
   <Integer Name="LockedByWidth"><pIsLocked>Width</pIsLocked></Integer>
+  <Integer Name="AvailableByBoolean"><pIsAvailable>GammaEnable</pIsAvailable></Integer>
   <Category Name="Outer"><Group><Integer Name="Nested"><pIsLocked>Width</pIsLocked></Integer></Group></Category>
   <Enumeration Name="PixelFormat">
     <pIsLocked>Width</pIsLocked>
@@ -210,6 +211,12 @@ TEST_F(AccessorTest, AvailabilityAndLockFollowTheReferencesOfTheXml)
         EXPECT_EQ(accessor()->IsNodeAvailable(c.node), c.available) << c.node;
         EXPECT_EQ(accessor()->IsNodeLocked(c.node), c.locked) << c.node;
     }
+
+    // A reference may name a Boolean feature: its state decides, as an integer's would.
+    ASSERT_TRUE(accessor()->SetBoolValue("GammaEnable", 0, false));
+    EXPECT_FALSE(accessor()->IsNodeAvailable("AvailableByBoolean"));
+    ASSERT_TRUE(accessor()->SetBoolValue("GammaEnable", 1, false));
+    EXPECT_TRUE(accessor()->IsNodeAvailable("AvailableByBoolean"));
 }
 
 TEST_F(AccessorTest, AComboBoxGetsTheUsableEntriesAndTheCurrentValue)

@@ -46,8 +46,7 @@ TEST_F(HdrPageTest, GroupIsShownWhenTheImageNodesAreAvailable)
     ASSERT_NE(open(kMonoGige), nullptr);
     ASSERT_TRUE(accessor()->SetBoolValue("HDREnable", 1, false));
     // The image nodes' availability names the Boolean "HDREnable".
-    if (!accessor()->IsNodeAvailable("HDRGain"))
-        GTEST_SKIP() << "the feature accessor does not evaluate Boolean availability references";
+    ASSERT_TRUE(accessor()->IsNodeAvailable("HDRGain"));
     page.Refresh();
     EXPECT_FALSE(page.enableGroup()->isHidden());
     EXPECT_FALSE(page.imageTitle(3)->isHidden());

@@ -1,6 +1,7 @@
 // Frames per second and CPU time per frame that one simulated camera delivers through
 // WOX_CC_GetOneFrameTimeout at 1920x1080, in Mono8 and BayerRG8, against a reference
 // measured in the same run: one plain copy of a frame's bytes.
+#include "SimBench.h"
 #include "WOXCameraControl.h"
 #include "WOXSim.h"
 
@@ -79,20 +80,12 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     // A private camera set: one colour GigE camera, whatever the user's configuration says.
     QTemporaryDir dir;
-    const QString ini = dir.path() + "/SimCameras.ini";
-    QFile file(ini);
-    if (!file.open(QIODevice::WriteOnly))
+    CameraDeviceInfo info;
+    if (!benchsupport::useOneColourCamera(dir.path()) || !benchsupport::firstCamera(WOX_GIGE_DEVICE, info))
         return 1;
-    file.write("[Cameras]\nCount=1\n[Camera1]\nModel=GigEColor\n");
-    file.close();
-    qputenv("DORV_SIM_CAMERAS", ini.toLocal8Bit());
-    WOXSIM_Reset();
-
-    std::vector<WOX_CC_DEVICE_INFO_LIST> list(1);
     WOX_HANDLE h = nullptr;
-    if (WOX_CC_EnumDevices(WOX_GIGE_DEVICE, list.data()) != 0 || list[0].nDeviceNum != 1 ||
-        WOX_CC_CreateHandle(&h, &list[0].stDeviceInfo[0]) != 0 || WOX_CC_OpenDevice(h, WOX_ACCESS_CONTROL, 0) != 0) {
-        std::fprintf(stderr, "no simulated camera\n");
+    if (WOX_CC_CreateHandle(&h, &info) != 0 || WOX_CC_OpenDevice(h, WOX_ACCESS_CONTROL, 0) != 0) {
+        std::fprintf(stderr, "cannot open the simulated camera\n");
         return 1;
     }
     WOX_CC_SetIntValue(h, "OffsetX", 0);

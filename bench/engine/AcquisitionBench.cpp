@@ -8,6 +8,7 @@
 #include "QCameraControl.h"
 #include "QLocalCfg.h"
 #include "QRenderManager.h"
+#include "SimBench.h"
 #include "WOXCameraControl.h"
 #include "WOXSim.h"
 
@@ -128,27 +129,14 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir home;
-    qputenv("HOME", home.path().toLocal8Bit());
-    qputenv("XDG_DATA_HOME", (home.path() + "/data").toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toLocal8Bit());
+    benchsupport::usePrivateHome(home.path());
     QApplication app(argc, argv);
     const double seconds = argc > 1 ? std::stod(argv[1]) : 10.0;
 
-    const QString ini = home.path() + "/SimCameras.ini";
-    QFile file(ini);
-    if (!file.open(QIODevice::WriteOnly))
+    CameraDeviceInfo info;
+    if (!benchsupport::useOneColourCamera(home.path()) ||
+        !benchsupport::firstCamera(WOX_GIGE_DEVICE | WOX_USB_DEVICE, info))
         return 1;
-    file.write("[Cameras]\nCount=1\n[Camera1]\nModel=GigEColor\n");
-    file.close();
-    qputenv("DORV_SIM_CAMERAS", ini.toLocal8Bit());
-    WOXSIM_Reset();
-
-    std::vector<WOX_CC_DEVICE_INFO_LIST> list(1);
-    if (WOX_CC_EnumDevices(WOX_GIGE_DEVICE | WOX_USB_DEVICE, list.data()) != 0 || list[0].nDeviceNum < 1) {
-        std::fprintf(stderr, "no simulated camera\n");
-        return 1;
-    }
-    const CameraDeviceInfo info = list[0].stDeviceInfo[0];
 
     const Bare bare = bareLoop(info, std::min(seconds, 3.0));
     std::printf("reference: bare WOX_CC_GetOneFrameTimeout loop, 1920x1080 Mono8: %u frames, %.0f fps, "

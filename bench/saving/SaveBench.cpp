@@ -7,7 +7,9 @@
 //     delivers with nothing saving, both measured in this run.
 // Usage: bench_save_<path> [seconds of the first run]
 #include "QCameraTask.h"
+#include "MediaPackets.h"
 #include "QLocalCfg.h"
+#include "SimBench.h"
 #include "WOXCameraControl.h"
 #include "WOXSim.h"
 
@@ -16,9 +18,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-extern "C" {
-#include <libavformat/avformat.h>
-}
 
 #include <chrono>
 #include <cstdio>
@@ -34,23 +33,9 @@ extern "C" {
 
 namespace {
 
-const std::string kPath = SAVE_BENCH_PATH;
+using dorvtest::packetsIn;
 
-int packetsIn(const QString& file)
-{
-    AVFormatContext* context = nullptr;
-    if (avformat_open_input(&context, QFile::encodeName(file).constData(), nullptr, nullptr) < 0)
-        return -1;
-    int packets = 0;
-    AVPacket* packet = av_packet_alloc();
-    while (av_read_frame(context, packet) >= 0) {
-        ++packets;
-        av_packet_unref(packet);
-    }
-    av_packet_free(&packet);
-    avformat_close_input(&context);
-    return packets;
-}
+const std::string kPath = SAVE_BENCH_PATH;
 
 struct Run {
     double seconds = 0;
@@ -124,20 +109,10 @@ int main(int argc, char** argv)
     QTemporaryDir home;
     if (!home.isValid())
         return 1;
-    // Settings and pictures stay in a private folder.
-    qputenv("HOME", QFile::encodeName(home.path()));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path() + QStringLiteral("/.config")));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(home.path() + QStringLiteral("/.local/share")));
+    benchsupport::usePrivateHome(home.path());
     QCoreApplication app(argc, argv);
-
-    const QString ini = home.path() + QStringLiteral("/SimCameras.ini");
-    QFile file(ini);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!benchsupport::useOneColourCamera(home.path()))
         return 1;
-    file.write("[Cameras]\nCount=1\n[Camera1]\nModel=GigEColor\n");
-    file.close();
-    qputenv("DORV_SIM_CAMERAS", QFile::encodeName(ini));
-    WOXSIM_Reset();
 
     const double firstSeconds = argc > 1 ? std::stod(argv[1]) : 10.0;
     const QString folder = home.path() + QStringLiteral("/out");
@@ -154,12 +129,10 @@ int main(int argc, char** argv)
     settings->SetImgSavePreFileName(QStringLiteral("b"));
     settings->SetEnableSetFixedPlaybackSpeed(false);
 
-    std::vector<WOX_CC_DEVICE_INFO_LIST> list(1);
-    if (WOX_CC_EnumDevices(WOX_GIGE_DEVICE, list.data()) != 0 || list[0].nDeviceNum != 1) {
-        std::fprintf(stderr, "no simulated camera\n");
+    CameraDeviceInfo info;
+    if (!benchsupport::firstCamera(WOX_GIGE_DEVICE, info))
         return 1;
-    }
-    auto task = std::make_unique<QCameraTask>(0, list[0].stDeviceInfo[0]);
+    auto task = std::make_unique<QCameraTask>(0, info);
     task->SetCameraName(QStringLiteral("bench"));
     if (task->ConnectCamera(3) != 0) {
         std::fprintf(stderr, "connect failed\n");

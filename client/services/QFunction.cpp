@@ -1,6 +1,7 @@
 #include "QFunction.h"
 
 #include "Evlog.h"
+#include "InstanceSlot.h"
 #include "WOXCameraControl.h"
 
 #include <QCoreApplication>
@@ -108,8 +109,7 @@ const ErrorEntry* findCode(int code)
     return nullptr;
 }
 
-QFunction* s_instance = nullptr;
-std::mutex s_instanceLock;  // guards s_instance: creation and release
+InstanceSlot<QFunction> s_slot;
 
 }  // namespace
 
@@ -126,32 +126,24 @@ QFunction::~QFunction() = default;
 
 QFunction* QFunction::GetInstance()
 {
-    std::lock_guard<std::mutex> guard(s_instanceLock);
-    if (s_instance)
-        return s_instance;
-    try {
-        auto* created = new QFunction;
-        // Created off the GUI thread, the object still belongs to it: prompts and log
-        // lines are delivered there, and the creating worker may end first.
-        if (QCoreApplication::instance())
-            created->moveToThread(QCoreApplication::instance()->thread());
-        s_instance = created;
-    } catch (const std::bad_alloc&) {
-        EVLOG_AT(EVLOG_ERROR, "ZEL", "QFunction::GetInstance", "Create message service failed.");
-        return nullptr;
-    }
-    return s_instance;
+    return s_slot.get([]() -> QFunction* {
+        try {
+            auto* created = new QFunction;
+            // Created off the GUI thread, the object still belongs to it: prompts and log
+            // lines are delivered there, and the creating worker may end first.
+            if (QCoreApplication::instance())
+                created->moveToThread(QCoreApplication::instance()->thread());
+            return created;
+        } catch (const std::bad_alloc&) {
+            EVLOG_AT(EVLOG_ERROR, "ZEL", "QFunction::GetInstance", "Create message service failed.");
+            return nullptr;
+        }
+    });
 }
 
 void QFunction::ReleaseInstance()
 {
-    QFunction* old = nullptr;
-    {
-        std::lock_guard<std::mutex> guard(s_instanceLock);
-        old = s_instance;
-        s_instance = nullptr;
-    }
-    delete old;
+    delete s_slot.take();
 }
 
 void QFunction::ShowMessage(int level, const QString& source, const QString& message)

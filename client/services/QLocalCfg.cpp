@@ -1,6 +1,7 @@
 #include "QLocalCfg.h"
 
 #include "Evlog.h"
+#include "InstanceSlot.h"
 #include "ZELInterface.h"
 
 #include <QCoreApplication>
@@ -12,7 +13,6 @@
 #include <QVariant>
 
 #include <exception>
-#include <mutex>
 #include <new>
 #include <variant>
 
@@ -163,8 +163,7 @@ double toDouble(const QVariant& value, double fallback)
     return ok ? number : 0.0;
 }
 
-QLocalCfg* s_instance = nullptr;
-std::mutex s_instanceLock;  // guards s_instance: creation, loading and release
+InstanceSlot<QLocalCfg> s_slot;
 
 }  // namespace
 
@@ -182,38 +181,30 @@ QString QLocalCfg::FilePath()
 
 QLocalCfg* QLocalCfg::GetInstance()
 {
-    std::lock_guard<std::mutex> guard(s_instanceLock);
-    if (s_instance)
-        return s_instance;
-    QLocalCfg* created = nullptr;
-    try {
-        created = new QLocalCfg;
-        if (!created->Load()) {
+    return s_slot.get([]() -> QLocalCfg* {
+        QLocalCfg* created = nullptr;
+        try {
+            created = new QLocalCfg;
+            if (!created->Load()) {
+                delete created;
+                return nullptr;
+            }
+        } catch (const std::exception&) {
+            EVLOG_AT(EVLOG_ERROR, "ZEL", "QLocalCfg::GetInstance", "Load settings failed.");
             delete created;
             return nullptr;
         }
-    } catch (const std::exception&) {
-        EVLOG_AT(EVLOG_ERROR, "ZEL", "QLocalCfg::GetInstance", "Load settings failed.");
-        delete created;
-        return nullptr;
-    }
-    // The object carries no events, but keep it with the application rather than with a
-    // worker thread that may end first.
-    if (QCoreApplication::instance())
-        created->moveToThread(QCoreApplication::instance()->thread());
-    s_instance = created;
-    return s_instance;
+        // The object carries no events, but keep it with the application rather than with a
+        // worker thread that may end first.
+        if (QCoreApplication::instance())
+            created->moveToThread(QCoreApplication::instance()->thread());
+        return created;
+    });
 }
 
 void QLocalCfg::ReleaseInstance()
 {
-    QLocalCfg* old = nullptr;
-    {
-        std::lock_guard<std::mutex> guard(s_instanceLock);
-        old = s_instance;
-        s_instance = nullptr;
-    }
-    delete old;
+    delete s_slot.take();
 }
 
 bool QLocalCfg::Load()

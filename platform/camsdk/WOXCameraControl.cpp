@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
 
@@ -100,9 +101,9 @@ bool writable(const Session& s)
     return s.access != WOX_ACCESS_MONITOR;
 }
 
-// Runs `op` on an open handle under its call lock.
+// Runs `op` on a known handle under its call lock, open or not.
 template <typename Op>
-int onOpen(const char* function, WOX_HANDLE handle, Op op)
+int onHandle(const char* function, WOX_HANDLE handle, Op op)
 {
     if (unsigned injected = wox::enterCall(function))
         return static_cast<int>(injected);
@@ -110,9 +111,18 @@ int onOpen(const char* function, WOX_HANDLE handle, Op op)
     if (!s)
         return static_cast<int>(WOX_E_HANDLE);
     std::lock_guard<std::mutex> lock(s->call);
-    if (!s->isOpen)
-        return static_cast<int>(WOX_E_CALLORDER);
     return op(*s);
+}
+
+// Runs `op` on an open handle under its call lock.
+template <typename Op>
+int onOpen(const char* function, WOX_HANDLE handle, Op op)
+{
+    return onHandle(function, handle, [&](Session& s) -> int {
+        if (!s.isOpen)
+            return static_cast<int>(WOX_E_CALLORDER);
+        return op(s);
+    });
 }
 
 // Runs `op` on an open handle that may change the camera.
@@ -136,6 +146,39 @@ uint32_t clampU32(int64_t v)
     if (v < 0)
         return 0;
     return v > 0xFFFFFFFFll ? 0xFFFFFFFFu : static_cast<uint32_t>(v);
+}
+
+enum class Needs { Open, Writable };
+
+// Rejects a missing or empty name, then makes one Device call with it (and `args`) on an
+// open handle, a writable one when the call may change the camera.
+template <typename Name, typename... Params, typename... Args>
+int callNamed(const char* function, WOX_HANDLE handle, Needs needs, const char* name,
+              int (Device::*call)(Name, Params...), Args... args)
+{
+    if (!validName(name))
+        return static_cast<int>(WOX_E_PARAMETER);
+    auto op = [&](Session& s) { return ((*s.device).*call)(name, args...); };
+    return needs == Needs::Writable ? onWritable(function, handle, op) : onOpen(function, handle, op);
+}
+
+// Reads a feature into its Feature record, then has `fill` copy it into the caller's
+// structure, which is zeroed first and left alone when the read fails.
+template <typename Feature, typename Out, typename Fill>
+int getFeature(const char* function, WOX_HANDLE handle, const char* key, Out* out,
+               int (Device::*get)(const char*, Feature&), Fill fill)
+{
+    if (!validName(key) || out == nullptr)
+        return static_cast<int>(WOX_E_PARAMETER);
+    return onOpen(function, handle, [&](Session& s) -> int {
+        Feature f;
+        const int status = ((*s.device).*get)(key, f);
+        if (status != WOX_OK)
+            return status;
+        std::memset(out, 0, sizeof *out);
+        fill(f, *out);
+        return WOX_OK;
+    });
 }
 
 int createHandle(const char* function, WOX_HANDLE* handle, const CameraDeviceInfo* info, bool withLog)
@@ -171,26 +214,22 @@ void closeSession(Session& s)
 
 int openDevice(const char* function, WOX_HANDLE handle, unsigned access, bool forUpgrade)
 {
-    if (unsigned injected = wox::enterCall(function))
-        return static_cast<int>(injected);
-    auto s = lookup(handle);
-    if (!s)
-        return static_cast<int>(WOX_E_HANDLE);
-    if (access < WOX_ACCESS_EXCLUSIVE || access > WOX_ACCESS_MONITOR)
-        return static_cast<int>(WOX_E_PARAMETER);
-    std::lock_guard<std::mutex> lock(s->call);
-    if (s->isOpen)
-        return static_cast<int>(WOX_E_CALLORDER);
-    const int status = s->device->open(s.get(), access, forUpgrade);
-    if (status == WOX_OK) {
-        s->isOpen = true;
-        s->access = access;
-        std::lock_guard<std::mutex> qlock(s->queueLock);
-        s->lost = false;
-    }
-    if (s->log)
-        wox::sdkLog("%s %p access %u: 0x%x", function, handle, access, static_cast<unsigned>(status));
-    return status;
+    return onHandle(function, handle, [&](Session& s) -> int {
+        if (access < WOX_ACCESS_EXCLUSIVE || access > WOX_ACCESS_MONITOR)
+            return static_cast<int>(WOX_E_PARAMETER);
+        if (s.isOpen)
+            return static_cast<int>(WOX_E_CALLORDER);
+        const int status = s.device->open(&s, access, forUpgrade);
+        if (status == WOX_OK) {
+            s.isOpen = true;
+            s.access = access;
+            std::lock_guard<std::mutex> qlock(s.queueLock);
+            s.lost = false;
+        }
+        if (s.log)
+            wox::sdkLog("%s %p access %u: 0x%x", function, handle, access, static_cast<unsigned>(status));
+        return status;
+    });
 }
 
 }  // namespace
@@ -312,18 +351,12 @@ int WOX_CC_OpenDeviceForUpgrade(WOX_HANDLE handle, unsigned int nAccessMode, uns
 
 int WOX_CC_CloseDevice(WOX_HANDLE handle)
 {
-    if (unsigned injected = wox::enterCall("WOX_CC_CloseDevice"))
-        return static_cast<int>(injected);
-    auto s = lookup(handle);
-    if (!s)
-        return static_cast<int>(WOX_E_HANDLE);
-    std::lock_guard<std::mutex> lock(s->call);
-    if (!s->isOpen)
-        return static_cast<int>(WOX_E_CALLORDER);
-    closeSession(*s);
-    if (s->log)
-        wox::sdkLog("CloseDevice %p", handle);
-    return WOX_OK;
+    return onOpen("WOX_CC_CloseDevice", handle, [&](Session& s) -> int {
+        closeSession(s);
+        if (s.log)
+            wox::sdkLog("CloseDevice %p", handle);
+        return WOX_OK;
+    });
 }
 
 void* WOX_CC_GetTlProxy(WOX_HANDLE handle)
@@ -392,125 +425,87 @@ int WOX_XML_GetNodeAccessMode(WOX_HANDLE handle, const char* strName, WOX_XML_Ac
 
 int WOX_CC_GetIntValue(WOX_HANDLE handle, const char* strKey, WOX_CC_INTVALUE* pIntValue)
 {
-    if (!validName(strKey) || pIntValue == nullptr)
-        return static_cast<int>(WOX_E_PARAMETER);
-    return onOpen("WOX_CC_GetIntValue", handle, [&](Session& s) -> int {
-        wox::IntFeature f;
-        const int status = s.device->getInt(strKey, f);
-        if (status != WOX_OK)
-            return status;
-        std::memset(pIntValue, 0, sizeof *pIntValue);
-        pIntValue->nCurValue = clampU32(f.value);
-        pIntValue->nMax = clampU32(f.max);
-        pIntValue->nMin = clampU32(f.min);
-        pIntValue->nInc = clampU32(f.inc);
-        return WOX_OK;
-    });
+    return getFeature("WOX_CC_GetIntValue", handle, strKey, pIntValue, &Device::getInt,
+                      [](const wox::IntFeature& f, WOX_CC_INTVALUE& out) {
+                          out.nCurValue = clampU32(f.value);
+                          out.nMax = clampU32(f.max);
+                          out.nMin = clampU32(f.min);
+                          out.nInc = clampU32(f.inc);
+                      });
 }
 
 int WOX_CC_SetIntValue(WOX_HANDLE handle, const char* strKey, unsigned int nValue)
 {
-    if (!validName(strKey))
-        return static_cast<int>(WOX_E_PARAMETER);
-    return onWritable("WOX_CC_SetIntValue", handle, [&](Session& s) { return s.device->setInt(strKey, nValue); });
+    return callNamed("WOX_CC_SetIntValue", handle, Needs::Writable, strKey, &Device::setInt, nValue);
 }
 
 int WOX_CC_GetIntValueEx(WOX_HANDLE handle, const char* strKey, WOX_CC_INTVALUE_EX* pIntValue)
 {
-    if (!validName(strKey) || pIntValue == nullptr)
-        return static_cast<int>(WOX_E_PARAMETER);
-    return onOpen("WOX_CC_GetIntValueEx", handle, [&](Session& s) -> int {
-        wox::IntFeature f;
-        const int status = s.device->getInt(strKey, f);
-        if (status != WOX_OK)
-            return status;
-        std::memset(pIntValue, 0, sizeof *pIntValue);
-        pIntValue->nCurValue = f.value;
-        pIntValue->nMax = f.max;
-        pIntValue->nMin = f.min;
-        pIntValue->nInc = f.inc;
-        return WOX_OK;
-    });
+    return getFeature("WOX_CC_GetIntValueEx", handle, strKey, pIntValue, &Device::getInt,
+                      [](const wox::IntFeature& f, WOX_CC_INTVALUE_EX& out) {
+                          out.nCurValue = f.value;
+                          out.nMax = f.max;
+                          out.nMin = f.min;
+                          out.nInc = f.inc;
+                      });
 }
 
 int WOX_CC_SetIntValueEx(WOX_HANDLE handle, const char* strKey, int64_t nValue)
 {
-    if (!validName(strKey))
-        return static_cast<int>(WOX_E_PARAMETER);
-    return onWritable("WOX_CC_SetIntValueEx", handle, [&](Session& s) { return s.device->setInt(strKey, nValue); });
+    return callNamed("WOX_CC_SetIntValueEx", handle, Needs::Writable, strKey, &Device::setInt, nValue);
 }
 
 int WOX_CC_GetEnumValue(WOX_HANDLE handle, const char* strKey, WOX_CC_ENUMVALUE* pEnumValue)
 {
-    if (!validName(strKey) || pEnumValue == nullptr)
-        return static_cast<int>(WOX_E_PARAMETER);
-    return onOpen("WOX_CC_GetEnumValue", handle, [&](Session& s) -> int {
-        wox::EnumFeature f;
-        const int status = s.device->getEnum(strKey, f);
-        if (status != WOX_OK)
-            return status;
-        std::memset(pEnumValue, 0, sizeof *pEnumValue);
-        pEnumValue->nCurValue = static_cast<uint32_t>(f.value);
-        for (int64_t v : f.available) {
-            if (pEnumValue->nSupportedNum >= WOX_MAX_ENUM_ENTRIES)
-                break;
-            pEnumValue->nSupportValue[pEnumValue->nSupportedNum++] = static_cast<uint32_t>(v);
-        }
-        return WOX_OK;
-    });
+    return getFeature("WOX_CC_GetEnumValue", handle, strKey, pEnumValue, &Device::getEnum,
+                      [](const wox::EnumFeature& f, WOX_CC_ENUMVALUE& out) {
+                          out.nCurValue = static_cast<uint32_t>(f.value);
+                          for (int64_t v : f.available) {
+                              if (out.nSupportedNum >= WOX_MAX_ENUM_ENTRIES)
+                                  break;
+                              out.nSupportValue[out.nSupportedNum++] = static_cast<uint32_t>(v);
+                          }
+                      });
 }
 
 int WOX_CC_SetEnumValue(WOX_HANDLE handle, const char* strKey, unsigned int nValue)
 {
-    if (!validName(strKey))
-        return static_cast<int>(WOX_E_PARAMETER);
-    return onWritable("WOX_CC_SetEnumValue", handle, [&](Session& s) { return s.device->setEnum(strKey, nValue); });
+    return callNamed("WOX_CC_SetEnumValue", handle, Needs::Writable, strKey, &Device::setEnum, nValue);
 }
 
 int WOX_CC_SetEnumValueByString(WOX_HANDLE handle, const char* strKey, const char* strValue)
 {
-    if (!validName(strKey) || !validName(strValue))
+    if (!validName(strValue))
         return static_cast<int>(WOX_E_PARAMETER);
-    return onWritable("WOX_CC_SetEnumValueByString", handle,
-                      [&](Session& s) { return s.device->setEnumByString(strKey, strValue); });
+    return callNamed("WOX_CC_SetEnumValueByString", handle, Needs::Writable, strKey, &Device::setEnumByString,
+                     strValue);
 }
 
 int WOX_CC_GetFloatValue(WOX_HANDLE handle, const char* strKey, WOX_CC_FLOATVALUE* pFloatValue)
 {
-    if (!validName(strKey) || pFloatValue == nullptr)
-        return static_cast<int>(WOX_E_PARAMETER);
-    return onOpen("WOX_CC_GetFloatValue", handle, [&](Session& s) -> int {
-        wox::FloatFeature f;
-        const int status = s.device->getFloat(strKey, f);
-        if (status != WOX_OK)
-            return status;
-        std::memset(pFloatValue, 0, sizeof *pFloatValue);
-        pFloatValue->fCurValue = static_cast<float>(f.value);
-        pFloatValue->fMax = static_cast<float>(f.max);
-        pFloatValue->fMin = static_cast<float>(f.min);
-        return WOX_OK;
-    });
+    return getFeature("WOX_CC_GetFloatValue", handle, strKey, pFloatValue, &Device::getFloat,
+                      [](const wox::FloatFeature& f, WOX_CC_FLOATVALUE& out) {
+                          out.fCurValue = static_cast<float>(f.value);
+                          out.fMax = static_cast<float>(f.max);
+                          out.fMin = static_cast<float>(f.min);
+                      });
 }
 
 int WOX_CC_SetFloatValue(WOX_HANDLE handle, const char* strKey, float fValue)
 {
-    if (!validName(strKey))
-        return static_cast<int>(WOX_E_PARAMETER);
-    return onWritable("WOX_CC_SetFloatValue", handle, [&](Session& s) { return s.device->setFloat(strKey, fValue); });
+    return callNamed("WOX_CC_SetFloatValue", handle, Needs::Writable, strKey, &Device::setFloat, fValue);
 }
 
 int WOX_CC_GetBoolValue(WOX_HANDLE handle, const char* strKey, bool* pBoolValue)
 {
-    if (!validName(strKey) || pBoolValue == nullptr)
+    if (pBoolValue == nullptr)
         return static_cast<int>(WOX_E_PARAMETER);
-    return onOpen("WOX_CC_GetBoolValue", handle, [&](Session& s) { return s.device->getBool(strKey, *pBoolValue); });
+    return callNamed("WOX_CC_GetBoolValue", handle, Needs::Open, strKey, &Device::getBool, std::ref(*pBoolValue));
 }
 
 int WOX_CC_SetBoolValue(WOX_HANDLE handle, const char* strKey, bool bValue)
 {
-    if (!validName(strKey))
-        return static_cast<int>(WOX_E_PARAMETER);
-    return onWritable("WOX_CC_SetBoolValue", handle, [&](Session& s) { return s.device->setBool(strKey, bValue); });
+    return callNamed("WOX_CC_SetBoolValue", handle, Needs::Writable, strKey, &Device::setBool, bValue);
 }
 
 int WOX_CC_GetStringValue(WOX_HANDLE handle, const char* strKey, WOX_CC_STRINGVALUE* pStringValue)
@@ -533,31 +528,24 @@ int WOX_CC_GetStringValue(WOX_HANDLE handle, const char* strKey, WOX_CC_STRINGVA
 
 int WOX_CC_SetStringValue(WOX_HANDLE handle, const char* strKey, const char* strValue)
 {
-    if (!validName(strKey) || strValue == nullptr)
+    if (strValue == nullptr)
         return static_cast<int>(WOX_E_PARAMETER);
-    return onWritable("WOX_CC_SetStringValue", handle,
-                      [&](Session& s) { return s.device->setString(strKey, strValue); });
+    return callNamed("WOX_CC_SetStringValue", handle, Needs::Writable, strKey, &Device::setString, strValue);
 }
 
 int WOX_CC_SetCommandValue(WOX_HANDLE handle, const char* strKey)
 {
-    if (!validName(strKey))
-        return static_cast<int>(WOX_E_PARAMETER);
-    return onWritable("WOX_CC_SetCommandValue", handle, [&](Session& s) { return s.device->execute(strKey); });
+    return callNamed("WOX_CC_SetCommandValue", handle, Needs::Writable, strKey, &Device::execute);
 }
 
 int WOX_CC_FeatureSave(WOX_HANDLE handle, const char* pFileName)
 {
-    if (!validName(pFileName))
-        return static_cast<int>(WOX_E_PARAMETER);
-    return onOpen("WOX_CC_FeatureSave", handle, [&](Session& s) { return s.device->featureSave(pFileName); });
+    return callNamed("WOX_CC_FeatureSave", handle, Needs::Open, pFileName, &Device::featureSave);
 }
 
 int WOX_CC_FeatureLoad(WOX_HANDLE handle, const char* pFileName)
 {
-    if (!validName(pFileName))
-        return static_cast<int>(WOX_E_PARAMETER);
-    return onWritable("WOX_CC_FeatureLoad", handle, [&](Session& s) { return s.device->featureLoad(pFileName); });
+    return callNamed("WOX_CC_FeatureLoad", handle, Needs::Writable, pFileName, &Device::featureLoad);
 }
 
 int WOX_CC_StartGrabbing(WOX_HANDLE handle)
@@ -724,29 +712,21 @@ int WOX_GIGE_SetResend(WOX_HANDLE handle, unsigned int bEnable, unsigned int nMa
 
 int WOX_GIGE_ForceIpEx(WOX_HANDLE handle, unsigned int nIP, unsigned int nSubNetMask, unsigned int nDefaultGateWay)
 {
-    if (unsigned injected = wox::enterCall("WOX_GIGE_ForceIpEx"))
-        return static_cast<int>(injected);
-    auto s = lookup(handle);
-    if (!s)
-        return static_cast<int>(WOX_E_HANDLE);
-    std::lock_guard<std::mutex> lock(s->call);
-    const int status = s->device->forceIp(nIP, nSubNetMask, nDefaultGateWay);
-    if (s->log)
-        wox::sdkLog("ForceIpEx %p 0x%08x: 0x%x", handle, nIP, static_cast<unsigned>(status));
-    return status;
+    return onHandle("WOX_GIGE_ForceIpEx", handle, [&](Session& s) {
+        const int status = s.device->forceIp(nIP, nSubNetMask, nDefaultGateWay);
+        if (s.log)
+            wox::sdkLog("ForceIpEx %p 0x%08x: 0x%x", handle, nIP, static_cast<unsigned>(status));
+        return status;
+    });
 }
 
 int WOX_GIGE_SetIpConfig(WOX_HANDLE handle, unsigned int nType)
 {
-    if (unsigned injected = wox::enterCall("WOX_GIGE_SetIpConfig"))
-        return static_cast<int>(injected);
-    auto s = lookup(handle);
-    if (!s)
-        return static_cast<int>(WOX_E_HANDLE);
-    std::lock_guard<std::mutex> lock(s->call);
-    if (s->isOpen && !writable(*s))
-        return static_cast<int>(WOX_E_GC_ACCESS);
-    return s->device->setIpConfig(nType);
+    return onHandle("WOX_GIGE_SetIpConfig", handle, [&](Session& s) -> int {
+        if (s.isOpen && !writable(s))
+            return static_cast<int>(WOX_E_GC_ACCESS);
+        return s.device->setIpConfig(nType);
+    });
 }
 
 int WOX_GIGE_IssueActionCommand(const WOX_ACTION_CMD_INFO* pstActionCmdInfo,
@@ -839,9 +819,7 @@ int WOX_CC_GetBoardDeviceType(WOX_HANDLE handle, WOX_BOARD_DEVICE_TYPE* pstBoard
 
 int WOX_CC_LocalUpgrade(WOX_HANDLE handle, const char* pFilePathName)
 {
-    if (!validName(pFilePathName))
-        return static_cast<int>(WOX_E_PARAMETER);
-    return onWritable("WOX_CC_LocalUpgrade", handle, [&](Session& s) { return s.device->localUpgrade(pFilePathName); });
+    return callNamed("WOX_CC_LocalUpgrade", handle, Needs::Writable, pFilePathName, &Device::localUpgrade);
 }
 
 int WOX_CC_GetUpgradeProcess(WOX_HANDLE handle, unsigned int* pnProcess)

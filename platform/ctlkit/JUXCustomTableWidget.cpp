@@ -10,6 +10,17 @@
 namespace {
 const int kCheckSize = 16;
 const int kRowHeight = 28;
+
+// The item of a cell; made when `make` is set and the cell lies inside the table, else null.
+QTableWidgetItem* cellItem(QTableWidget& table, int row, int column, bool make)
+{
+    QTableWidgetItem* cell = table.item(row, column);
+    if (cell || !make || row < 0 || row >= table.rowCount() || column < 0 || column >= table.columnCount())
+        return cell;
+    cell = new QTableWidgetItem;
+    table.setItem(row, column, cell);
+    return cell;
+}
 }  // namespace
 
 // ---- delegate ----
@@ -101,13 +112,9 @@ void JUXCustomTableWidget::init()
 
 void JUXCustomTableWidget::setCheckBoxVisible(int row, int column, bool visible)
 {
-    QTableWidgetItem* cell = item(row, column);
-    if (!cell) {
-        if (!visible || row < 0 || row >= rowCount() || column < 0 || column >= columnCount())
-            return;
-        cell = new QTableWidgetItem;
-        setItem(row, column, cell);
-    }
+    QTableWidgetItem* cell = cellItem(*this, row, column, visible);
+    if (!cell)
+        return;
     // Keep the data behind the box (enabled, state) when it is only hidden for a while.
     if (!cell->data(CheckEnabledRole).isValid())
         cell->setData(CheckEnabledRole, true);
@@ -154,13 +161,9 @@ bool JUXCustomTableWidget::IsHaveCheckBox(int row, int column) const
 
 void JUXCustomTableWidget::setDetailTip(int row, int column, const QString& text)
 {
-    QTableWidgetItem* cell = item(row, column);
-    if (!cell) {
-        if (text.isEmpty() || row < 0 || row >= rowCount() || column < 0 || column >= columnCount())
-            return;
-        cell = new QTableWidgetItem;
-        setItem(row, column, cell);
-    }
+    QTableWidgetItem* cell = cellItem(*this, row, column, !text.isEmpty());
+    if (!cell)
+        return;
     cell->setToolTip(text);
 }
 
@@ -172,13 +175,9 @@ QString JUXCustomTableWidget::detailTip(int row, int column) const
 
 void JUXCustomTableWidget::setProgressBarVisible(int row, int column, bool visible, int minimum, int maximum)
 {
-    QTableWidgetItem* cell = item(row, column);
-    if (!cell) {
-        if (!visible || row < 0 || row >= rowCount() || column < 0 || column >= columnCount())
-            return;
-        cell = new QTableWidgetItem;
-        setItem(row, column, cell);
-    }
+    QTableWidgetItem* cell = cellItem(*this, row, column, visible);
+    if (!cell)
+        return;
     if (visible) {
         cell->setData(ProgressMinimumRole, minimum);
         cell->setData(ProgressMaximumRole, qMax(minimum, maximum));

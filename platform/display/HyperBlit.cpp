@@ -1,24 +1,24 @@
 #include "HyperBlit.h"
 
-#include "HandleTable.h"
+#include "LibraryCalls.h"
 
-#include <QColor>
-
-#include <algorithm>
 #include <cmath>
 
 using namespace dorvdisplay;
 
 static_assert(int(HB_OK) == StatusOk && int(HB_E_INVALID_HANDLE) == StatusInvalidHandle &&
+                  int(HB_E_INVALID_ARGUMENT) == StatusInvalidArgument &&
+                  int(HB_E_BAD_FORMAT) == StatusBadFormat &&
                   int(HB_E_WINDOW_PENDING) == StatusWindowPending &&
                   int(HB_E_NO_GUI) == StatusNoGui,
               "HyperBlit statuses are the engine's");
 
 namespace {
 
-std::shared_ptr<DisplayContext> contextOf(HB_HANDLE handle)
+template <typename Call>
+int withContext(HB_HANDLE handle, Call call)
 {
-    return findHandle(Library::HyperBlit, reinterpret_cast<std::uintptr_t>(handle));
+    return dorvdisplay::withContext(Library::HyperBlit, handle, call);
 }
 
 bool layoutOf(unsigned int format, PixelLayout* layout)
@@ -48,16 +48,6 @@ bool filterOf(unsigned int value, Filter* filter)
     case HB_FILTER_GAUSSIAN: *filter = Filter::Area; return true;
     default: return false;
     }
-}
-
-RectF rectOf(const HB_RECTF& r)
-{
-    RectF out;
-    out.left = r.fLeft;
-    out.right = r.fRight;
-    out.top = r.fTop;
-    out.bottom = r.fBottom;
-    return out;
 }
 
 // Sum of the turns in counter-clockwise quarter turns; false unless it is a whole number of them.
@@ -92,27 +82,21 @@ HB_HANDLE HB_CreateHandle()
     features.filters = true;
     features.verticalSync = true;
     features.rotation = true;
-    return reinterpret_cast<HB_HANDLE>(createHandle(Library::HyperBlit, features));
+    return newHandle<HB_HANDLE>(Library::HyperBlit, features);
 }
 
 int HB_DestroyHandle(HB_HANDLE handle)
 {
-    return destroyHandle(Library::HyperBlit, reinterpret_cast<std::uintptr_t>(handle))
-               ? HB_OK
-               : HB_E_INVALID_HANDLE;
+    return deleteHandle(Library::HyperBlit, handle);
 }
 
 int HB_Init(HB_HANDLE handle, unsigned int format, unsigned int interfaceMajor,
             unsigned int interfaceMinor)
 {
     (void)interfaceMinor;  // minor versions only add
-    const auto context = contextOf(handle);
-    if (!context)
-        return HB_E_INVALID_HANDLE;
-    PixelLayout layout;
-    if (interfaceMajor != HB_INTERFACE_MAJOR || !layoutOf(format, &layout))
-        return context->report(0, HB_E_BAD_FORMAT);
-    return context->init(layout);
+    return withContext(handle, [&](DisplayContext& c) {
+        return initContext(c, interfaceMajor == HB_INTERFACE_MAJOR, format, layoutOf);
+    });
 }
 
 int HB_AddSubPort(HB_HANDLE handle, unsigned int port, unsigned int nFlags)
@@ -122,103 +106,74 @@ int HB_AddSubPort(HB_HANDLE handle, unsigned int port, unsigned int nFlags)
 
 int HB_AddSubPortEx(HB_HANDLE handle, unsigned int port, unsigned int nFlags, unsigned int filter)
 {
-    const auto context = contextOf(handle);
-    if (!context)
-        return HB_E_INVALID_HANDLE;
-    Filter chosen;
-    if (nFlags != 0 || !filterOf(filter, &chosen))
-        return context->report(port, HB_E_INVALID_ARGUMENT);
-    return context->addPort(port, chosen);
+    return withContext(handle, [&](DisplayContext& c) {
+        Filter chosen;
+        if (nFlags != 0 || !filterOf(filter, &chosen))
+            return c.report(port, HB_E_INVALID_ARGUMENT);
+        return c.addPort(port, chosen);
+    });
 }
 
 int HB_DelSubPort(HB_HANDLE handle, unsigned int port)
 {
-    const auto context = contextOf(handle);
-    return context ? context->deletePort(port) : HB_E_INVALID_HANDLE;
+    return withContext(handle, [&](DisplayContext& c) { return c.deletePort(port); });
 }
 
 int HB_SetVerticalSyncPeriod(HB_HANDLE handle, unsigned int port, unsigned int period)
 {
-    const auto context = contextOf(handle);
-    return context ? context->setVerticalSync(port, period) : HB_E_INVALID_HANDLE;
+    return withContext(handle, [&](DisplayContext& c) { return c.setVerticalSync(port, period); });
 }
 
 int HB_SetCallBack(HB_HANDLE handle, unsigned int port, unsigned int kind, HB_CALLBACK function,
                    void* user)
 {
-    const auto context = contextOf(handle);
-    if (!context)
-        return HB_E_INVALID_HANDLE;
-    PortCallback callback;
-    if (function)
-        callback = [function, handle, port, user] { function(handle, port, user); };
-    return context->setCallback(port, kind, std::move(callback));
+    return withContext(handle, [&](DisplayContext& c) {
+        return setCallback(c, handle, port, kind, function, user);
+    });
 }
 
 int HB_UpdateFrameData(HB_HANDLE handle, const void* pData, int width, int height,
                        unsigned int nPitch)
 {
-    const auto context = contextOf(handle);
-    return context ? context->updateFrame(pData, width, height, nPitch) : HB_E_INVALID_HANDLE;
+    return withContext(handle, [&](DisplayContext& c) {
+        return c.updateFrame(pData, width, height, nPitch);
+    });
 }
 
 int HB_Display(HB_HANDLE handle, unsigned int port, HB_WINDOW window)
 {
-    const auto context = contextOf(handle);
-    return context ? context->display(port, window) : HB_E_INVALID_HANDLE;
+    return withContext(handle, [&](DisplayContext& c) { return c.display(port, window); });
 }
 
 int HB_SetDisplayRect(HB_HANDLE handle, unsigned int port, const HB_RECTF* display,
                       const HB_RECTF* target)
 {
-    const auto context = contextOf(handle);
-    if (!context)
-        return HB_E_INVALID_HANDLE;
-    if (!display || !target)
-        return context->report(port, HB_E_INVALID_ARGUMENT);
-    const RectF d = rectOf(*display);
-    const RectF t = rectOf(*target);
-    return context->setDisplayRect(port, &d, &t);
+    return withContext(handle, [&](DisplayContext& c) {
+        return setDisplayRect(c, port, display, target);
+    });
 }
 
 int HB_Rotate(HB_HANDLE handle, unsigned int port, const HB_ROTATION* rotation)
 {
-    const auto context = contextOf(handle);
-    if (!context)
-        return HB_E_INVALID_HANDLE;
-    int turns = 0;
-    if (!rotation || !quarterTurnsOf(*rotation, &turns))
-        return context->report(port, HB_E_INVALID_ARGUMENT);
-    return context->rotate(port, turns);
+    return withContext(handle, [&](DisplayContext& c) {
+        int turns = 0;
+        if (!rotation || !quarterTurnsOf(*rotation, &turns))
+            return c.report(port, HB_E_INVALID_ARGUMENT);
+        return c.rotate(port, turns);
+    });
 }
 
 int HB_DrawRect(HB_HANDLE handle, const HB_RECTF* rect, const HB_COLORF* colour, int lineWidth,
                 unsigned int port, unsigned int nFlags)
 {
-    const auto context = contextOf(handle);
-    if (!context)
-        return HB_E_INVALID_HANDLE;
-    if (!rect || !colour || nFlags != 0)
-        return context->report(port, HB_E_INVALID_ARGUMENT);
-    const float parts[4] = {colour->fRed, colour->fGreen, colour->fBlue, colour->fAlpha};
-    for (float part : parts) {
-        if (!std::isfinite(part))
-            return context->report(port, HB_E_INVALID_ARGUMENT);
-    }
-    const auto unit = [](float v) { return double(std::min(1.0f, std::max(0.0f, v))); };
-    const QColor qcolour = QColor::fromRgbF(unit(parts[0]), unit(parts[1]), unit(parts[2]),
-                                            unit(parts[3]));
-    const RectF r = rectOf(*rect);
-    return context->drawRect(port, &r, qcolour, lineWidth);
+    return withContext(handle, [&](DisplayContext& c) {
+        if (nFlags != 0)
+            return c.report(port, HB_E_INVALID_ARGUMENT);
+        return drawRect(c, port, rect, colour, lineWidth);
+    });
 }
 
 int HB_GetLastError(HB_HANDLE handle, unsigned int port, int* pError)
 {
-    const auto context = contextOf(handle);
-    if (!context)
-        return HB_E_INVALID_HANDLE;
-    if (!pError)
-        return HB_E_INVALID_ARGUMENT;
-    *pError = context->lastError(port);
-    return HB_OK;
+    return withContext(handle, [&](DisplayContext& c) { return lastError(c, port, pError); });
 }

@@ -35,6 +35,64 @@ ArvGcFeatureNode* feature(ArvGcNode* node)
     return ARV_IS_GC_FEATURE_NODE(node) ? ARV_GC_FEATURE_NODE(node) : nullptr;
 }
 
+// The node when it is of the GObject type given (class or interface), else null.
+ArvGcNode* ofType(ArvGcNode* n, GType type)
+{
+    return n != nullptr && G_TYPE_CHECK_INSTANCE_TYPE(n, type) ? n : nullptr;
+}
+
+// WOX_OK, or the generic GenICam error when an Aravis call left an error (cleared here).
+int statusOf(GError*& error)
+{
+    return failed(error) ? static_cast<int>(WOX_E_GC_GENERIC) : WOX_OK;
+}
+
+// Stores what an Aravis getter returns; false when the getter reported an error.
+template <typename Node, typename Get, typename T>
+bool fetch(Node* node, Get get, T& out)
+{
+    GError* error = nullptr;
+    out = get(node, &error);
+    return !failed(error);
+}
+
+// Hands a value to an Aravis setter; false when the setter reported an error.
+template <typename Node, typename Set, typename T>
+bool store(Node* node, Set set, T value)
+{
+    GError* error = nullptr;
+    set(node, value, &error);
+    return !failed(error);
+}
+
+enum class Presence { NotImplemented, NotAvailable, Available };
+
+// Whether a feature is implemented and available now; the generic error when Aravis cannot tell.
+int presenceOf(ArvGcFeatureNode* f, Presence& presence)
+{
+    GError* error = nullptr;
+    const bool implemented = arv_gc_feature_node_is_implemented(f, &error);
+    if (failed(error))
+        return static_cast<int>(WOX_E_GC_GENERIC);
+    if (!implemented) {
+        presence = Presence::NotImplemented;
+        return WOX_OK;
+    }
+    const bool available = arv_gc_feature_node_is_available(f, &error);
+    if (failed(error))
+        return static_cast<int>(WOX_E_GC_GENERIC);
+    presence = available ? Presence::Available : Presence::NotAvailable;
+    return WOX_OK;
+}
+
+// An enumeration entry the client may see and choose: implemented and available.
+bool usable(ArvGcFeatureNode* entry)
+{
+    GError* error = nullptr;
+    const bool ok = arv_gc_feature_node_is_implemented(entry, &error) && arv_gc_feature_node_is_available(entry, &error);
+    return !failed(error) && ok;
+}
+
 // Text of a property child (e.g. "pValue") of a node, or "".
 std::string propertyText(ArvGcNode* node, const char* property)
 {
@@ -110,25 +168,18 @@ int GenicamNodeMap::accessMode(const char* name, bool writableHandle, WOX_XML_Ac
         mode = WOX_AM_Undefined;
         return WOX_OK;
     }
-    GError* error = nullptr;
-    const bool implemented = arv_gc_feature_node_is_implemented(f, &error);
-    if (failed(error))
-        return static_cast<int>(WOX_E_GC_GENERIC);
-    if (!implemented) {
-        mode = WOX_AM_NI;
-        return WOX_OK;
-    }
-    const bool available = arv_gc_feature_node_is_available(f, &error);
-    if (failed(error))
-        return static_cast<int>(WOX_E_GC_GENERIC);
-    if (!available) {
-        mode = WOX_AM_NA;
+    Presence presence;
+    if (int status = presenceOf(f, presence))
+        return status;
+    if (presence != Presence::Available) {
+        mode = presence == Presence::NotImplemented ? WOX_AM_NI : WOX_AM_NA;
         return WOX_OK;
     }
     if (ARV_IS_GC_CATEGORY(n)) {
         mode = WOX_AM_RO;
         return WOX_OK;
     }
+    GError* error = nullptr;
     if (ARV_IS_GC_COMMAND(n)) {
         const bool locked = arv_gc_feature_node_is_locked(f, &error);
         failed(error);
@@ -155,39 +206,23 @@ int GenicamNodeMap::accessMode(const char* name, bool writableHandle, WOX_XML_Ac
     return WOX_OK;
 }
 
-int GenicamNodeMap::checkReadable(ArvGcNode* n)
+int GenicamNodeMap::checkAccess(ArvGcNode* n, Use use)
 {
     ArvGcFeatureNode* f = feature(n);
     if (f == nullptr)
         return static_cast<int>(WOX_E_GC_PROPERTY);
+    Presence presence;
+    if (int status = presenceOf(f, presence))
+        return status;
+    if (presence == Presence::NotImplemented)
+        return static_cast<int>(WOX_E_GC_PROPERTY);
+    const bool available = presence == Presence::Available;
+    if (use == Use::Read) {
+        if (!available || arv_gc_feature_node_get_actual_access_mode(f) == ARV_GC_ACCESS_MODE_WO)
+            return static_cast<int>(WOX_E_GC_ACCESS);
+        return WOX_OK;
+    }
     GError* error = nullptr;
-    const bool implemented = arv_gc_feature_node_is_implemented(f, &error);
-    if (failed(error))
-        return static_cast<int>(WOX_E_GC_GENERIC);
-    if (!implemented)
-        return static_cast<int>(WOX_E_GC_PROPERTY);
-    const bool available = arv_gc_feature_node_is_available(f, &error);
-    if (failed(error))
-        return static_cast<int>(WOX_E_GC_GENERIC);
-    if (!available || arv_gc_feature_node_get_actual_access_mode(f) == ARV_GC_ACCESS_MODE_WO)
-        return static_cast<int>(WOX_E_GC_ACCESS);
-    return WOX_OK;
-}
-
-int GenicamNodeMap::checkWritable(ArvGcNode* n)
-{
-    ArvGcFeatureNode* f = feature(n);
-    if (f == nullptr)
-        return static_cast<int>(WOX_E_GC_PROPERTY);
-    GError* error = nullptr;
-    const bool implemented = arv_gc_feature_node_is_implemented(f, &error);
-    if (failed(error))
-        return static_cast<int>(WOX_E_GC_GENERIC);
-    if (!implemented)
-        return static_cast<int>(WOX_E_GC_PROPERTY);
-    const bool available = arv_gc_feature_node_is_available(f, &error);
-    if (failed(error))
-        return static_cast<int>(WOX_E_GC_GENERIC);
     const bool locked = arv_gc_feature_node_is_locked(f, &error);
     if (failed(error))
         return static_cast<int>(WOX_E_GC_GENERIC);
@@ -198,14 +233,20 @@ int GenicamNodeMap::checkWritable(ArvGcNode* n)
     return WOX_OK;
 }
 
-int GenicamNodeMap::getInt(const char* name, IntFeature& out)
+int GenicamNodeMap::clientNode(const char* name, FeatureKind wanted, Use use, ArvGcNode*& n)
 {
-    ArvGcNode* n = node(name);
+    n = node(name);
     if (n == nullptr)
         return static_cast<int>(WOX_E_GC_ARGUMENT);
-    if (kind(name) != FeatureKind::Integer)
+    if (kind(name) != wanted)
         return static_cast<int>(WOX_E_GC_PROPERTY);
-    if (int status = checkReadable(n))
+    return checkAccess(n, use);
+}
+
+int GenicamNodeMap::getInt(const char* name, IntFeature& out)
+{
+    ArvGcNode* n = nullptr;
+    if (int status = clientNode(name, FeatureKind::Integer, Use::Read, n))
         return status;
     ArvGcInteger* i = ARV_GC_INTEGER(n);
     GError* error = nullptr;
@@ -225,12 +266,8 @@ int GenicamNodeMap::getInt(const char* name, IntFeature& out)
 
 int GenicamNodeMap::setInt(const char* name, int64_t value)
 {
-    ArvGcNode* n = node(name);
-    if (n == nullptr)
-        return static_cast<int>(WOX_E_GC_ARGUMENT);
-    if (kind(name) != FeatureKind::Integer)
-        return static_cast<int>(WOX_E_GC_PROPERTY);
-    if (int status = checkWritable(n))
+    ArvGcNode* n = nullptr;
+    if (int status = clientNode(name, FeatureKind::Integer, Use::Write, n))
         return status;
     ArvGcInteger* i = ARV_GC_INTEGER(n);
     GError* error = nullptr;
@@ -245,17 +282,13 @@ int GenicamNodeMap::setInt(const char* name, int64_t value)
     if (value < min || value > max || (static_cast<uint64_t>(value) - static_cast<uint64_t>(min)) % inc != 0)
         return static_cast<int>(WOX_E_GC_RANGE);
     arv_gc_integer_set_value(i, value, &error);
-    return failed(error) ? static_cast<int>(WOX_E_GC_GENERIC) : WOX_OK;
+    return statusOf(error);
 }
 
 int GenicamNodeMap::getFloat(const char* name, FloatFeature& out)
 {
-    ArvGcNode* n = node(name);
-    if (n == nullptr)
-        return static_cast<int>(WOX_E_GC_ARGUMENT);
-    if (kind(name) != FeatureKind::Float)
-        return static_cast<int>(WOX_E_GC_PROPERTY);
-    if (int status = checkReadable(n))
+    ArvGcNode* n = nullptr;
+    if (int status = clientNode(name, FeatureKind::Float, Use::Read, n))
         return status;
     ArvGcFloat* f = ARV_GC_FLOAT(n);
     GError* error = nullptr;
@@ -271,12 +304,8 @@ int GenicamNodeMap::getFloat(const char* name, FloatFeature& out)
 
 int GenicamNodeMap::setFloat(const char* name, double value)
 {
-    ArvGcNode* n = node(name);
-    if (n == nullptr)
-        return static_cast<int>(WOX_E_GC_ARGUMENT);
-    if (kind(name) != FeatureKind::Float)
-        return static_cast<int>(WOX_E_GC_PROPERTY);
-    if (int status = checkWritable(n))
+    ArvGcNode* n = nullptr;
+    if (int status = clientNode(name, FeatureKind::Float, Use::Write, n))
         return status;
     if (!std::isfinite(value))
         return static_cast<int>(WOX_E_GC_RANGE);
@@ -292,17 +321,13 @@ int GenicamNodeMap::setFloat(const char* name, double value)
         return static_cast<int>(WOX_E_GC_RANGE);
     value = std::min(std::max(value, min), max);
     arv_gc_float_set_value(f, value, &error);
-    return failed(error) ? static_cast<int>(WOX_E_GC_GENERIC) : WOX_OK;
+    return statusOf(error);
 }
 
 int GenicamNodeMap::getEnum(const char* name, EnumFeature& out)
 {
-    ArvGcNode* n = node(name);
-    if (n == nullptr)
-        return static_cast<int>(WOX_E_GC_ARGUMENT);
-    if (kind(name) != FeatureKind::Enumeration)
-        return static_cast<int>(WOX_E_GC_PROPERTY);
-    if (int status = checkReadable(n))
+    ArvGcNode* n = nullptr;
+    if (int status = clientNode(name, FeatureKind::Enumeration, Use::Read, n))
         return status;
     ArvGcEnumeration* e = ARV_GC_ENUMERATION(n);
     GError* error = nullptr;
@@ -312,9 +337,7 @@ int GenicamNodeMap::getEnum(const char* name, EnumFeature& out)
     out.available.clear();
     for (const GSList* it = arv_gc_enumeration_get_entries(e); it != nullptr; it = it->next) {
         ArvGcFeatureNode* entry = ARV_GC_FEATURE_NODE(it->data);
-        const bool ok = arv_gc_feature_node_is_implemented(entry, &error) &&
-                        arv_gc_feature_node_is_available(entry, &error);
-        if (failed(error) || !ok)
+        if (!usable(entry))
             continue;
         const int64_t v = arv_gc_enum_entry_get_value(ARV_GC_ENUM_ENTRY(entry), &error);
         if (!failed(error))
@@ -325,12 +348,8 @@ int GenicamNodeMap::getEnum(const char* name, EnumFeature& out)
 
 int GenicamNodeMap::setEnum(const char* name, int64_t value)
 {
-    ArvGcNode* n = node(name);
-    if (n == nullptr)
-        return static_cast<int>(WOX_E_GC_ARGUMENT);
-    if (kind(name) != FeatureKind::Enumeration)
-        return static_cast<int>(WOX_E_GC_PROPERTY);
-    if (int status = checkWritable(n))
+    ArvGcNode* n = nullptr;
+    if (int status = clientNode(name, FeatureKind::Enumeration, Use::Write, n))
         return status;
     ArvGcEnumeration* e = ARV_GC_ENUMERATION(n);
     GError* error = nullptr;
@@ -339,12 +358,10 @@ int GenicamNodeMap::setEnum(const char* name, int64_t value)
         const int64_t v = arv_gc_enum_entry_get_value(ARV_GC_ENUM_ENTRY(entry), &error);
         if (failed(error) || v != value)
             continue;
-        const bool ok = arv_gc_feature_node_is_implemented(entry, &error) &&
-                        arv_gc_feature_node_is_available(entry, &error);
-        if (failed(error) || !ok)
+        if (!usable(entry))
             return static_cast<int>(WOX_E_GC_ACCESS);
         arv_gc_enumeration_set_int_value(e, value, &error);
-        return failed(error) ? static_cast<int>(WOX_E_GC_GENERIC) : WOX_OK;
+        return statusOf(error);
     }
     return static_cast<int>(WOX_E_GC_RANGE);
 }
@@ -377,40 +394,24 @@ int64_t GenicamNodeMap::enumEntryValue(const char* enumeration, const char* entr
 
 int GenicamNodeMap::getBool(const char* name, bool& out)
 {
-    ArvGcNode* n = node(name);
-    if (n == nullptr)
-        return static_cast<int>(WOX_E_GC_ARGUMENT);
-    if (kind(name) != FeatureKind::Boolean)
-        return static_cast<int>(WOX_E_GC_PROPERTY);
-    if (int status = checkReadable(n))
+    ArvGcNode* n = nullptr;
+    if (int status = clientNode(name, FeatureKind::Boolean, Use::Read, n))
         return status;
-    GError* error = nullptr;
-    out = arv_gc_boolean_get_value(ARV_GC_BOOLEAN(n), &error);
-    return failed(error) ? static_cast<int>(WOX_E_GC_GENERIC) : WOX_OK;
+    return fetch(ARV_GC_BOOLEAN(n), arv_gc_boolean_get_value, out) ? WOX_OK : static_cast<int>(WOX_E_GC_GENERIC);
 }
 
 int GenicamNodeMap::setBool(const char* name, bool value)
 {
-    ArvGcNode* n = node(name);
-    if (n == nullptr)
-        return static_cast<int>(WOX_E_GC_ARGUMENT);
-    if (kind(name) != FeatureKind::Boolean)
-        return static_cast<int>(WOX_E_GC_PROPERTY);
-    if (int status = checkWritable(n))
+    ArvGcNode* n = nullptr;
+    if (int status = clientNode(name, FeatureKind::Boolean, Use::Write, n))
         return status;
-    GError* error = nullptr;
-    arv_gc_boolean_set_value(ARV_GC_BOOLEAN(n), value, &error);
-    return failed(error) ? static_cast<int>(WOX_E_GC_GENERIC) : WOX_OK;
+    return store(ARV_GC_BOOLEAN(n), arv_gc_boolean_set_value, value) ? WOX_OK : static_cast<int>(WOX_E_GC_GENERIC);
 }
 
 int GenicamNodeMap::getString(const char* name, std::string& out, int64_t& maxLength)
 {
-    ArvGcNode* n = node(name);
-    if (n == nullptr)
-        return static_cast<int>(WOX_E_GC_ARGUMENT);
-    if (kind(name) != FeatureKind::String)
-        return static_cast<int>(WOX_E_GC_PROPERTY);
-    if (int status = checkReadable(n))
+    ArvGcNode* n = nullptr;
+    if (int status = clientNode(name, FeatureKind::String, Use::Read, n))
         return status;
     GError* error = nullptr;
     const char* value = arv_gc_string_get_value(ARV_GC_STRING(n), &error);
@@ -424,12 +425,8 @@ int GenicamNodeMap::getString(const char* name, std::string& out, int64_t& maxLe
 
 int GenicamNodeMap::setString(const char* name, const char* value)
 {
-    ArvGcNode* n = node(name);
-    if (n == nullptr)
-        return static_cast<int>(WOX_E_GC_ARGUMENT);
-    if (kind(name) != FeatureKind::String)
-        return static_cast<int>(WOX_E_GC_PROPERTY);
-    if (int status = checkWritable(n))
+    ArvGcNode* n = nullptr;
+    if (int status = clientNode(name, FeatureKind::String, Use::Write, n))
         return status;
     GError* error = nullptr;
     const int64_t maxLength = arv_gc_string_get_max_length(ARV_GC_STRING(n), &error);
@@ -438,57 +435,41 @@ int GenicamNodeMap::setString(const char* name, const char* value)
     if (static_cast<int64_t>(std::strlen(value)) > maxLength)
         return static_cast<int>(WOX_E_GC_RANGE);
     arv_gc_string_set_value(ARV_GC_STRING(n), value, &error);
-    return failed(error) ? static_cast<int>(WOX_E_GC_GENERIC) : WOX_OK;
+    return statusOf(error);
 }
 
 int GenicamNodeMap::execute(const char* name)
 {
-    ArvGcNode* n = node(name);
-    if (n == nullptr)
-        return static_cast<int>(WOX_E_GC_ARGUMENT);
-    if (kind(name) != FeatureKind::Command)
-        return static_cast<int>(WOX_E_GC_PROPERTY);
-    if (int status = checkWritable(n))
+    ArvGcNode* n = nullptr;
+    if (int status = clientNode(name, FeatureKind::Command, Use::Write, n))
         return status;
     GError* error = nullptr;
     arv_gc_command_execute(ARV_GC_COMMAND(n), &error);
-    return failed(error) ? static_cast<int>(WOX_E_GC_GENERIC) : WOX_OK;
+    return statusOf(error);
 }
 
 bool GenicamNodeMap::readInt(const char* name, int64_t& value)
 {
-    ArvGcNode* n = node(name);
-    if (n == nullptr || !ARV_IS_GC_INTEGER(n))
-        return false;
-    GError* error = nullptr;
-    value = arv_gc_integer_get_value(ARV_GC_INTEGER(n), &error);
-    return !failed(error);
+    ArvGcNode* n = ofType(node(name), ARV_TYPE_GC_INTEGER);
+    return n != nullptr && fetch(ARV_GC_INTEGER(n), arv_gc_integer_get_value, value);
 }
 
 bool GenicamNodeMap::readFloat(const char* name, double& value)
 {
-    ArvGcNode* n = node(name);
-    if (n == nullptr || !ARV_IS_GC_FLOAT(n))
-        return false;
-    GError* error = nullptr;
-    value = arv_gc_float_get_value(ARV_GC_FLOAT(n), &error);
-    return !failed(error);
+    ArvGcNode* n = ofType(node(name), ARV_TYPE_GC_FLOAT);
+    return n != nullptr && fetch(ARV_GC_FLOAT(n), arv_gc_float_get_value, value);
 }
 
 bool GenicamNodeMap::readBool(const char* name, bool& value)
 {
-    ArvGcNode* n = node(name);
-    if (n == nullptr || !ARV_IS_GC_BOOLEAN(n))
-        return false;
-    GError* error = nullptr;
-    value = arv_gc_boolean_get_value(ARV_GC_BOOLEAN(n), &error);
-    return !failed(error);
+    ArvGcNode* n = ofType(node(name), ARV_TYPE_GC_BOOLEAN);
+    return n != nullptr && fetch(ARV_GC_BOOLEAN(n), arv_gc_boolean_get_value, value);
 }
 
 std::string GenicamNodeMap::readEnumEntry(const char* name)
 {
-    ArvGcNode* n = node(name);
-    if (n == nullptr || !ARV_IS_GC_ENUMERATION(n))
+    ArvGcNode* n = ofType(node(name), ARV_TYPE_GC_ENUMERATION);
+    if (n == nullptr)
         return std::string();
     GError* error = nullptr;
     const char* value = arv_gc_enumeration_get_string_value(ARV_GC_ENUMERATION(n), &error);
@@ -499,22 +480,14 @@ std::string GenicamNodeMap::readEnumEntry(const char* name)
 
 bool GenicamNodeMap::writeInt(const char* name, int64_t value)
 {
-    ArvGcNode* n = node(name);
-    if (n == nullptr || !ARV_IS_GC_INTEGER(n))
-        return false;
-    GError* error = nullptr;
-    arv_gc_integer_set_value(ARV_GC_INTEGER(n), value, &error);
-    return !failed(error);
+    ArvGcNode* n = ofType(node(name), ARV_TYPE_GC_INTEGER);
+    return n != nullptr && store(ARV_GC_INTEGER(n), arv_gc_integer_set_value, value);
 }
 
 bool GenicamNodeMap::writeFloat(const char* name, double value)
 {
-    ArvGcNode* n = node(name);
-    if (n == nullptr || !ARV_IS_GC_FLOAT(n))
-        return false;
-    GError* error = nullptr;
-    arv_gc_float_set_value(ARV_GC_FLOAT(n), value, &error);
-    return !failed(error);
+    ArvGcNode* n = ofType(node(name), ARV_TYPE_GC_FLOAT);
+    return n != nullptr && store(ARV_GC_FLOAT(n), arv_gc_float_set_value, value);
 }
 
 bool GenicamNodeMap::writeFromString(const char* name, const char* value)

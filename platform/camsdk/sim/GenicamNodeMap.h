@@ -69,9 +69,13 @@ public:
 
 private:
     explicit GenicamNodeMap(ArvDevice* device);
+    enum class Use { Read, Write };
+
     ArvGcNode* node(const char* name) const;
-    int checkReadable(ArvGcNode* node);
-    int checkWritable(ArvGcNode* node);
+    // WOX_OK when the feature may be read or written now, else the status the client gets.
+    int checkAccess(ArvGcNode* node, Use use);
+    // Finds a feature of the kind wanted and checks it for the use; the node in `n` on WOX_OK.
+    int clientNode(const char* name, FeatureKind wanted, Use use, ArvGcNode*& n);
 
     ArvDevice* m_device = nullptr;
     ArvGc* m_gc = nullptr;

@@ -1298,25 +1298,34 @@ void SimCamera::emitFrameLocked(std::chrono::steady_clock::time_point exposed)
 
 // ------------------------------------------------------------------ callbacks
 
+namespace {
+
+// Sets one callback of a receiver, function and user pointer; a receiver left with no
+// callback at all is dropped from the map.
+template <typename Map, typename Entry, typename Function>
+void setCallbackOf(Map& callbacks, Receiver* who, Function Entry::*function, void* Entry::*user, Function cb,
+                   void* userData)
+{
+    Entry& c = callbacks[who];
+    c.*function = cb;
+    c.*user = userData;
+    if (c.exception == nullptr && c.event == nullptr)
+        callbacks.erase(who);
+}
+
+}  // namespace
+
 int SimCamera::setExceptionCallback(Receiver* who, WOX_ExceptionCallBack cb, void* user)
 {
     std::lock_guard<std::recursive_mutex> lock(m_callbackLock);
-    Callbacks& c = m_callbacks[who];
-    c.exception = cb;
-    c.exceptionUser = user;
-    if (c.exception == nullptr && c.event == nullptr)
-        m_callbacks.erase(who);
+    setCallbackOf(m_callbacks, who, &Callbacks::exception, &Callbacks::exceptionUser, cb, user);
     return WOX_OK;
 }
 
 int SimCamera::setEventCallback(Receiver* who, WOX_EventCallBack cb, void* user)
 {
     std::lock_guard<std::recursive_mutex> lock(m_callbackLock);
-    Callbacks& c = m_callbacks[who];
-    c.event = cb;
-    c.eventUser = user;
-    if (c.exception == nullptr && c.event == nullptr)
-        m_callbacks.erase(who);
+    setCallbackOf(m_callbacks, who, &Callbacks::event, &Callbacks::eventUser, cb, user);
     return WOX_OK;
 }
 

@@ -5,6 +5,7 @@
 #include "AppErrorCode.h"
 #include "COMMONINTERFACE.h"
 #include "IZELListen.h"
+#include "MediaPackets.h"
 #include "SimCameraFixture.h"
 #include "TestClock.h"
 
@@ -16,10 +17,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-extern "C" {
-#include <libavformat/avformat.h>
-}
-
 #include <atomic>
 #include <vector>
 
@@ -29,6 +26,7 @@ struct QCameraTaskTestAccess {
 
 using enginetest::SimCameraTest;
 using enginetest::serialOf;
+using dorvtest::packetsIn;
 
 namespace {
 
@@ -52,22 +50,6 @@ QByteArray readFile(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-int packetsIn(const QString& file)
-{
-    AVFormatContext* context = nullptr;
-    if (avformat_open_input(&context, QFile::encodeName(file).constData(), nullptr, nullptr) < 0)
-        return -1;
-    int packets = 0;
-    AVPacket* packet = av_packet_alloc();
-    while (av_read_frame(context, packet) >= 0) {
-        ++packets;
-        av_packet_unref(packet);
-    }
-    av_packet_free(&packet);
-    avformat_close_input(&context);
-    return packets;
 }
 
 class CameraSaveTest : public SimCameraTest

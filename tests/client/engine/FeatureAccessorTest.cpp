@@ -20,6 +20,7 @@
 #include <vector>
 
 using enginetest::SimCameraTest;
+using enginetest::connectListed;
 using enginetest::callList;
 using enginetest::serialOf;
 
@@ -95,13 +96,7 @@ protected:
             const QByteArray serial = serialOf(info);
             EXPECT_EQ(WOXSIM_SetScriptedXml(serial.constData(), kScriptedXml, sizeof kScriptedXml - 1, 0, true), WOX_OK);
         }
-        QCameraBasicTask* entry = QCameraTaskList::GetInstance()->AddCamera(index);
-        if (!entry)
-            return nullptr;
-        entry->SetDeviceInfo(index, info);
-        if (entry->_ConnectCamera(0) != 0)
-            return nullptr;
-        return entry->GetCameraTask();
+        return connectListed(index, info);
     }
 
     CFeatureAccessor* accessor() { return CFeatureAccessor::GetInstance(); }

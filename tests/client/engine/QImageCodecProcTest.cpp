@@ -1,19 +1,18 @@
 // The camera task's codec wrapper: raw and encoded recordings, input after stop, write
 // failures, and the camera pixel formats it hands to the codec.
 #include "QImageCodecProc.h"
+#include "MediaPackets.h"
 #include "TestEnvironment.h"
 
 #include <QByteArray>
 #include <QFile>
 #include <gtest/gtest.h>
 
-extern "C" {
-#include <libavformat/avformat.h>
-}
-
 #include <vector>
 
 namespace {
+
+using dorvtest::packetsIn;
 
 class CodecProc : public dorvtest::IsolatedTest
 {
@@ -39,22 +38,6 @@ protected:
         r.container = container;
         r.filePath = pathBuffer;
         return r;
-    }
-
-    static int packetsIn(const QString& file)
-    {
-        AVFormatContext* ctx = nullptr;
-        if (avformat_open_input(&ctx, QFile::encodeName(file).constData(), nullptr, nullptr) < 0)
-            return -1;
-        int n = 0;
-        AVPacket* pkt = av_packet_alloc();
-        while (av_read_frame(ctx, pkt) >= 0) {
-            ++n;
-            av_packet_unref(pkt);
-        }
-        av_packet_free(&pkt);
-        avformat_close_input(&ctx);
-        return n;
     }
 
     QImageCodecProc proc;

@@ -3,6 +3,8 @@
 #pragma once
 
 #include "LogCapture.h"
+#include "QCameraBasicTask.h"
+#include "QCameraTaskList.h"
 #include "QLocalCfg.h"
 #include "TestEnvironment.h"
 #include "WOXCameraControl.h"
@@ -86,6 +88,31 @@ protected:
 
     CameraDeviceInfo gige{};
     CameraDeviceInfo usb{};
+};
+
+// Adds the camera under `index` to the camera list and connects it; its task, or null.
+inline QCameraTask* connectListed(int index, const CameraDeviceInfo& info)
+{
+    QCameraBasicTask* entry = QCameraTaskList::GetInstance()->AddCamera(index);
+    if (!entry)
+        return nullptr;
+    entry->SetDeviceInfo(index, info);
+    if (entry->_ConnectCamera(0) != 0)
+        return nullptr;
+    return entry->GetCameraTask();
+}
+
+// For tests that reach cameras through the camera list: the list goes with each test.
+class CameraListTest : public SimCameraTest
+{
+protected:
+    void TearDown() override
+    {
+        QCameraTaskList::DestroyInstance();
+        SimCameraTest::TearDown();
+    }
+
+    QCameraTask* open(int index, const CameraDeviceInfo& info) { return connectListed(index, info); }
 };
 
 }  // namespace enginetest

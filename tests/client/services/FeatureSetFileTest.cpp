@@ -21,7 +21,7 @@
 #include <mutex>
 #include <thread>
 
-using enginetest::SimCameraTest;
+using enginetest::CameraListTest;
 using enginetest::callList;
 using enginetest::findCamera;
 using enginetest::serialOf;
@@ -48,27 +48,9 @@ QByteArray readFile(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-class FeatureSetTest : public SimCameraTest
+class FeatureSetTest : public CameraListTest
 {
 protected:
-    void TearDown() override
-    {
-        QCameraTaskList::DestroyInstance();
-        SimCameraTest::TearDown();
-    }
-
-    // Adds and connects the camera under the index; its task, or null.
-    QCameraTask* open(int index, const CameraDeviceInfo& info)
-    {
-        QCameraBasicTask* entry = QCameraTaskList::GetInstance()->AddCamera(index);
-        if (!entry)
-            return nullptr;
-        entry->SetDeviceInfo(index, info);
-        if (entry->_ConnectCamera(0) != 0)
-            return nullptr;
-        return entry->GetCameraTask();
-    }
-
     static QMap<QString, QDomElement> nodesOf(QCameraTask* task, const QStringList& only = {})
     {
         QDomDocument xml;

@@ -10,7 +10,7 @@
 #include <QFile>
 #include <QSignalSpy>
 
-using enginetest::SimCameraTest;
+using enginetest::CameraListTest;
 using enginetest::serialOf;
 
 namespace {
@@ -21,26 +21,9 @@ struct EndSignal {
     QString error;
 };
 
-class FileAccessTest : public SimCameraTest
+class FileAccessTest : public CameraListTest
 {
 protected:
-    void TearDown() override
-    {
-        QCameraTaskList::DestroyInstance();
-        SimCameraTest::TearDown();
-    }
-
-    QCameraTask* open(int index, const CameraDeviceInfo& info)
-    {
-        QCameraBasicTask* entry = QCameraTaskList::GetInstance()->AddCamera(index);
-        if (!entry)
-            return nullptr;
-        entry->SetDeviceInfo(index, info);
-        if (entry->_ConnectCamera(0) != 0)
-            return nullptr;
-        return entry->GetCameraTask();
-    }
-
     // Runs one copy to its end; the signals it emitted.
     static QList<EndSignal> copy(ZELFileAccessThread& thread, int mode, const QString& local, const QString& name)
     {

@@ -1,8 +1,8 @@
 // BMP and JPEG pictures as other programs read them (QImage), JPEG decoding, and the
 // software white balance.
+#include "CodecFixture.h"
 #include "Frames.h"
 #include "ImgCodec.h"
-#include "TestEnvironment.h"
 
 #include <QColor>
 #include <QImage>
@@ -15,21 +15,9 @@ using frames::Bytes;
 
 namespace {
 
-class Encode : public dorvtest::IsolatedTest
+class Encode : public CodecTest
 {
 protected:
-    void SetUp() override
-    {
-        IsolatedTest::SetUp();
-        handle = WOX_IC_CreateHandle();
-        ASSERT_NE(handle, nullptr);
-    }
-    void TearDown() override
-    {
-        WOX_IC_DestroyHandle(handle);
-        IsolatedTest::TearDown();
-    }
-
     // Encodes into a buffer of `bufferSize` bytes (0: the engine's 3 × w × h + 1024).
     Bytes save(uint32_t type, const Bytes& src, int w, int h, uint32_t imageType, int* status = nullptr,
                uint32_t quality = 90, size_t bufferSize = 0)
@@ -60,8 +48,6 @@ protected:
     {
         return QImage::fromData(data.data(), int(data.size()), format);
     }
-
-    WOX_IC_HANDLE handle = nullptr;
 };
 
 void expectNear(QRgb actual, QColor expected, int tolerance, const std::string& where)

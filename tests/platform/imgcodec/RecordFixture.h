@@ -2,9 +2,9 @@
 // a reader that demuxes and decodes a recording with FFmpeg.
 #pragma once
 
+#include "CodecFixture.h"
 #include "Frames.h"
 #include "ImgCodec.h"
-#include "TestEnvironment.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -100,21 +100,9 @@ inline Bytes frameOf(uint32_t type, int w, int h, int index)
     }
 }
 
-class Record : public dorvtest::IsolatedTest
+class Record : public CodecTest
 {
 protected:
-    void SetUp() override
-    {
-        IsolatedTest::SetUp();
-        handle = WOX_IC_CreateHandle();
-        ASSERT_NE(handle, nullptr);
-    }
-    void TearDown() override
-    {
-        WOX_IC_DestroyHandle(handle);
-        IsolatedTest::TearDown();
-    }
-
     int start(const std::string& path, uint32_t container, uint32_t type, int w, int h, float rate,
               uint32_t bitRate = 2000)
     {
@@ -130,7 +118,5 @@ protected:
     }
 
     std::string path(const char* name) const { return tempPath(name).toStdString(); }
-
-    WOX_IC_HANDLE handle = nullptr;
 };
 

@@ -1,0 +1,252 @@
+#include "LinuxNicSystem.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <linux/ethtool.h>
+#include <linux/sockios.h>
+#include <net/if.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstring>
+
+namespace {
+
+const QString kParams = QStringLiteral("Ndi\\params");
+const QStringList kJumboSizes = {QStringLiteral("1514"), QStringLiteral("9014")};
+constexpr quint32 kMinRing = 1;
+
+// A datagram socket for the interface ioctls, closed when it goes.
+class ControlSocket
+{
+public:
+    ControlSocket() : m_fd(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0)) {}
+    ~ControlSocket()
+    {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+        }
+    }
+    ControlSocket(const ControlSocket&) = delete;
+    ControlSocket& operator=(const ControlSocket&) = delete;
+
+    bool request(unsigned long code, const QByteArray& name, ifreq* req) const
+    {
+        if (m_fd < 0 || !isPlausibleInterfaceName(name)) {
+            return false;
+        }
+        std::memcpy(req->ifr_name, name.constData(), static_cast<size_t>(name.size()));
+        req->ifr_name[name.size()] = '\0';
+        return ::ioctl(m_fd, code, req) == 0;
+    }
+
+private:
+    int m_fd;
+};
+
+QByteArray readSmallFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return QByteArray();
+    }
+    return file.read(4096).trimmed();
+}
+
+}  // namespace
+
+bool isPlausibleInterfaceName(const QByteArray& name)
+{
+    if (name.isEmpty() || name.size() >= IFNAMSIZ || name == "." || name == "..") {
+        return false;
+    }
+    for (char c : name) {
+        if (c == '/' || c == '\\' || c == '\0' || static_cast<unsigned char>(c) <= ' ') {
+            return false;
+        }
+    }
+    return true;
+}
+
+LinuxNicSystem::LinuxNicSystem(const QString& sysfsRoot) : m_root(sysfsRoot) {}
+
+QList<NicAdapterRecord> LinuxNicSystem::listAdapters(const QString& enumerator)
+{
+    QList<NicAdapterRecord> list;
+    const QDir classDir(m_root + QStringLiteral("/class/net"));
+    const QStringList names = classDir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::System, QDir::Name);
+    for (const QString& name : names) {
+        const QByteArray ifname = name.toLocal8Bit();
+        if (!isPlausibleInterfaceName(ifname)) {
+            continue;
+        }
+        const QString device = classDir.filePath(name) + QStringLiteral("/device");
+        const QFileInfo subsystem(device + QStringLiteral("/subsystem"));
+        if (!subsystem.exists()) {
+            continue;  // virtual interfaces have no device
+        }
+        const QString bus = QFileInfo(subsystem.symLinkTarget()).fileName();
+        if (bus.compare(enumerator, Qt::CaseInsensitive) != 0) {
+            continue;
+        }
+        const QString driver = QFileInfo(QFileInfo(device + QStringLiteral("/driver")).symLinkTarget()).fileName();
+        NicAdapterRecord record;
+        record.description = driver.isEmpty() ? ifname : ifname + " (" + driver.toLocal8Bit() + ")";
+        record.driverKey = ifname;
+        record.instanceId = enumerator.toUpper().toLocal8Bit() + "\\" +
+                            QFileInfo(QFileInfo(device).canonicalFilePath()).fileName().toLocal8Bit();
+        list.append(record);
+    }
+    return list;
+}
+
+bool LinuxNicSystem::readValue(const QString& keyPath, const QString& name, QByteArray* value)
+{
+    const QStringList parts = keyPath.split(QLatin1Char('\\'));
+    const QByteArray ifname = parts.first().toLocal8Bit();
+    if (!isPlausibleInterfaceName(ifname) || !value) {
+        return false;
+    }
+    if (parts.size() == 1) {
+        if (name == QLatin1String("*JumboPacket")) {
+            bool ok = false;
+            const int mtu = readSmallFile(m_root + QStringLiteral("/class/net/") + parts.first() + QStringLiteral("/mtu"))
+                                .toInt(&ok);
+            if (!ok || mtu <= 0) {
+                return false;
+            }
+            *value = QByteArray::number(mtu + kEthernetHeaderBytes);
+            return true;
+        }
+        Rings rings;
+        if (name == QLatin1String("*ReceiveBuffers") && readRings(ifname, &rings)) {
+            *value = QByteArray::number(rings.rx);
+            return true;
+        }
+        if (name == QLatin1String("*TransmitBuffers") && readRings(ifname, &rings)) {
+            *value = QByteArray::number(rings.tx);
+            return true;
+        }
+        return false;
+    }
+    const QString rest = parts.mid(1).join(QLatin1Char('\\'));
+    const bool rx = rest == kParams + QStringLiteral("\\*ReceiveBuffers");
+    const bool tx = rest == kParams + QStringLiteral("\\*TransmitBuffers");
+    Rings rings;
+    if ((!rx && !tx) || !readRings(ifname, &rings)) {
+        return false;
+    }
+    const quint32 max = rx ? rings.rxMax : rings.txMax;
+    if (max < kMinRing) {
+        return false;
+    }
+    if (name == QLatin1String("Min")) {
+        *value = QByteArray::number(kMinRing);
+    } else if (name == QLatin1String("Max")) {
+        *value = QByteArray::number(max);
+    } else if (name == QLatin1String("Step")) {
+        *value = "1";
+    } else {
+        return false;
+    }
+    return true;
+}
+
+bool LinuxNicSystem::valueNames(const QString& keyPath, QStringList* names)
+{
+    const QStringList parts = keyPath.split(QLatin1Char('\\'));
+    if (!names || !isPlausibleInterfaceName(parts.first().toLocal8Bit()) ||
+        parts.mid(1).join(QLatin1Char('\\')) != kParams + QStringLiteral("\\*JumboPacket\\enum")) {
+        return false;
+    }
+    if (!QFileInfo::exists(m_root + QStringLiteral("/class/net/") + parts.first() + QStringLiteral("/mtu"))) {
+        return false;
+    }
+    *names = kJumboSizes;
+    return true;
+}
+
+bool LinuxNicSystem::writeValue(const QString& keyPath, const QString& name, const QByteArray& value)
+{
+    const QByteArray ifname = keyPath.toLocal8Bit();
+    bool ok = false;
+    const int number = value.toInt(&ok);
+    if (!ok || !isPlausibleInterfaceName(ifname)) {
+        return false;
+    }
+    if (name == QLatin1String("*JumboPacket")) {
+        return number > kEthernetHeaderBytes && writeMtu(ifname, number - kEthernetHeaderBytes);
+    }
+    const bool rx = name == QLatin1String("*ReceiveBuffers");
+    if ((!rx && name != QLatin1String("*TransmitBuffers")) || number < static_cast<int>(kMinRing)) {
+        return false;
+    }
+    Rings rings;
+    if (!readRings(ifname, &rings)) {
+        return false;
+    }
+    (rx ? rings.rx : rings.tx) = static_cast<quint32>(number);
+    return writeRings(ifname, rings);
+}
+
+bool LinuxNicSystem::setAdapterEnabled(const NicAdapterRecord& adapter, bool enabled)
+{
+    return setUp(adapter.driverKey, enabled);
+}
+
+bool LinuxNicSystem::readRings(const QByteArray& interfaceName, Rings* rings)
+{
+    ethtool_ringparam ring{};
+    ring.cmd = ETHTOOL_GRINGPARAM;
+    ifreq req{};
+    req.ifr_data = reinterpret_cast<char*>(&ring);
+    if (!ControlSocket().request(SIOCETHTOOL, interfaceName, &req)) {
+        return false;
+    }
+    rings->rxMax = ring.rx_max_pending;
+    rings->txMax = ring.tx_max_pending;
+    rings->rx = ring.rx_pending;
+    rings->tx = ring.tx_pending;
+    return true;
+}
+
+bool LinuxNicSystem::writeRings(const QByteArray& interfaceName, const Rings& rings)
+{
+    ethtool_ringparam ring{};
+    ring.cmd = ETHTOOL_GRINGPARAM;
+    ifreq req{};
+    req.ifr_data = reinterpret_cast<char*>(&ring);
+    const ControlSocket socket;
+    if (!socket.request(SIOCETHTOOL, interfaceName, &req)) {
+        return false;
+    }
+    ring.cmd = ETHTOOL_SRINGPARAM;
+    ring.rx_pending = rings.rx;
+    ring.tx_pending = rings.tx;
+    return socket.request(SIOCETHTOOL, interfaceName, &req);
+}
+
+bool LinuxNicSystem::writeMtu(const QByteArray& interfaceName, int mtu)
+{
+    ifreq req{};
+    req.ifr_mtu = mtu;
+    return ControlSocket().request(SIOCSIFMTU, interfaceName, &req);
+}
+
+bool LinuxNicSystem::setUp(const QByteArray& interfaceName, bool up)
+{
+    const ControlSocket socket;
+    ifreq req{};
+    if (!socket.request(SIOCGIFFLAGS, interfaceName, &req)) {
+        return false;
+    }
+    if (up) {
+        req.ifr_flags = static_cast<short>(req.ifr_flags | IFF_UP);
+    } else {
+        req.ifr_flags = static_cast<short>(req.ifr_flags & ~IFF_UP);
+    }
+    return socket.request(SIOCSIFFLAGS, interfaceName, &req);
+}

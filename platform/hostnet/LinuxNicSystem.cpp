@@ -192,9 +192,12 @@ bool LinuxNicSystem::writeValue(const QString& keyPath, const QString& name, con
     return writeRings(ifname, rings);
 }
 
-bool LinuxNicSystem::setAdapterEnabled(const NicAdapterRecord& adapter, bool enabled)
+bool LinuxNicSystem::setAdapterEnabled(const NicAdapterRecord& adapter, bool /*enabled*/)
 {
-    return setUp(adapter.driverKey, enabled);
+    // The kernel applies a new MTU or ring size at once (the driver resets its rings itself);
+    // taking the link down here would only drop the routes through it, such as the default
+    // route of a remote session. So a restart succeeds without touching the interface.
+    return isPlausibleInterfaceName(adapter.driverKey);
 }
 
 bool LinuxNicSystem::readRings(const QByteArray& interfaceName, Rings* rings)
@@ -234,19 +237,4 @@ bool LinuxNicSystem::writeMtu(const QByteArray& interfaceName, int mtu)
     ifreq req{};
     req.ifr_mtu = mtu;
     return ControlSocket().request(SIOCSIFMTU, interfaceName, &req);
-}
-
-bool LinuxNicSystem::setUp(const QByteArray& interfaceName, bool up)
-{
-    const ControlSocket socket;
-    ifreq req{};
-    if (!socket.request(SIOCGIFFLAGS, interfaceName, &req)) {
-        return false;
-    }
-    if (up) {
-        req.ifr_flags = static_cast<short>(req.ifr_flags | IFF_UP);
-    } else {
-        req.ifr_flags = static_cast<short>(req.ifr_flags & ~IFF_UP);
-    }
-    return socket.request(SIOCSIFFLAGS, interfaceName, &req);
 }

@@ -2,7 +2,8 @@
 // with a device on the PCI or USB bus; the driver key is the interface name. The jumbo
 // packet size is the MTU plus the 14-byte Ethernet header (1514 = standard frames); the
 // receive and transmit buffers are the driver's ring sizes. Writing needs the network
-// administration capability; a refused write leaves the old value.
+// administration capability; a refused write leaves the old value. The kernel applies both
+// at once, so restarting an adapter leaves the link alone.
 #pragma once
 
 #include "NicSystem.h"
@@ -33,7 +34,6 @@ public:
 protected:
     virtual bool writeRings(const QByteArray& interfaceName, const Rings& rings);
     virtual bool writeMtu(const QByteArray& interfaceName, int mtu);
-    virtual bool setUp(const QByteArray& interfaceName, bool up);
 
 private:
     QString m_root;

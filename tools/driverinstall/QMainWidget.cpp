@@ -80,6 +80,7 @@ JUXCustomPushButton* QMainWidget::button(int operation) const
 bool QMainWidget::build()
 {
     setShowDragImage(false);
+    setCanShowMax(false);  // the window has one fixed size
     setFixedSize(480, 300);
 
     auto makeRow = [this](const QString& image, JUXCustomStatusLabel** status, int install, int uninstall) {

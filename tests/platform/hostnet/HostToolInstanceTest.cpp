@@ -111,4 +111,25 @@ TEST_F(HostToolInstanceTest, MissingTranslationFileLoadsNothing)
     EXPECT_EQ(QCoreApplication::translate("SysMainWindow", "Cancel"), before);
 }
 
+TEST_F(HostToolInstanceTest, TranslatorsInstallForChineseAndLeaveForEnglish)
+{
+    // A program folder with the tool's file, the kit's file and a stand-in for Qt's own.
+    const QString bin = QCoreApplication::applicationDirPath();
+    const QString folder = tempPath("program");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(QFile::copy(bin + "/DORV_System_Info_zh_CN.qm", folder + "/DORV_System_Info_zh_CN.qm"));
+    ASSERT_TRUE(QFile::copy(bin + "/CtlKit_zh_CN.qm", folder + "/CtlKit_zh_CN.qm"));
+    EXPECT_FALSE(LoadTranslators(folder, "DORV_System_Info", "Zh_cn")) << "Qt's file is missing";
+    EXPECT_EQ(QCoreApplication::translate("SysMainWindow", "Cancel"), QStringLiteral("Cancel"));
+
+    ASSERT_TRUE(QFile::copy(bin + "/CtlKit_zh_CN.qm", folder + "/qt_zh_CN.qm"));
+    EXPECT_TRUE(LoadTranslators(folder, "DORV_System_Info", "Zh_cn"));
+    EXPECT_EQ(QCoreApplication::translate("SysMainWindow", "Cancel"), QStringLiteral("取消"));
+    // The stored language was Chinese, the command line says "ENG": English wins.
+    EXPECT_TRUE(LoadTranslators(folder, "DORV_System_Info", languageFromArguments({"ENG"})));
+    EXPECT_EQ(QCoreApplication::translate("SysMainWindow", "Cancel"), QStringLiteral("Cancel"));
+    EXPECT_TRUE(LoadTranslators(folder, "DORV_System_Info", "Fr"));
+    EXPECT_EQ(QCoreApplication::translate("SysMainWindow", "Cancel"), QStringLiteral("Cancel"));
+}
+
 }  // namespace

@@ -5,7 +5,9 @@
 #include "TestEnvironment.h"
 #include "ZELInterface.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QTranslator>
 #include <QFontMetrics>
 
 #include <gtest/gtest.h>
@@ -140,6 +142,26 @@ TEST_F(SysMainWindowTest, CancelClosesTheWindow)
     ASSERT_TRUE(window.isVisible());
     window.cancelButton()->click();
     EXPECT_FALSE(window.isVisible());
+}
+
+TEST_F(SysMainWindowTest, LanguageChangeReappliesTitleLabelsAndSizes)
+{
+    SysMainWindow window(reader);
+    const int englishWidth = window.width();
+    QTranslator chinese;
+    ASSERT_TRUE(chinese.load(QStringLiteral("DORV_System_Info_zh_CN.qm"), QCoreApplication::applicationDirPath()));
+    QCoreApplication::installTranslator(&chinese);
+    // The change reaches widgets as a posted event.
+    EXPECT_TRUE(dorvtest::waitUntil([&] { return window.TitleText() != QStringLiteral("System Information"); }, 3000));
+    EXPECT_EQ(window.TitleText(), QStringLiteral("系统信息"));
+    EXPECT_EQ(window.labelTexts().at(0), QStringLiteral("处理器: "));
+    EXPECT_EQ(window.saveButton()->text(), QStringLiteral("另存为文件"));
+    EXPECT_EQ(window.height(), 480);
+    EXPECT_GE(window.width(), 104 + 260);
+    QCoreApplication::removeTranslator(&chinese);
+    EXPECT_TRUE(dorvtest::waitUntil([&] { return window.TitleText() == QStringLiteral("System Information"); }, 3000));
+    EXPECT_EQ(window.TitleText(), QStringLiteral("System Information"));
+    EXPECT_EQ(window.width(), englishWidth);
 }
 
 }  // namespace

@@ -5,18 +5,22 @@
 #include <QFileInfo>
 
 #include <linux/ethtool.h>
+#include <linux/if_link.h>
+#include <linux/netlink.h>
+#include <linux/rtnetlink.h>
 #include <linux/sockios.h>
 #include <net/if.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
 
 namespace {
 
 const QString kParams = QStringLiteral("Ndi\\params");
-const QStringList kJumboSizes = {QStringLiteral("1514"), QStringLiteral("9014")};
 constexpr quint32 kMinRing = 1;
 
 // A datagram socket for the interface ioctls, closed when it goes.
@@ -165,7 +169,14 @@ bool LinuxNicSystem::valueNames(const QString& keyPath, QStringList* names)
     if (!QFileInfo::exists(m_root + QStringLiteral("/class/net/") + parts.first() + QStringLiteral("/mtu"))) {
         return false;
     }
-    *names = kJumboSizes;
+    // The standard frame first, then the largest jumbo frame up to 9000 bytes of payload.
+    const int max = maxMtu(parts.first().toLocal8Bit());
+    const int jumbo = max <= 0 ? kJumboMtu : std::min(max, kJumboMtu);
+    names->clear();
+    names->append(QString::number(kStandardMtu + kEthernetHeaderBytes));
+    if (jumbo > kStandardMtu) {
+        names->append(QString::number(jumbo + kEthernetHeaderBytes));
+    }
     return true;
 }
 
@@ -237,4 +248,54 @@ bool LinuxNicSystem::writeMtu(const QByteArray& interfaceName, int mtu)
     ifreq req{};
     req.ifr_mtu = mtu;
     return ControlSocket().request(SIOCSIFMTU, interfaceName, &req);
+}
+
+int LinuxNicSystem::maxMtu(const QByteArray& interfaceName)
+{
+    if (!isPlausibleInterfaceName(interfaceName)) {
+        return 0;
+    }
+    const unsigned index = ::if_nametoindex(interfaceName.constData());
+    if (index == 0) {
+        return 0;
+    }
+    const int fd = ::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE);
+    if (fd < 0) {
+        return 0;
+    }
+    timeval timeout{1, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
+    struct
+    {
+        nlmsghdr header;
+        ifinfomsg info;
+    } request{};
+    request.header.nlmsg_len = NLMSG_LENGTH(sizeof(ifinfomsg));
+    request.header.nlmsg_type = RTM_GETLINK;
+    request.header.nlmsg_flags = NLM_F_REQUEST;
+    request.header.nlmsg_seq = 1;
+    request.info.ifi_family = AF_UNSPEC;
+    request.info.ifi_index = static_cast<int>(index);
+    int result = 0;
+    if (::send(fd, &request, request.header.nlmsg_len, 0) == static_cast<ssize_t>(request.header.nlmsg_len)) {
+        alignas(nlmsghdr) char buffer[16384];
+        const ssize_t got = ::recv(fd, buffer, sizeof(buffer), 0);
+        int length = got > 0 ? static_cast<int>(got) : 0;
+        for (auto* msg = reinterpret_cast<nlmsghdr*>(buffer); NLMSG_OK(msg, length); msg = NLMSG_NEXT(msg, length)) {
+            if (msg->nlmsg_type != RTM_NEWLINK || msg->nlmsg_len < NLMSG_LENGTH(sizeof(ifinfomsg))) {
+                continue;
+            }
+            auto* info = static_cast<ifinfomsg*>(NLMSG_DATA(msg));
+            int attrLength = static_cast<int>(IFLA_PAYLOAD(msg));
+            for (auto* attr = IFLA_RTA(info); RTA_OK(attr, attrLength); attr = RTA_NEXT(attr, attrLength)) {
+                if (attr->rta_type == IFLA_MAX_MTU && RTA_PAYLOAD(attr) >= sizeof(quint32)) {
+                    quint32 value = 0;
+                    std::memcpy(&value, RTA_DATA(attr), sizeof(value));
+                    result = value > static_cast<quint32>(INT32_MAX) ? INT32_MAX : static_cast<int>(value);
+                }
+            }
+        }
+    }
+    ::close(fd);
+    return result;
 }

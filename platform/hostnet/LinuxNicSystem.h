@@ -1,6 +1,7 @@
 // The adapter store of a Linux host. Adapters are the interfaces under <sysfs>/class/net
 // with a device on the PCI or USB bus; the driver key is the interface name. The jumbo
 // packet size is the MTU plus the 14-byte Ethernet header (1514 = standard frames); the
+// allowed sizes are the standard one and the largest up to 9014 the driver takes; the
 // receive and transmit buffers are the driver's ring sizes. Writing needs the network
 // administration capability; a refused write leaves the old value. The kernel applies both
 // at once, so restarting an adapter leaves the link alone.
@@ -28,8 +29,12 @@ public:
         quint32 tx = 0;
     };
     virtual bool readRings(const QByteArray& interfaceName, Rings* rings);
+    // The largest MTU the driver accepts, 0 when the kernel does not say.
+    virtual int maxMtu(const QByteArray& interfaceName);
 
     static constexpr int kEthernetHeaderBytes = 14;
+    static constexpr int kStandardMtu = 1500;
+    static constexpr int kJumboMtu = 9000;
 
 protected:
     virtual bool writeRings(const QByteArray& interfaceName, const Rings& rings);

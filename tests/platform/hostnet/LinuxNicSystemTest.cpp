@@ -25,7 +25,9 @@ public:
         *out = rings;
         return true;
     }
+    int maxMtu(const QByteArray&) override { return largestMtu; }
     Rings rings{4096, 2048, 256, 512};
+    int largestMtu = 0;
     bool hasRings = true;
     QList<QByteArray> ringReads;
     QList<QPair<QByteArray, int>> mtuWrites;
@@ -138,9 +140,24 @@ TEST_F(LinuxNicSystemTest, StoreValuesMapToMtuAndRingSizes)
             EXPECT_EQ(value, c.value);
         }
     }
+    // Allowed sizes: the standard frame, then the largest the driver takes up to 9014.
+    const struct
+    {
+        int largestMtu;
+        QStringList sizes;
+    } jumboCases[] = {
+        {0, {"1514", "9014"}},  // the kernel does not say: try the usual size
+        {1500, {"1514"}},
+        {4074, {"1514", "4088"}},
+        {9216, {"1514", "9014"}},
+        {65535, {"1514", "9014"}},
+    };
     QStringList names;
-    ASSERT_TRUE(system.valueNames("enp3s0\\Ndi\\params\\*JumboPacket\\enum", &names));
-    EXPECT_EQ(names, QStringList({"1514", "9014"}));
+    for (const auto& c : jumboCases) {
+        system.largestMtu = c.largestMtu;
+        ASSERT_TRUE(system.valueNames("enp3s0\\Ndi\\params\\*JumboPacket\\enum", &names));
+        EXPECT_EQ(names, c.sizes) << c.largestMtu;
+    }
     EXPECT_FALSE(system.valueNames("enp3s0\\Ndi\\params\\*ReceiveBuffers", &names));
 
     // A driver without ring sizes has no buffer values and no range.
@@ -176,6 +193,13 @@ TEST_F(LinuxNicSystemTest, WritesBecomeMtuAndRingChangesAndBadInputReachesNothin
 
     // The kernel applies the values at once: a restart leaves the link as it is.
     EXPECT_TRUE(system.setAdapterEnabled({"enp3s0 (e1000e)", "enp3s0", "PCI\\0000:03:00.0"}, false));
+}
+
+TEST(InterfaceNames, LargestMtuOfAnUnknownInterfaceIsUnknown)
+{
+    LinuxNicSystem system;
+    EXPECT_EQ(system.maxMtu("nosuchnic0"), 0);
+    EXPECT_EQ(system.maxMtu("../lo"), 0);
 }
 
 TEST(InterfaceNames, OnlyKernelStyleNamesPass)

@@ -67,7 +67,7 @@ QString languageFromArguments(const QStringList& arguments)
     return QString();
 }
 
-int runHostTool(int argc, char** argv, const HostToolSpec& spec, const std::function<QWidget*()>& makeWindow)
+int runHostTool(int argc, char** argv, const HostToolConstants& tool, const std::function<QWidget*()>& makeWindow)
 {
     QApplication app(argc, argv);
     const QString programFolder = QCoreApplication::applicationDirPath();
@@ -76,16 +76,16 @@ int runHostTool(int argc, char** argv, const HostToolSpec& spec, const std::func
     QCoreApplication::setAttribute(Qt::AA_NativeWindows, false);
 
     QString language = ZELInterface::language();
-    LoadTranslators(programFolder, spec.programName, language);
+    LoadTranslators(programFolder, tool.programName, language);
     const QString asked = languageFromArguments(QCoreApplication::arguments().mid(1));
     if (!asked.isEmpty()) {
         language = asked;
-        LoadTranslators(programFolder, spec.programName, language);
+        LoadTranslators(programFolder, tool.programName, language);
     }
-    QApplication::setWindowIcon(QIcon(spec.iconResource));
+    QApplication::setWindowIcon(QIcon(tool.iconResource));
 
-    HostToolInstance instance(spec.instanceName);
-    if (instance.isAlreadyRunning(spec.raiseRunningCopy)) {
+    HostToolInstance instance(tool.instanceName);
+    if (instance.isAlreadyRunning(tool.raiseRunningCopy)) {
         return 0;
     }
     instance.setLanguage(language);

@@ -10,7 +10,7 @@
 
 class QWidget;
 
-struct HostToolSpec
+struct HostToolConstants
 {
     QString programName;   // also the stem of the tool's own translation file
     QString iconResource;
@@ -29,4 +29,4 @@ bool LoadTranslators(const QString& folder, const QString& programName, const QS
 QString languageFromArguments(const QStringList& arguments);
 
 // Runs a host tool; returns the event loop's exit code, or 0 when another copy runs.
-int runHostTool(int argc, char** argv, const HostToolSpec& spec, const std::function<QWidget*()>& makeWindow);
+int runHostTool(int argc, char** argv, const HostToolConstants& tool, const std::function<QWidget*()>& makeWindow);

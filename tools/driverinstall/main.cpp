@@ -3,10 +3,10 @@
 
 int main(int argc, char** argv)
 {
-    HostToolSpec spec;
-    spec.programName = QStringLiteral("DORV_Driver_Installation_Tool");
-    spec.iconResource = QStringLiteral(":/ZEL/AppIcon/DriverTool.ico");
-    spec.instanceName = QStringLiteral("Driver_Install");
-    spec.raiseRunningCopy = false;  // a second copy just ends
-    return runHostTool(argc, argv, spec, [] { return new QMainWidget; });
+    HostToolConstants tool;
+    tool.programName = QStringLiteral("DORV_Driver_Installation_Tool");
+    tool.iconResource = QStringLiteral(":/ZEL/AppIcon/DriverTool.ico");
+    tool.instanceName = QStringLiteral("Driver_Install");
+    tool.raiseRunningCopy = false;  // a second copy just ends
+    return runHostTool(argc, argv, tool, [] { return new QMainWidget; });
 }

@@ -3,10 +3,10 @@
 
 int main(int argc, char** argv)
 {
-    HostToolSpec spec;
-    spec.programName = QStringLiteral("DORV_Network_Adapter_Configuration");
-    spec.iconResource = QStringLiteral(":ZEL/AppIcon/NetWork.ico");
-    spec.instanceName = QStringLiteral("NetworkAdapterConfig");
-    spec.raiseRunningCopy = true;
-    return runHostTool(argc, argv, spec, [] { return new QMainWidget(nullptr, Qt::WindowFlags()); });
+    HostToolConstants tool;
+    tool.programName = QStringLiteral("DORV_Network_Adapter_Configuration");
+    tool.iconResource = QStringLiteral(":ZEL/AppIcon/NetWork.ico");
+    tool.instanceName = QStringLiteral("NetworkAdapterConfig");
+    tool.raiseRunningCopy = true;
+    return runHostTool(argc, argv, tool, [] { return new QMainWidget(nullptr, Qt::WindowFlags()); });
 }

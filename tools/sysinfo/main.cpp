@@ -3,10 +3,10 @@
 
 int main(int argc, char** argv)
 {
-    HostToolSpec spec;
-    spec.programName = QStringLiteral("DORV_System_Info");
-    spec.iconResource = QStringLiteral(":ZEL/AppIcon/SystemInformation.ico");
-    spec.instanceName = QStringLiteral("ZEL_SystemInfo");
-    spec.raiseRunningCopy = true;
-    return runHostTool(argc, argv, spec, [] { return new SysMainWindow; });
+    HostToolConstants tool;
+    tool.programName = QStringLiteral("DORV_System_Info");
+    tool.iconResource = QStringLiteral(":ZEL/AppIcon/SystemInformation.ico");
+    tool.instanceName = QStringLiteral("ZEL_SystemInfo");
+    tool.raiseRunningCopy = true;
+    return runHostTool(argc, argv, tool, [] { return new SysMainWindow; });
 }

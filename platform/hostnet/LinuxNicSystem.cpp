@@ -1,0 +1,301 @@
+#include "LinuxNicSystem.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <linux/ethtool.h>
+#include <linux/if_link.h>
+#include <linux/netlink.h>
+#include <linux/rtnetlink.h>
+#include <linux/sockios.h>
+#include <net/if.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+namespace {
+
+const QString kParams = QStringLiteral("Ndi\\params");
+constexpr quint32 kMinRing = 1;
+
+// A datagram socket for the interface ioctls, closed when it goes.
+class ControlSocket
+{
+public:
+    ControlSocket() : m_fd(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0)) {}
+    ~ControlSocket()
+    {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+        }
+    }
+    ControlSocket(const ControlSocket&) = delete;
+    ControlSocket& operator=(const ControlSocket&) = delete;
+
+    bool request(unsigned long code, const QByteArray& name, ifreq* req) const
+    {
+        if (m_fd < 0 || !isPlausibleInterfaceName(name)) {
+            return false;
+        }
+        std::memcpy(req->ifr_name, name.constData(), static_cast<size_t>(name.size()));
+        req->ifr_name[name.size()] = '\0';
+        return ::ioctl(m_fd, code, req) == 0;
+    }
+
+private:
+    int m_fd;
+};
+
+QByteArray readSmallFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return QByteArray();
+    }
+    return file.read(4096).trimmed();
+}
+
+}  // namespace
+
+bool isPlausibleInterfaceName(const QByteArray& name)
+{
+    if (name.isEmpty() || name.size() >= IFNAMSIZ || name == "." || name == "..") {
+        return false;
+    }
+    for (char c : name) {
+        if (c == '/' || c == '\\' || c == '\0' || static_cast<unsigned char>(c) <= ' ') {
+            return false;
+        }
+    }
+    return true;
+}
+
+LinuxNicSystem::LinuxNicSystem(const QString& sysfsRoot) : m_root(sysfsRoot) {}
+
+QList<NicAdapterRecord> LinuxNicSystem::listAdapters(const QString& enumerator)
+{
+    QList<NicAdapterRecord> list;
+    const QDir classDir(m_root + QStringLiteral("/class/net"));
+    const QStringList names = classDir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::System, QDir::Name);
+    for (const QString& name : names) {
+        const QByteArray ifname = name.toLocal8Bit();
+        if (!isPlausibleInterfaceName(ifname)) {
+            continue;
+        }
+        const QString device = classDir.filePath(name) + QStringLiteral("/device");
+        const QFileInfo subsystem(device + QStringLiteral("/subsystem"));
+        if (!subsystem.exists()) {
+            continue;  // virtual interfaces have no device
+        }
+        const QString bus = QFileInfo(subsystem.symLinkTarget()).fileName();
+        if (bus.compare(enumerator, Qt::CaseInsensitive) != 0) {
+            continue;
+        }
+        const QString driver = QFileInfo(QFileInfo(device + QStringLiteral("/driver")).symLinkTarget()).fileName();
+        NicAdapterRecord record;
+        record.description = driver.isEmpty() ? ifname : ifname + " (" + driver.toLocal8Bit() + ")";
+        record.driverKey = ifname;
+        record.instanceId = enumerator.toUpper().toLocal8Bit() + "\\" +
+                            QFileInfo(QFileInfo(device).canonicalFilePath()).fileName().toLocal8Bit();
+        list.append(record);
+    }
+    return list;
+}
+
+bool LinuxNicSystem::readValue(const QString& keyPath, const QString& name, QByteArray* value)
+{
+    const QStringList parts = keyPath.split(QLatin1Char('\\'));
+    const QByteArray ifname = parts.first().toLocal8Bit();
+    if (!isPlausibleInterfaceName(ifname) || !value) {
+        return false;
+    }
+    if (parts.size() == 1) {
+        if (name == QLatin1String("*JumboPacket")) {
+            bool ok = false;
+            const int mtu = readSmallFile(m_root + QStringLiteral("/class/net/") + parts.first() + QStringLiteral("/mtu"))
+                                .toInt(&ok);
+            if (!ok || mtu <= 0) {
+                return false;
+            }
+            *value = QByteArray::number(mtu + kEthernetHeaderBytes);
+            return true;
+        }
+        Rings rings;
+        if (name == QLatin1String("*ReceiveBuffers") && readRings(ifname, &rings)) {
+            *value = QByteArray::number(rings.rx);
+            return true;
+        }
+        if (name == QLatin1String("*TransmitBuffers") && readRings(ifname, &rings)) {
+            *value = QByteArray::number(rings.tx);
+            return true;
+        }
+        return false;
+    }
+    const QString rest = parts.mid(1).join(QLatin1Char('\\'));
+    const bool rx = rest == kParams + QStringLiteral("\\*ReceiveBuffers");
+    const bool tx = rest == kParams + QStringLiteral("\\*TransmitBuffers");
+    Rings rings;
+    if ((!rx && !tx) || !readRings(ifname, &rings)) {
+        return false;
+    }
+    const quint32 max = rx ? rings.rxMax : rings.txMax;
+    if (max < kMinRing) {
+        return false;
+    }
+    if (name == QLatin1String("Min")) {
+        *value = QByteArray::number(kMinRing);
+    } else if (name == QLatin1String("Max")) {
+        *value = QByteArray::number(max);
+    } else if (name == QLatin1String("Step")) {
+        *value = "1";
+    } else {
+        return false;
+    }
+    return true;
+}
+
+bool LinuxNicSystem::valueNames(const QString& keyPath, QStringList* names)
+{
+    const QStringList parts = keyPath.split(QLatin1Char('\\'));
+    if (!names || !isPlausibleInterfaceName(parts.first().toLocal8Bit()) ||
+        parts.mid(1).join(QLatin1Char('\\')) != kParams + QStringLiteral("\\*JumboPacket\\enum")) {
+        return false;
+    }
+    if (!QFileInfo::exists(m_root + QStringLiteral("/class/net/") + parts.first() + QStringLiteral("/mtu"))) {
+        return false;
+    }
+    // The standard frame first, then the largest jumbo frame up to 9000 bytes of payload.
+    const int max = maxMtu(parts.first().toLocal8Bit());
+    const int jumbo = max <= 0 ? kJumboMtu : std::min(max, kJumboMtu);
+    names->clear();
+    names->append(QString::number(kStandardMtu + kEthernetHeaderBytes));
+    if (jumbo > kStandardMtu) {
+        names->append(QString::number(jumbo + kEthernetHeaderBytes));
+    }
+    return true;
+}
+
+bool LinuxNicSystem::writeValue(const QString& keyPath, const QString& name, const QByteArray& value)
+{
+    const QByteArray ifname = keyPath.toLocal8Bit();
+    bool ok = false;
+    const int number = value.toInt(&ok);
+    if (!ok || !isPlausibleInterfaceName(ifname)) {
+        return false;
+    }
+    if (name == QLatin1String("*JumboPacket")) {
+        return number > kEthernetHeaderBytes && writeMtu(ifname, number - kEthernetHeaderBytes);
+    }
+    const bool rx = name == QLatin1String("*ReceiveBuffers");
+    if ((!rx && name != QLatin1String("*TransmitBuffers")) || number < static_cast<int>(kMinRing)) {
+        return false;
+    }
+    Rings rings;
+    if (!readRings(ifname, &rings)) {
+        return false;
+    }
+    (rx ? rings.rx : rings.tx) = static_cast<quint32>(number);
+    return writeRings(ifname, rings);
+}
+
+bool LinuxNicSystem::setAdapterEnabled(const NicAdapterRecord& adapter, bool /*enabled*/)
+{
+    // The kernel applies a new MTU or ring size at once (the driver resets its rings itself);
+    // taking the link down here would only drop the routes through it, such as the default
+    // route of a remote session. So a restart succeeds without touching the interface.
+    return isPlausibleInterfaceName(adapter.driverKey);
+}
+
+bool LinuxNicSystem::readRings(const QByteArray& interfaceName, Rings* rings)
+{
+    ethtool_ringparam ring{};
+    ring.cmd = ETHTOOL_GRINGPARAM;
+    ifreq req{};
+    req.ifr_data = reinterpret_cast<char*>(&ring);
+    if (!ControlSocket().request(SIOCETHTOOL, interfaceName, &req)) {
+        return false;
+    }
+    rings->rxMax = ring.rx_max_pending;
+    rings->txMax = ring.tx_max_pending;
+    rings->rx = ring.rx_pending;
+    rings->tx = ring.tx_pending;
+    return true;
+}
+
+bool LinuxNicSystem::writeRings(const QByteArray& interfaceName, const Rings& rings)
+{
+    ethtool_ringparam ring{};
+    ring.cmd = ETHTOOL_GRINGPARAM;
+    ifreq req{};
+    req.ifr_data = reinterpret_cast<char*>(&ring);
+    const ControlSocket socket;
+    if (!socket.request(SIOCETHTOOL, interfaceName, &req)) {
+        return false;
+    }
+    ring.cmd = ETHTOOL_SRINGPARAM;
+    ring.rx_pending = rings.rx;
+    ring.tx_pending = rings.tx;
+    return socket.request(SIOCETHTOOL, interfaceName, &req);
+}
+
+bool LinuxNicSystem::writeMtu(const QByteArray& interfaceName, int mtu)
+{
+    ifreq req{};
+    req.ifr_mtu = mtu;
+    return ControlSocket().request(SIOCSIFMTU, interfaceName, &req);
+}
+
+int LinuxNicSystem::maxMtu(const QByteArray& interfaceName)
+{
+    if (!isPlausibleInterfaceName(interfaceName)) {
+        return 0;
+    }
+    const unsigned index = ::if_nametoindex(interfaceName.constData());
+    if (index == 0) {
+        return 0;
+    }
+    const int fd = ::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE);
+    if (fd < 0) {
+        return 0;
+    }
+    timeval timeout{1, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
+    struct
+    {
+        nlmsghdr header;
+        ifinfomsg info;
+    } request{};
+    request.header.nlmsg_len = NLMSG_LENGTH(sizeof(ifinfomsg));
+    request.header.nlmsg_type = RTM_GETLINK;
+    request.header.nlmsg_flags = NLM_F_REQUEST;
+    request.header.nlmsg_seq = 1;
+    request.info.ifi_family = AF_UNSPEC;
+    request.info.ifi_index = static_cast<int>(index);
+    int result = 0;
+    if (::send(fd, &request, request.header.nlmsg_len, 0) == static_cast<ssize_t>(request.header.nlmsg_len)) {
+        alignas(nlmsghdr) char buffer[16384];
+        const ssize_t got = ::recv(fd, buffer, sizeof(buffer), 0);
+        int length = got > 0 ? static_cast<int>(got) : 0;
+        for (auto* msg = reinterpret_cast<nlmsghdr*>(buffer); NLMSG_OK(msg, length); msg = NLMSG_NEXT(msg, length)) {
+            if (msg->nlmsg_type != RTM_NEWLINK || msg->nlmsg_len < NLMSG_LENGTH(sizeof(ifinfomsg))) {
+                continue;
+            }
+            auto* info = static_cast<ifinfomsg*>(NLMSG_DATA(msg));
+            int attrLength = static_cast<int>(IFLA_PAYLOAD(msg));
+            for (auto* attr = IFLA_RTA(info); RTA_OK(attr, attrLength); attr = RTA_NEXT(attr, attrLength)) {
+                if (attr->rta_type == IFLA_MAX_MTU && RTA_PAYLOAD(attr) >= sizeof(quint32)) {
+                    quint32 value = 0;
+                    std::memcpy(&value, RTA_DATA(attr), sizeof(value));
+                    result = value > static_cast<quint32>(INT32_MAX) ? INT32_MAX : static_cast<int>(value);
+                }
+            }
+        }
+    }
+    ::close(fd);
+    return result;
+}

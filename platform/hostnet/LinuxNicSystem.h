@@ -1,0 +1,48 @@
+// The adapter store of a Linux host. Adapters are the interfaces under <sysfs>/class/net
+// with a device on the PCI or USB bus; the driver key is the interface name. The jumbo
+// packet size is the MTU plus the 14-byte Ethernet header (1514 = standard frames); the
+// allowed sizes are the standard one and the largest up to 9014 the driver takes; the
+// receive and transmit buffers are the driver's ring sizes. Writing needs the network
+// administration capability; a refused write leaves the old value. The kernel applies both
+// at once, so restarting an adapter leaves the link alone.
+#pragma once
+
+#include "NicSystem.h"
+
+class LinuxNicSystem : public NicSystem
+{
+public:
+    explicit LinuxNicSystem(const QString& sysfsRoot = QStringLiteral("/sys"));
+
+    QList<NicAdapterRecord> listAdapters(const QString& enumerator) override;
+    bool readValue(const QString& keyPath, const QString& name, QByteArray* value) override;
+    bool valueNames(const QString& keyPath, QStringList* names) override;
+    bool writeValue(const QString& keyPath, const QString& name, const QByteArray& value) override;
+    bool setAdapterEnabled(const NicAdapterRecord& adapter, bool enabled) override;
+
+    // Ring sizes of an interface; false when the driver does not report them.
+    struct Rings
+    {
+        quint32 rxMax = 0;
+        quint32 txMax = 0;
+        quint32 rx = 0;
+        quint32 tx = 0;
+    };
+    virtual bool readRings(const QByteArray& interfaceName, Rings* rings);
+    // The largest MTU the driver accepts, 0 when the kernel does not say.
+    virtual int maxMtu(const QByteArray& interfaceName);
+
+    static constexpr int kEthernetHeaderBytes = 14;
+    static constexpr int kStandardMtu = 1500;
+    static constexpr int kJumboMtu = 9000;
+
+protected:
+    virtual bool writeRings(const QByteArray& interfaceName, const Rings& rings);
+    virtual bool writeMtu(const QByteArray& interfaceName, int mtu);
+
+private:
+    QString m_root;
+};
+
+// True for names the kernel could give an interface (so none leads out of the class folder).
+bool isPlausibleInterfaceName(const QByteArray& name);

@@ -1,0 +1,64 @@
+#include "NicPropertiesDialog.h"
+
+#include "JUXCustomLabels.h"
+#include "JUXCustomPushButton.h"
+
+#include <QFormLayout>
+#include <QVBoxLayout>
+
+namespace {
+
+QList<QPair<QString, QString>> ipv4Rows(const NicAdapterDetails& d)
+{
+    QList<QPair<QString, QString>> rows;
+    rows.append({NicPropertiesDialog::tr("Adapter:"), QString::fromLocal8Bit(d.record.description)});
+    if (d.ipv4.isEmpty()) {
+        rows.append({NicPropertiesDialog::tr("IP address:"), NicPropertiesDialog::tr("None")});
+    }
+    for (const NicIpv4Entry& e : d.ipv4) {
+        rows.append({NicPropertiesDialog::tr("IP address:"), e.address});
+        rows.append({NicPropertiesDialog::tr("Subnet mask:"), e.netmask});
+    }
+    rows.append({NicPropertiesDialog::tr("Default gateway:"),
+                 d.gateway.isEmpty() ? NicPropertiesDialog::tr("None") : d.gateway});
+    rows.append({NicPropertiesDialog::tr("MTU:"), d.mtu > 0 ? QString::number(d.mtu) : QString()});
+    return rows;
+}
+
+QList<QPair<QString, QString>> deviceRows(const NicAdapterDetails& d)
+{
+    return {
+        {NicPropertiesDialog::tr("Device:"), QString::fromLocal8Bit(d.record.description)},
+        {NicPropertiesDialog::tr("Interface:"), d.interfaceName},
+        {NicPropertiesDialog::tr("Bus:"), d.bus},
+        {NicPropertiesDialog::tr("Instance ID:"), QString::fromLocal8Bit(d.record.instanceId)},
+        {NicPropertiesDialog::tr("Driver:"), d.driver.isEmpty() ? NicPropertiesDialog::tr("None") : d.driver},
+        {NicPropertiesDialog::tr("Driver version:"), d.driverVersion},
+        {NicPropertiesDialog::tr("MAC address:"), d.macAddress},
+        {NicPropertiesDialog::tr("Link state:"), d.linkState},
+        {NicPropertiesDialog::tr("Speed:"), d.speed},
+        {NicPropertiesDialog::tr("Duplex:"), d.duplex},
+    };
+}
+
+}  // namespace
+
+NicPropertiesDialog::NicPropertiesDialog(Kind kind, const NicAdapterDetails& details, QWidget* parent)
+    : JUXCustomDialog(StyleOk, parent)
+{
+    SetTitleText(kind == Kind::Ipv4 ? tr("Internet Protocol Properties") : tr("NIC Properties"));
+    if (!details.found) {
+        m_rows.append({tr("Adapter:"), tr("The adapter is no longer present.")});
+    } else {
+        m_rows = kind == Kind::Ipv4 ? ipv4Rows(details) : deviceRows(details);
+    }
+    auto* form = new QFormLayout;
+    form->setContentsMargins(20, 16, 20, 16);
+    for (const auto& row : m_rows) {
+        auto* value = new JUXCustomStatusLabel(row.second);
+        form->addRow(new JUXCustomLabel(row.first), value);
+    }
+    SetLayoutEx(form);
+    connect(GetOKBtn(), &QPushButton::clicked, this, &QDialog::accept);
+    setMinimumWidth(380);
+}

@@ -1,0 +1,260 @@
+#include "LinuxNicSystem.h"
+#include "NicAdapterDetails.h"
+#include "TestEnvironment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Kernel appliers replaced, so nothing reaches the host's interfaces; the mapping from the
+// adapter store to MTU and ring sizes is what is under test.
+class RecordingNicSystem : public LinuxNicSystem
+{
+public:
+    using LinuxNicSystem::LinuxNicSystem;
+    bool readRings(const QByteArray& name, Rings* out) override
+    {
+        if (!hasRings) {
+            return false;
+        }
+        ringReads << name;
+        *out = rings;
+        return true;
+    }
+    int maxMtu(const QByteArray&) override { return largestMtu; }
+    Rings rings{4096, 2048, 256, 512};
+    int largestMtu = 0;
+    bool hasRings = true;
+    QList<QByteArray> ringReads;
+    QList<QPair<QByteArray, int>> mtuWrites;
+    QList<Rings> ringWrites;
+
+protected:
+    bool writeRings(const QByteArray&, const Rings& r) override
+    {
+        ringWrites << r;
+        return true;
+    }
+    bool writeMtu(const QByteArray& name, int mtu) override
+    {
+        mtuWrites << qMakePair(name, mtu);
+        return true;
+    }
+};
+
+class LinuxNicSystemTest : public dorvtest::IsolatedTest
+{
+protected:
+    void SetUp() override
+    {
+        IsolatedTest::SetUp();
+        root = tempPath("host");
+        // Two PCI adapters, one USB adapter, a bridge and the loopback (no device).
+        addDevice("enp3s0", "/sys/devices/pci0000:00/0000:03:00.0", "/sys/bus/pci", "e1000e");
+        addDevice("enp4s0", "/sys/devices/pci0000:00/0000:04:00.0", "/sys/bus/pci", "igb");
+        addDevice("enx00e04c", "/sys/devices/pci0000:00/usb2/2-1/2-1:1.0", "/sys/bus/usb", "r8152");
+        addDevice("nodriver0", "/sys/devices/pci0000:00/0000:05:00.0", "/sys/bus/pci", QString());
+        write("/sys/class/net/br0/mtu", "1500\n");
+        write("/sys/class/net/lo/mtu", "65536\n");
+        write("/sys/class/net/enp3s0/mtu", "1500\n");
+        write("/sys/class/net/enp4s0/mtu", "9000\n");
+    }
+    void write(const QString& rel, const QByteArray& content)
+    {
+        QDir().mkpath(QFileInfo(root + rel).path());
+        QFile f(root + rel);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(content);
+    }
+    void link(const QString& rel, const QString& target)
+    {
+        QDir().mkpath(QFileInfo(root + rel).path());
+        QDir().mkpath(root + target);
+        ASSERT_TRUE(QFile::link(root + target, root + rel));
+    }
+    void addDevice(const QString& ifname, const QString& device, const QString& bus, const QString& driver)
+    {
+        link(device + "/subsystem", bus);
+        if (!driver.isEmpty()) {
+            link(device + "/driver", bus + "/drivers/" + driver);
+        }
+        link("/sys/class/net/" + ifname + "/device", device);
+    }
+    QString root;
+};
+
+TEST_F(LinuxNicSystemTest, ListsAdaptersOfOneBusInNameOrderWithTheirDriver)
+{
+    LinuxNicSystem system(root + "/sys");
+    const QList<NicAdapterRecord> pci = system.listAdapters("PCI");
+    ASSERT_EQ(pci.size(), 3);
+    EXPECT_EQ(pci.at(0).description, QByteArray("enp3s0 (e1000e)"));
+    EXPECT_EQ(pci.at(0).driverKey, QByteArray("enp3s0"));
+    EXPECT_EQ(pci.at(0).instanceId, QByteArray("PCI\\0000:03:00.0"));
+    EXPECT_EQ(pci.at(1).description, QByteArray("enp4s0 (igb)"));
+    EXPECT_EQ(pci.at(2).description, QByteArray("nodriver0"));
+
+    const QList<NicAdapterRecord> usb = system.listAdapters("USB");
+    ASSERT_EQ(usb.size(), 1);
+    EXPECT_EQ(usb.at(0).description, QByteArray("enx00e04c (r8152)"));
+    EXPECT_EQ(usb.at(0).instanceId, QByteArray("USB\\2-1:1.0"));
+
+    EXPECT_TRUE(system.listAdapters("ISA").isEmpty());
+    EXPECT_TRUE(LinuxNicSystem(root + "/nothing").listAdapters("PCI").isEmpty());
+}
+
+TEST_F(LinuxNicSystemTest, StoreValuesMapToMtuAndRingSizes)
+{
+    RecordingNicSystem system(root + "/sys");
+    const struct
+    {
+        QString key;
+        QString name;
+        bool found;
+        QByteArray value;
+    } cases[] = {
+        {"enp3s0", "*JumboPacket", true, "1514"},
+        {"enp4s0", "*JumboPacket", true, "9014"},
+        {"enp3s0", "*ReceiveBuffers", true, "256"},
+        {"enp3s0", "*TransmitBuffers", true, "512"},
+        {"enp3s0\\Ndi\\params\\*ReceiveBuffers", "Max", true, "4096"},
+        {"enp3s0\\Ndi\\params\\*TransmitBuffers", "Max", true, "2048"},
+        {"enp3s0\\Ndi\\params\\*TransmitBuffers", "Min", true, "1"},
+        {"enp3s0\\Ndi\\params\\*TransmitBuffers", "Step", true, "1"},
+        {"enp3s0\\Ndi\\params\\*TransmitBuffers", "Default", false, ""},
+        {"enp3s0\\Ndi\\params\\*Speed", "Max", false, ""},
+        {"enp3s0", "*Speed", false, ""},
+        {"nodriver0", "*JumboPacket", false, ""},  // no mtu file
+        {"../../etc", "*JumboPacket", false, ""},
+        {"", "*JumboPacket", false, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE((c.key + " " + c.name).toStdString());
+        QByteArray value;
+        EXPECT_EQ(system.readValue(c.key, c.name, &value), c.found);
+        if (c.found) {
+            EXPECT_EQ(value, c.value);
+        }
+    }
+    // Allowed sizes: the standard frame, then the largest the driver takes up to 9014.
+    const struct
+    {
+        int largestMtu;
+        QStringList sizes;
+    } jumboCases[] = {
+        {0, {"1514", "9014"}},  // the kernel does not say: try the usual size
+        {1500, {"1514"}},
+        {4074, {"1514", "4088"}},
+        {9216, {"1514", "9014"}},
+        {65535, {"1514", "9014"}},
+    };
+    QStringList names;
+    for (const auto& c : jumboCases) {
+        system.largestMtu = c.largestMtu;
+        ASSERT_TRUE(system.valueNames("enp3s0\\Ndi\\params\\*JumboPacket\\enum", &names));
+        EXPECT_EQ(names, c.sizes) << c.largestMtu;
+    }
+    EXPECT_FALSE(system.valueNames("enp3s0\\Ndi\\params\\*ReceiveBuffers", &names));
+
+    // A driver without ring sizes has no buffer values and no range.
+    system.hasRings = false;
+    QByteArray value;
+    EXPECT_FALSE(system.readValue("enp3s0", "*ReceiveBuffers", &value));
+    EXPECT_FALSE(system.readValue("enp3s0\\Ndi\\params\\*ReceiveBuffers", "Max", &value));
+}
+
+TEST_F(LinuxNicSystemTest, WritesBecomeMtuAndRingChangesAndBadInputReachesNothing)
+{
+    RecordingNicSystem system(root + "/sys");
+    EXPECT_TRUE(system.writeValue("enp3s0", "*JumboPacket", "9014"));
+    EXPECT_TRUE(system.writeValue("enp3s0", "*ReceiveBuffers", "1024"));
+    EXPECT_TRUE(system.writeValue("enp3s0", "*TransmitBuffers", "128"));
+    ASSERT_EQ(system.mtuWrites.size(), 1);
+    EXPECT_EQ(system.mtuWrites.at(0), qMakePair(QByteArray("enp3s0"), 9000));
+    ASSERT_EQ(system.ringWrites.size(), 2);
+    EXPECT_EQ(system.ringWrites.at(0).rx, 1024u);
+    EXPECT_EQ(system.ringWrites.at(0).tx, 512u) << "the other ring keeps its size";
+    EXPECT_EQ(system.ringWrites.at(1).rx, 256u);
+    EXPECT_EQ(system.ringWrites.at(1).tx, 128u);
+
+    for (const auto& bad : {std::make_tuple("enp3s0", "*JumboPacket", "14"), std::make_tuple("enp3s0", "*JumboPacket", "x"),
+                            std::make_tuple("enp3s0", "*ReceiveBuffers", "0"), std::make_tuple("enp3s0", "*ReceiveBuffers", "-8"),
+                            std::make_tuple("enp3s0", "*Speed", "100"), std::make_tuple("a/b", "*JumboPacket", "9014"),
+                            std::make_tuple("enp3s0\\Ndi", "*JumboPacket", "9014")}) {
+        SCOPED_TRACE(std::get<0>(bad) + std::string(" ") + std::get<1>(bad) + " " + std::get<2>(bad));
+        EXPECT_FALSE(system.writeValue(std::get<0>(bad), std::get<1>(bad), std::get<2>(bad)));
+    }
+    EXPECT_EQ(system.mtuWrites.size(), 1);
+    EXPECT_EQ(system.ringWrites.size(), 2);
+
+    // The kernel applies the values at once: a restart leaves the link as it is.
+    EXPECT_TRUE(system.setAdapterEnabled({"enp3s0 (e1000e)", "enp3s0", "PCI\\0000:03:00.0"}, false));
+}
+
+TEST(InterfaceNames, LargestMtuOfAnUnknownInterfaceIsUnknown)
+{
+    LinuxNicSystem system;
+    EXPECT_EQ(system.maxMtu("nosuchnic0"), 0);
+    EXPECT_EQ(system.maxMtu("../lo"), 0);
+}
+
+TEST(InterfaceNames, OnlyKernelStyleNamesPass)
+{
+    const struct
+    {
+        QByteArray name;
+        bool ok;
+    } cases[] = {{"eth0", true},     {"enp3s0f1", true}, {"wlx00e04c-1.2", true}, {"", false},
+                 {".", false},       {"..", false},      {"a/b", false},          {"a\\b", false},
+                 {"a b", false},     {QByteArray("a\0b", 3), false},             {"0123456789abcdef", false},
+                 {"0123456789abcde", true}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(isPlausibleInterfaceName(c.name), c.ok) << c.name.toHex().constData();
+    }
+}
+
+TEST_F(LinuxNicSystemTest, DetailsOfAnAdapterComeFromSysfsAndTheRoutingTable)
+{
+    write("/sys/module/e1000e/version", "3.2.6-k\n");
+    write("/sys/class/net/enp3s0/address", "00:1b:21:aa:bb:cc\n");
+    write("/sys/class/net/enp3s0/operstate", "up\n");
+    write("/sys/class/net/enp3s0/speed", "1000\n");
+    write("/sys/class/net/enp3s0/duplex", "full\n");
+    write("/sys/class/net/enp4s0/speed", "-1\n");  // link down
+    write("/proc/net/route",
+          "Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric\tMask\n"
+          "enp4s0\t00000000\t0A00000A\t0003\t0\t0\t100\t00000000\n"
+          "enp3s0\t0000A8C0\t00000000\t0001\t0\t0\t0\t00FFFFFF\n"
+          "enp3s0\t00000000\t0101A8C0\t0003\t0\t0\t0\t00000000\n");
+    NicAdapterDetailsReader reader(root);
+
+    const NicAdapterDetails a = reader.byDescription("enp3s0 (e1000e)");
+    ASSERT_TRUE(a.found);
+    EXPECT_EQ(a.bus, QStringLiteral("PCI"));
+    EXPECT_EQ(a.driver, QStringLiteral("e1000e"));
+    EXPECT_EQ(a.driverVersion, QStringLiteral("3.2.6-k"));
+    EXPECT_EQ(a.macAddress, QStringLiteral("00:1B:21:AA:BB:CC"));
+    EXPECT_EQ(a.speed, QStringLiteral("1000 Mb/s"));
+    EXPECT_EQ(a.duplex, QStringLiteral("full"));
+    EXPECT_EQ(a.mtu, 1500);
+    EXPECT_EQ(a.gateway, QStringLiteral("192.168.1.1"));
+
+    const NicAdapterDetails b = reader.byInstanceId("PCI\\0000:04:00.0");
+    ASSERT_TRUE(b.found);
+    EXPECT_EQ(b.interfaceName, QStringLiteral("enp4s0"));
+    EXPECT_EQ(b.speed, QString());
+    EXPECT_EQ(b.gateway, QStringLiteral("10.0.0.10"));
+
+    const NicAdapterDetails usb = reader.byInstanceId("USB\\2-1:1.0");
+    EXPECT_TRUE(usb.found);
+    EXPECT_EQ(usb.gateway, QString());
+
+    EXPECT_FALSE(reader.byDescription("gone (x)").found);
+    EXPECT_FALSE(reader.byInstanceId("").found);
+}
+
+}  // namespace

@@ -1,0 +1,315 @@
+#include "JUXCustomButtons.h"
+#include "JUXCustomComboBoxes.h"
+#include "JUXCustomPushButton.h"
+#include "JUXCustomTestResponder.h"
+#include "JUXCustomValueControls.h"
+#include "LinuxNicSystem.h"
+#include "NicDialogLib.h"
+#include "NicPropertiesDialog.h"
+#include "QMainWidget.h"
+#include "StoreNicSystem.h"
+#include "TestEnvironment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Write = StoreNicSystem::Write;
+using StateChange = StoreNicSystem::StateChange;
+
+const QString kKeyA = QStringLiteral("{4d36e972-e325-11ce-bfc1-08002be10318}\\0001");
+const QString kKeyB = QStringLiteral("{4d36e972-e325-11ce-bfc1-08002be10318}\\0002");
+const QString kKeyC = QStringLiteral("{4d36e972-e325-11ce-bfc1-08002be10318}\\0003");
+const QString kKeyUsb = QStringLiteral("{4d36e972-e325-11ce-bfc1-08002be10318}\\0009");
+
+class QMainWidgetTest : public dorvtest::IsolatedTest
+{
+protected:
+    // A host with two PCI adapters of one model, one of another and, listed first, a USB one.
+    void SetUp() override
+    {
+        IsolatedTest::SetUp();
+        auto owned = std::make_unique<StoreNicSystem>();
+        store = owned.get();
+        pending = std::move(owned);
+        store->addAdapter("USB", "USB GigE Adapter", kKeyUsb.toLatin1(), "USB\\VID_0B95&PID_1790\\1");
+        store->addAdapter("PCI", "Intel Gigabit CT", kKeyA.toLatin1(), "PCI\\VEN_8086&DEV_10D3\\1");
+        store->addAdapter("PCI", "Realtek PCIe GbE", kKeyC.toLatin1(), "PCI\\VEN_10EC&DEV_8168\\1");
+        store->addAdapter("PCI", "Intel Gigabit CT", kKeyB.toLatin1(), "PCI\\VEN_8086&DEV_10D3\\2");
+        store->addDriver(kKeyUsb, "1514", {"1514", "4088"}, 512, 256);
+        store->addDriver(kKeyA, "1514", {"1514", "4088", "9014"}, 256, 512);
+        store->addDriver(kKeyB, "9014", {"1514", "9014"}, 1024, 1024);
+        store->addDriver(kKeyC, "9014", {"1514", "9014"}, 2048, 2048);
+    }
+    std::unique_ptr<QMainWidget> makeWindow()
+    {
+        auto window = std::make_unique<QMainWidget>(std::move(pending));
+        EXPECT_TRUE(window->isInitialised());
+        return window;
+    }
+
+    StoreNicSystem* store = nullptr;
+    std::unique_ptr<StoreNicSystem> pending;
+    JUXCustomTestResponder responder;
+};
+
+TEST_F(QMainWidgetTest, ListsUsbAdaptersBeforePciAndReadsTheFirst)
+{
+    auto window = makeWindow();
+    EXPECT_EQ(window->TitleText(), QStringLiteral("NIC Configurator"));
+    EXPECT_EQ(window->size(), QSize(376, 474));
+    EXPECT_EQ(static_cast<int>(window->windowFlags()), 0xE801);
+    ASSERT_EQ(window->adapterBox()->count(), 4);
+    EXPECT_EQ(window->adapterBox()->itemText(0), QStringLiteral("USB GigE Adapter"));
+    EXPECT_EQ(window->adapterBox()->itemText(1), QStringLiteral("Intel Gigabit CT"));
+    EXPECT_EQ(window->adapterBox()->itemText(3), QStringLiteral("Intel Gigabit CT"));
+    EXPECT_EQ(window->adapters().at(3).driverKey, kKeyB.toLatin1());
+
+    EXPECT_TRUE(window->jumboBox()->isEnabled());
+    EXPECT_FALSE(window->jumboBox()->isChecked());
+    EXPECT_TRUE(window->receiveBox()->isEnabled());
+    EXPECT_EQ(window->receiveBox()->value(), 512);
+    EXPECT_EQ(window->receiveBox()->minimum(), 80);
+    EXPECT_EQ(window->receiveBox()->maximum(), 4096);
+    EXPECT_EQ(window->receiveBox()->singleStep(), 8);
+    EXPECT_EQ(window->transmitBox()->value(), 256);
+
+    window->adapterBox()->setCurrentIndex(3);
+    EXPECT_EQ(window->selectedAdapter(), 3);
+    EXPECT_TRUE(window->jumboBox()->isChecked());
+    EXPECT_EQ(window->receiveBox()->value(), 1024);
+    EXPECT_TRUE(store->writes.isEmpty()) << "reading writes nothing";
+}
+
+TEST_F(QMainWidgetTest, JumboCheckBoxFollowsTheStoredPacketSize)
+{
+    const struct
+    {
+        const char* stored;  // nullptr: no value at all
+        bool enabled;
+        bool checked;
+    } cases[] = {
+        {nullptr, false, false},
+        {"1514", true, false},
+        {"9014", true, true},
+        {"4088", true, true},
+        {" 1514 ", true, false},
+        {"big", false, false},
+        {"", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored ? c.stored : "<none>");
+        auto owned = std::make_unique<StoreNicSystem>();
+        owned->addAdapter("PCI", "NIC", "key", "PCI\\1");
+        if (c.stored) {
+            owned->set("key", "*JumboPacket", c.stored);
+        }
+        QMainWidget window(std::move(owned));
+        EXPECT_EQ(window.jumboBox()->isEnabled(), c.enabled);
+        if (c.enabled) {
+            EXPECT_EQ(window.jumboBox()->isChecked(), c.checked);
+        }
+    }
+}
+
+TEST_F(QMainWidgetTest, JumboOnWritesTheLastAllowedSizeAndOffTheFirst)
+{
+    auto window = makeWindow();
+    window->adapterBox()->setCurrentIndex(1);  // allowed 1514, 4088, 9014; now 1514
+    window->jumboBox()->setChecked(true);
+    window->applyButton()->click();
+    ASSERT_EQ(store->writes.size(), 1);
+    EXPECT_EQ(store->writes.at(0), (Write{kKeyA, "*JumboPacket", "9014"}));
+    EXPECT_TRUE(window->jumboBox()->isChecked());
+
+    store->writes.clear();
+    window->jumboBox()->setChecked(false);
+    window->applyButton()->click();
+    ASSERT_EQ(store->writes.size(), 1);
+    EXPECT_EQ(store->writes.at(0), (Write{kKeyA, "*JumboPacket", "1514"}));
+}
+
+TEST_F(QMainWidgetTest, ChangedReceiveBuffersRestartEveryPciAdapterOfTheModelOnce)
+{
+    auto window = makeWindow();
+    window->adapterBox()->setCurrentIndex(1);
+    window->receiveBox()->setValue(1024);
+    window->applyButton()->click();
+
+    ASSERT_EQ(store->writes.size(), 1);
+    EXPECT_EQ(store->writes.at(0), (Write{kKeyA, "*ReceiveBuffers", "1024"}));
+    EXPECT_EQ(window->receiveBox()->value(), 1024);
+    const QList<StateChange> expected = {{"PCI\\VEN_8086&DEV_10D3\\1", false}, {"PCI\\VEN_8086&DEV_10D3\\1", true},
+                                         {"PCI\\VEN_8086&DEV_10D3\\2", false}, {"PCI\\VEN_8086&DEV_10D3\\2", true}};
+    EXPECT_EQ(store->stateChanges, expected);
+}
+
+TEST_F(QMainWidgetTest, ApplyWithoutChangeOrOnAUsbAdapterRestartsNothing)
+{
+    auto window = makeWindow();
+    window->applyButton()->click();
+    EXPECT_TRUE(store->writes.isEmpty());
+    EXPECT_TRUE(store->stateChanges.isEmpty());
+
+    // Index 0 is the USB adapter: its values are written, but no PCI adapter matches it.
+    window->transmitBox()->setValue(1024);
+    window->jumboBox()->setChecked(true);
+    window->applyButton()->click();
+    const QList<Write> expected = {{kKeyUsb, "*JumboPacket", "4088"}, {kKeyUsb, "*TransmitBuffers", "1024"}};
+    EXPECT_EQ(store->writes, expected);
+    EXPECT_TRUE(store->stateChanges.isEmpty());
+}
+
+TEST_F(QMainWidgetTest, RefusedWriteShowsTheOldValueAndRestartsNothing)
+{
+    store->refusedWrites.insert("*ReceiveBuffers");
+    auto window = makeWindow();
+    window->receiveBox()->setValue(2048);
+    window->applyButton()->click();
+    EXPECT_EQ(store->writes.size(), 1);
+    EXPECT_EQ(window->receiveBox()->value(), 512);
+    EXPECT_TRUE(store->stateChanges.isEmpty());
+}
+
+TEST_F(QMainWidgetTest, RestartStopsAtTheFirstRefusedStateChange)
+{
+    store->refusedStateChanges.insert("PCI\\VEN_8086&DEV_10D3\\1");
+    auto window = makeWindow();
+    window->adapterBox()->setCurrentIndex(3);
+    window->transmitBox()->setValue(512);
+    window->applyButton()->click();
+    const QList<StateChange> expected = {{"PCI\\VEN_8086&DEV_10D3\\1", false}};
+    EXPECT_EQ(store->stateChanges, expected);
+}
+
+TEST_F(QMainWidgetTest, BufferRangeMustBeCompleteAndAValueOutsideItIsNotClamped)
+{
+    store->values[kKeyA + "\\Ndi\\params\\*ReceiveBuffers"].removeLast();  // no "Step"
+    store->set(kKeyA + "\\Ndi\\params\\*TransmitBuffers", "Max", "256");
+    store->set(kKeyA, "*TransmitBuffers", "512");  // above the stated maximum
+    store->set(kKeyB + "\\Ndi\\params\\*ReceiveBuffers", "Min", "8192");  // minimum above maximum
+    auto window = makeWindow();
+    window->adapterBox()->setCurrentIndex(1);
+    EXPECT_FALSE(window->receiveBox()->isEnabled());
+    EXPECT_TRUE(window->transmitBox()->isEnabled());
+    EXPECT_EQ(window->transmitBox()->value(), 512);
+    window->applyButton()->click();
+    EXPECT_TRUE(store->writes.isEmpty()) << "an unchanged value is never written back";
+
+    window->adapterBox()->setCurrentIndex(3);
+    EXPECT_FALSE(window->receiveBox()->isEnabled());
+}
+
+TEST_F(QMainWidgetTest, HostWithoutAdaptersShowsNothingAndDoesNothing)
+{
+    QMainWidget window(std::make_unique<StoreNicSystem>());
+    EXPECT_TRUE(window.isInitialised());
+    EXPECT_EQ(window.adapterBox()->count(), 0);
+    EXPECT_FALSE(window.jumboBox()->isEnabled());
+    EXPECT_FALSE(window.receiveBox()->isEnabled());
+    EXPECT_FALSE(window.transmitBox()->isEnabled());
+    window.applyButton()->click();
+    window.propertiesButton()->click();
+    window.ipButton()->click();
+    EXPECT_EQ(responder.count(), 0);
+}
+
+TEST_F(QMainWidgetTest, LongNamesAreCut)
+{
+    auto owned = std::make_unique<StoreNicSystem>();
+    owned->addAdapter("PCI", QByteArray(2000, 'd'), QByteArray(1500, 'k'), QByteArray(300, 'i'));
+    QMainWidget window(std::move(owned));
+    ASSERT_EQ(window.adapters().size(), 1);
+    EXPECT_EQ(window.adapters().at(0).description.size(), 1023);
+    EXPECT_EQ(window.adapters().at(0).driverKey.size(), 1023);
+    EXPECT_EQ(window.adapters().at(0).instanceId.size(), 127);
+}
+
+TEST_F(QMainWidgetTest, CloseEndsTheWindow)
+{
+    auto window = makeWindow();
+    window->show();
+    window->closeButton()->click();
+    EXPECT_FALSE(window->isVisible());
+}
+
+// The two "Open" buttons show the adapter dialogs for the selected adapter, read from a
+// system tree of its own.
+class NicDialogsFromWindowTest : public dorvtest::IsolatedTest
+{
+protected:
+    void SetUp() override
+    {
+        IsolatedTest::SetUp();
+        root = tempPath("host");
+        write("/sys/bus/pci/drivers/e1000e/new_id", "");
+        write("/sys/bus/pci/devices/0000:03:00.0/vendor", "0x8086\n");
+        write("/sys/module/e1000e/version", "3.2.6-k\n");
+        link("/sys/bus/pci/devices/0000:03:00.0/subsystem", "/sys/bus/pci");
+        link("/sys/bus/pci/devices/0000:03:00.0/driver", "/sys/bus/pci/drivers/e1000e");
+        link("/sys/class/net/camnet0/device", "/sys/bus/pci/devices/0000:03:00.0");
+        write("/sys/class/net/camnet0/mtu", "9000\n");
+        write("/sys/class/net/camnet0/address", "00:1b:21:aa:bb:cc\n");
+        write("/sys/class/net/camnet0/operstate", "up\n");
+        write("/sys/class/net/camnet0/speed", "1000\n");
+        write("/proc/net/route", "Iface\tDestination\tGateway \tFlags\n"
+                                 "camnet0\t00000000\t0101A8C0\t0003\n");
+        setNicDialogRootPrefix(root);
+    }
+    void TearDown() override
+    {
+        setNicDialogRootPrefix(QString());
+        IsolatedTest::TearDown();
+    }
+    void write(const QString& rel, const QByteArray& content)
+    {
+        QDir().mkpath(QFileInfo(root + rel).path());
+        QFile f(root + rel);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(content);
+    }
+    void link(const QString& rel, const QString& target)
+    {
+        QDir().mkpath(QFileInfo(root + rel).path());
+        QDir().mkpath(root + target);
+        ASSERT_TRUE(QFile::link(root + target, root + rel));
+    }
+    QString root;
+    JUXCustomTestResponder responder;
+};
+
+TEST_F(NicDialogsFromWindowTest, OpenButtonsShowTheSelectedAdaptersSheets)
+{
+    QList<QPair<QString, QString>> rows;
+    responder.setHandler([&rows](const JUXCustomBoxRecord&, QDialog* box) {
+        if (auto* sheet = qobject_cast<NicPropertiesDialog*>(box)) {
+            rows = sheet->rows();
+        }
+        return 1;
+    });
+    QMainWidget window(std::make_unique<LinuxNicSystem>(root + "/sys"));
+    ASSERT_EQ(window.adapterBox()->count(), 1);
+    EXPECT_EQ(window.adapterBox()->itemText(0), QStringLiteral("camnet0 (e1000e)"));
+    EXPECT_TRUE(window.jumboBox()->isChecked()) << "an MTU of 9000 is a 9014-byte packet";
+
+    window.propertiesButton()->click();
+    ASSERT_EQ(responder.count(), 1);
+    EXPECT_EQ(responder.last().title, QStringLiteral("NIC Properties"));
+    EXPECT_TRUE(rows.contains({QStringLiteral("Driver:"), QStringLiteral("e1000e")}));
+    EXPECT_TRUE(rows.contains({QStringLiteral("Driver version:"), QStringLiteral("3.2.6-k")}));
+    EXPECT_TRUE(rows.contains({QStringLiteral("Instance ID:"), QStringLiteral("PCI\\0000:03:00.0")}));
+    EXPECT_TRUE(rows.contains({QStringLiteral("MAC address:"), QStringLiteral("00:1B:21:AA:BB:CC")}));
+    EXPECT_TRUE(rows.contains({QStringLiteral("Speed:"), QStringLiteral("1000 Mb/s")}));
+
+    window.ipButton()->click();
+    ASSERT_EQ(responder.count(), 2);
+    EXPECT_EQ(responder.last().title, QStringLiteral("Internet Protocol Properties"));
+    EXPECT_TRUE(rows.contains({QStringLiteral("Default gateway:"), QStringLiteral("192.168.1.1")}));
+    EXPECT_TRUE(rows.contains({QStringLiteral("MTU:"), QStringLiteral("9000")}));
+}
+
+}  // namespace

@@ -1,0 +1,167 @@
+#include "FakeTree.h"
+#include "JUXCustomPushButton.h"
+#include "JUXCustomTestResponder.h"
+#include "SysMainWindow.h"
+#include "TestEnvironment.h"
+#include "ZELInterface.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTranslator>
+#include <QFontMetrics>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class SysMainWindowTest : public dorvtest::IsolatedTest
+{
+protected:
+    void SetUp() override
+    {
+        IsolatedTest::SetUp();
+        tree.root = tempPath(QStringLiteral("root"));
+        tree.write(QStringLiteral("/proc/cpuinfo"), "processor\t: 0\nmodel name\t: Test CPU 9000\n");
+        tree.write(QStringLiteral("/proc/meminfo"), "MemAvailable:    8388608 kB\n");
+        tree.write(QStringLiteral("/etc/os-release"), "PRETTY_NAME=\"Test OS 1\"\n");
+        tree.write(QStringLiteral("/proc/sys/kernel/osrelease"), "6.1.0\n");
+        reader = SysInfoReader(tree.root);
+        reader.setCpuArchitecture(QStringLiteral("x86_64"));
+    }
+    void TearDown() override
+    {
+        ZELInterface::setFileDialogHook(nullptr);
+        IsolatedTest::TearDown();
+    }
+    // Answers the save dialog with `path` and keeps what it was asked.
+    void answerSaveWith(const QString& path)
+    {
+        ZELInterface::setFileDialogHook([this, path](const ZELInterface::FileDialogRequest& request, QString*) {
+            asked.append(request);
+            return path;
+        });
+    }
+    static QByteArray readAll(const QString& path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+    }
+
+    FakeTree tree;
+    SysInfoReader reader;
+    QList<ZELInterface::FileDialogRequest> asked;
+    JUXCustomTestResponder responder;
+};
+
+TEST_F(SysMainWindowTest, ShowsTheSevenRowsInOrderInAWindowSizedByItsLabels)
+{
+    SysMainWindow window(reader);
+    EXPECT_EQ(window.TitleText(), QStringLiteral("System Information"));
+    EXPECT_EQ(window.labelTexts(),
+              QStringList({"CPU: ", "CPU Core Number: ", "Available Memory: ", "Endianess: ", "Operating System: ",
+                           "Graphic Chipset: ", "Screen Resolution: "}));
+    const QStringList values = window.gatherValues();
+    ASSERT_EQ(values.size(), SysMainWindow::kRowCount);
+    EXPECT_EQ(values.at(0), QStringLiteral("Test CPU 9000"));
+    EXPECT_EQ(values.at(1), QStringLiteral("1"));
+    EXPECT_EQ(values.at(2), QStringLiteral("8192MB"));
+    EXPECT_EQ(values.at(4), QStringLiteral("Test OS 1 (64-Bit) (Build 6.1.0)"));
+    EXPECT_EQ(values.at(5), QStringLiteral("Not Supported"));
+    EXPECT_EQ(window.shownValues().at(0), QStringLiteral("<p style='line-height:150%'>Test CPU 9000</p>"));
+
+    EXPECT_EQ(static_cast<int>(window.windowFlags()), 0xE801);
+    EXPECT_EQ(window.height(), 480);
+    EXPECT_GE(window.width(), 104 + 260);
+    EXPECT_EQ(window.minimumSize(), window.maximumSize()) << "the size is fixed";
+}
+
+TEST_F(SysMainWindowTest, ValuesWithMarkupAreShownAsText)
+{
+    tree.write(QStringLiteral("/proc/cpuinfo"), "processor\t: 0\nmodel name\t: <b>Fast</b> & cheap\n");
+    SysMainWindow window(reader);
+    EXPECT_EQ(window.shownValues().at(0),
+              QStringLiteral("<p style='line-height:150%'>&lt;b&gt;Fast&lt;/b&gt; &amp; cheap</p>"));
+}
+
+TEST_F(SysMainWindowTest, SaveWritesSevenLinesGatheredAtSaveTime)
+{
+    SysMainWindow window(reader);
+    // Values change after the window was built: the file holds the new ones.
+    tree.write(QStringLiteral("/proc/meminfo"), "MemAvailable:    1048576 kB\n");
+    const QString path = tempPath(QStringLiteral("out/SystemInfo.txt"));
+    QDir().mkpath(QFileInfo(path).path());
+    answerSaveWith(path);
+    window.saveButton()->click();
+
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked.at(0).kind, ZELInterface::FileDialogKind::Save);
+    EXPECT_EQ(asked.at(0).caption, QStringLiteral("Save as Files"));
+    EXPECT_TRUE(asked.at(0).startPath.endsWith(QStringLiteral("SystemInfo.txt"))) << asked.at(0).startPath.toStdString();
+    EXPECT_EQ(asked.at(0).filter, QStringLiteral("File (*.txt)"));
+
+    const QByteArray content = readAll(path);
+    const QList<QByteArray> lines = content.split('\n');
+    ASSERT_EQ(lines.size(), 8) << content.constData();  // seven lines, each ended, then nothing
+    EXPECT_TRUE(lines.last().isEmpty());
+    for (int i = 0; i < 7; ++i) {
+        EXPECT_TRUE(lines.at(i).endsWith('\r')) << i;
+    }
+    EXPECT_EQ(lines.at(0), QByteArray("CPU:  Test CPU 9000\r"));
+    EXPECT_EQ(lines.at(2), QByteArray("Available Memory:  1024MB\r"));
+    EXPECT_EQ(lines.at(5), QByteArray("Graphic Chipset:  Not Supported\r"));
+    EXPECT_EQ(responder.count(), 0) << "a good save shows nothing";
+}
+
+TEST_F(SysMainWindowTest, CancelledOrFailedSaveLeavesFilesAlone)
+{
+    SysMainWindow window(reader);
+    const QString existing = tempPath(QStringLiteral("SystemInfo.txt"));
+    {
+        QFile file(existing);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("kept");
+    }
+    answerSaveWith(QString());  // cancelled
+    window.saveButton()->click();
+    EXPECT_EQ(readAll(existing), QByteArray("kept"));
+    EXPECT_EQ(responder.count(), 0);
+
+    // A folder that does not exist cannot take the file: the user is told, nothing appears.
+    const QString unwritable = tempPath(QStringLiteral("missing/folder/SystemInfo.txt"));
+    answerSaveWith(unwritable);
+    window.saveButton()->click();
+    EXPECT_FALSE(QFile::exists(unwritable));
+    ASSERT_EQ(responder.count(), 1);
+    EXPECT_EQ(responder.last().title, QStringLiteral("Error"));
+}
+
+TEST_F(SysMainWindowTest, CancelClosesTheWindow)
+{
+    SysMainWindow window(reader);
+    window.show();
+    ASSERT_TRUE(window.isVisible());
+    window.cancelButton()->click();
+    EXPECT_FALSE(window.isVisible());
+}
+
+TEST_F(SysMainWindowTest, LanguageChangeReappliesTitleLabelsAndSizes)
+{
+    SysMainWindow window(reader);
+    const int englishWidth = window.width();
+    QTranslator chinese;
+    ASSERT_TRUE(chinese.load(QStringLiteral("DORV_System_Info_zh_CN.qm"), QCoreApplication::applicationDirPath()));
+    QCoreApplication::installTranslator(&chinese);
+    // The change reaches widgets as a posted event.
+    EXPECT_TRUE(dorvtest::waitUntil([&] { return window.TitleText() != QStringLiteral("System Information"); }, 3000));
+    EXPECT_EQ(window.TitleText(), QStringLiteral("系统信息"));
+    EXPECT_EQ(window.labelTexts().at(0), QStringLiteral("处理器: "));
+    EXPECT_EQ(window.saveButton()->text(), QStringLiteral("另存为文件"));
+    EXPECT_EQ(window.height(), 480);
+    EXPECT_GE(window.width(), 104 + 260);
+    QCoreApplication::removeTranslator(&chinese);
+    EXPECT_TRUE(dorvtest::waitUntil([&] { return window.TitleText() == QStringLiteral("System Information"); }, 3000));
+    EXPECT_EQ(window.TitleText(), QStringLiteral("System Information"));
+    EXPECT_EQ(window.width(), englishWidth);
+}
+
+}  // namespace

@@ -1,0 +1,357 @@
+#include "QMainWidget.h"
+
+#include "JUXCustomButtons.h"
+#include "JUXCustomComboBoxes.h"
+#include "JUXCustomContainers.h"
+#include "JUXCustomLabels.h"
+#include "JUXCustomPushButton.h"
+#include "JUXCustomValueControls.h"
+#include "LinuxNicSystem.h"
+#include "NicDialogLib.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr Qt::WindowFlags kWindowFlags = Qt::Window | Qt::FramelessWindowHint | Qt::WindowSystemMenuHint |
+                                         Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint;
+constexpr int kWidth = 376;
+constexpr int kHeight = 474;
+constexpr int kMargin = 20;
+constexpr int kValueBytes = 260;  // a stored value is read into this many bytes, NUL included
+constexpr int kShowNormal = 5;
+
+const QString kJumboKeyword = QStringLiteral("*JumboPacket");
+const QString kReceiveKeyword = QStringLiteral("*ReceiveBuffers");
+const QString kTransmitKeyword = QStringLiteral("*TransmitBuffers");
+
+QString paramsKey(const QByteArray& driverKey, const QString& keyword)
+{
+    return QString::fromLocal8Bit(driverKey) + QStringLiteral("\\Ndi\\params\\") + keyword;
+}
+
+// A stored decimal text: up to the first NUL, at most what the read buffer holds.
+bool readNumber(NicSystem& system, const QString& key, const QString& name, int* number)
+{
+    QByteArray text;
+    if (!system.readValue(key, name, &text)) {
+        return false;
+    }
+    text = text.left(kValueBytes - 1);
+    const int nul = text.indexOf('\0');
+    if (nul >= 0) {
+        text.truncate(nul);
+    }
+    bool ok = false;
+    *number = text.trimmed().toInt(&ok, 10);
+    return ok;
+}
+
+QWidget* separator()
+{
+    auto* line = new QFrame;
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Plain);
+    line->setFixedHeight(1);
+    line->setStyleSheet(QStringLiteral("color: #dcdfe6;"));
+    return line;
+}
+
+// A section title with its help icon; the icon's tooltip carries the help text.
+QLayout* titleRow(const QString& title, const QString& help, int fontSize = 0)
+{
+    auto* row = new QHBoxLayout;
+    auto* label = new JUXCustomLabel(title);
+    if (fontSize > 0) {
+        label->cSetFontSize(fontSize);
+    }
+    row->addWidget(label);
+    if (!help.isEmpty()) {
+        auto* icon = new JUXCustomLabel;
+        icon->setFixedSize(30, 25);
+        icon->cSetBackgroundImage(QStringLiteral(":/ZEL/btn/state.png"), JUXCustom::ItemNormal);
+        icon->cSetBackgroundImage(QStringLiteral(":/ZEL/btn/state_hov.png"), JUXCustom::ItemHover);
+        icon->setToolTip(help);
+        row->addWidget(icon);
+    }
+    row->addStretch();
+    return row;
+}
+
+}  // namespace
+
+QMainWidget::QMainWidget(QWidget* parent, Qt::WindowFlags flags)
+    : QMainWidget(std::make_unique<LinuxNicSystem>(), parent, flags)
+{
+}
+
+QMainWidget::QMainWidget(std::unique_ptr<NicSystem> system, QWidget* parent, Qt::WindowFlags flags)
+    : JUXCustomDialog(StyleBare, parent), m_system(std::move(system))
+{
+    if (flags) {
+        setWindowFlags(flags);
+    }
+    m_initialised = init();
+    if (m_initialised) {
+        setWindowFlags(kWindowFlags);
+    }
+}
+
+QMainWidget::~QMainWidget() = default;
+
+bool QMainWidget::init()
+{
+    SetTitleText(tr("NIC Configurator"));
+    setFixedSize(kWidth, kHeight);
+    buildControls();
+    listAdapters(QStringLiteral("USB"));
+    listAdapters(QStringLiteral("PCI"));
+
+    if (!connect(m_adapterBox, SIGNAL(currentIndexChanged(int)), this, SLOT(OnAdapterChanged(int))) ||
+        !connect(m_apply, SIGNAL(clicked()), this, SLOT(OnApplyBtnClicked())) ||
+        !connect(m_close, SIGNAL(clicked()), this, SLOT(OnCloseBtnClicked())) ||
+        !connect(m_properties, SIGNAL(clicked()), this, SLOT(OnBtnDeviceManager())) ||
+        !connect(m_ip, SIGNAL(clicked()), this, SLOT(OnBtnIPSet()))) {
+        return false;
+    }
+    m_selected = 0;
+    readProperties();
+    return true;
+}
+
+void QMainWidget::buildControls()
+{
+    m_adapterBox = new JUXCustomComboBox;
+    m_adapterBox->setFixedHeight(25);
+    m_jumbo = new JUXCustomCheckBox(tr("Enable"));
+    m_jumbo->setFixedSize(90, 25);
+    m_receive = new JUXCustomSpinBox;
+    m_receive->setFixedSize(90, 25);
+    m_transmit = new JUXCustomSpinBox;
+    m_transmit->setFixedSize(90, 25);
+    m_properties = new JUXCustomPushButton(tr("Open"), nullptr, JUXCustomPushButton::StyleSecondary);
+    m_properties->setFixedSize(90, 25);
+    m_ip = new JUXCustomPushButton(tr("Open"), nullptr, JUXCustomPushButton::StyleSecondary);
+    m_ip->setFixedSize(90, 25);
+    m_close = new JUXCustomPushButton(tr("Close"), nullptr, JUXCustomPushButton::StyleSecondary);
+    m_close->setFixedSize(80, 26);
+    m_apply = new JUXCustomPushButton(tr("Apply"), nullptr, JUXCustomPushButton::StylePrimary);
+    m_apply->setFixedSize(80, 26);
+
+    auto* body = new QVBoxLayout;
+    body->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
+    body->addLayout(titleRow(tr("NIC(s):"), QString()));
+    body->addWidget(m_adapterBox);
+    body->addWidget(separator());
+    body->addLayout(titleRow(tr("Jumbo Frame"),
+                             tr("Enables Jumbo Frame capability for TCP/IP\npackets.In situations where large Frame\n"
+                                "make up the majority of traffic and\nadditional latency can be tolerated,Jumbo\n"
+                                "packets can reduce CPU usage and\nimprove wire efficiency.")));
+    body->addWidget(m_jumbo);
+    body->addWidget(separator());
+    body->addLayout(titleRow(tr("Receive Buffers"),
+                             tr("Set the number of Received Buffers used\nby the adapter when copying data to\n"
+                                "memory.Increasing this value can enhance\nreceive performance,but also consumes\n"
+                                "system memory.")));
+    body->addWidget(m_receive);
+    body->addLayout(titleRow(tr("Transmit Buffers"),
+                             tr("Set the number of Transmit Buffers used\nby the adapter when copying data to\n"
+                                "memory.Increasing this value can\nenhance transmission performance,but\n"
+                                "also consumes system memory.")));
+    body->addWidget(m_transmit);
+    body->addWidget(separator());
+    body->addLayout(titleRow(tr("NIC Properties"),
+                             tr("Check and edit NIC configuration.Some\noptions are set by the manufacture of the\n"
+                                "NIC which are not available."),
+                             14));
+    body->addWidget(m_properties);
+    body->addLayout(titleRow(tr("Internet Protocol Properties"),
+                             tr("Setting a valid IP is important to\nhave the NIC communicate with\nthe GigE camera. "
+                                "You can check\nand edit it in Internet protocol\nproperties."),
+                             14));
+    body->addWidget(m_ip);
+    body->addStretch();
+
+    auto* bar = new JUXCustomBackgroundWidget(JUXCustom::panelColor(), JUXCustomBackgroundWidget::EdgeTop);
+    auto* barLayout = new QHBoxLayout(bar);
+    barLayout->setContentsMargins(kMargin, 10, kMargin, 10);
+    barLayout->addStretch();
+    barLayout->addWidget(m_close);
+    barLayout->addWidget(m_apply);
+
+    auto* column = new QVBoxLayout;
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addLayout(body, 1);
+    column->addWidget(bar);
+    SetLayoutEx(column);
+}
+
+void QMainWidget::listAdapters(const QString& enumerator)
+{
+    for (const NicAdapterRecord& found : m_system->listAdapters(enumerator)) {
+        NicAdapterRecord record = found;
+        record.description = record.description.left(1023);
+        record.driverKey = record.driverKey.left(1023);
+        record.instanceId = record.instanceId.left(127);
+        m_adapterBox->addItem(QString::fromLocal8Bit(record.description));
+        m_adapters.append(record);
+    }
+}
+
+const NicAdapterRecord* QMainWidget::selected() const
+{
+    return m_selected >= 0 && m_selected < m_adapters.size() ? &m_adapters.at(m_selected) : nullptr;
+}
+
+void QMainWidget::readProperties()
+{
+    readJumbo();
+    readBuffers(Buffers::Receive);
+    readBuffers(Buffers::Transmit);
+}
+
+void QMainWidget::readJumbo()
+{
+    int packet = 0;
+    const NicAdapterRecord* adapter = selected();
+    if (!adapter ||
+        !readNumber(*m_system, QString::fromLocal8Bit(adapter->driverKey), kJumboKeyword, &packet)) {
+        m_jumbo->setEnabled(false);
+        return;
+    }
+    m_jumboOn = packet != kStandardJumboPacket;
+    m_jumbo->setEnabled(true);
+    m_jumbo->setChecked(m_jumboOn);
+}
+
+void QMainWidget::readBuffers(Buffers which)
+{
+    JUXCustomSpinBox* box = which == Buffers::Receive ? m_receive : m_transmit;
+    const QString& keyword = which == Buffers::Receive ? kReceiveKeyword : kTransmitKeyword;
+    const NicAdapterRecord* adapter = selected();
+    if (!adapter) {
+        box->setEnabled(false);
+        return;
+    }
+    const QString paramKey = paramsKey(adapter->driverKey, keyword);
+    int min = 0;
+    int max = 0;
+    int step = 0;
+    // A range the driver states upside down or with no step cannot be offered.
+    const bool ranged = readNumber(*m_system, paramKey, QStringLiteral("Max"), &max) &&
+                        readNumber(*m_system, paramKey, QStringLiteral("Min"), &min) &&
+                        readNumber(*m_system, paramKey, QStringLiteral("Step"), &step) && min <= max && step > 0;
+    box->setEnabled(ranged);
+    if (ranged) {
+        box->setRange(min, max);
+        box->setSingleStep(step);
+    }
+    int value = 0;
+    if (readNumber(*m_system, QString::fromLocal8Bit(adapter->driverKey), keyword, &value)) {
+        // A value outside the stated range is shown as it is, not clamped: otherwise Apply
+        // would write the clamped number although the user changed nothing.
+        box->setRange(std::min(box->minimum(), value), std::max(box->maximum(), value));
+        box->setValue(value);
+        (which == Buffers::Receive ? m_receiveValue : m_transmitValue) = value;
+    }
+}
+
+bool QMainWidget::writeJumbo(bool on)
+{
+    const NicAdapterRecord* adapter = selected();
+    if (!adapter) {
+        return false;
+    }
+    QStringList names;
+    if (!m_system->valueNames(paramsKey(adapter->driverKey, kJumboKeyword) + QStringLiteral("\\enum"), &names)) {
+        return false;
+    }
+    QList<int> sizes;
+    for (const QString& name : names) {
+        bool ok = false;
+        const int size = name.trimmed().toInt(&ok, 10);
+        if (ok) {
+            sizes.append(size);
+        }
+    }
+    if (sizes.isEmpty()) {
+        return false;
+    }
+    const int size = on ? sizes.last() : sizes.first();
+    return m_system->writeValue(QString::fromLocal8Bit(adapter->driverKey), kJumboKeyword, QByteArray::number(size));
+}
+
+bool QMainWidget::writeBuffers(Buffers which, int value)
+{
+    const NicAdapterRecord* adapter = selected();
+    return adapter && m_system->writeValue(QString::fromLocal8Bit(adapter->driverKey),
+                                           which == Buffers::Receive ? kReceiveKeyword : kTransmitKeyword,
+                                           QByteArray::number(value));
+}
+
+void QMainWidget::OnAdapterChanged(int nIndex)
+{
+    m_selected = nIndex;
+    readProperties();
+}
+
+void QMainWidget::OnApplyBtnClicked()
+{
+    bool written = false;
+    if (m_jumbo->isEnabled() && m_jumbo->isChecked() != m_jumboOn) {
+        written = writeJumbo(m_jumbo->isChecked()) || written;
+        readJumbo();
+    }
+    if (m_receive->isEnabled() && m_receive->value() != m_receiveValue) {
+        written = writeBuffers(Buffers::Receive, m_receive->value()) || written;
+        readBuffers(Buffers::Receive);
+    }
+    if (m_transmit->isEnabled() && m_transmit->value() != m_transmitValue) {
+        written = writeBuffers(Buffers::Transmit, m_transmit->value()) || written;
+        readBuffers(Buffers::Transmit);
+    }
+    if (written) {
+        restartAdapter();
+    }
+}
+
+void QMainWidget::restartAdapter()
+{
+    // Every PCI adapter of the selected model is taken down and up again; adapters on other
+    // buses keep running until they are replugged.
+    const QByteArray description = m_adapterBox->currentText().toLocal8Bit();
+    for (const NicAdapterRecord& adapter : m_system->listAdapters(QStringLiteral("PCI"))) {
+        if (adapter.description != description) {
+            continue;
+        }
+        if (!m_system->setAdapterEnabled(adapter, false)) {
+            break;
+        }
+        if (!m_system->setAdapterEnabled(adapter, true)) {
+            break;
+        }
+    }
+}
+
+void QMainWidget::OnCloseBtnClicked()
+{
+    // The window is the program: closing it ends the event loop with exit code 0.
+    close();
+}
+
+void QMainWidget::OnBtnDeviceManager()
+{
+    if (const NicAdapterRecord* adapter = selected()) {
+        DeviceProperties_RunDLL(this, QByteArray("/DeviceID ") + adapter->instanceId, kShowNormal);
+    }
+}
+
+void QMainWidget::OnBtnIPSet()
+{
+    if (const NicAdapterRecord* adapter = selected()) {
+        ShowIPv4PropertiesDialog(this, adapter->description);
+    }
+}

@@ -1,0 +1,181 @@
+#include "SysInfoReader.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QSysInfo>
+#include <QTextStream>
+#include <QtGlobal>
+
+namespace {
+
+constexpr qint64 kBytesPerMegabyte = 0x100000;
+constexpr qint64 kMaxFileBytes = 4 * 1024 * 1024;  // /proc/cpuinfo of a large machine fits
+
+QStringList readLines(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    return QString::fromUtf8(file.read(kMaxFileBytes)).split(QLatin1Char('\n'));
+}
+
+// "key : value" lines of /proc files; the key is compared without its padding.
+QString fieldValue(const QString& line, const QString& key, bool* matched)
+{
+    const int colon = line.indexOf(QLatin1Char(':'));
+    *matched = colon > 0 && line.left(colon).trimmed() == key;
+    return *matched ? line.mid(colon + 1).trimmed() : QString();
+}
+
+QString unquote(QString value)
+{
+    value = value.trimmed();
+    if (value.size() >= 2 && (value.startsWith(QLatin1Char('"')) || value.startsWith(QLatin1Char('\''))) &&
+        value.endsWith(value.at(0))) {
+        value = value.mid(1, value.size() - 2);
+    }
+    return value;
+}
+
+QString readTrimmed(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return QString();
+    }
+    return QString::fromUtf8(file.read(4096)).trimmed();
+}
+
+}  // namespace
+
+SysInfoReader::SysInfoReader(const QString& rootPrefix)
+    : m_prefix(rootPrefix), m_architecture(QSysInfo::currentCpuArchitecture())
+{
+}
+
+QString SysInfoReader::processorName() const
+{
+    // x86 names the model "model name"; ARM and others use one of the later keys.
+    const QStringList lines = readLines(m_prefix + QStringLiteral("/proc/cpuinfo"));
+    for (const QString& key : {QStringLiteral("model name"), QStringLiteral("Model"), QStringLiteral("cpu model"),
+                               QStringLiteral("cpu"), QStringLiteral("Hardware")}) {
+        for (const QString& line : lines) {
+            bool matched = false;
+            const QString value = fieldValue(line, key, &matched);
+            if (matched && !value.isEmpty()) {
+                return value;
+            }
+        }
+    }
+    return QString();
+}
+
+int SysInfoReader::processorCount() const
+{
+    int count = 0;
+    for (const QString& line : readLines(m_prefix + QStringLiteral("/proc/cpuinfo"))) {
+        bool matched = false;
+        fieldValue(line, QStringLiteral("processor"), &matched);
+        count += matched ? 1 : 0;
+    }
+    return count;
+}
+
+QString SysInfoReader::availableMemory() const
+{
+    for (const QString& line : readLines(m_prefix + QStringLiteral("/proc/meminfo"))) {
+        bool matched = false;
+        const QString value = fieldValue(line, QStringLiteral("MemAvailable"), &matched);
+        if (!matched) {
+            continue;
+        }
+        const QStringList parts = value.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        bool ok = false;
+        const qint64 kib = parts.value(0).toLongLong(&ok);
+        if (!ok || kib < 0 || parts.value(1) != QLatin1String("kB")) {
+            return QString();
+        }
+        return QString::number(kib * 1024 / kBytesPerMegabyte) + QStringLiteral("MB");
+    }
+    return QString();
+}
+
+QString SysInfoReader::byteOrder()
+{
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+    return QStringLiteral("Little Endian");
+#else
+    return QStringLiteral("Big Endian");
+#endif
+}
+
+QString SysInfoReader::operatingSystem() const
+{
+    QString name;
+    QString fallbackName;
+    QString version;
+    for (const QString& line : readLines(m_prefix + QStringLiteral("/etc/os-release"))) {
+        const int eq = line.indexOf(QLatin1Char('='));
+        if (eq <= 0) {
+            continue;
+        }
+        const QString key = line.left(eq).trimmed();
+        if (key == QLatin1String("PRETTY_NAME")) {
+            name = unquote(line.mid(eq + 1));
+        } else if (key == QLatin1String("NAME")) {
+            fallbackName = unquote(line.mid(eq + 1));
+        } else if (key == QLatin1String("VERSION")) {
+            version = unquote(line.mid(eq + 1));
+        }
+    }
+    if (name.isEmpty()) {
+        name = (fallbackName + QLatin1Char(' ') + version).trimmed();
+    }
+    const bool is64 = m_architecture.contains(QLatin1String("64")) || m_architecture == QLatin1String("s390x");
+    const QString architecture = is64 ? QStringLiteral("64-Bit") : QStringLiteral("32-Bit");
+    const QString build = readTrimmed(m_prefix + QStringLiteral("/proc/sys/kernel/osrelease"));
+    return name + QStringLiteral(" (") + architecture + QStringLiteral(")") + QStringLiteral(" (Build %1)").arg(build);
+}
+
+QString SysInfoReader::graphicsChipset() const
+{
+    // The first display card the kernel knows: its driver and PCI ids, e.g. "i915 (8086:3e92)".
+    const QDir drm(m_prefix + QStringLiteral("/sys/class/drm"));
+    static const QRegularExpression card(QStringLiteral("^card\\d+$"));
+    QStringList cards = drm.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::System).filter(card);
+    std::sort(cards.begin(), cards.end(), [](const QString& a, const QString& b) {
+        return a.mid(4).toInt() < b.mid(4).toInt();
+    });
+    for (const QString& name : cards) {
+        const QString device = drm.filePath(name) + QStringLiteral("/device");
+        const QString driver = QFileInfo(QFileInfo(device + QStringLiteral("/driver")).symLinkTarget()).fileName();
+        QString vendor = readTrimmed(device + QStringLiteral("/vendor"));
+        QString model = readTrimmed(device + QStringLiteral("/device"));
+        if (driver.isEmpty() && vendor.isEmpty()) {
+            continue;
+        }
+        vendor.remove(QStringLiteral("0x"));
+        model.remove(QStringLiteral("0x"));
+        if (vendor.isEmpty() || model.isEmpty()) {
+            return driver;
+        }
+        const QString ids = vendor + QLatin1Char(':') + model;
+        return driver.isEmpty() ? ids : driver + QStringLiteral(" (") + ids + QLatin1Char(')');
+    }
+    return QString();
+}
+
+QString SysInfoReader::screenResolution()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen) {
+        return QString();
+    }
+    const QSize size = screen->size() * screen->devicePixelRatio();
+    return QStringLiteral("%1 x %2").arg(size.width()).arg(size.height());
+}

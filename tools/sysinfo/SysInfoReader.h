@@ -1,0 +1,27 @@
+// The facts the system information tool shows, read from the Linux system. `rootPrefix`
+// goes in front of "/proc", "/sys" and "/etc" ("" on a real host), so that a test can
+// give it a tree of its own.
+#pragma once
+
+#include <QString>
+
+class SysInfoReader
+{
+public:
+    explicit SysInfoReader(const QString& rootPrefix = QString());
+
+    // The processor architecture the kernel runs ("x86_64", "arm64", ...); the host's by default.
+    void setCpuArchitecture(const QString& architecture) { m_architecture = architecture; }
+
+    QString processorName() const;     // first processor's model name, empty when unknown
+    int processorCount() const;        // logical processors, 0 when unknown
+    QString availableMemory() const;   // whole megabytes followed by "MB", empty when unknown
+    static QString byteOrder();        // "Little Endian" or "Big Endian"
+    QString operatingSystem() const;   // "<name> (64-Bit) (Build <kernel release>)"
+    QString graphicsChipset() const;   // empty when no display adapter is known
+    static QString screenResolution(); // "<width> x <height>" of the primary screen in pixels
+
+private:
+    QString m_prefix;
+    QString m_architecture;
+};

@@ -1,0 +1,188 @@
+#include "SysMainWindow.h"
+
+#include "JUXCustomLabels.h"
+#include "JUXCustomMessageBox.h"
+#include "JUXCustomPushButton.h"
+#include "ZELInterface.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QSaveFile>
+#include <QTextStream>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+// Frameless window with system menu, minimise and maximise buttons.
+constexpr Qt::WindowFlags kWindowFlags = Qt::Window | Qt::FramelessWindowHint | Qt::WindowSystemMenuHint |
+                                         Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint;
+static_assert(static_cast<int>(Qt::Window | Qt::FramelessWindowHint | Qt::WindowSystemMenuHint |
+                               Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint) == 0xE801,
+              "window flags of the tool windows");
+
+constexpr int kLabelFontSize = 14;
+constexpr int kMinLabelWidth = 104;
+constexpr int kValueColumnWidth = 260;
+constexpr int kWindowHeight = 480;
+const char* const kValueTemplate = "<p style='line-height:150%'>%1</p>";
+
+const char* const kLabels[SysMainWindow::kRowCount] = {
+    QT_TRANSLATE_NOOP("SysMainWindow", "CPU: "),
+    QT_TRANSLATE_NOOP("SysMainWindow", "CPU Core Number: "),
+    QT_TRANSLATE_NOOP("SysMainWindow", "Available Memory: "),
+    QT_TRANSLATE_NOOP("SysMainWindow", "Endianess: "),
+    QT_TRANSLATE_NOOP("SysMainWindow", "Operating System: "),
+    QT_TRANSLATE_NOOP("SysMainWindow", "Graphic Chipset: "),
+    QT_TRANSLATE_NOOP("SysMainWindow", "Screen Resolution: "),
+};
+
+}  // namespace
+
+SysMainWindow::SysMainWindow(QWidget* parent) : SysMainWindow(SysInfoReader(), parent) {}
+
+SysMainWindow::SysMainWindow(const SysInfoReader& reader, QWidget* parent)
+    : JUXCustomDialog(StyleBare, parent), m_reader(reader)
+{
+    build();
+    setWindowFlags(kWindowFlags);
+}
+
+QStringList SysMainWindow::gatherValues() const
+{
+    QString chipset = m_reader.graphicsChipset();
+    if (chipset.isEmpty()) {
+        chipset = QCoreApplication::translate("SysInfoGroup", "Not Supported");
+    }
+    return {
+        m_reader.processorName(),
+        QString::number(m_reader.processorCount()),
+        m_reader.availableMemory(),
+        SysInfoReader::byteOrder(),
+        m_reader.operatingSystem(),
+        chipset,
+        SysInfoReader::screenResolution(),
+    };
+}
+
+QStringList SysMainWindow::labelTexts() const
+{
+    QStringList texts;
+    for (const JUXCustomLabel* label : m_labels) {
+        texts << label->text();
+    }
+    return texts;
+}
+
+QStringList SysMainWindow::shownValues() const
+{
+    QStringList texts;
+    for (const JUXCustomLabel* value : m_values) {
+        texts << value->text();
+    }
+    return texts;
+}
+
+void SysMainWindow::build()
+{
+    auto* column = new QVBoxLayout;
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addSpacing(22);
+    const QStringList values = gatherValues();
+    for (int i = 0; i < kRowCount; ++i) {
+        auto* label = new JUXCustomLabel;
+        label->cSetFontColor(JUXCustom::fontColor(JUXCustom::FontBody));
+        label->cSetFontSize(kLabelFontSize);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        auto* value = new JUXCustomLabel;
+        value->setTextFormat(Qt::RichText);
+        value->setText(QString::fromLatin1(kValueTemplate).arg(values.at(i).toHtmlEscaped()));
+        value->setWordWrap(true);
+        value->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        auto* row = new QHBoxLayout;
+        row->addSpacing(21);
+        row->addWidget(label, 32);
+        row->addWidget(value, 32);
+        column->addLayout(row);
+        m_labels << label;
+        m_values << value;
+    }
+    column->addStretch();
+    m_save = new JUXCustomPushButton(nullptr, JUXCustomPushButton::StylePrimary);
+    m_cancel = new JUXCustomPushButton(nullptr, JUXCustomPushButton::StyleSecondary);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(m_save);
+    buttons->addSpacing(10);
+    buttons->addWidget(m_cancel);
+    buttons->addSpacing(15);
+    column->addLayout(buttons);
+    column->addSpacing(16);
+    SetLayoutEx(column);
+
+    connect(m_save, &QPushButton::clicked, this, &SysMainWindow::on_SaveAsFile);
+    connect(m_cancel, &QPushButton::clicked, this, &QWidget::close);
+    retranslate();
+}
+
+void SysMainWindow::retranslate()
+{
+    SetTitleText(tr("System Information"));
+    for (int i = 0; i < kRowCount; ++i) {
+        m_labels.at(i)->setText(tr(kLabels[i]));
+    }
+    m_save->setText(tr("Save as Files"));
+    m_cancel->setText(tr("Cancel"));
+
+    int labelWidth = kMinLabelWidth;
+    for (JUXCustomLabel* label : m_labels) {
+        label->setMinimumWidth(0);
+        label->setMaximumWidth(QWIDGETSIZE_MAX);
+        labelWidth = std::max(labelWidth, label->sizeHint().width());
+    }
+    for (JUXCustomLabel* label : m_labels) {
+        label->setFixedWidth(labelWidth);
+    }
+    for (JUXCustomPushButton* button : {m_save, m_cancel}) {
+        button->setMinimumSize(0, 0);
+        button->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        button->setFixedSize(button->sizeHint() + QSize(20, 5));
+    }
+    setFixedSize(labelWidth + kValueColumnWidth, kWindowHeight);
+}
+
+void SysMainWindow::changeEvent(QEvent* event)
+{
+    JUXCustomDialog::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange && m_save) {
+        retranslate();
+    }
+}
+
+void SysMainWindow::on_SaveAsFile()
+{
+    const QString path = ZELInterface::getSaveFileName(this, tr("Save as Files"), QString(),
+                                                       QStringLiteral("SystemInfo.txt"), QStringLiteral("File (*.txt)"));
+    if (path.isEmpty()) {
+        return;
+    }
+    // Written beside the target and moved over it at the end, so a failed save never
+    // leaves a cut-off file in place of a good one.
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly)) {
+        QTextStream out(&file);
+        out.setCodec("UTF-8");
+        const QStringList values = gatherValues();
+        for (int i = 0; i < kRowCount; ++i) {
+            out << m_labels.at(i)->text() << ' ' << values.at(i) << "\r\n";
+        }
+        out.flush();
+        if (out.status() == QTextStream::Ok && file.commit()) {
+            return;
+        }
+    }
+    JUXCustomMessageBox::information(this, tr("Failed to save the file.") + QStringLiteral("\n") + path, tr("Error"));
+}

@@ -1,0 +1,54 @@
+// The window of DORV_Import_Export_Features: the GigE and USB3 camera table, and export of
+// every checked camera's features into a folder or import of one file into every checked
+// camera, one worker per camera, all at once.
+#pragma once
+
+#include "CameraToolWindow.h"
+
+#include <QMap>
+
+class JUXCustomLoadingDialog;
+class QOperateThread;
+
+class MainWidget : public CameraToolWindow
+{
+    Q_OBJECT
+public:
+    explicit MainWidget(QWidget* parent = nullptr);
+    ~MainWidget() override;
+
+    void StartOperation(uint type, const QString& path);
+    QOperateThread* GetOrCreateWorker(long id);
+    void ShowLoadingDialog(bool show, const QString& text = QString());
+    void DestroyAll();
+
+    int runningCount() const { return m_running; }
+    QString lastPath() const { return m_lastPath; }
+    JUXCustomPushButton* importButton() const { return m_importBtn; }
+    JUXCustomPushButton* exportButton() const { return m_exportBtn; }
+    bool hasWorker(long id) const { return m_workers.contains(id); }
+
+public slots:
+    void OnBtnImport();
+    void OnBtnExport();
+    void onBeginThread(long lCamerID, uint nThreadType);
+    void onEndThread(long lCameraID, uint nThreadType, QString strFilePath);
+    void onThreadInfo(long nDeviceID, QString strMsg, bool bFailed);
+    void OnShowMsg(QString strTitle, QString strContent, QString strDetail);
+
+protected:
+    void updateOperationButtons(Qt::CheckState headerState) override;
+    void showLimitMessage(const QString& title, const QString& text) override;
+    void releaseWorkerOf(long id) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    bool Init();
+
+    QMap<long, QOperateThread*> m_workers;
+    int m_running = 0;
+    QString m_lastPath;
+    JUXCustomPushButton* m_importBtn = nullptr;
+    JUXCustomPushButton* m_exportBtn = nullptr;
+    JUXCustomLoadingDialog* m_loading = nullptr;
+};

@@ -1,0 +1,52 @@
+// The window of DORV_Firmware_Updater: the GigE and USB3 camera table with firmware
+// versions, the package chooser, and the upgrade of every checked camera at once with a
+// progress bar per row.
+#pragma once
+
+#include "CameraToolWindow.h"
+
+#include <QMap>
+
+class JUXCustomBrowserBtn;
+class JUXCustomStaticLabel;
+class QUpgradeThread;
+
+class MainWidget : public CameraToolWindow
+{
+    Q_OBJECT
+public:
+    explicit MainWidget(QWidget* parent = nullptr);
+    ~MainWidget() override;
+
+    void StartUpgrade();
+    QUpgradeThread* GetOrCreateWorker(long id);
+
+    int runningCount() const { return m_running; }
+    JUXCustomBrowserBtn* packageChooser() const { return m_chooser; }
+    JUXCustomPushButton* upgradeButton() const { return m_upgradeBtn; }
+
+public slots:
+    void OnBtnOpen();
+    void OnBtnUpgrade();
+    void onDeviceBeginUpdate(long lCamerID);
+    void onDeviceEndUpdate(long lCameraID);
+    void onDeviceUpgradeInfo(long nDeviceID, QString strMsg, bool bFailed);
+    void onDeviceUpdateProgress(long nDeviceID, int nPercent);
+    void OnShowMsg(QString strTitle, QString strContent, QString strDetail);
+
+protected:
+    void updateToolColumns(int row, const StructDeviceInfo& info) override;
+    void updateOperationButtons(Qt::CheckState headerState) override;
+    void showLimitMessage(const QString& title, const QString& text) override;
+    void releaseWorkerOf(long id) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    bool Init();
+
+    QMap<long, QUpgradeThread*> m_workers;
+    int m_running = 0;
+    JUXCustomStaticLabel* m_caption = nullptr;
+    JUXCustomBrowserBtn* m_chooser = nullptr;
+    JUXCustomPushButton* m_upgradeBtn = nullptr;
+};

@@ -78,7 +78,8 @@ bool isValidSubnetMask(const QString& text)
 bool isValidStartIp(const QString& text)
 {
     QVector<qint64> v;
-    if (!lenientParts(text, &v))
+    // A start address still being typed ("10.0.3.") is not complete yet.
+    if (text.endsWith(QLatin1Char('.')) || !lenientParts(text, &v))
         return false;
     return v[0] >= 1 && v[0] <= 223 && v[0] != 127 && inByteRange(v[1]) && inByteRange(v[2]) && inByteRange(v[3]);
 }

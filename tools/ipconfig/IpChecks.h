@@ -17,7 +17,7 @@ bool isValidSubnetMask(const QString& text);
 // Lenient checks of the batch dialog and the single-camera dialog: four parts, the first
 // not empty; a part that is empty or not a number reads as 0; a negative part or a number
 // above 255 fails. Start address: first part 1-223, not 127. Gateway: first part 0-223,
-// not 127. Mask: every part 0-255.
+// not 127. Mask: every part 0-255. A start address must not end with its dot.
 bool isValidStartIp(const QString& text);
 bool isValidLenientGateway(const QString& text);
 bool isValidLenientMask(const QString& text);

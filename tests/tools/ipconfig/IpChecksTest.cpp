@@ -37,7 +37,7 @@ TEST(IpChecks, BatchDialogReadsMissingPartsAsZero)
         {"x.1.2.3", false, true},  {"10..1.5", true, true},     {"127.1.1.1", false, false},
         {"0.1.2.3", false, true},  {"1.2.3", false, false},     {".1.2.3", false, false},
         {"1.2.3.-4", false, false}, {"1.2.3.256", false, false}, {"1.2.3.99999999999999999999", false, false},
-        {"223.0.0.0", true, true}, {"224.0.0.1", false, false},
+        {"223.0.0.0", true, true}, {"224.0.0.1", false, false}, {"10.0.3.", false, true},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ipchecks::isValidStartIp(c.text), c.address) << c.text;

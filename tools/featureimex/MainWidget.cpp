@@ -28,15 +28,6 @@ bool isExport(uint type)
     return type == 1 || type == 3;
 }
 
-// Workers whose camera went away while they ran: deleted once they have ended.
-void disposeWhenFinished(QOperateThread* worker)
-{
-    if (worker->isRunning())
-        QObject::connect(worker, &QThread::finished, worker, &QObject::deleteLater);
-    else
-        delete worker;
-}
-
 }  // namespace
 
 MainWidget::MainWidget(QWidget* parent) : CameraToolWindow(CameraToolKind::FeatureImEx, parent)
@@ -65,6 +56,14 @@ void MainWidget::DestroyAll()
         delete worker;
     }
     m_workers.clear();
+    for (const QPointer<QOperateThread>& worker : qAsConst(m_retired)) {
+        if (!worker)
+            continue;
+        disconnect(worker, nullptr, this, nullptr);
+        worker->wait();
+        delete worker.data();
+    }
+    m_retired.clear();
     m_devices.clear();
 }
 
@@ -145,7 +144,8 @@ void MainWidget::releaseWorkerOf(long id)
         return;
     if (worker->isRunning()) {
         // Its end signal still counts the operation down; the object goes after that.
-        disposeWhenFinished(worker);
+        connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+        m_retired.append(worker);
         return;
     }
     disconnect(worker, nullptr, this, nullptr);

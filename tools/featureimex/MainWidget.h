@@ -5,7 +5,9 @@
 
 #include "CameraToolWindow.h"
 
+#include <QList>
 #include <QMap>
+#include <QPointer>
 
 class JUXCustomLoadingDialog;
 class QOperateThread;
@@ -46,6 +48,7 @@ private:
     bool Init();
 
     QMap<long, QOperateThread*> m_workers;
+    QList<QPointer<QOperateThread>> m_retired;  // workers of removed cameras, still running
     int m_running = 0;
     QString m_lastPath;
     JUXCustomPushButton* m_importBtn = nullptr;

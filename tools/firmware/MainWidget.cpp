@@ -42,6 +42,13 @@ MainWidget::~MainWidget()
         delete worker;  // waits for its run
     }
     m_workers.clear();
+    for (const QPointer<QUpgradeThread>& worker : qAsConst(m_retired)) {
+        if (!worker)
+            continue;
+        disconnect(worker, nullptr, this, nullptr);
+        delete worker.data();  // waits for its run
+    }
+    m_retired.clear();
     m_devices.clear();
 }
 
@@ -140,6 +147,7 @@ void MainWidget::releaseWorkerOf(long id)
     if (worker->isRunning()) {
         // Its end signal still counts the upgrade down; the object goes after that.
         connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+        m_retired.append(worker);
         return;
     }
     disconnect(worker, nullptr, this, nullptr);

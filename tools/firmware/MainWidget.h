@@ -5,7 +5,9 @@
 
 #include "CameraToolWindow.h"
 
+#include <QList>
 #include <QMap>
+#include <QPointer>
 
 class JUXCustomBrowserBtn;
 class JUXCustomStaticLabel;
@@ -45,6 +47,7 @@ private:
     bool Init();
 
     QMap<long, QUpgradeThread*> m_workers;
+    QList<QPointer<QUpgradeThread>> m_retired;  // workers of removed cameras, still running
     int m_running = 0;
     JUXCustomStaticLabel* m_caption = nullptr;
     JUXCustomBrowserBtn* m_chooser = nullptr;

@@ -40,6 +40,8 @@ TEST_F(FirmwareWindowTest, UpgradesCheckedCamerasEachInItsRow)
 {
     MainWidget w;
     ASSERT_TRUE(dorvtest::waitUntil([&] { return w.CountRowsWithCheckBox() == 3; }, 10000));
+    // The finder's pass looks at the cameras too; the upgrades start after it.
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return !w.finder()->isRefreshing(); }, 10000));
     const int mono = rowOfModel(w, QStringLiteral("DV-GM1310M"));
     const int colour = rowOfModel(w, QStringLiteral("DV-GC2010C"));
     const int usb = rowOfModel(w, QStringLiteral("DV-UC2010C"));
@@ -79,7 +81,7 @@ TEST_F(FirmwareWindowTest, UpgradesCheckedCamerasEachInItsRow)
     }, 15000));
     EXPECT_TRUE(sawBar);
     EXPECT_TRUE(w.isEnabled());
-    EXPECT_EQ(w.table()->item(mono, 7)->text(), QStringLiteral("Upgraded."));
+    EXPECT_EQ(w.table()->item(mono, 7)->text(), QStringLiteral("Upgraded.")) << w.table()->detailTip(mono, 7).toStdString();
     EXPECT_FALSE(w.table()->isProgressBarVisible(mono, 7));
     const QTableWidgetItem* failed = w.table()->item(colour, 7);
     EXPECT_TRUE(failed->text().startsWith(QStringLiteral("Failed to load upgrade file. Error code: 0x80000004")));

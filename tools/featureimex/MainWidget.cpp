@@ -200,6 +200,7 @@ void MainWidget::StartOperation(uint type, const QString& path)
         else
             worker->SetExportTask(device, path);
         worker->start(QThread::InheritPriority);
+        ++m_pending;
     }
     ShowLoadingDialog(true, type == 0 ? tr("Importing features...") : tr("Exporting features..."));
 }
@@ -217,6 +218,8 @@ void MainWidget::ShowLoadingDialog(bool show, const QString& text)
 void MainWidget::onBeginThread(long lCamerID, uint nThreadType)
 {
     ++m_running;
+    if (m_pending > 0)
+        --m_pending;
     const int row = FindRowByCamId(lCamerID);
     QTableWidgetItem* item = row >= 0 ? m_table->item(row, spec().resultColumn) : nullptr;
     if (!item)
@@ -242,7 +245,9 @@ void MainWidget::onThreadInfo(long nDeviceID, QString strMsg, bool bFailed)
 void MainWidget::onEndThread(long lCameraID, uint nThreadType, QString strFilePath)
 {
     --m_running;
-    if (m_running == 0)
+    // The operation is over only when every started worker has ended, not when the ones
+    // that happened to announce themselves so far have.
+    if (m_running == 0 && m_pending == 0)
         setEnabled(true);
     const int row = FindRowByCamId(lCameraID);
     QTableWidgetItem* item = row >= 0 ? m_table->item(row, spec().resultColumn) : nullptr;
@@ -252,7 +257,7 @@ void MainWidget::onEndThread(long lCameraID, uint nThreadType, QString strFilePa
         else if (isExport(nThreadType))
             item->setText(tr("Exported."));
     }
-    if (m_running != 0)
+    if (m_running != 0 || m_pending != 0)
         return;
     if (isImport(nThreadType)) {
         ShowLoadingDialog(false);
@@ -270,7 +275,7 @@ void MainWidget::onEndThread(long lCameraID, uint nThreadType, QString strFilePa
 
 void MainWidget::closeEvent(QCloseEvent* event)
 {
-    if (m_running != 0) {
+    if (runningCount() != 0) {
         event->ignore();
         return;
     }

@@ -24,7 +24,8 @@ public:
     void ShowLoadingDialog(bool show, const QString& text = QString());
     void DestroyAll();
 
-    int runningCount() const { return m_running; }
+    // Workers started and not yet ended, including those whose start has not arrived yet.
+    int runningCount() const { return m_running + m_pending; }
     QString lastPath() const { return m_lastPath; }
     JUXCustomPushButton* importButton() const { return m_importBtn; }
     JUXCustomPushButton* exportButton() const { return m_exportBtn; }
@@ -50,6 +51,7 @@ private:
     QMap<long, QOperateThread*> m_workers;
     QList<QPointer<QOperateThread>> m_retired;  // workers of removed cameras, still running
     int m_running = 0;
+    int m_pending = 0;  // started workers whose begin signal has not arrived yet
     QString m_lastPath;
     JUXCustomPushButton* m_importBtn = nullptr;
     JUXCustomPushButton* m_exportBtn = nullptr;

@@ -196,6 +196,7 @@ void MainWidget::StartUpgrade()
         QUpgradeThread* worker = GetOrCreateWorker(device.deviceId);
         worker->SetUpgradeTask(device, m_chooser->text());
         worker->start(QThread::InheritPriority);
+        ++m_pending;
     }
     ClearResultColumn();  // the workers' signals are queued behind this
 }
@@ -203,6 +204,8 @@ void MainWidget::StartUpgrade()
 void MainWidget::onDeviceBeginUpdate(long lCamerID)
 {
     ++m_running;
+    if (m_pending > 0)
+        --m_pending;
     const int row = FindRowByCamId(lCamerID);
     if (QTableWidgetItem* item = row >= 0 ? m_table->item(row, spec().resultColumn) : nullptr)
         item->setData(kNoFailureRole, true);
@@ -235,7 +238,9 @@ void MainWidget::onDeviceUpgradeInfo(long nDeviceID, QString strMsg, bool bFaile
 void MainWidget::onDeviceEndUpdate(long lCameraID)
 {
     --m_running;
-    if (m_running == 0)
+    // The operation is over only when every started worker has ended, not when the ones
+    // that happened to announce themselves so far have.
+    if (m_running == 0 && m_pending == 0)
         setEnabled(true);
     const int row = FindRowByCamId(lCameraID);
     const int column = spec().resultColumn;
@@ -251,7 +256,7 @@ void MainWidget::onDeviceEndUpdate(long lCameraID)
 
 void MainWidget::closeEvent(QCloseEvent* event)
 {
-    if (m_running != 0) {
+    if (runningCount() != 0) {
         event->ignore();
         return;
     }

@@ -23,7 +23,8 @@ public:
     void StartUpgrade();
     QUpgradeThread* GetOrCreateWorker(long id);
 
-    int runningCount() const { return m_running; }
+    // Workers started and not yet ended, including those whose start has not arrived yet.
+    int runningCount() const { return m_running + m_pending; }
     JUXCustomBrowserBtn* packageChooser() const { return m_chooser; }
     JUXCustomPushButton* upgradeButton() const { return m_upgradeBtn; }
 
@@ -49,6 +50,7 @@ private:
     QMap<long, QUpgradeThread*> m_workers;
     QList<QPointer<QUpgradeThread>> m_retired;  // workers of removed cameras, still running
     int m_running = 0;
+    int m_pending = 0;  // started workers whose begin signal has not arrived yet
     JUXCustomStaticLabel* m_caption = nullptr;
     JUXCustomBrowserBtn* m_chooser = nullptr;
     JUXCustomPushButton* m_upgradeBtn = nullptr;

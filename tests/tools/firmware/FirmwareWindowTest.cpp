@@ -54,6 +54,8 @@ TEST_F(FirmwareWindowTest, UpgradesCheckedCamerasEachInItsRow)
 
     w.table()->userToggled(mono, 0);
     w.table()->userToggled(colour, 0);
+    EXPECT_EQ(w.CountCheckedRows(), 2);
+    EXPECT_EQ(w.table()->cellCheckState(mono, 0), Qt::Checked);
     EXPECT_TRUE(w.upgradeButton()->isEnabled());
 
     w.upgradeButton()->click();  // no package yet

@@ -56,7 +56,7 @@ TEST_F(IpWindowTest, ListsGigECamerasAndShowsTheFirstOne)
     auto w = openWindow(6);  // the USB3 camera is not listed
     EXPECT_EQ(w->table()->rowCount(), 6);  // a sixth camera adds a row to the five placeholders
     EXPECT_EQ(w->table()->columnCount(), 9);
-    EXPECT_EQ(w->windowTitle().isEmpty() ? w->TitleText() : w->TitleText(), QStringLiteral("IP Configurator"));
+    EXPECT_EQ(w->TitleText(), QStringLiteral("IP Configurator"));
     EXPECT_FALSE(w->batchButton()->isEnabled());
 
     const int first = rowOfSerial(*w, "SIMIP1");

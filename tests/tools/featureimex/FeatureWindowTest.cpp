@@ -1,0 +1,136 @@
+// The feature import/export window on simulated cameras: table, export of the checked
+// cameras with the end hint, and import that reports a model mismatch in its row.
+#include "FeatureSim.h"
+#include "MainWidget.h"
+#include "QOperateThread.h"
+
+#include "JUXCustomCheckHeaderView.h"
+#include "JUXCustomPushButton.h"
+#include "JUXCustomTableWidget.h"
+#include "JUXCustomTestResponder.h"
+#include "QDevFinder.h"
+#include "ZELInterface.h"
+
+#include <QCloseEvent>
+#include <QDir>
+#include <QTableWidgetItem>
+
+#include <memory>
+
+namespace {
+
+class FeatureWindowTest : public FeatureSimTest
+{
+protected:
+    void TearDown() override
+    {
+        ZELInterface::setFileDialogHook(nullptr);
+        FeatureSimTest::TearDown();
+    }
+    std::unique_ptr<MainWidget> openWindow(int rows)
+    {
+        auto w = std::make_unique<MainWidget>();
+        EXPECT_TRUE(dorvtest::waitUntil([&] { return w->CountRowsWithCheckBox() == rows; }, 10000));
+        dorvtest::waitUntil([&] { return !w->finder()->isRefreshing(); }, 5000);
+        return w;
+    }
+    int rowOfModel(MainWidget& w, const QString& model)
+    {
+        for (int r = 0; r < w.table()->rowCount(); ++r)
+            if (w.table()->item(r, 1) && w.table()->item(r, 1)->text() == model)
+                return r;
+        return -1;
+    }
+    JUXCustomTestResponder responder;
+};
+
+TEST_F(FeatureWindowTest, ExportsEveryCheckedCameraAndShowsTheHintOnce)
+{
+    auto w = openWindow(3);
+    EXPECT_EQ(w->table()->rowCount(), 10);
+    EXPECT_EQ(w->TitleText(), QStringLiteral("Import/Export Features"));
+    EXPECT_FALSE(w->exportButton()->isEnabled());
+    w->header()->setCheckState(0, Qt::Checked, true);
+    EXPECT_EQ(w->CountCheckedRows(), 3);
+    EXPECT_TRUE(w->exportButton()->isEnabled());
+
+    const QString folder = tempPath(QStringLiteral("fs"));
+    QDir().mkpath(folder);
+    QString startedIn;
+    ZELInterface::setFileDialogHook([&](const ZELInterface::FileDialogRequest& request, QString*) {
+        startedIn = request.startPath;
+        return folder;
+    });
+    w->exportButton()->click();
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return w->runningCount() == 0 && w->isEnabled(); }, 15000));
+    EXPECT_EQ(startedIn, ZELInterface::userDataPath());
+    for (int r = 0; r < 3; ++r)
+        EXPECT_EQ(w->table()->item(r, 6)->text(), QStringLiteral("Exported.")) << r;
+    EXPECT_EQ(QDir(folder).entryList({QStringLiteral("*.yvt")}).size(), 3);
+    int hints = 0;
+    for (const JUXCustomBoxRecord& r : responder.records())
+        if (r.kind == JUXCustomBoxRecord::SaveDoneHint) {
+            ++hints;
+            EXPECT_EQ(r.text, QStringLiteral("Exporting process is over."));
+        }
+    EXPECT_EQ(hints, 1);
+    EXPECT_EQ(w->lastPath(), folder);
+
+    // The import dialog starts where the export went; a file of one model fails on the others.
+    const QString file = folder + QStringLiteral("/") + QOperateThread::exportFileName(camera("DV-GM1310M", 0));
+    ZELInterface::setFileDialogHook([&](const ZELInterface::FileDialogRequest& request, QString*) {
+        startedIn = request.startPath;
+        return file;
+    });
+    responder.clear();
+    w->importButton()->click();
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return w->runningCount() == 0 && w->isEnabled(); }, 15000));
+    EXPECT_EQ(startedIn, folder);
+    const int mono = rowOfModel(*w, QStringLiteral("DV-GM1310M"));
+    const int colour = rowOfModel(*w, QStringLiteral("DV-GC2010C"));
+    ASSERT_GE(mono, 0);
+    ASSERT_GE(colour, 0);
+    EXPECT_EQ(w->table()->item(mono, 6)->text(), QStringLiteral("Imported."));
+    EXPECT_EQ(w->table()->item(colour, 6)->text(), QStringLiteral("Failed to import features. Camera models mismatch."));
+    EXPECT_EQ(w->table()->item(colour, 6)->foreground().color(), QColor(Qt::red));
+    EXPECT_FALSE(w->table()->item(colour, 6)->data(0x0100 + 2).toBool());
+    int overs = 0;
+    for (const JUXCustomBoxRecord& r : responder.records())
+        if (r.text.contains(QStringLiteral("Importing process is over."))) {
+            ++overs;
+            EXPECT_EQ(r.title, QStringLiteral("DORV"));
+        }
+    EXPECT_EQ(overs, 1);
+}
+
+TEST_F(FeatureWindowTest, CancelledDialogStartsNothingAndRefusesNothing)
+{
+    auto w = openWindow(3);
+    w->table()->userToggled(0, 0);
+    ZELInterface::setFileDialogHook([](const ZELInterface::FileDialogRequest&, QString*) { return QString(); });
+    w->exportButton()->click();
+    EXPECT_TRUE(w->lastPath().isEmpty());
+    EXPECT_FALSE(w->hasWorker(w->deviceMap().firstKey()));
+    QCloseEvent close;
+    QCoreApplication::sendEvent(w.get(), &close);
+    EXPECT_TRUE(close.isAccepted());
+}
+
+TEST_F(FeatureWindowTest, CheckedCameraThatDisappearsUpdatesHeaderAndButtons)
+{
+    auto w = openWindow(3);
+    const int usb = rowOfModel(*w, QStringLiteral("DV-UC2010C"));
+    ASSERT_GE(usb, 0);
+    w->table()->userToggled(usb, 0);
+    EXPECT_TRUE(w->importButton()->isEnabled());
+    const StructDeviceInfo gone = camera("DV-UC2010C", 0);
+    ASSERT_EQ(WOXSIM_PullCable(serialOf(gone)), 0);
+    w->OnBtnRefresh();
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return w->CountRowsWithCheckBox() == 2; }, 10000));
+    EXPECT_EQ(w->table()->rowCount(), 10);
+    EXPECT_EQ(w->CountCheckedRows(), 0);
+    EXPECT_EQ(w->header()->checkState(0), Qt::Unchecked);
+    EXPECT_FALSE(w->importButton()->isEnabled());
+}
+
+}  // namespace

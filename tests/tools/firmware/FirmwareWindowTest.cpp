@@ -1,0 +1,96 @@
+// The firmware updater window on simulated cameras: versions in the table, two cameras
+// upgraded together, one of them failing, and closing refused while they run.
+#include "FirmwareSim.h"
+#include "MainWidget.h"
+
+#include "JUXCustomBrowserBtn.h"
+#include "JUXCustomCheckHeaderView.h"
+#include "JUXCustomPushButton.h"
+#include "JUXCustomTableWidget.h"
+#include "JUXCustomTestResponder.h"
+#include "QDevFinder.h"
+#include "ZELInterface.h"
+
+#include <QCloseEvent>
+#include <QTableWidgetItem>
+
+#include <memory>
+
+namespace {
+
+class FirmwareWindowTest : public FirmwareSimTest
+{
+protected:
+    void TearDown() override
+    {
+        ZELInterface::setFileDialogHook(nullptr);
+        FirmwareSimTest::TearDown();
+    }
+    int rowOfModel(MainWidget& w, const QString& model)
+    {
+        for (int r = 0; r < w.table()->rowCount(); ++r)
+            if (w.table()->item(r, 1) && w.table()->item(r, 1)->text() == model)
+                return r;
+        return -1;
+    }
+    JUXCustomTestResponder responder;
+};
+
+TEST_F(FirmwareWindowTest, UpgradesCheckedCamerasEachInItsRow)
+{
+    MainWidget w;
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return w.CountRowsWithCheckBox() == 3; }, 10000));
+    // The finder's pass looks at the cameras too; the upgrades start after it.
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return !w.finder()->isRefreshing(); }, 10000));
+    const int mono = rowOfModel(w, QStringLiteral("DV-GM1310M"));
+    const int colour = rowOfModel(w, QStringLiteral("DV-GC2010C"));
+    const int usb = rowOfModel(w, QStringLiteral("DV-UC2010C"));
+    ASSERT_GE(mono, 0);
+    ASSERT_GE(colour, 0);
+    ASSERT_GE(usb, 0);
+    EXPECT_EQ(w.table()->item(mono, 6)->text(), QStringLiteral("V1.3.0"));
+    EXPECT_EQ(w.table()->item(usb, 6)->text(), QStringLiteral("V2.0.1"));  // from the USB3 part
+    EXPECT_FALSE(w.upgradeButton()->isEnabled());
+
+    w.table()->userToggled(mono, 0);
+    w.table()->userToggled(colour, 0);
+    EXPECT_EQ(w.CountCheckedRows(), 2);
+    EXPECT_EQ(w.table()->cellCheckState(mono, 0), Qt::Checked);
+    EXPECT_TRUE(w.upgradeButton()->isEnabled());
+
+    w.upgradeButton()->click();  // no package yet
+    ASSERT_EQ(responder.count(), 1);
+    EXPECT_EQ(responder.last().text, QStringLiteral("Please select the upgrade file."));
+    EXPECT_EQ(responder.last().title, QStringLiteral("Error"));
+
+    const QString pkg = package("mono.dav", {{kMonoBoard, "DV-GM1310M", image(kMonoBoard, "V1.3.1")}});
+    ZELInterface::setFileDialogHook([&](const ZELInterface::FileDialogRequest&, QString*) { return pkg; });
+    w.OnBtnOpen();
+    ZELInterface::setFileDialogHook([](const ZELInterface::FileDialogRequest&, QString*) { return QString(); });
+    w.OnBtnOpen();  // a cancelled second choice keeps the first
+    EXPECT_EQ(w.packageChooser()->text(), pkg);
+
+    w.upgradeButton()->click();
+    EXPECT_FALSE(w.isEnabled());
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return w.runningCount() > 0; }, 5000));
+    QCloseEvent close;
+    QCoreApplication::sendEvent(&w, &close);
+    EXPECT_FALSE(close.isAccepted());  // refused while the upgrades run
+    bool sawBar = false;
+    ASSERT_TRUE(dorvtest::waitUntil([&] {
+        sawBar = sawBar || w.table()->isProgressBarVisible(mono, 7);
+        return w.runningCount() == 0;
+    }, 15000));
+    EXPECT_TRUE(sawBar);
+    EXPECT_TRUE(w.isEnabled());
+    EXPECT_EQ(w.table()->item(mono, 7)->text(), QStringLiteral("Upgraded.")) << w.table()->detailTip(mono, 7).toStdString();
+    EXPECT_FALSE(w.table()->isProgressBarVisible(mono, 7));
+    const QTableWidgetItem* failed = w.table()->item(colour, 7);
+    EXPECT_TRUE(failed->text().startsWith(QStringLiteral("Failed to load upgrade file. Error code: 0x80000004")));
+    EXPECT_EQ(failed->foreground().color(), QColor(Qt::red));
+    EXPECT_TRUE(w.table()->detailTip(colour, 7).startsWith(QStringLiteral("The Reasons of failure :\r\n")));
+    EXPECT_FALSE(w.table()->isProgressBarVisible(colour, 7));
+    EXPECT_EQ(versionOf("DV-GM1310M"), QStringLiteral("V1.3.1"));
+}
+
+}  // namespace

@@ -1,0 +1,131 @@
+// The firmware upgrade worker on simulated cameras: the part of the camera's board is cut
+// out of a package and loaded; failures end the run with one end signal.
+#include "FirmwareSim.h"
+#include "QUpgradeThread.h"
+
+#include "ZELInterface.h"
+
+#include <QFile>
+#include <QStringList>
+
+#include <mutex>
+
+namespace {
+
+class UpgradeThreadTest : public FirmwareSimTest
+{
+protected:
+    void SetUp() override
+    {
+        FirmwareSimTest::SetUp();
+        QObject::connect(&worker, &QUpgradeThread::SigDeviceBeginUpgarde, [this](long) { add("begin"); });
+        QObject::connect(&worker, &QUpgradeThread::SigDeviceEndUpgrade, [this](long) { add("end"); });
+        QObject::connect(&worker, &QUpgradeThread::SigDeviceUpgradeInfo, [this](long, QString text, bool failed) {
+            add((failed ? "fail " : "info ") + text);
+        });
+        QObject::connect(&worker, &QUpgradeThread::SigDeviceUpgradeProgress, [this](long, int percent) {
+            std::lock_guard<std::mutex> lock(m_lock);
+            progress.append(percent);
+        });
+    }
+    void add(const QString& event)
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        events << event;
+    }
+    void runToEnd()
+    {
+        worker.start();
+        ASSERT_TRUE(worker.wait(20000));
+    }
+
+    QUpgradeThread worker;
+    std::mutex m_lock;  // guards events and progress, filled on the worker's thread
+    QStringList events;
+    QList<int> progress;
+};
+
+TEST_F(UpgradeThreadTest, LoadsTheCamerasPartOfAPackage)
+{
+    const StructDeviceInfo mono = camera("DV-GM1310M", 2);
+    const QString pkg = package("all.dav", {{kColourBoard, "DV-GC2010C", image(kColourBoard, "V9.9.9")},
+                                            {kMonoBoard, "DV-GM1310M", image(kMonoBoard, "V1.4.0")}});
+    worker.SetUpgradeTask(mono, pkg);
+    runToEnd();
+    EXPECT_EQ(events, (QStringList{"begin", "end"}));
+    ASSERT_GE(progress.size(), 7);
+    EXPECT_EQ(progress.mid(0, 6), (QList<int>{0, 1, 2, 3, 5, 10}));
+    EXPECT_EQ(progress.last(), 100);
+    for (int i = 1; i < progress.size(); ++i)
+        EXPECT_LE(progress[i - 1], progress[i]);
+    EXPECT_EQ(versionOf("DV-GM1310M"), QStringLiteral("V1.4.0"));
+    // The cut part stays in the user-data folder under model and version.
+    const QString target = ZELInterface::userDataPath() + QStringLiteral("/DV-GM1310MV1.3.0.dav");
+    EXPECT_EQ(QUpgradeThread::ExtractionTarget(mono), target);
+    EXPECT_TRUE(QFile::exists(target));
+}
+
+TEST_F(UpgradeThreadTest, APlainImageIsLoadedWhole)
+{
+    const QString path = tempPath("plain.dav");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(image(kColourBoard, "V1.5.0"));
+    f.close();
+    worker.SetUpgradeTask(camera("DV-GC2010C", 1), path);
+    runToEnd();
+    EXPECT_EQ(events, (QStringList{"begin", "end"}));
+    EXPECT_EQ(versionOf("DV-GC2010C"), QStringLiteral("V1.5.0"));
+}
+
+TEST_F(UpgradeThreadTest, FailuresEndTheRunOnce)
+{
+    const QString otherBoards = package("other.dav", {{kColourBoard, "DV-GC2010C", image(kColourBoard, "V2")}});
+    struct Case {
+        const char* name;
+        QString package;
+        bool inUse;
+        QString event;
+    } cases[] = {
+        {"no package", QString(), false, QStringLiteral("info Please select the upgrade file.")},
+        {"no part for the board", otherBoards, false,
+         QStringLiteral("fail Failed to load upgrade file. Error code: 0x80000004 ")},
+        {"camera in use", otherBoards, true, QStringLiteral("fail Failed to open handle. Error code: 0x80000203 ")},
+    };
+    const StructDeviceInfo mono = camera("DV-GM1310M", 2);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WOXSIM_SetInUseElsewhere(mono.cameraInfo.SpecialInfo.stGigEInfo.chSerialNumber, c.inUse);
+        events.clear();
+        progress.clear();
+        worker.SetUpgradeTask(mono, c.package);
+        runToEnd();
+        ASSERT_EQ(events.size(), 3) << events.join('|').toStdString();
+        EXPECT_EQ(events[0], QStringLiteral("begin"));
+        EXPECT_TRUE(events[1].startsWith(c.event)) << events[1].toStdString();
+        EXPECT_EQ(events[2], QStringLiteral("end"));
+        EXPECT_EQ(progress.first(), 0);
+        EXPECT_EQ(versionOf("DV-GM1310M"), QStringLiteral("V1.3.0"));
+    }
+}
+
+TEST_F(UpgradeThreadTest, BoardTypeOfAUsb3Camera)
+{
+    const StructDeviceInfo usb = camera("DV-UC2010C", 3);
+    WOX_HANDLE h = nullptr;
+    ASSERT_EQ(WOX_CC_CreateHandle(&h, &usb.cameraInfo), 0);
+    ASSERT_EQ(QUpgradeThread::OpenDevice(usb, h), 0);
+    uint32_t type = 0;
+    EXPECT_TRUE(QUpgradeThread::GetModelType(usb, h, &type));
+    EXPECT_EQ(type, 0x3010Cu);
+    StructDeviceInfo bootLoader = usb;  // a camera in its boot loader answers the debug record
+    bootLoader.cameraInfo.SpecialInfo.stUsb3VInfo.CrtlInEndPoint = 0;
+    type = 0;
+    EXPECT_TRUE(QUpgradeThread::GetModelType(bootLoader, h, &type));
+    EXPECT_EQ(type, 0x3010Cu);
+    EXPECT_FALSE(QUpgradeThread::GetModelType(usb, nullptr, &type));
+    EXPECT_EQ(QUpgradeThread::OpenDevice(usb, nullptr), -1);
+    WOX_CC_DestroyHandle(h);
+}
+
+}  // namespace

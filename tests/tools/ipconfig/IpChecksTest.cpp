@@ -1,0 +1,65 @@
+// The address checks of the IP configurator's editors, batch dialog and single-camera dialog.
+#include "IpChecks.h"
+#include "QSaveThread.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Case {
+    const char* text;
+    bool address;
+    bool gateway;
+};
+
+TEST(IpChecks, WindowEditorsAreStrict)
+{
+    const Case cases[] = {
+        {"192.168.1.10", true, true},   {"192.168.1.010", true, true},  {"0.1.2.3", false, true},
+        {"127.0.0.1", false, false},    {"224.1.1.1", false, false},    {"223.255.255.255", true, true},
+        {"192.168.1", false, false},    {"192.168.1.", false, false},   {"192.168..1", false, false},
+        {"192.168.1.256", false, false}, {"192.168.1.-1", false, false}, {"19a.1.1.1", false, false},
+        {"", false, false},             {"1.1.1.99999999999999999999", false, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ipchecks::isValidIpAddress(c.text), c.address) << c.text;
+        EXPECT_EQ(ipchecks::isValidGateway(c.text), c.gateway) << c.text;
+    }
+    for (const char* mask : {"255.255.255.0", "255.255.0.0", "255.0.0.0"})
+        EXPECT_TRUE(ipchecks::isValidSubnetMask(mask)) << mask;
+    for (const char* mask : {"255.255.255.128", "255.255.255.255", "0.0.0.0", "255.255.255.0 "})
+        EXPECT_FALSE(ipchecks::isValidSubnetMask(mask)) << mask;
+}
+
+TEST(IpChecks, BatchDialogReadsMissingPartsAsZero)
+{
+    const Case cases[] = {
+        {"x.1.2.3", false, true},  {"10..1.5", true, true},     {"127.1.1.1", false, false},
+        {"0.1.2.3", false, true},  {"1.2.3", false, false},     {".1.2.3", false, false},
+        {"1.2.3.-4", false, false}, {"1.2.3.256", false, false}, {"1.2.3.99999999999999999999", false, false},
+        {"223.0.0.0", true, true}, {"224.0.0.1", false, false}, {"10.0.3.", false, true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ipchecks::isValidStartIp(c.text), c.address) << c.text;
+        EXPECT_EQ(ipchecks::isValidLenientGateway(c.text), c.gateway) << c.text;
+    }
+    EXPECT_TRUE(ipchecks::isValidLenientMask("255.255.0.255"));
+    EXPECT_FALSE(ipchecks::isValidLenientMask("256.0.0.0"));
+    EXPECT_FALSE(ipchecks::isValidLenientMask("1.2.3"));
+}
+
+TEST(IpChecks, ProposalsAndConfigurationTexts)
+{
+    EXPECT_EQ(ipchecks::proposedAddressPrefix(0xC0A80514), QStringLiteral("192.168.5."));
+    EXPECT_EQ(ipchecks::proposedGateway(0xC0A80514), QStringLiteral("192.168.5.254"));
+    EXPECT_STREQ(ipchecks::ipConfigTextKey(1 | 2 | 4), "Static IP");
+    EXPECT_STREQ(ipchecks::ipConfigTextKey(2 | 4), "DHCP");
+    EXPECT_STREQ(ipchecks::ipConfigTextKey(4), "LLA");
+    EXPECT_STREQ(ipchecks::ipConfigTextKey(0), "LLA");
+    uint32_t address = 0;
+    EXPECT_TRUE(QSaveThread::DottedToAddress("10.0.3.7", &address));
+    EXPECT_EQ(address, 0x0A000307u);
+    EXPECT_FALSE(QSaveThread::DottedToAddress("10.0.3", &address));
+}
+
+}  // namespace

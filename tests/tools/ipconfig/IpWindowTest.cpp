@@ -1,0 +1,216 @@
+// The IP configurator window on simulated GigE cameras: the camera table, the detail of
+// the selected camera, the editors, a saved change and a batch, with boxes answered by
+// the kit's test responder.
+#include "IpSimFixture.h"
+#include "MainWidget.h"
+#include "QBatchSettingDlg.h"
+#include "QSaveThread.h"
+
+#include "JUXCustomButtons.h"
+#include "JUXCustomCheckHeaderView.h"
+#include "JUXCustomEdits.h"
+#include "JUXCustomPushButton.h"
+#include "JUXCustomTableWidget.h"
+#include "JUXCustomTestResponder.h"
+#include "QDevFinder.h"
+
+#include <QDir>
+#include <QSettings>
+#include <QTableWidgetItem>
+
+#include <memory>
+
+namespace {
+
+class IpWindowTest : public IpSimTest
+{
+protected:
+    std::unique_ptr<MainWidget> openWindow(int expectedRows)
+    {
+        auto window = std::make_unique<MainWidget>();
+        EXPECT_TRUE(dorvtest::waitUntil([&] {
+            return window->refreshButton()->isEnabled() && window->CountRowsWithCheckBox() == expectedRows;
+        }, 10000));
+        return window;
+    }
+    static int rowOfSerial(MainWidget& w, const QString& serial)
+    {
+        for (int r = 0; r < w.table()->rowCount(); ++r)
+            if (w.table()->item(r, 3) && w.table()->item(r, 3)->text() == serial)
+                return r;
+        return -1;
+    }
+    JUXCustomTestResponder responder;
+};
+
+TEST_F(IpWindowTest, ListsGigECamerasAndShowsTheFirstOne)
+{
+    useCameraSet("[Adapter]\nIp=192.168.10.1\nMask=255.255.255.0\n[Cameras]\nCount=7\n"
+                 "[Camera1]\nModel=GigEMono\nSerial=SIMIP1\nIp=192.168.10.101\nUserID=Left\n"
+                 "[Camera2]\nModel=USB3Color\n"
+                 "[Camera3]\nModel=GigEMono\nSerial=SIMIP3\nIp=10.9.9.9\nMask=255.0.0.0\n"
+                 "[Camera4]\nModel=GigEMono\nSerial=SIMIP4\nIp=192.168.10.104\nInUse=true\n"
+                 "[Camera5]\nModel=GigEMono\nSerial=SIMIP5\nIp=192.168.10.105\n"
+                 "[Camera6]\nModel=GigEMono\nSerial=SIMIP6\nIp=192.168.10.106\n"
+                 "[Camera7]\nModel=GigEMono\nSerial=SIMIP7\nIp=192.168.10.107\n");
+    auto w = openWindow(6);  // the USB3 camera is not listed
+    EXPECT_EQ(w->table()->rowCount(), 6);  // a sixth camera adds a row to the five placeholders
+    EXPECT_EQ(w->table()->columnCount(), 9);
+    EXPECT_EQ(w->TitleText(), QStringLiteral("IP Configurator"));
+    EXPECT_FALSE(w->batchButton()->isEnabled());
+
+    const int first = rowOfSerial(*w, "SIMIP1");
+    ASSERT_GE(first, 0);
+    EXPECT_EQ(w->table()->item(first, 2)->text(), QStringLiteral("Left"));
+    EXPECT_EQ(w->table()->item(first, 7)->text(), QStringLiteral("192.168.10.101"));
+    EXPECT_EQ(w->table()->item(first, 5)->text(), QStringLiteral("Free"));
+    EXPECT_GE(w->detailRow(), 0);
+    EXPECT_EQ(w->detailValue(5), w->table()->item(w->detailRow(), 7)->text());
+
+    // An unreachable camera can be checked here; a camera in use cannot.
+    const int unreachable = rowOfSerial(*w, "SIMIP3");
+    const int inUse = rowOfSerial(*w, "SIMIP4");
+    ASSERT_GE(unreachable, 0);
+    ASSERT_GE(inUse, 0);
+    EXPECT_EQ(w->table()->item(unreachable, 5)->text(), QStringLiteral("Unreachable"));
+    EXPECT_TRUE(w->table()->cellCheckEnable(unreachable, 0));
+    EXPECT_EQ(w->table()->item(inUse, 5)->text(), QStringLiteral("In Use"));
+    EXPECT_FALSE(w->table()->cellCheckEnable(inUse, 0));
+
+    w->table()->userToggled(unreachable, 0);
+    EXPECT_EQ(w->table()->cellCheckState(unreachable, 0), Qt::Checked);
+    EXPECT_TRUE(w->batchButton()->isEnabled());
+    EXPECT_EQ(w->header()->checkState(0), Qt::PartiallyChecked);
+
+    // Selecting the camera in use leaves nothing to edit.
+    w->table()->setCurrentCell(inUse, 1);
+    EXPECT_FALSE(w->saveButton()->isEnabled());
+    EXPECT_FALSE(w->staticRadio()->isEnabled());
+    EXPECT_FALSE(w->userIdEdit()->isEnabled());
+}
+
+TEST_F(IpWindowTest, CheckLimitFromToolsConfig)
+{
+    struct Row {
+        const char* value;  // nullptr: no file
+        int checkable;      // how many of six boxes can be checked one by one
+    } rows[] = {{nullptr, 6}, {"2", 2}, {"0", 0}, {"-1", 6}, {"many", 0}};
+    useGigeCameras({101, 102, 103, 104, 105, 106});
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.value ? row.value : "no file");
+        const QString path = ZELInterface::programDataPath() + QStringLiteral("/ToolsConfig.ini");
+        QFile::remove(path);
+        if (row.value) {
+            QSettings ini(path, QSettings::IniFormat);
+            ini.setValue(QStringLiteral("Common/MaxCameraNum"), QString::fromLatin1(row.value));
+        }
+        responder.clear();
+        auto w = openWindow(6);
+        for (int r = 0; r < 6; ++r)
+            w->table()->userToggled(r, 0);
+        EXPECT_EQ(w->CountCheckedRows(), row.checkable);
+        const int refused = 6 - row.checkable;
+        EXPECT_EQ(responder.count(), refused);
+        if (refused) {
+            EXPECT_EQ(responder.last().title, QStringLiteral("Prompt"));
+            EXPECT_EQ(responder.last().text,
+                      QStringLiteral("Operation failed. You can operate %1 devices at most.").arg(w->maxCameraNum()));
+        }
+    }
+}
+
+TEST_F(IpWindowTest, HeaderBoxChecksUpToTheLimit)
+{
+    useGigeCameras({101, 102, 103, 104, 105, 106, 107});
+    QSettings(ZELInterface::programDataPath() + QStringLiteral("/ToolsConfig.ini"), QSettings::IniFormat)
+        .setValue(QStringLiteral("Common/MaxCameraNum"), 4);
+    auto w = openWindow(7);
+    w->header()->setCheckState(0, Qt::Checked, true);
+    EXPECT_EQ(w->CountCheckedRows(), 4);
+    for (int r = 0; r < 4; ++r)
+        EXPECT_EQ(w->table()->cellCheckState(r, 0), Qt::Checked) << r;
+    EXPECT_EQ(w->header()->checkState(0), Qt::Checked);
+    EXPECT_TRUE(w->batchButton()->isEnabled());
+    w->header()->setCheckState(0, Qt::Unchecked, true);
+    EXPECT_EQ(w->CountCheckedRows(), 0);
+    EXPECT_FALSE(w->batchButton()->isEnabled());
+}
+
+TEST_F(IpWindowTest, EditorsFollowTheModeAndCheckTheirText)
+{
+    useGigeCameras({101});
+    {
+        // The camera uses DHCP before the window opens.
+        CameraDeviceInfo d = device("SIMIP1");
+        WOX_HANDLE h = nullptr;
+        ASSERT_EQ(WOX_CC_CreateHandle(&h, &d), 0);
+        ASSERT_EQ(WOX_GIGE_SetIpConfig(h, WOX_IP_CFG_DHCP), 0);
+        WOX_CC_DestroyHandle(h);
+    }
+    auto w = openWindow(1);
+    w->table()->setCurrentCell(0, 1);
+    EXPECT_TRUE(w->dhcpRadio()->isChecked());
+    EXPECT_FALSE(w->ipEdit()->isEnabled());
+    w->staticRadio()->click();
+    EXPECT_EQ(w->ipEdit()->text(), QStringLiteral("192.168.10."));
+    EXPECT_EQ(w->maskEdit()->text(), QStringLiteral("255.255.255.0"));
+    EXPECT_EQ(w->gatewayEdit()->text(), QStringLiteral("192.168.10.254"));
+    EXPECT_TRUE(w->ipEdit()->isEnabled());
+    EXPECT_FALSE(w->saveButton()->isEnabled());  // the address lacks its last part
+    w->ipEdit()->setText(QStringLiteral("192.168.10.77"));
+    EXPECT_TRUE(w->saveButton()->isEnabled());
+    w->maskEdit()->setText(QStringLiteral("255.255.255.128"));
+    EXPECT_FALSE(w->saveButton()->isEnabled());
+    w->maskEdit()->setText(QStringLiteral("255.255.255.0"));
+    EXPECT_TRUE(w->saveButton()->isEnabled());
+}
+
+TEST_F(IpWindowTest, SaveChangesTheCameraAndRefreshes)
+{
+    useGigeCameras({101});
+    auto w = openWindow(1);
+    w->table()->setCurrentCell(0, 1);
+    ASSERT_TRUE(w->staticRadio()->isChecked());
+    w->ipEdit()->setText(QStringLiteral("192.168.10.88"));
+    w->userIdEdit()->setText(QStringLiteral("ABCDEFGHIJKLMNOPQRST"));  // 20 characters, 15 bytes kept
+    w->saveButton()->click();  // runs the loading dialog until the worker ends
+    EXPECT_EQ(ipOf("SIMIP1"), QStringLiteral("192.168.10.88"));
+    EXPECT_STREQ(device("SIMIP1").SpecialInfo.stGigEInfo.chUserDefinedName, "ABCDEFGHIJKLMNO");
+    ASSERT_TRUE(dorvtest::waitUntil([&] {
+        return w->refreshButton()->isEnabled() && w->table()->item(0, 7) &&
+               w->table()->item(0, 7)->text() == QStringLiteral("192.168.10.88");
+    }, 10000));
+    bool sawLoading = false;
+    for (const JUXCustomBoxRecord& r : responder.records())
+        sawLoading = sawLoading || r.kind == JUXCustomBoxRecord::Loading;
+    EXPECT_TRUE(sawLoading);
+    EXPECT_TRUE(w->saveButton()->isEnabled());
+}
+
+TEST_F(IpWindowTest, BatchWritesEachCamerasResult)
+{
+    useGigeCameras({101, 102});
+    auto w = openWindow(2);
+    w->table()->setCurrentCell(0, 1);
+    w->header()->setCheckState(0, Qt::Checked, true);
+    responder.setHandler([&](const JUXCustomBoxRecord& record, QDialog* box) {
+        if (auto* dlg = qobject_cast<QBatchSettingDlg*>(box)) {
+            dlg->startIpEdit()->setText(QStringLiteral("192.168.10.252"));
+            dlg->okButton()->click();
+            return 1;
+        }
+        return record.defaultAnswer;
+    });
+    w->batchButton()->click();
+    // The responder answers the loading dialog at once; the worker reports when it is done.
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return w->worker()->isFinished() && w->refreshButton()->isEnabled(); }, 10000));
+    for (int r = 0; r < 2; ++r) {
+        ASSERT_NE(w->table()->item(r, 8), nullptr);
+        EXPECT_EQ(w->table()->item(r, 8)->text(), QStringLiteral("Modifying succeeded."));
+    }
+    QStringList addresses{ipOf("SIMIP1"), ipOf("SIMIP2")};
+    addresses.sort();
+    EXPECT_EQ(addresses, (QStringList{QStringLiteral("192.168.10.252"), QStringLiteral("192.168.10.253")}));
+}
+
+}  // namespace

@@ -1,0 +1,115 @@
+#include "CameraTableSpec.h"
+
+#include "ZELInterface.h"
+
+#include <QFileInfo>
+#include <QSettings>
+
+const CameraTableSpec& cameraTableSpec(CameraToolKind kind)
+{
+    static const CameraTableSpec ip = [] {
+        CameraTableSpec s;
+        s.columns = {{"", 28},           {"Model Name", 105}, {"Device User ID", 90},
+                     {"Serial Number", 90}, {"MAC Address", 115}, {"Status", 104},
+                     {"IP Configuration", 115}, {"IP Address", 100}, {"Config Status", 90}};
+        s.resultColumn = 8;
+        s.sortFirst = 1;
+        s.sortLast = 7;
+        s.fixedFirstColumn = true;
+        s.tableHeight = 168;
+        s.placeholderRows = 5;
+        s.noContextMenu = true;
+        s.enumType = 1;
+        return s;
+    }();
+    static const CameraTableSpec imex = [] {
+        CameraTableSpec s;
+        s.columns = {{"", 28},           {"Model Name", 120},  {"Device User ID", 100}, {"Serial Number", 100},
+                     {"MAC Address", 120}, {"Status", 130}, {"Operation Status", 110}};
+        s.resultColumn = 6;
+        s.sortFirst = 1;
+        s.sortLast = 6;
+        s.stretchLastColumn = true;
+        s.tableHeight = 308;
+        s.placeholderRows = 10;
+        return s;
+    }();
+    static const CameraTableSpec firmware = [] {
+        CameraTableSpec s;
+        s.columns = {{"", 28},           {"Model Name", 105}, {"Device User ID", 90},     {"Serial Number", 90},
+                     {"MAC Address", 115}, {"Status", 104},   {"Firmware Version", 150}, {"Update Status", 100}};
+        s.resultColumn = 7;
+        s.sortFirst = 1;
+        s.sortLast = 6;
+        s.fixedFirstColumn = true;
+        s.stretchLastColumn = true;
+        s.tableHeight = 308;
+        s.placeholderRows = 10;
+        s.gridAndAlternating = false;
+        s.plainFirmwareLook = true;
+        return s;
+    }();
+    switch (kind) {
+    case CameraToolKind::IpConfigurator:
+        return ip;
+    case CameraToolKind::FeatureImEx:
+        return imex;
+    case CameraToolKind::FirmwareUpdater:
+        break;
+    }
+    return firmware;
+}
+
+CameraRowStatus cameraRowStatus(CameraToolKind kind, unsigned int state)
+{
+    if (kind == CameraToolKind::IpConfigurator) {
+        if (state == 2 || state == 4)
+            return CameraRowStatus::InUse;
+        if (state == 1)
+            return CameraRowStatus::Free;
+        return CameraRowStatus::Unreachable;
+    }
+    switch (state) {
+    case 2: case 4: case 8: case 12:
+        return CameraRowStatus::InUse;
+    case 1: case 7: case 11:
+        return CameraRowStatus::Free;
+    default:
+        return CameraRowStatus::Unreachable;
+    }
+}
+
+const char* cameraRowStatusText(CameraRowStatus status)
+{
+    switch (status) {
+    case CameraRowStatus::InUse:
+        return "In Use";
+    case CameraRowStatus::Free:
+        return "Free";
+    case CameraRowStatus::Unreachable:
+        break;
+    }
+    return "Unreachable";
+}
+
+QString cameraRowStatusIcon(CameraRowStatus status)
+{
+    switch (status) {
+    case CameraRowStatus::InUse:
+        return QStringLiteral(":/ZEL/State/notuse.png");
+    case CameraRowStatus::Free:
+        return QStringLiteral(":/ZEL/State/use.png");
+    case CameraRowStatus::Unreachable:
+        break;
+    }
+    return QStringLiteral(":/ZEL/State/notreach.png");
+}
+
+int readMaxCameraNum()
+{
+    const QString path = ZELInterface::programDataPath() + QStringLiteral("/ToolsConfig.ini");
+    if (!QFileInfo::exists(path))
+        return kDefaultMaxCameraNum;
+    QSettings settings(path, QSettings::IniFormat);
+    return settings.value(QStringLiteral("Common/MaxCameraNum"), kDefaultMaxCameraNum).toInt();
+}

@@ -1,0 +1,375 @@
+#include "CameraToolWindow.h"
+
+#include "CameraInfoView.h"
+#include "JUXCustomCheckHeaderView.h"
+#include "JUXCustomPushButton.h"
+#include "JUXCustomTableWidget.h"
+#include "QDevFinder.h"
+#include "ZELInterface.h"
+
+#include <QCoreApplication>
+#include <QIcon>
+#include <QTableWidgetItem>
+
+namespace {
+
+QString translated(const char* text)
+{
+    return QCoreApplication::translate("MainWidget", text);
+}
+
+}  // namespace
+
+CameraToolWindow::CameraToolWindow(CameraToolKind kind, QWidget* parent)
+    : JUXCustomMainWindow(TitleBarFull, parent), m_kind(kind)
+{
+    registerDevFinderMetaTypes();
+}
+
+CameraToolWindow::~CameraToolWindow()
+{
+    delete m_finder;
+    m_finder = nullptr;
+}
+
+QDevFinder* CameraToolWindow::createFinder()
+{
+    auto* finder = new QDevFinder();
+    finder->setEnumDeviceType(spec().enumType);
+    return finder;
+}
+
+bool CameraToolWindow::InitDeviceEnum()
+{
+    m_devices.clear();
+    delete m_finder;
+    m_finder = createFinder();
+    if (!connect(m_finder, SIGNAL(SigNewDevice(QVariant)), this, SLOT(onNewDevice(QVariant))))
+        return false;
+    if (!connect(m_finder, SIGNAL(SigDeleteDevice(QVariant)), this, SLOT(onDeleteDevice(QVariant))))
+        return false;
+    if (!connect(m_finder, SIGNAL(SigUpdateDeviceInfo(QVariant)), this, SLOT(onUpdateDevice(QVariant))))
+        return false;
+    return true;
+}
+
+bool CameraToolWindow::InitTableWidget()
+{
+    const CameraTableSpec& s = spec();
+    m_table = new JUXCustomTableWidget(s.placeholderRows, s.columns.size(), this);
+    m_header = new JUXCustomCheckHeaderView(Qt::Horizontal, m_table);
+    m_table->setHorizontalHeader(m_header);
+    QStringList labels;
+    for (const CameraTableColumn& column : s.columns)
+        labels << (column.label[0] ? translated(column.label) : QString());
+    m_table->setHorizontalHeaderLabels(labels);
+    for (int c = 0; c < s.columns.size(); ++c)
+        m_table->setColumnWidth(c, s.columns[c].width);
+    m_header->setFixedHeight(kCameraHeaderHeight);
+    m_header->setDefaultAlignment(Qt::AlignCenter);
+    m_header->setHighlightSections(false);
+    for (int c = s.sortFirst; c <= s.sortLast; ++c)
+        m_header->enableSort(c, true);
+    if (s.fixedFirstColumn)
+        m_header->setSectionResizeMode(0, QHeaderView::Fixed);
+    m_header->setStretchLastSection(s.stretchLastColumn);
+    m_header->setCheckBoxVisible(0, true);
+    m_table->verticalHeader()->setVisible(false);
+    m_table->verticalHeader()->setDefaultSectionSize(kCameraRowHeight);
+    for (int r = 0; r < m_table->rowCount(); ++r)
+        m_table->setRowHeight(r, kCameraRowHeight);
+    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_table->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_table->setFixedHeight(s.tableHeight);
+    if (s.gridAndAlternating) {
+        m_table->setShowGrid(true);
+        m_table->setAlternatingRowColors(true);
+    }
+    if (s.plainFirmwareLook) {
+        m_table->setWordWrap(false);
+        m_table->setSortingEnabled(false);
+    }
+    if (s.noContextMenu)
+        m_table->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_table->connetSectionResized(true);
+    return true;
+}
+
+bool CameraToolWindow::connectTableSignals()
+{
+    if (!connect(m_table, SIGNAL(SigCellCheckStateChanged(int, int)), this, SLOT(onCellCheckStateChanged(int, int))))
+        return false;
+    if (!connect(m_header, SIGNAL(SigCheckStateChange(int)), this, SLOT(onHeaderCheckStateChanged(int))))
+        return false;
+    return connect(m_header, SIGNAL(SigSortByColumn(int, bool)), this, SLOT(onSortTableWidget(int, bool)));
+}
+
+QString CameraToolWindow::modelNameOf(const StructDeviceInfo& info) const
+{
+    const CameraInfoView view(info.cameraInfo);
+    if (m_kind == CameraToolKind::IpConfigurator || info.transportLayer == TransportGigE)
+        return view.gigeModelName("GBK");
+    return view.usbModelName("GBK");
+}
+
+QString CameraToolWindow::userNameOf(const StructDeviceInfo& info) const
+{
+    const CameraInfoView view(info.cameraInfo);
+    if (m_kind == CameraToolKind::IpConfigurator || info.transportLayer == TransportGigE)
+        return view.gigeUserName("GBK");
+    return view.usbUserName("GBK");
+}
+
+QString CameraToolWindow::serialNumberOf(const StructDeviceInfo& info) const
+{
+    const CameraInfoView view(info.cameraInfo);
+    if (m_kind == CameraToolKind::IpConfigurator || info.transportLayer == TransportGigE)
+        return view.gigeSerialNumber("GBK");
+    return view.usbSerialNumber("GBK");
+}
+
+void CameraToolWindow::UpdateTableRow(int row, const QVariant& dataVar)
+{
+    if (!m_table || row < 0 || row >= m_table->rowCount())
+        return;
+    const StructDeviceInfo info = dataVar.value<StructDeviceInfo>();
+    QTableWidgetItem* first = m_table->item(row, 0);
+    if (!first)
+        return;
+    first->setData(kCameraIdRole, QVariant::fromValue<long>(info.deviceId));
+    m_devices.insert(info.deviceId, info);
+
+    const QString texts[] = {modelNameOf(info), userNameOf(info), serialNumberOf(info),
+                             CameraInfoView(info.cameraInfo).macText()};
+    for (int c = 1; c <= 4; ++c) {
+        QTableWidgetItem* item = m_table->item(row, c);
+        if (!item)
+            return;
+        item->setText(texts[c - 1]);
+    }
+    if (!m_table->item(row, 5))
+        return;
+    fillStatus(row, info);
+    updateToolColumns(row, info);
+}
+
+void CameraToolWindow::fillStatus(int row, const StructDeviceInfo& info)
+{
+    QTableWidgetItem* item = m_table->item(row, 5);
+    const CameraRowStatus status = cameraRowStatus(m_kind, info.deviceState);
+    item->setIcon(QIcon(cameraRowStatusIcon(status)));
+    item->setText(translated(cameraRowStatusText(status)));
+    switch (status) {
+    case CameraRowStatus::InUse:
+        m_table->setCheckBoxEnable(row, 0, false);
+        break;
+    case CameraRowStatus::Free:
+        m_table->setCheckBoxEnable(row, 0, true);
+        break;
+    case CameraRowStatus::Unreachable:
+        if (m_kind == CameraToolKind::IpConfigurator) {
+            // An unreachable camera is what the IP configurator is for: it can be checked,
+            // and follows a header box that is fully checked or cleared.
+            m_table->setCheckBoxEnable(row, 0, true);
+            const Qt::CheckState headerState = m_header->checkState(0);
+            if (headerState != Qt::PartiallyChecked)
+                m_table->setCellCheckState(row, 0, headerState, false);
+        } else {
+            m_table->setCheckBoxEnable(row, 0, false);
+        }
+        break;
+    }
+}
+
+void CameraToolWindow::updateToolColumns(int, const StructDeviceInfo&) {}
+
+void CameraToolWindow::releaseWorkerOf(long) {}
+
+int CameraToolWindow::FindRowByCamId(long id) const
+{
+    for (int r = 0; r < m_table->rowCount(); ++r) {
+        const QTableWidgetItem* item = m_table->item(r, 0);
+        if (!item)
+            return -1;
+        if (item->data(kCameraIdRole).value<long>() == id)
+            return r;
+    }
+    return -1;
+}
+
+int CameraToolWindow::CountRowsWithCheckBox() const
+{
+    int count = 0;
+    for (int r = 0; r < m_table->rowCount(); ++r)
+        if (m_table->IsHaveCheckBox(r, 0))
+            ++count;
+    return count;
+}
+
+int CameraToolWindow::CountCheckedRows() const
+{
+    int count = 0;
+    for (int r = 0; r < m_table->rowCount(); ++r)
+        if (m_table->IsHaveCheckBox(r, 0) && m_table->cellCheckState(r, 0) == Qt::Checked)
+            ++count;
+    return count;
+}
+
+int CameraToolWindow::CountCheckEnabledRows() const
+{
+    int count = 0;
+    for (int r = 0; r < m_table->rowCount(); ++r)
+        if (m_table->IsHaveCheckBox(r, 0) && m_table->cellCheckEnable(r, 0))
+            ++count;
+    return count;
+}
+
+void CameraToolWindow::ClearResultColumn()
+{
+    const int column = spec().resultColumn;
+    for (int r = 0; r < m_table->rowCount(); ++r) {
+        QTableWidgetItem* item = m_table->item(r, column);
+        if (!m_table->item(r, 0) || !item)
+            continue;
+        item->setText(QString());
+        m_table->setDetailTip(r, column, QString());
+    }
+}
+
+QList<StructDeviceInfo> CameraToolWindow::CollectCheckedDevices() const
+{
+    QList<StructDeviceInfo> result;
+    for (int r = 0; r < m_table->rowCount(); ++r) {
+        const QTableWidgetItem* item = m_table->item(r, 0);
+        if (!item)
+            break;
+        const long id = item->data(kCameraIdRole).value<long>();
+        const auto found = m_devices.constFind(id);
+        if (found != m_devices.constEnd() && m_table->cellCheckState(r, 0) == Qt::Checked)
+            result.append(found.value());
+    }
+    return result;
+}
+
+void CameraToolWindow::writeResult(int row, const QString& message, bool failed, const QString& reasonsHeading)
+{
+    const int column = spec().resultColumn;
+    QTableWidgetItem* item = m_table->item(row, column);
+    if (!item)
+        return;
+    if (failed) {
+        QString flat = message;
+        flat.remove(QStringLiteral("\r\n"));
+        item->setText(flat);
+        m_table->setDetailTip(row, column, reasonsHeading + QStringLiteral("\r\n") + message);
+        item->setForeground(Qt::red);
+    } else {
+        item->setText(message);
+        m_table->setDetailTip(row, column, message);
+        item->setForeground(Qt::black);
+    }
+}
+
+void CameraToolWindow::OnBtnRefresh()
+{
+    if (m_kind == CameraToolKind::IpConfigurator) {
+        if (m_refreshBtn)
+            m_refreshBtn->setEnabled(false);
+        m_finder->Refresh();
+    } else {
+        m_finder->Refresh();
+        if (m_refreshBtn)
+            m_refreshBtn->setEnabled(false);
+    }
+    m_table->setFocus(Qt::OtherFocusReason);
+}
+
+void CameraToolWindow::OnEndRefresh()
+{
+    if (m_refreshBtn)
+        m_refreshBtn->setEnabled(true);
+    onCellCheckStateChanged(0, 0);
+}
+
+void CameraToolWindow::onNewDevice(QVariant dataVar)
+{
+    const int n = CountRowsWithCheckBox();
+    if (n >= spec().placeholderRows) {
+        m_table->insertRow(n);
+        m_table->setRowHeight(n, kCameraRowHeight);
+    }
+    for (int c = 0; c < m_table->columnCount(); ++c)
+        m_table->setItem(n, c, new QTableWidgetItem());
+    m_table->setCheckBoxVisible(n, 0, true);
+    UpdateTableRow(n, dataVar);
+    if (m_kind != CameraToolKind::IpConfigurator && n == 0)
+        m_table->selectRow(0);
+}
+
+void CameraToolWindow::onDeleteDevice(QVariant dataVar)
+{
+    const long id = dataVar.value<StructDeviceInfo>().deviceId;
+    const int row = FindRowByCamId(id);
+    if (row < 0)
+        return;
+    if (m_kind != CameraToolKind::IpConfigurator)
+        m_table->setCellCheckState(row, 0, Qt::Unchecked, true);
+    m_table->removeRow(row);
+    if (m_table->rowCount() < spec().placeholderRows) {
+        const int added = m_table->rowCount();
+        m_table->insertRow(added);
+        m_table->setRowHeight(added, kCameraRowHeight);
+    }
+    m_finder->deleteDevice(id);
+    m_devices.remove(id);
+    releaseWorkerOf(id);
+}
+
+void CameraToolWindow::onUpdateDevice(QVariant dataVar)
+{
+    const int row = FindRowByCamId(dataVar.value<StructDeviceInfo>().deviceId);
+    if (row >= 0)
+        UpdateTableRow(row, dataVar);
+}
+
+void CameraToolWindow::onCellCheckStateChanged(int nRow, int nColumn)
+{
+    Q_UNUSED(nColumn);
+    const unsigned checked = static_cast<unsigned>(CountCheckedRows());
+    const unsigned enabled = static_cast<unsigned>(CountCheckEnabledRows());
+    const unsigned limit = static_cast<unsigned>(m_maxCameraNum);  // a negative limit never refuses
+    if (checked <= limit) {
+        Qt::CheckState state = Qt::Unchecked;
+        if (checked == enabled || checked == limit)
+            state = Qt::Checked;
+        else if (checked > 0)
+            state = Qt::PartiallyChecked;
+        m_header->setCheckState(0, state, false);
+        updateOperationButtons(state);
+        return;
+    }
+    showLimitMessage(translated("Prompt"),
+                     translated("Operation failed. You can operate %1 devices at most.").arg(m_maxCameraNum));
+    m_table->setCellCheckState(nRow, 0, Qt::Unchecked, false);
+}
+
+void CameraToolWindow::onHeaderCheckStateChanged(int nColumn)
+{
+    const Qt::CheckState state = m_header->checkState(0);
+    if (state == Qt::PartiallyChecked)
+        return;
+    const unsigned limit = static_cast<unsigned>(m_maxCameraNum);
+    for (int r = 0; r < m_table->rowCount(); ++r) {
+        if (state == Qt::Checked && static_cast<unsigned>(CountCheckedRows()) == limit)
+            break;
+        if (m_table->IsHaveCheckBox(r, nColumn))
+            m_table->setCellCheckState(r, nColumn, state, false);
+    }
+    updateOperationButtons(state);
+}
+
+void CameraToolWindow::onSortTableWidget(int nColumn, bool bAscending)
+{
+    m_table->sortItems(nColumn, bAscending ? Qt::AscendingOrder : Qt::DescendingOrder);
+}

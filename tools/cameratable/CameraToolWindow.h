@@ -1,0 +1,94 @@
+// The window core the three camera tools share: the device finder, one record per camera,
+// one table row per camera with a check box, the limit of checked cameras, and the
+// result column that the tool's workers write into. Each tool's MainWidget derives from
+// it and adds its own widgets, its operation and its workers. GUI thread only.
+#pragma once
+
+#include "CameraTableSpec.h"
+
+#include "JUXCustomMainWindow.h"
+#include "StructDeviceInfo.h"
+
+#include <QList>
+#include <QMap>
+#include <QVariant>
+
+class JUXCustomCheckHeaderView;
+class JUXCustomPushButton;
+class JUXCustomTableWidget;
+class QDevFinder;
+
+class CameraToolWindow : public JUXCustomMainWindow
+{
+    Q_OBJECT
+public:
+    explicit CameraToolWindow(CameraToolKind kind, QWidget* parent = nullptr);
+    ~CameraToolWindow() override;
+
+    CameraToolKind toolKind() const { return m_kind; }
+    const CameraTableSpec& spec() const { return cameraTableSpec(m_kind); }
+    JUXCustomTableWidget* table() const { return m_table; }
+    JUXCustomCheckHeaderView* header() const { return m_header; }
+    JUXCustomPushButton* refreshButton() const { return m_refreshBtn; }
+    QDevFinder* finder() const { return m_finder; }
+    const QMap<long, StructDeviceInfo>& deviceMap() const { return m_devices; }
+    int maxCameraNum() const { return m_maxCameraNum; }
+
+    // Empties the device map, creates the finder and connects its device signals.
+    bool InitDeviceEnum();
+    bool InitTableWidget();
+    static int GetMaxCameraNum() { return readMaxCameraNum(); }
+    void UpdateTableRow(int row, const QVariant& dataVar);
+    int FindRowByCamId(long id) const;
+    int CountRowsWithCheckBox() const;
+    int CountCheckedRows() const;
+    int CountCheckEnabledRows() const;
+    void ClearResultColumn();
+    QList<StructDeviceInfo> CollectCheckedDevices() const;
+
+    // Texts of the camera's name fields as this tool reads them.
+    QString modelNameOf(const StructDeviceInfo& info) const;
+    QString userNameOf(const StructDeviceInfo& info) const;
+    QString serialNumberOf(const StructDeviceInfo& info) const;
+
+public slots:
+    void OnBtnRefresh();
+    void OnEndRefresh();
+    void onNewDevice(QVariant dataVar);
+    void onDeleteDevice(QVariant dataVar);
+    void onUpdateDevice(QVariant dataVar);
+    void onCellCheckStateChanged(int nRow, int nColumn);
+    void onHeaderCheckStateChanged(int nColumn);
+    void onSortTableWidget(int nColumn, bool bAscending);
+
+protected:
+    // The finder of the tool; the IP configurator returns its own.
+    virtual QDevFinder* createFinder();
+    // Columns of the tool after the status column.
+    virtual void updateToolColumns(int row, const StructDeviceInfo& info);
+    // The operation buttons after a check change, with the header's new state.
+    virtual void updateOperationButtons(Qt::CheckState headerState) = 0;
+    // The "Prompt" box of a refused check.
+    virtual void showLimitMessage(const QString& title, const QString& text) = 0;
+    // A camera's row was removed: release its worker.
+    virtual void releaseWorkerOf(long id);
+
+    // Connects the table and header signals to the slots above; false on the first failure.
+    bool connectTableSignals();
+    void setRefreshButton(JUXCustomPushButton* button) { m_refreshBtn = button; }
+    void readMaxCameraNumOnce() { m_maxCameraNum = GetMaxCameraNum(); }
+    // Writes a result text into a camera's row: red with the reasons as detail tip on failure.
+    void writeResult(int row, const QString& message, bool failed, const QString& reasonsHeading);
+
+    QDevFinder* m_finder = nullptr;
+    QMap<long, StructDeviceInfo> m_devices;
+    JUXCustomTableWidget* m_table = nullptr;
+    JUXCustomCheckHeaderView* m_header = nullptr;
+    JUXCustomPushButton* m_refreshBtn = nullptr;
+    int m_maxCameraNum = kDefaultMaxCameraNum;
+
+private:
+    void fillStatus(int row, const StructDeviceInfo& info);
+
+    const CameraToolKind m_kind;
+};

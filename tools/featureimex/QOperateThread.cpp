@@ -1,0 +1,426 @@
+#include "QOperateThread.h"
+
+#include "CameraInfoView.h"
+#include "Evlog.h"
+#include "QFunction.h"
+#include "WOXCameraControl.h"
+#include "ZELFeatureImExThread.h"
+
+#include <QFile>
+#include <QMutexLocker>
+#include <QTextStream>
+
+#include <functional>
+#include <new>
+#include <vector>
+
+namespace {
+
+constexpr const char* kTag = "FEATUREBAG";
+constexpr unsigned kXmlBufferSize = 0x300000;
+// A larger description than this is refused rather than allocated.
+constexpr unsigned kXmlLengthLimit = 64u * 1024u * 1024u;
+// Link chains deeper than this are cut (a description may link in a circle).
+constexpr int kLinkDepthLimit = 64;
+
+QString hex(int status)
+{
+    return QString::number(static_cast<uint32_t>(status), 16);
+}
+
+const QStringList& valueKinds()
+{
+    static const QStringList kinds = {QStringLiteral("Enumeration"), QStringLiteral("Integer"),
+                                      QStringLiteral("Boolean"), QStringLiteral("Float")};
+    return kinds;
+}
+
+const QStringList& followedLinks()
+{
+    static const QStringList links = {QStringLiteral("pMin"),      QStringLiteral("pMax"),
+                                      QStringLiteral("pInc"),      QStringLiteral("pIsLocked"),
+                                      QStringLiteral("pIsImplemented"), QStringLiteral("pIsAvailable")};
+    return links;
+}
+
+void collectNamedNodes(const QDomElement& parent, QMap<QString, QDomElement>& map)
+{
+    for (QDomElement e = parent.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
+        if (e.tagName() == QLatin1String("EnumEntry"))
+            continue;
+        const QString name = e.attribute(QStringLiteral("Name"));
+        if (!name.isEmpty())
+            map.insert(name, e);
+        collectNamedNodes(e, map);
+    }
+}
+
+void visitAll(const QDomElement& parent, const std::function<void(const QDomElement&)>& visit)
+{
+    for (QDomElement e = parent.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
+        visit(e);
+        visitAll(e, visit);
+    }
+}
+
+}  // namespace
+
+QOperateThread::QOperateThread(QObject* parent) : QThread(parent) {}
+
+QOperateThread::~QOperateThread()
+{
+    wait();
+}
+
+void QOperateThread::SetExportTask(const StructDeviceInfo& device, const QString& folder)
+{
+    SetSdkFileTask(ExportFeatureSet, device, folder);
+}
+
+void QOperateThread::SetImportTask(const StructDeviceInfo& device, const QString& file)
+{
+    SetSdkFileTask(ImportFeatureSet, device, file);
+}
+
+void QOperateThread::SetSdkFileTask(uint type, const StructDeviceInfo& device, const QString& path)
+{
+    if (isRunning())
+        return;
+    QMutexLocker lock(&m_taskLock);
+    m_type = type;
+    m_device = device;
+    m_path = path;
+}
+
+QString QOperateThread::modelName() const
+{
+    const CameraInfoView view(m_device.cameraInfo);
+    return m_device.transportLayer == TransportGigE ? view.gigeModelName("GBK") : view.usbModelName("GBK");
+}
+
+QString QOperateThread::serialNumber() const
+{
+    const CameraInfoView view(m_device.cameraInfo);
+    return m_device.transportLayer == TransportGigE ? view.gigeSerialNumber("GBK") : view.usbSerialNumber("GBK");
+}
+
+QString QOperateThread::exportFileName(const StructDeviceInfo& device)
+{
+    const CameraInfoView view(device.cameraInfo);
+    const bool gige = device.transportLayer == TransportGigE;
+    QString model = gige ? view.gigeModelName("GBK") : view.usbModelName("GBK");
+    QString serial = gige ? view.gigeSerialNumber("GBK") : view.usbSerialNumber("GBK");
+    // The names come from the camera: they must not reach outside the chosen folder.
+    QFunction::RemoveInvalidFileNameChars(model);
+    QFunction::RemoveInvalidFileNameChars(serial);
+    return QStringLiteral("%1_%2.yvt").arg(model, serial);
+}
+
+QStringList QOperateThread::exportSetNames() const
+{
+    QMutexLocker lock(&m_taskLock);
+    return m_exportSet.keys();
+}
+
+void QOperateThread::report(const QString& message)
+{
+    emit SigThreadInfo(m_device.deviceId, message, true);
+}
+
+void QOperateThread::run()
+{
+    {
+        QMutexLocker lock(&m_taskLock);
+        // The task stays as set until this run ends; the setters refuse while it runs.
+    }
+    emit SigBeginThread(m_device.deviceId, m_type);
+    switch (m_type) {
+    case LoadSdkFile:
+        FeatureBagImport();
+        break;
+    case SaveSdkFile:
+        FeatureBagExport();
+        break;
+    case ImportFeatureSet:
+        FeatureXmlImport();
+        break;
+    case ExportFeatureSet:
+        FeatureXmlExport();
+        break;
+    default:
+        break;
+    }
+}
+
+bool QOperateThread::OpenDevice()
+{
+    int status = WOX_CC_CreateHandle(&m_handle, &m_device.cameraInfo);
+    if (status != 0) {
+        m_handle = nullptr;
+        EVLOG_AT(5, kTag, "QOperateThread::OpenDevice", "WOX_CC_CreateHandle failed.0x%x", unsigned(status));
+        report(tr("Failed to open handle.Error code: 0x%1").arg(hex(status)));
+        return false;
+    }
+    status = WOX_CC_OpenDevice(m_handle, WOX_ACCESS_EXCLUSIVE, 0);
+    if (status != 0) {
+        EVLOG_AT(5, kTag, "QOperateThread::OpenDevice", "WOX_CC_OpenDevice failed.0x%x", unsigned(status));
+        report(tr("Failed to open device.Error code: 0x%1").arg(hex(status)));
+        WOX_CC_DestroyHandle(m_handle);
+        m_handle = nullptr;
+        return false;
+    }
+    return true;
+}
+
+void QOperateThread::CloseDevice()
+{
+    if (m_handle) {
+        WOX_CC_CloseDevice(m_handle);
+        WOX_CC_DestroyHandle(m_handle);
+        m_handle = nullptr;
+    }
+    emit SigEndThread(m_device.deviceId, m_type, m_path);
+}
+
+void QOperateThread::FeatureXmlExport()
+{
+    const QString file = QStringLiteral("%1/%2").arg(m_path, exportFileName(m_device));
+    if (!OpenDevice()) {
+        CloseDevice();
+        return;
+    }
+    if (!GenerateFeatureXmlMap())
+        return;
+    QString text = ZELFeatureImExThread::FormatHead(m_device.transportLayer, modelName());
+    QMap<QString, QDomElement> exportSet;
+    {
+        QMutexLocker lock(&m_taskLock);
+        exportSet = m_exportSet;
+    }
+    for (auto it = exportSet.constBegin(); it != exportSet.constEnd(); ++it) {
+        const QString& name = it.key();
+        if (name == QLatin1String("UserSetDefault") || name == QLatin1String("UserSetSelector"))
+            continue;
+        const QByteArray key = name.toLatin1();
+        const QString tag = it.value().tagName();
+        QString value;
+        if (tag == QLatin1String("Boolean")) {
+            bool v = false;
+            if (WOX_CC_GetBoolValue(m_handle, key.constData(), &v) != 0)
+                continue;
+            value = v ? QStringLiteral("1") : QStringLiteral("0");
+        } else if (tag == QLatin1String("Integer")) {
+            WOX_CC_INTVALUE v{};
+            if (WOX_CC_GetIntValue(m_handle, key.constData(), &v) != 0)
+                continue;
+            value = QString::number(v.nCurValue);
+        } else if (tag == QLatin1String("Enumeration")) {
+            WOX_CC_ENUMVALUE v{};
+            if (WOX_CC_GetEnumValue(m_handle, key.constData(), &v) != 0)
+                continue;
+            value = QString::number(v.nCurValue);
+        } else if (tag == QLatin1String("Float")) {
+            WOX_CC_FLOATVALUE v{};
+            if (WOX_CC_GetFloatValue(m_handle, key.constData(), &v) != 0)
+                continue;
+            value = QString::number(double(v.fCurValue), 'f', 6);
+        } else {
+            continue;
+        }
+        text += ZELFeatureImExThread::FormatFeatureElement(name, tag, value);
+    }
+    text += ZELFeatureImExThread::FormatTail();
+    QFile out(file);
+    if (out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        QTextStream stream(&out);
+        stream << text;
+    }
+    CloseDevice();
+}
+
+bool QOperateThread::GenerateFeatureXmlMap()
+{
+    std::vector<unsigned char> buffer;
+    const auto obtain = [&buffer](size_t size) {
+        try {
+            buffer.assign(size, 0);
+            return true;
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+    };
+    if (!obtain(kXmlBufferSize)) {
+        EVLOG_AT(5, kTag, "QOperateThread::GenerateFeatureXmlMap", "CAMEAR_CREAT_BUF_FAILED");
+        CloseDevice();
+        return false;
+    }
+    unsigned length = WOX_XML_LENGTH_UNSET;
+    int status = WOX_XML_GetGenICamXML(m_handle, buffer.data(), kXmlBufferSize, &length);
+    if (length != WOX_XML_LENGTH_UNSET && length >= kXmlBufferSize) {
+        if (length > kXmlLengthLimit || !obtain(length)) {
+            EVLOG_AT(5, kTag, "QOperateThread::GenerateFeatureXmlMap", "CAMEAR_CREAT_BUF_FAILED");
+            CloseDevice();
+            return false;
+        }
+        const unsigned size = length;
+        length = WOX_XML_LENGTH_UNSET;
+        status = WOX_XML_GetGenICamXML(m_handle, buffer.data(), size, &length);
+    }
+    QString xml;
+    // A fetch that failed leaves nothing to parse, whether or not it reported a length.
+    if (status == 0 && length != WOX_XML_LENGTH_UNSET) {
+        const size_t end = qstrnlen(reinterpret_cast<const char*>(buffer.data()), uint(buffer.size()));
+        xml = QString::fromUtf8(reinterpret_cast<const char*>(buffer.data()), int(end));
+    }
+    buffer.clear();
+    buffer.shrink_to_fit();
+
+    QMutexLocker lock(&m_taskLock);
+    m_namedNodes.clear();
+    m_links.clear();
+    m_exportSet.clear();
+    m_document.clear();
+    if (!m_document.setContent(xml, false)) {
+        EVLOG_AT(5, "ZEL", "QOperateThread::GenerateFeatureXmlMap", "Load xml failed.");
+        return true;
+    }
+    const QDomElement root = m_document.documentElement();
+    collectNamedNodes(root, m_namedNodes);
+    const QDomElement top = m_document.documentElement();
+    const auto visit = [this](const QDomElement& e) {
+        if (!valueKinds().contains(e.tagName()))
+            return;
+        QStringList links;
+        for (QDomElement child = e.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
+            const QString tag = child.tagName();
+            if (tag == QLatin1String("pValue") || followedLinks().contains(tag))
+                collectLinks(child.text(), links, 0);
+            else if (tag == QLatin1String("pVariable"))
+                links.append(child.text());
+        }
+        if (!links.isEmpty())
+            m_links.insert(e.attribute(QStringLiteral("Name")), links);
+    };
+    visit(top);
+    visitAll(top, visit);
+    for (auto it = m_links.constBegin(); it != m_links.constEnd(); ++it) {
+        if (!it.value().contains(QStringLiteral("UserSetLoad")))
+            continue;
+        const auto node = m_namedNodes.constFind(it.key());
+        if (node != m_namedNodes.constEnd() && !node.value().isNull())
+            m_exportSet.insert(it.key(), node.value());
+    }
+    return true;
+}
+
+void QOperateThread::collectLinks(const QString& name, QStringList& links, int depth) const
+{
+    if (depth > kLinkDepthLimit)
+        return;
+    const auto found = m_namedNodes.constFind(name);
+    if (found == m_namedNodes.constEnd() || found.value().isNull())
+        return;
+    const QDomElement element = found.value();
+    if (element.tagName() == QLatin1String("StructEntry")) {
+        for (QDomElement s = element.previousSiblingElement(); !s.isNull(); s = s.previousSiblingElement())
+            if (s.tagName() == QLatin1String("pInvalidator"))
+                links.append(s.text());
+    }
+    for (QDomElement child = element.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
+        const QString tag = child.tagName();
+        if (tag == QLatin1String("pInvalidator")) {
+            links.append(child.text());
+        } else if (tag == QLatin1String("pVariable") || tag == QLatin1String("pValue")) {
+            links.append(child.text());
+            collectLinks(child.text(), links, depth + 1);
+        } else if (followedLinks().contains(tag)) {
+            collectLinks(child.text(), links, depth + 1);
+        }
+    }
+}
+
+void QOperateThread::FeatureXmlImport()
+{
+    if (!OpenDevice()) {
+        report(tr("Failed to import features.Failed to open device."));
+        CloseDevice();
+        return;
+    }
+    QFile file(m_path);
+    QString text;
+    if (file.open(QIODevice::ReadOnly))
+        text = QString::fromUtf8(file.readAll());
+    if (text.isEmpty()) {
+        EVLOG_AT(5, kTag, "QOperateThread::FeatureXmlImport", "Open xml failed.");
+        report(tr("Failed to import features.Failed to open xml."));
+        CloseDevice();
+        return;
+    }
+    QDomDocument document;
+    if (!document.setContent(text, false)) {
+        EVLOG_AT(5, kTag, "QOperateThread::FeatureXmlImport", "Load xml failed.");
+        report(tr("Failed to import features.Failed to load xml."));
+        CloseDevice();
+        return;
+    }
+    const QDomElement first = document.documentElement().firstChildElement();
+    if (first.isNull()) {
+        CloseDevice();
+        return;
+    }
+    const QString fileModel = first.text();
+    if ((m_device.transportLayer == TransportGigE || m_device.transportLayer == TransportUSB3) &&
+        fileModel != modelName()) {
+        EVLOG_AT(5, kTag, "QOperateThread::FeatureXmlImport", "Camera models mismatch.");
+        report(tr("Failed to import features. Camera models mismatch."));
+        CloseDevice();
+        return;
+    }
+    const QStringList passes[] = {{QStringLiteral("Boolean")},
+                                  {QStringLiteral("Enumeration")},
+                                  {QStringLiteral("Integer"), QStringLiteral("Float")},
+                                  {QStringLiteral("Integer"), QStringLiteral("Float")}};
+    for (const QStringList& kinds : passes) {
+        for (QDomElement e = first.nextSiblingElement(); !e.isNull(); e = e.nextSiblingElement()) {
+            const FeatureSetItem item = ZELFeatureImExThread::ParseFeatureElement(e);
+            if (item.name.isEmpty() || item.type.isEmpty() || item.value.isEmpty() || !kinds.contains(item.type))
+                continue;
+            const QByteArray key = item.name.toLatin1();
+            // Values that do not parse count as 0; the status of each set is not examined.
+            if (item.type == QLatin1String("Boolean"))
+                WOX_CC_SetBoolValue(m_handle, key.constData(), item.value.toInt() > 0);
+            else if (item.type == QLatin1String("Enumeration"))
+                WOX_CC_SetEnumValue(m_handle, key.constData(), item.value.toUInt());
+            else if (item.type == QLatin1String("Integer"))
+                WOX_CC_SetIntValue(m_handle, key.constData(), item.value.toUInt());
+            else
+                WOX_CC_SetFloatValue(m_handle, key.constData(), item.value.toFloat());
+        }
+    }
+    CloseDevice();
+}
+
+void QOperateThread::FeatureBagImport()
+{
+    if (OpenDevice()) {
+        const int status = WOX_CC_FeatureLoad(m_handle, m_path.toLatin1().constData());
+        if (status != 0) {
+            EVLOG_AT(5, kTag, "QOperateThread::FeatureBagImport", "WOX_CC_FeatureLoad failed.0x%x", unsigned(status));
+            report(tr("Failed to load feature.Error code: 0x%1").arg(hex(status)));
+        }
+    }
+    CloseDevice();
+}
+
+void QOperateThread::FeatureBagExport()
+{
+    if (OpenDevice()) {
+        const QString file = QStringLiteral("%1/%2").arg(m_path, exportFileName(m_device));
+        const int status = WOX_CC_FeatureSave(m_handle, file.toLatin1().constData());
+        if (status != 0) {
+            EVLOG_AT(5, kTag, "QOperateThread::FeatureBagExport", "WOX_CC_FeatureSave failed.0x%x", unsigned(status));
+            report(tr("Failed to save feature.Error code: 0x%1").arg(hex(status)));
+        }
+    }
+    CloseDevice();
+}

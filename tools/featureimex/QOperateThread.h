@@ -1,0 +1,69 @@
+// The feature import/export tool's worker, one per camera: writes the camera's user-set
+// features to a feature-set file, or sets them from one, and reports its start, its
+// failures and its end by signals (queued to the window).
+#pragma once
+
+#include "StructDeviceInfo.h"
+
+#include <QDomDocument>
+#include <QDomElement>
+#include <QMap>
+#include <QMutex>
+#include <QStringList>
+#include <QThread>
+
+class QOperateThread : public QThread
+{
+    Q_OBJECT
+public:
+    enum Type : uint { LoadSdkFile = 0, SaveSdkFile = 1, ImportFeatureSet = 2, ExportFeatureSet = 3 };
+
+    explicit QOperateThread(QObject* parent = nullptr);
+    ~QOperateThread() override;  // waits for a running operation
+
+    // Both ignored while an operation runs.
+    void SetExportTask(const StructDeviceInfo& device, const QString& folder);
+    void SetImportTask(const StructDeviceInfo& device, const QString& file);
+    // The SDK's own feature file (no window asks for these).
+    void SetSdkFileTask(uint type, const StructDeviceInfo& device, const QString& path);
+
+    // The export file of a camera in a folder: "<folder>/<model>_<serial>.yvt".
+    static QString exportFileName(const StructDeviceInfo& device);
+
+    // The maps of the last export (tests).
+    QStringList exportSetNames() const;
+
+signals:
+    void SigBeginThread(long nDeviceID, uint nThreadType);
+    void SigEndThread(long nDeviceID, uint nThreadType, QString strFilePath);
+    void SigThreadInfo(long nDeviceID, QString strMsg, bool bFailed);
+
+protected:
+    void run() override;
+
+private:
+    bool OpenDevice();
+    void CloseDevice();
+    void FeatureXmlExport();
+    void FeatureXmlImport();
+    void FeatureBagImport();
+    void FeatureBagExport();
+    // Fetches the XML and builds the maps; false when the operation must end.
+    bool GenerateFeatureXmlMap();
+    void collectLinks(const QString& name, QStringList& links, int depth) const;
+    void report(const QString& message);
+
+    QString modelName() const;
+    QString serialNumber() const;
+
+    mutable QMutex m_taskLock;  // guards the task (type, device, path) and the export set between runs
+    uint m_type = ExportFeatureSet;
+    StructDeviceInfo m_device;
+    QString m_path;
+    void* m_handle = nullptr;  // the run's thread only
+
+    QDomDocument m_document;
+    QMap<QString, QDomElement> m_namedNodes;
+    QMap<QString, QStringList> m_links;
+    QMap<QString, QDomElement> m_exportSet;
+};

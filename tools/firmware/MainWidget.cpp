@@ -1,0 +1,264 @@
+#include "MainWidget.h"
+
+#include "QUpgradeThread.h"
+
+#include "CameraInfoView.h"
+#include "JUXCustomBrowserBtn.h"
+#include "JUXCustomLabels.h"
+#include "JUXCustomMessageBox.h"
+#include "JUXCustomPushButton.h"
+#include "JUXCustomTableWidget.h"
+#include "QDevFinder.h"
+#include "ZELInterface.h"
+
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QTableWidgetItem>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kVersionColumn = 6;
+
+}  // namespace
+
+MainWidget::MainWidget(QWidget* parent) : CameraToolWindow(CameraToolKind::FirmwareUpdater, parent)
+{
+    QPalette pal = palette();
+    pal.setColor(QPalette::All, QPalette::Window, Qt::white);
+    setPalette(pal);
+    setAutoFillBackground(true);
+    InitDeviceEnum();
+    if (Init()) {
+        m_chooser->setEnabled(false);
+        m_upgradeBtn->setEnabled(false);
+    }
+}
+
+MainWidget::~MainWidget()
+{
+    for (QUpgradeThread* worker : qAsConst(m_workers)) {
+        disconnect(worker, nullptr, this, nullptr);
+        delete worker;  // waits for its run
+    }
+    m_workers.clear();
+    for (const QPointer<QUpgradeThread>& worker : qAsConst(m_retired)) {
+        if (!worker)
+            continue;
+        disconnect(worker, nullptr, this, nullptr);
+        delete worker.data();  // waits for its run
+    }
+    m_retired.clear();
+    m_devices.clear();
+}
+
+bool MainWidget::Init()
+{
+    SetTitleText(tr("Firmware Updater"));
+    setFixedSize(875, 563);
+    setShowDragImage(false);
+    setCanShowMax(false);
+
+    auto* refresh = new JUXCustomPushButton(tr("Refresh"), this, JUXCustomPushButton::StylePlain);
+    refresh->setShortcut(QKeySequence(Qt::Key_F5));
+    refresh->setStyleSheet(QStringLiteral(
+        "QPushButton{border:none;color:#3F85E4;font-size:13px;background:#FFFFFF;text-align:left;}"
+        "QPushButton:hover{color:#2C88E5;}QPushButton:pressed{color:#2C88E5;}QPushButton:disabled{color:#DDDDDD;}"));
+    refresh->setIcon(QIcon(QStringLiteral(":/ZEL/btn/refresh.png")));
+    refresh->setIconSize(QSize(20, 20));
+    refresh->setFixedSize(refresh->sizeHint() + QSize(5, 0));
+    setRefreshButton(refresh);
+    if (!InitTableWidget())
+        return false;
+    m_caption = new JUXCustomStaticLabel(tr("Upgrade File:"), this);
+    m_chooser = new JUXCustomBrowserBtn(this);
+    m_chooser->setButtonImage(QStringLiteral(":/ZEL/tool/openFile.png"));
+    m_upgradeBtn = new JUXCustomPushButton(tr("Upgrade"), this, JUXCustomPushButton::StylePrimary);
+    m_upgradeBtn->setFixedSize(90, 30);
+
+    if (!connect(m_refreshBtn, SIGNAL(clicked()), this, SLOT(OnBtnRefresh())) ||
+        !connect(m_finder, SIGNAL(SigEndEnumThread()), this, SLOT(OnEndRefresh())) ||
+        !connect(m_chooser, SIGNAL(openBtnClicked()), this, SLOT(OnBtnOpen())) ||
+        !connect(m_upgradeBtn, SIGNAL(clicked()), this, SLOT(OnBtnUpgrade())) || !connectTableSignals())
+        return false;
+
+    auto* column = new QVBoxLayout;
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addSpacing(8);
+    auto* top = new QHBoxLayout;
+    top->addWidget(m_refreshBtn);
+    top->addStretch();
+    column->addLayout(top);
+    column->addSpacing(2);
+    column->addWidget(m_table);
+    column->addStretch();
+    column->addSpacing(5);
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(m_caption);
+    bottom->addWidget(m_chooser);
+    bottom->addSpacing(10);
+    bottom->addWidget(m_upgradeBtn);
+    column->addLayout(bottom);
+    column->addSpacing(25);
+    auto* outer = new QHBoxLayout;
+    outer->addSpacing(20);
+    outer->addLayout(column);
+    outer->addSpacing(25);
+    SetLayoutEx(outer);
+
+    m_finder->Refresh();
+    readMaxCameraNumOnce();
+    return true;
+}
+
+void MainWidget::updateToolColumns(int row, const StructDeviceInfo& info)
+{
+    QTableWidgetItem* item = m_table->item(row, kVersionColumn);
+    if (!item)
+        return;
+    const CameraInfoView view(info.cameraInfo);
+    item->setText(view.transportType() == TransportGigE ? view.gigeDeviceVersion("UTF-8")
+                                                        : view.usbDeviceVersion("UTF-8"));
+}
+
+void MainWidget::updateOperationButtons(Qt::CheckState headerState)
+{
+    const bool enable = headerState != Qt::Unchecked;
+    m_chooser->setEnabled(enable);
+    m_upgradeBtn->setEnabled(enable);
+}
+
+void MainWidget::showLimitMessage(const QString& title, const QString& text)
+{
+    OnShowMsg(title, text, QString());
+}
+
+void MainWidget::OnShowMsg(QString strTitle, QString strContent, QString strDetail)
+{
+    JUXCustomMessageBox::simple(this, strContent, strDetail, strTitle.isEmpty() ? QStringLiteral("DORV") : strTitle, 0);
+}
+
+void MainWidget::releaseWorkerOf(long id)
+{
+    QUpgradeThread* worker = m_workers.take(id);
+    if (!worker)
+        return;
+    if (worker->isRunning()) {
+        // Its end signal still counts the upgrade down; the object goes after that.
+        connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+        m_retired.append(worker);
+        return;
+    }
+    disconnect(worker, nullptr, this, nullptr);
+    delete worker;
+}
+
+QUpgradeThread* MainWidget::GetOrCreateWorker(long id)
+{
+    if (QUpgradeThread* worker = m_workers.value(id))
+        return worker;
+    auto* worker = new QUpgradeThread();
+    m_workers.insert(id, worker);
+    connect(worker, SIGNAL(SigDeviceBeginUpgarde(long)), this, SLOT(onDeviceBeginUpdate(long)));
+    connect(worker, SIGNAL(SigDeviceEndUpgrade(long)), this, SLOT(onDeviceEndUpdate(long)));
+    connect(worker, SIGNAL(SigDeviceUpgradeInfo(long, QString, bool)), this,
+            SLOT(onDeviceUpgradeInfo(long, QString, bool)));
+    connect(worker, SIGNAL(SigDeviceUpgradeProgress(long, int)), this, SLOT(onDeviceUpdateProgress(long, int)));
+    return worker;
+}
+
+void MainWidget::OnBtnOpen()
+{
+    const QString file = ZELInterface::getOpenFileName(this, tr("Select Upgrade File"), QString(),
+                                                       tr("Upgrade File(*.dav *.bin)"), nullptr,
+                                                       QFileDialog::Options());
+    if (!file.isEmpty())
+        m_chooser->setText(file);
+}
+
+void MainWidget::OnBtnUpgrade()
+{
+    if (m_chooser->text().isEmpty()) {
+        OnShowMsg(tr("Error"), tr("Please select the upgrade file."), QString());
+        return;
+    }
+    StartUpgrade();
+}
+
+void MainWidget::StartUpgrade()
+{
+    const QList<StructDeviceInfo> devices = CollectCheckedDevices();
+    if (devices.isEmpty())
+        return;
+    setEnabled(false);
+    for (const StructDeviceInfo& device : devices) {
+        QUpgradeThread* worker = GetOrCreateWorker(device.deviceId);
+        worker->SetUpgradeTask(device, m_chooser->text());
+        worker->start(QThread::InheritPriority);
+        ++m_pending;
+    }
+    ClearResultColumn();  // the workers' signals are queued behind this
+}
+
+void MainWidget::onDeviceBeginUpdate(long lCamerID)
+{
+    ++m_running;
+    if (m_pending > 0)
+        --m_pending;
+    const int row = FindRowByCamId(lCamerID);
+    if (QTableWidgetItem* item = row >= 0 ? m_table->item(row, spec().resultColumn) : nullptr)
+        item->setData(kNoFailureRole, true);
+}
+
+void MainWidget::onDeviceUpdateProgress(long nDeviceID, int nPercent)
+{
+    const int row = FindRowByCamId(nDeviceID);
+    const int column = spec().resultColumn;
+    QTableWidgetItem* item = row >= 0 ? m_table->item(row, column) : nullptr;
+    if (!item)
+        return;
+    item->setText(QString());
+    m_table->setProgressBarVisible(row, column, true, 0, 100);
+    m_table->updateProgressBarValue(row, column, nPercent);
+}
+
+void MainWidget::onDeviceUpgradeInfo(long nDeviceID, QString strMsg, bool bFailed)
+{
+    const int row = FindRowByCamId(nDeviceID);
+    const int column = spec().resultColumn;
+    QTableWidgetItem* item = row >= 0 ? m_table->item(row, column) : nullptr;
+    if (!item)
+        return;
+    item->setData(kNoFailureRole, !bFailed);
+    writeResult(row, strMsg, bFailed, tr("The Reasons of failure :"));
+    m_table->setProgressBarVisible(row, column, false);
+}
+
+void MainWidget::onDeviceEndUpdate(long lCameraID)
+{
+    --m_running;
+    // The operation is over only when every started worker has ended, not when the ones
+    // that happened to announce themselves so far have.
+    if (m_running == 0 && m_pending == 0)
+        setEnabled(true);
+    const int row = FindRowByCamId(lCameraID);
+    const int column = spec().resultColumn;
+    QTableWidgetItem* item = row >= 0 ? m_table->item(row, column) : nullptr;
+    if (!item)
+        return;
+    if (item->data(kNoFailureRole).toBool()) {
+        item->setText(tr("Upgraded."));
+        item->setForeground(Qt::black);
+    }
+    m_table->setProgressBarVisible(row, column, false);
+}
+
+void MainWidget::closeEvent(QCloseEvent* event)
+{
+    if (runningCount() != 0) {
+        event->ignore();
+        return;
+    }
+    CameraToolWindow::closeEvent(event);
+}

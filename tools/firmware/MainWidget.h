@@ -1,0 +1,57 @@
+// The window of DORV_Firmware_Updater: the GigE and USB3 camera table with firmware
+// versions, the package chooser, and the upgrade of every checked camera at once with a
+// progress bar per row.
+#pragma once
+
+#include "CameraToolWindow.h"
+
+#include <QList>
+#include <QMap>
+#include <QPointer>
+
+class JUXCustomBrowserBtn;
+class JUXCustomStaticLabel;
+class QUpgradeThread;
+
+class MainWidget : public CameraToolWindow
+{
+    Q_OBJECT
+public:
+    explicit MainWidget(QWidget* parent = nullptr);
+    ~MainWidget() override;
+
+    void StartUpgrade();
+    QUpgradeThread* GetOrCreateWorker(long id);
+
+    // Workers started and not yet ended, including those whose start has not arrived yet.
+    int runningCount() const { return m_running + m_pending; }
+    JUXCustomBrowserBtn* packageChooser() const { return m_chooser; }
+    JUXCustomPushButton* upgradeButton() const { return m_upgradeBtn; }
+
+public slots:
+    void OnBtnOpen();
+    void OnBtnUpgrade();
+    void onDeviceBeginUpdate(long lCamerID);
+    void onDeviceEndUpdate(long lCameraID);
+    void onDeviceUpgradeInfo(long nDeviceID, QString strMsg, bool bFailed);
+    void onDeviceUpdateProgress(long nDeviceID, int nPercent);
+    void OnShowMsg(QString strTitle, QString strContent, QString strDetail);
+
+protected:
+    void updateToolColumns(int row, const StructDeviceInfo& info) override;
+    void updateOperationButtons(Qt::CheckState headerState) override;
+    void showLimitMessage(const QString& title, const QString& text) override;
+    void releaseWorkerOf(long id) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    bool Init();
+
+    QMap<long, QUpgradeThread*> m_workers;
+    QList<QPointer<QUpgradeThread>> m_retired;  // workers of removed cameras, still running
+    int m_running = 0;
+    int m_pending = 0;  // started workers whose begin signal has not arrived yet
+    JUXCustomStaticLabel* m_caption = nullptr;
+    JUXCustomBrowserBtn* m_chooser = nullptr;
+    JUXCustomPushButton* m_upgradeBtn = nullptr;
+};

@@ -1,0 +1,194 @@
+#include "QUpgradeThread.h"
+
+#include "Binfold.h"
+#include "CameraInfoView.h"
+#include "Evlog.h"
+#include "QFunction.h"
+#include "WOXCameraControl.h"
+#include "ZELInterface.h"
+
+#include <QCoreApplication>
+#include <QMutexLocker>
+
+#include <cstring>
+
+namespace {
+
+constexpr const char* kTag = "FIRMWAREUP";
+constexpr unsigned long kPollPauseMs = 200;
+constexpr unsigned kBoardRecordSize = 128;
+constexpr int kBoardRecordLength = 36;
+
+bool isBootLoaderUsb(const StructDeviceInfo& device)
+{
+    return device.transportLayer == TransportUSB3 && device.cameraInfo.SpecialInfo.stUsb3VInfo.CrtlInEndPoint == 0;
+}
+
+}  // namespace
+
+QUpgradeThread::QUpgradeThread(QObject* parent) : QThread(parent) {}
+
+QUpgradeThread::~QUpgradeThread()
+{
+    requestInterruption();
+    quit();
+    wait();
+}
+
+std::mutex& QUpgradeThread::PackageLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+void QUpgradeThread::SetUpgradeTask(const StructDeviceInfo& device, const QString& packagePath)
+{
+    if (isRunning())
+        return;
+    QMutexLocker lock(&m_taskLock);
+    m_device = device;
+    m_package = packagePath;
+}
+
+QString QUpgradeThread::failureText(const char* text, int status) const
+{
+    const unsigned code = static_cast<unsigned>(status);
+    return QCoreApplication::translate("QUpgradeThread", text).arg(QString::number(code, 16)) + QLatin1Char(' ') +
+           QFunction::GetErrorText(QFunction::SdkToAppError(code));
+}
+
+QString QUpgradeThread::ExtractionTarget(const StructDeviceInfo& device)
+{
+    const CameraInfoView view(device.cameraInfo);
+    const bool gige = device.transportLayer == TransportGigE;
+    QString model = gige ? view.gigeModelName("UTF-8") : view.usbModelName("UTF-8");
+    QString version = gige ? view.gigeDeviceVersion("UTF-8") : view.usbDeviceVersion("UTF-8");
+    // The names come from the camera: keep the file inside the user-data folder.
+    QFunction::RemoveInvalidFileNameChars(model);
+    QFunction::RemoveInvalidFileNameChars(version);
+    version.remove(QLatin1Char(' '));
+    return ZELInterface::userDataPath() + QLatin1Char('/') + model + version + QStringLiteral(".dav");
+}
+
+int QUpgradeThread::OpenDevice(const StructDeviceInfo& device, void* handle)
+{
+    if (!handle) {
+        EVLOG_AT(5, kTag, "QUpgradeThread::OpenDevice", "OpenDevice null POINT");
+        return -1;
+    }
+    const int status = isBootLoaderUsb(device) ? WOX_CC_OpenDeviceForUpgrade(handle, WOX_ACCESS_EXCLUSIVE, 0)
+                                               : WOX_CC_OpenDevice(handle, WOX_ACCESS_EXCLUSIVE, 0);
+    if (status != 0)
+        EVLOG_AT(5, kTag, "QUpgradeThread::OpenDevice", "OpenDevice failed.0x%x", unsigned(status));
+    return status;
+}
+
+bool QUpgradeThread::GetModelType(const StructDeviceInfo& device, void* handle, uint32_t* type)
+{
+    if (!handle || !type)
+        return false;
+    if (isBootLoaderUsb(device)) {
+        unsigned char record[kBoardRecordSize] = {};
+        if (WOX_CC_ReadDebugInfo(handle, WOX_DEBUG_INFO_BOARD_TYPE, record, kBoardRecordSize) != kBoardRecordLength)
+            return false;
+        uint32_t zero = 0;
+        std::memcpy(&zero, record + 4, 4);
+        if (std::memcmp(record, "XWTQ", 4) == 0 && zero == 0)
+            std::memcpy(type, record + 32, 4);
+        else
+            *type = 0;
+        return true;
+    }
+    WOX_BOARD_DEVICE_TYPE board{};
+    const int status = WOX_CC_GetBoardDeviceType(handle, &board);
+    if (status != 0) {
+        EVLOG_AT(5, kTag, "QUpgradeThread::GetModelType", "WOX_CC_GetBoardDeviceType failed.0x%x", unsigned(status));
+        return false;
+    }
+    std::memcpy(type, &board, 4);
+    return true;
+}
+
+bool QUpgradeThread::ExtractModelPackage(const QString& source, uint32_t type, const QString& target)
+{
+    std::lock_guard<std::mutex> lock(PackageLock());
+    return binfold(source.toLocal8Bit().constData(), type, target.toLocal8Bit().constData()) != 0;
+}
+
+void QUpgradeThread::CloseDevice(void*& handle)
+{
+    if (!handle)
+        return;
+    WOX_CC_CloseDevice(handle);
+    WOX_CC_DestroyHandle(handle);
+    handle = nullptr;
+    emit SigDeviceEndUpgrade(m_device.deviceId);
+}
+
+void QUpgradeThread::run()
+{
+    QString package;
+    {
+        QMutexLocker lock(&m_taskLock);
+        package = m_package;
+    }
+    const long id = m_device.deviceId;
+    emit SigDeviceBeginUpgarde(id);
+    emit SigDeviceUpgradeProgress(id, 0);
+    if (package.isEmpty()) {
+        emit SigDeviceUpgradeInfo(id, tr("Please select the upgrade file."), false);
+        emit SigDeviceEndUpgrade(id);
+        return;
+    }
+    void* handle = nullptr;
+    int status = WOX_CC_CreateHandle(&handle, &m_device.cameraInfo);
+    if (status != 0) {
+        EVLOG_AT(5, kTag, "QUpgradeThread::run", "WOX_CC_CreateHandle failed.0x%x", unsigned(status));
+        emit SigDeviceUpgradeInfo(id, failureText("Failed to create handle. Error code: 0x%1", status), true);
+        emit SigDeviceEndUpgrade(id);
+        return;
+    }
+    emit SigDeviceUpgradeProgress(id, 1);
+    status = OpenDevice(m_device, handle);
+    if (status != 0) {
+        emit SigDeviceUpgradeInfo(id, failureText("Failed to open handle. Error code: 0x%1", status), true);
+        CloseDevice(handle);
+        return;
+    }
+    emit SigDeviceUpgradeProgress(id, 2);
+    const QString target = ExtractionTarget(m_device);
+    uint32_t type = 0;
+    const bool typed = GetModelType(m_device, handle, &type);
+    emit SigDeviceUpgradeProgress(id, 3);
+    // A board type that cannot be read or a cut that fails is no error: the package goes in whole.
+    QString upgradeFile = package;
+    if (typed && ExtractModelPackage(package, type, target))
+        upgradeFile = target;
+    emit SigDeviceUpgradeProgress(id, 5);
+    status = WOX_CC_LocalUpgrade(handle, upgradeFile.toLocal8Bit().constData());
+    emit SigDeviceUpgradeProgress(id, 10);
+    if (status != 0) {
+        EVLOG_AT(5, kTag, "QUpgradeThread::run", "WOX_CC_LocalUpgrade failed.0x%x", unsigned(status));
+        emit SigDeviceUpgradeInfo(id, failureText("Failed to load upgrade file. Error code: 0x%1", status), true);
+        CloseDevice(handle);
+        return;
+    }
+    unsigned percent = 0;
+    while (percent < 100) {  // a camera answering above 100 is done too
+        if (isInterruptionRequested()) {
+            // The window goes away: stop following; the camera finishes on its own.
+            CloseDevice(handle);
+            return;
+        }
+        status = WOX_CC_GetUpgradeProcess(handle, &percent);
+        if (status != 0) {
+            EVLOG_AT(5, kTag, "QUpgradeThread::run", "WOX_CC_GetUpgradeProcess failed.0x%x", unsigned(status));
+            emit SigDeviceUpgradeInfo(id, failureText("Failed to get upgrade progress.Error code: 0x%1", status), true);
+            CloseDevice(handle);
+            return;
+        }
+        emit SigDeviceUpgradeProgress(id, int(10 + percent * 90 / 100));
+        msleep(kPollPauseMs);
+    }
+    CloseDevice(handle);
+}

@@ -1,0 +1,615 @@
+#include "MainWidget.h"
+
+#include "IPCDevFinder.h"
+#include "IpChecks.h"
+#include "QBatchSettingDlg.h"
+#include "QSaveThread.h"
+
+#include "CameraInfoView.h"
+#include "JUXCustomButtons.h"
+#include "JUXCustomCheckHeaderView.h"
+#include "JUXCustomContainers.h"
+#include "JUXCustomEdits.h"
+#include "JUXCustomLabels.h"
+#include "JUXCustomLoadingDialog.h"
+#include "JUXCustomMessageBox.h"
+#include "JUXCustomPushButton.h"
+#include "JUXCustomTableWidget.h"
+#include "ZELInterface.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include <cstring>
+
+namespace {
+
+const char* const kDetailNames[] = {"Model Name:",        "Device User ID:", "Serial Number:", "MAC Address:",
+                                    "IP Configuration:", "IP Address:",     "Subnet Mask:",   "Default Gateway:"};
+const char kNameStyle[] = "color:#323232; font-size:13px; font-family:Microsoft YaHei;";
+const char kValueStyle[] = "color:#666666; font-size:13px; font-family:Microsoft YaHei;";
+const char kEditStyle[] = "color:#666666; font-size:14px; font-family:Microsoft YaHei;";
+const char kValidStyle[] = "color:#666666; font-size:13px; font-family:Segoe UI;";
+const char kInvalidStyle[] = "color:red";
+const char kUserIdCodec[] = "GBK";
+constexpr int kUserIdBytes = 15;  // the 16-byte field always keeps its NUL
+
+QString refreshButtonStyle(const QString& base)
+{
+    return QStringLiteral(
+               "QPushButton{border:none;color:#3F85E4;font-size:13px;background:#FFFFFF;text-align:left;"
+               "image:url(:/ZEL/btn/%1.png);image-position:left;}"
+               "QPushButton:hover{color:#2C88E5;image:url(:/ZEL/btn/%1_hov.png);}"
+               "QPushButton:pressed{color:#2C88E5;image:url(:/ZEL/btn/%1_sel.png);}"
+               "QPushButton:disabled{color:#DDDDDD;image:url(:/ZEL/btn/%1_dis.png);}")
+        .arg(base);
+}
+
+bool isInUse(unsigned state)
+{
+    return state == 2 || state == 4;
+}
+
+}  // namespace
+
+MainWidget::MainWidget(QWidget* parent) : CameraToolWindow(CameraToolKind::IpConfigurator, parent)
+{
+    InitDeviceEnum();
+    Init();
+}
+
+MainWidget::~MainWidget()
+{
+    if (m_worker) {
+        // The worker may be waiting for this window to take a message: release it, then
+        // let its run end before it is deleted.
+        disconnect(m_worker, nullptr, this, nullptr);
+        while (!m_worker->wait(10))
+            QCoreApplication::removePostedEvents(this, QEvent::MetaCall);
+        delete m_worker;
+        m_worker = nullptr;
+    }
+    delete m_finder;
+    m_finder = nullptr;
+}
+
+QDevFinder* MainWidget::createFinder()
+{
+    return new IPCDevFinder();
+}
+
+bool MainWidget::Init()
+{
+    SetTitleText(tr("IP Configurator"));
+    setFixedSize(875, 563);
+    setShowDragImage(false);
+    setCanShowMax(false);
+    if (!CreateWidgets() || !CreateConnections())
+        return false;
+    CreateLayout();
+    OnBtnRefresh();
+    m_batchBtn->setEnabled(false);
+    readMaxCameraNumOnce();
+    return true;
+}
+
+bool MainWidget::CreateWidgets()
+{
+    auto* refresh = new JUXCustomPushButton(tr("Refresh"), this, JUXCustomPushButton::StylePlain);
+    refresh->setShortcut(QKeySequence(Qt::Key_F5));
+    refresh->setStyleSheet(refreshButtonStyle(QStringLiteral("refresh")));
+    refresh->setIconSize(QSize(20, 20));
+    refresh->setFixedSize(refresh->sizeHint() + QSize(5, 0));
+    setRefreshButton(refresh);
+    m_batchBtn = new JUXCustomPushButton(tr("   Batch Modify IP"), this, JUXCustomPushButton::StylePlain);
+    m_batchBtn->setStyleSheet(refreshButtonStyle(QStringLiteral("forceip")));
+    m_batchBtn->setIconSize(QSize(20, 20));
+    m_batchBtn->setFixedSize(m_batchBtn->sizeHint() + QSize(5, 0));
+    if (!InitTableWidget())
+        return false;
+
+    m_detailBox = new JUXCustomGroupBox(this);
+    m_detailBox->setFixedHeight(300);
+    m_detailBox->setStyleSheet(
+        QStringLiteral("QGroupBox{color:#323232;font-size:13px;font-weight:bold;font-family:Microsoft YaHei;}"));
+    for (int i = 0; i < 8; ++i) {
+        auto* name = new JUXCustomStaticLabel(m_detailBox);
+        auto* value = new JUXCustomStaticLabel(m_detailBox);
+        name->setStyleSheet(kNameStyle);
+        value->setStyleSheet(kValueStyle);
+        m_nameLabels.append(name);
+        m_valueLabels.append(value);
+    }
+    m_staticRadio = new JUXCustomRadioButton(tr("Static IP"), m_detailBox, 0);
+    m_dhcpRadio = new JUXCustomRadioButton(tr("DHCP"), m_detailBox, 0);
+    m_llaRadio = new JUXCustomRadioButton(tr("LLA"), m_detailBox, 0);
+    for (JUXCustomRadioButton* radio : {m_staticRadio, m_dhcpRadio, m_llaRadio}) {
+        radio->setStyleSheet(kNameStyle);
+        radio->setFixedSize(radio->sizeHint());
+    }
+    m_ipCaption = new JUXCustomStaticLabel(tr("IP Address:"), m_detailBox);
+    m_maskCaption = new JUXCustomStaticLabel(tr("Subnet Mask:"), m_detailBox);
+    m_gatewayCaption = new JUXCustomStaticLabel(tr("Default Gateway:"), m_detailBox);
+    m_userIdCaption = new JUXCustomStaticLabel(tr("Device User ID:"), m_detailBox);
+    for (JUXCustomStaticLabel* caption : {m_ipCaption, m_maskCaption, m_gatewayCaption, m_userIdCaption})
+        caption->setStyleSheet(kNameStyle);
+    m_ipEdit = new JUXCustomLineEdit(m_detailBox);
+    m_maskEdit = new JUXCustomLineEdit(m_detailBox);
+    m_gatewayEdit = new JUXCustomLineEdit(m_detailBox);
+    m_userIdEdit = new JUXCustomLineEdit(m_detailBox);
+    for (JUXCustomLineEdit* edit : {m_ipEdit, m_maskEdit, m_gatewayEdit, m_userIdEdit}) {
+        edit->setFixedWidth(200);
+        edit->setStyleSheet(kEditStyle);
+    }
+    m_saveBtn = new JUXCustomPushButton(tr("Save"), m_detailBox, JUXCustomPushButton::StylePrimary);
+    m_saveBtn->setFixedSize(90, 30);
+
+    m_worker = new QSaveThread();
+    m_batchDlg = new QBatchSettingDlg(this);
+    m_loading = new JUXCustomLoadingDialog(this);
+    return true;
+}
+
+bool MainWidget::CreateConnections()
+{
+    return connect(m_staticRadio, SIGNAL(clicked()), this, SLOT(OnSelectStaticIp())) &&
+           connect(m_dhcpRadio, SIGNAL(clicked()), this, SLOT(OnSelectDHCP())) &&
+           connect(m_llaRadio, SIGNAL(clicked()), this, SLOT(OnSelectLLA())) &&
+           connect(m_refreshBtn, SIGNAL(clicked()), this, SLOT(OnBtnRefresh())) &&
+           connect(m_finder, SIGNAL(SigEndEnumThread()), this, SLOT(OnEndRefresh())) &&
+           connect(m_saveBtn, SIGNAL(clicked()), this, SLOT(OnBtnSave())) &&
+           connect(m_table, SIGNAL(itemSelectionChanged()), this, SLOT(OnSelectItemChanged())) &&
+           connect(m_ipEdit, SIGNAL(textChanged(const QString)), this, SLOT(OnIpAddrChanged(QString))) &&
+           connect(m_maskEdit, SIGNAL(textChanged(const QString)), this, SLOT(OnSubnetMaskChanged(QString))) &&
+           connect(m_gatewayEdit, SIGNAL(textChanged(const QString)), this, SLOT(OnGatewayChanged(QString))) &&
+           connect(m_batchDlg, SIGNAL(SigOk()), this, SLOT(OnBatchSettingBtnOk())) &&
+           connect(m_worker, SIGNAL(SigEndThread()), this, SLOT(OnEndSaveThread())) &&
+           connect(m_worker, SIGNAL(SigRefresh()), this, SLOT(OnBtnRefresh())) &&
+           connect(m_batchBtn, SIGNAL(clicked()), this, SLOT(OnBatchForceIpBtn())) &&
+           connect(m_worker, SIGNAL(SigShowMsg(QString, QString)), this, SLOT(OnShowMsg(QString, QString)),
+                   Qt::BlockingQueuedConnection) &&
+           connect(m_worker, SIGNAL(SigShowBatchInfo(long, QString, bool)), this,
+                   SLOT(OnBatchSettingResult(long, QString, bool)), Qt::BlockingQueuedConnection) &&
+           connectTableSignals();
+}
+
+void MainWidget::CreateLayout()
+{
+    const bool chinese = ZELInterface::language() == QLatin1String("Zh_cn");
+
+    auto* grid = new QGridLayout;
+    grid->setContentsMargins(21, 18, 21, 18);
+    grid->setSpacing(18);
+    grid->setColumnStretch(0, 2);
+    grid->setColumnStretch(1, 3);
+    for (int i = 0; i < 8; ++i) {
+        grid->addWidget(m_nameLabels[i], i + 1, 0);
+        grid->addWidget(m_valueLabels[i], i + 1, 1);
+    }
+    auto* separator = new QLabel(m_detailBox);
+    separator->setFrameStyle(QFrame::VLine | QFrame::Sunken);
+    separator->setFixedSize(1, 250);
+    separator->setStyleSheet(QStringLiteral("background:rgba(153, 153, 153, 20%);"));
+
+    auto* edit = new QVBoxLayout;
+    edit->addWidget(m_staticRadio);
+    edit->addSpacing(10);
+    auto* addressRow = new QHBoxLayout;
+    addressRow->addSpacing(20);
+    auto* captions = new QVBoxLayout;
+    captions->setSpacing(8);
+    captions->addWidget(m_ipCaption);
+    captions->addWidget(m_maskCaption);
+    captions->addWidget(m_gatewayCaption);
+    addressRow->addLayout(captions);
+    addressRow->addSpacing(20);
+    auto* editors = new QVBoxLayout;
+    editors->setSpacing(8);
+    editors->addWidget(m_ipEdit);
+    editors->addWidget(m_maskEdit);
+    editors->addWidget(m_gatewayEdit);
+    addressRow->addLayout(editors);
+    edit->addLayout(addressRow);
+    edit->addSpacing(18);
+    edit->addWidget(m_dhcpRadio);
+    edit->addSpacing(10);
+    edit->addWidget(m_llaRadio);
+    auto* userRow = new QHBoxLayout;
+    userRow->addSpacing(18);
+    userRow->addWidget(m_userIdCaption);
+    userRow->addSpacing(chinese ? 12 : 28);
+    userRow->addWidget(m_userIdEdit);
+    edit->addLayout(userRow);
+    auto* saveRow = new QHBoxLayout;
+    saveRow->addStretch();
+    saveRow->addWidget(m_saveBtn);
+    saveRow->addSpacing(chinese ? 100 : 55);
+    edit->addLayout(saveRow);
+    edit->addSpacing(10);
+
+    auto* inside = new QHBoxLayout(m_detailBox);
+    inside->addLayout(grid, 1);
+    inside->addWidget(separator);
+    inside->addSpacing(20);
+    inside->addLayout(edit, 1);
+
+    auto* top = new QHBoxLayout;
+    top->addWidget(m_refreshBtn);
+    top->addSpacing(10);
+    top->addWidget(m_batchBtn);
+    top->addStretch();
+    auto* main = new QVBoxLayout;
+    main->setContentsMargins(18, 8, 18, 8);
+    main->addLayout(top);
+    main->addWidget(m_table);
+    main->addSpacing(10);
+    main->addWidget(m_detailBox);
+    main->addSpacing(10);
+    SetLayoutEx(main);
+}
+
+bool MainWidget::IsValidIpAddress(const QString& text) { return ipchecks::isValidIpAddress(text); }
+bool MainWidget::IsValidGateway(const QString& text) { return ipchecks::isValidGateway(text); }
+bool MainWidget::IsValidSubnetMask(const QString& text) { return ipchecks::isValidSubnetMask(text); }
+
+QString MainWidget::IpConfigText(uint32_t bits)
+{
+    return QObject::tr(ipchecks::ipConfigTextKey(bits));
+}
+
+void MainWidget::updateToolColumns(int row, const StructDeviceInfo& info)
+{
+    const CameraInfoView view(info.cameraInfo);
+    QTableWidgetItem* configItem = m_table->item(row, 6);
+    if (!configItem)
+        return;
+    configItem->setText(IpConfigText(view.gigeIpConfig()));
+    QTableWidgetItem* ipItem = m_table->item(row, 7);
+    if (!ipItem)
+        return;
+    ipItem->setText(ZELInterface::numIP2StrIP(static_cast<int>(view.gigeIp())));
+    if (row == m_detailRow || m_detailRow < 0)
+        m_table->selectRow(row);
+    if (row == m_detailRow)
+        OnSelectItemChanged();
+}
+
+void MainWidget::updateOperationButtons(Qt::CheckState)
+{
+    m_batchBtn->setEnabled(AnyRowChecked());
+}
+
+void MainWidget::showLimitMessage(const QString& title, const QString& text)
+{
+    OnShowMsg(title, text);
+}
+
+void MainWidget::OnShowMsg(QString strTitle, QString strContent)
+{
+    JUXCustomMessageBox::simple(this, strContent, QString(), strTitle, 0);
+}
+
+bool MainWidget::currentCamera(long* id, StructDeviceInfo* info) const
+{
+    const int row = m_table->currentRow();
+    const QTableWidgetItem* item = row >= 0 ? m_table->item(row, 0) : nullptr;
+    if (!item)
+        return false;
+    *id = item->data(kCameraIdRole).value<long>();
+    const auto found = m_devices.constFind(*id);
+    if (found == m_devices.constEnd())
+        return false;
+    *info = found.value();
+    return true;
+}
+
+void MainWidget::OnSelectItemChanged()
+{
+    const int row = m_table->currentRow();
+    if (row < 0 || m_table->currentColumn() < 0)
+        return;
+    long id = 0;
+    StructDeviceInfo info;
+    if (!currentCamera(&id, &info))
+        return;
+    ShowDeviceDetail(row);
+    m_detailRow = row;
+    ApplyDeviceState(info.deviceState);
+}
+
+void MainWidget::ShowDeviceDetail(int row)
+{
+    // The composed operation: editors, user ID, then the detail box.
+    FillIpSettings(row);
+    if (QTableWidgetItem* user = m_table->item(row, 2))
+        m_userIdEdit->setText(user->text());
+    const int columns[] = {1, 2, 3, 4, 6, 7};
+    for (int c : columns)
+        if (!m_table->item(row, c))
+            return;
+    const long id = m_table->item(row, 0) ? m_table->item(row, 0)->data(kCameraIdRole).value<long>() : -1;
+    const auto found = m_devices.constFind(id);
+    if (found == m_devices.constEnd())
+        return;
+    const CameraInfoView view(found.value().cameraInfo);
+    m_detailBox->setTitle(QStringLiteral("%1(%2)").arg(m_table->item(row, 2)->text(), m_table->item(row, 3)->text()));
+    for (int i = 0; i < 8; ++i)
+        m_nameLabels[i]->setText(tr(kDetailNames[i]));
+    for (int i = 0; i < 6; ++i)
+        m_valueLabels[i]->setText(m_table->item(row, columns[i])->text());
+    m_valueLabels[6]->setText(ZELInterface::numIP2StrIP(static_cast<int>(view.gigeMask())));
+    m_valueLabels[7]->setText(ZELInterface::numIP2StrIP(static_cast<int>(view.gigeGateway())));
+}
+
+QString MainWidget::detailValue(int pair) const
+{
+    return pair >= 0 && pair < m_valueLabels.size() ? m_valueLabels[pair]->text() : QString();
+}
+
+void MainWidget::FillIpSettings(int row)
+{
+    const QTableWidgetItem* first = m_table->item(row, 0);
+    if (!first)
+        return;
+    const auto found = m_devices.constFind(first->data(kCameraIdRole).value<long>());
+    if (found == m_devices.constEnd())
+        return;
+    const CameraInfoView view(found.value().cameraInfo);
+    const QString text = IpConfigText(view.gigeIpConfig());
+    if (text == QObject::tr("Static IP")) {
+        m_staticRadio->setChecked(true);
+        m_ipEdit->setText(ZELInterface::numIP2StrIP(static_cast<int>(view.gigeIp())));
+        m_maskEdit->setText(ZELInterface::numIP2StrIP(static_cast<int>(view.gigeMask())));
+        m_gatewayEdit->setText(ZELInterface::numIP2StrIP(static_cast<int>(view.gigeGateway())));
+        return;
+    }
+    if (text == QObject::tr("DHCP"))
+        m_dhcpRadio->setChecked(true);
+    else
+        m_llaRadio->setChecked(true);
+    FillDefaultStaticIp();
+}
+
+void MainWidget::FillDefaultStaticIp()
+{
+    long id = 0;
+    StructDeviceInfo info;
+    if (!currentCamera(&id, &info))
+        return;
+    const uint32_t host = CameraInfoView(info.cameraInfo).gigeHostIp();
+    m_ipEdit->setText(ipchecks::proposedAddressPrefix(host));
+    m_maskEdit->setText(QStringLiteral("255.255.255.0"));
+    m_gatewayEdit->setText(ipchecks::proposedGateway(host));
+}
+
+void MainWidget::setAddressEditorsEnabled(bool enabled)
+{
+    for (QWidget* w : std::initializer_list<QWidget*>{m_ipCaption, m_maskCaption, m_gatewayCaption, m_ipEdit,
+                                                      m_maskEdit, m_gatewayEdit})
+        w->setEnabled(enabled);
+}
+
+void MainWidget::ApplyDeviceState(unsigned int state)
+{
+    if (isInUse(state)) {
+        for (QWidget* w : std::initializer_list<QWidget*>{m_staticRadio, m_dhcpRadio, m_llaRadio, m_userIdCaption,
+                                                          m_userIdEdit, m_saveBtn})
+            w->setEnabled(false);
+        setAddressEditorsEnabled(false);
+        return;
+    }
+    setAddressEditorsEnabled(m_staticRadio->isChecked());
+    for (QWidget* w : std::initializer_list<QWidget*>{m_staticRadio, m_dhcpRadio, m_llaRadio})
+        w->setEnabled(true);
+    m_userIdCaption->setEnabled(state == 1);
+    m_userIdEdit->setEnabled(state == 1);
+    m_saveBtn->setEnabled(true);
+}
+
+void MainWidget::OnSelectStaticIp()
+{
+    long id = 0;
+    StructDeviceInfo info;
+    if (!currentCamera(&id, &info))
+        return;
+    const CameraInfoView view(info.cameraInfo);
+    if (IpConfigText(view.gigeIpConfig()) == QObject::tr("Static IP")) {
+        m_ipEdit->setText(ZELInterface::numIP2StrIP(static_cast<int>(view.gigeIp())));
+        m_maskEdit->setText(ZELInterface::numIP2StrIP(static_cast<int>(view.gigeMask())));
+        m_gatewayEdit->setText(ZELInterface::numIP2StrIP(static_cast<int>(view.gigeGateway())));
+    } else {
+        FillDefaultStaticIp();
+    }
+    ApplyDeviceState(info.deviceState);
+    OnIpAddrChanged(m_ipEdit->text());
+}
+
+void MainWidget::OnSelectDHCP()
+{
+    long id = 0;
+    StructDeviceInfo info;
+    if (!currentCamera(&id, &info))
+        return;
+    ApplyDeviceState(info.deviceState);
+    setAddressEditorsEnabled(false);
+}
+
+void MainWidget::OnSelectLLA()
+{
+    OnSelectDHCP();
+}
+
+void MainWidget::applyEditorCheck(JUXCustomLineEdit* edit, bool valid, bool* flag, bool other1, bool other2)
+{
+    if (valid) {
+        edit->setStyleSheet(kValidStyle);
+        *flag = true;
+        if (other1 && other2)
+            m_saveBtn->setEnabled(true);
+    } else {
+        edit->setStyleSheet(kInvalidStyle);
+        *flag = false;
+        m_saveBtn->setEnabled(false);
+    }
+}
+
+void MainWidget::OnIpAddrChanged(QString text)
+{
+    if (!m_staticRadio->isChecked())
+        return;
+    applyEditorCheck(m_ipEdit, IsValidIpAddress(text), &m_ipValid, m_maskValid, m_gatewayValid);
+}
+
+void MainWidget::OnSubnetMaskChanged(QString text)
+{
+    applyEditorCheck(m_maskEdit, IsValidSubnetMask(text), &m_maskValid, m_ipValid, m_gatewayValid);
+}
+
+void MainWidget::OnGatewayChanged(QString text)
+{
+    applyEditorCheck(m_gatewayEdit, IsValidGateway(text), &m_gatewayValid, m_ipValid, m_maskValid);
+}
+
+void MainWidget::OnBtnSave()
+{
+    ClearResultColumn();
+    long id = 0;
+    StructDeviceInfo info;
+    if (!currentCamera(&id, &info))
+        return;
+    const CameraDeviceInfo current = info.cameraInfo;
+    CameraDeviceInfo next = current;
+    WOX_GIGE_DEVICE_INFO& gige = next.SpecialInfo.stGigEInfo;
+    const uint32_t bits = current.SpecialInfo.stGigEInfo.nIpCfgCurrent;
+    if (m_staticRadio->isChecked()) {
+        if (!(bits & 1u))
+            gige.nIpCfgCurrent = kIpModeStatic;
+        gige.nCurrentIp = ZELInterface::strIP2IntIP(m_ipEdit->text());
+        gige.nCurrentSubNetMask = ZELInterface::strIP2IntIP(m_maskEdit->text());
+        gige.nDefultGateWay = ZELInterface::strIP2IntIP(m_gatewayEdit->text());
+    } else if (m_dhcpRadio->isChecked()) {
+        if (!((bits & 2u) && !(bits & 1u)))
+            gige.nIpCfgCurrent = kIpModeDhcp;
+    } else {
+        gige.nIpCfgCurrent = kIpModeLla;
+    }
+    std::memset(gige.chUserDefinedName, 0, sizeof gige.chUserDefinedName);
+    ZELInterface::string2Uchar(m_userIdEdit->text(), reinterpret_cast<unsigned char*>(gige.chUserDefinedName),
+                               kUserIdBytes, kUserIdCodec);
+    gige.chUserDefinedName[kUserIdBytes] = '\0';
+
+    m_saveBtn->setEnabled(false);
+    m_refreshBtn->setEnabled(false);
+    m_batchBtn->setEnabled(AnyRowChecked());
+    m_worker->SetSingleTask(m_devices.values(), current, next);
+    m_worker->start(QThread::InheritPriority);
+    ShowLoadingDialog(true, tr("Saving..."));
+}
+
+void MainWidget::ShowLoadingDialog(bool show, const QString& text)
+{
+    if (show) {
+        m_loading->SetLabelText(text);
+        m_loading->exec();
+    } else {
+        m_loading->done(0);
+    }
+}
+
+void MainWidget::OnEndSaveThread()
+{
+    m_saveBtn->setEnabled(true);
+    m_refreshBtn->setEnabled(true);
+    m_batchBtn->setEnabled(AnyRowChecked());
+    ShowLoadingDialog(false);
+}
+
+void MainWidget::OnBatchForceIpBtn()
+{
+    long id = 0;
+    StructDeviceInfo info;
+    if (!currentCamera(&id, &info))
+        return;
+    ClearResultColumn();
+    m_batchDlg->SetDeviceInfo(info.cameraInfo.SpecialInfo.stGigEInfo);
+    m_batchDlg->exec();
+}
+
+void MainWidget::OnBatchSettingBtnOk()
+{
+    m_saveBtn->setEnabled(false);
+    m_batchBtn->setEnabled(false);
+    m_refreshBtn->setEnabled(false);
+    BatchIpSetting setting;
+    m_batchDlg->GetSetting(setting);
+    QList<StructDeviceInfo> devices;
+    for (int r = 0; r < m_table->rowCount(); ++r) {
+        const QTableWidgetItem* item = m_table->item(r, 0);
+        if (!item)
+            break;
+        const auto found = m_devices.constFind(item->data(kCameraIdRole).value<long>());
+        if (found != m_devices.constEnd() && m_table->cellCheckState(r, 0) == Qt::Checked)
+            devices.append(found.value());
+    }
+    m_worker->SetBatchTask(devices, setting);
+    m_worker->start(QThread::InheritPriority);
+    ShowLoadingDialog(true, tr("Configuring..."));
+}
+
+void MainWidget::OnBatchSettingResult(long lCamID, QString strMsg, bool bFailed)
+{
+    const int row = FindRowByCamId(lCamID);
+    if (row < 0)
+        return;
+    writeResult(row, strMsg, bFailed, tr("The Reasons of Failure :"));
+}
+
+void MainWidget::ResetDetail()
+{
+    m_detailBox->setTitle(QString());
+    for (JUXCustomStaticLabel* label : m_valueLabels)
+        label->clear();
+    m_staticRadio->setChecked(true);
+    for (QWidget* w : std::initializer_list<QWidget*>{m_staticRadio, m_dhcpRadio, m_llaRadio, m_userIdCaption,
+                                                      m_userIdEdit, m_saveBtn, m_batchBtn})
+        w->setEnabled(false);
+    setAddressEditorsEnabled(false);
+}
+
+void MainWidget::RetranslateUi()
+{
+    SetTitleText(tr("IP Configurator"));
+    m_staticRadio->setText(tr("Static IP"));
+    m_dhcpRadio->setText(tr("DHCP"));
+    m_llaRadio->setText(tr("LLA"));
+    m_ipCaption->setText(tr("IP Address:"));
+    m_maskCaption->setText(tr("Subnet Mask:"));
+    m_gatewayCaption->setText(tr("Default Gateway:"));
+    m_userIdCaption->setText(tr("Device User ID:"));
+    m_saveBtn->setText(tr("Save"));
+    m_batchBtn->setText(tr("   Batch Modify IP"));
+    m_refreshBtn->setText(tr("Refresh"));
+    QStringList labels;
+    for (const CameraTableColumn& column : spec().columns)
+        labels << (column.label[0] ? tr(column.label) : QString());
+    m_table->setHorizontalHeaderLabels(labels);
+    for (int i = 0; i < 8; ++i)
+        m_nameLabels[i]->setText(tr(kDetailNames[i]));
+}
+
+void MainWidget::changeEvent(QEvent* event)
+{
+    CameraToolWindow::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange && m_saveBtn)
+        RetranslateUi();
+}
+
+void MainWidget::keyPressEvent(QKeyEvent* event)
+{
+    event->ignore();  // Escape must not close the tool; F5 works through the shortcut
+}

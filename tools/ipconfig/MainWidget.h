@@ -1,0 +1,109 @@
+// The window of DORV_Ip_Configurator: the GigE camera table, the details of the selected
+// camera, its IP configuration editors, and the batch change of the checked cameras.
+#pragma once
+
+#include "CameraToolWindow.h"
+
+class JUXCustomGroupBox;
+class JUXCustomLineEdit;
+class JUXCustomLoadingDialog;
+class JUXCustomRadioButton;
+class JUXCustomStaticLabel;
+class QBatchSettingDlg;
+class QSaveThread;
+
+class MainWidget : public CameraToolWindow
+{
+    Q_OBJECT
+public:
+    explicit MainWidget(QWidget* parent = nullptr);
+    ~MainWidget() override;
+
+    static bool IsValidIpAddress(const QString& text);
+    static bool IsValidGateway(const QString& text);
+    static bool IsValidSubnetMask(const QString& text);
+    static QString IpConfigText(uint32_t ipConfigBits);
+
+    void ApplyDeviceState(unsigned int state);
+    void ShowDeviceDetail(int row);
+    void FillIpSettings(int row);
+    void FillDefaultStaticIp();
+    bool AnyRowChecked() const { return CountCheckedRows() > 0; }
+    void RetranslateUi();
+    void ResetDetail();
+    void ShowLoadingDialog(bool show, const QString& text = QString());
+
+    // Widgets, for the tests.
+    int detailRow() const { return m_detailRow; }
+    JUXCustomPushButton* batchButton() const { return m_batchBtn; }
+    JUXCustomPushButton* saveButton() const { return m_saveBtn; }
+    JUXCustomRadioButton* staticRadio() const { return m_staticRadio; }
+    JUXCustomRadioButton* dhcpRadio() const { return m_dhcpRadio; }
+    JUXCustomRadioButton* llaRadio() const { return m_llaRadio; }
+    JUXCustomLineEdit* ipEdit() const { return m_ipEdit; }
+    JUXCustomLineEdit* maskEdit() const { return m_maskEdit; }
+    JUXCustomLineEdit* gatewayEdit() const { return m_gatewayEdit; }
+    JUXCustomLineEdit* userIdEdit() const { return m_userIdEdit; }
+    JUXCustomGroupBox* detailBox() const { return m_detailBox; }
+    QString detailValue(int pair) const;
+    QBatchSettingDlg* batchDialog() const { return m_batchDlg; }
+    QSaveThread* worker() const { return m_worker; }
+
+public slots:
+    void OnSelectStaticIp();
+    void OnSelectDHCP();
+    void OnSelectLLA();
+    void OnBtnSave();
+    void OnSelectItemChanged();
+    void OnIpAddrChanged(QString text);
+    void OnSubnetMaskChanged(QString text);
+    void OnGatewayChanged(QString text);
+    void OnEndSaveThread();
+    void OnBatchForceIpBtn();
+    void OnBatchSettingBtnOk();
+    void OnBatchSettingResult(long lCamID, QString strMsg, bool bFailed);
+    void OnShowMsg(QString strTitle, QString strContent);
+
+protected:
+    QDevFinder* createFinder() override;
+    void updateToolColumns(int row, const StructDeviceInfo& info) override;
+    void updateOperationButtons(Qt::CheckState headerState) override;
+    void showLimitMessage(const QString& title, const QString& text) override;
+    void changeEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    bool Init();
+    bool CreateWidgets();
+    bool CreateConnections();
+    void CreateLayout();
+    // The camera of the current row; false when there is none or it is not in the map.
+    bool currentCamera(long* id, StructDeviceInfo* info) const;
+    void setAddressEditorsEnabled(bool enabled);
+    void applyEditorCheck(JUXCustomLineEdit* edit, bool valid, bool* flag, bool other1, bool other2);
+
+    bool m_ipValid = false;
+    bool m_maskValid = true;
+    bool m_gatewayValid = true;
+    int m_detailRow = -1;
+
+    JUXCustomPushButton* m_batchBtn = nullptr;
+    JUXCustomGroupBox* m_detailBox = nullptr;
+    QList<JUXCustomStaticLabel*> m_nameLabels;
+    QList<JUXCustomStaticLabel*> m_valueLabels;
+    JUXCustomRadioButton* m_staticRadio = nullptr;
+    JUXCustomRadioButton* m_dhcpRadio = nullptr;
+    JUXCustomRadioButton* m_llaRadio = nullptr;
+    JUXCustomStaticLabel* m_ipCaption = nullptr;
+    JUXCustomStaticLabel* m_maskCaption = nullptr;
+    JUXCustomStaticLabel* m_gatewayCaption = nullptr;
+    JUXCustomStaticLabel* m_userIdCaption = nullptr;
+    JUXCustomLineEdit* m_ipEdit = nullptr;
+    JUXCustomLineEdit* m_maskEdit = nullptr;
+    JUXCustomLineEdit* m_gatewayEdit = nullptr;
+    JUXCustomLineEdit* m_userIdEdit = nullptr;
+    JUXCustomPushButton* m_saveBtn = nullptr;
+    QSaveThread* m_worker = nullptr;
+    QBatchSettingDlg* m_batchDlg = nullptr;
+    JUXCustomLoadingDialog* m_loading = nullptr;
+};

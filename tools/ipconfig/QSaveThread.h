@@ -1,0 +1,75 @@
+// The IP configurator's worker: changes one camera (IP configuration type, address, mask,
+// gateway, user-defined name) or a batch of cameras (configuration type and, for static,
+// consecutive addresses) through the camera SDK, and the user-defined name through a
+// GenICam node map of the camera's XML. One worker per window, one task at a time.
+#pragma once
+
+#include "BatchIpSetting.h"
+
+#include "StructDeviceInfo.h"
+
+#include <QList>
+#include <QMutex>
+#include <QThread>
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+namespace GenApi {
+class CNodeMapRef;
+}
+
+class QSaveThread : public QThread
+{
+    Q_OBJECT
+public:
+    enum TaskKind : uint32_t { SingleTask = 0, BatchTask = 1 };
+
+    explicit QSaveThread(QObject* parent = nullptr);
+    ~QSaveThread() override;  // waits for a running task
+
+    // Ignored while a task runs.
+    void SetSingleTask(const QList<StructDeviceInfo>& devices, const CameraDeviceInfo& currentBlock,
+                       const CameraDeviceInfo& newBlock);
+    void SetBatchTask(const QList<StructDeviceInfo>& devices, const BatchIpSetting& setting);
+    bool isTaskRunning() const { return m_running; }
+
+    // Dotted text to an address: exactly four parts, else false.
+    static bool DottedToAddress(const QString& text, uint32_t* address);
+
+signals:
+    void SigShowMsg(QString strTitle, QString strContent);
+    void SigShowBatchInfo(long lCamID, QString srInfo, bool bFailed);
+    void SigRefresh();
+    void SigEndThread();
+
+protected:
+    void run() override;
+
+private:
+    bool CreateDevice();
+    bool SetIPConfigType();
+    bool SetIPAddrSubMaskAndGateWay();
+    bool LoadXMLFile();
+    bool SetDeviceUserID();
+    void Cleanup();
+    void RunBatch();
+    void ReleaseRunState();
+
+    static constexpr unsigned kXmlBufferSize = 0x300000;
+
+    std::atomic<bool> m_running{false};
+    // The task, written by the window before start and read by the run.
+    mutable QMutex m_taskLock;  // guards the task fields below between window and run
+    uint32_t m_taskKind = SingleTask;
+    QList<StructDeviceInfo> m_devices;
+    CameraDeviceInfo m_current{};
+    CameraDeviceInfo m_new{};
+    BatchIpSetting m_setting;
+
+    // Run state: the worker's thread only.
+    void* m_handle = nullptr;
+    std::unique_ptr<GenApi::CNodeMapRef> m_nodeMap;
+    std::vector<unsigned char> m_xmlBuffer;
+};

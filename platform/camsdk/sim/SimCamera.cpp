@@ -1118,9 +1118,10 @@ void SimCamera::streamLoop()
         const auto period = std::chrono::duration_cast<Clock::duration>(
             std::chrono::duration<double>(1.0 / std::max(0.01, m_settings.frameRate)));
         m_nextFrame += period;
-        // A sensor that fell behind does not catch up in a burst, which no link could carry:
-        // the exposures it missed never happen.
-        if (m_nextFrame + period < now)
+        // The sensor keeps its own pace: frames this thread was late for still come, stamped
+        // with their exposure times, as a driver's ring hands over what it held. Only after a
+        // long stall does the schedule start again from now.
+        if (m_nextFrame + std::chrono::milliseconds(100) < now)
             m_nextFrame = now;
     }
 }

@@ -97,12 +97,15 @@ protected:
     }
 
     // The default set plus the line-scan camera.
-    void useFourCameras()
+    void useFourCameras() { useCameraCount(4); }
+
+    // The default models in turn, `count` cameras.
+    void useCameraCount(int count)
     {
         const QString path = tempPath(QStringLiteral("SimCameras.ini"));
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("[Cameras]\nCount=4\n");
+        file.write(QByteArray("[Cameras]\nCount=") + QByteArray::number(count) + "\n");
         file.close();
         qputenv("DORV_SIM_CAMERAS", path.toLocal8Bit());
         m_ownCameraSet = true;

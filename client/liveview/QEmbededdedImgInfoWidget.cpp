@@ -1,0 +1,285 @@
+#include "QEmbededdedImgInfoWidget.h"
+
+#include "CameraLookup.h"
+#include "JUXCustomTreeWidget.h"
+#include "QCameraTask.h"
+#include "QCameraTaskList.h"
+
+#include <QEvent>
+#include <QHeaderView>
+#include <QPalette>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <new>
+
+namespace {
+
+// Per row: selector entry, mask bit in chunk mode, mask bit in frame-spec mode.
+struct RowInfo {
+    const char* entry;
+    int chunkBit;
+    int frameSpecBit;
+};
+const RowInfo kRowInfo[QEmbededdedImgInfoWidget::kRows] = {
+    {"Timestamp", 1, 0},       {"Gain", 2, 1},            {"Exposure", 3, 2},
+    {"BrightnessInfo", 4, 3},  {"WhiteBalance", 20, 4},   {"Framecounter", 5, 5},
+    {"ExtTriggerCount", 6, 6}, {"LineInputOutput", 7, 7}, {"ROIPosition", 21, 8},
+};
+
+const char* const kInvalid[QEmbededdedImgInfoWidget::kRows] = {
+    "Second_count: --  Cycle_count: --  Cycle_offset: --",
+    "--",
+    "--",
+    "--",
+    "R: --  G: --  B: --",
+    "--",
+    "--",
+    "Input: --  Output: --",
+    "OffsetX: -- OffsetY: --  Width: -- Height: --",
+};
+
+QEmbededdedImgInfoWidget::SelectorEntries& selectorEntries()
+{
+    static QEmbededdedImgInfoWidget::SelectorEntries lookup;
+    return lookup;
+}
+
+QString eightBits(int32_t value)
+{
+    return QString::number(uint32_t(value) & 0xFFu, 2).rightJustified(8, QLatin1Char('0'));
+}
+
+int registerRecordType()
+{
+    return qRegisterMetaType<EmbeddedFrameInfo>("EMBEDDED_IMAGE_INFO");
+}
+
+}  // namespace
+
+void QEmbededdedImgInfoWidget::SetSelectorEntriesLookup(SelectorEntries lookup)
+{
+    selectorEntries() = std::move(lookup);
+}
+
+const char* QEmbededdedImgInfoWidget::SelectorEntryOf(int row)
+{
+    return row >= 0 && row < kRows ? kRowInfo[row].entry : "";
+}
+
+QEmbededdedImgInfoWidget::QEmbededdedImgInfoWidget(QWidget* parent) : QWidget(parent)
+{
+    static const int registered = registerRecordType();
+    (void)registered;
+    QPalette pal = palette();
+    pal.setBrush(QPalette::All, QPalette::Window, QBrush(QColor(218, 226, 230), Qt::SolidPattern));
+    setPalette(pal);
+    setAutoFillBackground(true);
+
+    m_tree = new (std::nothrow) JUXCustomTreeWidget(this);
+    m_infoTimer = new (std::nothrow) QTimer;
+    m_visibleTimer = new (std::nothrow) QTimer;
+    if (!m_tree || !m_infoTimer || !m_visibleTimer) {
+        delete m_tree;
+        delete m_infoTimer;
+        delete m_visibleTimer;
+        throw std::bad_alloc();
+    }
+    m_tree->setHeaderHidden(true);
+    m_tree->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_tree->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_tree->setColumnCount(1);
+    m_tree->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    m_tree->header()->setStretchLastSection(true);
+    m_tree->setFrameStyle(QFrame::NoFrame);
+    for (int row = 0; row < kRows; ++row) {
+        m_titles[size_t(row)] = new QTreeWidgetItem(m_tree);
+        m_values[size_t(row)] = new QTreeWidgetItem(m_titles[size_t(row)]);
+        m_values[size_t(row)]->setText(0, QStringLiteral("--"));
+        m_titles[size_t(row)]->setExpanded(true);
+    }
+    SetTitles();
+
+    m_layout = new QVBoxLayout(this);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->addSpacing(10);
+    m_layout->addWidget(m_tree);
+
+    if (!connect(m_infoTimer, SIGNAL(timeout()), this, SLOT(OnEmbeddedInfoTimer()))
+        || !connect(m_visibleTimer, SIGNAL(timeout()), this, SLOT(OnEmbeddedVisibleTimer()))) {
+        delete m_infoTimer;
+        delete m_visibleTimer;
+        throw std::bad_alloc();
+    }
+    for (int row = 0; row < kRows; ++row)
+        m_values[size_t(row)]->setText(0, QString::fromLatin1(kInvalid[row]));
+    if (!m_infoTimer->isActive())
+        m_infoTimer->start(kInfoTimerMs);
+    if (!m_visibleTimer->isActive())
+        m_visibleTimer->start(kVisibleTimerMs);
+    UpdateItemVisibility();
+    UpdateValues();
+}
+
+QEmbededdedImgInfoWidget::~QEmbededdedImgInfoWidget()
+{
+    delete m_tree;
+    m_tree = nullptr;
+    m_infoTimer->stop();
+    m_visibleTimer->stop();
+    delete m_infoTimer;
+    delete m_visibleTimer;
+}
+
+QTreeWidgetItem* QEmbededdedImgInfoWidget::TitleItem(int row) const
+{
+    return row >= 0 && row < kRows ? m_titles[size_t(row)] : nullptr;
+}
+
+QTreeWidgetItem* QEmbededdedImgInfoWidget::ValueItem(int row) const
+{
+    return row >= 0 && row < kRows ? m_values[size_t(row)] : nullptr;
+}
+
+void QEmbededdedImgInfoWidget::SetTitles()
+{
+    const QString titles[kRows] = {tr("Timestamp"),     tr("Gain"),         tr("Exposure Time"),
+                                   tr("Brightness"),    tr("White Balance"), tr("Frame Number"),
+                                   tr("Triggering Number"), tr("Alarm Input/Output"), tr("ROI")};
+    for (int row = 0; row < kRows; ++row) {
+        if (m_titles[size_t(row)])
+            m_titles[size_t(row)]->setText(0, titles[row]);
+    }
+}
+
+void QEmbededdedImgInfoWidget::SetCamera(int cameraId)
+{
+    m_cameraId = cameraId;
+    UpdateItemVisibility();
+    UpdateValues();
+}
+
+std::array<QString, QEmbededdedImgInfoWidget::kRows> QEmbededdedImgInfoWidget::ValueTexts(
+    uint32_t mask, const EmbeddedFrameInfo& info, bool chunkMode)
+{
+    std::array<QString, kRows> texts;
+    for (int row = 0; row < kRows; ++row) {
+        const int bit = chunkMode ? kRowInfo[row].chunkBit : kRowInfo[row].frameSpecBit;
+        const bool valid = (mask >> bit) & 1u;
+        QString text;
+        if (valid) {
+            switch (row) {
+            case 0:
+                text = QStringLiteral("Second_count: %1  Cycle_count: %2  Cycle_offset: %3")
+                           .arg(info.secondCount)
+                           .arg(info.cycleCount)
+                           .arg(info.cycleOffset);
+                break;
+            case 1:
+                if (info.gain >= 0.0f)
+                    text = QString::number(double(info.gain), 'f', 6);
+                break;
+            case 2: {
+                const float product = info.exposureTime * info.exposureScale;
+                if (product >= 0.0f)
+                    text = QString::number(double(product), 'f', 6);
+                break;
+            }
+            case 3:
+                text = QString::number(info.averageBrightness);
+                break;
+            case 4:
+                text = QStringLiteral("R: %1  G: %2  B: %3").arg(info.red).arg(info.green).arg(info.blue);
+                break;
+            case 5:
+                text = QString::number(info.frameCounter);
+                break;
+            case 6:
+                text = QString::number(info.triggerIndex);
+                break;
+            case 7:
+                if (info.inputLines >= 0 && info.outputLines >= 0)
+                    text = QStringLiteral("Input: %1  Output: %2").arg(eightBits(info.inputLines), eightBits(info.outputLines));
+                break;
+            case 8:
+                text = QStringLiteral("OffsetX: %1 OffsetY: %2  Width: %3 Height: %4")
+                           .arg(info.offsetX)
+                           .arg(info.offsetY)
+                           .arg(info.width)
+                           .arg(info.height);
+                break;
+            default:
+                break;
+            }
+        }
+        texts[size_t(row)] = text.isEmpty() ? QString::fromLatin1(kInvalid[row]) : text;
+    }
+    return texts;
+}
+
+void QEmbededdedImgInfoWidget::UpdateValues()
+{
+    if (isHidden())
+        return;
+    QCameraTask* task = liveview::FindTask(m_cameraId);
+    if (!task || !task->IsConnected())
+        return;
+    uint32_t mask = 0;
+    EmbeddedFrameInfo info{};
+    task->GetEmbeddedInfo(mask, info);
+    const std::array<QString, kRows> texts = ValueTexts(mask, info, task->IsChunkModeActive());
+    for (int row = 0; row < kRows; ++row)
+        m_values[size_t(row)]->setText(0, texts[size_t(row)]);
+}
+
+void QEmbededdedImgInfoWidget::SetRowsVisible(const std::array<bool, kRows>& visible)
+{
+    for (int row = 0; row < kRows; ++row) {
+        m_titles[size_t(row)]->setHidden(!visible[size_t(row)]);
+        m_values[size_t(row)]->setHidden(!visible[size_t(row)]);
+    }
+}
+
+void QEmbededdedImgInfoWidget::UpdateItemVisibility()
+{
+    for (int row = 0; row < kRows; ++row) {
+        if (!m_titles[size_t(row)] || !m_values[size_t(row)])
+            return;
+    }
+    std::array<bool, kRows> visible{};
+    if (m_cameraId >= 0 && !QCameraTaskList::GetInstance())
+        return;
+    QCameraTask* task = liveview::FindTask(m_cameraId);
+    if (!task) {
+        SetRowsVisible(visible);
+        return;
+    }
+    const QString selector = task->IsChunkModeActive() ? QStringLiteral("ChunkSelector")
+                                                       : QStringLiteral("FrameSpecInfoSelector");
+    QStringList names;
+    if (!selectorEntries() || !selectorEntries()(m_cameraId, selector, &names)) {
+        SetRowsVisible(visible);
+        return;
+    }
+    for (int row = 0; row < kRows; ++row)
+        visible[size_t(row)] = names.contains(QString::fromLatin1(kRowInfo[row].entry), Qt::CaseInsensitive);
+    SetRowsVisible(visible);
+}
+
+void QEmbededdedImgInfoWidget::OnEmbeddedInfoTimer()
+{
+    UpdateValues();
+}
+
+void QEmbededdedImgInfoWidget::OnEmbeddedVisibleTimer()
+{
+    if (!isHidden())
+        UpdateItemVisibility();
+}
+
+void QEmbededdedImgInfoWidget::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange)
+        SetTitles();
+}

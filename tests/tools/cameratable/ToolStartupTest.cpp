@@ -80,8 +80,9 @@ TEST_F(ToolStartupTest, MissingTranslationsLeaveTheToolInEnglish)
         ToolStartup startup(c);
         EXPECT_FALSE(startup.LoadTranslators(QStringLiteral("Zh_cn")));
         EXPECT_TRUE(QCoreApplication::translate("MainWidget", "Refresh") == QStringLiteral("Refresh"));
-        if (variant == ToolConstants::LoadAllThenApply)
+        if (variant == ToolConstants::LoadAllThenApply) {
             EXPECT_EQ(startup.currentLanguage(), QStringLiteral("En"));
+        }
         // English needs no file in the install-each variant; the load-all variant still loads first.
         EXPECT_EQ(startup.LoadTranslators(QStringLiteral("En")), variant == ToolConstants::InstallEachOnLoad);
     }

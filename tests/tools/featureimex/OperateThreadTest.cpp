@@ -126,8 +126,9 @@ TEST_F(OperateThreadTest, ExportWithoutDescriptionOrFolderEndsQuietly)
         EXPECT_EQ(events, (QStringList{QStringLiteral("begin 3"), QStringLiteral("end 3 ") + c.folder}));
         const QString file = c.folder + QStringLiteral("/") + QOperateThread::exportFileName(mono);
         EXPECT_EQ(QFile::exists(file), c.fileExpected);
-        if (c.fileExpected)
+        if (c.fileExpected) {
             EXPECT_FALSE(readAll(file).contains(QStringLiteral("<Feature>")));
+        }
     }
     WOXSIM_SetScriptedXml(serialOf(mono), nullptr, 0, 0, true);
 }

@@ -47,6 +47,8 @@ public:
     uint32_t GetMode() const { return m_mode.load(); }
     int GetUserLevel() const { return m_userLevel.load(); }
     uint32_t GetFlags() const { return m_flags.load(); }
+    // A running pass has been asked to end early (or the thread was abandoned).
+    bool IsStopRequested() const { return m_stop.load(); }
 
     // Whether a visibility is shown at a user level (0 Guru, 1 Expert, 2 Beginner).
     static bool IsShownAtLevel(const QString& visibility, int level);

@@ -444,13 +444,11 @@ void QFeaturesWidget::OnUserLevelChanged(int)
                 ids.append(entry->GetIndex());
         }
     }
+    // A panel whose combo changes here re-reads its own tree at the new level as well.
     for (int id : ids) {
         auto* panel = qobject_cast<QFeaturesWidget*>(COMMONINTERFACE::getFeatureTreeWidget(id));
-        if (panel && panel != this && panel->m_userLevelCombo) {
-            panel->m_userLevelCombo->blockSignals(true);
+        if (panel && panel->m_userLevelCombo)
             panel->m_userLevelCombo->setCurrentIndex(panel->m_userLevelCombo->findData(level));
-            panel->m_userLevelCombo->blockSignals(false);
-        }
     }
 }
 

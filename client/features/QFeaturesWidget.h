@@ -159,8 +159,7 @@ private:
     // The camera task of the panel's camera, or null.
     class QCameraTask* Task() const;
     // Steps shared by the write handlers after the setter ran.
-    bool FinishWrite(bool ok, const QString& name, const QString& handler, const QString& logLine,
-                     const QString& detail, bool showBox);
+    bool FinishWrite(bool ok, const QString& name, const QString& detail, bool showBox);
     void StopImExThread();
 
     bool m_firstLoad = false;

@@ -44,8 +44,7 @@ bool SetFeatureValue(QFeaturesWidget* panel, const QString& type, const QString&
     return false;
 }
 
-bool QFeaturesWidget::FinishWrite(bool ok, const QString& name, const QString&, const QString&,
-                                  const QString& detail, bool showBox)
+bool QFeaturesWidget::FinishWrite(bool ok, const QString& name, const QString& detail, bool showBox)
 {
     if (ok) {
         m_invalidatorTimer->start(kInvalidatorDelayMs);
@@ -71,7 +70,7 @@ bool QFeaturesWidget::OnBooleanNodeValueChanged(const QString& name, int value)
                  local8(name).constData(), bit, m_cameraId);
     const QString detail =
         tr("Node '%1':failed to save value '%2'. %3").arg(name).arg(bit).arg(task->GetLastErrorText());
-    return FinishWrite(ok, name, QString(), QString(), detail, true);
+    return FinishWrite(ok, name, detail, true);
 }
 
 bool QFeaturesWidget::OnCommandNodeBtnClicked(const QString& name)
@@ -103,7 +102,7 @@ bool QFeaturesWidget::OnCommandNodeBtnClicked(const QString& name)
         EVLOG_AT(3, "ZEL", "QFeaturesWidget::OnCommandNodeBtnClicked", "NodeName:%s, [CameraID:%d]",
                  local8(name).constData(), m_cameraId);
     const QString detail = tr("Node '%1': Failed to execute Node. %2").arg(name, task->GetLastErrorText());
-    return FinishWrite(ok, name, QString(), QString(), detail, true);
+    return FinishWrite(ok, name, detail, true);
 }
 
 bool QFeaturesWidget::OnIntegerNodeValueChanged(const QString& name, int64_t value)
@@ -127,7 +126,7 @@ bool QFeaturesWidget::OnIntegerNodeValueChanged(const QString& name, int64_t val
                  local8(name).constData(), int(value), m_cameraId);
     const QString detail = tr("Node '%1':failed to save value '%2'. %3").arg(name).arg(value).arg(task->GetLastErrorText())
         + QStringLiteral("\r\n") + QFunction::GetErrorCodeText(QFunction::SdkToAppError(unsigned(status)));
-    return FinishWrite(ok, name, QString(), QString(), detail, !task->IsGrabbing());
+    return FinishWrite(ok, name, detail, !task->IsGrabbing());
 }
 
 bool QFeaturesWidget::OnEnumerationNodeValueChanged(const QString& name, uint32_t value)
@@ -154,7 +153,7 @@ bool QFeaturesWidget::OnEnumerationNodeValueChanged(const QString& name, uint32_
     }
     const QString detail = tr("Node '%1':failed to save value '%2'. %3").arg(name).arg(value).arg(task->GetLastErrorText())
         + QStringLiteral("\r\n") + QFunction::GetErrorCodeText(QFunction::SdkToAppError(unsigned(status)));
-    return FinishWrite(ok, name, QString(), QString(), detail, true);
+    return FinishWrite(ok, name, detail, true);
 }
 
 bool QFeaturesWidget::OnFloatNodeValueChanged(const QString& name, float value)
@@ -171,7 +170,7 @@ bool QFeaturesWidget::OnFloatNodeValueChanged(const QString& name, float value)
     const QString detail =
         tr("Node '%1':failed to save value '%2'. %3").arg(name).arg(double(value), 0, 'g', -1).arg(task->GetLastErrorText())
         + QStringLiteral("\r\n") + QFunction::GetErrorCodeText(QFunction::SdkToAppError(unsigned(status)));
-    return FinishWrite(ok, name, QString(), QString(), detail, !task->IsGrabbing());
+    return FinishWrite(ok, name, detail, !task->IsGrabbing());
 }
 
 bool QFeaturesWidget::OnStringRegNodeValueChanged(const QString& name, const QString& value)
@@ -187,5 +186,5 @@ bool QFeaturesWidget::OnStringRegNodeValueChanged(const QString& name, const QSt
                  local8(name).constData(), local8(value).constData(), m_cameraId);
     const QString detail = tr("Node '%1':failed to save value '%2'. %3").arg(name, value, task->GetLastErrorText())
         + QStringLiteral("\r\n") + QFunction::GetErrorCodeText(QFunction::SdkToAppError(unsigned(status)));
-    return FinishWrite(ok, name, QString(), QString(), detail, true);
+    return FinishWrite(ok, name, detail, true);
 }

@@ -464,6 +464,9 @@ TEST_F(PanelTest, UserLevelIsStoredAndFollowedByEveryPanel)
     QCoreApplication::processEvents();
     EXPECT_FALSE(reset->IsAvailable());
     EXPECT_TRUE(rowHidden(a, reset));
+    ASSERT_TRUE(waitIdle(b));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(b->FindTreeItem("DeviceReset")->IsAvailable()) << "the other panel re-reads at the new level";
 }
 
 TEST_F(PanelTest, PressingTheNameShowsTheDescription)

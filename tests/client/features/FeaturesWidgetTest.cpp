@@ -478,4 +478,87 @@ TEST_F(PanelTest, PressingTheNameShowsTheDescription)
     ASSERT_TRUE(waitIdle(panel));
 }
 
+TEST_F(PanelTest, AvailabilityChangesReachThePanelOncePerChange)
+{
+    QFeaturesWidget* panel = shownPanel(1, gige);
+    ASSERT_NE(panel, nullptr);
+    QSignalSpy visible(panel, &QFeaturesWidget::SigSetItemVisible);
+    CTreeItem* width = panel->FindTreeItem("Width");
+    width->SetAvailable(false);
+    width->SetAvailable(false);
+    ASSERT_EQ(visible.count(), 1);
+    EXPECT_EQ(visible.at(0).at(0).value<QModelIndex>(), panel->Model()->IndexOf(width->Parent()));
+    EXPECT_EQ(visible.at(0).at(1).toInt(), width->Row());
+    EXPECT_TRUE(visible.at(0).at(2).toBool());
+    EXPECT_TRUE(rowHidden(panel, width));
+    width->Parent()->SetAvailable(false);  // categories follow their features only
+    EXPECT_EQ(visible.count(), 1);
+    width->SetAvailable(true);
+    EXPECT_FALSE(rowHidden(panel, width));
+}
+
+TEST_F(PanelTest, EnumerationEntriesOfTheSameNameWriteTheSmallerValue)
+{
+    QFeaturesWidget* panel = shownPanel(1, gige);
+    ASSERT_NE(panel, nullptr);
+    QCameraTask* task = QCameraTaskList::GetInstance()->GetCamera(1)->GetCameraTask();
+    auto* format = holderOf<CTreeEnumationItemValue>(panel->FindTreeItem("PixelFormat"));
+    ASSERT_NE(format, nullptr);
+    const int32_t mono8 = 17301505, bayer = 17301513;
+    {
+        std::lock_guard<std::recursive_mutex> guard(CTreeItem::TreeLock());
+        format->entries = {{mono8, "Mono8"}, {bayer, "Mono8"}};
+        format->entryNames = QStringList{"Mono8"};
+        format->currentValue = bayer;
+    }
+    panel->StopFeatureThreads(true);  // nothing re-reads the entries meanwhile
+    auto* combo = openEditor<JUXCustomComboBox>(panel, "PixelFormat");
+    ASSERT_NE(combo, nullptr);
+    ASSERT_EQ(combo->count(), 2);
+    EXPECT_EQ(combo->itemText(1), "Mono8");
+    EXPECT_EQ(combo->currentIndex(), 0);
+    combo->setCurrentIndex(1);
+    WOX_CC_ENUMVALUE value{};
+    ASSERT_TRUE(task->GetEnumNodeValue("PixelFormat", &value));
+    EXPECT_EQ(value.nCurValue, uint32_t(mono8));
+}
+
+TEST_F(PanelTest, AFeatureLockedWhileItsEditorIsOpenIsNotWritten)
+{
+    QFeaturesWidget* panel = shownPanel(1, gige);
+    ASSERT_NE(panel, nullptr);
+    QCameraTask* task = QCameraTaskList::GetInstance()->GetCamera(1)->GetCameraTask();
+    auto* combo = openEditor<JUXCustomComboBox>(panel, "AcquisitionFrameRateEnable");
+    ASSERT_NE(combo, nullptr);
+    panel->StopFeatureThreads(true);
+    panel->FindTreeItem("AcquisitionFrameRateEnable")->SetLocked(true);
+    combo->setCurrentIndex(0);
+    bool on = true;
+    ASSERT_TRUE(task->GetBoolNodeValue("AcquisitionFrameRateEnable", &on));
+    EXPECT_FALSE(on);
+    EXPECT_EQ(panel->Delegate()->CurrentEditor(), nullptr) << "the editor was closed";
+}
+
+TEST_F(PanelTest, SavingWithoutAUserSetWritesNothing)
+{
+    const char xml[] = R"(<?xml version="1.0"?>
+<RegisterDescription ModelName="DV-GC2010C" VendorName="DORV">
+  <Category Name="Root"><pFeature>Width</pFeature></Category>
+  <Integer Name="Width"><Visibility>Beginner</Visibility></Integer>
+</RegisterDescription>)";
+    ASSERT_NE(open(1, gige, xml), nullptr);
+    QFeaturesWidget* panel = boundPanel(1);
+    ASSERT_NE(panel, nullptr);
+    const QString path = tempPath("none.yvt");
+    ZELInterface::setFileDialogHook([&](const ZELInterface::FileDialogRequest&, QString*) { return path; });
+    QSignalSpy exported(panel, &QFeaturesWidget::SigEndExportFeature);
+    responder.clear();
+    panel->SaveFeatures(false, QString());
+    panel->SaveFeatures(true, path);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(responder.count(), 0);
+    EXPECT_EQ(exported.count(), 0);
+    EXPECT_FALSE(QFile::exists(path));
+}
+
 }  // namespace

@@ -2,12 +2,9 @@
 // tree structure, availability with its notices, copies and holder replacement, search.
 #include "CTreeItem.h"
 #include "CTreeItemValue.h"
-#include "ZELPropertyTreeModel.h"
 
 #include <gtest/gtest.h>
 
-#include <QSignalSpy>
-#include <QWidget>
 
 #include <memory>
 
@@ -163,19 +160,6 @@ TEST(TreeItemTest, MatchesNameOrDisplayNameIgnoringCase)
     EXPECT_TRUE(item.Matches(" n a"));  // trimmed to "n a": in the display name
     EXPECT_TRUE(item.Matches("AUTO"));
     EXPECT_FALSE(item.Matches("Exposure"));
-}
-
-TEST(TreeItemTest, AvailabilityNoticesReachTheModelOnlyOnChange)
-{
-    // Without a panel as owner the model sends nothing, but items without a model must not
-    // crash either; the panel tests check the visible rows.
-    QWidget owner;
-    ZELPropertyTreeModel model(&owner);
-    CTreeItem* root = model.GetRootItem();
-    auto* feature = new CTreeItem(&model, root);
-    feature->SetAvailable(false);
-    feature->SetAvailable(false);
-    EXPECT_FALSE(feature->IsAvailable());
 }
 
 }  // namespace

@@ -264,6 +264,8 @@ void QFeaturesWidget::StopImExThread()
     if (m_imexThread && m_imexThread->isRunning()) {
         const int mode = m_imexThread->GetMode();
         m_imexThread->Stop();
+        // The run has ended and its own end notice is queued; report the stop once, here.
+        ++m_swallowImExEnds;
         OnEndFeatureImExThread(mode, false);
     }
 }

@@ -200,6 +200,9 @@ private:
     QPointer<JUXCustomMessageBox> m_lastBox;
     QString m_lastFeatureFile;
     bool m_resetDone = false;  // the camera was reset from the tree: no more polling
+    // Ends of stopped import/export runs already reported as failures; the thread's own
+    // queued end of such a run is dropped when it arrives.
+    int m_swallowImExEnds = 0;
 };
 
 // Writes an edited value to the panel's camera, dispatched by the node type.

@@ -196,6 +196,10 @@ void QFeaturesWidget::SaveFeatures(bool toProject, const QString& path)
 
 void QFeaturesWidget::OnEndFeatureImExThread(int nThreadType, bool bResult)
 {
+    if (sender() == m_imexThread && m_imexThread && m_swallowImExEnds > 0) {
+        --m_swallowImExEnds;
+        return;
+    }
     if (m_loadingDialog)
         m_loadingDialog->done(0);
     QString cameraName;

@@ -561,4 +561,25 @@ TEST_F(PanelTest, SavingWithoutAUserSetWritesNothing)
     EXPECT_FALSE(QFile::exists(path));
 }
 
+TEST_F(PanelTest, StoppingAProjectExportReportsItsEndExactlyOnce)
+{
+    QFeaturesWidget* panel = shownPanel(1, gige);
+    ASSERT_NE(panel, nullptr);
+    QSignalSpy exported(panel, &QFeaturesWidget::SigEndExportFeature);
+    panel->SaveFeatures(true, tempPath("project.yvcfg"));
+    // The camera closes at once: the run may have ended or not; either way one end.
+    panel->StopFeatureThreads(true);
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return exported.count() >= 1; }));
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(exported.count(), 1);
+
+    // A run that is not stopped reports its own end.
+    panel->StopFeatureThreads(false);
+    panel->SaveFeatures(true, tempPath("project2.yvcfg"));
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return exported.count() == 2; }));
+    EXPECT_TRUE(exported.at(1).at(0).toBool());
+    EXPECT_TRUE(QFile::exists(tempPath("project2.yvcfg")));
+}
+
 }  // namespace

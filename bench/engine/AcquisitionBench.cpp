@@ -60,6 +60,7 @@ namespace {
 
 constexpr uint32_t kWidth = 1920;
 constexpr uint32_t kHeight = 1080;
+constexpr uint32_t kSdkBuffers = 30;
 
 double threadCpuSeconds()
 {
@@ -162,7 +163,9 @@ int main(int argc, char** argv)
     QLocalCfg* settings = QLocalCfg::GetInstance();
     if (settings)
         settings->SetRenderEngine(QRenderManager::kEngineDirect3D);
-    task->SetImageNodeNum(16);
+    // The most SDK buffers the client's buffer settings offer: the cushion a user sets for a
+    // camera this fast (at 2000 frames per second, 30 buffers ride out a 15 ms stall).
+    task->SetImageNodeNum(kSdkBuffers);
     task->SetIntegerNodeValue("OffsetX", 0);
     task->SetIntegerNodeValue("OffsetY", 0);
     task->SetIntegerNodeValue("Width", kWidth);
@@ -213,9 +216,9 @@ int main(int argc, char** argv)
     const uint32_t lostOnTheWire = net1.nLostFrameCount - net0.nLostFrameCount;
     const int64_t lostByEngine = int64_t(delivered) - int64_t(lostOnTheWire) - int64_t(grabbed);
     const double cpuMs = grabbed ? cpu * 1000.0 / grabbed : 0;
-    std::printf("engine: 1920x1080 Mono8 for %.1f s: %u frames grabbed (%.0f fps), %lld lost by the engine "
+    std::printf("engine (%u SDK buffers): 1920x1080 Mono8 for %.1f s: %u frames grabbed (%.0f fps), %lld lost by the engine "
                 "(goal 0), %u lost on the wire, %u displayed (%.1f per second)\n",
-                elapsed, grabbed, grabbed / elapsed, static_cast<long long>(lostByEngine), lostOnTheWire,
+                kSdkBuffers, elapsed, grabbed, grabbed / elapsed, static_cast<long long>(lostByEngine), lostOnTheWire,
                 draws - firstDraws, (draws - firstDraws) / elapsed);
     std::printf("grab thread: %.3f ms CPU per frame (%.2f x the bare loop's %.3f ms)\n", cpuMs,
                 bare.cpuMsPerFrame > 0 ? cpuMs / bare.cpuMsPerFrame : 0.0, bare.cpuMsPerFrame);

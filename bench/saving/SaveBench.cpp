@@ -95,8 +95,8 @@ Run runOnce(QCameraTask& task, const QString& folder, double seconds, int index)
     const uint32_t first = task.GetFrameCount();
     const auto t0 = std::chrono::steady_clock::now();
     sleepSeconds(seconds);
-    run.grabbed = task.GetFrameCount() - first;
-    // What is still queued is written before the stop reads the figures.
+    // What is still queued is written before the stop reads the figures; frames that
+    // arrive meanwhile are saved too, so they count as grabbed.
     uint32_t fill = 100;
     uint32_t taken = 0;
     for (int i = 0; i < 200 && fill > 0; ++i) {
@@ -104,6 +104,7 @@ Run runOnce(QCameraTask& task, const QString& folder, double seconds, int index)
         sleepSeconds(0.005);
     }
     task.GetSaveBufferStatus(fill, taken, run.dropped);
+    run.grabbed = task.GetFrameCount() - first;
     run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     if (capture) {
         run.saved = task.SetSaveImageEnable(false);
@@ -188,10 +189,12 @@ int main(int argc, char** argv)
                 kPath == "jpeg" ? "pictures written" : "frames read back by FFmpeg", firstSeconds * 30.0);
     task->StopGrabbing();
 
-    // Rising rates, three seconds each, until the queue drops a frame.
-    const float rates[] = {60, 90, 120, 180, 240, 360, 480, 720, 1000};
-    float highest = 0;
-    double highestDelivered = 0;
+    // Rising rates, three seconds each, until the queue drops a frame; the 30 fps run
+    // above is the first step of the series.
+    const auto keptUp = [](const Run& run) { return run.dropped == 0 && run.saved >= int(run.grabbed) - 1; };
+    const float rates[] = {40, 50, 60, 75, 90, 120, 180, 240, 360, 480, 720, 1000};
+    float highest = keptUp(goal) ? 30.0f : 0.0f;
+    double highestDelivered = keptUp(goal) ? delivered30 : 0.0;
     int index = 1;
     for (const float rate : rates) {
         if (!setRate(*task, rate) || task->StartGrabbing() != 0)
@@ -203,7 +206,7 @@ int main(int argc, char** argv)
         const double savedRate = run.saved / run.seconds;
         std::printf("  setting %5.0f fps: camera %6.1f fps, %u grabbed, %u dropped, %d saved (%.1f per second)\n",
                     rate, delivered, run.grabbed, run.dropped, run.saved, savedRate);
-        if (run.dropped != 0 || run.saved < int(run.grabbed) - 1)
+        if (!keptUp(run))
             break;
         highest = rate;
         highestDelivered = delivered;

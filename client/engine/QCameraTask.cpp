@@ -96,6 +96,7 @@ void QCameraTask::Release()
     m_control = nullptr;
     m_frameQueue.reset();
     m_frameBuffer.reset();
+    m_grabBuffer.reset();
     m_saveBuffer.reset();
     m_convBuffer.reset();
     m_pictureBuffer.reset();

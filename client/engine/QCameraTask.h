@@ -274,7 +274,11 @@ private:
 
     // Frame buffers: image bytes (capacity) followed by the frame record.
     std::unique_ptr<uint8_t[]> m_frameBuffer;  // newest frame; guarded by m_frameLock
-    size_t m_frameCapacity = 0;                // image bytes m_frameBuffer holds
+    size_t m_frameCapacity = 0;                // image bytes m_frameBuffer and m_grabBuffer hold
+    // The grab thread fetches into this one, with no lock held, and swaps it with
+    // m_frameBuffer under m_frameLock: a reader's copy never holds up the fetch. Only the
+    // grab thread touches it while it runs; otherwise the thread that starts or ends it.
+    std::unique_ptr<uint8_t[]> m_grabBuffer;
     std::unique_ptr<uint8_t[]> m_saveBuffer;   // frame being saved; guarded by m_saveLock
     size_t m_saveCapacity = 0;                 // image bytes m_saveBuffer holds
     std::unique_ptr<uint8_t[]> m_convBuffer;   // continuous saving and JPEG recording
@@ -320,7 +324,9 @@ private:
     QString m_lastTimeStamp;  // save thread
     QElapsedTimer m_rateClock;  // grab thread
 
-    std::unique_ptr<QFrameBufManager> m_frameQueue;  // replaced under m_saveLock
+    // Replaced under m_saveLock, and while the grab thread runs only by that thread, which
+    // therefore reads it without the lock.
+    std::unique_ptr<QFrameBufManager> m_frameQueue;
 
     std::mutex m_callbackLock;  // guards the two callbacks; held while the device-lost one runs
     DeviceLostCallBack m_deviceLostCallBack = nullptr;

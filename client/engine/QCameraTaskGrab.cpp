@@ -92,7 +92,7 @@ int QCameraTask::StartGrabbing()
     bool haveBuffers;
     {
         std::lock_guard<std::mutex> guard(m_frameLock);
-        haveBuffers = m_frameBuffer && m_frameCapacity >= payload;
+        haveBuffers = m_frameBuffer && m_grabBuffer && m_frameCapacity >= payload;
     }
     {
         std::lock_guard<std::mutex> guard(m_saveLock);
@@ -100,8 +100,9 @@ int QCameraTask::StartGrabbing()
     }
     if (!haveBuffers) {
         std::unique_ptr<uint8_t[]> frame = newFrameBuffer(payload);
-        std::unique_ptr<uint8_t[]> save = frame ? newFrameBuffer(payload) : nullptr;
-        if (!frame || !save) {
+        std::unique_ptr<uint8_t[]> grab = frame ? newFrameBuffer(payload) : nullptr;
+        std::unique_ptr<uint8_t[]> save = grab ? newFrameBuffer(payload) : nullptr;
+        if (!frame || !grab || !save) {
             EVLOG_AT(5, kModule, "QCameraTask::StartGrabbing", "CAMERA_CREAT_BUF_FAILED");
             return CAMERA_CREAT_BUF_FAILED;
         }
@@ -114,6 +115,7 @@ int QCameraTask::StartGrabbing()
         {
             std::lock_guard<std::mutex> guard(m_frameLock);
             m_frameBuffer = std::move(frame);
+            m_grabBuffer = std::move(grab);
             m_frameCapacity = payload;
             m_payloadSize = payload;
         }
@@ -296,7 +298,8 @@ void QCameraTask::UpdateBandwidth()
 bool QCameraTask::GrowFrameBuffers(size_t payload)
 {
     std::unique_ptr<uint8_t[]> frame = newFrameBuffer(payload);
-    std::unique_ptr<uint8_t[]> save = frame ? newFrameBuffer(payload) : nullptr;
+    std::unique_ptr<uint8_t[]> grab = frame ? newFrameBuffer(payload) : nullptr;
+    std::unique_ptr<uint8_t[]> save = grab ? newFrameBuffer(payload) : nullptr;
     std::unique_ptr<QFrameBufManager> queue(save ? QFrameBufManager::Create(queueNodeCount(), payload + kFrameRecordSize)
                                                  : nullptr);
     if (!queue) {
@@ -315,6 +318,7 @@ bool QCameraTask::GrowFrameBuffers(size_t payload)
     {
         std::lock_guard<std::mutex> guard(m_frameLock);
         m_frameBuffer = std::move(frame);
+        m_grabBuffer = std::move(grab);
         m_frameCapacity = payload;
         m_payloadSize = payload;
     }
@@ -376,7 +380,7 @@ void QCameraTask::GrabThreadProc()
     }
     {
         std::lock_guard<std::mutex> guard(m_frameLock);
-        if (!m_frameBuffer)
+        if (!m_frameBuffer || !m_grabBuffer)
             return;
     }
     if (!m_control)
@@ -394,18 +398,17 @@ void QCameraTask::GrabThreadProc()
         UpdateBandwidth();
         const uint32_t timeoutMs = FetchTimeoutMs(m_frameRate.load());
 
-        int status;
-        size_t payload;
-        {
+        // The fetch fills the grab buffer with no lock held; only the swap that publishes
+        // the frame takes the frame lock.
+        const size_t payload = m_payloadSize.load();
+        int status = m_control->GetOneFrameTimeout(m_grabBuffer.get(), uint32_t(payload), &record, timeoutMs);
+        if (status == 0 && record.nFrameLen <= payload) {
+            // The record sits right behind this format's payload, where every reader looks.
+            std::memcpy(m_grabBuffer.get() + payload, &record, kFrameRecordSize);
+            if ((m_savingPictures.load() || m_recording.load()) && m_frameQueue)
+                m_frameQueue->PushFrame(m_grabBuffer.get(), payload + kFrameRecordSize);
             std::lock_guard<std::mutex> guard(m_frameLock);
-            if (!m_frameBuffer)
-                return;
-            payload = m_payloadSize.load();
-            status = m_control->GetOneFrameTimeout(m_frameBuffer.get(), uint32_t(payload), &record, timeoutMs);
-            if (status == 0) {
-                // The record sits right behind this format's payload, where every reader looks.
-                std::memcpy(m_frameBuffer.get() + payload, &record, kFrameRecordSize);
-            }
+            std::swap(m_frameBuffer, m_grabBuffer);
         }
 
         if (record.nFrameLen > payload) {
@@ -449,12 +452,6 @@ void QCameraTask::GrabThreadProc()
                 sizeNoticePending = false;
 
             DecodeEmbeddedInfo(record);
-
-            if (m_savingPictures.load() || m_recording.load()) {
-                std::lock_guard<std::mutex> guard(m_frameLock);
-                if (m_frameQueue && m_frameBuffer)
-                    m_frameQueue->PushFrame(m_frameBuffer.get(), m_payloadSize.load() + kFrameRecordSize);
-            }
         } else if (!m_grabStop.load()) {
             std::this_thread::sleep_for(std::chrono::milliseconds(m_frameRate.load() > kFastRate ? 1 : 5));
         }

@@ -59,6 +59,9 @@ public:
     // Opens for `owner` (a receiver). Statuses: in use elsewhere, lost, ...
     virtual int open(Receiver* owner, unsigned accessMode, bool forUpgrade) = 0;
     virtual void close(Receiver* owner) = 0;
+    // Whether open() with this access would be admitted now; takes no ownership, so an
+    // enumeration pass asking it never stands in the way of a user's open.
+    virtual bool accessible(unsigned accessMode) = 0;
 
     virtual int genicamXml(std::string& xml, bool& reportLength) = 0;
 

@@ -261,15 +261,7 @@ int WOX_CC_IsDeviceAccessible(const CameraDeviceInfo* pstDevInfo, unsigned int n
     auto device = findDevice(*pstDevInfo);
     if (!device || device->isLost())
         return 0;
-    // A probe open with a throw-away receiver, closed at once.
-    struct Probe : wox::Receiver {
-        void pushFrame(const std::shared_ptr<const Frame>&) override {}
-        void deviceLost() override {}
-    } probe;
-    if (device->open(&probe, nAccessMode, false) != WOX_OK)
-        return 0;
-    device->close(&probe);
-    return 1;
+    return device->accessible(nAccessMode) ? 1 : 0;
 }
 
 int WOX_CC_CreateHandle(WOX_HANDLE* handle, const CameraDeviceInfo* pstDevInfo)

@@ -460,9 +460,8 @@ bool SimCamera::isLost() const
     return m_lost.load();
 }
 
-int SimCamera::open(Receiver* owner, unsigned accessMode, bool forUpgrade)
+int SimCamera::admissionLocked(unsigned accessMode, bool forUpgrade) const
 {
-    std::lock_guard<std::mutex> lock(m_lock);
     if (m_lost)
         return static_cast<int>(WOX_E_PRECONDITION);
     if (!m_nodeMap && !forUpgrade)
@@ -481,10 +480,27 @@ int SimCamera::open(Receiver* owner, unsigned accessMode, bool forUpgrade)
         const bool exclusive = accessMode == WOX_ACCESS_EXCLUSIVE || accessMode == WOX_ACCESS_EXCLUSIVE_WITH_SWITCH;
         if (exclusive && !m_owners.empty())
             return static_cast<int>(WOX_E_ACCESS_DENIED);
-        m_controller = owner;
-        m_exclusive = exclusive;
     } else if (m_config.model->transport != WOX_GIGE_DEVICE) {
         return static_cast<int>(WOX_E_SUPPORT);  // USB3 has no monitor access
+    }
+    return WOX_OK;
+}
+
+bool SimCamera::accessible(unsigned accessMode)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return admissionLocked(accessMode, false) == WOX_OK;
+}
+
+int SimCamera::open(Receiver* owner, unsigned accessMode, bool forUpgrade)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    const int admitted = admissionLocked(accessMode, forUpgrade);
+    if (admitted != WOX_OK)
+        return admitted;
+    if (accessMode != WOX_ACCESS_MONITOR) {
+        m_controller = owner;
+        m_exclusive = accessMode == WOX_ACCESS_EXCLUSIVE || accessMode == WOX_ACCESS_EXCLUSIVE_WITH_SWITCH;
     }
     Owner& o = m_owners[owner];
     o = Owner();
@@ -1102,8 +1118,10 @@ void SimCamera::streamLoop()
         const auto period = std::chrono::duration_cast<Clock::duration>(
             std::chrono::duration<double>(1.0 / std::max(0.01, m_settings.frameRate)));
         m_nextFrame += period;
-        if (m_nextFrame + std::chrono::milliseconds(100) < now)
-            m_nextFrame = now;  // no burst of frames after a stall
+        // A sensor that fell behind does not catch up in a burst, which no link could carry:
+        // the exposures it missed never happen.
+        if (m_nextFrame + period < now)
+            m_nextFrame = now;
     }
 }
 

@@ -61,6 +61,7 @@ public:
     bool isLost() const override;
     int open(Receiver* owner, unsigned accessMode, bool forUpgrade) override;
     void close(Receiver* owner) override;
+    bool accessible(unsigned accessMode) override;
     int genicamXml(std::string& xml, bool& reportLength) override;
     int accessMode(const char* name, bool writableHandle, WOX_XML_AccessMode& mode) override;
     int getInt(const char* name, IntFeature& out) override;
@@ -100,6 +101,8 @@ public:
     int upgradeProgress(unsigned& percent) override;
 
 private:
+    // The status open() would give this access now; m_lock held.
+    int admissionLocked(unsigned accessMode, bool forUpgrade) const;
     struct Owner {
         unsigned access = 0;
         bool receiving = false;      // StartGrabbing made on this handle

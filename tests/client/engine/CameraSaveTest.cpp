@@ -380,7 +380,8 @@ TEST_F(CameraSaveTest, JpegFrameSavedAsJpegIsTheCamerasBytes)
     start();
     grabOne();
     const QByteArray camera = newestFrame();
-    ASSERT_TRUE(camera.startsWith(QByteArray("\xff\xd8", 2)));
+    ASSERT_TRUE(camera.startsWith(QByteArray("\xff\xd8", 2)))
+        << "newest frame: " << camera.size() << " bytes, starting " << camera.left(8).toHex().constData();
     const QString path = QDir::homePath() + QStringLiteral("/frame.jpg");
     ASSERT_EQ(task->SaveCurrentFrame(path, 1), 0);
     EXPECT_EQ(readFile(path), camera);

@@ -45,6 +45,29 @@ std::string callList()
 
 }  // namespace
 
+TEST_F(SimTest, accessibilityChecksNeverStandInTheWayOfAnOpen)
+{
+    // An enumeration pass asks while the user connects: the answer must never cost the open.
+    const CameraDeviceInfo d = deviceOfModel("DV-GC2010C");
+    WOX_HANDLE h = handleFor(d);
+    std::atomic<bool> stop{false};
+    std::thread finder([&] {
+        while (!stop.load())
+            WOX_CC_IsDeviceAccessible(&d, WOX_ACCESS_CONTROL);
+    });
+    int refused = 0;
+    for (int i = 0; i < 200; ++i) {
+        if (WOX_CC_OpenDevice(h, WOX_ACCESS_CONTROL, 0) != 0) {
+            ++refused;
+            continue;
+        }
+        WOX_CC_CloseDevice(h);
+    }
+    stop = true;
+    finder.join();
+    EXPECT_EQ(refused, 0);
+}
+
 TEST_F(SimTest, accessModesDecideWhoMayOpenAndWhatTheyMayDo)
 {
     const CameraDeviceInfo d = deviceOfModel("DV-GC2010C");

@@ -582,4 +582,25 @@ TEST_F(PanelTest, StoppingAProjectExportReportsItsEndExactlyOnce)
     EXPECT_TRUE(QFile::exists(tempPath("project2.yvcfg")));
 }
 
+TEST_F(PanelTest, NoCameraPanelIgnoresTheBusAndLanguageChangesRetitleTheMenu)
+{
+    ASSERT_NE(open(1, gige), nullptr);
+    auto* none = qobject_cast<QFeaturesWidget*>(COMMONINTERFACE::getFeatureTreeWidget(-1));
+    ASSERT_NE(none, nullptr);
+    int other = 1;
+    COMMONINTERFACE::getFavoritesMap().insert("Width", "Width");
+    COMMONINTERFACE::notifyListeners(COMMONINTERFACE::getListenerList(), LISTEN_FAVORITES_CHANGED, &other);
+    FeatureChangedEvent notice{-1, "Width"};
+    COMMONINTERFACE::notifyListeners(COMMONINTERFACE::getListenerList(), LISTEN_FEATURE_CHANGED, &notice);
+    EXPECT_EQ(none->Model()->rowCount(), 0);
+    EXPECT_FALSE(none->LoadingThread(0)->isRunning());
+    EXPECT_FALSE(none->LoadingThread(1)->isRunning());
+
+    EXPECT_EQ(none->RemoveAction()->text(), "Remove from Favorites");
+    QEvent change(QEvent::LanguageChange);
+    QCoreApplication::sendEvent(none, &change);
+    EXPECT_EQ(none->RemoveAction()->text(), "Remove");
+    EXPECT_EQ(none->Model()->headerData(1, Qt::Horizontal).toString(), "Value");
+}
+
 }  // namespace

@@ -124,8 +124,7 @@ TEST_F(DependencyTest, LockedAndNoCacheListsAndCyclesEnd)
 
 TEST_F(DependencyTest, SimulatedCameraXmlSavesWhatAUserSetRestores)
 {
-    const QByteArray source = qgetenv("DORV_SOURCE_DIR");
-    QFile file(QString::fromLocal8Bit(source) + "/resources/cameras/DV-GC2010C.xml");
+    QFile file(QStringLiteral(DORV_CAMERA_XML_DIR "/DV-GC2010C.xml"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     Load(file.readAll());
     const QSet<QString> userSet = updates("UserSetLoad");

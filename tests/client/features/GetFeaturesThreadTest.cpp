@@ -140,11 +140,8 @@ TEST_F(LoadingThreadTest, RequestsWhileAPassRuns)
     QCameraTask* task = open(1, gige);
     ASSERT_NE(task, nullptr);
     BuiltModel built(task);
-    CFeatureDependency analysis;
-    analysis.SetNodeMap(built.nodes);
-    analysis.BuildNoCacheItems(built.model.GetItemMap());
-    const QStringList noCache = analysis.NoCacheItems();
-    ASSERT_GT(noCache.size(), 3);
+    // Integer features the camera always reads: each of them stores under the tree lock.
+    const QStringList noCache{"Width", "Height", "OffsetX", "OffsetY", "BinningHorizontal", "GevSCPSPacketSize"};
     thread.SetCameraData(1, built.nodes, built.model.GetItemMap(), noCache, noCache);
 
     // Every item write takes the tree lock: a helper that holds it keeps the pass running
@@ -159,7 +156,7 @@ TEST_F(LoadingThreadTest, RequestsWhileAPassRuns)
                 std::this_thread::yield();
         });
     };
-    std::thread holder = holdLock([&] { return letGo.load(); });
+    std::thread holder = holdLock([&] { return letGo.load() || thread.isFinished(); });
     while (!locked)
         std::this_thread::yield();
     thread.PrepareRun(FEATURE_REFRESH_ALL, {}, 13);
@@ -172,13 +169,14 @@ TEST_F(LoadingThreadTest, RequestsWhileAPassRuns)
     ASSERT_TRUE(thread.wait(10000));
 
     // A no-cache pass is cut short by a full request: the items after the current one are
-    // passed over without the camera.
+    // passed over without the camera. (The helper also lets go should the pass end by
+    // itself, so that a fault fails the test instead of hanging it.)
     for (const QString& name : noCache) {
         if (auto* h = holderOf<CTreeIntergerItemValue>(built.model.GetItemMap().value(name)))
             h->value = -77;
     }
     locked = false;
-    holder = holdLock([&] { return thread.IsStopRequested(); });
+    holder = holdLock([&] { return thread.IsStopRequested() || thread.isFinished(); });
     while (!locked)
         std::this_thread::yield();
     thread.PrepareRun(FEATURE_REFRESH_NO_CACHE, {}, FEATURE_UPDATE_VALUE);

@@ -32,7 +32,7 @@ function(dorv_add_gtest name)
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
     PROPERTIES LABELS ${label} TIMEOUT 300
-               ENVIRONMENT "QT_QPA_PLATFORM=offscreen;DORV_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+               ENVIRONMENT QT_QPA_PLATFORM=offscreen)
   add_dependencies(dorv_all_tests ${name})
 endfunction()
 

@@ -50,20 +50,7 @@ MainWidget::~MainWidget()
 
 void MainWidget::DestroyAll()
 {
-    for (QOperateThread* worker : qAsConst(m_workers)) {
-        disconnect(worker, nullptr, this, nullptr);
-        worker->wait();
-        delete worker;
-    }
-    m_workers.clear();
-    for (const QPointer<QOperateThread>& worker : qAsConst(m_retired)) {
-        if (!worker)
-            continue;
-        disconnect(worker, nullptr, this, nullptr);
-        worker->wait();
-        delete worker.data();
-    }
-    m_retired.clear();
+    m_workers.destroyAll(this);
     m_devices.clear();
 }
 
@@ -139,17 +126,7 @@ void MainWidget::OnShowMsg(QString strTitle, QString strContent, QString strDeta
 
 void MainWidget::releaseWorkerOf(long id)
 {
-    QOperateThread* worker = m_workers.take(id);
-    if (!worker)
-        return;
-    if (worker->isRunning()) {
-        // Its end signal still counts the operation down; the object goes after that.
-        connect(worker, &QThread::finished, worker, &QObject::deleteLater);
-        m_retired.append(worker);
-        return;
-    }
-    disconnect(worker, nullptr, this, nullptr);
-    delete worker;
+    m_workers.release(id, this);
 }
 
 QOperateThread* MainWidget::GetOrCreateWorker(long id)

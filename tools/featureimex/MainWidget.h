@@ -4,6 +4,7 @@
 #pragma once
 
 #include "CameraToolWindow.h"
+#include "CameraWorkers.h"
 
 #include <QList>
 #include <QMap>
@@ -48,8 +49,7 @@ protected:
 private:
     bool Init();
 
-    QMap<long, QOperateThread*> m_workers;
-    QList<QPointer<QOperateThread>> m_retired;  // workers of removed cameras, still running
+    CameraWorkers<QOperateThread> m_workers;
     int m_running = 0;
     int m_pending = 0;  // started workers whose begin signal has not arrived yet
     QString m_lastPath;

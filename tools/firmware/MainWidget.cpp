@@ -37,18 +37,7 @@ MainWidget::MainWidget(QWidget* parent) : CameraToolWindow(CameraToolKind::Firmw
 
 MainWidget::~MainWidget()
 {
-    for (QUpgradeThread* worker : qAsConst(m_workers)) {
-        disconnect(worker, nullptr, this, nullptr);
-        delete worker;  // waits for its run
-    }
-    m_workers.clear();
-    for (const QPointer<QUpgradeThread>& worker : qAsConst(m_retired)) {
-        if (!worker)
-            continue;
-        disconnect(worker, nullptr, this, nullptr);
-        delete worker.data();  // waits for its run
-    }
-    m_retired.clear();
+    m_workers.destroyAll(this);
     m_devices.clear();
 }
 
@@ -141,17 +130,7 @@ void MainWidget::OnShowMsg(QString strTitle, QString strContent, QString strDeta
 
 void MainWidget::releaseWorkerOf(long id)
 {
-    QUpgradeThread* worker = m_workers.take(id);
-    if (!worker)
-        return;
-    if (worker->isRunning()) {
-        // Its end signal still counts the upgrade down; the object goes after that.
-        connect(worker, &QThread::finished, worker, &QObject::deleteLater);
-        m_retired.append(worker);
-        return;
-    }
-    disconnect(worker, nullptr, this, nullptr);
-    delete worker;
+    m_workers.release(id, this);
 }
 
 QUpgradeThread* MainWidget::GetOrCreateWorker(long id)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "CameraToolWindow.h"
+#include "CameraWorkers.h"
 
 #include <QList>
 #include <QMap>
@@ -47,8 +48,7 @@ protected:
 private:
     bool Init();
 
-    QMap<long, QUpgradeThread*> m_workers;
-    QList<QPointer<QUpgradeThread>> m_retired;  // workers of removed cameras, still running
+    CameraWorkers<QUpgradeThread> m_workers;
     int m_running = 0;
     int m_pending = 0;  // started workers whose begin signal has not arrived yet
     JUXCustomStaticLabel* m_caption = nullptr;

@@ -26,6 +26,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct QCameraTaskTestAccess {
@@ -41,14 +42,15 @@ struct QCameraTaskTestAccess {
         clock_gettime(clock, &ts);
         return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
     }
-    static uint32_t lastFrameNumber(QCameraTask& t)
+    // The frame count and the camera's number of the newest frame, read together.
+    static std::pair<uint32_t, uint32_t> countAndNumber(QCameraTask& t)
     {
         std::lock_guard<std::mutex> guard(t.m_frameLock);
         if (!t.m_frameBuffer)
-            return 0;
+            return {0, 0};
         GrabFrameInfo record;
         std::memcpy(&record, t.m_frameBuffer.get() + t.m_payloadSize.load(), sizeof record);
-        return record.nFrameNum;
+        return {t.m_frameCount.load(), record.nFrameNum};
     }
     static QRenderManager* renderer(QCameraTask& t) { return t.m_renderer; }
 };
@@ -180,8 +182,7 @@ int main(int argc, char** argv)
     clock.start();
     while (task->GetFrameCount() == 0 && clock.elapsed() < 5000)
         app.processEvents(QEventLoop::AllEvents, 10);
-    const uint32_t firstCount = task->GetFrameCount();
-    const uint32_t firstNumber = QCameraTaskTestAccess::lastFrameNumber(*task);
+    const auto [firstCount, firstNumber] = QCameraTaskTestAccess::countAndNumber(*task);
     QRenderManager* renderer = QCameraTaskTestAccess::renderer(*task);
     const uint32_t firstDraws = renderer ? QRenderManagerTestAccess::draws(*renderer) : 0;
     const double cpu0 = QCameraTaskTestAccess::grabThreadCpuSeconds(*task);
@@ -191,8 +192,7 @@ int main(int argc, char** argv)
     while (clock.elapsed() < qint64(seconds * 1000))
         app.processEvents(QEventLoop::AllEvents, 10);
     const double elapsed = clock.elapsed() / 1000.0;
-    const uint32_t count = task->GetFrameCount();
-    const uint32_t number = QCameraTaskTestAccess::lastFrameNumber(*task);
+    const auto [count, number] = QCameraTaskTestAccess::countAndNumber(*task);
     const uint32_t draws = renderer ? QRenderManagerTestAccess::draws(*renderer) : 0;
     const double cpu = QCameraTaskTestAccess::grabThreadCpuSeconds(*task) - cpu0;
     WOX_MATCH_INFO_NET_DETECT net1{};

@@ -409,6 +409,7 @@ void QCameraTask::GrabThreadProc()
                 m_frameQueue->PushFrame(m_grabBuffer.get(), payload + kFrameRecordSize);
             std::lock_guard<std::mutex> guard(m_frameLock);
             std::swap(m_frameBuffer, m_grabBuffer);
+            ++m_frameCount;  // with the swap: a reader under the lock sees count and frame agree
         }
 
         if (record.nFrameLen > payload) {
@@ -427,7 +428,6 @@ void QCameraTask::GrabThreadProc()
         }
 
         if (status == 0) {
-            ++m_frameCount;
             m_hasFrame = true;
             m_lastFrameLength = record.nFrameLen;
 

@@ -19,8 +19,9 @@
 
 namespace enginetest {
 
-// First simulated camera of a transport layer; nTLayerType 0 when there is none.
-inline CameraDeviceInfo findCamera(uint32_t transport)
+// First simulated camera that `match` accepts; nTLayerType 0 when there is none.
+template <typename Match>
+CameraDeviceInfo findFirst(Match match)
 {
     auto list = std::make_unique<WOX_CC_DEVICE_INFO_LIST>();
     std::memset(list.get(), 0, sizeof *list);
@@ -29,10 +30,26 @@ inline CameraDeviceInfo findCamera(uint32_t transport)
     if (WOX_CC_EnumDevices(WOX_GIGE_DEVICE | WOX_USB_DEVICE, list.get()) != WOX_OK)
         return none;
     for (uint32_t i = 0; i < list->nDeviceNum && i < WOX_MAX_DEVICE_NUM; ++i) {
-        if (list->stDeviceInfo[i].nTLayerType == transport)
+        if (match(list->stDeviceInfo[i]))
             return list->stDeviceInfo[i];
     }
     return none;
+}
+
+// First simulated camera of a transport layer.
+inline CameraDeviceInfo findCamera(uint32_t transport)
+{
+    return findFirst([transport](const CameraDeviceInfo& info) { return info.nTLayerType == transport; });
+}
+
+// First simulated camera of a model.
+inline CameraDeviceInfo findModel(const char* model)
+{
+    return findFirst([model](const CameraDeviceInfo& info) {
+        const char* name = info.nTLayerType == WOX_USB_DEVICE ? info.SpecialInfo.stUsb3VInfo.chModelName
+                                                              : info.SpecialInfo.stGigEInfo.chModelName;
+        return std::strncmp(name, model, 32) == 0;
+    });
 }
 
 inline QByteArray serialOf(const CameraDeviceInfo& info)

@@ -19,24 +19,7 @@
 
 namespace pagestest {
 
-// The simulated camera of a model, or one with nTLayerType 0.
-inline CameraDeviceInfo findModel(const char* model)
-{
-    auto list = std::make_unique<WOX_CC_DEVICE_INFO_LIST>();
-    std::memset(list.get(), 0, sizeof *list);
-    CameraDeviceInfo none;
-    std::memset(&none, 0, sizeof none);
-    if (WOX_CC_EnumDevices(WOX_GIGE_DEVICE | WOX_USB_DEVICE, list.get()) != WOX_OK)
-        return none;
-    for (uint32_t i = 0; i < list->nDeviceNum && i < WOX_MAX_DEVICE_NUM; ++i) {
-        const CameraDeviceInfo& info = list->stDeviceInfo[i];
-        const char* name = info.nTLayerType == WOX_USB_DEVICE ? info.SpecialInfo.stUsb3VInfo.chModelName
-                                                              : info.SpecialInfo.stGigEInfo.chModelName;
-        if (std::strncmp(name, model, 32) == 0)
-            return info;
-    }
-    return none;
-}
+using enginetest::findModel;
 
 constexpr const char* kColourGige = "DV-GC2010C";
 constexpr const char* kMonoGige = "DV-GM1310M";

@@ -552,6 +552,7 @@ void QRenderManager::PortThreadProc()
         const uint32_t port = m_portId.load();
         if (window != 0) {
             int status = 1;
+            std::lock_guard<std::mutex> guard(m_engineLock);
             if (void* handle = m_hbHandle.load())
                 status = HB_Display(hb(handle), port, window);
             else if (void* handle = m_woxrHandle.load())
@@ -717,6 +718,9 @@ void QRenderManager::Draw(uint32_t pixelType, uint32_t width, uint32_t height, s
         engine = m_engine;
     }
     const bool gdi = engine == kEngineGDI;
+    // Held for the whole draw: a filter change re-adds the main port and a new format replaces
+    // the handle, and neither may happen between our library calls.
+    std::lock_guard<std::mutex> engineGuard(m_engineLock);
     void* handle = gdi ? m_woxrHandle.load() : m_hbHandle.load();
     if (!handle)
         return;
@@ -986,6 +990,7 @@ bool QRenderManager::RefreshDisplay()
     if (!m_displayEnabled.load())
         return false;
     const uintptr_t window = m_window.load();
+    std::lock_guard<std::mutex> guard(m_engineLock);
     if (void* handle = m_hbHandle.load())
         return HB_Display(hb(handle), kMainPort, window) == HB_OK;
     if (void* handle = m_woxrHandle.load())

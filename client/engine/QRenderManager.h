@@ -209,8 +209,9 @@ private:
     std::unique_ptr<uint8_t[]> m_displayBuffer;
     size_t m_displayCapacity = 0;
 
-    // Engine lock: the library handles, their formats and the port set-up on them. No other
-    // lock of the manager is taken inside it except the view lock.
+    // Engine lock: the library handles, their formats, the port set-up on them and every call
+    // that draws through them. Taken before the source, display and view locks, never inside
+    // them.
     mutable std::mutex m_engineLock;
     std::atomic<void*> m_hbHandle{nullptr};    // HB_HANDLE
     std::atomic<void*> m_woxrHandle{nullptr};  // WOXR_HANDLE

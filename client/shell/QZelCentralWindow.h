@@ -1,0 +1,241 @@
+// The client area of the main window and the hub of the client: the docks (device tree,
+// features, log, status, embedded information), the render grid, the control tool bar,
+// the cross lines, and every camera-level operation the user can start from the device
+// tree, the menus, the tool bars and the render grid.
+//
+// The operations are spread over several sources by topic:
+//   QZelCentralWindow.cpp         construction, docks, wiring, listener bus, message relays
+//   QZelCentralWindowCamera.cpp   open, close, acquisition, device loss, packet-loss prompt
+//   QZelCentralWindowActions.cpp  the action dispatcher, view settings, window division, options
+//   QZelCentralWindowSave.cpp     pictures, recordings and the GenICam XML
+//   QZelCentralWindowProject.cpp  project files
+//   QZelCentralWindowTools.cpp    language switch and tool launching
+//   QZelCentralWindowCross.cpp    cross lines
+#pragma once
+
+#include "IZELListen.h"
+#include "IZELRenderGridOwner.h"
+
+#include <QList>
+#include <QMainWindow>
+#include <QPixmap>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+class QAction;
+class QTimer;
+class QTranslator;
+class JUXCustomDockWidget;
+class JUXCustomDockTitleBar;
+class JUXCustomLoadingDialog;
+class QZelToolBar;
+class QDevListWidget;
+class QDevListToolBar;
+class QMessageLogMngWidget;
+class ZELMultiRenderWidget;
+class ZELCollectionWidget;
+class QEmbededdedImgInfoWidget;
+class ZELCrossDialog;
+class ZELCrossHelperWidget;
+class QRenderWidget;
+class QClassifiedFeaturesWidget;
+class ZELActionCommandWidget;
+
+class QZelCentralWindow : public QMainWindow, public IZELListen, public IZELRenderGridOwner
+{
+    Q_OBJECT
+
+public:
+    explicit QZelCentralWindow(QWidget* parent = nullptr);
+    ~QZelCentralWindow() override;
+
+    // ---- Construction and docks ----------------------------------------------------------
+    bool Init();
+    bool IsFirstEnumFinished() const;
+    void CloseFeatureEditor();
+    int CurrentCameraId() const { return m_currentCameraId; }
+
+    // Listener bus.
+    void OnNotify(int event, void* data) override;
+
+    // Render grid owner.
+    QWidget* GetToolBar() override;
+    void DetachToolBar(QWidget* toolBar) override;
+    void SetToolBarFullScreenStyle(bool fullScreen) override;
+    void UpdateToolBarsState(int kind, int cameraId) override;
+    void UpdateCrossLineButtons() override;
+    void OnFullScreenChanged(bool fullScreen) override;
+    bool IsCrossHelperVisible() override;
+    bool IsCrossHelperActive() override;
+    void ShowCrossHelper(bool shown) override;
+
+    // Message relays: each kind of box is shown once at a time.
+    void EmitShowMsg(const QString& title, const QString& detail, QPixmap* pixmap);
+    void EmitAdjustShowMsg(const QString& title, const QString& detail);
+    void EmitShowSaveMsg(const QString& message, const QString& path);
+
+    // ---- Camera operations ---------------------------------------------------------------
+    void ToggleConnect();
+    void ToggleGrabbing();
+    void StartAllGrabbing();
+    void StopAllGrabbing();
+    // Device-lost callback handed to the camera task; runs on an SDK thread.
+    static void OnCameraException(void* user, int cameraId);
+    void CheckDriverWorking(int cameraId);
+    void CheckLinkSpeed(int cameraId);
+    void CheckJumboFrame(int cameraId);
+
+    // ---- Action dispatcher and view settings ---------------------------------------------
+    void SetDisplayMode(int mode, int cameraId);
+    void ApplyDisplayMode(int mode, int cameraId);
+    void ApplyRenderMode(int mode, int cameraId);
+    void OnActionChangeMultiFrame(int id);
+    void ApplyDivision();
+    void ShowOptions(int page, bool showBandwidth);
+    void OpenBasicFeatures();
+
+    // ---- Saving ---------------------------------------------------------------------------
+    void OnActionSaveImg();
+    void OnActionRecord(long cameraId, bool bShowImg, bool bFromRecording, bool bFromEvent);
+    void OnActionSaveGenICamXml();
+
+    // ---- Project files --------------------------------------------------------------------
+    bool SaveProjectFile(const QString& path);
+    int OpenProjectFile(const QString& path, QStringList* unmatched);
+    int CountLostCameras(const QList<int>& cameraIds) const;
+
+    // ---- Language switch and tools --------------------------------------------------------
+    void LaunchIpConfigurator();
+    void LaunchFirmwareUpdater();
+    void LaunchSystemInfo();
+    void LaunchImportExportTool();
+    void LaunchNicConfigurator();
+    void SwitchToEnglish();
+    void SwitchToChinese();
+
+    // ---- Cross lines ------------------------------------------------------------------------
+    void ToggleCrossLines();
+    void ToggleCrossHelper();
+    void PlaceCrossHelperEditor();
+    void OnMainWindowMoved();
+
+signals:
+    void SigUpdateMenuBarActions(int nType, int nCameraID);
+    void SigCameraDisconnect(long lCameraID);
+    void SigShowMsg(QString strTitle, QString strDetail, QPixmap* pPixmap);
+    void SigAdjustShowMsg(QString strTitle, QString strDetail);
+    void SigShowSaveMsg(QString strMsg, QString strSavePath);
+    void SigUpdateMenuActions(int nActionID);
+    void SigEnabledZoom(bool bInEnabled, bool bOutEnabled);
+    void SigDisplayModeChanged(int nMode);
+    void SigHBEngineChanged(uint nMode, long lCameraID);
+    void SigStopRecording(long lCameraID, bool bShowImg, bool bFromReading);
+    void SigLoadingDlgShow(bool bShow, QString strText);
+
+public slots:
+    void OnMultiRenderContinousShot(long lCameraID);
+    void OnMenuActionTriggered(QAction* pAction);
+    void OnToolBarBtnClicked(int nIndex);
+    bool OnOpenCamera(long lCamID, bool bShowTip);
+    bool OnOpenCamera(long lCamID);
+    void OnCloseCamera(long lCameraID);
+    void OnStartGrabbing(long lCameraID, bool bIsUpdateTool);
+    void OnStartGrabbing(long lCameraID);
+    void OnStopGrabbing(long lCameraID, bool bIsUpdateTool, bool bNeedUpdateFeature);
+    void OnStopGrabbing(long lCameraID, bool bIsUpdateTool);
+    void OnStopGrabbing(long lCameraID);
+    void OnClickedDeviceTreeItem(int nType, int nCameraID);
+    void OnCameraDisconnect(long lCameraID);
+    void OnAcquisitionModeChanged();
+    void OnSigShowMsg(QString strTitle, QString strDetail, QPixmap* pPixmap);
+    void OnSigShowAdjustMsg(QString strTitle, QString strDetail);
+    void OnSigAdjustMsgBtn(QString strName);
+    void OnSigShowSaveMsg(QString strMsg, QString strSavePath);
+    void OnSingleStopRander();
+    void OnClassifedFeatuerClosed();
+    void OnEmbeddWigtChanged(bool bVisible);
+    void OnMsgLogWigtChanged(bool bVisible);
+    void OnColloctWigtChanged(bool bVisible);
+    void OnLossPacketSerious();
+    void OnSigStopRecording(long lCameraID, bool bShowImg, bool bFromRecording);
+    void OnSetCrossLineStyle();
+    void OnUpdatePreTitle(long lCameraID);
+    void OnLoadingDlgShow(bool bShow, QString strText);
+    void OnTabCurrentChange(int nIndex);
+    void OnEndUpdateFeature(long lCameraID);
+    void OnEndFeatureExport(bool bExportSuccess);
+    void OnEndFeatureImport(bool bExportSuccess);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    // ---- Construction and docks (QZelCentralWindow.cpp) -----------------------------------
+    bool LoadTranslators();
+    bool InitUI();
+    bool InitConnect();
+    void ConnectCameraSignals(int cameraId, bool connect);
+    void SetObjectNames();
+    void LoadTabBarStyle();
+    void ApplyViewSettings();
+    void RestoreWindowSettings();
+    void SaveWindowSettings();
+    void RetranslateDocks();
+    void changeFeatureWidget(int cameraId);
+    void UpdateClassifiedFeatures(int cameraId);
+    void CloseAllCameras(const QList<int>& keep);
+    void Release();
+
+    int m_currentCameraId = -1;
+    bool m_infoBoxShown = false;
+    bool m_adjustBoxShown = false;
+    bool m_saveHintShown = false;
+
+    QZelToolBar* m_toolBar = nullptr;
+    QDevListWidget* m_devList = nullptr;
+    QDevListToolBar* m_devListToolBar = nullptr;
+    QMessageLogMngWidget* m_messageLog = nullptr;
+    ZELMultiRenderWidget* m_renderGrid = nullptr;
+    ZELCollectionWidget* m_collection = nullptr;
+    QEmbededdedImgInfoWidget* m_embeddedInfo = nullptr;
+    JUXCustomDockWidget* m_deviceDock = nullptr;
+    JUXCustomDockWidget* m_featuresDock = nullptr;
+    JUXCustomDockWidget* m_logDock = nullptr;
+    JUXCustomDockWidget* m_embeddedDock = nullptr;
+    JUXCustomDockWidget* m_statusDock = nullptr;
+    JUXCustomDockTitleBar* m_featuresTitle = nullptr;
+    JUXCustomDockTitleBar* m_logTitle = nullptr;
+    JUXCustomDockTitleBar* m_embeddedTitle = nullptr;
+    JUXCustomDockTitleBar* m_statusTitle = nullptr;
+    ZELCrossDialog* m_horCrossLine = nullptr;
+    ZELCrossDialog* m_verCrossLine = nullptr;
+    ZELCrossHelperWidget* m_crossHelper = nullptr;
+    JUXCustomLoadingDialog* m_loadingDialog = nullptr;
+    QPointer<QRenderWidget> m_currentRenderWidget;
+    QPointer<QClassifiedFeaturesWidget> m_classifiedFeatures;
+    QPointer<ZELActionCommandWidget> m_actionCommand;
+    QTranslator* m_translators[3] = {nullptr, nullptr, nullptr};
+    QTimer* m_stopTimer = nullptr;  // no parent: deleted by Release
+
+    // ---- Camera operations (QZelCentralWindowCamera.cpp) ------------------------------------
+
+    // ---- Action dispatcher and view settings (QZelCentralWindowActions.cpp) ---------------
+    int m_displayMode = 14;
+    int m_filterMode = 17;
+    int m_verticalSync = 24;
+    int m_dockMask = 3;
+
+    // ---- Saving (QZelCentralWindowSave.cpp) ---------------------------------------------------
+    QString m_lastSaveFolder;
+    QString m_recordPath;
+
+    // ---- Project files (QZelCentralWindowProject.cpp) -------------------------------------
+
+    // ---- Language switch and tools (QZelCentralWindowTools.cpp) ---------------------------
+
+    // ---- Cross lines (QZelCentralWindowCross.cpp) ---------------------------------------------
+};

@@ -570,8 +570,9 @@ void QZelCentralWindow::OnAcquisitionModeChanged() {}
 
 void QZelCentralWindow::OnEmbeddWigtChanged(bool bVisible)
 {
-    // Hiding and showing while the window is being taken down is not the user's choice.
-    if (!m_initDone || m_releasing)
+    // Docks hidden with the window (at exit) or while it is being taken down were not closed
+    // by the user; the stored mask stays as it is.
+    if (!m_initDone || m_releasing || !isVisible())
         return;
     m_dockMask = DockMaskFromView();
     if (QLocalCfg* cfg = QLocalCfg::GetInstance())

@@ -22,8 +22,8 @@ constexpr int kKindUsbCamera = 6;
 constexpr int kEngineDirect = 0;
 
 const char* const kFloatingSheet =
-    "QToolBar{spacing:4px; background-color:rgb(0, 0, 0, 70%);border:1px; border-radius:20px; "
-    "border-color:rgb(0, 0, 0, 70%)}                    QFrame{border:0px;background-color:#FFFFFF;}";
+    "QToolBar{spacing:4px; background-color:rgba(0, 0, 0, 70%);border:1px; border-radius:20px; "
+    "border-color:rgba(0, 0, 0, 70%)}                    QFrame{border:0px;background-color:#FFFFFF;}";
 const char* const kDockedSheet =
     "QToolBar{spacing:4px;background-color:rgb(119,119,112);border-top:1px solid #62625D;}"
     "                        QFrame{border:0px;background-color:#62625D;}";

@@ -3,3 +3,7 @@ dorv_add_gtest(shell_spine_window_tests
   SOURCES SpineCentralWindowTest.cpp ShellFixture.h
   LIBS dorv_shell Qt5::Test
   THREADED)
+dorv_add_gtest(shell_spine_toolbar_tests
+  SOURCES SpineToolBarTest.cpp ShellFixture.h
+  LIBS dorv_shell Qt5::Test
+  THREADED)

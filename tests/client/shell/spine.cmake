@@ -7,3 +7,7 @@ dorv_add_gtest(shell_spine_toolbar_tests
   SOURCES SpineToolBarTest.cpp ShellFixture.h
   LIBS dorv_shell Qt5::Test
   THREADED)
+dorv_add_gtest(shell_spine_main_window_tests
+  SOURCES SpineMainWindowTest.cpp ShellFixture.h
+  LIBS dorv_shell Qt5::Test
+  THREADED)

@@ -286,16 +286,29 @@ TEST_F(SpineCentralWindowTest, ToolBarReturnsFromFullScreenAndGoesWithTheWindow)
 TEST_F(SpineCentralWindowTest, MissingTranslationsAreLoggedAndTheWindowStillBuilds)
 {
     ZELInterface::setLanguage(QStringLiteral("Zh_cn"));
+    QZelCentralWindow::SetTranslationFolder(tempPath(QStringLiteral("no-translations")));
     dorvtest::LogCapture log;
-    ASSERT_TRUE(buildCentralWindow());
-    bool logged = false;
-    for (const dorvtest::CapturedLine& line : log.lines()) {
-        if (line.level == 5 && line.text.contains(QStringLiteral("DORV_zh_CN.qm")))
-            logged = true;
+    const bool built = buildCentralWindow();
+    QZelCentralWindow::SetTranslationFolder(QString());
+    ASSERT_TRUE(built);
+    for (const char* file : {"DORV_zh_CN.qm", "qt_zh_CN.qm", "CtlKit_zh_CN.qm"}) {
+        bool logged = false;
+        for (const dorvtest::CapturedLine& line : log.lines())
+            logged = logged || (line.level == 5 && line.text.contains(QLatin1String(file)));
+        EXPECT_TRUE(logged) << file;
     }
-    // The test program's folder holds no client translations.
-    EXPECT_TRUE(logged);
-    EXPECT_NE(dock("Device"), nullptr);
+    EXPECT_EQ(dock("Device")->windowTitle(), QStringLiteral("Device"));
+}
+
+TEST_F(SpineCentralWindowTest, ChineseDocksWithTheBuiltTranslations)
+{
+    ZELInterface::setLanguage(QStringLiteral("Zh_cn"));
+    ASSERT_TRUE(buildCentralWindow());
+    EXPECT_EQ(dock("Device")->windowTitle(), QStringLiteral("\u8bbe\u5907"));
+    EXPECT_EQ(dock("Log")->windowTitle(), QStringLiteral("\u65e5\u5fd7"));
+    // The translators go with the window.
+    destroyWindows();
+    EXPECT_EQ(QCoreApplication::translate("QZelCentralWindow", "Device"), QStringLiteral("Device"));
 }
 
 }  // namespace

@@ -3,6 +3,10 @@ dorv_add_gtest(shell_spine_window_tests
   SOURCES SpineCentralWindowTest.cpp ShellFixture.h
   LIBS dorv_shell Qt5::Test
   THREADED)
+# The Chinese test loads the client's translations from the program folder.
+if(TARGET shell_spine_window_tests)
+  add_dependencies(shell_spine_window_tests DORV_CAPTURE_translations)
+endif()
 dorv_add_gtest(shell_spine_toolbar_tests
   SOURCES SpineToolBarTest.cpp ShellFixture.h
   LIBS dorv_shell Qt5::Test

@@ -37,6 +37,19 @@ QString bundlePath(const char* name)
 {
     return QCoreApplication::applicationDirPath() + QStringLiteral("/rcc/") + QLatin1String(name);
 }
+
+// The resource tree is process-wide: exactly one button set is registered at a time, however
+// often the look is switched. GUI thread only.
+void UseButtonSet(const char* bundle)
+{
+    static const char* registered = nullptr;
+    if (registered && qstrcmp(registered, bundle) == 0)
+        return;
+    QResource::registerResource(bundlePath(bundle));
+    if (registered)
+        QResource::unregisterResource(bundlePath(registered));
+    registered = bundle;
+}
 }  // namespace
 
 QZelToolBar::QZelToolBar(QWidget* parent)
@@ -409,13 +422,7 @@ void QZelToolBar::SetFullScreenStyle(bool floating)
         if (pos < items.size())
             items.at(pos)->setVisible(!floating);
     }
-    if (floating) {
-        QResource::registerResource(bundlePath("ToolBarBtn_Darkly.rcc"));
-        QResource::unregisterResource(bundlePath("ToolBarBtn_Blue.rcc"));
-    } else {
-        QResource::unregisterResource(bundlePath("ToolBarBtn_Darkly.rcc"));
-        QResource::registerResource(bundlePath("ToolBarBtn_Blue.rcc"));
-    }
+    UseButtonSet(floating ? "ToolBarBtn_Darkly.rcc" : "ToolBarBtn_Blue.rcc");
     setStyleSheet(sheet);
 }
 

@@ -7,6 +7,8 @@
 #include "QZelToolBar.h"
 
 #include <QAction>
+#include <QFile>
+#include <QImage>
 #include <QSignalSpy>
 
 #include <cstring>
@@ -202,6 +204,24 @@ TEST_F(SpineToolBarTest, LanguageSwitchKeepsTheActiveLooks)
     EXPECT_EQ(button(ActionId::Record)->cBackgroundImage(0), QStringLiteral(":/ZELToolBarBtn/record_sel.png"));
     // The cross-line buttons start over from their "show" texts.
     EXPECT_EQ(tip(ActionId::CrossLines), QStringLiteral("Show Cross Line"));
+}
+
+TEST_F(SpineToolBarTest, EachLookRegistersItsButtonSet)
+{
+    auto image = [](const char* name) {
+        QFile file(QStringLiteral(":/ZELToolBarBtn/") + QLatin1String(name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    // Docked after construction: the blue set is in the resource tree.
+    const QByteArray blue = image("more_hov.png");
+    ASSERT_FALSE(blue.isEmpty()) << "rcc/ToolBarBtn_Blue.rcc beside the program";
+    EXPECT_FALSE(QImage::fromData(blue).isNull());
+    bar->SetFullScreenStyle(true);
+    const QByteArray dark = image("more_hov.png");
+    ASSERT_FALSE(dark.isEmpty());
+    EXPECT_NE(dark, blue);
+    bar->SetFullScreenStyle(false);
+    EXPECT_EQ(image("more_hov.png"), blue);
 }
 
 }  // namespace

@@ -11,6 +11,10 @@ dorv_add_gtest(shell_spine_toolbar_tests
   SOURCES SpineToolBarTest.cpp ShellFixture.h
   LIBS dorv_shell Qt5::Test
   THREADED)
+# The looks register the button sets built beside the programs.
+if(TARGET shell_spine_toolbar_tests)
+  add_dependencies(shell_spine_toolbar_tests DORV_CAPTURE_bundles)
+endif()
 dorv_add_gtest(shell_spine_main_window_tests
   SOURCES SpineMainWindowTest.cpp ShellFixture.h
   LIBS dorv_shell Qt5::Test
@@ -23,5 +27,5 @@ dorv_add_gtest(shell_spine_startup_tests
   SOURCES SpineStartupTest.cpp
   LIBS dorv_shell Qt5::Test)
 if(TARGET shell_spine_startup_tests)
-  add_dependencies(shell_spine_startup_tests shell_spine_startup_probe)
+  add_dependencies(shell_spine_startup_tests shell_spine_startup_probe DORV_CAPTURE_bundles)
 endif()

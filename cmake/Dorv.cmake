@@ -43,3 +43,12 @@ function(dorv_add_bench name)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
 endfunction()
+
+# dorv_add_translation(<target> <file.ts>): compiles the translation into the program folder,
+# where the programs load their .qm files from, whenever <target> is built.
+function(dorv_add_translation target ts)
+  set_source_files_properties(${ts} PROPERTIES OUTPUT_LOCATION ${CMAKE_BINARY_DIR}/bin)
+  qt5_add_translation(qm_files ${ts})
+  add_custom_target(${target}_translations DEPENDS ${qm_files})
+  add_dependencies(${target} ${target}_translations)
+endfunction()

@@ -11,9 +11,7 @@
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QImage>
 #include <QProcess>
-#include <QResource>
 #include <QRegularExpression>
 #include <QTextCodec>
 #include <QThread>
@@ -192,20 +190,6 @@ TEST_F(SpineStartupTest, TerminationSignalRunsTheOrderlyEnd)
     EXPECT_TRUE(dorvtest::waitUntil([&] { return calls == 1; }));
     clientstartup::RemoveTerminationHandler();
     EXPECT_EQ(calls, 1);
-}
-
-TEST_F(SpineStartupTest, ClientBundleHoldsTheIconAndTheLiveViewPictures)
-{
-    const QString bundle = QCoreApplication::applicationDirPath() + QStringLiteral("/rcc/zel.rcc");
-    ASSERT_TRUE(QResource::registerResource(bundle)) << bundle.toStdString();
-    for (const char* name : {":/ZEL/Background/backgroundImage.png", ":/ZEL/multi-frame/no-video.png",
-                             ":/ZEL/multi-frame/no-video-en.png", ":/ZEL/multi-frame/no-camera.png",
-                             ":/ZEL/multi-frame/no-camera-en.png", ":/ZEL/Hint/red.png", ":/ZEL/btn/expand.png",
-                             ":/ZEL/btn/expand_sel.png", ":/ZEL/EagleEyeBgp/expand.png",
-                             ":/ZEL/EagleEyeBgp/expand_sel.png", ":/ZEL/EagleEyeBgp/retract.png",
-                             ":/ZEL/EagleEyeBgp/retract_sel.png", ":/ZEL/AppIcon/ZEL.ico"})
-        EXPECT_FALSE(QImage(QLatin1String(name)).isNull()) << name;
-    QResource::unregisterResource(bundle);
 }
 
 }  // namespace

@@ -187,6 +187,8 @@ bool QZelToolBar::InitUI()
     setAllowedAreas(Qt::TopToolBarArea);
     setObjectName(QStringLiteral("Control Toolbar"));
     Retranslate();
+    // Until its state is first switched, the capture button shows its own pressed image.
+    m_capture->cSetBackgroundImage(imageOf(QStringLiteral("capture"), "_sel.png"), 2);
 
     m_batchStart->setEnabled(false);
     m_batchStop->setEnabled(false);

@@ -297,6 +297,25 @@ TEST_F(SpineMainWindowTest, ViewMenuOffersTheDocks)
     EXPECT_EQ(responder->count(), 0);
 }
 
+TEST_F(SpineMainWindowTest, FirewallWarningOnlyWhenAFirewallIsActive)
+{
+    ASSERT_TRUE(buildMainWindow());
+    for (int active : {0, 1, -1}) {
+        CFirewallHelper::SetServiceProbe([active](const QString&) { return active; });
+        responder->clear();
+        mainWindow()->WarnIfFirewallOn();
+        if (active == 1) {
+            ASSERT_EQ(responder->count(), 1);
+            EXPECT_EQ(responder->last().text,
+                      QStringLiteral("Please turn off Windows Firewall to ensure\nthat the client can work properly."));
+            EXPECT_EQ(responder->last().title, QStringLiteral("DORV"));
+        } else {
+            EXPECT_EQ(responder->count(), 0) << active;
+        }
+    }
+    CFirewallHelper::SetServiceProbe(nullptr);
+}
+
 TEST(SpineFileSnapshotTest, RestoresEarlierContentOrRemovesANewFile)
 {
     QTemporaryDir dir;

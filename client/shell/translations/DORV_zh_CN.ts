@@ -20,35 +20,35 @@
     <name>QClassifiedFeaturesWidget</name>
     <message>
         <source>Image Display</source>
-        <translation type="unfinished" />
+        <translation>图像显示</translation>
     </message>
     <message>
         <source>ROI/Bandwidth</source>
-        <translation type="unfinished" />
+        <translation>ROI/带宽</translation>
     </message>
     <message>
         <source>Triggering</source>
-        <translation type="unfinished" />
+        <translation>触发</translation>
     </message>
     <message>
         <source>High Dynamic Range</source>
-        <translation type="unfinished" />
+        <translation>高动态范围</translation>
     </message>
     <message>
         <source>Lookup Table</source>
-        <translation type="unfinished" />
+        <translation>查找表</translation>
     </message>
     <message>
         <source>Embedded Information</source>
-        <translation type="unfinished" />
+        <translation>嵌入信息</translation>
     </message>
     <message>
         <source>Camera Information</source>
-        <translation type="unfinished" />
+        <translation>相机信息</translation>
     </message>
     <message>
         <source>Basic Features</source>
-        <translation type="unfinished" />
+        <translation>基本属性</translation>
     </message>
 </context>
 <context>
@@ -363,223 +363,223 @@ camera later.</source>
     <name>QFunction</name>
     <message>
         <source>Operation failed.</source>
-        <translation type="unfinished" />
+        <translation>操作失败。</translation>
     </message>
     <message>
         <source>Failed to request memory.</source>
-        <translation type="unfinished" />
+        <translation>申请内存失败。</translation>
     </message>
     <message>
         <source>Failed to start thread.</source>
-        <translation type="unfinished" />
+        <translation>启动线程失败。</translation>
     </message>
     <message>
         <source>Null pointer returned.</source>
-        <translation type="unfinished" />
+        <translation>返回空指针。</translation>
     </message>
     <message>
         <source>Failed to create the device handle.</source>
-        <translation type="unfinished" />
+        <translation>创建设备句柄失败。</translation>
     </message>
     <message>
         <source>Failed to connect the camera.</source>
-        <translation type="unfinished" />
+        <translation>连接相机失败。</translation>
     </message>
     <message>
         <source>Failed to get the XML file.</source>
-        <translation type="unfinished" />
+        <translation>获取XML文件失败。</translation>
     </message>
     <message>
         <source>Failed to get the frame data.</source>
-        <translation type="unfinished" />
+        <translation>获取帧数据失败。</translation>
     </message>
     <message>
         <source>Failed to start acquisition.</source>
-        <translation type="unfinished" />
+        <translation>开始采集失败。</translation>
     </message>
     <message>
         <source>Failed to stop acquisition.</source>
-        <translation type="unfinished" />
+        <translation>停止采集失败。</translation>
     </message>
     <message>
         <source>Failed to get TL proxy.</source>
-        <translation type="unfinished" />
+        <translation>获取TL代理失败。</translation>
     </message>
     <message>
         <source>Failed to generate node mapping.</source>
-        <translation type="unfinished" />
+        <translation>生成节点映射失败。</translation>
     </message>
     <message>
         <source>Failed to display the image in the specified region of the selected window.</source>
-        <translation type="unfinished" />
+        <translation>在所选窗口的指定区域显示图像失败。</translation>
     </message>
     <message>
         <source>Failed to get the color.</source>
-        <translation type="unfinished" />
+        <translation>获取颜色失败。</translation>
     </message>
     <message>
         <source>Failed to get the device information.</source>
-        <translation type="unfinished" />
+        <translation>获取设备信息失败。</translation>
     </message>
     <message>
         <source>Failed to open XML file.</source>
-        <translation type="unfinished" />
+        <translation>打开XML文件失败。</translation>
     </message>
     <message>
         <source>The acquisition is disabled.</source>
-        <translation type="unfinished" />
+        <translation>采集已被禁用。</translation>
     </message>
     <message>
         <source>The pixel format is not supported.</source>
-        <translation type="unfinished" />
+        <translation>不支持该像素格式。</translation>
     </message>
     <message>
         <source>Failed to save picture.</source>
-        <translation type="unfinished" />
+        <translation>保存图片失败。</translation>
     </message>
     <message>
         <source>Failed to create the handle of the stream media library.</source>
-        <translation type="unfinished" />
+        <translation>创建流媒体库句柄失败。</translation>
     </message>
     <message>
         <source>The device is unreachable. Modify its IP address with IP configurator.</source>
-        <translation type="unfinished" />
+        <translation>设备不可达。请使用IP配置工具修改其IP地址。</translation>
     </message>
     <message>
         <source>Please ensure that the device is connected to a proper USB 3.0 port.</source>
-        <translation type="unfinished" />
+        <translation>请确认设备已连接到合适的USB 3.0接口。</translation>
     </message>
     <message>
         <source>No frame data.</source>
-        <translation type="unfinished" />
+        <translation>没有帧数据。</translation>
     </message>
     <message>
         <source>Storage Disk is full.</source>
-        <translation type="unfinished" />
+        <translation>存储磁盘已满。</translation>
     </message>
     <message>
         <source>Recording is not supported. The current frame rate is 0 fps.</source>
-        <translation type="unfinished" />
+        <translation>不支持录像。当前帧率为0 fps。</translation>
     </message>
     <message>
         <source>Failed to create the nodes of buffer</source>
-        <translation type="unfinished" />
+        <translation>创建缓存节点失败</translation>
     </message>
     <message>
         <source>Incorrect or invalid handle.</source>
-        <translation type="unfinished" />
+        <translation>句柄错误或无效。</translation>
     </message>
     <message>
         <source>Function Not supported.</source>
-        <translation type="unfinished" />
+        <translation>不支持该功能。</translation>
     </message>
     <message>
         <source>Image size is larger than Buffer size.Please change the resolution or buffer size.</source>
-        <translation type="unfinished" />
+        <translation>图像大小超过缓存大小。请修改分辨率或缓存大小。</translation>
     </message>
     <message>
         <source>Calling function error.</source>
-        <translation type="unfinished" />
+        <translation>函数调用错误。</translation>
     </message>
     <message>
         <source>Incorrect parameters.</source>
-        <translation type="unfinished" />
+        <translation>参数错误。</translation>
     </message>
     <message>
         <source>Failed to allocate resources.</source>
-        <translation type="unfinished" />
+        <translation>分配资源失败。</translation>
     </message>
     <message>
         <source>Network error. Please modify the camera IP address with IP configurator to ensure the camera is reachable.</source>
-        <translation type="unfinished" />
+        <translation>网络错误。请使用IP配置工具修改相机IP地址，确保相机可达。</translation>
     </message>
     <message>
         <source>No image data.</source>
-        <translation type="unfinished" />
+        <translation>没有图像数据。</translation>
     </message>
     <message>
         <source>Precondition error or the running environment has changed. Please ensure that the device is not in use.</source>
-        <translation type="unfinished" />
+        <translation>前置条件错误或运行环境已改变。请确认设备未被占用。</translation>
     </message>
     <message>
         <source>Packet error.</source>
-        <translation type="unfinished" />
+        <translation>数据包错误。</translation>
     </message>
     <message>
         <source>Version error. Please ensure the driver version and SDK version match well.</source>
-        <translation type="unfinished" />
+        <translation>版本错误。请确认驱动版本与SDK版本匹配。</translation>
     </message>
     <message>
         <source>No USB3 driver installed or the driver is invalid.</source>
-        <translation type="unfinished" />
+        <translation>未安装USB3驱动或驱动无效。</translation>
     </message>
     <message>
         <source>IP address conflict. Check if there are cameras with a same IP address in the subnet.</source>
-        <translation type="unfinished" />
+        <translation>IP地址冲突。请检查子网中是否有相同IP地址的相机。</translation>
     </message>
     <message>
         <source>GenIcam: General error.</source>
-        <translation type="unfinished" />
+        <translation>GenIcam：通用错误。</translation>
     </message>
     <message>
         <source>GenIcam: Invalid parameter.</source>
-        <translation type="unfinished" />
+        <translation>GenIcam：参数无效。</translation>
     </message>
     <message>
         <source>GenIcam: Parameter is out of range.</source>
-        <translation type="unfinished" />
+        <translation>GenIcam：参数超出范围。</translation>
     </message>
     <message>
         <source>GenIcam: Feature error.</source>
-        <translation type="unfinished" />
+        <translation>GenIcam：属性错误。</translation>
     </message>
     <message>
         <source>GenIcam: Running environment error.</source>
-        <translation type="unfinished" />
+        <translation>GenIcam：运行环境错误。</translation>
     </message>
     <message>
         <source>GenIcam: Logical error.</source>
-        <translation type="unfinished" />
+        <translation>GenIcam：逻辑错误。</translation>
     </message>
     <message>
         <source>GenIcam: Access permission error.</source>
-        <translation type="unfinished" />
+        <translation>GenIcam：访问权限错误。</translation>
     </message>
     <message>
         <source>GenIcam: Timeout.</source>
-        <translation type="unfinished" />
+        <translation>GenIcam：超时。</translation>
     </message>
     <message>
         <source>GenIcam: Transforming error.</source>
-        <translation type="unfinished" />
+        <translation>GenIcam：转换错误。</translation>
     </message>
     <message>
         <source>Not supported.</source>
-        <translation type="unfinished" />
+        <translation>不支持。</translation>
     </message>
     <message>
         <source>Invalid address.</source>
-        <translation type="unfinished" />
+        <translation>地址无效。</translation>
     </message>
     <message>
         <source>The address is read only.</source>
-        <translation type="unfinished" />
+        <translation>该地址只读。</translation>
     </message>
     <message>
         <source>Failed to get the permission. The device is in use.</source>
-        <translation type="unfinished" />
+        <translation>获取权限失败。设备正在使用中。</translation>
     </message>
     <message>
         <source>Failed to connect the camera. Network error.</source>
-        <translation type="unfinished" />
+        <translation>连接相机失败。网络错误。</translation>
     </message>
     <message>
         <source>Unknown error.</source>
-        <translation type="unfinished" />
+        <translation>未知错误。</translation>
     </message>
     <message>
         <source>Error Code : 0x</source>
-        <translation type="unfinished" />
+        <translation>错误码 : 0x</translation>
     </message>
 </context>
 <context>
@@ -815,7 +815,7 @@ camera later.</source>
     <name>QIntegerParamSetCtrl</name>
     <message>
         <source>Range:%1 to %2</source>
-        <translation type="unfinished" />
+        <translation>范围：%1 至 %2</translation>
     </message>
 </context>
 <context>
@@ -1163,15 +1163,15 @@ camera later.</source>
     <name>QRenderManager</name>
     <message>
         <source>Stop acquisition and change the rendering engine to GDI in View -&gt; Rendering Engine.</source>
-        <translation type="unfinished" />
+        <translation>请停止采集，并在 视图 -&gt; 渲染引擎 中将渲染引擎改为GDI。</translation>
     </message>
     <message>
         <source>D3D rendering engine initialization failed.</source>
-        <translation type="unfinished" />
+        <translation>D3D渲染引擎初始化失败。</translation>
     </message>
     <message>
         <source>GDI rendering engine initialization failed.</source>
-        <translation type="unfinished" />
+        <translation>GDI渲染引擎初始化失败。</translation>
     </message>
 </context>
 <context>
@@ -1823,7 +1823,7 @@ that the client can work properly.</source>
     <name>ZELFileAccessThread</name>
     <message>
         <source>SDK Error:%1</source>
-        <translation type="unfinished" />
+        <translation>SDK错误：%1</translation>
     </message>
 </context>
 </TS>

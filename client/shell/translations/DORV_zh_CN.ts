@@ -586,229 +586,229 @@ camera later.</source>
     <name>QHDRWidget</name>
     <message>
         <source>HDR Image 1</source>
-        <translation type="unfinished" />
+        <translation>HDR图像1</translation>
     </message>
     <message>
         <source>HDR Image 2</source>
-        <translation type="unfinished" />
+        <translation>HDR图像2</translation>
     </message>
     <message>
         <source>HDR Image 3</source>
-        <translation type="unfinished" />
+        <translation>HDR图像3</translation>
     </message>
     <message>
         <source>HDR Image 4</source>
-        <translation type="unfinished" />
+        <translation>HDR图像4</translation>
     </message>
     <message>
         <source>Enable</source>
-        <translation type="unfinished" />
+        <translation>启用</translation>
     </message>
     <message>
         <source>Gain</source>
-        <translation type="unfinished" />
+        <translation>增益</translation>
     </message>
     <message>
         <source>Shutter</source>
-        <translation type="unfinished" />
+        <translation>快门</translation>
     </message>
 </context>
 <context>
     <name>QImageDisplayWidget</name>
     <message>
         <source>Basic</source>
-        <translation type="unfinished" />
+        <translation>基本</translation>
     </message>
     <message>
         <source>AOI</source>
-        <translation type="unfinished" />
+        <translation>AOI</translation>
     </message>
     <message>
         <source>Bayer</source>
-        <translation type="unfinished" />
+        <translation>Bayer</translation>
     </message>
     <message>
         <source>Frame Rate (fps)</source>
-        <translation type="unfinished" />
+        <translation>帧率 (fps)</translation>
     </message>
     <message>
         <source>Exposure Time </source>
-        <translation type="unfinished" />
+        <translation>曝光时间 </translation>
     </message>
     <message>
         <source>Gain (dB)</source>
-        <translation type="unfinished" />
+        <translation>增益 (dB)</translation>
     </message>
     <message>
         <source>Gamma</source>
-        <translation type="unfinished" />
+        <translation>伽马</translation>
     </message>
     <message>
         <source>Brightness</source>
-        <translation type="unfinished" />
+        <translation>亮度</translation>
     </message>
     <message>
         <source>Sharpness</source>
-        <translation type="unfinished" />
+        <translation>锐度</translation>
     </message>
     <message>
         <source>Hue</source>
-        <translation type="unfinished" />
+        <translation>色调</translation>
     </message>
     <message>
         <source>Saturation</source>
-        <translation type="unfinished" />
+        <translation>饱和度</translation>
     </message>
     <message>
         <source>W.B(Red)</source>
-        <translation type="unfinished" />
+        <translation>白平衡(红)</translation>
     </message>
     <message>
         <source>W.B(Green)</source>
-        <translation type="unfinished" />
+        <translation>白平衡(绿)</translation>
     </message>
     <message>
         <source>W.B(Blue)</source>
-        <translation type="unfinished" />
+        <translation>白平衡(蓝)</translation>
     </message>
     <message>
         <source>Enable   </source>
-        <translation type="unfinished" />
+        <translation>启用   </translation>
     </message>
     <message>
         <source>White Balance</source>
-        <translation type="unfinished" />
+        <translation>白平衡</translation>
     </message>
     <message>
         <source>AOI Option</source>
-        <translation type="unfinished" />
+        <translation>AOI选项</translation>
     </message>
     <message>
         <source>AOI Usage Intensity</source>
-        <translation type="unfinished" />
+        <translation>AOI用于亮度</translation>
     </message>
     <message>
         <source>AOI Usage White Balance</source>
-        <translation type="unfinished" />
+        <translation>AOI用于白平衡</translation>
     </message>
     <message>
         <source>AOI Width</source>
-        <translation type="unfinished" />
+        <translation>AOI宽度</translation>
     </message>
     <message>
         <source>AOI Height</source>
-        <translation type="unfinished" />
+        <translation>AOI高度</translation>
     </message>
     <message>
         <source>AOI Offset X</source>
-        <translation type="unfinished" />
+        <translation>AOI X偏移</translation>
     </message>
     <message>
         <source>AOI Offset Y</source>
-        <translation type="unfinished" />
+        <translation>AOI Y偏移</translation>
     </message>
     <message>
         <source>Interpolation Method</source>
-        <translation type="unfinished" />
+        <translation>插值方法</translation>
     </message>
     <message>
         <source>Nearest Neighbor</source>
-        <translation type="unfinished" />
+        <translation>最近邻</translation>
     </message>
     <message>
         <source> Bilinear</source>
-        <translation type="unfinished" />
+        <translation> 双线性</translation>
     </message>
     <message>
         <source>Optimal</source>
-        <translation type="unfinished" />
+        <translation>最优</translation>
     </message>
     <message>
         <source>Failed to set the feature.</source>
-        <translation type="unfinished" />
+        <translation>设置属性失败。</translation>
     </message>
 </context>
 <context>
     <name>QInfoShowWidget</name>
     <message>
         <source>Serial Number</source>
-        <translation type="unfinished" />
+        <translation>序列号</translation>
     </message>
     <message>
         <source>Model</source>
-        <translation type="unfinished" />
+        <translation>型号</translation>
     </message>
     <message>
         <source>Vendor</source>
-        <translation type="unfinished" />
+        <translation>厂商</translation>
     </message>
     <message>
         <source>Resolution</source>
-        <translation type="unfinished" />
+        <translation>分辨率</translation>
     </message>
     <message>
         <source>Version</source>
-        <translation type="unfinished" />
+        <translation>版本</translation>
     </message>
     <message>
         <source>Firmware Version</source>
-        <translation type="unfinished" />
+        <translation>固件版本</translation>
     </message>
     <message>
         <source>Device User ID</source>
-        <translation type="unfinished" />
+        <translation>设备用户ID</translation>
     </message>
     <message>
         <source>MAC Address</source>
-        <translation type="unfinished" />
+        <translation>MAC地址</translation>
     </message>
     <message>
         <source>IP Address</source>
-        <translation type="unfinished" />
+        <translation>IP地址</translation>
     </message>
     <message>
         <source>Subnet Mask</source>
-        <translation type="unfinished" />
+        <translation>子网掩码</translation>
     </message>
     <message>
         <source>Default Gateway</source>
-        <translation type="unfinished" />
+        <translation>默认网关</translation>
     </message>
     <message>
         <source>Static IP</source>
-        <translation type="unfinished" />
+        <translation>静态IP</translation>
     </message>
     <message>
         <source>DHCP</source>
-        <translation type="unfinished" />
+        <translation>DHCP</translation>
     </message>
     <message>
         <source>LLA</source>
-        <translation type="unfinished" />
+        <translation>LLA</translation>
     </message>
     <message>
         <source>Basic Information</source>
-        <translation type="unfinished" />
+        <translation>基本信息</translation>
     </message>
     <message>
         <source>Network Information</source>
-        <translation type="unfinished" />
+        <translation>网络信息</translation>
     </message>
     <message>
         <source>IP Assigment</source>
-        <translation type="unfinished" />
+        <translation>IP分配方式</translation>
     </message>
     <message>
         <source>Copy to Clipboard</source>
-        <translation type="unfinished" />
+        <translation>复制到剪贴板</translation>
     </message>
     <message>
         <source>Enabled</source>
-        <translation type="unfinished" />
+        <translation>已启用</translation>
     </message>
     <message>
         <source>Disabled</source>
-        <translation type="unfinished" />
+        <translation>已禁用</translation>
     </message>
 </context>
 <context>
@@ -822,102 +822,102 @@ camera later.</source>
     <name>QLUTDrawWidget</name>
     <message>
         <source>Input</source>
-        <translation type="unfinished" />
+        <translation>输入</translation>
     </message>
     <message>
         <source>Output</source>
-        <translation type="unfinished" />
+        <translation>输出</translation>
     </message>
 </context>
 <context>
     <name>QLUTWidget</name>
     <message>
         <source>Enable</source>
-        <translation type="unfinished" />
+        <translation>启用</translation>
     </message>
     <message>
         <source>Option</source>
-        <translation type="unfinished" />
+        <translation>选项</translation>
     </message>
     <message>
         <source>Camera Operation</source>
-        <translation type="unfinished" />
+        <translation>相机操作</translation>
     </message>
     <message>
         <source>Line Style</source>
-        <translation type="unfinished" />
+        <translation>线型</translation>
     </message>
     <message>
         <source>File Operation</source>
-        <translation type="unfinished" />
+        <translation>文件操作</translation>
     </message>
     <message>
         <source>Load from Camera</source>
-        <translation type="unfinished" />
+        <translation>从相机加载</translation>
     </message>
     <message>
         <source>Apply to Camera</source>
-        <translation type="unfinished" />
+        <translation>应用到相机</translation>
     </message>
     <message>
         <source>Import from File</source>
-        <translation type="unfinished" />
+        <translation>从文件导入</translation>
     </message>
     <message>
         <source>Export to File</source>
-        <translation type="unfinished" />
+        <translation>导出到文件</translation>
     </message>
     <message>
         <source>Clear</source>
-        <translation type="unfinished" />
+        <translation>清除</translation>
     </message>
     <message>
         <source>Fold Line</source>
-        <translation type="unfinished" />
+        <translation>折线</translation>
     </message>
     <message>
         <source>Smooth Line</source>
-        <translation type="unfinished" />
+        <translation>平滑曲线</translation>
     </message>
     <message>
         <source>Free Line</source>
-        <translation type="unfinished" />
+        <translation>自由曲线</translation>
     </message>
     <message>
         <source>Loading from camera completed.</source>
-        <translation type="unfinished" />
+        <translation>从相机加载完成。</translation>
     </message>
     <message>
         <source>Applied to camera successfully.</source>
-        <translation type="unfinished" />
+        <translation>已成功应用到相机。</translation>
     </message>
     <message>
         <source>Open txt File</source>
-        <translation type="unfinished" />
+        <translation>打开txt文件</translation>
     </message>
     <message>
         <source>txt Files (*.txt)</source>
-        <translation type="unfinished" />
+        <translation>txt文件 (*.txt)</translation>
     </message>
     <message>
         <source>Failed to import file. Incorrect file format.</source>
-        <translation type="unfinished" />
+        <translation>导入文件失败。文件格式不正确。</translation>
     </message>
     <message>
         <source>Importing from file completed.</source>
-        <translation type="unfinished" />
+        <translation>从文件导入完成。</translation>
     </message>
     <message>
         <source>Save as txt File</source>
-        <translation type="unfinished" />
+        <translation>另存为txt文件</translation>
     </message>
     <message>
         <source>txt File (*.txt)</source>
-        <translation type="unfinished" />
+        <translation>txt文件 (*.txt)</translation>
     </message>
     <message>
         <source>Exporting to file completed.</source>
-        <translation type="unfinished" />
+        <translation>导出到文件完成。</translation>
     </message>
 </context>
 <context>
@@ -1048,115 +1048,115 @@ camera later.</source>
     <name>QROISettingWidget</name>
     <message>
         <source>Maximum Image Size:</source>
-        <translation type="unfinished" />
+        <translation>最大图像尺寸：</translation>
     </message>
     <message>
         <source>Image Size Unit:</source>
-        <translation type="unfinished" />
+        <translation>图像尺寸单位：</translation>
     </message>
     <message>
         <source>Image Offset Unit:</source>
-        <translation type="unfinished" />
+        <translation>图像偏移单位：</translation>
     </message>
     <message>
         <source>Pre color processing subsampling:</source>
-        <translation type="unfinished" />
+        <translation>颜色处理前抽样：</translation>
     </message>
     <message>
         <source>Post color processing subsampling:</source>
-        <translation type="unfinished" />
+        <translation>颜色处理后抽样：</translation>
     </message>
     <message>
         <source>Standard binning:</source>
-        <translation type="unfinished" />
+        <translation>标准合并：</translation>
     </message>
     <message>
         <source>Bayer binning:</source>
-        <translation type="unfinished" />
+        <translation>Bayer合并：</translation>
     </message>
     <message>
         <source>Columns:</source>
-        <translation type="unfinished" />
+        <translation>列：</translation>
     </message>
     <message>
         <source>Rows:</source>
-        <translation type="unfinished" />
+        <translation>行：</translation>
     </message>
     <message>
         <source>Image Size:</source>
-        <translation type="unfinished" />
+        <translation>图像尺寸：</translation>
     </message>
     <message>
         <source>Estimated Bandwidth:</source>
-        <translation type="unfinished" />
+        <translation>估计带宽：</translation>
     </message>
     <message>
         <source>ROI Option</source>
-        <translation type="unfinished" />
+        <translation>ROI选项</translation>
     </message>
     <message>
         <source>ROI</source>
-        <translation type="unfinished" />
+        <translation>ROI</translation>
     </message>
     <message>
         <source>Pixel Format</source>
-        <translation type="unfinished" />
+        <translation>像素格式</translation>
     </message>
     <message>
         <source>Range</source>
-        <translation type="unfinished" />
+        <translation>范围</translation>
     </message>
     <message>
         <source>Left</source>
-        <translation type="unfinished" />
+        <translation>左</translation>
     </message>
     <message>
         <source>Top</source>
-        <translation type="unfinished" />
+        <translation>上</translation>
     </message>
     <message>
         <source>Width</source>
-        <translation type="unfinished" />
+        <translation>宽度</translation>
     </message>
     <message>
         <source>Height</source>
-        <translation type="unfinished" />
+        <translation>高度</translation>
     </message>
     <message>
         <source>Center</source>
-        <translation type="unfinished" />
+        <translation>居中</translation>
     </message>
     <message>
         <source>Maximize</source>
-        <translation type="unfinished" />
+        <translation>最大化</translation>
     </message>
     <message>
         <source>Binning</source>
-        <translation type="unfinished" />
+        <translation>合并</translation>
     </message>
     <message>
         <source>Packet Size</source>
-        <translation type="unfinished" />
+        <translation>包大小</translation>
     </message>
     <message>
         <source>Packet Delay</source>
-        <translation type="unfinished" />
+        <translation>包延时</translation>
     </message>
     <message>
         <source>Image Information</source>
-        <translation type="unfinished" />
+        <translation>图像信息</translation>
     </message>
     <message>
         <source>Bandwidth Information</source>
-        <translation type="unfinished" />
+        <translation>带宽信息</translation>
     </message>
     <message>
         <source>Apply</source>
-        <translation type="unfinished" />
+        <translation>应用</translation>
     </message>
     <message>
         <source>Recommended PacketSize Value: %1.</source>
-        <translation type="unfinished" />
+        <translation>推荐包大小：%1。</translation>
     </message>
 </context>
 <context>
@@ -1288,51 +1288,51 @@ camera later.</source>
     <name>QTriggerWidget</name>
     <message>
         <source>Trigger Option</source>
-        <translation type="unfinished" />
+        <translation>触发选项</translation>
     </message>
     <message>
         <source>Trigger Mode</source>
-        <translation type="unfinished" />
+        <translation>触发模式</translation>
     </message>
     <message>
         <source>Trigger Source</source>
-        <translation type="unfinished" />
+        <translation>触发源</translation>
     </message>
     <message>
         <source>Trigger Activation</source>
-        <translation type="unfinished" />
+        <translation>触发激活方式</translation>
     </message>
     <message>
         <source>Line Option</source>
-        <translation type="unfinished" />
+        <translation>IO选项</translation>
     </message>
     <message>
         <source>Line Mode</source>
-        <translation type="unfinished" />
+        <translation>IO模式</translation>
     </message>
     <message>
         <source>Trigger Delay</source>
-        <translation type="unfinished" />
+        <translation>触发延时</translation>
     </message>
     <message>
         <source>Min. Trigger Delay:</source>
-        <translation type="unfinished" />
+        <translation>最小触发延时：</translation>
     </message>
     <message>
         <source>Max. Trigger Delay:</source>
-        <translation type="unfinished" />
+        <translation>最大触发延时：</translation>
     </message>
     <message>
         <source>Software Triggering</source>
-        <translation type="unfinished" />
+        <translation>软触发</translation>
     </message>
     <message>
         <source>Fixed Interval</source>
-        <translation type="unfinished" />
+        <translation>固定间隔</translation>
     </message>
     <message>
         <source>ms</source>
-        <translation type="unfinished" />
+        <translation>ms</translation>
     </message>
 </context>
 <context>

@@ -2,6 +2,21 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="zh_CN">
 <context>
+    <name>QAboutDlg</name>
+    <message>
+        <source>Name:</source>
+        <translation>名称：</translation>
+    </message>
+    <message>
+        <source>Version:</source>
+        <translation>版本：</translation>
+    </message>
+    <message>
+        <source>About</source>
+        <translation>关于</translation>
+    </message>
+</context>
+<context>
     <name>QAddCameraWidget</name>
     <message>
         <source>Check the validity of the IP address.</source>
@@ -14,6 +29,41 @@
     <message>
         <source>Add Remote Camera</source>
         <translation>添加远程相机</translation>
+    </message>
+</context>
+<context>
+    <name>QBufferCfg</name>
+    <message>
+        <source>Buffers for Getting Stream</source>
+        <translation>取流缓存</translation>
+    </message>
+    <message>
+        <source>Buffers</source>
+        <translation>缓存数</translation>
+    </message>
+    <message>
+        <source>Increasing the buffer count can make streaming 
+more tolerant to missing frame, but at the 
+expense of using more memory and increasing 
+latency.</source>
+        <translation>增加缓存数可以使取流
+更能容忍丢帧，但会
+占用更多内存并增加
+延时。</translation>
+    </message>
+    <message>
+        <source>Buffers for Capture and Recording</source>
+        <translation>抓拍和录像缓存</translation>
+    </message>
+    <message>
+        <source>Increasing the buffers can avoid dropping frame 
+under high frame rate and get all the images 
+during capture and recording, which may cost 
+more memory.</source>
+        <translation>增加缓存可以避免高帧率下
+丢帧，并在抓拍和录像时
+获取全部图像，但可能占用
+更多内存。</translation>
     </message>
 </context>
 <context>
@@ -583,6 +633,33 @@ camera later.</source>
     </message>
 </context>
 <context>
+    <name>QGeneralCfgWidget</name>
+    <message>
+        <source>User Level</source>
+        <translation>用户级别</translation>
+    </message>
+    <message>
+        <source>Beginner</source>
+        <translation>初级</translation>
+    </message>
+    <message>
+        <source>Expert</source>
+        <translation>专家</translation>
+    </message>
+    <message>
+        <source>Guru</source>
+        <translation>大师</translation>
+    </message>
+    <message>
+        <source>Application Options</source>
+        <translation>应用程序选项</translation>
+    </message>
+    <message>
+        <source>Camera List Auto-Refresh</source>
+        <translation>相机列表自动刷新</translation>
+    </message>
+</context>
+<context>
     <name>QHDRWidget</name>
     <message>
         <source>HDR Image 1</source>
@@ -921,6 +998,116 @@ camera later.</source>
     </message>
 </context>
 <context>
+    <name>QMessageLogMngWidget</name>
+    <message>
+        <source>Sort by</source>
+        <translation>排序方式</translation>
+    </message>
+    <message>
+        <source>Time</source>
+        <translation>时间</translation>
+    </message>
+    <message>
+        <source>Level</source>
+        <translation>级别</translation>
+    </message>
+    <message>
+        <source>Source</source>
+        <translation>来源</translation>
+    </message>
+    <message>
+        <source>Information</source>
+        <translation>信息</translation>
+    </message>
+    <message>
+        <source>Message</source>
+        <translation>消息</translation>
+    </message>
+    <message>
+        <source>Critical</source>
+        <translation>严重</translation>
+    </message>
+    <message>
+        <source>Warning</source>
+        <translation>警告</translation>
+    </message>
+    <message>
+        <source>Level: </source>
+        <translation>级别：</translation>
+    </message>
+    <message>
+        <source>Source: </source>
+        <translation>来源：</translation>
+    </message>
+    <message>
+        <source>Time: </source>
+        <translation>时间：</translation>
+    </message>
+    <message>
+        <source>Message: </source>
+        <translation>消息：</translation>
+    </message>
+</context>
+<context>
+    <name>QMessageLogWidget</name>
+    <message>
+        <source>Message</source>
+        <translation>消息</translation>
+    </message>
+    <message>
+        <source>Critical</source>
+        <translation>严重</translation>
+    </message>
+    <message>
+        <source>Warning</source>
+        <translation>警告</translation>
+    </message>
+    <message>
+        <source>Level: </source>
+        <translation>级别：</translation>
+    </message>
+    <message>
+        <source>Source: </source>
+        <translation>来源：</translation>
+    </message>
+    <message>
+        <source>Time: </source>
+        <translation>时间：</translation>
+    </message>
+    <message>
+        <source>Message: </source>
+        <translation>消息：</translation>
+    </message>
+    <message>
+        <source>Level:</source>
+        <translation>级别：</translation>
+    </message>
+    <message>
+        <source>Source:</source>
+        <translation>来源：</translation>
+    </message>
+    <message>
+        <source>Time:</source>
+        <translation>时间：</translation>
+    </message>
+    <message>
+        <source>Message:</source>
+        <translation>消息：</translation>
+    </message>
+    <message>
+        <source>Copy</source>
+        <translation>复制</translation>
+    </message>
+    <message>
+        <source>Copy All</source>
+        <translation>全部复制</translation>
+    </message>
+    <message>
+        <source>Clear Log</source>
+        <translation>清除日志</translation>
+    </message>
+</context>
+<context>
     <name>QMulitcastSettingDlg</name>
     <message>
         <source>Controller and Data Receiver</source>
@@ -961,6 +1148,91 @@ camera later.</source>
     <message>
         <source>The multicast port must lie within 0 to 65535.</source>
         <translation>组播端口必须在0到65535之间。</translation>
+    </message>
+</context>
+<context>
+    <name>QNetworkCfg</name>
+    <message>
+        <source>Packet Size: -- B</source>
+        <translation>包大小：-- B</translation>
+    </message>
+    <message>
+        <source>Packet Delay: --</source>
+        <translation>包延时：--</translation>
+    </message>
+    <message>
+        <source>Packet Size: %1 B</source>
+        <translation>包大小：%1 B</translation>
+    </message>
+    <message>
+        <source>Packet Delay: %1</source>
+        <translation>包延时：%1</translation>
+    </message>
+    <message>
+        <source>Automatic Network Detection</source>
+        <translation>自动网络检测</translation>
+    </message>
+    <message>
+        <source>Enable setting the Packet Size value automatically according to the network when the camera is connected.</source>
+        <translation>连接相机时根据网络自动设置包大小。</translation>
+    </message>
+    <message>
+        <source>Adaptive Drop Frame</source>
+        <translation>自适应丢帧</translation>
+    </message>
+    <message>
+        <source>Enable dropping frame and adding one to the error number in the status bar automatically if packet loss occurs during the transmission of one frame.</source>
+        <translation>一帧传输中发生丢包时，自动丢弃该帧并将状态栏中的错误数加一。</translation>
+    </message>
+    <message>
+        <source>Bandwidth Control</source>
+        <translation>带宽控制</translation>
+    </message>
+</context>
+<context>
+    <name>QObject</name>
+    <message>
+        <source>Prompt</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>Error Code : 0x</source>
+        <translation>错误码 : 0x</translation>
+    </message>
+</context>
+<context>
+    <name>QOptionsWidget</name>
+    <message>
+        <source>General</source>
+        <translation>常规</translation>
+    </message>
+    <message>
+        <source>Recording</source>
+        <translation>录像</translation>
+    </message>
+    <message>
+        <source>Network</source>
+        <translation>网络</translation>
+    </message>
+    <message>
+        <source>Buffer</source>
+        <translation>缓存</translation>
+    </message>
+    <message>
+        <source>Packet Resend</source>
+        <translation>重发包</translation>
+    </message>
+    <message>
+        <source>Setting</source>
+        <translation>设置</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>确定</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
     </message>
 </context>
 <context>
@@ -1157,6 +1429,129 @@ camera later.</source>
     <message>
         <source>Recommended PacketSize Value: %1.</source>
         <translation>推荐包大小：%1。</translation>
+    </message>
+</context>
+<context>
+    <name>QRecordingCfg</name>
+    <message>
+        <source>Normal</source>
+        <translation>普通</translation>
+    </message>
+    <message>
+        <source>Better</source>
+        <translation>较好</translation>
+    </message>
+    <message>
+        <source>Best</source>
+        <translation>最好</translation>
+    </message>
+    <message>
+        <source>Second(s)</source>
+        <translation>秒</translation>
+    </message>
+    <message>
+        <source>Minute(s)</source>
+        <translation>分钟</translation>
+    </message>
+    <message>
+        <source>Hour(s)</source>
+        <translation>小时</translation>
+    </message>
+    <message>
+        <source>Saving Path:</source>
+        <translation>保存路径：</translation>
+    </message>
+    <message>
+        <source>Recording</source>
+        <translation>录像</translation>
+    </message>
+    <message>
+        <source>Continuous Capturing</source>
+        <translation>连续抓拍</translation>
+    </message>
+    <message>
+        <source>Video Format:</source>
+        <translation>视频格式：</translation>
+    </message>
+    <message>
+        <source>Video Quality:</source>
+        <translation>视频质量：</translation>
+    </message>
+    <message>
+        <source>Playback Speed:</source>
+        <translation>播放速度：</translation>
+    </message>
+    <message>
+        <source>Original Frame Rate</source>
+        <translation>原始帧率</translation>
+    </message>
+    <message>
+        <source>Custom</source>
+        <translation>自定义</translation>
+    </message>
+    <message>
+        <source>fps</source>
+        <translation>fps</translation>
+    </message>
+    <message>
+        <source>Picture Format:</source>
+        <translation>图片格式：</translation>
+    </message>
+    <message>
+        <source>Image Quality:</source>
+        <translation>图像质量：</translation>
+    </message>
+    <message>
+        <source>File Naming Rule:</source>
+        <translation>文件命名规则：</translation>
+    </message>
+    <message>
+        <source>Prefix:</source>
+        <translation>前缀：</translation>
+    </message>
+    <message>
+        <source>Format:</source>
+        <translation>格式：</translation>
+    </message>
+    <message>
+        <source>Date and Time</source>
+        <translation>日期和时间</translation>
+    </message>
+    <message>
+        <source>Increasing No.</source>
+        <translation>递增编号</translation>
+    </message>
+    <message>
+        <source>Capturing Mode</source>
+        <translation>抓拍模式</translation>
+    </message>
+    <message>
+        <source>Capture by Frame</source>
+        <translation>按帧抓拍</translation>
+    </message>
+    <message>
+        <source>Capture Every</source>
+        <translation>每隔</translation>
+    </message>
+    <message>
+        <source>Frame(s)</source>
+        <translation>帧</translation>
+    </message>
+    <message>
+        <source>Stop Capturing after</source>
+        <translation>停止抓拍于</translation>
+    </message>
+    <message>
+        <source> Frame(s)</source>
+        <translation> 帧后</translation>
+    </message>
+    <message>
+        <source>Capture by Time</source>
+        <translation>按时间抓拍</translation>
+    </message>
+    <message>
+        <source>The saving path in Recording tab doesn't exist. Please reselect saving path.</source>
+        <translation>录像页中的保存路径不存在。请重新选择保存路径。</translation>
     </message>
 </context>
 <context>
@@ -1364,6 +1759,166 @@ camera later.</source>
     <message>
         <source>Adjust</source>
         <translation>调整</translation>
+    </message>
+    <message>
+        <source>User Manual of DORV Control Client.chm</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Failed to open the Option window.</source>
+        <translation>打开选项窗口失败。</translation>
+    </message>
+    <message>
+        <source>Failed to open the Feature settings window. 
+Stop recording first.</source>
+        <translation>打开属性设置窗口失败。
+请先停止录像。</translation>
+    </message>
+    <message>
+        <source>Failed to open the Feature settings window. Stop capturing first.</source>
+        <translation>打开属性设置窗口失败。请先停止抓拍。</translation>
+    </message>
+    <message>
+        <source>Failed to connect camera.</source>
+        <translation>连接相机失败。</translation>
+    </message>
+    <message>
+        <source>Failed to connect camera %1.(%2)</source>
+        <translation>连接相机%1失败。(%2)</translation>
+    </message>
+    <message>
+        <source>%1 is connected</source>
+        <translation>%1 已连接</translation>
+    </message>
+    <message>
+        <source>Failed to set multicast. The camera will be connected in non-multicast mode.</source>
+        <translation>设置组播失败。相机将以非组播模式连接。</translation>
+    </message>
+    <message>
+        <source>The GEV driver is enabled.</source>
+        <translation>GEV驱动已启用。</translation>
+    </message>
+    <message>
+        <source>The GEV driver is not installed or enabled.</source>
+        <translation>GEV驱动未安装或未启用。</translation>
+    </message>
+    <message>
+        <source>The network speed is less than 1.0 Gbps.
+Please check the network connection.</source>
+        <translation>网络速度低于1.0 Gbps。
+请检查网络连接。</translation>
+    </message>
+    <message>
+        <source>Prompt</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>Enable the Jumbo Frame of the network
+ adapter first via the NIC
+Configurator.</source>
+        <translation>请先通过网卡配置工具
+启用网卡的
+巨帧。</translation>
+    </message>
+    <message>
+        <source>Failed to disconnect camera %1: %2</source>
+        <translation>断开相机%1失败：%2</translation>
+    </message>
+    <message>
+        <source>%1 is disconnected.</source>
+        <translation>%1 已断开。</translation>
+    </message>
+    <message>
+        <source>Failed to start acquisition.</source>
+        <translation>开始采集失败。</translation>
+    </message>
+    <message>
+        <source>%1 failed to start acquisition. (%2)</source>
+        <translation>%1 开始采集失败。(%2)</translation>
+    </message>
+    <message>
+        <source>%1 started acquisition.</source>
+        <translation>%1 已开始采集。</translation>
+    </message>
+    <message>
+        <source>%1 failed to stop acquisition. (%2)</source>
+        <translation>%1 停止采集失败。(%2)</translation>
+    </message>
+    <message>
+        <source>%1 stopped acquisition.</source>
+        <translation>%1 已停止采集。</translation>
+    </message>
+    <message>
+        <source>"%1" is offline.</source>
+        <translation>“%1”已离线。</translation>
+    </message>
+    <message>
+        <source>Too many packet losses. Please adjust the bandwidth. </source>
+        <translation>丢包过多。请调整带宽。</translation>
+    </message>
+    <message>
+        <source>Saving the project file...</source>
+        <translation>正在保存工程文件...</translation>
+    </message>
+    <message>
+        <source>Opening the project file...</source>
+        <translation>正在打开工程文件...</translation>
+    </message>
+    <message>
+        <source>Failed to load the features of the project file.</source>
+        <translation>加载工程文件的属性失败。</translation>
+    </message>
+    <message>
+        <source>Save Image</source>
+        <translation>保存图像</translation>
+    </message>
+    <message>
+        <source>Failed to save the captured image.</source>
+        <translation>保存抓拍图像失败。</translation>
+    </message>
+    <message>
+        <source>Failed to save the captured image. (%1)</source>
+        <translation>保存抓拍图像失败。(%1)</translation>
+    </message>
+    <message>
+        <source>Picture saved.</source>
+        <translation>图片已保存。</translation>
+    </message>
+    <message>
+        <source>Save Recorded Video</source>
+        <translation>保存录像</translation>
+    </message>
+    <message>
+        <source>Recording failed.</source>
+        <translation>录像失败。</translation>
+    </message>
+    <message>
+        <source>Recording failed. (%1)</source>
+        <translation>录像失败。(%1)</translation>
+    </message>
+    <message>
+        <source>No picture saved.</source>
+        <translation>未保存图片。</translation>
+    </message>
+    <message>
+        <source>Recording failed.No data.</source>
+        <translation>录像失败。没有数据。</translation>
+    </message>
+    <message>
+        <source>Video files saved.</source>
+        <translation>视频文件已保存。</translation>
+    </message>
+    <message>
+        <source>Save GenICam XML</source>
+        <translation>保存GenICam XML</translation>
+    </message>
+    <message>
+        <source>Failed to save the file.</source>
+        <translation>保存文件失败。</translation>
+    </message>
+    <message>
+        <source>File saved.</source>
+        <translation>文件已保存。</translation>
     </message>
 </context>
 <context>
@@ -1715,6 +2270,92 @@ that the client can work properly.</source>
     </message>
 </context>
 <context>
+    <name>ZELActionCommandWidget</name>
+    <message>
+        <source>GigE Vision Action Command</source>
+        <translation>GigE Vision 动作命令</translation>
+    </message>
+    <message>
+        <source>Network Interfaces</source>
+        <translation>网络接口</translation>
+    </message>
+    <message>
+        <source>Action Command</source>
+        <translation>动作命令</translation>
+    </message>
+    <message>
+        <source>Device Key</source>
+        <translation>设备密钥</translation>
+    </message>
+    <message>
+        <source>Group Key</source>
+        <translation>组密钥</translation>
+    </message>
+    <message>
+        <source>Group Mask</source>
+        <translation>组掩码</translation>
+    </message>
+    <message>
+        <source>Scheduled</source>
+        <translation>定时</translation>
+    </message>
+    <message>
+        <source>Benchmark Camera</source>
+        <translation>基准相机</translation>
+    </message>
+    <message>
+        <source>Delay Time(ns)</source>
+        <translation>延时(ns)</translation>
+    </message>
+    <message>
+        <source>Periodically Send</source>
+        <translation>周期发送</translation>
+    </message>
+    <message>
+        <source>Sending Interval(ms)</source>
+        <translation>发送间隔(ms)</translation>
+    </message>
+    <message>
+        <source>Request Acknowledgement</source>
+        <translation>请求应答</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>关闭</translation>
+    </message>
+    <message>
+        <source>Stop Sending</source>
+        <translation>停止发送</translation>
+    </message>
+    <message>
+        <source>Start Sending</source>
+        <translation>开始发送</translation>
+    </message>
+    <message>
+        <source>Searching for the camera in the same subnet with the computer...</source>
+        <translation>正在搜索与计算机同一网段的相机...</translation>
+    </message>
+    <message>
+        <source>%1 is invalid: enter a decimal number or a hexadecimal number from 0 to 0xFFFFFFFF.</source>
+        <translation>%1 无效：请输入0到0xFFFFFFFF之间的十进制或十六进制数。</translation>
+    </message>
+    <message>
+        <source>Failed to send action command.%1</source>
+        <translation>发送动作命令失败。%1</translation>
+    </message>
+    <message>
+        <source>[%1] Status:%2</source>
+        <translation>[%1] 状态：%2</translation>
+    </message>
+</context>
+<context>
+    <name>ZELCamSelecteWidget</name>
+    <message>
+        <source>Select Camera</source>
+        <translation>选择相机</translation>
+    </message>
+</context>
+<context>
     <name>ZELCollectionWidget</name>
     <message>
         <source>Camera</source>
@@ -1820,10 +2461,76 @@ that the client can work properly.</source>
     </message>
 </context>
 <context>
+    <name>ZELFileAccessDialog</name>
+    <message>
+        <source>File Access</source>
+        <translation>文件访问</translation>
+    </message>
+    <message>
+        <source>Device Feature</source>
+        <translation>设备属性</translation>
+    </message>
+    <message>
+        <source>Import</source>
+        <translation>导入</translation>
+    </message>
+    <message>
+        <source>Export</source>
+        <translation>导出</translation>
+    </message>
+    <message>
+        <source>Select File.</source>
+        <translation>选择文件。</translation>
+    </message>
+    <message>
+        <source>FileAccess File(*.yvf)</source>
+        <translation>文件访问文件(*.yvf)</translation>
+    </message>
+    <message>
+        <source>The file cannot be written: %1</source>
+        <translation>无法写入文件：%1</translation>
+    </message>
+    <message>
+        <source>Exported.</source>
+        <translation>已导出。</translation>
+    </message>
+    <message>
+        <source>Fail to export.</source>
+        <translation>导出失败。</translation>
+    </message>
+    <message>
+        <source>Prompt</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>Imported.</source>
+        <translation>已导入。</translation>
+    </message>
+    <message>
+        <source>Fail to import.</source>
+        <translation>导入失败。</translation>
+    </message>
+</context>
+<context>
     <name>ZELFileAccessThread</name>
     <message>
         <source>SDK Error:%1</source>
         <translation>SDK错误：%1</translation>
+    </message>
+</context>
+<context>
+    <name>ZELReTransmitCfg</name>
+    <message>
+        <source>Enable Packet Resend Function</source>
+        <translation>启用重发包功能</translation>
+    </message>
+    <message>
+        <source>Max. Packet Resending Percent(%)</source>
+        <translation>最大重发包比例(%)</translation>
+    </message>
+    <message>
+        <source>Timeout Period (ms)</source>
+        <translation>超时时间 (ms)</translation>
     </message>
 </context>
 </TS>

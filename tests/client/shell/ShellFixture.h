@@ -81,26 +81,26 @@ protected:
     }
 
     // The central window alone (no main window), initialised, shown, and past the first
-    // enumeration pass of its device tree.
-    ::testing::AssertionResult buildCentralWindow()
+    // enumeration pass of its device tree (unless `waitForDevices` is false).
+    ::testing::AssertionResult buildCentralWindow(bool waitForDevices = true)
     {
         m_central.reset(new QZelCentralWindow);
         m_central->resize(1280, 800);  // a stored geometry restored by Init wins
         if (!m_central->Init())
             return ::testing::AssertionFailure() << "QZelCentralWindow::Init failed";
         m_central->show();
-        return waitForFirstPass();
+        return waitForDevices ? waitForFirstPass() : ::testing::AssertionSuccess();
     }
 
     // The whole client window: the main window with its menus and central window,
-    // initialised, shown, and past the first enumeration pass.
-    ::testing::AssertionResult buildMainWindow()
+    // initialised, shown, and past the first enumeration pass (unless `waitForDevices` is false).
+    ::testing::AssertionResult buildMainWindow(bool waitForDevices = true)
     {
         m_main.reset(new QZelMainWindow);
         if (!m_main->Init())
             return ::testing::AssertionFailure() << "QZelMainWindow::Init failed";
         m_main->show();
-        return waitForFirstPass();
+        return waitForDevices ? waitForFirstPass() : ::testing::AssertionSuccess();
     }
 
     // Destroys the windows as the program does at exit (camera registry still alive).

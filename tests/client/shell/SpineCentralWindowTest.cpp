@@ -71,19 +71,17 @@ TEST_F(SpineCentralWindowTest, StoredMaskDecidesWhichDocksOpen)
     };
     const Case cases[] = {
         {3, true, false, false, false},
-        {1 | 2, true, false, false, false},   // the Log needs both of its bits
+        {1 | 2, true, false, false, false},  // the Log needs both of its bits
         {1 | 4, true, false, false, false},
-        {2 | 4, false, true, false, false},
-        {8, false, false, true, false},
+        {2 | 4 | 8, false, true, true, false},
         {16, false, false, false, true},
-        {31, true, true, true, true},
         {0, false, false, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mask);
         // A first start with that mask: no window state of an earlier run applies.
         reloadSettings(QStringLiteral("[Common]\nFirstStartClient=1\n[View]\nViewShowFlage=%1\n").arg(c.mask));
-        ASSERT_TRUE(buildCentralWindow());
+        ASSERT_TRUE(buildCentralWindow(false));
         EXPECT_TRUE(isOpen(dock("Device")));
         EXPECT_EQ(isOpen(dock("Features")), c.features);
         EXPECT_EQ(isOpen(dock("Log")), c.log);

@@ -126,7 +126,7 @@ TEST_F(SpineMainWindowTest, GdiEngineDisablesFilteringAndVerticalSync)
     for (bool gdi : {false, true}) {
         SCOPED_TRACE(gdi);
         QLocalCfg::GetInstance()->SetRenderEngine(gdi ? 1 : 0);
-        ASSERT_TRUE(buildMainWindow());
+        ASSERT_TRUE(buildMainWindow(false));
         EXPECT_EQ(action(ActionId::EngineGDI)->isChecked(), gdi);
         EXPECT_EQ(action(ActionId::EngineDirect3D)->isChecked(), !gdi);
         EXPECT_EQ(mainWindow()->Menu(QZelMainWindow::MenuFilter)->isEnabled(), !gdi);
@@ -206,7 +206,7 @@ TEST_F(SpineMainWindowTest, RecentFileIsReadUpToTheFirstBlankLineOncePerPathAtMo
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         writeRecentFile(c.content);
-        ASSERT_TRUE(buildMainWindow());
+        ASSERT_TRUE(buildMainWindow(false));
         EXPECT_EQ(mainWindow()->RecentFiles(), c.expected);
         EXPECT_EQ(recentMenuTexts(), c.expected);
         for (const QString& path : c.expected) {

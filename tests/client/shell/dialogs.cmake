@@ -1,0 +1,7 @@
+# The shell's message log, About box, action command window and camera file access dialogs.
+
+# The message log panel, with lines posted from another thread.
+dorv_add_gtest(shell_dialogs_messagelog_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/MessageLogTest.cpp
+  LIBS dorv_shell
+  THREADED)

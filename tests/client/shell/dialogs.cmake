@@ -5,3 +5,8 @@ dorv_add_gtest(shell_dialogs_messagelog_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/MessageLogTest.cpp
   LIBS dorv_shell
   THREADED)
+
+# The About box.
+dorv_add_gtest(shell_dialogs_about_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/DialogsAboutTest.cpp
+  LIBS dorv_shell)

@@ -10,3 +10,9 @@ dorv_add_gtest(shell_dialogs_messagelog_tests
 dorv_add_gtest(shell_dialogs_about_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/DialogsAboutTest.cpp
   LIBS dorv_shell)
+
+# The action command window and its camera picker, against the simulated GigE cameras and
+# the device tree.
+dorv_add_gtest(shell_dialogs_actioncommand_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/DialogsActionCommandTest.cpp
+  LIBS dorv_shell)

@@ -16,3 +16,14 @@ dorv_add_gtest(shell_dialogs_about_tests
 dorv_add_gtest(shell_dialogs_actioncommand_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/DialogsActionCommandTest.cpp
   LIBS dorv_shell)
+
+# The camera file access dialog and its progress window, against a simulated camera's file
+# storage and its feature panel.
+dorv_add_gtest(shell_dialogs_fileaccess_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/DialogsFileAccessTest.cpp
+  LIBS dorv_shell
+  THREADED)
+if(TARGET shell_dialogs_fileaccess_tests)
+  target_include_directories(shell_dialogs_fileaccess_tests PRIVATE
+    ${CMAKE_SOURCE_DIR}/tests/client/features ${CMAKE_SOURCE_DIR}/tests/client/engine)
+endif()

@@ -6,6 +6,8 @@
 
 #include <QCoreApplication>
 #include <QDate>
+#include <QLabel>
+#include <QResource>
 #include <QRegularExpression>
 #include <QTranslator>
 #include <gtest/gtest.h>
@@ -78,6 +80,20 @@ TEST_F(AboutTest, ShowsNameAndTheVersionWithThisBuildsDate)
     ASSERT_EQ(responder.count(), 1);
     EXPECT_EQ(responder.last().className, "QAboutDlg");
     EXPECT_EQ(responder.last().title, "About");
+}
+
+TEST_F(AboutTest, ShowsTheApplicationIconFromTheBundle)
+{
+    ASSERT_TRUE(QResource::registerResource(QStringLiteral(DORV_BUNDLE)));
+    {
+        QAboutDlg about;
+        bool shown = false;
+        for (QLabel* label : about.findChildren<QLabel*>()) {
+            shown |= !label->pixmap(Qt::ReturnByValue).isNull() && label->size() == QSize(52, 52);
+        }
+        EXPECT_TRUE(shown);
+    }
+    QResource::unregisterResource(QStringLiteral(DORV_BUNDLE));
 }
 
 TEST_F(AboutTest, LanguageSwitchRetranslatesCaptionsAndTitleOnly)

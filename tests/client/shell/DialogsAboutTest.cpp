@@ -29,9 +29,9 @@ private:
     QStringList m_texts;
 };
 
-using AboutTest = dorvtest::IsolatedTest;
+using DialogsAboutTest = dorvtest::IsolatedTest;
 
-TEST_F(AboutTest, BuildDateConversion)
+TEST_F(DialogsAboutTest, BuildDateConversion)
 {
     const struct {
         const char* text;
@@ -53,14 +53,14 @@ TEST_F(AboutTest, BuildDateConversion)
     EXPECT_EQ(QAboutDlg::VersionText("Aug 2019"), "V3.1 build");
 }
 
-TEST_F(AboutTest, SdkVersionReadsFromTheHighestByteDown)
+TEST_F(DialogsAboutTest, SdkVersionReadsFromTheHighestByteDown)
 {
     EXPECT_EQ(QAboutDlg::FormatSDKVersion(0x03010200u), "SDK:V3.1.2.0");
     EXPECT_EQ(QAboutDlg::FormatSDKVersion(0xFF00010Au), "SDK:V255.0.1.10");
     EXPECT_TRUE(QRegularExpression("^SDK:V\\d+\\.\\d+\\.\\d+\\.\\d+$").match(QAboutDlg::GetSDKVersionText()).hasMatch());
 }
 
-TEST_F(AboutTest, ShowsNameAndTheVersionWithThisBuildsDate)
+TEST_F(DialogsAboutTest, ShowsNameAndTheVersionWithThisBuildsDate)
 {
     JUXCustomTestResponder responder;
     QWidget parent;
@@ -82,7 +82,7 @@ TEST_F(AboutTest, ShowsNameAndTheVersionWithThisBuildsDate)
     EXPECT_EQ(responder.last().title, "About");
 }
 
-TEST_F(AboutTest, ShowsTheApplicationIconFromTheBundle)
+TEST_F(DialogsAboutTest, ShowsTheApplicationIconFromTheBundle)
 {
     ASSERT_TRUE(QResource::registerResource(QStringLiteral(DORV_BUNDLE)));
     {
@@ -96,7 +96,7 @@ TEST_F(AboutTest, ShowsTheApplicationIconFromTheBundle)
     QResource::unregisterResource(QStringLiteral(DORV_BUNDLE));
 }
 
-TEST_F(AboutTest, LanguageSwitchRetranslatesCaptionsAndTitleOnly)
+TEST_F(DialogsAboutTest, LanguageSwitchRetranslatesCaptionsAndTitleOnly)
 {
     QAboutDlg about;
     StarTranslator translator({"Name:", "Version:", "About", "DORV CAPTURE"});

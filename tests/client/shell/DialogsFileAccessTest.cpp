@@ -47,7 +47,7 @@ QByteArray readFile(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-class FileAccessDialogTest : public featuretest::FeatureCameraTest
+class DialogsFileAccessTest : public featuretest::FeatureCameraTest
 {
 protected:
     void SetUp() override
@@ -134,7 +134,7 @@ protected:
     QString hintLink, hintFolder, hintText;
 };
 
-TEST_F(FileAccessDialogTest, ListsTheCamerasFileEntries)
+TEST_F(DialogsFileAccessTest, ListsTheCamerasFileEntries)
 {
     ZELFileAccessDialog dialog(kCamera);
     EXPECT_EQ(dialog.TitleText(), "File Access");
@@ -155,7 +155,7 @@ TEST_F(FileAccessDialogTest, ListsTheCamerasFileEntries)
     EXPECT_TRUE(requests.isEmpty());
 }
 
-TEST_F(FileAccessDialogTest, ExportAndImportRoundTripKeepTheBytes)
+TEST_F(DialogsFileAccessTest, ExportAndImportRoundTripKeepTheBytes)
 {
     ZELFileAccessDialog dialog(kCamera);
     select(dialog, "UserData");
@@ -196,7 +196,7 @@ TEST_F(FileAccessDialogTest, ExportAndImportRoundTripKeepTheBytes)
     EXPECT_EQ(QDir(tempPath("")).entryList({"out*"}, QDir::Files), QStringList{"out.yvf"});
 }
 
-TEST_F(FileAccessDialogTest, AFailedCopyIsReportedAndLeavesAnEarlierFileAlone)
+TEST_F(DialogsFileAccessTest, AFailedCopyIsReportedAndLeavesAnEarlierFileAlone)
 {
     ZELFileAccessDialog dialog(kCamera);
     select(dialog, "UserData");
@@ -221,7 +221,7 @@ TEST_F(FileAccessDialogTest, AFailedCopyIsReportedAndLeavesAnEarlierFileAlone)
         << qPrintable(lastResult().text);
 }
 
-TEST_F(FileAccessDialogTest, ALocalPathThatCannotBeWrittenFails)
+TEST_F(DialogsFileAccessTest, ALocalPathThatCannotBeWrittenFails)
 {
     ZELFileAccessDialog dialog(kCamera);
     select(dialog, "UserData");
@@ -234,7 +234,7 @@ TEST_F(FileAccessDialogTest, ALocalPathThatCannotBeWrittenFails)
     EXPECT_EQ(readFile(tempPath("plain")), QByteArray("x"));
 }
 
-TEST_F(FileAccessDialogTest, CancelledFileDialogsDoNothing)
+TEST_F(DialogsFileAccessTest, CancelledFileDialogsDoNothing)
 {
     ZELFileAccessDialog dialog(kCamera);
     answer.clear();
@@ -246,7 +246,7 @@ TEST_F(FileAccessDialogTest, CancelledFileDialogsDoNothing)
     EXPECT_EQ(dialog.ProgressDialog(), nullptr);
 }
 
-TEST_F(FileAccessDialogTest, ProposedNameKeepsCameraTextsOutOfThePath)
+TEST_F(DialogsFileAccessTest, ProposedNameKeepsCameraTextsOutOfThePath)
 {
     ZELFileAccessDialog dialog(kCamera);
     select(dialog, "UserSet2");
@@ -260,7 +260,7 @@ TEST_F(FileAccessDialogTest, ProposedNameKeepsCameraTextsOutOfThePath)
     EXPECT_FALSE(name.contains(':')) << qPrintable(name);
 }
 
-TEST_F(FileAccessDialogTest, ClosesWhenItsCamerasRenderCellGoes)
+TEST_F(DialogsFileAccessTest, ClosesWhenItsCamerasRenderCellGoes)
 {
     ZELFileAccessDialog dialog(kCamera);
     dialog.show();
@@ -276,7 +276,7 @@ TEST_F(FileAccessDialogTest, ClosesWhenItsCamerasRenderCellGoes)
     EXPECT_EQ(dialog.result(), int(QDialog::Rejected));
 }
 
-TEST_F(FileAccessDialogTest, ProgressWindowTextsAndBar)
+TEST_F(DialogsFileAccessTest, ProgressWindowTextsAndBar)
 {
     ZELProgressDialog progress(false);
     EXPECT_EQ(progress.TitleText(), "Export Progress");

@@ -55,6 +55,7 @@ QOptionsWidget::~QOptionsWidget()
 bool QOptionsWidget::Init(int cameraId, int page, bool showBandwidth)
 {
     m_cameraId = cameraId;
+    destroyChildren();  // a second Init starts afresh
     if (!build()) {
         destroyChildren();
         return false;

@@ -124,7 +124,9 @@ bool QOptionsWidget::build()
         m_column->addWidget(m_footer);
         SetLayoutEx(m_column);
         m_stack->setCurrentIndex(PageGeneral);
-        setFixedSize(kDialogWidth, kDialogHeight);
+        // The pages' texts decide in the end: wider fonts widen the dialog instead of
+        // cutting labels and values short.
+        setFixedSize(QSize(kDialogWidth, kDialogHeight).expandedTo(minimumSizeHint()));
     } catch (const std::bad_alloc&) {
         return false;
     }

@@ -12,7 +12,8 @@ namespace ProjectFile {
 Status Parse(const QByteArray& bytes, QVector<ProjectBlock>* blocks)
 {
     QVector<ProjectBlock> found;
-    const QString text = QString::fromUtf8(bytes);
+    // The whole buffer: the QByteArray overload would stop at the first NUL byte.
+    const QString text = QString::fromUtf8(bytes.constData(), bytes.size());
     const QString keyMarker = QString::fromLatin1(ZELFeatureImExThread::kFeatureBagKeyMarker);
     const QString dataMarker = QString::fromLatin1(ZELFeatureImExThread::kFeatureBagDataMarker);
     const QStringList pieces = text.split(keyMarker, Qt::KeepEmptyParts, Qt::CaseSensitive);

@@ -1,0 +1,9 @@
+# Saving, project files, language switch and tool launching.
+dorv_add_gtest(shell_save_project_file_tests
+  SOURCES ProjectFileTest.cpp
+  LIBS dorv_shell)
+# Runs the system information tool built beside it.
+dorv_add_gtest(shell_save_tools_launcher_tests
+  SOURCES ToolsLauncherTest.cpp
+  LIBS dorv_shell)
+add_dependencies(shell_save_tools_launcher_tests DORV_System_Info)

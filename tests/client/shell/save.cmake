@@ -7,3 +7,8 @@ dorv_add_gtest(shell_save_tools_launcher_tests
   SOURCES ToolsLauncherTest.cpp
   LIBS dorv_shell)
 add_dependencies(shell_save_tools_launcher_tests DORV_System_Info)
+# Pictures, recordings and captures: the engine's stop reports come from its save thread.
+dorv_add_gtest(shell_save_window_tests
+  SOURCES SaveCentralWindowTest.cpp ShellFixture.h
+  LIBS dorv_shell
+  THREADED)

@@ -222,6 +222,10 @@ private:
     QTimer* m_stopTimer = nullptr;  // no parent: deleted by Release
 
     // ---- Camera operations (QZelCentralWindowCamera.cpp) ------------------------------------
+    // After a camera's cell left the single-cell view: the shared empty cell and no cross.
+    void ShowEmptySingleCell(int cameraId);
+    // Batch start (from state 1) or stop (from state 2) over the registry.
+    void RunOnAllCameras(int fromState);
 
     // ---- Action dispatcher and view settings (QZelCentralWindowActions.cpp) ---------------
     int m_displayMode = 14;
@@ -238,4 +242,6 @@ private:
     // ---- Language switch and tools (QZelCentralWindowTools.cpp) ---------------------------
 
     // ---- Cross lines (QZelCentralWindowCross.cpp) ---------------------------------------------
+    // One cell on show, or a cell full screen.
+    bool CrossLinesAllowed() const;
 };

@@ -229,6 +229,10 @@ private:
     int DockMaskFromView() const;
 
     // ---- Camera operations (QZelCentralWindowCamera.cpp) ------------------------------------
+    // After a camera's cell left the single-cell view: the shared empty cell and no cross.
+    void ShowEmptySingleCell(int cameraId);
+    // Batch start (from state 1) or stop (from state 2) over the registry.
+    void RunOnAllCameras(int fromState);
 
     // ---- Action dispatcher and view settings (QZelCentralWindowActions.cpp) ---------------
     int m_displayMode = 14;
@@ -262,4 +266,6 @@ private:
     void RestartToolsIn(const QString& oldLanguage);
 
     // ---- Cross lines (QZelCentralWindowCross.cpp) ---------------------------------------------
+    // One cell on show, or a cell full screen.
+    bool CrossLinesAllowed() const;
 };

@@ -3,7 +3,7 @@
 // kit's test responder (boxes and modal dialogs answer at once), and the central window
 // built, initialised, shown and past the device tree's first enumeration pass.
 //
-//   class MyTest : public shelltest::ShellTest {};
+//   class MyTest : public shelltest::ShellTest {};   (buildMainWindow() for the whole client)
 //   TEST_F(MyTest, Something) {
 //       ASSERT_TRUE(buildCentralWindow());
 //       const StructDeviceInfo gige = firstDevice(WOX_GIGE_DEVICE);
@@ -24,6 +24,7 @@
 #include "QFunction.h"
 #include "QLocalCfg.h"
 #include "QZelCentralWindow.h"
+#include "QZelMainWindow.h"
 #include "TestEnvironment.h"
 #include "WOXSim.h"
 #include "ZELDragTreeWidget.h"
@@ -91,10 +92,26 @@ protected:
         return waitForFirstPass();
     }
 
-    // Destroys the windows as the program does at exit (camera registry still alive).
-    virtual void destroyWindows() { m_central.reset(); }
+    // The whole client window: the main window with its menus and central window,
+    // initialised, shown, and past the first enumeration pass.
+    ::testing::AssertionResult buildMainWindow()
+    {
+        m_main.reset(new QZelMainWindow);
+        if (!m_main->Init())
+            return ::testing::AssertionFailure() << "QZelMainWindow::Init failed";
+        m_main->show();
+        return waitForFirstPass();
+    }
 
-    QZelCentralWindow* central() const { return m_central.get(); }
+    // Destroys the windows as the program does at exit (camera registry still alive).
+    virtual void destroyWindows()
+    {
+        m_central.reset();
+        m_main.reset();
+    }
+
+    QZelMainWindow* mainWindow() const { return m_main.get(); }
+    QZelCentralWindow* central() const { return m_main ? m_main->CentralWindow() : m_central.get(); }
     QDevListWidget* deviceTree() const { return central() ? central()->findChild<QDevListWidget*>() : nullptr; }
     QDockWidget* dock(const char* objectName) const
     {
@@ -173,6 +190,7 @@ protected:
 
 private:
     std::unique_ptr<QZelCentralWindow> m_central;
+    std::unique_ptr<QZelMainWindow> m_main;
 };
 
 }  // namespace shelltest

@@ -12,3 +12,8 @@ dorv_add_gtest(shell_save_window_tests
   SOURCES SaveCentralWindowTest.cpp ShellFixture.h
   LIBS dorv_shell
   THREADED)
+# Project files: each camera's feature set is written and applied on its own thread.
+dorv_add_gtest(shell_save_project_window_tests
+  SOURCES ProjectCentralWindowTest.cpp ShellFixture.h
+  LIBS dorv_shell
+  THREADED)

@@ -17,3 +17,8 @@ dorv_add_gtest(shell_save_project_window_tests
   SOURCES ProjectCentralWindowTest.cpp ShellFixture.h
   LIBS dorv_shell
   THREADED)
+# The language switch restarts the system information tool built beside it.
+dorv_add_gtest(shell_save_tools_window_tests
+  SOURCES ToolsCentralWindowTest.cpp ShellFixture.h
+  LIBS dorv_shell)
+add_dependencies(shell_save_tools_window_tests DORV_System_Info)

@@ -6,7 +6,9 @@ dorv_add_gtest(shell_save_project_file_tests
 dorv_add_gtest(shell_save_tools_launcher_tests
   SOURCES ToolsLauncherTest.cpp
   LIBS dorv_shell)
-add_dependencies(shell_save_tools_launcher_tests DORV_System_Info)
+if(TARGET shell_save_tools_launcher_tests)
+  add_dependencies(shell_save_tools_launcher_tests DORV_System_Info)
+endif()
 # Pictures, recordings and captures: the engine's stop reports come from its save thread.
 dorv_add_gtest(shell_save_window_tests
   SOURCES SaveCentralWindowTest.cpp ShellFixture.h
@@ -21,4 +23,6 @@ dorv_add_gtest(shell_save_project_window_tests
 dorv_add_gtest(shell_save_tools_window_tests
   SOURCES ToolsCentralWindowTest.cpp ShellFixture.h
   LIBS dorv_shell)
-add_dependencies(shell_save_tools_window_tests DORV_System_Info)
+if(TARGET shell_save_tools_window_tests)
+  add_dependencies(shell_save_tools_window_tests DORV_System_Info)
+endif()

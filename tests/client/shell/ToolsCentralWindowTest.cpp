@@ -5,6 +5,8 @@
 #include "ToolLauncher.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 
@@ -21,6 +23,12 @@ protected:
     void SetUp() override
     {
         ShellTest::SetUp();
+        // The tools' single-instance sockets live in the temporary folder: a folder of this
+        // test's own keeps its tool copies apart from every other test's and program's.
+        savedTmpDir = qgetenv("TMPDIR");
+        const QString tmp = tempPath(QStringLiteral("tmp"));
+        QDir().mkpath(tmp);
+        qputenv("TMPDIR", QFile::encodeName(tmp));
         // Programs start for real; their ids are kept so that none outlives the test.
         ToolLauncher::setStarter([this](const QString& program, const QStringList& arguments) {
             qint64 pid = 0;
@@ -40,6 +48,10 @@ protected:
                 ::kill(pid_t(pid), SIGKILL);
         }
         ToolLauncher::setStarter(nullptr);
+        if (savedTmpDir.isNull())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", savedTmpDir);
         ShellTest::TearDown();
     }
 
@@ -55,6 +67,7 @@ protected:
         QStringList arguments;
     };
     QList<Launch> launches;
+    QByteArray savedTmpDir;
 };
 
 TEST_F(ToolsCentralWindowTest, SwitchToEnglishRestartsAToolRunningInChinese)

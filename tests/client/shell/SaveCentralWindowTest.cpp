@@ -422,6 +422,25 @@ TEST_F(SaveCentralWindowTest, CaptureStoppedBeforeAnyPictureSaysSo)
     EXPECT_TRUE(mentions(boxes()[0], QFunction::GetErrorCodeText(CAMERA_NO_FRAME_DATA)));
 }
 
+TEST_F(SaveCentralWindowTest, CaptureThatReachesItsCountEndsWithTheHint)
+{
+    settings->SetSaveMode(1);
+    settings->SetImgFormat(2);
+    settings->SetImgSaveFixedFrames(true);
+    settings->SetImgSaveFixedFramesNum(2);
+    ASSERT_TRUE(openCurrent(true));
+    central()->OnActionRecord(cameraId, true, true, false);
+    ASSERT_TRUE(toolBar()->IsRecordState());
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return !toolBar()->IsRecordState(); }, 10000))
+        << "the engine's report of the finished capture did not reach the window";
+    const QString folder = outputFolder + QLatin1Char('/') + task()->GetCameraFolderName();
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 2);
+    EXPECT_TRUE(boxes().isEmpty());
+    ASSERT_EQ(hints().size(), 1);
+    EXPECT_EQ(hints()[0].text, QStringLiteral("Picture saved."));
+    EXPECT_EQ(hints()[0].detail, folder);
+}
+
 TEST_F(SaveCentralWindowTest, CaptureStoppedByTheEngineReportsTheWriteFailure)
 {
     settings->SetSaveMode(1);

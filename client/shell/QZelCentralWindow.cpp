@@ -1,1 +1,794 @@
 #include "QZelCentralWindow.h"
+
+#include "ActionId.h"
+#include "COMMONINTERFACE.h"
+#include "Evlog.h"
+#include "JUXCustomDockTitleBar.h"
+#include "JUXCustomDockWidget.h"
+#include "JUXCustomLoadingDialog.h"
+#include "JUXCustomMessageBox.h"
+#include "JUXCustomSaveDoneHintDlg.h"
+#include "QCameraBasicTask.h"
+#include "QCameraTask.h"
+#include "QCameraTaskList.h"
+#include "QClassifiedFeaturesWidget.h"
+#include "QDevListToolBar.h"
+#include "QDevListWidget.h"
+#include "QEmbededdedImgInfoWidget.h"
+#include "QFeaturesWidget.h"
+#include "QLocalCfg.h"
+#include "QRenderWidget.h"
+#include "QZelToolBar.h"
+#include "ZELCollectionWidget.h"
+#include "ZELCrossHelperWidget.h"
+#include "ZELDragTreeWidget.h"
+#include "ZELInterface.h"
+#include "ZELMultiRenderWidget.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QSettings>
+#include <QTimer>
+#include <QTranslator>
+
+#include <new>
+
+// The message log and the cross lines come with their own sources; until they are part of the
+// build the Log dock shows an empty page and there are no cross-line windows.
+#if __has_include("QMessageLogMngWidget.h")
+#include "QMessageLogMngWidget.h"
+#define DORV_SHELL_HAS_MESSAGE_LOG 1
+#endif
+#if __has_include("ZELCrossDialog.h")
+#include "ZELCrossDialog.h"
+#define DORV_SHELL_HAS_CROSS_LINES 1
+#endif
+
+namespace {
+constexpr int kKindGigECamera = 5;
+constexpr int kKindUsbCamera = 6;
+
+// Dock mask bits.
+constexpr int kMaskFeatures = 1;
+constexpr int kMaskLog = 2 | 4;
+constexpr int kMaskEmbedded = 8;
+constexpr int kMaskStatus = 16;
+
+const char* const kSettingsOrganisation = "DORV";
+const char* const kSettingsApplication = "DORV_CAPTURE";
+const char* const kTranslationFiles[3] = {"DORV_zh_CN.qm", "qt_zh_CN.qm", "CtlKit_zh_CN.qm"};
+
+QString& translationFolder()
+{
+    static QString folder;
+    return folder;
+}
+
+bool isCameraKind(int kind) { return kind == kKindGigECamera || kind == kKindUsbCamera; }
+
+// The dock is open for the user: a tabbed dock behind another tab still counts as open.
+bool isDockOpen(const QDockWidget* dock) { return dock && dock->toggleViewAction()->isChecked(); }
+
+QFeaturesWidget* existingPanel(int cameraId)
+{
+    if (!COMMONINTERFACE::hasFeatureTreeWidget(cameraId))
+        return nullptr;
+    return qobject_cast<QFeaturesWidget*>(COMMONINTERFACE::getFeatureTreeWidget(cameraId));
+}
+
+QCameraTask* taskOf(int cameraId)
+{
+    QCameraTaskList* list = QCameraTaskList::GetInstance();
+    QCameraBasicTask* entry = list ? list->GetCamera(cameraId) : nullptr;
+    return entry ? entry->GetCameraTask() : nullptr;
+}
+}  // namespace
+
+QZelCentralWindow::QZelCentralWindow(QWidget* parent)
+    : QMainWindow(parent)
+{
+    for (QTranslator*& t : m_translators)
+        t = new QTranslator;
+    COMMONINTERFACE::addListener(COMMONINTERFACE::getListenerList(), this);
+    COMMONINTERFACE::loadFavoritesXml();
+}
+
+QZelCentralWindow::~QZelCentralWindow()
+{
+    // Children die after this body; none of their signals may reach this half-destroyed window.
+    for (QObject* child : findChildren<QObject*>())
+        QObject::disconnect(child, nullptr, this, nullptr);
+    Release();
+    // The full-screen frame hands the tool bar back without a parent; take it down here.
+    delete m_toolBar;
+    m_toolBar = nullptr;
+    for (QTranslator*& t : m_translators) {
+        QCoreApplication::removeTranslator(t);
+        delete t;
+        t = nullptr;
+    }
+}
+
+// ---- Construction ----------------------------------------------------------------------------
+
+bool QZelCentralWindow::Init()
+{
+    if (!LoadTranslators())
+        return false;
+    if (!InitUI() || !InitConnect()) {
+        Release();
+        return false;
+    }
+    QLocalCfg* cfg = QLocalCfg::GetInstance();
+    if (cfg && !cfg->GetFirstStartClient())
+        RestoreWindowSettings();
+    SetObjectNames();
+    m_initDone = true;
+    return true;
+}
+
+void QZelCentralWindow::SetTranslationFolder(const QString& folder)
+{
+    translationFolder() = folder;
+}
+
+bool QZelCentralWindow::LoadTranslators()
+{
+    if (ZELInterface::language() == QLatin1String("En")) {
+        for (QTranslator* t : m_translators)
+            QCoreApplication::removeTranslator(t);
+        return true;
+    }
+    // A missing file leaves that part untranslated; the client still starts.
+    const QString folder =
+        translationFolder().isEmpty() ? QCoreApplication::applicationDirPath() : translationFolder();
+    for (int i = 0; i < 3; ++i) {
+        const QString file = folder + QLatin1Char('/') + QLatin1String(kTranslationFiles[i]);
+        if (m_translators[i] && m_translators[i]->load(file)) {
+            QCoreApplication::installTranslator(m_translators[i]);
+        } else {
+            EVLOG_AT(EVLOG_ERROR, "ZEL", "QZelCentralWindow::LoadTranslators", "cannot load translation %s",
+                     qUtf8Printable(file));
+        }
+    }
+    return true;
+}
+
+JUXCustomDockWidget* QZelCentralWindow::MakeDock(const char* objectName, QWidget* content, Qt::DockWidgetAreas allowed)
+{
+    auto* dock = new (std::nothrow) JUXCustomDockWidget;
+    if (!dock)
+        return nullptr;
+    dock->setObjectName(QLatin1String(objectName));
+    dock->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable |
+                      QDockWidget::DockWidgetFloatable);
+    dock->setAllowedAreas(allowed);
+    dock->setWidget(content);
+    return dock;
+}
+
+bool QZelCentralWindow::InitUI()
+{
+    try {
+        m_toolBar = new QZelToolBar(this);
+        m_toolBar->hide();
+        m_devList = new QDevListWidget;
+        m_devListToolBar = new QDevListToolBar;
+#ifdef DORV_SHELL_HAS_MESSAGE_LOG
+        m_messageLog = new QMessageLogMngWidget(nullptr);
+        m_logPage = m_messageLog;
+#else
+        m_logPage = new QWidget;
+#endif
+        m_renderGrid = new ZELMultiRenderWidget(this);
+        m_collection = new ZELCollectionWidget;
+        m_embeddedInfo = new QEmbededdedImgInfoWidget;
+    } catch (const std::bad_alloc&) {
+        EVLOG_AT(EVLOG_ERROR, "ZEL", "QZelCentralWindow::InitUI", "a child of the window cannot be built");
+        return false;
+    }
+    QWidget* sharedPanel = COMMONINTERFACE::getFeatureTreeWidget(-1);
+    m_deviceDock = MakeDock("Device", m_devList, Qt::LeftDockWidgetArea);
+    m_featuresDock = MakeDock("Features", sharedPanel, Qt::LeftDockWidgetArea);
+    m_logDock = MakeDock("Log", m_logPage, Qt::LeftDockWidgetArea);
+    m_embeddedDock = MakeDock("EmbeddedInformation", m_embeddedInfo, Qt::RightDockWidgetArea);
+    m_statusDock = MakeDock("Status", m_collection, Qt::LeftDockWidgetArea);
+    if (!m_deviceDock || !m_featuresDock || !m_logDock || !m_embeddedDock || !m_statusDock)
+        return false;
+    m_loadingDialog = new (std::nothrow) JUXCustomLoadingDialog(this);
+    m_stopTimer = new (std::nothrow) QTimer;
+    if (!m_loadingDialog || !m_stopTimer)
+        return false;
+
+#ifdef DORV_SHELL_HAS_CROSS_LINES
+    m_horCrossLine = new (std::nothrow) ZELCrossDialog(m_renderGrid);
+    m_verCrossLine = new (std::nothrow) ZELCrossDialog(m_renderGrid);
+    if (!m_horCrossLine || !m_verCrossLine)
+        return false;
+    m_horCrossLine->hide();
+    m_verCrossLine->hide();
+#endif
+    m_crossHelper = new (std::nothrow) ZELCrossHelperWidget(m_renderGrid);
+    if (!m_crossHelper)
+        return false;
+    m_crossHelper->hide();
+
+    auto* sharedCell = qobject_cast<QRenderWidget*>(COMMONINTERFACE::getRenderWidget(-1));
+    if (!sharedCell)
+        return false;
+    m_renderGrid->addRenderWidget(0, 0, sharedCell);
+    m_currentRenderWidget = sharedCell;
+    m_renderGrid->installEventFilter(this);
+
+    m_deviceDock->setWindowTitle(tr("Device"));
+    m_devListToolBar->setFixedHeight(34);
+    m_deviceDock->setTitleBarWidget(m_devListToolBar);
+    m_deviceDock->setMinimumWidth(300);
+    addDockWidget(Qt::LeftDockWidgetArea, m_deviceDock);
+
+    m_featuresDock->setWindowTitle(tr("Features"));
+    m_featuresTitle = new (std::nothrow) JUXCustomDockTitleBar(tr("Features"));
+    m_logTitle = new (std::nothrow) JUXCustomDockTitleBar(tr("Log"));
+    m_embeddedTitle = new (std::nothrow) JUXCustomDockTitleBar(tr("Embedded Information"));
+    m_statusTitle = new (std::nothrow) JUXCustomDockTitleBar(tr("Status"));
+    if (!m_featuresTitle || !m_logTitle || !m_embeddedTitle || !m_statusTitle)
+        return false;
+    m_featuresTitle->SetDrawHeightMinus(true);
+    m_featuresDock->setTitleBarWidget(m_featuresTitle);
+    m_featuresDock->setMinimumWidth(300);
+    m_featuresDock->resize(300, 100);
+    addDockWidget(Qt::LeftDockWidgetArea, m_featuresDock);
+
+    m_logDock->setWindowTitle(tr("Log"));
+    m_logDock->setTitleBarWidget(m_logTitle);
+    addDockWidget(Qt::LeftDockWidgetArea, m_logDock);
+
+    m_embeddedDock->setWindowTitle(tr("Embedded Information"));
+    m_embeddedDock->setTitleBarWidget(m_embeddedTitle);
+    addDockWidget(Qt::RightDockWidgetArea, m_embeddedDock);
+
+    m_statusDock->setWindowTitle(tr("Status"));
+    m_statusDock->setTitleBarWidget(m_statusTitle);
+    addDockWidget(Qt::RightDockWidgetArea, m_statusDock);
+    COMMONINTERFACE::setCollectionWidget(m_collection);
+
+    resizeDocks({m_deviceDock, m_featuresDock}, {1, 1}, Qt::Vertical);
+    tabifyDockWidget(m_deviceDock, m_statusDock);
+    tabifyDockWidget(m_statusDock, m_logDock);
+    m_deviceDock->raise();
+    setTabPosition(Qt::AllDockWidgetAreas, QTabWidget::North);
+    LoadTabBarStyle();
+
+    auto* central = new (std::nothrow) QWidget(this);
+    auto* layout = central ? new (std::nothrow) QHBoxLayout(central) : nullptr;
+    if (!layout)
+        return false;
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_renderGrid->setMinimumSize(50, 50);
+    layout->addWidget(m_renderGrid);
+    setCentralWidget(central);
+
+    ApplyViewSettings();
+    return true;
+}
+
+void QZelCentralWindow::LoadTabBarStyle()
+{
+    QFile file(QStringLiteral(":CtlKit/QSS/CustomTabBar.qss"));
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    setStyleSheet(QString::fromUtf8(file.readAll()));
+}
+
+int QZelCentralWindow::DockMaskFromView() const
+{
+    int mask = 0;
+    if (isDockOpen(m_featuresDock))
+        mask |= kMaskFeatures;
+    if (isDockOpen(m_logDock))
+        mask |= kMaskLog;
+    if (isDockOpen(m_embeddedDock))
+        mask |= kMaskEmbedded;
+    if (isDockOpen(m_statusDock))
+        mask |= kMaskStatus;
+    return mask;
+}
+
+void QZelCentralWindow::ApplyViewSettings()
+{
+    QLocalCfg* cfg = QLocalCfg::GetInstance();
+    if (!cfg)
+        return;
+    const int mask = cfg->GetViewShowFlage();
+    if (!(mask & kMaskFeatures))
+        m_featuresDock->hide();
+    if ((mask & kMaskLog) != kMaskLog)
+        m_logDock->hide();
+    if (!(mask & kMaskEmbedded))
+        m_embeddedDock->hide();
+    if (!(mask & kMaskStatus))
+        m_statusDock->hide();
+    m_dockMask = mask;
+
+    const int division = cfg->GetFrameShowFlage();
+    COMMONINTERFACE::setRenderLayout(division);
+    COMMONINTERFACE::notifyListeners(COMMONINTERFACE::getListenerList(), LISTEN_RENDER_LAYOUT_CHANGED, nullptr);
+    if (division == 0 && m_currentRenderWidget)
+        m_renderGrid->addRenderWidget(0, 0, m_currentRenderWidget);
+}
+
+bool QZelCentralWindow::InitConnect()
+{
+    const struct {
+        QObject* sender;
+        const char* signal;
+        QObject* receiver;
+        const char* slot;
+    } wiring[] = {
+        {m_toolBar, SIGNAL(SigToolBarBtnClicked(int)), this, SLOT(OnToolBarBtnClicked(int))},
+        {m_devList, SIGNAL(SigOnOpenCamera(long)), this, SLOT(OnOpenCamera(long))},
+        {m_devList, SIGNAL(SigOnCloseCamera(long)), this, SLOT(OnCloseCamera(long))},
+        {m_devList, SIGNAL(SigOnStartGrabbing(long)), this, SLOT(OnStartGrabbing(long))},
+        {m_devList, SIGNAL(SigOnStopGrabbing(long)), this, SLOT(OnStopGrabbing(long))},
+        {this, SIGNAL(SigCameraDisconnect(long)), this, SLOT(OnCameraDisconnect(long))},
+        {this, SIGNAL(SigShowMsg(QString, QString, QPixmap*)), this, SLOT(OnSigShowMsg(QString, QString, QPixmap*))},
+        {this, SIGNAL(SigAdjustShowMsg(QString, QString)), this, SLOT(OnSigShowAdjustMsg(QString, QString))},
+        {this, SIGNAL(SigShowSaveMsg(QString, QString)), this, SLOT(OnSigShowSaveMsg(QString, QString))},
+        {m_stopTimer, SIGNAL(timeout()), this, SLOT(OnSingleStopRander())},
+        {m_embeddedDock, SIGNAL(visibilityChanged(bool)), this, SLOT(OnEmbeddWigtChanged(bool))},
+        {m_logDock, SIGNAL(visibilityChanged(bool)), this, SLOT(OnMsgLogWigtChanged(bool))},
+        {m_statusDock, SIGNAL(visibilityChanged(bool)), this, SLOT(OnColloctWigtChanged(bool))},
+        {this, SIGNAL(SigStopRecording(long, bool, bool)), this, SLOT(OnSigStopRecording(long, bool, bool))},
+        {m_renderGrid, SIGNAL(SigStartOrPauseRender(long)), this, SLOT(OnMultiRenderContinousShot(long))},
+        {m_crossHelper, SIGNAL(SigCrossParameterChange()), this, SLOT(OnSetCrossLineStyle())},
+        {m_devList, SIGNAL(SigUpdatePreTitle(long)), this, SLOT(OnUpdatePreTitle(long))},
+        {this, SIGNAL(SigLoadingDlgShow(bool, QString)), this, SLOT(OnLoadingDlgShow(bool, QString))},
+        {m_devList->GetDeviceTree(), SIGNAL(SigEndDrag()), m_renderGrid, SLOT(on_endDrag())},
+        {m_devListToolBar, SIGNAL(SigToolBarBtnClicked(int)), this, SLOT(OnToolBarBtnClicked(int))},
+    };
+    for (const auto& w : wiring) {
+        if (!w.sender || !connect(w.sender, w.signal, w.receiver, w.slot)) {
+            EVLOG_AT(EVLOG_ERROR, "ZEL", "QZelCentralWindow::InitConnect", "connection failed: %s", w.signal + 1);
+            return false;
+        }
+    }
+    return true;
+}
+
+void QZelCentralWindow::ConnectCameraSignals(int cameraId, bool connect)
+{
+    auto* cell = qobject_cast<QRenderWidget*>(COMMONINTERFACE::getRenderWidget(cameraId));
+    QFeaturesWidget* panel = existingPanel(cameraId);
+    if (connect) {
+        const auto unique = Qt::UniqueConnection;
+        if (cell) {
+            QObject::connect(cell, &QRenderWidget::SigLostPacketSerious, this, &QZelCentralWindow::OnLossPacketSerious,
+                             unique);
+            QObject::connect(this, &QZelCentralWindow::SigDisplayModeChanged, cell, &QRenderWidget::OnDispalyModeChanged,
+                             unique);
+        }
+        if (panel) {
+            if (m_embeddedInfo)
+                QObject::connect(panel, &QFeaturesWidget::SigCompressionModeChanged, m_embeddedInfo,
+                                 &QEmbededdedImgInfoWidget::UpdateItemVisibility, unique);
+            QObject::connect(panel, &QFeaturesWidget::SigFirstEndUpdateFeature, this,
+                             &QZelCentralWindow::OnEndUpdateFeature, unique);
+            QObject::connect(panel, &QFeaturesWidget::SigEndExportFeature, this,
+                             &QZelCentralWindow::OnEndFeatureExport, unique);
+            QObject::connect(panel, &QFeaturesWidget::SigEndImportFeature, this,
+                             &QZelCentralWindow::OnEndFeatureImport, unique);
+        }
+        return;
+    }
+    if (cell) {
+        QObject::disconnect(cell, &QRenderWidget::SigLostPacketSerious, this, &QZelCentralWindow::OnLossPacketSerious);
+        QObject::disconnect(this, &QZelCentralWindow::SigDisplayModeChanged, cell, &QRenderWidget::OnDispalyModeChanged);
+    }
+    if (panel) {
+        if (m_embeddedInfo)
+            QObject::disconnect(panel, &QFeaturesWidget::SigCompressionModeChanged, m_embeddedInfo,
+                                &QEmbededdedImgInfoWidget::UpdateItemVisibility);
+        QObject::disconnect(panel, &QFeaturesWidget::SigFirstEndUpdateFeature, this,
+                            &QZelCentralWindow::OnEndUpdateFeature);
+        QObject::disconnect(panel, &QFeaturesWidget::SigEndExportFeature, this, &QZelCentralWindow::OnEndFeatureExport);
+        QObject::disconnect(panel, &QFeaturesWidget::SigEndImportFeature, this, &QZelCentralWindow::OnEndFeatureImport);
+    }
+}
+
+void QZelCentralWindow::SetObjectNames()
+{
+    const struct {
+        QObject* object;
+        const char* name;
+    } names[] = {
+        {m_toolBar, "ZELToolBar"},
+        {m_devList, "ZELDeviceTreeWidget"},
+        {m_logPage, "ZELMessageLogWidget"},
+        {m_renderGrid, "ZELMultiRenderWidget"},
+        {m_collection, "ZELStatusCollectWidget"},
+        {m_embeddedInfo, "ZELEmbeddededImgInfoWidget"},
+    };
+    for (const auto& n : names) {
+        if (n.object)
+            n.object->setObjectName(QLatin1String(n.name));
+    }
+#ifdef DORV_SHELL_HAS_CROSS_LINES
+    if (m_horCrossLine)
+        m_horCrossLine->setObjectName(QStringLiteral("ZELHorCrossLine"));
+    if (m_verCrossLine)
+        m_verCrossLine->setObjectName(QStringLiteral("ZELVerCrossLine"));
+#endif
+    if (m_crossHelper)
+        m_crossHelper->setObjectName(QStringLiteral("ZELCrossHelperEditor"));
+}
+
+// ---- Window settings -------------------------------------------------------------------------
+
+void QZelCentralWindow::RestoreWindowSettings()
+{
+    QSettings store{QString::fromLatin1(kSettingsOrganisation), QString::fromLatin1(kSettingsApplication)};
+    store.beginGroup(QStringLiteral("mainWindow"));
+    restoreGeometry(store.value(QStringLiteral("geometry")).toByteArray());
+    restoreState(store.value(QStringLiteral("state")).toByteArray(), 0);
+    store.endGroup();
+}
+
+void QZelCentralWindow::SaveWindowSettings()
+{
+    QSettings store{QString::fromLatin1(kSettingsOrganisation), QString::fromLatin1(kSettingsApplication)};
+    store.beginGroup(QStringLiteral("mainWindow"));
+    store.setValue(QStringLiteral("geometry"), saveGeometry());
+    store.setValue(QStringLiteral("state"), saveState(0));
+    store.endGroup();
+}
+
+// ---- Queries used by the main window --------------------------------------------------------
+
+bool QZelCentralWindow::IsFirstEnumFinished() const
+{
+    return m_devList && m_devList->IsFirstEnumFinished();
+}
+
+void QZelCentralWindow::CloseFeatureEditor()
+{
+    if (QFeaturesWidget* panel = existingPanel(m_currentCameraId))
+        panel->CloseEditor(false, true);
+}
+
+// ---- Listener bus -----------------------------------------------------------------------------
+
+void QZelCentralWindow::OnNotify(int event, void* data)
+{
+    if (!data)
+        return;
+    if (event == LISTEN_SELECTION_CHANGED) {
+        const int kind = *static_cast<int*>(data);
+        OnClickedDeviceTreeItem(kind, COMMONINTERFACE::getCurrentCameraID());
+        const int camera = isCameraKind(kind) ? COMMONINTERFACE::getCurrentCameraID() : -1;
+        m_currentCameraId = camera;
+        m_currentRenderWidget = qobject_cast<QRenderWidget*>(COMMONINTERFACE::getRenderWidget(camera));
+        if (m_embeddedInfo) {
+            m_embeddedInfo->SetCamera(camera);
+            changeFeatureWidget(camera);
+            UpdateClassifiedFeatures(camera);
+        }
+        return;
+    }
+    if (event == LISTEN_SAVE_STOPPED) {
+        // Only a signal here: the poster may be a camera's save thread.
+        const auto* stopped = static_cast<const SaveStoppedEvent*>(data);
+        emit SigStopRecording(stopped->cameraIndex, stopped->finished != 0, stopped->recording != 0);
+    }
+}
+
+void QZelCentralWindow::OnClickedDeviceTreeItem(int nType, int nCameraID)
+{
+    if (m_toolBar) {
+        m_toolBar->UpdateButtonsState(nType, nCameraID);
+        if (m_devListToolBar)
+            m_devListToolBar->UpdateStatus(nType, nCameraID);
+    }
+    emit SigUpdateMenuBarActions(nType, nCameraID);
+}
+
+void QZelCentralWindow::changeFeatureWidget(int cameraId)
+{
+    EVLOG_AT(EVLOG_INFO, "ZEL", "QZelCentralWindow::changeFeatureWidget", "change Feature Widget [CameraID : %d]",
+             cameraId);
+    if (!m_featuresDock)
+        return;
+    QWidget* panel = COMMONINTERFACE::getFeatureTreeWidget(cameraId);
+    QWidget* shown = m_featuresDock->widget();
+    if (!panel || panel == shown)
+        return;
+    if (auto* shownPanel = qobject_cast<QFeaturesWidget*>(shown))
+        shownPanel->CloseEditor(false, true);
+    // The panels belong to the shared panel map: the dock only borrows them.
+    if (shown) {
+        shown->hide();
+        shown->setParent(nullptr);
+    }
+    m_featuresDock->setWidget(panel);
+    panel->show();
+    QWidget* oldTitle = m_featuresDock->titleBarWidget();
+    auto* title = new (std::nothrow) JUXCustomDockTitleBar(tr("Features"));
+    if (!title)
+        return;
+    title->SetDrawHeightMinus(true);
+    m_featuresDock->setTitleBarWidget(title);
+    m_featuresTitle = title;
+    delete oldTitle;
+}
+
+void QZelCentralWindow::UpdateClassifiedFeatures(int cameraId)
+{
+    if (!m_classifiedFeatures)
+        return;
+    QCameraTask* task = taskOf(cameraId);
+    if (task && task->IsConnected() && !task->IsFeatureLocked()) {
+        MulticastInfo multicast;
+        multicast.role = 0;
+        if (m_devList)
+            m_devList->GetMulticastInfo(m_currentCameraId, multicast);
+        m_classifiedFeatures->SetCamera(cameraId, int(multicast.role));
+        m_classifiedFeatures->setObjectName(QStringLiteral("ZELClassfiedFeaturesWidget"));
+        m_classifiedFeatures->RefreshPage(-1);
+        m_classifiedFeatures->show();
+        return;
+    }
+    m_classifiedFeatures->hide();
+}
+
+// ---- Slots of the window itself ---------------------------------------------------------------
+
+void QZelCentralWindow::OnEndUpdateFeature(long lCameraID)
+{
+    if (m_embeddedInfo && m_embeddedInfo->GetCameraID() == lCameraID)
+        m_embeddedInfo->SetCamera(int(lCameraID));
+    if (m_classifiedFeatures && m_classifiedFeatures->isVisible())
+        m_classifiedFeatures->RefreshPage(5);
+}
+
+void QZelCentralWindow::OnUpdatePreTitle(long lCameraID)
+{
+    if (auto* cell = qobject_cast<QRenderWidget*>(COMMONINTERFACE::getRenderWidget(int(lCameraID))))
+        cell->UpdateTitle();
+    if (QFeaturesWidget* panel = existingPanel(int(lCameraID)))
+        panel->UpdateRootName();
+}
+
+void QZelCentralWindow::OnTabCurrentChange(int nIndex)
+{
+    CloseFeatureEditor();
+}
+
+void QZelCentralWindow::OnLoadingDlgShow(bool bShow, QString strText)
+{
+    if (!m_loadingDialog)
+        return;
+    if (bShow) {
+        m_loadingDialog->SetLabelText(strText);
+        m_loadingDialog->show();
+    } else {
+        m_loadingDialog->close();
+    }
+}
+
+void QZelCentralWindow::OnAcquisitionModeChanged() {}
+
+void QZelCentralWindow::OnEmbeddWigtChanged(bool bVisible)
+{
+    // Docks hidden with the window (at exit) or while it is being taken down were not closed
+    // by the user; the stored mask stays as it is.
+    if (!m_initDone || m_releasing || !isVisible())
+        return;
+    m_dockMask = DockMaskFromView();
+    if (QLocalCfg* cfg = QLocalCfg::GetInstance())
+        cfg->SetViewShowFlage(m_dockMask);
+}
+
+void QZelCentralWindow::OnMsgLogWigtChanged(bool bVisible)
+{
+    OnEmbeddWigtChanged(bVisible);
+}
+
+void QZelCentralWindow::OnColloctWigtChanged(bool bVisible)
+{
+    OnEmbeddWigtChanged(bVisible);
+}
+
+// ---- Message relays ----------------------------------------------------------------------------
+
+void QZelCentralWindow::EmitShowMsg(const QString& title, const QString& detail, QPixmap* pixmap)
+{
+    if (!m_infoBoxShown)
+        emit SigShowMsg(title, detail, pixmap);
+}
+
+void QZelCentralWindow::EmitAdjustShowMsg(const QString& title, const QString& detail)
+{
+    if (!m_adjustBoxShown)
+        emit SigAdjustShowMsg(title, detail);
+}
+
+void QZelCentralWindow::EmitShowSaveMsg(const QString& message, const QString& path)
+{
+    if (!m_saveHintShown)
+        emit SigShowSaveMsg(message, path);
+}
+
+void QZelCentralWindow::OnSigShowMsg(QString strTitle, QString strDetail, QPixmap* pPixmap)
+{
+    if (strTitle.isEmpty())
+        strTitle = QStringLiteral("DORV");
+    m_infoBoxShown = true;
+    if (JUXCustomMessageBox::information(this, strDetail, strTitle, 100, QString(), QString()) == 1)
+        m_infoBoxShown = false;
+}
+
+void QZelCentralWindow::OnSigShowAdjustMsg(QString strTitle, QString strDetail)
+{
+    m_adjustBoxShown = true;
+    JUXCustomMessageBox* box = JUXCustomMessageBox::custom(this, {tr("Ignore"), tr("Adjust")}, 1, strDetail, strTitle,
+                                                           true, QString());
+    if (!box)
+        return;
+    connect(box, &JUXCustomMessageBox::BtnClicked, this, &QZelCentralWindow::OnSigAdjustMsgBtn);
+    box->show();
+}
+
+void QZelCentralWindow::OnSigShowSaveMsg(QString strMsg, QString strSavePath)
+{
+    m_saveHintShown = true;
+    auto* hint = new (std::nothrow) JUXCustomSaveDoneHintDlg(this, QString(), QString());
+    if (!hint)
+        return;
+    hint->SetMsgText(strMsg, strSavePath);
+    if (hint->exec() == 1)
+        m_saveHintShown = false;
+    delete hint;
+}
+
+// ---- Events -----------------------------------------------------------------------------------
+
+void QZelCentralWindow::RetranslateDocks()
+{
+    m_deviceDock->setWindowTitle(tr("Device"));
+    m_featuresDock->setWindowTitle(tr("Features"));
+    m_logDock->setWindowTitle(tr("Log"));
+    m_embeddedDock->setWindowTitle(tr("Embedded Information"));
+    m_statusDock->setWindowTitle(tr("Status"));
+    m_featuresTitle->SetTitleText(tr("Features"));
+    m_logTitle->SetTitleText(tr("Log"));
+    m_embeddedTitle->SetTitleText(tr("Embedded Information"));
+    m_statusTitle->SetTitleText(tr("Status"));
+}
+
+void QZelCentralWindow::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() != QEvent::LanguageChange)
+        return;
+    if (m_deviceDock && m_featuresDock && m_logDock && m_embeddedDock && m_statusDock && m_featuresTitle &&
+        m_logTitle && m_embeddedTitle && m_statusTitle)
+        RetranslateDocks();
+}
+
+void QZelCentralWindow::closeEvent(QCloseEvent* event)
+{
+    CloseAllCameras(QList<int>());
+    if (m_classifiedFeatures) {
+        delete m_classifiedFeatures.data();
+        m_classifiedFeatures = nullptr;
+    }
+}
+
+void QZelCentralWindow::CloseAllCameras(const QList<int>& keep)
+{
+    QCameraTaskList* list = QCameraTaskList::GetInstance();
+    if (!list)
+        return;
+    for (int i = list->GetCount() - 1; i >= 0; --i) {
+        // Closing a camera may change the registry; look it up again for every position.
+        list = QCameraTaskList::GetInstance();
+        if (!list || i >= list->GetCount())
+            continue;
+        QCameraBasicTask* entry = list->GetCameraAt(i);
+        if (!entry || keep.contains(entry->GetIndex()))
+            continue;
+        QCameraTask* task = entry->GetCameraTask();
+        if (task && task->IsConnected()) {
+            OnCloseCamera(entry->GetIndex());
+            QCoreApplication::processEvents();
+        }
+    }
+}
+
+bool QZelCentralWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_renderGrid && event->type() == QEvent::Resize) {
+#ifdef DORV_SHELL_HAS_CROSS_LINES
+        if (m_verCrossLine && m_verCrossLine->isVisible())
+            OnSetCrossLineStyle();
+#endif
+        PlaceCrossHelperEditor();
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void QZelCentralWindow::keyPressEvent(QKeyEvent* event)
+{
+    if (event->modifiers() != (Qt::ShiftModifier | Qt::AltModifier))
+        return;
+    switch (event->key()) {
+    case Qt::Key_F1: OnActionChangeMultiFrame(ActionId::Division1); break;
+    case Qt::Key_F4: OnActionChangeMultiFrame(ActionId::Division4); break;
+    case Qt::Key_F9: OnActionChangeMultiFrame(ActionId::Division9); break;
+    default: break;
+    }
+}
+
+void QZelCentralWindow::Release()
+{
+    m_releasing = true;
+    if (m_featuresDock && m_featuresDock->widget()) {
+        // The dock must not delete a panel of the shared map.
+        QWidget* panel = m_featuresDock->widget();
+        panel->hide();
+        panel->setParent(nullptr);
+    }
+    COMMONINTERFACE::deleteAllRenderWidgets();
+    COMMONINTERFACE::deleteAllFeatureTreeWidgets();
+    COMMONINTERFACE::clearCollectionWidget();
+    COMMONINTERFACE::removeListener(COMMONINTERFACE::getListenerList(), this);
+    COMMONINTERFACE::saveFavoritesXml();
+    // A window that never finished building has no geometry worth keeping.
+    if (m_initDone)
+        SaveWindowSettings();
+    if (m_stopTimer) {
+        m_stopTimer->stop();
+        delete m_stopTimer;
+        m_stopTimer = nullptr;
+    }
+    m_currentRenderWidget = nullptr;
+}
+
+// ---- Render grid owner: the tool bar -------------------------------------------------------------
+
+QWidget* QZelCentralWindow::GetToolBar()
+{
+    return m_toolBar;
+}
+
+void QZelCentralWindow::DetachToolBar(QWidget* toolBar)
+{
+    if (auto* bar = qobject_cast<QToolBar*>(toolBar)) {
+        if (toolBarArea(bar) != Qt::NoToolBarArea)
+            removeToolBar(bar);
+    }
+}
+
+void QZelCentralWindow::SetToolBarFullScreenStyle(bool fullScreen)
+{
+    if (!m_toolBar)
+        return;
+    m_toolBar->SetFullScreenStyle(fullScreen);
+    // Back from the floating frame, which leaves the bar without a parent: it is ours again.
+    if (!fullScreen && m_toolBar->parent() != this) {
+        m_toolBar->setParent(this);
+        m_toolBar->hide();
+    }
+}
+
+void QZelCentralWindow::UpdateToolBarsState(int kind, int cameraId)
+{
+    if (!m_toolBar)
+        return;
+    m_toolBar->UpdateButtonsState(kind, cameraId);
+    if (m_devListToolBar)
+        m_devListToolBar->UpdateStatus(kind, cameraId);
+}

@@ -17,6 +17,7 @@
 #include "IZELRenderGridOwner.h"
 
 #include <QList>
+#include <QMap>
 #include <QMainWindow>
 #include <QPixmap>
 #include <QPointer>
@@ -55,6 +56,8 @@ public:
     bool IsFirstEnumFinished() const;
     void CloseFeatureEditor();
     int CurrentCameraId() const { return m_currentCameraId; }
+    // Folder the translation files are loaded from: the program folder unless set (tests).
+    static void SetTranslationFolder(const QString& folder);
 
     // Listener bus.
     void OnNotify(int event, void* data) override;
@@ -220,8 +223,18 @@ private:
     QPointer<ZELActionCommandWidget> m_actionCommand;
     QTranslator* m_translators[3] = {nullptr, nullptr, nullptr};
     QTimer* m_stopTimer = nullptr;  // no parent: deleted by Release
+    QWidget* m_logPage = nullptr;   // content of the Log dock
+    bool m_initDone = false;        // Init succeeded
+    bool m_releasing = false;       // Release has begun: dock changes are no longer stored
+    JUXCustomDockWidget* MakeDock(const char* objectName, QWidget* content, Qt::DockWidgetAreas allowed);
+    // The dock mask of what the user has open now.
+    int DockMaskFromView() const;
 
     // ---- Camera operations (QZelCentralWindowCamera.cpp) ------------------------------------
+    // After a camera's cell left the single-cell view: the shared empty cell and no cross.
+    void ShowEmptySingleCell(int cameraId);
+    // Batch start (from state 1) or stop (from state 2) over the registry.
+    void RunOnAllCameras(int fromState);
 
     // ---- Action dispatcher and view settings (QZelCentralWindowActions.cpp) ---------------
     int m_displayMode = 14;
@@ -232,10 +245,29 @@ private:
     // ---- Saving (QZelCentralWindowSave.cpp) ---------------------------------------------------
     QString m_lastSaveFolder;
     QString m_recordPath;
+    // What this window started per camera and has not finished yet; a stop the engine
+    // reports is acted on only for such a run.
+    enum SaveRun : int { SaveIdle = 0, SaveRecording = 1, SaveCapturing = 2 };
+    QMap<long, int> m_activeSaves;
+    void SetRecordButtons(bool recording);
+    void StartRecording(long cameraId);
+    void StartCapture(long cameraId);
+    void StopRecording(long cameraId, bool bShowImg);
+    void StopCapture(long cameraId, bool bShowImg);
 
     // ---- Project files (QZelCentralWindowProject.cpp) -------------------------------------
+    // Cameras whose project run has not reported yet, and those whose import failed, for
+    // the operation in progress (GUI thread).
+    QList<int> m_exportsAwaited;
+    QList<int> m_importsAwaited;
+    QList<int> m_importsFailed;
+    bool m_projectBusy = false;  // a project save or load is waiting for its cameras
 
     // ---- Language switch and tools (QZelCentralWindowTools.cpp) ---------------------------
+    // Closes and starts again each restarted tool that runs in `oldLanguage`.
+    void RestartToolsIn(const QString& oldLanguage);
 
     // ---- Cross lines (QZelCentralWindowCross.cpp) ---------------------------------------------
+    // One cell on show, or a cell full screen.
+    bool CrossLinesAllowed() const;
 };

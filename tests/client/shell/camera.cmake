@@ -1,0 +1,4 @@
+# Camera operations, the action dispatcher and the cross lines of the central window.
+dorv_add_gtest(shell_camera_cross_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/CrossLineTest.cpp
+  LIBS dorv_shell)

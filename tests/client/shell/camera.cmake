@@ -2,3 +2,7 @@
 dorv_add_gtest(shell_camera_cross_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/CrossLineTest.cpp
   LIBS dorv_shell)
+dorv_add_gtest(shell_camera_operations_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/CameraOperationsTest.cpp ${CMAKE_CURRENT_LIST_DIR}/CameraShellFixture.h
+  LIBS dorv_shell Qt5::Test
+  THREADED)

@@ -117,11 +117,13 @@ TEST_F(CameraLossTest, PacketLossPromptIsShownOnceAtATime)
     EXPECT_EQ(responder->count(), 2);
     QCoreApplication::processEvents();
 
-    // "Adjust" stops the current camera to let the bandwidth be changed.
+    // "Adjust" stops the current camera and opens the options to let the bandwidth be changed.
     responder->setReply(1);
     emit cell->SigLostPacketSerious();
     EXPECT_EQ(responder->count(), 3);
     ASSERT_TRUE(dorvtest::waitUntil([&] { return !taskOf(id)->IsGrabbing(); }));
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return responder->count() == 4; }));
+    EXPECT_EQ(responder->last().className, QStringLiteral("QOptionsWidget"));
 
     // A box closed without a click keeps later prompts away until the camera opens again.
     responder->setReply(-1);
@@ -129,7 +131,7 @@ TEST_F(CameraLossTest, PacketLossPromptIsShownOnceAtATime)
     emit cell->SigLostPacketSerious();
     QCoreApplication::processEvents();
     emit cell->SigLostPacketSerious();
-    EXPECT_EQ(responder->count(), 4);
+    EXPECT_EQ(responder->count(), 5);
 
     responder->setReply(0);
     central()->OnCloseCamera(id);

@@ -10,3 +10,7 @@ dorv_add_gtest(shell_camera_loss_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/CameraLossTest.cpp ${CMAKE_CURRENT_LIST_DIR}/CameraShellFixture.h
   LIBS dorv_shell
   THREADED)
+dorv_add_gtest(shell_camera_actions_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/ActionsDispatcherTest.cpp ${CMAKE_CURRENT_LIST_DIR}/CameraShellFixture.h
+  LIBS dorv_shell Qt5::Test
+  THREADED)

@@ -14,3 +14,7 @@ dorv_add_gtest(shell_camera_actions_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/ActionsDispatcherTest.cpp ${CMAKE_CURRENT_LIST_DIR}/CameraShellFixture.h
   LIBS dorv_shell Qt5::Test
   THREADED)
+dorv_add_gtest(shell_camera_cross_window_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/CrossLinesWindowTest.cpp ${CMAKE_CURRENT_LIST_DIR}/CameraShellFixture.h
+  LIBS dorv_shell
+  THREADED)

@@ -295,4 +295,41 @@ TEST_F(CameraOperationsTest, OpeningAnOpenCameraShowsItInTheSingleCellOnly)
     EXPECT_EQ(grid()->GetRenderWidgetAt(0, 0), before);
 }
 
+TEST_F(CameraOperationsTest, MainWindowMenusFollowTheCameraState)
+{
+    ASSERT_TRUE(buildMainWindow());
+    const StructDeviceInfo gige = firstDevice(TransportGigE);
+    const int id = gige.deviceId;
+    ASSERT_TRUE(selectCamera(id));
+    QZelMainWindow* window = mainWindow();
+    QAction* features = window->FindAction(ActionId::BasicFeatures);
+    QAction* importFeatures = window->FindAction(ActionId::ImportFeatures);
+    ASSERT_NE(features, nullptr);
+    ASSERT_NE(importFeatures, nullptr);
+    EXPECT_FALSE(features->isEnabled());
+
+    central()->OnToolBarBtnClicked(ActionId::Connect);
+    EXPECT_TRUE(features->isEnabled());
+    EXPECT_TRUE(importFeatures->isEnabled());
+
+    central()->OnToolBarBtnClicked(ActionId::Grab);
+    EXPECT_TRUE(features->isEnabled());
+    EXPECT_FALSE(importFeatures->isEnabled());
+
+    central()->OnToolBarBtnClicked(ActionId::StopAll);
+    EXPECT_TRUE(importFeatures->isEnabled());
+
+    // A menu choice reaches the dispatcher, and its check mark follows.
+    QAction* displayOff = window->FindAction(ActionId::DisplayOff);
+    ASSERT_NE(displayOff, nullptr);
+    displayOff->trigger();
+    EXPECT_TRUE(displayOff->isChecked());
+    EXPECT_FALSE(window->FindAction(ActionId::DisplayMode30)->isChecked());
+
+    central()->OnToolBarBtnClicked(ActionId::Connect);
+    EXPECT_EQ(taskOf(id), nullptr);
+    EXPECT_FALSE(features->isEnabled());
+    EXPECT_FALSE(importFeatures->isEnabled());
+}
+
 }  // namespace

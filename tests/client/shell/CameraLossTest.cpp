@@ -26,6 +26,13 @@ TEST_F(CameraLossTest, PulledCableClosesTheCameraWidgetsOnTheGuiThread)
     ASSERT_TRUE(openThroughWindow(id, true));
     ASSERT_EQ(cameraInFirstCell(), id);
     ASSERT_GE(statusTable()->RowOf(id), 0);
+    // Lost while shown full screen with the cross on.
+    central()->OnToolBarBtnClicked(ActionId::CrossLines);
+    auto* line = central()->findChild<QWidget*>(QStringLiteral("ZELHorCrossLine"));
+    ASSERT_NE(line, nullptr);
+    ASSERT_TRUE(line->isVisible());
+    grid()->SwitchFullScreen(grid()->GetCurrentRenderWidget());
+    ASSERT_TRUE(grid()->IsFullScreen());
 
     ASSERT_EQ(WOXSIM_PullCable(serialOf(gige).constData()), 0);
     ASSERT_TRUE(dorvtest::waitUntil([&] { return QCameraTaskList::GetInstance()->GetCamera(id) == nullptr; }));
@@ -44,6 +51,9 @@ TEST_F(CameraLossTest, PulledCableClosesTheCameraWidgetsOnTheGuiThread)
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(shown->GetCameraID(), -1);
     EXPECT_FALSE(toolBar()->Button(ActionId::StartAll)->isEnabled());
+    EXPECT_FALSE(grid()->IsFullScreen());
+    EXPECT_FALSE(line->isVisible());
+    EXPECT_EQ(toolBar()->Button(ActionId::CrossLines)->toolTip(), QStringLiteral("Show Cross Line"));
 
     // The cable back: the camera is found again and opens as a new one.
     ASSERT_EQ(WOXSIM_PlugCable(serialOf(gige).constData()), 0);

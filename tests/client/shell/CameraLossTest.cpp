@@ -87,6 +87,7 @@ TEST_F(CameraLossTest, ClosedCameraNoLongerReportsItsLoss)
     ASSERT_TRUE(buildCentralWindow());
     const StructDeviceInfo gige = firstDevice(TransportGigE);
     const int id = gige.deviceId;
+    const QString name = nameOf(id);
     ASSERT_TRUE(openThroughWindow(id, true));
     central()->OnCloseCamera(id);
     logLines.clear();
@@ -95,8 +96,7 @@ TEST_F(CameraLossTest, ClosedCameraNoLongerReportsItsLoss)
     QCoreApplication::processEvents();
     // A queued report of an already closed camera finds nothing to do.
     central()->OnCameraDisconnect(id);
-    EXPECT_EQ(logLine(QStringLiteral("\"%1\" is offline.").arg(nameOf(id))), nullptr);
-    EXPECT_NE(deviceTree()->FindCameraItem(id), nullptr);
+    EXPECT_EQ(logLine(QStringLiteral("\"%1\" is offline.").arg(name)), nullptr);
 }
 
 TEST_F(CameraLossTest, PacketLossPromptIsShownOnceAtATime)

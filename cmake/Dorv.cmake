@@ -43,3 +43,18 @@ function(dorv_add_bench name)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
 endfunction()
+
+# dorv_add_translation(<target> <file.ts> [<more.ts> ...]): compiles the translations into one
+# "<first file's name>.qm" in the program folder, where the programs load their .qm files from,
+# whenever <target> is built. Texts shared by several programs stay in one .ts of their own.
+function(dorv_add_translation target ts)
+  get_filename_component(qm_name ${ts} NAME_WE)
+  set(qm ${CMAKE_BINARY_DIR}/bin/${qm_name}.qm)
+  add_custom_command(
+    OUTPUT ${qm}
+    COMMAND Qt5::lrelease -silent ${ts} ${ARGN} -qm ${qm}
+    DEPENDS ${ts} ${ARGN}
+    VERBATIM)
+  add_custom_target(${target}_translations DEPENDS ${qm})
+  add_dependencies(${target} ${target}_translations)
+endfunction()

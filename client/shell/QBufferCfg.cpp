@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <new>
 
 namespace {
@@ -70,7 +71,8 @@ void QBufferCfg::build()
         const Row rows[] = {{m_ui.streamGroup, m_ui.sdkBuffers, m_ui.sdkUnit, m_ui.sdkHint},
                             {m_ui.captureGroup, m_ui.saveBuffers, m_ui.saveUnit, m_ui.saveHint}};
         for (const Row& row : rows) {
-            row.spin->setFixedSize(kSpinWidth, kSpinHeight);
+            // Wide enough for the largest value in the kit's look: a cut-off "200" reads as "20".
+            row.spin->setFixedSize(std::max(kSpinWidth, row.spin->sizeHint().width()), kSpinHeight);
             row.unit->setStyleSheet(style);
             row.hint->setStyleSheet(style);
             auto* line = new QHBoxLayout(row.group);

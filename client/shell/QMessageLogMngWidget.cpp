@@ -47,7 +47,7 @@ bool QMessageLogMngWidget::CreateWidgets()
 {
     m_pool = std::make_unique<QMsgLogWidgetMng>();
 
-    m_listWidget = new QWidget();
+    m_listWidget = new QWidget(this);
     fillWith(m_listWidget, Qt::white);
 
     m_scrollArea = new JUXCustomScrollArea(this);

@@ -55,6 +55,7 @@ QOptionsWidget::~QOptionsWidget()
 bool QOptionsWidget::Init(int cameraId, int page, bool showBandwidth)
 {
     m_cameraId = cameraId;
+    destroyChildren();  // a second Init starts afresh
     if (!build()) {
         destroyChildren();
         return false;
@@ -123,7 +124,9 @@ bool QOptionsWidget::build()
         m_column->addWidget(m_footer);
         SetLayoutEx(m_column);
         m_stack->setCurrentIndex(PageGeneral);
-        setFixedSize(kDialogWidth, kDialogHeight);
+        // The pages' texts decide in the end: wider fonts widen the dialog instead of
+        // cutting labels and values short.
+        setFixedSize(QSize(kDialogWidth, kDialogHeight).expandedTo(minimumSizeHint()));
     } catch (const std::bad_alloc&) {
         return false;
     }

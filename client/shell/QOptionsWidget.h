@@ -26,8 +26,8 @@ public:
     // Page indexes, in list order.
     enum Page { PageGeneral = 0, PageRecording = 1, PageNetwork = 2, PageBuffer = 3, PageResend = 4, PageCount = 5 };
 
-    // The bare dialog; Init builds the rest.
-    QOptionsWidget(QWidget* parent, int style);
+    // The bare dialog of the kit style; Init builds the rest.
+    explicit QOptionsWidget(QWidget* parent, int style = 0);
     ~QOptionsWidget() override;
 
     // Builds the dialog, hands the camera to the Network page (its bandwidth block shown

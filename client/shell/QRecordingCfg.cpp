@@ -21,6 +21,7 @@
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <initializer_list>
 #include <new>
 
@@ -129,6 +130,30 @@ void QRecordingCfg::build()
         destroyChildren();
         throw;
     }
+    // The widest the page gets in either mode, every row of the mode shown. Afterwards
+    // every row is shown again; loading then shows what the stored values ask for.
+    const QList<QWidget*> rows = findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+    auto minimumWidth = [this] {
+        m_ui.grid->invalidate();
+        m_ui.page->invalidate();
+        return m_ui.page->minimumSize().width();
+    };
+    OnRadioSaveMode(SaveModeRecording);
+    showVideoDetailRows(true);
+    m_widestMode = minimumWidth();
+    OnRadioSaveMode(SaveModeContinuous);
+    showImageQualityRows(true);
+    showFrameRows(true);
+    showTimeRows(true);
+    m_widestMode = std::max(m_widestMode, minimumWidth());
+    for (QWidget* row : rows)
+        row->setVisible(true);
+}
+
+QSize QRecordingCfg::minimumSizeHint() const
+{
+    const QSize shown = QWidget::minimumSizeHint();
+    return QSize(std::max(shown.width(), m_widestMode), shown.height());
 }
 
 void QRecordingCfg::destroyChildren()
@@ -139,6 +164,7 @@ void QRecordingCfg::destroyChildren()
         delete guard.data();
     }
     m_ui = Controls{};
+    m_widestMode = 0;
 }
 
 void QRecordingCfg::createControls()

@@ -41,6 +41,9 @@ public:
     // True when the folder in the chooser exists; otherwise tells the user and returns false.
     bool CheckSavingPath();
 
+    // Room across for the page in its widest mode, so that switching modes never cuts a text.
+    QSize minimumSizeHint() const override;
+
 public slots:
     void OnRadioSaveMode(int nSaveMode);
     void OnVideoFormatChanged(int nFormat);
@@ -122,4 +125,5 @@ private:
         QVBoxLayout* page = nullptr;
     };
     Controls m_ui;
+    int m_widestMode = 0;
 };

@@ -59,7 +59,8 @@ ZELRetransmitCfg::ZELRetransmitCfg(QWidget* parent) : QWidget(parent)
     m_percent->SetIncrement(1);
     m_percent->setFixedSize(kPercentWidth, kPercentHeight);
     m_time->setRange(kTimeMinMs, kTimeMaxMs);
-    m_time->setFixedSize(kTimeWidth, kTimeHeight);
+    // Wide enough for the largest value in the kit's look: a cut-off "500" reads as "50".
+    m_time->setFixedSize(std::max(kTimeWidth, m_time->sizeHint().width()), kTimeHeight);
 
     // The two value controls line up behind labels of one width.
     const QString style = QString::fromLatin1(kLabelStyleA);

@@ -6,6 +6,8 @@
 
 #include <QCoreApplication>
 #include <QDate>
+#include <QLabel>
+#include <QResource>
 #include <QRegularExpression>
 #include <QTranslator>
 #include <gtest/gtest.h>
@@ -27,9 +29,9 @@ private:
     QStringList m_texts;
 };
 
-using AboutTest = dorvtest::IsolatedTest;
+using DialogsAboutTest = dorvtest::IsolatedTest;
 
-TEST_F(AboutTest, BuildDateConversion)
+TEST_F(DialogsAboutTest, BuildDateConversion)
 {
     const struct {
         const char* text;
@@ -51,14 +53,14 @@ TEST_F(AboutTest, BuildDateConversion)
     EXPECT_EQ(QAboutDlg::VersionText("Aug 2019"), "V3.1 build");
 }
 
-TEST_F(AboutTest, SdkVersionReadsFromTheHighestByteDown)
+TEST_F(DialogsAboutTest, SdkVersionReadsFromTheHighestByteDown)
 {
     EXPECT_EQ(QAboutDlg::FormatSDKVersion(0x03010200u), "SDK:V3.1.2.0");
     EXPECT_EQ(QAboutDlg::FormatSDKVersion(0xFF00010Au), "SDK:V255.0.1.10");
     EXPECT_TRUE(QRegularExpression("^SDK:V\\d+\\.\\d+\\.\\d+\\.\\d+$").match(QAboutDlg::GetSDKVersionText()).hasMatch());
 }
 
-TEST_F(AboutTest, ShowsNameAndTheVersionWithThisBuildsDate)
+TEST_F(DialogsAboutTest, ShowsNameAndTheVersionWithThisBuildsDate)
 {
     JUXCustomTestResponder responder;
     QWidget parent;
@@ -80,7 +82,21 @@ TEST_F(AboutTest, ShowsNameAndTheVersionWithThisBuildsDate)
     EXPECT_EQ(responder.last().title, "About");
 }
 
-TEST_F(AboutTest, LanguageSwitchRetranslatesCaptionsAndTitleOnly)
+TEST_F(DialogsAboutTest, ShowsTheApplicationIconFromTheBundle)
+{
+    ASSERT_TRUE(QResource::registerResource(QStringLiteral(DORV_BUNDLE)));
+    {
+        QAboutDlg about;
+        bool shown = false;
+        for (QLabel* label : about.findChildren<QLabel*>()) {
+            shown |= !label->pixmap(Qt::ReturnByValue).isNull() && label->size() == QSize(52, 52);
+        }
+        EXPECT_TRUE(shown);
+    }
+    QResource::unregisterResource(QStringLiteral(DORV_BUNDLE));
+}
+
+TEST_F(DialogsAboutTest, LanguageSwitchRetranslatesCaptionsAndTitleOnly)
 {
     QAboutDlg about;
     StarTranslator translator({"Name:", "Version:", "About", "DORV CAPTURE"});

@@ -64,7 +64,7 @@ private:
     QStringList m_texts;
 };
 
-class ActionCommandTest : public devtest::DeviceTreeTest
+class DialogsActionCommandTest : public devtest::DeviceTreeTest
 {
 protected:
     void SetUp() override
@@ -141,7 +141,7 @@ protected:
     QStringList okLines;
 };
 
-TEST_F(ActionCommandTest, StartsWithDefaultsAndEveryAdapterChecked)
+TEST_F(DialogsActionCommandTest, StartsWithDefaultsAndEveryAdapterChecked)
 {
     EXPECT_EQ(window->TitleText(), "GigE Vision Action Command");
     EXPECT_EQ(window->DeviceKeyEdit()->text(), "0x00000000");
@@ -173,7 +173,7 @@ TEST_F(ActionCommandTest, StartsWithDefaultsAndEveryAdapterChecked)
     EXPECT_TRUE(window->AcknowledgeCheck()->isEnabled());
 }
 
-TEST_F(ActionCommandTest, SendOnceListsTheAnswerOfEveryReachableGigECamera)
+TEST_F(DialogsActionCommandTest, SendOnceListsTheAnswerOfEveryReachableGigECamera)
 {
     press();
     EXPECT_EQ(actionCalls(), 1);
@@ -194,7 +194,7 @@ TEST_F(ActionCommandTest, SendOnceListsTheAnswerOfEveryReachableGigECamera)
     EXPECT_EQ(window->ResultList()->count(), okLines.size());
 }
 
-TEST_F(ActionCommandTest, TargetsFollowTheCheckedAdapters)
+TEST_F(DialogsActionCommandTest, TargetsFollowTheCheckedAdapters)
 {
     const int sim = simAdapterRow();
     ASSERT_GE(sim, 0);
@@ -233,7 +233,7 @@ TEST_F(ActionCommandTest, TargetsFollowTheCheckedAdapters)
     EXPECT_EQ(ZELActionCommandWidget::AdapterBroadcast(StructNetWork()), "");
 }
 
-TEST_F(ActionCommandTest, KeyTexts)
+TEST_F(DialogsActionCommandTest, KeyTexts)
 {
     const struct {
         const char* text;
@@ -265,7 +265,7 @@ TEST_F(ActionCommandTest, KeyTexts)
     }
 }
 
-TEST_F(ActionCommandTest, KeysDecideWhoActsAndAnInvalidKeyIsNeverSent)
+TEST_F(DialogsActionCommandTest, KeysDecideWhoActsAndAnInvalidKeyIsNeverSent)
 {
     const struct {
         const char* deviceKey;
@@ -296,7 +296,7 @@ TEST_F(ActionCommandTest, KeysDecideWhoActsAndAnInvalidKeyIsNeverSent)
     }
 }
 
-TEST_F(ActionCommandTest, ResultLineTexts)
+TEST_F(DialogsActionCommandTest, ResultLineTexts)
 {
     EXPECT_EQ(ZELActionCommandWidget::ResultLine("192.168.1.64", 0), "[192.168.1.64] Status:OK");
     EXPECT_EQ(ZELActionCommandWidget::ResultLine("192.168.1.64", int(0x80000203u)),
@@ -304,7 +304,7 @@ TEST_F(ActionCommandTest, ResultLineTexts)
     EXPECT_EQ(ZELActionCommandWidget::ResultLine("10.0.0.1", 0x1f), "[10.0.0.1] Status:(Error Code : 0x1f)");
 }
 
-TEST_F(ActionCommandTest, AFailedSendShowsABoxAndTheOtherAdaptersAreStillTried)
+TEST_F(DialogsActionCommandTest, AFailedSendShowsABoxAndTheOtherAdaptersAreStillTried)
 {
     const int sim = simAdapterRow();
     ASSERT_GE(sim, 0);
@@ -334,7 +334,7 @@ TEST_F(ActionCommandTest, AFailedSendShowsABoxAndTheOtherAdaptersAreStillTried)
     EXPECT_EQ(boxes.first().text, "Failed to send action command.(Error Code : 0x80000004)");
 }
 
-TEST_F(ActionCommandTest, ScheduledCommandTakesItsTimeFromTheBenchmarkCamera)
+TEST_F(DialogsActionCommandTest, ScheduledCommandTakesItsTimeFromTheBenchmarkCamera)
 {
     window->ScheduledCheck()->setChecked(true);
 
@@ -383,7 +383,7 @@ TEST_F(ActionCommandTest, ScheduledCommandTakesItsTimeFromTheBenchmarkCamera)
     EXPECT_EQ(window->StartButton()->text(), "Start Sending");
 }
 
-TEST_F(ActionCommandTest, PickerListsGigECamerasUnderTheirAdapter)
+TEST_F(DialogsActionCommandTest, PickerListsGigECamerasUnderTheirAdapter)
 {
     ZELCamSelecteWidget picker;
     EXPECT_EQ(picker.TitleText(), "Select Camera");
@@ -438,7 +438,7 @@ TEST_F(ActionCommandTest, PickerListsGigECamerasUnderTheirAdapter)
     }
 }
 
-TEST_F(ActionCommandTest, PeriodicSendingTicksUntilStoppedEvenWhenHidden)
+TEST_F(DialogsActionCommandTest, PeriodicSendingTicksUntilStoppedEvenWhenHidden)
 {
     window->show();
     window->PeriodicCheck()->setChecked(true);
@@ -483,7 +483,7 @@ TEST_F(ActionCommandTest, PeriodicSendingTicksUntilStoppedEvenWhenHidden)
     EXPECT_EQ(actionCalls(), stopped);
 }
 
-TEST_F(ActionCommandTest, ResultListKeepsTheLatestFiftyLines)
+TEST_F(DialogsActionCommandTest, ResultListKeepsTheLatestFiftyLines)
 {
     // One scheduled send whose time stamp read fails marks its lines as errors.
     const StructDeviceInfo camera = firstDevice(TransportGigE);
@@ -511,7 +511,7 @@ TEST_F(ActionCommandTest, ResultListKeepsTheLatestFiftyLines)
     EXPECT_EQ(window->ResultList()->item(0)->sizeHint(), QSize(60, 25));
 }
 
-TEST_F(ActionCommandTest, SetNetworksWaitsForTheFirstEnumeration)
+TEST_F(DialogsActionCommandTest, SetNetworksWaitsForTheFirstEnumeration)
 {
     QDevListWidget fresh;
     ASSERT_FALSE(fresh.IsFirstEnumFinished());

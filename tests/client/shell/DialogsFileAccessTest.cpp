@@ -7,6 +7,7 @@
 #include "JUXCustomPushButton.h"
 #include "JUXCustomSaveDoneHintDlg.h"
 #include "JUXCustomTestResponder.h"
+#include "JUXCustomTitleBar.h"
 #include "ZELFileAccessDialog.h"
 #include "ZELFileAccessProgress.h"
 #include "ZELFileAccessThread.h"
@@ -16,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QKeyEvent>
 #include <QTimer>
 #include <QTranslator>
 #include <gtest/gtest.h>
@@ -23,6 +25,21 @@
 #include <functional>
 
 namespace {
+
+class StarTranslator : public QTranslator
+{
+public:
+    explicit StarTranslator(QStringList texts) : m_texts(std::move(texts)) {}
+    QString translate(const char*, const char* source, const char*, int) const override
+    {
+        const QString text = QString::fromUtf8(source);
+        return m_texts.contains(text) ? text + QLatin1Char('*') : QString();
+    }
+    bool isEmpty() const override { return false; }
+
+private:
+    QStringList m_texts;
+};
 
 QByteArray pattern(int size, int seed)
 {
@@ -47,7 +64,7 @@ QByteArray readFile(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-class FileAccessDialogTest : public featuretest::FeatureCameraTest
+class DialogsFileAccessTest : public featuretest::FeatureCameraTest
 {
 protected:
     void SetUp() override
@@ -134,7 +151,7 @@ protected:
     QString hintLink, hintFolder, hintText;
 };
 
-TEST_F(FileAccessDialogTest, ListsTheCamerasFileEntries)
+TEST_F(DialogsFileAccessTest, ListsTheCamerasFileEntries)
 {
     ZELFileAccessDialog dialog(kCamera);
     EXPECT_EQ(dialog.TitleText(), "File Access");
@@ -155,7 +172,7 @@ TEST_F(FileAccessDialogTest, ListsTheCamerasFileEntries)
     EXPECT_TRUE(requests.isEmpty());
 }
 
-TEST_F(FileAccessDialogTest, ExportAndImportRoundTripKeepTheBytes)
+TEST_F(DialogsFileAccessTest, ExportAndImportRoundTripKeepTheBytes)
 {
     ZELFileAccessDialog dialog(kCamera);
     select(dialog, "UserData");
@@ -196,7 +213,7 @@ TEST_F(FileAccessDialogTest, ExportAndImportRoundTripKeepTheBytes)
     EXPECT_EQ(QDir(tempPath("")).entryList({"out*"}, QDir::Files), QStringList{"out.yvf"});
 }
 
-TEST_F(FileAccessDialogTest, AFailedCopyIsReportedAndLeavesAnEarlierFileAlone)
+TEST_F(DialogsFileAccessTest, AFailedCopyIsReportedAndLeavesAnEarlierFileAlone)
 {
     ZELFileAccessDialog dialog(kCamera);
     select(dialog, "UserData");
@@ -221,7 +238,7 @@ TEST_F(FileAccessDialogTest, AFailedCopyIsReportedAndLeavesAnEarlierFileAlone)
         << qPrintable(lastResult().text);
 }
 
-TEST_F(FileAccessDialogTest, ALocalPathThatCannotBeWrittenFails)
+TEST_F(DialogsFileAccessTest, ALocalPathThatCannotBeWrittenFails)
 {
     ZELFileAccessDialog dialog(kCamera);
     select(dialog, "UserData");
@@ -234,7 +251,7 @@ TEST_F(FileAccessDialogTest, ALocalPathThatCannotBeWrittenFails)
     EXPECT_EQ(readFile(tempPath("plain")), QByteArray("x"));
 }
 
-TEST_F(FileAccessDialogTest, CancelledFileDialogsDoNothing)
+TEST_F(DialogsFileAccessTest, CancelledFileDialogsDoNothing)
 {
     ZELFileAccessDialog dialog(kCamera);
     answer.clear();
@@ -246,7 +263,7 @@ TEST_F(FileAccessDialogTest, CancelledFileDialogsDoNothing)
     EXPECT_EQ(dialog.ProgressDialog(), nullptr);
 }
 
-TEST_F(FileAccessDialogTest, ProposedNameKeepsCameraTextsOutOfThePath)
+TEST_F(DialogsFileAccessTest, ProposedNameKeepsCameraTextsOutOfThePath)
 {
     ZELFileAccessDialog dialog(kCamera);
     select(dialog, "UserSet2");
@@ -260,7 +277,7 @@ TEST_F(FileAccessDialogTest, ProposedNameKeepsCameraTextsOutOfThePath)
     EXPECT_FALSE(name.contains(':')) << qPrintable(name);
 }
 
-TEST_F(FileAccessDialogTest, ClosesWhenItsCamerasRenderCellGoes)
+TEST_F(DialogsFileAccessTest, ClosesWhenItsCamerasRenderCellGoes)
 {
     ZELFileAccessDialog dialog(kCamera);
     dialog.show();
@@ -276,7 +293,7 @@ TEST_F(FileAccessDialogTest, ClosesWhenItsCamerasRenderCellGoes)
     EXPECT_EQ(dialog.result(), int(QDialog::Rejected));
 }
 
-TEST_F(FileAccessDialogTest, ProgressWindowTextsAndBar)
+TEST_F(DialogsFileAccessTest, ProgressWindowTextsAndBar)
 {
     ZELProgressDialog progress(false);
     EXPECT_EQ(progress.TitleText(), "Export Progress");
@@ -315,6 +332,13 @@ TEST_F(FileAccessDialogTest, ProgressWindowTextsAndBar)
     EXPECT_EQ(progress.PercentText(), "0%");
     EXPECT_EQ(progress.Bar()->maximum(), 0);
 
+    // The user cannot close the window while the copy runs.
+    progress.show();
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(&progress, &escape);
+    EXPECT_TRUE(progress.isVisible());
+    EXPECT_FALSE(progress.GetCloseBtn()->isVisibleTo(&progress));
+
     // The bar: half done fills the left half in the bar colour, the rest stays grey.
     ZELFileAccessProgress bar;
     bar.resize(200, 25);
@@ -327,6 +351,23 @@ TEST_F(FileAccessDialogTest, ProgressWindowTextsAndBar)
     EXPECT_EQ(bar.grab().toImage().pixelColor(20, 12), QColor(0xE5, 0xE5, 0xE5));
     EXPECT_EQ(ZELFileAccessProgress::FilledWidth(2000000000, 4000000000LL, 350), 175);
     EXPECT_EQ(ZELFileAccessProgress::FilledWidth(5, 0, 350), 0);
+}
+
+TEST_F(DialogsFileAccessTest, LanguageSwitchRetranslatesTheTexts)
+{
+    ZELFileAccessDialog dialog(kCamera);
+    ZELProgressDialog progress(true);
+    StarTranslator translator({"File Access", "Device Feature", "Import", "Export", "Import Progress",
+                               "%1/%2 bytes imported..."});
+    QCoreApplication::installTranslator(&translator);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dialog.TitleText(), "File Access*");
+    EXPECT_EQ(dialog.ImportButton()->text(), "Import*");
+    EXPECT_EQ(dialog.ExportButton()->text(), "Export*");
+    EXPECT_EQ(progress.TitleText(), "Import Progress*");
+    EXPECT_EQ(progress.BytesText(), "0/0 bytes imported...*");
+    QCoreApplication::removeTranslator(&translator);
+    QCoreApplication::processEvents();
 }
 
 }  // namespace

@@ -53,7 +53,7 @@ QAction* actionOf(QMessageLogWidget* entry, const QString& text)
     return nullptr;
 }
 
-class MessageLogTest : public dorvtest::IsolatedTest
+class DialogsMessageLogTest : public dorvtest::IsolatedTest
 {
 protected:
     void SetUp() override
@@ -109,7 +109,7 @@ protected:
     std::unique_ptr<QMessageLogMngWidget> log;
 };
 
-TEST_F(MessageLogTest, NewestLineOnTopAndTheFiftyFirstPushesTheBottomOneOut)
+TEST_F(DialogsMessageLogTest, NewestLineOnTopAndTheFiftyFirstPushesTheBottomOneOut)
 {
     post(QFunction::LevelWarning, "Cam A", "first");
     ASSERT_EQ(log->Entries().size(), 1);
@@ -141,7 +141,7 @@ TEST_F(MessageLogTest, NewestLineOnTopAndTheFiftyFirstPushesTheBottomOneOut)
     EXPECT_EQ(liveEntryWidgets(), 50);
 }
 
-TEST_F(MessageLogTest, LinesWithoutSourceOrTextAreIgnored)
+TEST_F(DialogsMessageLogTest, LinesWithoutSourceOrTextAreIgnored)
 {
     const struct {
         const char* source;
@@ -155,7 +155,7 @@ TEST_F(MessageLogTest, LinesWithoutSourceOrTextAreIgnored)
     EXPECT_EQ(log->ListWidget()->height(), 0);
 }
 
-TEST_F(MessageLogTest, SortingOrdersScreenAndRecordsAlike)
+TEST_F(DialogsMessageLogTest, SortingOrdersScreenAndRecordsAlike)
 {
     // level, source, text
     post(2, "b", "m2");
@@ -193,7 +193,7 @@ TEST_F(MessageLogTest, SortingOrdersScreenAndRecordsAlike)
     EXPECT_EQ(log->Entries().size(), 4);
 }
 
-TEST_F(MessageLogTest, EqualTimesStillSortInArrivalOrder)
+TEST_F(DialogsMessageLogTest, EqualTimesStillSortInArrivalOrder)
 {
     log->SetClock([this] { return clock.now(); });  // every line in the same millisecond
     for (const char* source : {"d", "a", "c", "b"})
@@ -204,7 +204,7 @@ TEST_F(MessageLogTest, EqualTimesStillSortInArrivalOrder)
     EXPECT_EQ(shownMessages(), (QStringList{"from b", "from c", "from a", "from d"}));
 }
 
-TEST_F(MessageLogTest, AfterSortingANewLineGoesOnTopAndTheBottomOneOfTheSortedListDrops)
+TEST_F(DialogsMessageLogTest, AfterSortingANewLineGoesOnTopAndTheBottomOneOfTheSortedListDrops)
 {
     post(0, "Cam", "oldest message");
     for (int i = 1; i < 50; ++i)
@@ -227,7 +227,7 @@ TEST_F(MessageLogTest, AfterSortingANewLineGoesOnTopAndTheBottomOneOfTheSortedLi
     EXPECT_EQ(liveEntryWidgets(), 50);
 }
 
-TEST_F(MessageLogTest, CopyAllAndCopyOneEntry)
+TEST_F(DialogsMessageLogTest, CopyAllAndCopyOneEntry)
 {
     post(0, "Cam A", "one");
     post(1, "Cam B", "two");
@@ -253,7 +253,7 @@ TEST_F(MessageLogTest, CopyAllAndCopyOneEntry)
     EXPECT_EQ(QApplication::clipboard()->text(), "");
 }
 
-TEST_F(MessageLogTest, ClearFromAnEntryEmptiesTheLog)
+TEST_F(DialogsMessageLogTest, ClearFromAnEntryEmptiesTheLog)
 {
     for (int i = 0; i < 50; ++i)
         post(0, "Cam", QString("line %1").arg(i));
@@ -279,7 +279,7 @@ TEST_F(MessageLogTest, ClearFromAnEntryEmptiesTheLog)
     EXPECT_TRUE(log->Records().isEmpty());
 }
 
-TEST_F(MessageLogTest, LinesFromAnotherThreadArriveInOrder)
+TEST_F(DialogsMessageLogTest, LinesFromAnotherThreadArriveInOrder)
 {
     constexpr int kLines = 300;
     QThread* sender = QThread::create([] {
@@ -298,7 +298,7 @@ TEST_F(MessageLogTest, LinesFromAnotherThreadArriveInOrder)
     EXPECT_EQ(shownMessages(), recordMessages());
 }
 
-TEST_F(MessageLogTest, LanguageSwitchRetranslatesCaptionsButNotWrittenLevels)
+TEST_F(DialogsMessageLogTest, LanguageSwitchRetranslatesCaptionsButNotWrittenLevels)
 {
     post(2, "Cam", "before");
     StarTranslator translator(

@@ -16,6 +16,9 @@
 #include "QRecordingCfg.h"
 #include "ZELRetransmitCfg.h"
 
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QComboBox>
 #include <QDir>
 #include <QLabel>
 #include <QListWidget>
@@ -103,7 +106,10 @@ TEST_F(OptionsDialog, OpensOnTheRequestedPageAndOnGeneralForAnyOtherIndex)
     auto dialog = open(3);
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->TitleText(), "Setting");
-    EXPECT_EQ(dialog->size(), QSize(720, 520));
+    // 720 x 520 unless the texts in the fonts at hand need more; never resizable.
+    EXPECT_GE(dialog->width(), 720);
+    EXPECT_GE(dialog->height(), 520);
+    EXPECT_EQ(dialog->minimumSize(), dialog->maximumSize());
     const QStringList rows = {"     General", "     Recording", "     Network", "     Buffer", "     Packet Resend"};
     ASSERT_EQ(list(dialog.get())->count(), rows.size());
     dialog->show();
@@ -125,6 +131,32 @@ TEST_F(OptionsDialog, OpensOnTheRequestedPageAndOnGeneralForAnyOtherIndex)
     EXPECT_NE(dynamic_cast<ZELRetransmitCfg*>(pages->widget(4)), nullptr);
     EXPECT_NE(button(dialog.get(), "OK"), nullptr);
     EXPECT_NE(button(dialog.get(), "Cancel"), nullptr);
+}
+
+TEST_F(OptionsDialog, NoPageCutsALabelOrValueShortInAnyMode)
+{
+    // Continuous capturing with neither capture mode chosen shows both capture blocks.
+    for (int saveMode : {0, 1}) {
+        cfg()->SetSaveMode(saveMode);
+        cfg()->SetImgSaveMode(7);
+        auto dialog = open(0);
+        ASSERT_NE(dialog, nullptr);
+        dialog->show();
+        for (int row = 0; row < 5; ++row) {
+            list(dialog.get())->setCurrentRow(row);
+            QWidget* shown = stack(dialog.get())->currentWidget();
+            QApplication::processEvents();
+            for (QWidget* w : shown->findChildren<QWidget*>()) {
+                const bool holdsText = qobject_cast<QLabel*>(w) || qobject_cast<QAbstractButton*>(w)
+                    || qobject_cast<QAbstractSpinBox*>(w) || qobject_cast<QComboBox*>(w);
+                if (!holdsText || !w->isVisible() || (qobject_cast<QLabel*>(w) && qobject_cast<QLabel*>(w)->wordWrap()))
+                    continue;
+                EXPECT_GE(w->width(), w->minimumSizeHint().width())
+                    << "save mode " << saveMode << ", page " << row << ": " << w->metaObject()->className() << " "
+                    << w->objectName().toStdString();
+            }
+        }
+    }
 }
 
 TEST_F(OptionsDialog, ChoosingARowShowsItsPageAndKeepsUnsavedEdits)

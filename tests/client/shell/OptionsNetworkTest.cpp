@@ -161,6 +161,25 @@ TEST_F(NetworkPage, GrabbingCameraShowsItsValuesButLocksTheControl)
     EXPECT_TRUE(bandwidth(dialog.get())->isEnabled());
 }
 
+TEST_F(NetworkPage, LanguageChangeReadsTheCameraAgain)
+{
+    ASSERT_NE(open(1, gige), nullptr);
+    setCameraFeature("GevSCPSPacketSize", 1500);
+    setCameraFeature("GevSCPD", 1410);
+    auto dialog = openOptions(1, true);
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_EQ(bandwidth(dialog.get())->GetValue(), 500);
+
+    // The camera changed meanwhile (another client, the feature tree): the new texts show
+    // what it holds now.
+    setCameraFeature("GevSCPD", 0);
+    optionstest::MarkingTranslator translator;
+    QApplication::processEvents();
+    EXPECT_EQ(named<JUXCustomGroupBox>(page(dialog.get()), "bandwidthGroup")->title(), "[QNetworkCfg]Bandwidth Control");
+    EXPECT_EQ(text(dialog.get(), "packetDelay"), "[QNetworkCfg]Packet Delay: 0");
+    EXPECT_EQ(bandwidth(dialog.get())->GetValue(), 964);
+}
+
 TEST_F(NetworkPage, CancelKeepsTheWrittenDelayAndOkNeverStoresTheBandwidth)
 {
     QCameraTask* task = open(1, gige);

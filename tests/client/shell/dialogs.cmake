@@ -6,10 +6,14 @@ dorv_add_gtest(shell_dialogs_messagelog_tests
   LIBS dorv_shell
   THREADED)
 
-# The About box.
+# The About box, with the program's artwork bundle for its icon.
 dorv_add_gtest(shell_dialogs_about_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/DialogsAboutTest.cpp
   LIBS dorv_shell)
+if(TARGET shell_dialogs_about_tests)
+  target_compile_definitions(shell_dialogs_about_tests PRIVATE DORV_BUNDLE="${CMAKE_BINARY_DIR}/bin/rcc/zel.rcc")
+  add_dependencies(shell_dialogs_about_tests dorv_artwork_bundle)
+endif()
 
 # The action command window and its camera picker, against the simulated GigE cameras and
 # the device tree.

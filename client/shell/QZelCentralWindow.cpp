@@ -62,6 +62,12 @@ const char* const kSettingsOrganisation = "DORV";
 const char* const kSettingsApplication = "DORV_CAPTURE";
 const char* const kTranslationFiles[3] = {"DORV_zh_CN.qm", "qt_zh_CN.qm", "CtlKit_zh_CN.qm"};
 
+QString& translationFolder()
+{
+    static QString folder;
+    return folder;
+}
+
 bool isCameraKind(int kind) { return kind == kKindGigECamera || kind == kKindUsbCamera; }
 
 // The dock is open for the user: a tabbed dock behind another tab still counts as open.
@@ -125,6 +131,11 @@ bool QZelCentralWindow::Init()
     return true;
 }
 
+void QZelCentralWindow::SetTranslationFolder(const QString& folder)
+{
+    translationFolder() = folder;
+}
+
 bool QZelCentralWindow::LoadTranslators()
 {
     if (ZELInterface::language() == QLatin1String("En")) {
@@ -133,7 +144,8 @@ bool QZelCentralWindow::LoadTranslators()
         return true;
     }
     // A missing file leaves that part untranslated; the client still starts.
-    const QString folder = QCoreApplication::applicationDirPath();
+    const QString folder =
+        translationFolder().isEmpty() ? QCoreApplication::applicationDirPath() : translationFolder();
     for (int i = 0; i < 3; ++i) {
         const QString file = folder + QLatin1Char('/') + QLatin1String(kTranslationFiles[i]);
         if (m_translators[i] && m_translators[i]->load(file)) {
@@ -570,8 +582,9 @@ void QZelCentralWindow::OnAcquisitionModeChanged() {}
 
 void QZelCentralWindow::OnEmbeddWigtChanged(bool bVisible)
 {
-    // Hiding and showing while the window is being taken down is not the user's choice.
-    if (!m_initDone || m_releasing)
+    // Docks hidden with the window (at exit) or while it is being taken down were not closed
+    // by the user; the stored mask stays as it is.
+    if (!m_initDone || m_releasing || !isVisible())
         return;
     m_dockMask = DockMaskFromView();
     if (QLocalCfg* cfg = QLocalCfg::GetInstance())

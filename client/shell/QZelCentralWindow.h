@@ -56,6 +56,8 @@ public:
     bool IsFirstEnumFinished() const;
     void CloseFeatureEditor();
     int CurrentCameraId() const { return m_currentCameraId; }
+    // Folder the translation files are loaded from: the program folder unless set (tests).
+    static void SetTranslationFolder(const QString& folder);
 
     // Listener bus.
     void OnNotify(int event, void* data) override;

@@ -2,6 +2,7 @@
 
 #include "ActionId.h"
 #include "COMMONINTERFACE.h"
+#include "FileSnapshot.h"
 #include "JUXCustomLoadingDialog.h"
 #include "JUXCustomMenu.h"
 #include "JUXCustomMessageBox.h"
@@ -526,26 +527,13 @@ QString QZelMainWindow::AskProjectSavePath()
 
 bool QZelMainWindow::WriteProject(const QString& path)
 {
-    // What the file held before, so that a failed save never costs the user a good project.
-    QByteArray previous;
-    bool existed = false;
-    {
-        QFile before(path);
-        if (before.exists() && before.open(QIODevice::ReadOnly)) {
-            previous = before.readAll();
-            existed = true;
-        }
-    }
+    // Saving empties the file first; a failed save puts back what was there before instead
+    // of leaving a broken file or none.
+    const FileSnapshot before(path);
     if (m_central && m_central->SaveProjectFile(path))
         return true;
     Information(tr("Saving the project file failed."));
-    if (existed) {
-        QFile restore(path);
-        if (restore.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            restore.write(previous);
-    } else {
-        QFile::remove(path);
-    }
+    before.Restore();
     COMMONINTERFACE::setProjectFilePath(QString());
     CheckRecentFile(QString());
     return false;

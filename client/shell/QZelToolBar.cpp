@@ -22,8 +22,8 @@ constexpr int kKindUsbCamera = 6;
 constexpr int kEngineDirect = 0;
 
 const char* const kFloatingSheet =
-    "QToolBar{spacing:4px; background-color:rgb(0, 0, 0, 70%);border:1px; border-radius:20px; "
-    "border-color:rgb(0, 0, 0, 70%)}                    QFrame{border:0px;background-color:#FFFFFF;}";
+    "QToolBar{spacing:4px; background-color:rgba(0, 0, 0, 70%);border:1px; border-radius:20px; "
+    "border-color:rgba(0, 0, 0, 70%)}                    QFrame{border:0px;background-color:#FFFFFF;}";
 const char* const kDockedSheet =
     "QToolBar{spacing:4px;background-color:rgb(119,119,112);border-top:1px solid #62625D;}"
     "                        QFrame{border:0px;background-color:#62625D;}";
@@ -36,6 +36,19 @@ QString imageOf(const QString& set, const char* suffix)
 QString bundlePath(const char* name)
 {
     return QCoreApplication::applicationDirPath() + QStringLiteral("/rcc/") + QLatin1String(name);
+}
+
+// The resource tree is process-wide: exactly one button set is registered at a time, however
+// often the look is switched. GUI thread only.
+void UseButtonSet(const char* bundle)
+{
+    static const char* registered = nullptr;
+    if (registered && qstrcmp(registered, bundle) == 0)
+        return;
+    QResource::registerResource(bundlePath(bundle));
+    if (registered)
+        QResource::unregisterResource(bundlePath(registered));
+    registered = bundle;
 }
 }  // namespace
 
@@ -409,13 +422,7 @@ void QZelToolBar::SetFullScreenStyle(bool floating)
         if (pos < items.size())
             items.at(pos)->setVisible(!floating);
     }
-    if (floating) {
-        QResource::registerResource(bundlePath("ToolBarBtn_Darkly.rcc"));
-        QResource::unregisterResource(bundlePath("ToolBarBtn_Blue.rcc"));
-    } else {
-        QResource::unregisterResource(bundlePath("ToolBarBtn_Darkly.rcc"));
-        QResource::registerResource(bundlePath("ToolBarBtn_Blue.rcc"));
-    }
+    UseButtonSet(floating ? "ToolBarBtn_Darkly.rcc" : "ToolBarBtn_Blue.rcc");
     setStyleSheet(sheet);
 }
 

@@ -85,9 +85,9 @@ protected:
     ::testing::AssertionResult buildCentralWindow()
     {
         m_central.reset(new QZelCentralWindow);
+        m_central->resize(1280, 800);  // a stored geometry restored by Init wins
         if (!m_central->Init())
             return ::testing::AssertionFailure() << "QZelCentralWindow::Init failed";
-        m_central->resize(1280, 800);
         m_central->show();
         return waitForFirstPass();
     }

@@ -1,0 +1,52 @@
+// The steps of the client's start and end around its main window: the camera SDK's log
+// folder, the project named on the command line, the count of running copies of a
+// program, and closing the client's tool programs and singletons at exit.
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace clientstartup {
+
+// Project file extension looked for on the command line (case-sensitive).
+extern const char* const kProjectExtension;
+
+// Points the camera SDK's log at the user-data folder; a failure is logged. Always true.
+bool InitZEL();
+
+// The first argument (the program path included) that, decoded from the GBK code page,
+// ends in ".yvcfg" and names an existing regular file; empty when there is none.
+QString FindProjectArgument(const QList<QByteArray>& arguments);
+QList<QByteArray> ArgumentBytes(int argc, char** argv);
+
+// True when exactly one running process has an executable with this base name.
+bool CountProcessesByName(const QString& name);
+
+// A tool program the client closes at exit: its single-instance name.
+struct SiblingTool {
+    const char* instanceName;
+};
+// IP configurator, firmware updater, feature import/export tool, system information tool.
+const QList<SiblingTool>& SiblingTools();
+
+// Asks each running tool to close ("close" on its single-instance socket) and waits, at
+// most `timeoutMs` per tool, until it has gone; returns the instance names that were asked.
+QStringList CloseToolWindows(int timeoutMs);
+
+// At exit: when this is the only running copy of the client, its tools are closed.
+void CloseSiblingTools(const QString& ownProgramName, int timeoutMs);
+// The client's singletons, last of all: camera registry, feature accessor, messages, and the
+// settings, which are written here.
+void ReleaseSingletons();
+
+// SIGTERM, SIGINT and SIGHUP (the session ends, the user interrupts) run `onTerminate` on
+// the GUI thread instead of killing the process, so the client can close its cameras and
+// write its files. GUI thread; the previous handlers come back with Remove.
+bool InstallTerminationHandler(std::function<void()> onTerminate);
+void RemoveTerminationHandler();
+
+}  // namespace clientstartup

@@ -1,0 +1,85 @@
+// DORV CAPTURE: the camera client. Sets the process up, builds and shows the main window,
+// opens a project named on the command line, runs the event loop and takes everything down
+// in order at the end.
+#include "ClientSeams.h"
+#include "ClientStartup.h"
+#include "CrashDumpWriter.h"
+#include "QZelCentralWindow.h"
+#include "QZelMainWindow.h"
+#include "ZELNativeEventFilter.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QResource>
+#include <QScreen>
+
+namespace {
+// How long the client waits for each tool program to close at exit.
+constexpr int kToolCloseTimeoutMs = 3000;
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    // The program's own arguments, as the system handed them over.
+    const QList<QByteArray> arguments = clientstartup::ArgumentBytes(argc, argv);
+
+    auto* app = new QApplication(argc, argv);
+    const QString programFolder = QCoreApplication::applicationDirPath();
+    QResource::registerResource(programFolder + QStringLiteral("/rcc/zel.rcc"));
+    QCoreApplication::addLibraryPath(programFolder + QStringLiteral("/plugins"));
+    QCoreApplication::setAttribute(Qt::AA_NativeWindows, false);
+    clientcrash::InstallCrashDumpHandler();
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/ZEL/AppIcon/ZEL.ico")));
+    clientstartup::InitZEL();
+    InstallClientSeams();
+
+    auto* window = new QZelMainWindow;
+    if (!window->Init()) {
+        delete window;
+        RemoveClientSeams();
+        clientstartup::ReleaseSingletons();
+        delete app;
+        return 0;
+    }
+
+    // Shown, then centred on the available area of the screen that holds it.
+    window->show();
+    QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    if (screen) {
+        const QRect area = screen->availableGeometry();
+        window->move(area.left() + (area.width() - window->width()) / 2,
+                     area.top() + (area.height() - window->height()) / 2);
+    }
+    window->WarnIfFirewallOn();
+
+    auto* filter = new ZELNativeEventFilter(window);
+    app->installNativeEventFilter(filter);
+
+    // Ended from outside (session end, Ctrl+C): the cameras close as for "Exit", without the question.
+    clientstartup::InstallTerminationHandler([window] {
+        if (QZelCentralWindow* central = window->CentralWindow())
+            central->close();
+        QCoreApplication::quit();
+    });
+
+    const QString project = clientstartup::FindProjectArgument(arguments);
+    if (!project.isEmpty())
+        window->OpenProject(project);
+
+    app->exec();
+
+    clientstartup::RemoveTerminationHandler();
+    app->removeNativeEventFilter(filter);
+    delete filter;
+    // The tools first, then the window (whose teardown still uses the camera registry and
+    // the settings), then the singletons.
+    clientstartup::CloseSiblingTools(QFileInfo(QCoreApplication::applicationFilePath()).fileName(),
+                                     kToolCloseTimeoutMs);
+    delete window;
+    RemoveClientSeams();
+    clientstartup::ReleaseSingletons();
+    delete app;
+    return 0;
+}

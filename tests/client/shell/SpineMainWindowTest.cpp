@@ -1,0 +1,339 @@
+// The main window: the whole client on the simulated cameras, the menu state rules, the
+// recent project list and "RecentFile.txt", the check rule, the start geometry, the keys
+// and the close prompt; and the snapshot that keeps a project file through a failed save.
+#include "ShellFixture.h"
+
+#include "ActionId.h"
+#include "FileSnapshot.h"
+#include "JUXCustomMenu.h"
+
+#include <QAction>
+#include <QKeyEvent>
+#include <QTextCodec>
+#include <QTextStream>
+
+namespace {
+
+using shelltest::kKindGigECamera;
+using shelltest::kKindUsbCamera;
+
+bool isOpen(QDockWidget* dock) { return dock && dock->toggleViewAction()->isChecked(); }
+
+class SpineMainWindowTest : public shelltest::ShellTest
+{
+protected:
+    QAction* action(int id) const { return mainWindow()->FindAction(id); }
+    bool enabled(int id) const { return action(id) && action(id)->isEnabled(); }
+
+    void writeRecentFile(const QByteArray& content)
+    {
+        QFile file(QZelMainWindow::RecentFilePath());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(content);
+    }
+    QString readRecentFile() const
+    {
+        QFile file(QZelMainWindow::RecentFilePath());
+        if (!file.open(QIODevice::ReadOnly))
+            return QString();
+        return QString::fromUtf8(file.readAll());
+    }
+    QString makeFile(const QString& name, const QByteArray& content = "x")
+    {
+        const QString path = tempPath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+        return path;
+    }
+    QStringList recentMenuTexts() const
+    {
+        QStringList texts;
+        for (QAction* a : mainWindow()->Menu(QZelMainWindow::MenuRecent)->actions())
+            texts.append(a->text());
+        return texts;
+    }
+};
+
+TEST_F(SpineMainWindowTest, WholeClientSelectsCamerasFollowsTheirStatesAndClosesCleanly)
+{
+    ASSERT_TRUE(buildMainWindow());
+    EXPECT_EQ(mainWindow()->TitleText(), QStringLiteral("DORV3.1"));
+    const StructDeviceInfo gige = firstDevice(TransportGigE);
+    const StructDeviceInfo usb = firstDevice(TransportUSB3);
+    ASSERT_GE(gige.deviceId, 0);
+    ASSERT_GE(usb.deviceId, 0);
+
+    // First start: the docks of mask 3.
+    EXPECT_TRUE(isOpen(dock("Device")));
+    EXPECT_TRUE(isOpen(dock("Features")));
+    EXPECT_FALSE(isOpen(dock("Log")));
+    EXPECT_FALSE(isOpen(dock("Status")));
+    EXPECT_FALSE(isOpen(dock("EmbeddedInformation")));
+
+    // Nothing connected: no camera entries, nothing to save.
+    for (int id = ActionId::BasicFeatures; id <= ActionId::SaveGenICamXml; ++id)
+        EXPECT_FALSE(enabled(id)) << id;
+    EXPECT_TRUE(enabled(ActionId::OpenProject));
+    EXPECT_FALSE(enabled(ActionId::SaveProject));
+    EXPECT_FALSE(enabled(ActionId::SaveProjectAs));
+
+    ASSERT_TRUE(openInRegistry(gige, true));
+    ASSERT_TRUE(openInRegistry(usb));
+
+    // A grabbing camera: no feature import, export or file access; nothing to do with projects.
+    ASSERT_TRUE(selectCamera(gige.deviceId));
+    for (int id : {ActionId::BasicFeatures, ActionId::EventMonitor, ActionId::SaveGenICamXml})
+        EXPECT_TRUE(enabled(id)) << id;
+    for (int id : {ActionId::ImportFeatures, ActionId::ExportFeatures, ActionId::FileAccess})
+        EXPECT_FALSE(enabled(id)) << id;
+    EXPECT_FALSE(enabled(ActionId::OpenProject));
+    EXPECT_FALSE(mainWindow()->Menu(QZelMainWindow::MenuRecent)->isEnabled());
+    EXPECT_FALSE(enabled(ActionId::SaveProject));
+    EXPECT_FALSE(enabled(ActionId::SaveProjectAs));
+
+    // An open camera: all six; the project entries still wait for the grabbing one.
+    ASSERT_TRUE(selectCamera(usb.deviceId));
+    for (int id = ActionId::BasicFeatures; id <= ActionId::SaveGenICamXml; ++id)
+        EXPECT_TRUE(enabled(id)) << id;
+    EXPECT_FALSE(enabled(ActionId::OpenProject));
+
+    // Grabbing stops: "Save" asks for a name, "Save As" needs a current project.
+    ASSERT_EQ(QCameraTaskList::GetInstance()->GetCamera(gige.deviceId)->GetCameraTask()->StopGrabbing(), 0);
+    mainWindow()->UpdateMenuBarActions(kKindUsbCamera, usb.deviceId);
+    EXPECT_TRUE(enabled(ActionId::OpenProject));
+    EXPECT_TRUE(enabled(ActionId::SaveProject));
+    EXPECT_FALSE(enabled(ActionId::SaveProjectAs));
+
+    // A node that is not a camera: the six camera entries go off.
+    selectRootNode();
+    for (int id = ActionId::BasicFeatures; id <= ActionId::SaveGenICamXml; ++id)
+        EXPECT_FALSE(enabled(id)) << id;
+
+    // "No" to the exit question keeps the client running; "yes" closes it.
+    responder->setReply(0);
+    mainWindow()->close();
+    EXPECT_TRUE(mainWindow()->isVisible());
+    EXPECT_EQ(responder->last().text, QStringLiteral("Exit the client?"));
+    responder->setReply(1);
+    mainWindow()->close();
+    EXPECT_FALSE(mainWindow()->isVisible());
+    destroyWindows();
+}
+
+TEST_F(SpineMainWindowTest, GdiEngineDisablesFilteringAndVerticalSync)
+{
+    for (bool gdi : {false, true}) {
+        SCOPED_TRACE(gdi);
+        QLocalCfg::GetInstance()->SetRenderEngine(gdi ? 1 : 0);
+        ASSERT_TRUE(buildMainWindow());
+        EXPECT_EQ(action(ActionId::EngineGDI)->isChecked(), gdi);
+        EXPECT_EQ(action(ActionId::EngineDirect3D)->isChecked(), !gdi);
+        EXPECT_EQ(mainWindow()->Menu(QZelMainWindow::MenuFilter)->isEnabled(), !gdi);
+        EXPECT_EQ(mainWindow()->Menu(QZelMainWindow::MenuVerticalSync)->isEnabled(), !gdi);
+        EXPECT_TRUE(mainWindow()->Menu(QZelMainWindow::MenuEngine)->isEnabled());
+        EXPECT_TRUE(action(ActionId::DisplayMode30)->isChecked());
+        EXPECT_TRUE(action(ActionId::FilterDisabled)->isChecked());
+        EXPECT_TRUE(action(ActionId::VerticalSyncOff)->isChecked());
+        destroyWindows();
+    }
+}
+
+TEST_F(SpineMainWindowTest, CheckRuleKeepsOneEntryOfEachGroupChecked)
+{
+    ASSERT_TRUE(buildMainWindow());
+    struct Case {
+        int id;
+        int first, last;
+    };
+    const Case cases[] = {
+        {ActionId::DisplayMode60, ActionId::DisplayMode30, ActionId::DisplayOff},
+        {ActionId::FilterPyramid, ActionId::FilterDisabled, ActionId::FilterGaussian},
+        {ActionId::VerticalSyncOn, ActionId::VerticalSyncOn, ActionId::VerticalSyncOff},
+        {ActionId::EngineGDI, ActionId::EngineDirect3D, ActionId::EngineGDI},
+        {ActionId::Division9, ActionId::Division1, ActionId::Division9},
+    };
+    for (const Case& c : cases) {
+        // A click unchecks the entry of a hand-made group; the rule checks it again.
+        action(c.id)->setChecked(false);
+        mainWindow()->OnSigUpdateMenuActions(c.id);
+        for (int id = c.first; id <= c.last; ++id)
+            EXPECT_EQ(action(id)->isChecked(), id == c.id) << c.id << " " << id;
+    }
+    // Ids outside the groups change nothing.
+    mainWindow()->OnSigUpdateMenuActions(ActionId::Connect);
+    EXPECT_TRUE(action(ActionId::DisplayMode60)->isChecked());
+    EXPECT_TRUE(action(ActionId::FilterPyramid)->isChecked());
+}
+
+TEST_F(SpineMainWindowTest, StartGeometryFollowsTheAvailableArea)
+{
+    struct Case {
+        QRect available;
+        QRect expected;
+    };
+    const Case cases[] = {
+        {QRect(0, 0, 1366, 768), QRect(150, 19, 1065, 729)},
+        {QRect(0, 0, 1920, 1040), QRect(320, 120, 1280, 800)},
+        {QRect(0, 0, 1280, 800), QRect(0, 0, 1280, 800)},
+        {QRect(100, 40, 1280, 799), QRect(240, 59, 998, 759)},
+        {QRect(1920, 0, 2560, 1400), QRect(2560, 300, 1280, 800)},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(QZelMainWindow::InitialGeometry(c.available), c.expected) << c.available.width();
+
+    ASSERT_TRUE(buildMainWindow());
+    EXPECT_EQ(mainWindow()->minimumSize(), QSize(700, 450));
+}
+
+TEST_F(SpineMainWindowTest, RecentFileIsReadUpToTheFirstBlankLineOncePerPathAtMostFive)
+{
+    struct Case {
+        const char* name;
+        QByteArray content;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"blank line ends the list", "/p/a.yvcfg\r\n/p/b.yvcfg\r\n\r\n/p/c.yvcfg\r\n", {"/p/a.yvcfg", "/p/b.yvcfg"}},
+        {"duplicates once", "/p/a.yvcfg\r\n/p/b.yvcfg\r\n/p/a.yvcfg\r\n", {"/p/a.yvcfg", "/p/b.yvcfg"}},
+        {"more than five: four and the last",
+         "/p/1.yvcfg\r\n/p/2.yvcfg\r\n/p/3.yvcfg\r\n/p/4.yvcfg\r\n/p/5.yvcfg\r\n/p/6.yvcfg\r\n/p/7.yvcfg\r\n",
+         {"/p/1.yvcfg", "/p/2.yvcfg", "/p/3.yvcfg", "/p/4.yvcfg", "/p/7.yvcfg"}},
+        {"plain line ends", "/p/a.yvcfg\n/p/b.yvcfg", {"/p/a.yvcfg", "/p/b.yvcfg"}},
+        {"UTF-8 paths", "/p/\xe9\xa1\xb9\xe7\x9b\xae.yvcfg\r\n", {QStringLiteral("/p/\u9879\u76ee.yvcfg")}},
+        {"empty file", "", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeRecentFile(c.content);
+        ASSERT_TRUE(buildMainWindow());
+        EXPECT_EQ(mainWindow()->RecentFiles(), c.expected);
+        EXPECT_EQ(recentMenuTexts(), c.expected);
+        for (const QString& path : c.expected) {
+            ASSERT_NE(mainWindow()->RecentAction(path), nullptr);
+            EXPECT_EQ(mainWindow()->RecentAction(path)->data().toInt(), ActionId::RecentProject);
+            EXPECT_TRUE(mainWindow()->RecentAction(path)->isCheckable());
+        }
+        destroyWindows();
+    }
+}
+
+TEST_F(SpineMainWindowTest, VanishedRecentProjectLeavesMenuAndFile)
+{
+    const QString kept = makeFile(QStringLiteral("kept.yvcfg"));
+    const QString gone = tempPath(QStringLiteral("gone.yvcfg"));
+    writeRecentFile((gone + "\r\n" + kept + "\r\n").toUtf8());
+    ASSERT_TRUE(buildMainWindow());
+    COMMONINTERFACE::setProjectFilePath(kept);
+    responder->clear();
+
+    mainWindow()->OnMenuActionTriggered(mainWindow()->RecentAction(gone));
+    ASSERT_GE(responder->count(), 1);
+    EXPECT_EQ(responder->last().text, QStringLiteral("Invalid file or the file doesn't exist."));
+    EXPECT_EQ(responder->last().title, QStringLiteral("Prompt"));
+    EXPECT_EQ(mainWindow()->RecentFiles(), QStringList{kept});
+    EXPECT_EQ(mainWindow()->RecentAction(gone), nullptr);
+    EXPECT_EQ(readRecentFile(), kept + QStringLiteral("\r\n"));
+    EXPECT_TRUE(COMMONINTERFACE::getProjectFilePath().isEmpty());
+}
+
+TEST_F(SpineMainWindowTest, CurrentProjectIsNotOpenedAgain)
+{
+    const QString current = makeFile(QStringLiteral("current.yvcfg"));
+    writeRecentFile((current + "\r\n").toUtf8());
+    ASSERT_TRUE(buildMainWindow());
+    COMMONINTERFACE::setProjectFilePath(current);
+    responder->clear();
+
+    // Its recent entry only keeps its check mark.
+    QAction* entry = mainWindow()->RecentAction(current);
+    ASSERT_NE(entry, nullptr);
+    entry->setChecked(false);
+    mainWindow()->OnMenuActionTriggered(entry);
+    EXPECT_TRUE(entry->isChecked());
+    EXPECT_EQ(responder->count(), 0);
+
+    // Opening it by name only says so.
+    EXPECT_TRUE(mainWindow()->OpenProject(current));
+    ASSERT_EQ(responder->count(), 1);
+    EXPECT_EQ(responder->last().text, QStringLiteral("The project file is already opened."));
+    EXPECT_EQ(COMMONINTERFACE::getProjectFilePath(), current);
+}
+
+TEST_F(SpineMainWindowTest, OpenProjectWaitsForTheFirstEnumeration)
+{
+    auto* window = new QZelMainWindow;
+    ASSERT_TRUE(window->Init());
+    EXPECT_FALSE(window->OpenProject(QString()));
+    EXPECT_TRUE(window->CentralWindow()->IsFirstEnumFinished());
+    delete window;
+}
+
+TEST_F(SpineMainWindowTest, EnterAndReturnDoNotCloseTheWindow)
+{
+    ASSERT_TRUE(buildMainWindow());
+    for (int key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QCoreApplication::sendEvent(mainWindow(), &press);
+        EXPECT_TRUE(mainWindow()->isVisible()) << key;
+    }
+}
+
+TEST_F(SpineMainWindowTest, ViewMenuOffersTheDocks)
+{
+    ASSERT_TRUE(buildMainWindow());
+    QStringList texts;
+    for (QAction* a : mainWindow()->Menu(QZelMainWindow::MenuView)->actions())
+        texts.append(a->text());
+    for (const char* dockTitle : {"Device", "Features", "Log", "Embedded Information", "Status"})
+        EXPECT_TRUE(texts.contains(QLatin1String(dockTitle))) << dockTitle;
+    // Choosing one of them is Qt's business, not a project command.
+    responder->clear();
+    for (QAction* a : mainWindow()->Menu(QZelMainWindow::MenuView)->actions()) {
+        if (a->text() == QLatin1String("Log"))
+            a->trigger();
+    }
+    EXPECT_TRUE(isOpen(dock("Log")));
+    EXPECT_EQ(responder->count(), 0);
+}
+
+TEST(SpineFileSnapshotTest, RestoresEarlierContentOrRemovesANewFile)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString existing = dir.filePath(QStringLiteral("old.yvcfg"));
+    {
+        QFile f(existing);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("<project>cameras</project>");
+    }
+    const FileSnapshot before(existing);
+    EXPECT_TRUE(before.Existed());
+    {
+        QFile f(existing);  // a save that emptied the file and failed half-way
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("<proj");
+    }
+    ASSERT_TRUE(before.Restore());
+    QFile check(existing);
+    ASSERT_TRUE(check.open(QIODevice::ReadOnly));
+    EXPECT_EQ(check.readAll(), QByteArray("<project>cameras</project>"));
+
+    const QString fresh = dir.filePath(QStringLiteral("new.yvcfg"));
+    const FileSnapshot none(fresh);
+    EXPECT_FALSE(none.Existed());
+    {
+        QFile f(fresh);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("partial");
+    }
+    ASSERT_TRUE(none.Restore());
+    EXPECT_FALSE(QFileInfo::exists(fresh));
+
+    // A folder is not a project file: nothing to restore, and it is not removed.
+    const FileSnapshot folder(dir.path());
+    EXPECT_FALSE(folder.Existed());
+    EXPECT_TRUE(QFileInfo(dir.path()).isDir());
+}
+
+}  // namespace

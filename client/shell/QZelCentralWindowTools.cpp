@@ -57,14 +57,15 @@ void QZelCentralWindow::SwitchToChinese()
     if (ZELInterface::language() == QLatin1String("Zh_cn"))
         return;
     ZELInterface::setLanguage(QStringLiteral("Zh_cn"));
+    // A translation file that does not load leaves its part in English, as at start-up; the
+    // switch still ends, so that the tools follow the language the client now stores.
     const QString folder = QCoreApplication::applicationDirPath() + QLatin1Char('/');
     for (int i = 0; i < 3; ++i) {
         const QString file = folder + QLatin1String(kTranslationFiles[i]);
-        if (!m_translators[i] || !m_translators[i]->load(file)) {
+        if (m_translators[i] && m_translators[i]->load(file))
+            QCoreApplication::installTranslator(m_translators[i]);
+        else
             EVLOG_AT(5, "ZEL", "QZelCentralWindow::SwitchToChinese", "Cannot load %s.", qUtf8Printable(file));
-            return;
-        }
-        QCoreApplication::installTranslator(m_translators[i]);
     }
     if (!m_toolBar)
         return;

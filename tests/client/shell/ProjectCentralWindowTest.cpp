@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTimer>
 
 #include <cstring>
 
@@ -212,6 +213,36 @@ TEST_F(ProjectCentralWindowTest, CameraThatRefusesItsFeaturesIsNamed)
     EXPECT_EQ(central()->OpenProjectFile(projectPath, &unmatched), 1) << "no import succeeded";
     EXPECT_EQ(unmatched, QStringList{serialOf(gige)}) << "the camera left without its features is named";
     EXPECT_TRUE(isOpen(gige.deviceId)) << "the camera that opened stays open";
+}
+
+// The camera goes while the load waits for its report, and the report never comes: the
+// load ends all the same and names the camera.
+TEST_F(ProjectCentralWindowTest, CameraLostDuringTheLoadEndsTheWait)
+{
+    ASSERT_TRUE(buildCentralWindow());
+    const StructDeviceInfo gige = cameras().first();
+    const int id = gige.deviceId;
+    const QString model = QString::fromLatin1(gige.cameraInfo.SpecialInfo.stGigEInfo.chModelName);
+    const QString features = ZELFeatureImExThread::FormatHead(1, model) + ZELFeatureImExThread::FormatTail();
+    writeAll(projectPath, ZELFeatureImExThread::FormatProjectBlock(serialOf(gige), features).toUtf8());
+
+    // As soon as the camera is open inside the load: its reports are cut off, then it is gone.
+    bool lost = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (lost || !isOpen(id))
+            return;
+        lost = true;
+        QObject::disconnect(COMMONINTERFACE::getFeatureTreeWidget(id), nullptr, central(), nullptr);
+        QCameraTaskList::GetInstance()->RemoveCamera(id);
+    });
+    watch.start(0);
+    QStringList unmatched;
+    const int result = central()->OpenProjectFile(projectPath, &unmatched);
+    watch.stop();
+    ASSERT_TRUE(lost) << "the camera was never open during the load";
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(unmatched, QStringList{serialOf(gige)});
 }
 
 TEST_F(ProjectCentralWindowTest, FailedSaveKeepsThePreviousFile)

@@ -16,6 +16,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <atomic>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -88,6 +90,18 @@ protected:
         return ::testing::AssertionSuccess();
     }
 
+    // Open and acquiring, with the free space the engine sees under the test's control
+    // (the probe is set before acquisition starts, as the engine requires).
+    ::testing::AssertionResult openWithSpaceProbe()
+    {
+        if (auto opened = openCurrent(false); !opened)
+            return opened;
+        task()->SetFreeSpaceProbe([this](const QString&) { return freeSpace.load(); });
+        if (task()->StartGrabbing() != 0)
+            return ::testing::AssertionFailure() << "acquisition did not start";
+        return ::testing::AssertionSuccess();
+    }
+
     QCameraTask* task() const
     {
         QCameraBasicTask* entry = QCameraTaskList::GetInstance()->GetCamera(cameraId);
@@ -134,6 +148,7 @@ protected:
     QList<ZELInterface::FileDialogRequest> requests;
     QObject logReceiver;
     QList<QPair<int, QString>> logLines;
+    std::atomic<qint64> freeSpace{qint64(100) << 30};
 };
 
 // ---- Single pictures ---------------------------------------------------------------------------
@@ -321,7 +336,7 @@ TEST_F(SaveCentralWindowTest, RecordingThatCannotStartIsReported)
 // thread and finishes the recording there.
 TEST_F(SaveCentralWindowTest, RecordingStoppedByTheEngineIsFinishedOnTheGuiThread)
 {
-    ASSERT_TRUE(openCurrent(true));
+    ASSERT_TRUE(openWithSpaceProbe());
     const QString video = outputFolder + QStringLiteral("/full.avi");
     answerDialogs(video);
     central()->OnActionRecord(cameraId, true, true, false);
@@ -335,7 +350,7 @@ TEST_F(SaveCentralWindowTest, RecordingStoppedByTheEngineIsFinishedOnTheGuiThrea
         },
         10000));
 
-    task()->SetFreeSpaceProbe([](const QString&) { return qint64(1000); });
+    freeSpace = 1000;
     ASSERT_TRUE(dorvtest::waitUntil([&] { return !toolBar()->IsRecordState(); }, 10000))
         << "the stop report did not reach the window";
     EXPECT_FALSE(task()->IsRecording());
@@ -407,16 +422,35 @@ TEST_F(SaveCentralWindowTest, CaptureStoppedBeforeAnyPictureSaysSo)
     EXPECT_TRUE(mentions(boxes()[0], QFunction::GetErrorCodeText(CAMERA_NO_FRAME_DATA)));
 }
 
+TEST_F(SaveCentralWindowTest, CaptureThatReachesItsCountEndsWithTheHint)
+{
+    settings->SetSaveMode(1);
+    settings->SetImgFormat(2);
+    settings->SetImgSaveFixedFrames(true);
+    settings->SetImgSaveFixedFramesNum(2);
+    ASSERT_TRUE(openCurrent(true));
+    central()->OnActionRecord(cameraId, true, true, false);
+    ASSERT_TRUE(toolBar()->IsRecordState());
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return !toolBar()->IsRecordState(); }, 10000))
+        << "the engine's report of the finished capture did not reach the window";
+    const QString folder = outputFolder + QLatin1Char('/') + task()->GetCameraFolderName();
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 2);
+    EXPECT_TRUE(boxes().isEmpty());
+    ASSERT_EQ(hints().size(), 1);
+    EXPECT_EQ(hints()[0].text, QStringLiteral("Picture saved."));
+    EXPECT_EQ(hints()[0].detail, folder);
+}
+
 TEST_F(SaveCentralWindowTest, CaptureStoppedByTheEngineReportsTheWriteFailure)
 {
     settings->SetSaveMode(1);
     settings->SetImgFormat(2);
-    ASSERT_TRUE(openCurrent(true));
+    ASSERT_TRUE(openWithSpaceProbe());
     central()->OnActionRecord(cameraId, true, true, false);
     ASSERT_TRUE(task()->IsSavingImages());
     const QString folder = outputFolder + QLatin1Char('/') + task()->GetCameraFolderName();
     ASSERT_TRUE(dorvtest::waitUntil([&] { return QDir(folder).entryList(QDir::Files).size() >= 1; }, 10000));
-    task()->SetFreeSpaceProbe([](const QString&) { return qint64(1000); });
+    freeSpace = 1000;
     ASSERT_TRUE(dorvtest::waitUntil([&] { return !toolBar()->IsRecordState(); }, 10000));
     EXPECT_FALSE(task()->IsSavingImages());
     EXPECT_TRUE(hints().isEmpty());

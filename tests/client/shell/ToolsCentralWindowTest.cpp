@@ -5,7 +5,8 @@
 #include "ToolLauncher.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 
 #include <signal.h>
@@ -21,6 +22,12 @@ protected:
     void SetUp() override
     {
         ShellTest::SetUp();
+        // The tools' single-instance sockets live in the temporary folder: a folder of this
+        // test's own keeps its tool copies apart from every other test's and program's.
+        savedTmpDir = qgetenv("TMPDIR");
+        const QString tmp = tempPath(QStringLiteral("tmp"));
+        QDir().mkpath(tmp);
+        qputenv("TMPDIR", QFile::encodeName(tmp));
         // Programs start for real; their ids are kept so that none outlives the test.
         ToolLauncher::setStarter([this](const QString& program, const QStringList& arguments) {
             qint64 pid = 0;
@@ -40,6 +47,10 @@ protected:
                 ::kill(pid_t(pid), SIGKILL);
         }
         ToolLauncher::setStarter(nullptr);
+        if (savedTmpDir.isNull())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", savedTmpDir);
         ShellTest::TearDown();
     }
 
@@ -55,6 +66,7 @@ protected:
         QStringList arguments;
     };
     QList<Launch> launches;
+    QByteArray savedTmpDir;
 };
 
 TEST_F(ToolsCentralWindowTest, SwitchToEnglishRestartsAToolRunningInChinese)
@@ -103,21 +115,23 @@ TEST_F(ToolsCentralWindowTest, ToolRunningInTheNewLanguageIsLeftAlone)
     EXPECT_TRUE(alive(launches[0].pid));
 }
 
-TEST_F(ToolsCentralWindowTest, MissingTranslationStopsTheChineseSwitchBeforeTheTools)
+TEST_F(ToolsCentralWindowTest, SwitchToChineseRestartsAToolRunningInEnglish)
 {
-    const QString folder = QCoreApplication::applicationDirPath() + QLatin1Char('/');
-    if (QFileInfo::exists(folder + QStringLiteral("DORV_zh_CN.qm")) &&
-        QFileInfo::exists(folder + QStringLiteral("qt_zh_CN.qm")) &&
-        QFileInfo::exists(folder + QStringLiteral("CtlKit_zh_CN.qm")))
-        GTEST_SKIP() << "every translation file is present here";
     ASSERT_TRUE(buildCentralWindow());
     central()->LaunchSystemInfo();
+    ASSERT_EQ(launches.size(), 1);
+    EXPECT_EQ(launches[0].arguments, QStringList{QStringLiteral("ENG")});
     ASSERT_TRUE(toolRunsIn("En"));
 
     central()->SwitchToChinese();
-    EXPECT_EQ(ZELInterface::language(), QStringLiteral("Zh_cn")) << "stored before anything else";
-    EXPECT_EQ(launches.size(), 1) << "no tool is touched";
-    EXPECT_EQ(toolLanguage(), QStringLiteral("En"));
+    EXPECT_EQ(ZELInterface::language(), QStringLiteral("Zh_cn"));
+    EXPECT_NE(QCoreApplication::translate("QZelCentralWindow", "Device"), QStringLiteral("Device"))
+        << "the client's own texts are Chinese now";
+    ASSERT_EQ(launches.size(), 2) << "the tool is started again";
+    EXPECT_EQ(launches[1].arguments, QStringList{QStringLiteral("CH")});
+    const qint64 old = launches[0].pid;
+    EXPECT_TRUE(dorvtest::waitUntil([old] { return !alive(old); }, 5000));
+    EXPECT_TRUE(toolRunsIn("Zh_cn"));
 }
 
 }  // namespace

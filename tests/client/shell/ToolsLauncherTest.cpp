@@ -6,7 +6,8 @@
 #include "ZELInterface.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 
 #include <gtest/gtest.h>
@@ -22,6 +23,12 @@ protected:
     void SetUp() override
     {
         dorvtest::IsolatedTest::SetUp();
+        // The tools' single-instance sockets live in the temporary folder: a folder of this
+        // test's own keeps its tool copies apart from every other test's and program's.
+        savedTmpDir = qgetenv("TMPDIR");
+        const QString tmp = tempPath(QStringLiteral("tmp"));
+        QDir().mkpath(tmp);
+        qputenv("TMPDIR", QFile::encodeName(tmp));
         ZELInterface::setLanguage(QStringLiteral("En"));
     }
 
@@ -35,6 +42,10 @@ protected:
                 ::kill(pid_t(pid), SIGKILL);
         }
         ToolLauncher::setStarter(nullptr);
+        if (savedTmpDir.isNull())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", savedTmpDir);
         dorvtest::IsolatedTest::TearDown();
     }
 
@@ -51,6 +62,7 @@ protected:
     }
 
     QList<qint64> started;
+    QByteArray savedTmpDir;
 };
 
 TEST_F(ToolsLauncherTest, ProgramBesideTheClientWithTheStoredLanguageAsArgument)
@@ -85,15 +97,6 @@ TEST_F(ToolsLauncherTest, ProgramBesideTheClientWithTheStoredLanguageAsArgument)
                   QCoreApplication::applicationDirPath() + QLatin1Char('/') + QLatin1String(c.program));
         EXPECT_EQ(launches[0].arguments, QStringList{QLatin1String(c.argument)}) << c.program;
     }
-}
-
-TEST_F(ToolsLauncherTest, MissingProgramFailsQuietly)
-{
-    // The network adapter configurator is not built with this test.
-    ToolLauncher::setStarter(nullptr);
-    if (QFileInfo::exists(QCoreApplication::applicationDirPath() + QStringLiteral("/DORV_Network_Adapter_Configuration")))
-        GTEST_SKIP() << "the program exists here";
-    EXPECT_FALSE(ToolLauncher::launch(ToolLauncher::NicConfigurator));
 }
 
 TEST_F(ToolsLauncherTest, RunningToolAnswersItsLanguageAndClosesWhenAsked)

@@ -114,10 +114,12 @@ QStringList CloseToolWindows(int timeoutMs)
 
 void ReleaseSingletons()
 {
-    QFunction::ReleaseInstance();
-    QLocalCfg::ReleaseInstance();
+    // The cameras close first, while the message service and the settings they may still
+    // use exist; the settings go last so that nothing written meanwhile is lost.
     QCameraTaskList::DestroyInstance();
     CFeatureAccessor::DestroyInstance();
+    QFunction::ReleaseInstance();
+    QLocalCfg::ReleaseInstance();
 }
 
 void CloseSiblingTools(const QString& ownProgramName, int timeoutMs)

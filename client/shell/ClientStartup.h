@@ -39,8 +39,8 @@ QStringList CloseToolWindows(int timeoutMs);
 
 // At exit: when this is the only running copy of the client, its tools are closed.
 void CloseSiblingTools(const QString& ownProgramName, int timeoutMs);
-// The client's singletons, last of all: messages, settings (written here), camera registry,
-// feature accessor.
+// The client's singletons, last of all: camera registry, feature accessor, messages, and the
+// settings, which are written here.
 void ReleaseSingletons();
 
 // SIGTERM, SIGINT and SIGHUP (the session ends, the user interrupts) run `onTerminate` on

@@ -241,6 +241,10 @@ private:
     int m_filterMode = 17;
     int m_verticalSync = 24;
     int m_dockMask = 3;
+    // The dialogs of commands 39, 52 and 56.
+    void ShowFileAccess();
+    void ShowActionCommand();
+    void ShowAbout();
 
     // ---- Saving (QZelCentralWindowSave.cpp) ---------------------------------------------------
     QString m_lastSaveFolder;

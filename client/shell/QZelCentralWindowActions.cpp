@@ -17,6 +17,10 @@
 #include "QFeaturesWidget.h"
 #include "QFunction.h"
 #include "QLocalCfg.h"
+#include "QOptionsWidget.h"
+#include "QAboutDlg.h"
+#include "ZELActionCommandWidget.h"
+#include "ZELFileAccessDialog.h"
 #include "QRenderWidget.h"
 #include "QZelToolBar.h"
 #include "ZELCrossDialog.h"
@@ -30,6 +34,8 @@
 #include <QThread>
 #include <QUrl>
 #include <QVariant>
+
+#include <new>
 
 namespace {
 
@@ -187,7 +193,8 @@ void QZelCentralWindow::OnToolBarBtnClicked(int nIndex)
                 panel->SaveFeatures(false, QString());
         break;
     case ActionId::FileAccess:
-        // pending: the camera file access dialog
+        if (findTask(m_currentCameraId))
+            ShowFileAccess();
         break;
     case ActionId::EventMonitor:
         if (findTask(m_currentCameraId))
@@ -220,7 +227,7 @@ void QZelCentralWindow::OnToolBarBtnClicked(int nIndex)
         LaunchImportExportTool();
         break;
     case ActionId::ActionCommand:
-        // pending: the action command window
+        ShowActionCommand();
         break;
     case ActionId::English:
         SwitchToEnglish();
@@ -234,7 +241,7 @@ void QZelCentralWindow::OnToolBarBtnClicked(int nIndex)
                                                       + tr("User Manual of DORV Control Client.chm")));
         break;
     case ActionId::About:
-        // pending: the About dialog
+        ShowAbout();
         break;
     default:
         break;
@@ -325,11 +332,70 @@ void QZelCentralWindow::ApplyDivision()
 
 void QZelCentralWindow::ShowOptions(int page, bool showBandwidth)
 {
-    // pending: the options dialog
-    (void)page;
-    (void)showBandwidth;
-    (void)kIconError;
-    (void)kDialogAccepted;
+    QOptionsWidget dialog(this, 0);
+    if (!dialog.Init(m_currentCameraId, page, showBandwidth)) {
+        QFunction::ShowMessageBox(this, tr("Failed to open the Option window."), QString(), QString(), kIconError);
+        return;
+    }
+    if (dialog.exec() != kDialogAccepted)
+        return;
+
+    if (m_devList)
+        m_devList->ReloadAutoScan();
+    QLocalCfg* settings = QLocalCfg::GetInstance();
+    QCameraTaskList* registry = QCameraTaskList::GetInstance();
+    if (settings && registry) {
+        // The walk ends at the first entry without a camera task, as every batch walk does.
+        for (int position = 0; position < registry->GetCount(); ++position) {
+            QCameraBasicTask* entry = registry->GetCameraAt(position);
+            QCameraTask* task = entry ? entry->GetCameraTask() : nullptr;
+            if (!task)
+                break;
+            task->OnSetThrowAbnormalImage(settings->GetAutoLostPacketConfig());
+            task->SetImageNodeNum(uint32_t(settings->GetSDKBufferSize()));
+            if (COMMONINTERFACE::hasFeatureTreeWidget(entry->GetIndex()))
+                if (QFeaturesWidget* panel = panelOf(entry->GetIndex()))
+                    panel->SyncUserLevel();
+        }
+    }
+    if (QFeaturesWidget* shared = panelOf(-1))
+        shared->SyncUserLevel();
+}
+
+// ---- Dialogs of other commands -----------------------------------------------------------------
+
+void QZelCentralWindow::ShowFileAccess()
+{
+    try {
+        ZELFileAccessDialog dialog(m_currentCameraId, this);
+        dialog.exec();
+    } catch (const std::bad_alloc&) {
+        EVLOG_AT(5, kModule, "QZelCentralWindow::ShowFileAccess", "the file access dialog cannot be built");
+    }
+}
+
+void QZelCentralWindow::ShowActionCommand()
+{
+    if (!m_actionCommand) {
+        try {
+            m_actionCommand = new ZELActionCommandWidget(this);
+        } catch (const std::bad_alloc&) {
+            EVLOG_AT(5, kModule, "QZelCentralWindow::ShowActionCommand", "the action command window cannot be built");
+            return;
+        }
+    }
+    m_actionCommand->SetNetworks(m_devList);
+    m_actionCommand->show();
+}
+
+void QZelCentralWindow::ShowAbout()
+{
+    try {
+        QAboutDlg dialog(this);
+        dialog.exec();
+    } catch (const std::bad_alloc&) {
+        EVLOG_AT(5, kModule, "QZelCentralWindow::ShowAbout", "the About dialog cannot be built");
+    }
 }
 
 // ---- "Basic Features" --------------------------------------------------------------------------

@@ -213,12 +213,10 @@ void QZelCentralWindow::CheckDriverWorking(int cameraId)
     const QString name = entry->GetCameraName();
     if (task->IsDriverWorking()) {
         logLine(QFunction::LevelMessage, name, tr("The GEV driver is enabled."));
-        EVLOG_AT(3, kModule, "QZelCentralWindow::CheckDriverWorking", "GigE driver is enabled. [CameraID:%d]",
-                 cameraId);
+        EVLOG_AT(3, kModule, "QZelCentralWindow::CheckDriverWorking", "GigE driver is enabled.");
     } else {
         logLine(QFunction::LevelWarning, name, tr("The GEV driver is not installed or enabled."));
-        EVLOG_AT(5, kModule, "QZelCentralWindow::CheckDriverWorking", "GigE driver is not enabled. [CameraID:%d]",
-                 cameraId);
+        EVLOG_AT(5, kModule, "QZelCentralWindow::CheckDriverWorking", "GigE driver is not enabled.");
     }
 }
 

@@ -5,15 +5,15 @@
     <name>QAddCameraWidget</name>
     <message>
         <source>Check the validity of the IP address.</source>
-        <translation type="unfinished" />
+        <translation>请检查IP地址的有效性。</translation>
     </message>
     <message>
         <source>Camera IP Address:</source>
-        <translation type="unfinished" />
+        <translation>相机IP地址：</translation>
     </message>
     <message>
         <source>Add Remote Camera</source>
-        <translation type="unfinished" />
+        <translation>添加远程相机</translation>
     </message>
 </context>
 <context>
@@ -55,305 +55,308 @@
     <name>QDevListToolBar</name>
     <message>
         <source>Stop Recording</source>
-        <translation type="unfinished" />
+        <translation>停止录像</translation>
     </message>
     <message>
         <source>Start Recording</source>
-        <translation type="unfinished" />
+        <translation>开始录像</translation>
     </message>
     <message>
         <source>Disconnect Camera</source>
-        <translation type="unfinished" />
+        <translation>断开相机</translation>
     </message>
     <message>
         <source>Connect Camera</source>
-        <translation type="unfinished" />
+        <translation>连接相机</translation>
     </message>
     <message>
         <source>Stop Acquisition</source>
-        <translation type="unfinished" />
+        <translation>停止采集</translation>
     </message>
     <message>
         <source>Start Acquisition</source>
-        <translation type="unfinished" />
+        <translation>开始采集</translation>
     </message>
     <message>
         <source>Device</source>
-        <translation type="unfinished" />
+        <translation>设备</translation>
     </message>
     <message>
         <source>Capture and Save</source>
-        <translation type="unfinished" />
+        <translation>抓拍并保存</translation>
     </message>
 </context>
 <context>
     <name>QDevListWidget</name>
     <message>
         <source>Multicast Setting</source>
-        <translation type="unfinished" />
+        <translation>组播设置</translation>
     </message>
     <message>
         <source>Add Remote Camera</source>
-        <translation type="unfinished" />
+        <translation>添加远程相机</translation>
     </message>
     <message>
         <source>Copy Information</source>
-        <translation type="unfinished" />
+        <translation>复制信息</translation>
     </message>
     <message>
         <source>Connect</source>
-        <translation type="unfinished" />
+        <translation>连接</translation>
     </message>
     <message>
         <source>Start Acquisition</source>
-        <translation type="unfinished" />
+        <translation>开始采集</translation>
     </message>
     <message>
         <source>Disconnect</source>
-        <translation type="unfinished" />
+        <translation>断开</translation>
     </message>
     <message>
         <source>Stop Acquisition</source>
-        <translation type="unfinished" />
+        <translation>停止采集</translation>
     </message>
     <message>
         <source>Failed to set multicast.</source>
-        <translation type="unfinished" />
+        <translation>设置组播失败。</translation>
     </message>
     <message>
         <source>Failed to add the camera. Make sure the
  camera has been connected to the network..</source>
-        <translation type="unfinished" />
+        <translation>添加相机失败。请确认
+相机已连接到网络。</translation>
     </message>
     <message>
         <source>Failed to edit IP address. The device may be 
 in use.</source>
-        <translation type="unfinished" />
+        <translation>修改IP地址失败。设备可能
+正在使用中。</translation>
     </message>
     <message>
         <source>Auto-Refresh</source>
-        <translation type="unfinished" />
+        <translation>自动刷新</translation>
     </message>
     <message>
         <source>Refresh</source>
-        <translation type="unfinished" />
+        <translation>刷新</translation>
     </message>
 </context>
 <context>
     <name>QEmbeddedWidget</name>
     <message>
         <source>Timestamp</source>
-        <translation type="unfinished" />
+        <translation>时间戳</translation>
     </message>
     <message>
         <source>Gain</source>
-        <translation type="unfinished" />
+        <translation>增益</translation>
     </message>
     <message>
         <source>Exposure Time</source>
-        <translation type="unfinished" />
+        <translation>曝光时间</translation>
     </message>
     <message>
         <source>Brightness</source>
-        <translation type="unfinished" />
+        <translation>亮度</translation>
     </message>
     <message>
         <source>White Balance</source>
-        <translation type="unfinished" />
+        <translation>白平衡</translation>
     </message>
     <message>
         <source>Frame Number</source>
-        <translation type="unfinished" />
+        <translation>帧号</translation>
     </message>
     <message>
         <source>Triggering Number</source>
-        <translation type="unfinished" />
+        <translation>触发计数</translation>
     </message>
     <message>
         <source>Alarm Input/Output</source>
-        <translation type="unfinished" />
+        <translation>报警输入/输出</translation>
     </message>
     <message>
         <source>ROI</source>
-        <translation type="unfinished" />
+        <translation>ROI</translation>
     </message>
     <message>
         <source>All</source>
-        <translation type="unfinished" />
+        <translation>全部</translation>
     </message>
     <message>
         <source>Embedded Information</source>
-        <translation type="unfinished" />
+        <translation>嵌入信息</translation>
     </message>
 </context>
 <context>
     <name>QEmbededdedImgInfoWidget</name>
     <message>
         <source>Timestamp</source>
-        <translation type="unfinished" />
+        <translation>时间戳</translation>
     </message>
     <message>
         <source>Gain</source>
-        <translation type="unfinished" />
+        <translation>增益</translation>
     </message>
     <message>
         <source>Exposure Time</source>
-        <translation type="unfinished" />
+        <translation>曝光时间</translation>
     </message>
     <message>
         <source>Brightness</source>
-        <translation type="unfinished" />
+        <translation>亮度</translation>
     </message>
     <message>
         <source>White Balance</source>
-        <translation type="unfinished" />
+        <translation>白平衡</translation>
     </message>
     <message>
         <source>Frame Number</source>
-        <translation type="unfinished" />
+        <translation>帧号</translation>
     </message>
     <message>
         <source>Triggering Number</source>
-        <translation type="unfinished" />
+        <translation>触发计数</translation>
     </message>
     <message>
         <source>Alarm Input/Output</source>
-        <translation type="unfinished" />
+        <translation>报警输入/输出</translation>
     </message>
     <message>
         <source>ROI</source>
-        <translation type="unfinished" />
+        <translation>ROI</translation>
     </message>
 </context>
 <context>
     <name>QFeaturesWidget</name>
     <message>
         <source>Remove from Favorites</source>
-        <translation type="unfinished" />
+        <translation>从收藏夹移除</translation>
     </message>
     <message>
         <source>User Level:</source>
-        <translation type="unfinished" />
+        <translation>用户级别：</translation>
     </message>
     <message>
         <source>Refresh</source>
-        <translation type="unfinished" />
+        <translation>刷新</translation>
     </message>
     <message>
         <source>Search</source>
-        <translation type="unfinished" />
+        <translation>搜索</translation>
     </message>
     <message>
         <source>Feature Description</source>
-        <translation type="unfinished" />
+        <translation>属性描述</translation>
     </message>
     <message>
         <source>Add to Favorites</source>
-        <translation type="unfinished" />
+        <translation>添加到收藏夹</translation>
     </message>
     <message>
         <source>Remove</source>
-        <translation type="unfinished" />
+        <translation>移除</translation>
     </message>
     <message>
         <source>Remove All</source>
-        <translation type="unfinished" />
+        <translation>全部移除</translation>
     </message>
     <message>
         <source>Feature</source>
-        <translation type="unfinished" />
+        <translation>属性</translation>
     </message>
     <message>
         <source>Value</source>
-        <translation type="unfinished" />
+        <translation>值</translation>
     </message>
     <message>
         <source>Thread is running.</source>
-        <translation type="unfinished" />
+        <translation>线程正在运行。</translation>
     </message>
     <message>
         <source>Load Features</source>
-        <translation type="unfinished" />
+        <translation>加载属性</translation>
     </message>
     <message>
         <source>Feature Stream(*.yvt)</source>
-        <translation type="unfinished" />
+        <translation>属性文件(*.yvt)</translation>
     </message>
     <message>
         <source>Loading Features...</source>
-        <translation type="unfinished" />
+        <translation>正在加载属性...</translation>
     </message>
     <message>
         <source>Save Features</source>
-        <translation type="unfinished" />
+        <translation>保存属性</translation>
     </message>
     <message>
         <source>Saving Features...</source>
-        <translation type="unfinished" />
+        <translation>正在保存属性...</translation>
     </message>
     <message>
         <source>Save features succeed.</source>
-        <translation type="unfinished" />
+        <translation>保存属性成功。</translation>
     </message>
     <message>
         <source>Failed to save features.</source>
-        <translation type="unfinished" />
+        <translation>保存属性失败。</translation>
     </message>
     <message>
         <source>Loading features completed.</source>
-        <translation type="unfinished" />
+        <translation>加载属性完成。</translation>
     </message>
     <message>
         <source>Failed to load features.</source>
-        <translation type="unfinished" />
+        <translation>加载属性失败。</translation>
     </message>
     <message>
         <source>Node '%1':failed to save value '%2'. %3</source>
-        <translation type="unfinished" />
+        <translation>节点“%1”：保存值“%2”失败。%3</translation>
     </message>
     <message>
         <source>The camera is about to reboot. Reconnect the
 camera later.</source>
-        <translation type="unfinished" />
+        <translation>相机即将重启。请稍后
+重新连接相机。</translation>
     </message>
     <message>
         <source>Node '%1': Failed to execute Node. %2</source>
-        <translation type="unfinished" />
+        <translation>节点“%1”：执行节点失败。%2</translation>
     </message>
     <message>
         <source>Recommended value: %1</source>
-        <translation type="unfinished" />
+        <translation>推荐值：%1</translation>
     </message>
 </context>
 <context>
     <name>QForceIPWidget</name>
     <message>
         <source>Modify IP Address</source>
-        <translation type="unfinished" />
+        <translation>修改IP地址</translation>
     </message>
     <message>
         <source>Modify IP address to make device reachable.</source>
-        <translation type="unfinished" />
+        <translation>修改IP地址使设备可达。</translation>
     </message>
     <message>
         <source>IP address:</source>
-        <translation type="unfinished" />
+        <translation>IP地址：</translation>
     </message>
     <message>
         <source>Subnet Mask:</source>
-        <translation type="unfinished" />
+        <translation>子网掩码：</translation>
     </message>
     <message>
         <source>Default GateWay:</source>
-        <translation type="unfinished" />
+        <translation>默认网关：</translation>
     </message>
     <message>
         <source>Check the validity of the IP address.</source>
-        <translation type="unfinished" />
+        <translation>请检查IP地址的有效性。</translation>
     </message>
     <message>
         <source>The IP address is in use.</source>
-        <translation type="unfinished" />
+        <translation>该IP地址已被使用。</translation>
     </message>
 </context>
 <context>
@@ -921,124 +924,124 @@ camera later.</source>
     <name>QMulitcastSettingDlg</name>
     <message>
         <source>Controller and Data Receiver</source>
-        <translation type="unfinished" />
+        <translation>控制者和数据接收者</translation>
     </message>
     <message>
         <source>Controller</source>
-        <translation type="unfinished" />
+        <translation>控制者</translation>
     </message>
     <message>
         <source>Data receiver</source>
-        <translation type="unfinished" />
+        <translation>数据接收者</translation>
     </message>
     <message>
         <source>Role:</source>
-        <translation type="unfinished" />
+        <translation>角色：</translation>
     </message>
     <message>
         <source>Enable:</source>
-        <translation type="unfinished" />
+        <translation>启用：</translation>
     </message>
     <message>
         <source>IP Address:</source>
-        <translation type="unfinished" />
+        <translation>IP地址：</translation>
     </message>
     <message>
         <source>Port:</source>
-        <translation type="unfinished" />
+        <translation>端口：</translation>
     </message>
     <message>
         <source>Multicast Setting</source>
-        <translation type="unfinished" />
+        <translation>组播设置</translation>
     </message>
     <message>
         <source>Check the validity of the IP address.</source>
-        <translation type="unfinished" />
+        <translation>请检查IP地址的有效性。</translation>
     </message>
     <message>
         <source>The multicast port must lie within 0 to 65535.</source>
-        <translation type="unfinished" />
+        <translation>组播端口必须在0到65535之间。</translation>
     </message>
 </context>
 <context>
     <name>QPrevStatusBar</name>
     <message>
         <source>Line Rate: --Hz</source>
-        <translation type="unfinished" />
+        <translation>行频：--Hz</translation>
     </message>
     <message>
         <source>Acquisition Rate: --fps</source>
-        <translation type="unfinished" />
+        <translation>采集帧率：--fps</translation>
     </message>
     <message>
         <source>Image Number: --</source>
-        <translation type="unfinished" />
+        <translation>图像数：--</translation>
     </message>
     <message>
         <source>BW: --</source>
-        <translation type="unfinished" />
+        <translation>带宽：--</translation>
     </message>
     <message>
         <source>Resolution: --x--</source>
-        <translation type="unfinished" />
+        <translation>分辨率：--x--</translation>
     </message>
     <message>
         <source>Errors: --</source>
-        <translation type="unfinished" />
+        <translation>错误：--</translation>
     </message>
     <message>
         <source>Lost Packet: --</source>
-        <translation type="unfinished" />
+        <translation>丢包：--</translation>
     </message>
     <message>
         <source>Display Rate: --</source>
-        <translation type="unfinished" />
+        <translation>显示帧率：--</translation>
     </message>
     <message>
         <source>Location: --,--</source>
-        <translation type="unfinished" />
+        <translation>位置：--,--</translation>
     </message>
     <message>
         <source>Zoom: --%</source>
-        <translation type="unfinished" />
+        <translation>缩放：--%</translation>
     </message>
     <message>
         <source>Temperature: --</source>
-        <translation type="unfinished" />
+        <translation>温度：--</translation>
     </message>
     <message>
         <source>Image Number: %1</source>
-        <translation type="unfinished" />
+        <translation>图像数：%1</translation>
     </message>
 </context>
 <context>
     <name>QPrevTitleBar</name>
     <message>
         <source>Recorded frames 0, Buffer usage 0%, Dropped frames 0</source>
-        <translation type="unfinished" />
+        <translation>已录帧数 0，缓存使用 0%，丢弃帧数 0</translation>
     </message>
     <message>
         <source>Capturing...</source>
-        <translation type="unfinished" />
+        <translation>正在抓拍...</translation>
     </message>
     <message>
         <source>Recorded frames %1, Buffer usage %2%, Dropped frames %3</source>
-        <translation type="unfinished" />
+        <translation>已录帧数 %1，缓存使用 %2%，丢弃帧数 %3</translation>
     </message>
 </context>
 <context>
     <name>QPreviewWidget</name>
     <message>
         <source>Zoom: %1%</source>
-        <translation type="unfinished" />
+        <translation>缩放：%1%</translation>
     </message>
     <message>
         <source>Please initialize the rendering library before setting the display region.</source>
-        <translation type="unfinished" />
+        <translation>设置显示区域前请先初始化渲染库。</translation>
     </message>
     <message>
         <source>Setting display region failed.(HB_LastError: %1)</source>
-        <translation type="unfinished" />
+        <translation>设置显示区域失败。(HB_LastError: %1)</translation>
     </message>
 </context>
 <context>
@@ -1175,110 +1178,110 @@ camera later.</source>
     <name>QRenderWidget</name>
     <message>
         <source>Zoom: --%</source>
-        <translation type="unfinished" />
+        <translation>缩放：--%</translation>
     </message>
     <message>
         <source>Errors: %1</source>
-        <translation type="unfinished" />
+        <translation>错误：%1</translation>
     </message>
     <message>
         <source>Packets Lost: %1</source>
-        <translation type="unfinished" />
+        <translation>丢包：%1</translation>
     </message>
     <message>
         <source>Line Rate: </source>
-        <translation type="unfinished" />
+        <translation>行频：</translation>
     </message>
     <message>
         <source>Acquisition Rate: </source>
-        <translation type="unfinished" />
+        <translation>采集帧率：</translation>
     </message>
     <message>
         <source>fps</source>
-        <translation type="unfinished" />
+        <translation>fps</translation>
     </message>
     <message>
         <source>BW: </source>
-        <translation type="unfinished" />
+        <translation>带宽：</translation>
     </message>
     <message>
         <source>Mbps</source>
-        <translation type="unfinished" />
+        <translation>Mbps</translation>
     </message>
     <message>
         <source>Display Rate: </source>
-        <translation type="unfinished" />
+        <translation>显示帧率：</translation>
     </message>
     <message>
         <source>Temperature: </source>
-        <translation type="unfinished" />
+        <translation>温度：</translation>
     </message>
     <message>
         <source>Location: %1, %2</source>
-        <translation type="unfinished" />
+        <translation>位置：%1, %2</translation>
     </message>
     <message>
         <source>Location: --, --</source>
-        <translation type="unfinished" />
+        <translation>位置：--, --</translation>
     </message>
 </context>
 <context>
     <name>QStatusItemSelectWidget</name>
     <message>
         <source>Line Rate</source>
-        <translation type="unfinished" />
+        <translation>行频</translation>
     </message>
     <message>
         <source>Acquisition Rate</source>
-        <translation type="unfinished" />
+        <translation>采集帧率</translation>
     </message>
     <message>
         <source>Image Number</source>
-        <translation type="unfinished" />
+        <translation>图像数</translation>
     </message>
     <message>
         <source>Bandwidth</source>
-        <translation type="unfinished" />
+        <translation>带宽</translation>
     </message>
     <message>
         <source>Resolution</source>
-        <translation type="unfinished" />
+        <translation>分辨率</translation>
     </message>
     <message>
         <source>Errors</source>
-        <translation type="unfinished" />
+        <translation>错误</translation>
     </message>
     <message>
         <source>Packets Lost</source>
-        <translation type="unfinished" />
+        <translation>丢包</translation>
     </message>
     <message>
         <source>Display Rate</source>
-        <translation type="unfinished" />
+        <translation>显示帧率</translation>
     </message>
     <message>
         <source>Location</source>
-        <translation type="unfinished" />
+        <translation>位置</translation>
     </message>
     <message>
         <source>RGB</source>
-        <translation type="unfinished" />
+        <translation>RGB</translation>
     </message>
     <message>
         <source>YUV</source>
-        <translation type="unfinished" />
+        <translation>YUV</translation>
     </message>
     <message>
         <source>Zoom</source>
-        <translation type="unfinished" />
+        <translation>缩放</translation>
     </message>
     <message>
         <source>Temperature</source>
-        <translation type="unfinished" />
+        <translation>温度</translation>
     </message>
     <message>
         <source>All</source>
-        <translation type="unfinished" />
+        <translation>全部</translation>
     </message>
 </context>
 <context>
@@ -1715,105 +1718,105 @@ that the client can work properly.</source>
     <name>ZELCollectionWidget</name>
     <message>
         <source>Camera</source>
-        <translation type="unfinished" />
+        <translation>相机</translation>
     </message>
     <message>
         <source>Acquisition Rate</source>
-        <translation type="unfinished" />
+        <translation>采集帧率</translation>
     </message>
     <message>
         <source>Image Number</source>
-        <translation type="unfinished" />
+        <translation>图像数</translation>
     </message>
     <message>
         <source>Bandwidth</source>
-        <translation type="unfinished" />
+        <translation>带宽</translation>
     </message>
     <message>
         <source>Resolution</source>
-        <translation type="unfinished" />
+        <translation>分辨率</translation>
     </message>
     <message>
         <source>Errors</source>
-        <translation type="unfinished" />
+        <translation>错误</translation>
     </message>
     <message>
         <source>Packets Lost</source>
-        <translation type="unfinished" />
+        <translation>丢包</translation>
     </message>
     <message>
         <source>Display Rate</source>
-        <translation type="unfinished" />
+        <translation>显示帧率</translation>
     </message>
 </context>
 <context>
     <name>ZELCrossHelperWidget</name>
     <message>
         <source>Width:</source>
-        <translation type="unfinished" />
+        <translation>宽度：</translation>
     </message>
     <message>
         <source>Height:</source>
-        <translation type="unfinished" />
+        <translation>高度：</translation>
     </message>
     <message>
         <source>X Offset:</source>
-        <translation type="unfinished" />
+        <translation>X偏移：</translation>
     </message>
     <message>
         <source>Y Offset:</source>
-        <translation type="unfinished" />
+        <translation>Y偏移：</translation>
     </message>
     <message>
         <source>Color:</source>
-        <translation type="unfinished" />
+        <translation>颜色：</translation>
     </message>
     <message>
         <source>Thickness:</source>
-        <translation type="unfinished" />
+        <translation>粗细：</translation>
     </message>
     <message>
         <source>The Color of Cross-Helper</source>
-        <translation type="unfinished" />
+        <translation>十字线颜色</translation>
     </message>
 </context>
 <context>
     <name>ZELEventLogWidget</name>
     <message>
         <source>Event Monitor</source>
-        <translation type="unfinished" />
+        <translation>事件监视</translation>
     </message>
     <message>
         <source>Event Type</source>
-        <translation type="unfinished" />
+        <translation>事件类型</translation>
     </message>
     <message>
         <source>Clear Log</source>
-        <translation type="unfinished" />
+        <translation>清除日志</translation>
     </message>
     <message>
         <source>Auto Save</source>
-        <translation type="unfinished" />
+        <translation>自动保存</translation>
     </message>
     <message>
         <source>Save to</source>
-        <translation type="unfinished" />
+        <translation>保存到</translation>
     </message>
     <message>
         <source>Messaging Channel Event</source>
-        <translation type="unfinished" />
+        <translation>消息通道事件</translation>
     </message>
     <message>
         <source>Choose File</source>
-        <translation type="unfinished" />
+        <translation>选择文件</translation>
     </message>
     <message>
         <source>Clear the log?</source>
-        <translation type="unfinished" />
+        <translation>是否清除日志？</translation>
     </message>
     <message>
         <source>Prompt</source>
-        <translation type="unfinished" />
+        <translation>提示</translation>
     </message>
 </context>
 <context>

@@ -129,6 +129,8 @@ TEST_F(SpineCentralWindowTest, DockLayoutAndObjectNames)
     for (const char* name : {"ZELToolBar", "ZELDeviceTreeWidget", "ZELMessageLogWidget", "ZELMultiRenderWidget",
                              "ZELStatusCollectWidget", "ZELEmbeddededImgInfoWidget", "ZELCrossHelperEditor"})
         EXPECT_NE(central()->findChild<QWidget*>(QLatin1String(name)), nullptr) << name;
+    // The kit's tab-bar look is applied to the window.
+    EXPECT_TRUE(central()->styleSheet().contains(QStringLiteral("QTabBar")));
     // The control tool bar exists but is never placed in the window.
     ASSERT_NE(central()->GetToolBar(), nullptr);
     EXPECT_FALSE(central()->GetToolBar()->isVisible());

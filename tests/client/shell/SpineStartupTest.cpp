@@ -192,4 +192,41 @@ TEST_F(SpineStartupTest, TerminationSignalRunsTheOrderlyEnd)
     EXPECT_EQ(calls, 1);
 }
 
+TEST_F(SpineStartupTest, ClientStartsOnTheSimulatedCamerasAndEndsInOrderOnTermination)
+{
+    const QString home = tempPath(QStringLiteral("client-home"));
+    ASSERT_TRUE(QDir().mkpath(home));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home);
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    QProcess client;
+    client.setProcessEnvironment(env);
+    client.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    client.start(QCoreApplication::applicationDirPath() + QStringLiteral("/DORV_CAPTURE"), QStringList());
+    ASSERT_TRUE(client.waitForStarted());
+
+    // Up once its device tree has listed the simulated cameras.
+    auto logText = [&] {
+        QString text;
+        const QDir logs(home + QStringLiteral("/DORV/Log"));
+        for (const QString& name : logs.entryList({QStringLiteral("ZEL_*.log")}, QDir::Files)) {
+            QFile file(logs.filePath(name));
+            if (file.open(QIODevice::ReadOnly))
+                text += QString::fromUtf8(file.readAll());
+        }
+        return text;
+    };
+    const bool up = dorvtest::waitUntil([&] { return logText().contains(QStringLiteral("OnNewU3VCamera")); }, 60000);
+    client.terminate();
+    ASSERT_TRUE(client.waitForFinished(60000));
+    ASSERT_TRUE(up) << logText().toStdString();
+    EXPECT_EQ(client.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(client.exitCode(), 0);
+    // The orderly end wrote the settings and the window state.
+    EXPECT_TRUE(QFileInfo::exists(home + QStringLiteral("/.local/share/DORV/Local/LocalConfig.ini")));
+    EXPECT_TRUE(QFileInfo::exists(home + QStringLiteral("/.config/DORV/DORV_CAPTURE.conf")));
+}
+
 }  // namespace

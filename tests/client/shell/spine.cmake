@@ -27,5 +27,5 @@ dorv_add_gtest(shell_spine_startup_tests
   SOURCES SpineStartupTest.cpp
   LIBS dorv_shell Qt5::Test)
 if(TARGET shell_spine_startup_tests)
-  add_dependencies(shell_spine_startup_tests shell_spine_startup_probe)
+  add_dependencies(shell_spine_startup_tests shell_spine_startup_probe DORV_CAPTURE)
 endif()

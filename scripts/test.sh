@@ -10,7 +10,8 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 jobs="$(nproc)"
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/dorv-ccache}"
 export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-8G}"
-export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+# __DATE__ stays in the hash: the About box shows the day it was built.
+export CCACHE_SLOPPINESS=pch_defines,include_file_mtime,include_file_ctime
 # Paths inside the checkout are hashed relative to it, so a fresh clone elsewhere reuses the cache.
 export CCACHE_BASEDIR="$root"
 export CCACHE_NOHASHDIR=true

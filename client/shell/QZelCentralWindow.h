@@ -17,6 +17,7 @@
 #include "IZELRenderGridOwner.h"
 
 #include <QList>
+#include <QMap>
 #include <QMainWindow>
 #include <QPixmap>
 #include <QPointer>
@@ -230,20 +231,47 @@ private:
     int DockMaskFromView() const;
 
     // ---- Camera operations (QZelCentralWindowCamera.cpp) ------------------------------------
+    // After a camera's cell left the single-cell view: the shared empty cell and no cross.
+    void ShowEmptySingleCell(int cameraId);
+    // Batch start (from state 1) or stop (from state 2) over the registry.
+    void RunOnAllCameras(int fromState);
 
     // ---- Action dispatcher and view settings (QZelCentralWindowActions.cpp) ---------------
     int m_displayMode = 14;
     int m_filterMode = 17;
     int m_verticalSync = 24;
     int m_dockMask = 3;
+    // The dialogs of commands 39, 52 and 56.
+    void ShowFileAccess();
+    void ShowActionCommand();
+    void ShowAbout();
 
     // ---- Saving (QZelCentralWindowSave.cpp) ---------------------------------------------------
     QString m_lastSaveFolder;
     QString m_recordPath;
+    // What this window started per camera and has not finished yet; a stop the engine
+    // reports is acted on only for such a run.
+    enum SaveRun : int { SaveIdle = 0, SaveRecording = 1, SaveCapturing = 2 };
+    QMap<long, int> m_activeSaves;
+    void SetRecordButtons(bool recording);
+    void StartRecording(long cameraId);
+    void StartCapture(long cameraId);
+    void StopRecording(long cameraId, bool bShowImg);
+    void StopCapture(long cameraId, bool bShowImg);
 
     // ---- Project files (QZelCentralWindowProject.cpp) -------------------------------------
+    // Cameras whose project run has not reported yet, and those whose import failed, for
+    // the operation in progress (GUI thread).
+    QList<int> m_exportsAwaited;
+    QList<int> m_importsAwaited;
+    QList<int> m_importsFailed;
+    bool m_projectBusy = false;  // a project save or load is waiting for its cameras
 
     // ---- Language switch and tools (QZelCentralWindowTools.cpp) ---------------------------
+    // Closes and starts again each restarted tool that runs in `oldLanguage`.
+    void RestartToolsIn(const QString& oldLanguage);
 
     // ---- Cross lines (QZelCentralWindowCross.cpp) ---------------------------------------------
+    // One cell on show, or a cell full screen.
+    bool CrossLinesAllowed() const;
 };

@@ -15,6 +15,7 @@ void pointEnvironmentAt(const QString& root)
     QDir(root).mkpath(QStringLiteral("config"));
     QDir(root).mkpath(QStringLiteral("cache"));
     QDir(root).mkpath(QStringLiteral("runtime"));
+    QDir(root).mkpath(QStringLiteral("tmp"));
     QFile::setPermissions(root + QStringLiteral("/runtime"),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     qputenv("HOME", base + "/home");
@@ -22,13 +23,24 @@ void pointEnvironmentAt(const QString& root)
     qputenv("XDG_CONFIG_HOME", base + "/config");
     qputenv("XDG_CACHE_HOME", base + "/cache");
     qputenv("XDG_RUNTIME_DIR", base + "/runtime");
+    // Local sockets (the programs' single-instance servers) live in the temporary folder:
+    // tests running side by side must not answer each other.
+    qputenv("TMPDIR", base + "/tmp");
+}
+
+// The system's temporary folder, read before TMPDIR is pointed into a test folder. Test
+// folders sit directly in it: local socket paths must stay short (at most 107 bytes).
+QString systemTempPath()
+{
+    static const QString path = QDir::tempPath();
+    return path;
 }
 
 }  // namespace
 
 void isolateProcessEnvironment()
 {
-    static QTemporaryDir* processRoot = new QTemporaryDir(QDir::tempPath() + QStringLiteral("/dorv-test-XXXXXX"));
+    static QTemporaryDir* processRoot = new QTemporaryDir(systemTempPath() + QStringLiteral("/dorv-test-XXXXXX"));
     static struct Cleanup {
         ~Cleanup() { delete processRoot; }
     } cleanup;
@@ -37,7 +49,7 @@ void isolateProcessEnvironment()
 
 void IsolatedTest::SetUp()
 {
-    m_root = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/dorv-case-XXXXXX"));
+    m_root = std::make_unique<QTemporaryDir>(systemTempPath() + QStringLiteral("/dorv-case-XXXXXX"));
     ASSERT_TRUE(m_root->isValid());
     pointEnvironmentAt(m_root->path());
 }

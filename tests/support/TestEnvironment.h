@@ -8,11 +8,11 @@
 
 namespace dorvtest {
 
-// Points HOME, XDG_DATA_HOME, XDG_CONFIG_HOME, XDG_CACHE_HOME and TMPDIR at a fresh
-// folder for the whole process (removed at exit).
+// Points HOME, XDG_DATA_HOME, XDG_CONFIG_HOME, XDG_CACHE_HOME, XDG_RUNTIME_DIR and TMPDIR
+// at a fresh folder for the whole process (removed at exit).
 void isolateProcessEnvironment();
 
-// Fixture: every test gets its own home and XDG folders, fresh and empty.
+// Fixture: every test gets its own home, XDG and temporary folders, fresh and empty.
 class IsolatedTest : public ::testing::Test
 {
 protected:

@@ -1,0 +1,162 @@
+// Cross lines of the central window: the horizontal and vertical line over the render grid,
+// the configurator that sets their look, and the two tool-bar buttons that follow them.
+// Lines exist only while the grid shows a single cell or a cell full screen.
+#include "QZelCentralWindow.h"
+
+#include "COMMONINTERFACE.h"
+#include "QCameraBasicTask.h"
+#include "QCameraTask.h"
+#include "QCameraTaskList.h"
+#include "QRenderWidget.h"
+#include "QZelToolBar.h"
+#include "ZELCrossDialog.h"
+#include "ZELCrossHelperWidget.h"
+#include "ZELMultiRenderWidget.h"
+
+namespace {
+
+// The configurator sits this far below its tool-bar button; after the main window moved
+// it is placed a little lower.
+constexpr int kEditorBelowButton = 30;
+constexpr int kEditorBelowButtonAfterMove = 32;
+
+}  // namespace
+
+bool QZelCentralWindow::CrossLinesAllowed() const
+{
+    return m_renderGrid && (COMMONINTERFACE::getRenderLayout() == 0 || m_renderGrid->IsFullScreen());
+}
+
+void QZelCentralWindow::OnSetCrossLineStyle()
+{
+    if (!m_renderGrid || !m_crossHelper || !m_horCrossLine || !m_verCrossLine)
+        return;
+    const bool fullScreen = m_renderGrid->IsFullScreen();
+    // The offsets are limited to the usable area before they are read.
+    if (!m_crossHelper->isVisible())
+        m_crossHelper->SetOffsetRange(CrossLineGeometry::UsableArea(m_renderGrid->size(), fullScreen));
+
+    CrossLineInput input;
+    input.gridSize = m_renderGrid->size();
+    input.gridGlobalOrigin = m_renderGrid->mapToGlobal(QPoint(0, 0));
+    input.fullScreen = fullScreen;
+    input.widthPercent = m_crossHelper->GetWidthPercent();
+    input.heightPercent = m_crossHelper->GetHeightPercent();
+    input.xOffset = m_crossHelper->GetXOffset();
+    input.yOffset = m_crossHelper->GetYOffset();
+    input.thickness = m_crossHelper->GetThickness();
+    const CrossLineGeometry geometry = CrossLineGeometry::Compute(input);
+
+    m_horCrossLine->setGeometry(geometry.horizontal);
+    m_verCrossLine->setGeometry(geometry.vertical);
+    const QColor color = m_crossHelper->GetCrossColor();
+    m_horCrossLine->SetLineColor(color);
+    m_verCrossLine->SetLineColor(color);
+}
+
+void QZelCentralWindow::ToggleCrossLines()
+{
+    if (!m_horCrossLine || !m_verCrossLine || !CrossLinesAllowed())
+        return;
+    if (m_horCrossLine->isVisible()) {
+        if (m_toolBar)
+            m_toolBar->SetCrossLineBtnState(false);
+        m_horCrossLine->hide();
+        m_verCrossLine->hide();
+        return;
+    }
+    OnSetCrossLineStyle();
+    m_horCrossLine->show();
+    m_verCrossLine->show();
+    if (m_toolBar)
+        m_toolBar->SetCrossLineBtnState(true);
+}
+
+void QZelCentralWindow::ToggleCrossHelper()
+{
+    if (!m_crossHelper || !CrossLinesAllowed())
+        return;
+    const bool shown = !m_crossHelper->isVisible();
+    m_crossHelper->setVisible(shown);
+    if (m_toolBar)
+        m_toolBar->SetCrossHelperBtnState(shown);
+    PlaceCrossHelperEditor();
+}
+
+void QZelCentralWindow::PlaceCrossHelperEditor()
+{
+    if (!m_crossHelper || !m_crossHelper->isVisible() || !m_renderGrid)
+        return;
+    m_crossHelper->SetOffsetRange(CrossLineGeometry::UsableArea(m_renderGrid->size(), m_renderGrid->IsFullScreen()));
+    if (m_toolBar)
+        m_crossHelper->move(m_toolBar->GetCrossHelperEditPos() + QPoint(0, kEditorBelowButton));
+}
+
+void QZelCentralWindow::OnMainWindowMoved()
+{
+    if (m_crossHelper && m_crossHelper->isVisible() && m_toolBar)
+        m_crossHelper->move(m_toolBar->GetCrossHelperEditPos() + QPoint(0, kEditorBelowButtonAfterMove));
+    if (m_horCrossLine && m_horCrossLine->isVisible())
+        OnSetCrossLineStyle();
+}
+
+void QZelCentralWindow::UpdateCrossLineButtons()
+{
+    if (!m_renderGrid)
+        return;
+    bool enabled = false;
+    if (m_renderGrid->IsFullScreen()) {
+        enabled = true;
+    } else if (COMMONINTERFACE::getRenderLayout() == 0) {
+        QRenderWidget* cell = m_renderGrid->GetRenderWidgetAt(0, 0);
+        QCameraTaskList* registry = QCameraTaskList::GetInstance();
+        if (!cell || !registry)
+            return;
+        QCameraBasicTask* entry = registry->GetCamera(cell->GetCameraID());
+        QCameraTask* task = entry ? entry->GetCameraTask() : nullptr;
+        // A camera that has shown a frame keeps it on screen after acquisition stops.
+        enabled = task && (task->IsGrabbing() || task->HasFrame());
+    }
+    if (m_toolBar)
+        m_toolBar->EnableCrossButtons(enabled);
+    if (enabled)
+        return;
+    if (m_toolBar) {
+        m_toolBar->SetCrossHelperBtnState(false);
+        m_toolBar->SetCrossLineBtnState(false);
+    }
+    if (m_crossHelper)
+        m_crossHelper->hide();
+    if (m_horCrossLine)
+        m_horCrossLine->hide();
+    if (m_verCrossLine)
+        m_verCrossLine->hide();
+}
+
+void QZelCentralWindow::OnFullScreenChanged(bool fullScreen)
+{
+    UpdateCrossLineButtons();
+    // Hidden and shown again: placed for the new grid geometry.
+    if (m_horCrossLine && m_horCrossLine->isVisible()) {
+        ToggleCrossLines();
+        ToggleCrossLines();
+    }
+}
+
+void QZelCentralWindow::ShowCrossHelper(bool shown)
+{
+    if (m_toolBar)
+        m_toolBar->SetCrossHelperBtnState(shown);
+    if (m_crossHelper)
+        m_crossHelper->setVisible(shown);
+}
+
+bool QZelCentralWindow::IsCrossHelperVisible()
+{
+    return m_crossHelper && m_crossHelper->isVisible();
+}
+
+bool QZelCentralWindow::IsCrossHelperActive()
+{
+    return m_crossHelper && m_crossHelper->isActiveWindow();
+}

@@ -1,0 +1,503 @@
+// Saving from the central window against a simulated camera: single pictures through the
+// file dialog seam, recordings and continuous captures started and stopped from the record
+// action or by the engine itself, and the GenICam XML.
+#include "ShellFixture.h"
+
+#include "AppErrorCode.h"
+#include "Evlog.h"
+#include "IZELListen.h"
+#include "LogCapture.h"
+#include "QZelToolBar.h"
+#include "ZELMultiRenderWidget.h"
+
+#include <QDir>
+#include <QDomDocument>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <atomic>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+using shelltest::ShellTest;
+
+QByteArray fileHead(const QString& path, int bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.read(bytes) : QByteArray();
+}
+
+class SaveCentralWindowTest : public ShellTest
+{
+protected:
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        settings = QLocalCfg::GetInstance();
+        outputFolder = QDir::homePath() + QStringLiteral("/out");
+        QDir().mkpath(outputFolder);
+        settings->SetOutputFolder(outputFolder + QLatin1Char('/'));
+        settings->SetImgSaveSpanFrames(1);
+        settings->SetImgSaveFixedFrames(false);
+        settings->SetImgSaveFixedTime(false);
+        settings->SetImgSaveFileNameIndex(1);
+        settings->SetEnableSetFixedPlaybackSpeed(true);
+        settings->SetFixedPlaybackSpeed(25);
+        QObject::connect(QFunction::GetInstance(), &QFunction::SigShowMessage, &logReceiver,
+                         [this](int level, const QString&, const QString& text) { logLines.append({level, text}); });
+    }
+
+    void TearDown() override
+    {
+        ZELInterface::setFileDialogHook(nullptr);
+        ShellTest::TearDown();
+    }
+
+    // The first GigE camera open in the registry, acquiring when asked, and selected.
+    ::testing::AssertionResult openCurrent(bool acquire)
+    {
+        if (auto built = buildCentralWindow(); !built)
+            return built;
+        const StructDeviceInfo gige = firstDevice(WOX_GIGE_DEVICE);
+        cameraId = gige.deviceId;
+        serial = QByteArray(reinterpret_cast<const char*>(gige.cameraInfo.SpecialInfo.stGigEInfo.chSerialNumber),
+                            int(strnlen(reinterpret_cast<const char*>(
+                                            gige.cameraInfo.SpecialInfo.stGigEInfo.chSerialNumber),
+                                        sizeof gige.cameraInfo.SpecialInfo.stGigEInfo.chSerialNumber)));
+        if (cameraId < 0)
+            return ::testing::AssertionFailure() << "no GigE camera";
+        if (auto opened = openInRegistry(gige, acquire); !opened)
+            return opened;
+        if (auto selected = selectCamera(cameraId); !selected)
+            return selected;
+        return ::testing::AssertionSuccess();
+    }
+
+    // Open and acquiring, but waiting for software triggers that never come: no frame.
+    ::testing::AssertionResult openWithoutFrames()
+    {
+        if (auto opened = openCurrent(false); !opened)
+            return opened;
+        if (WOXSIM_SetFeature(serial.constData(), "TriggerMode", "On") != WOX_OK ||
+            WOXSIM_SetFeature(serial.constData(), "TriggerSource", "Software") != WOX_OK)
+            return ::testing::AssertionFailure() << "trigger mode not set";
+        if (task()->StartGrabbing() != 0)
+            return ::testing::AssertionFailure() << "acquisition did not start";
+        return ::testing::AssertionSuccess();
+    }
+
+    // Open and acquiring, with the free space the engine sees under the test's control
+    // (the probe is set before acquisition starts, as the engine requires).
+    ::testing::AssertionResult openWithSpaceProbe()
+    {
+        if (auto opened = openCurrent(false); !opened)
+            return opened;
+        task()->SetFreeSpaceProbe([this](const QString&) { return freeSpace.load(); });
+        if (task()->StartGrabbing() != 0)
+            return ::testing::AssertionFailure() << "acquisition did not start";
+        return ::testing::AssertionSuccess();
+    }
+
+    QCameraTask* task() const
+    {
+        QCameraBasicTask* entry = QCameraTaskList::GetInstance()->GetCamera(cameraId);
+        return entry ? entry->GetCameraTask() : nullptr;
+    }
+
+    // The dialog seam answers `answer` and keeps what it was asked.
+    void answerDialogs(const QString& answer)
+    {
+        ZELInterface::setFileDialogHook([this, answer](const ZELInterface::FileDialogRequest& request, QString*) {
+            requests.append(request);
+            return answer;
+        });
+    }
+
+    bool waitForFrames(uint32_t count)
+    {
+        return dorvtest::waitUntil([&] { return task() && task()->GetFrameCount() >= count; }, 10000);
+    }
+
+    QList<JUXCustomBoxRecord> recordsOf(JUXCustomBoxRecord::Kind kind) const
+    {
+        QList<JUXCustomBoxRecord> found;
+        for (const JUXCustomBoxRecord& r : responder->records()) {
+            if (r.kind == kind)
+                found.append(r);
+        }
+        return found;
+    }
+    QList<JUXCustomBoxRecord> hints() const { return recordsOf(JUXCustomBoxRecord::SaveDoneHint); }
+    QList<JUXCustomBoxRecord> boxes() const { return recordsOf(JUXCustomBoxRecord::Simple); }
+
+    static bool mentions(const JUXCustomBoxRecord& box, const QString& text)
+    {
+        return box.text.contains(text) || box.detail.contains(text);
+    }
+
+    QZelToolBar* toolBar() const { return qobject_cast<QZelToolBar*>(central()->GetToolBar()); }
+
+    QLocalCfg* settings = nullptr;
+    QString outputFolder;
+    int cameraId = -1;
+    QByteArray serial;
+    QList<ZELInterface::FileDialogRequest> requests;
+    QObject logReceiver;
+    QList<QPair<int, QString>> logLines;
+    std::atomic<qint64> freeSpace{qint64(100) << 30};
+};
+
+// ---- Single pictures ---------------------------------------------------------------------------
+
+TEST_F(SaveCentralWindowTest, PictureFormatFollowsTheChosenName)
+{
+    ASSERT_TRUE(openCurrent(true));
+    ASSERT_TRUE(waitForFrames(1));
+    const struct {
+        const char* name;
+        QByteArray head;  // empty: the raw frame, any bytes
+    } cases[] = {
+        {"shot.bmp", QByteArray("BM")},
+        {"shot.jpg", QByteArray("\xff\xd8", 2)},
+        {"shot.raw", QByteArray()},
+        {"shot.jpg.bmp", QByteArray("BM")},  // ".bmp" is looked for first
+    };
+    for (const auto& c : cases) {
+        responder->clear();
+        const QString path = QDir::homePath() + QStringLiteral("/pictures/") + QLatin1String(c.name);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        answerDialogs(path);
+        central()->OnActionSaveImg();
+        ASSERT_TRUE(QFileInfo(path).size() > 0) << c.name;
+        EXPECT_TRUE(fileHead(path, c.head.size()) == c.head) << c.name;
+        ASSERT_EQ(hints().size(), 1) << c.name;
+        EXPECT_EQ(hints()[0].text, QStringLiteral("Picture saved."));
+        EXPECT_EQ(hints()[0].detail, QStringLiteral("/select,") + path) << "the hint selects the file";
+        EXPECT_TRUE(boxes().isEmpty()) << c.name;
+    }
+}
+
+TEST_F(SaveCentralWindowTest, PictureDialogStartsInTheOutputFolderThenInTheLastOne)
+{
+    ASSERT_TRUE(openCurrent(true));
+    ASSERT_TRUE(waitForFrames(1));
+    // A name the client does not save: nothing is written or shown, but the folder counts.
+    const QString elsewhere = QDir::homePath() + QStringLiteral("/elsewhere/shot.png");
+    answerDialogs(elsewhere);
+    central()->OnActionSaveImg();
+    ASSERT_EQ(requests.size(), 1);
+    const ZELInterface::FileDialogRequest& first = requests[0];
+    EXPECT_EQ(first.kind, ZELInterface::FileDialogKind::Save);
+    EXPECT_EQ(first.caption, QStringLiteral("Save Image"));
+    EXPECT_EQ(first.filter, QStringLiteral("Images (*.bmp);;RawData (*.raw);;Images (*.jpg)"));
+    EXPECT_EQ(first.parent, central()->findChild<ZELMultiRenderWidget*>());
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^") + QRegularExpression::escape(outputFolder) +
+                                   QStringLiteral("/\\d{17}$"))
+                    .match(first.startPath)
+                    .hasMatch())
+        << first.startPath.toStdString() << ": output folder, one slash, the time to the millisecond";
+    EXPECT_FALSE(QFileInfo::exists(elsewhere));
+    EXPECT_TRUE(hints().isEmpty());
+    EXPECT_TRUE(boxes().isEmpty());
+
+    central()->OnActionSaveImg();
+    ASSERT_EQ(requests.size(), 2);
+    EXPECT_TRUE(requests[1].startPath.startsWith(QDir::homePath() + QStringLiteral("/elsewhere/")))
+        << requests[1].startPath.toStdString();
+
+    // Cancelled: nothing at all.
+    responder->clear();
+    answerDialogs(QString());
+    central()->OnActionSaveImg();
+    EXPECT_EQ(responder->count(), 0);
+}
+
+TEST_F(SaveCentralWindowTest, PictureWithoutAFrameReportsTheFailure)
+{
+    ASSERT_TRUE(openWithoutFrames());
+    dorvtest::LogCapture log;
+    const QString path = QDir::homePath() + QStringLiteral("/none.bmp");
+    answerDialogs(path);
+    central()->OnActionSaveImg();
+    EXPECT_FALSE(QFileInfo::exists(path));
+    EXPECT_TRUE(hints().isEmpty());
+    ASSERT_EQ(boxes().size(), 1);
+    const QString detail = QFunction::GetErrorText(CAMERA_NO_FRAME_DATA) + QStringLiteral("\r\n") +
+                           QFunction::GetErrorCodeText(CAMERA_NO_FRAME_DATA);
+    EXPECT_TRUE(mentions(boxes()[0], QStringLiteral("Failed to save the captured image.")));
+    EXPECT_TRUE(mentions(boxes()[0], detail));
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return !logLines.isEmpty(); }, 2000));
+    EXPECT_EQ(logLines[0].first, 1);
+    EXPECT_EQ(logLines[0].second, QStringLiteral("Failed to save the captured image. (%1)").arg(detail));
+    EXPECT_TRUE(log.contains(QStringLiteral("Save CurrentFrame failed. 0xffffffe8")));
+}
+
+// ---- Recording -----------------------------------------------------------------------------------
+
+TEST_F(SaveCentralWindowTest, RecordingProposalFollowsFolderAndFormat)
+{
+    ASSERT_TRUE(openCurrent(true));
+    const struct {
+        const char* folder;
+        int format;
+        const char* pattern;  // after the folder part
+        const char* filter;
+    } cases[] = {
+        {"/rec/", 0, "/rec/\\d{17}\\.avi$", "AVI (*.avi);;RawData(*.raw)"},
+        {"/rec\\", 1, "/rec\\\\\\d{17}\\.mp4$", "MP4 (*.mp4);;AVI (*.avi);;RawData(*.raw);;"},
+        {"/rec", 2, "/rec/\\d{17}\\.raw$", "RawData(*.raw);;AVI (*.avi)"},
+        {"", 7, "^\\d{17}\\.raw$", "RawData(*.raw);;AVI (*.avi)"},
+    };
+    answerDialogs(QString());  // cancelled: nothing starts
+    for (const auto& c : cases) {
+        requests.clear();
+        const QString folder = *c.folder ? QDir::homePath() + QLatin1String(c.folder) : QString();
+        settings->SetOutputFolder(folder);
+        settings->SetRecdingVedioFormat(c.format);
+        central()->OnActionRecord(cameraId, true, true, false);
+        ASSERT_EQ(requests.size(), 1) << c.pattern;
+        EXPECT_EQ(requests[0].caption, QStringLiteral("Save Recorded Video"));
+        EXPECT_EQ(requests[0].filter, QLatin1String(c.filter));
+        EXPECT_TRUE(QRegularExpression(QLatin1String(c.pattern)).match(requests[0].startPath).hasMatch())
+            << requests[0].startPath.toStdString();
+        EXPECT_FALSE(task()->IsRecording());
+    }
+    EXPECT_EQ(responder->count(), 0);
+
+    // The extension test is case-sensitive: "video.RAW" starts nothing.
+    answerDialogs(QDir::homePath() + QStringLiteral("/video.RAW"));
+    central()->OnActionRecord(cameraId, true, true, false);
+    EXPECT_FALSE(task()->IsRecording());
+    EXPECT_FALSE(toolBar()->IsRecordState());
+}
+
+TEST_F(SaveCentralWindowTest, RecordingStartedAndStoppedFromTheAction)
+{
+    ASSERT_TRUE(openCurrent(true));
+    const QString video = outputFolder + QStringLiteral("/video.avi");
+    answerDialogs(video);
+    central()->OnActionRecord(cameraId, true, true, false);
+    ASSERT_TRUE(task()->IsRecording());
+    EXPECT_TRUE(toolBar()->IsRecordState());
+    const uint32_t before = task()->GetFrameCount();
+    ASSERT_TRUE(waitForFrames(before + 3));
+    uint32_t fill = 0, recorded = 0, dropped = 0;
+    ASSERT_TRUE(dorvtest::waitUntil(
+        [&] {
+            task()->GetSaveBufferStatus(fill, recorded, dropped);
+            return recorded > 0;
+        },
+        10000));
+
+    central()->OnActionRecord(cameraId, true, true, false);  // the same action stops it
+    EXPECT_FALSE(task()->IsRecording());
+    EXPECT_FALSE(toolBar()->IsRecordState());
+    EXPECT_EQ(fileHead(video, 4), QByteArray("RIFF"));
+    ASSERT_EQ(hints().size(), 1);
+    EXPECT_EQ(hints()[0].text, QStringLiteral("Video files saved."));
+    EXPECT_EQ(hints()[0].detail, QStringLiteral("/select,") + video);
+    EXPECT_TRUE(boxes().isEmpty());
+}
+
+TEST_F(SaveCentralWindowTest, RecordingWithoutFramesSaysNoData)
+{
+    ASSERT_TRUE(openWithoutFrames());
+    const QString video = outputFolder + QStringLiteral("/empty.avi");
+    answerDialogs(video);
+    central()->OnActionRecord(cameraId, true, true, false);
+    ASSERT_TRUE(task()->IsRecording());
+    central()->OnActionRecord(cameraId, true, true, false);
+    EXPECT_FALSE(task()->IsRecording());
+    EXPECT_FALSE(QFileInfo::exists(video)) << "a recording without frames leaves no file";
+    EXPECT_TRUE(hints().isEmpty());
+    ASSERT_EQ(boxes().size(), 1);
+    EXPECT_TRUE(mentions(boxes()[0], QStringLiteral("Recording failed.No data.")));
+}
+
+TEST_F(SaveCentralWindowTest, RecordingThatCannotStartIsReported)
+{
+    ASSERT_TRUE(openCurrent(false));  // not acquiring: the engine refuses
+    answerDialogs(outputFolder + QStringLiteral("/video.avi"));
+    central()->OnActionRecord(cameraId, true, true, false);
+    EXPECT_FALSE(task()->IsRecording());
+    EXPECT_FALSE(toolBar()->IsRecordState());
+    ASSERT_EQ(boxes().size(), 1);
+    EXPECT_TRUE(mentions(boxes()[0], QStringLiteral("Recording failed.")));
+    EXPECT_TRUE(mentions(boxes()[0], QFunction::GetErrorCodeText(CAMERA_NOT_GRABBING)));
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return !logLines.isEmpty(); }, 2000));
+    EXPECT_TRUE(logLines[0].second.startsWith(QStringLiteral("Recording failed. (")));
+}
+
+// The engine stops a recording on a full disk; its report reaches the window from the save
+// thread and finishes the recording there.
+TEST_F(SaveCentralWindowTest, RecordingStoppedByTheEngineIsFinishedOnTheGuiThread)
+{
+    ASSERT_TRUE(openWithSpaceProbe());
+    const QString video = outputFolder + QStringLiteral("/full.avi");
+    answerDialogs(video);
+    central()->OnActionRecord(cameraId, true, true, false);
+    ASSERT_TRUE(task()->IsRecording());
+    ASSERT_TRUE(toolBar()->IsRecordState());
+    uint32_t fill = 0, recorded = 0, dropped = 0;
+    ASSERT_TRUE(dorvtest::waitUntil(
+        [&] {
+            task()->GetSaveBufferStatus(fill, recorded, dropped);
+            return recorded > 0;
+        },
+        10000));
+
+    freeSpace = 1000;
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return !toolBar()->IsRecordState(); }, 10000))
+        << "the stop report did not reach the window";
+    EXPECT_FALSE(task()->IsRecording());
+    EXPECT_TRUE(hints().isEmpty()) << "a run that did not finish normally gets no hint";
+    ASSERT_EQ(boxes().size(), 1);
+    EXPECT_TRUE(mentions(boxes()[0], QFunction::GetErrorText(CAMERA_DISK_FULL)));
+    EXPECT_EQ(fileHead(video, 4), QByteArray("RIFF")) << "what was recorded is closed properly";
+
+    // A late copy of the same report finds nothing left to finish.
+    responder->clear();
+    SaveStoppedEvent late{};
+    late.cameraIndex = cameraId;
+    late.recording = 1;
+    COMMONINTERFACE::notifyListeners(COMMONINTERFACE::getListenerList(), LISTEN_SAVE_STOPPED, &late);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(responder->count(), 0);
+}
+
+TEST_F(SaveCentralWindowTest, StaleStopReportLeavesANewRecordingRunning)
+{
+    ASSERT_TRUE(openCurrent(true));
+    answerDialogs(outputFolder + QStringLiteral("/first.avi"));
+    central()->OnActionRecord(cameraId, true, true, false);
+    ASSERT_TRUE(task()->IsRecording());
+    // A report of a stop arrives while this recording runs: it is about an earlier one.
+    central()->OnSigStopRecording(cameraId, false, true);
+    EXPECT_TRUE(task()->IsRecording());
+    EXPECT_TRUE(toolBar()->IsRecordState());
+    EXPECT_EQ(responder->count(), 0);
+    central()->OnActionRecord(cameraId, true, true, false);
+    EXPECT_FALSE(task()->IsRecording());
+}
+
+// ---- Continuous capture --------------------------------------------------------------------------
+
+TEST_F(SaveCentralWindowTest, CaptureStartedAndStoppedFromTheAction)
+{
+    settings->SetSaveMode(1);
+    settings->SetImgFormat(2);
+    ASSERT_TRUE(openCurrent(true));
+    requests.clear();
+    answerDialogs(QStringLiteral("/must/not/be/asked"));
+    central()->OnActionRecord(cameraId, true, true, false);
+    EXPECT_TRUE(requests.isEmpty()) << "a capture asks for no file";
+    ASSERT_TRUE(task()->IsSavingImages());
+    EXPECT_TRUE(toolBar()->IsRecordState());
+    const QString folder = outputFolder + QLatin1Char('/') + task()->GetCameraFolderName();
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return QDir(folder).entryList(QDir::Files).size() >= 2; }, 10000));
+
+    central()->OnActionRecord(cameraId, true, true, false);
+    EXPECT_FALSE(task()->IsSavingImages());
+    EXPECT_FALSE(toolBar()->IsRecordState());
+    ASSERT_EQ(hints().size(), 1);
+    EXPECT_EQ(hints()[0].text, QStringLiteral("Picture saved."));
+    EXPECT_EQ(hints()[0].detail, folder) << "the hint opens the camera's folder";
+}
+
+TEST_F(SaveCentralWindowTest, CaptureStoppedBeforeAnyPictureSaysSo)
+{
+    settings->SetSaveMode(1);
+    ASSERT_TRUE(openWithoutFrames());
+    central()->OnActionRecord(cameraId, true, true, false);
+    ASSERT_TRUE(task()->IsSavingImages());
+    central()->OnActionRecord(cameraId, true, true, false);
+    EXPECT_FALSE(task()->IsSavingImages());
+    EXPECT_TRUE(hints().isEmpty());
+    ASSERT_EQ(boxes().size(), 1);
+    EXPECT_TRUE(mentions(boxes()[0], QStringLiteral("No picture saved.")));
+    EXPECT_TRUE(mentions(boxes()[0], QFunction::GetErrorCodeText(CAMERA_NO_FRAME_DATA)));
+}
+
+TEST_F(SaveCentralWindowTest, CaptureThatReachesItsCountEndsWithTheHint)
+{
+    settings->SetSaveMode(1);
+    settings->SetImgFormat(2);
+    settings->SetImgSaveFixedFrames(true);
+    settings->SetImgSaveFixedFramesNum(2);
+    ASSERT_TRUE(openCurrent(true));
+    central()->OnActionRecord(cameraId, true, true, false);
+    ASSERT_TRUE(toolBar()->IsRecordState());
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return !toolBar()->IsRecordState(); }, 10000))
+        << "the engine's report of the finished capture did not reach the window";
+    const QString folder = outputFolder + QLatin1Char('/') + task()->GetCameraFolderName();
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 2);
+    EXPECT_TRUE(boxes().isEmpty());
+    ASSERT_EQ(hints().size(), 1);
+    EXPECT_EQ(hints()[0].text, QStringLiteral("Picture saved."));
+    EXPECT_EQ(hints()[0].detail, folder);
+}
+
+TEST_F(SaveCentralWindowTest, CaptureStoppedByTheEngineReportsTheWriteFailure)
+{
+    settings->SetSaveMode(1);
+    settings->SetImgFormat(2);
+    ASSERT_TRUE(openWithSpaceProbe());
+    central()->OnActionRecord(cameraId, true, true, false);
+    ASSERT_TRUE(task()->IsSavingImages());
+    const QString folder = outputFolder + QLatin1Char('/') + task()->GetCameraFolderName();
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return QDir(folder).entryList(QDir::Files).size() >= 1; }, 10000));
+    freeSpace = 1000;
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return !toolBar()->IsRecordState(); }, 10000));
+    EXPECT_FALSE(task()->IsSavingImages());
+    EXPECT_TRUE(hints().isEmpty());
+    ASSERT_EQ(boxes().size(), 1);
+    EXPECT_EQ(boxes()[0].text, QFunction::GetErrorText(CAMERA_DISK_FULL));
+}
+
+// ---- GenICam XML -----------------------------------------------------------------------------------
+
+TEST_F(SaveCentralWindowTest, GenICamXmlSavedWhereTheUserChose)
+{
+    ASSERT_TRUE(openCurrent(false));
+    const QString model = QCameraTaskList::GetInstance()->GetCamera(cameraId)->GetModelName();
+    const QString path = QDir::homePath() + QStringLiteral("/xml/camera.xml");
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    answerDialogs(path);
+    central()->OnActionSaveGenICamXml();
+    ASSERT_EQ(requests.size(), 1);
+    EXPECT_EQ(requests[0].caption, QStringLiteral("Save GenICam XML"));
+    EXPECT_EQ(requests[0].filter, QStringLiteral("File (*.xml)"));
+    EXPECT_EQ(requests[0].startPath, outputFolder + QLatin1Char('/') + model + QStringLiteral(".xml"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QDomDocument document;
+    ASSERT_TRUE(document.setContent(&file));
+    EXPECT_EQ(document.documentElement().tagName(), QStringLiteral("RegisterDescription"));
+    ASSERT_EQ(hints().size(), 1);
+    EXPECT_EQ(hints()[0].text, QStringLiteral("File saved."));
+    EXPECT_EQ(hints()[0].detail, QStringLiteral("/select,") + path);
+
+    // The next save starts where this one went; a cancelled one shows nothing.
+    responder->clear();
+    answerDialogs(QString());
+    central()->OnActionSaveGenICamXml();
+    ASSERT_EQ(requests.size(), 2);
+    EXPECT_EQ(requests[1].startPath, QFileInfo(path).absolutePath() + QLatin1Char('/') + model + QStringLiteral(".xml"));
+    EXPECT_EQ(responder->count(), 0);
+}
+
+TEST_F(SaveCentralWindowTest, GenICamXmlThatCannotBeWrittenIsReported)
+{
+    ASSERT_TRUE(openCurrent(false));
+    answerDialogs(QDir::homePath() + QStringLiteral("/no/such/folder/camera.xml"));
+    central()->OnActionSaveGenICamXml();
+    EXPECT_TRUE(hints().isEmpty());
+    ASSERT_EQ(boxes().size(), 1);
+    EXPECT_EQ(boxes()[0].text, QStringLiteral("Failed to save the file."));
+}
+
+}  // namespace

@@ -1,0 +1,20 @@
+# Camera operations, the action dispatcher and the cross lines of the central window.
+dorv_add_gtest(shell_camera_cross_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/CrossLineTest.cpp
+  LIBS dorv_shell)
+dorv_add_gtest(shell_camera_operations_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/CameraOperationsTest.cpp ${CMAKE_CURRENT_LIST_DIR}/CameraShellFixture.h
+  LIBS dorv_shell Qt5::Test
+  THREADED)
+dorv_add_gtest(shell_camera_loss_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/CameraLossTest.cpp ${CMAKE_CURRENT_LIST_DIR}/CameraShellFixture.h
+  LIBS dorv_shell
+  THREADED)
+dorv_add_gtest(shell_camera_actions_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/ActionsDispatcherTest.cpp ${CMAKE_CURRENT_LIST_DIR}/CameraShellFixture.h
+  LIBS dorv_shell Qt5::Test
+  THREADED)
+dorv_add_gtest(shell_camera_cross_window_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/CrossLinesWindowTest.cpp ${CMAKE_CURRENT_LIST_DIR}/CameraShellFixture.h
+  LIBS dorv_shell
+  THREADED)

@@ -17,9 +17,11 @@
 #include "QEmbededdedImgInfoWidget.h"
 #include "QFeaturesWidget.h"
 #include "QLocalCfg.h"
+#include "QMessageLogMngWidget.h"
 #include "QRenderWidget.h"
 #include "QZelToolBar.h"
 #include "ZELCollectionWidget.h"
+#include "ZELCrossDialog.h"
 #include "ZELCrossHelperWidget.h"
 #include "ZELDragTreeWidget.h"
 #include "ZELInterface.h"
@@ -37,16 +39,6 @@
 
 #include <new>
 
-// The message log and the cross lines come with their own sources; until they are part of the
-// build the Log dock shows an empty page and there are no cross-line windows.
-#if __has_include("QMessageLogMngWidget.h")
-#include "QMessageLogMngWidget.h"
-#define DORV_SHELL_HAS_MESSAGE_LOG 1
-#endif
-#if __has_include("ZELCrossDialog.h")
-#include "ZELCrossDialog.h"
-#define DORV_SHELL_HAS_CROSS_LINES 1
-#endif
 
 namespace {
 constexpr int kKindGigECamera = 5;
@@ -178,12 +170,7 @@ bool QZelCentralWindow::InitUI()
         m_toolBar->hide();
         m_devList = new QDevListWidget;
         m_devListToolBar = new QDevListToolBar;
-#ifdef DORV_SHELL_HAS_MESSAGE_LOG
         m_messageLog = new QMessageLogMngWidget(nullptr);
-        m_logPage = m_messageLog;
-#else
-        m_logPage = new QWidget;
-#endif
         m_renderGrid = new ZELMultiRenderWidget(this);
         m_collection = new ZELCollectionWidget;
         m_embeddedInfo = new QEmbededdedImgInfoWidget;
@@ -194,7 +181,7 @@ bool QZelCentralWindow::InitUI()
     QWidget* sharedPanel = COMMONINTERFACE::getFeatureTreeWidget(-1);
     m_deviceDock = MakeDock("Device", m_devList, Qt::LeftDockWidgetArea);
     m_featuresDock = MakeDock("Features", sharedPanel, Qt::LeftDockWidgetArea);
-    m_logDock = MakeDock("Log", m_logPage, Qt::LeftDockWidgetArea);
+    m_logDock = MakeDock("Log", m_messageLog, Qt::LeftDockWidgetArea);
     m_embeddedDock = MakeDock("EmbeddedInformation", m_embeddedInfo, Qt::RightDockWidgetArea);
     m_statusDock = MakeDock("Status", m_collection, Qt::LeftDockWidgetArea);
     if (!m_deviceDock || !m_featuresDock || !m_logDock || !m_embeddedDock || !m_statusDock)
@@ -204,14 +191,12 @@ bool QZelCentralWindow::InitUI()
     if (!m_loadingDialog || !m_stopTimer)
         return false;
 
-#ifdef DORV_SHELL_HAS_CROSS_LINES
     m_horCrossLine = new (std::nothrow) ZELCrossDialog(m_renderGrid);
     m_verCrossLine = new (std::nothrow) ZELCrossDialog(m_renderGrid);
     if (!m_horCrossLine || !m_verCrossLine)
         return false;
     m_horCrossLine->hide();
     m_verCrossLine->hide();
-#endif
     m_crossHelper = new (std::nothrow) ZELCrossHelperWidget(m_renderGrid);
     if (!m_crossHelper)
         return false;
@@ -407,7 +392,7 @@ void QZelCentralWindow::SetObjectNames()
     } names[] = {
         {m_toolBar, "ZELToolBar"},
         {m_devList, "ZELDeviceTreeWidget"},
-        {m_logPage, "ZELMessageLogWidget"},
+        {m_messageLog, "ZELMessageLogWidget"},
         {m_renderGrid, "ZELMultiRenderWidget"},
         {m_collection, "ZELStatusCollectWidget"},
         {m_embeddedInfo, "ZELEmbeddededImgInfoWidget"},
@@ -416,12 +401,10 @@ void QZelCentralWindow::SetObjectNames()
         if (n.object)
             n.object->setObjectName(QLatin1String(n.name));
     }
-#ifdef DORV_SHELL_HAS_CROSS_LINES
     if (m_horCrossLine)
         m_horCrossLine->setObjectName(QStringLiteral("ZELHorCrossLine"));
     if (m_verCrossLine)
         m_verCrossLine->setObjectName(QStringLiteral("ZELVerCrossLine"));
-#endif
     if (m_crossHelper)
         m_crossHelper->setObjectName(QStringLiteral("ZELCrossHelperEditor"));
 }
@@ -711,10 +694,8 @@ void QZelCentralWindow::CloseAllCameras(const QList<int>& keep)
 bool QZelCentralWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_renderGrid && event->type() == QEvent::Resize) {
-#ifdef DORV_SHELL_HAS_CROSS_LINES
         if (m_verCrossLine && m_verCrossLine->isVisible())
             OnSetCrossLineStyle();
-#endif
         PlaceCrossHelperEditor();
     }
     return QMainWindow::eventFilter(watched, event);

@@ -223,7 +223,6 @@ private:
     QPointer<ZELActionCommandWidget> m_actionCommand;
     QTranslator* m_translators[3] = {nullptr, nullptr, nullptr};
     QTimer* m_stopTimer = nullptr;  // no parent: deleted by Release
-    QWidget* m_logPage = nullptr;   // content of the Log dock
     bool m_initDone = false;        // Init succeeded
     bool m_releasing = false;       // Release has begun: dock changes are no longer stored
     JUXCustomDockWidget* MakeDock(const char* objectName, QWidget* content, Qt::DockWidgetAreas allowed);

@@ -15,6 +15,7 @@
 #include "ClientSeams.h"
 #include "COMMONINTERFACE.h"
 #include "CFeatureAccessor.h"
+#include "CFirewallHelper.h"
 #include "JUXCustomTestResponder.h"
 #include "QCameraBasicTask.h"
 #include "QCameraTask.h"
@@ -72,6 +73,9 @@ protected:
         COMMONINTERFACE::setRenderLayout(0);
         COMMONINTERFACE::setProjectFilePath(QString());
         RemoveClientSeams();
+        // Hooks a test may have left behind when it stopped early.
+        ZELInterface::setFileDialogHook(nullptr);
+        CFirewallHelper::SetServiceProbe(nullptr);
         CFeatureAccessor::DestroyInstance();
         QFunction::ReleaseInstance();
         QLocalCfg::ReleaseInstance();

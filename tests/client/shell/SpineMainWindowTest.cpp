@@ -297,6 +297,51 @@ TEST_F(SpineMainWindowTest, ViewMenuOffersTheDocks)
     EXPECT_EQ(responder->count(), 0);
 }
 
+TEST_F(SpineMainWindowTest, SavedAndOpenedProjectsGoToTheTopAndPushTheOldestOut)
+{
+    const QStringList older = {QStringLiteral("/p/1.yvcfg"), QStringLiteral("/p/2.yvcfg"), QStringLiteral("/p/3.yvcfg"),
+                               QStringLiteral("/p/4.yvcfg"), QStringLiteral("/p/5.yvcfg")};
+    writeRecentFile((older.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8());
+    ASSERT_TRUE(buildMainWindow());
+    const StructDeviceInfo gige = firstDevice(TransportGigE);
+    ASSERT_TRUE(central()->OnOpenCamera(gige.deviceId, false));
+    mainWindow()->UpdateMenuBarActions(kKindGigECamera, gige.deviceId);
+
+    // "Save As" of a sixth project: it comes first, the oldest goes, in the menu and the file.
+    QString answer;
+    ZELInterface::setFileDialogHook([&](const ZELInterface::FileDialogRequest&, QString*) { return answer; });
+    const QString first = tempPath(QStringLiteral("first.yvcfg"));
+    answer = first;
+    responder->clear();
+    mainWindow()->OnMenuActionTriggered(action(ActionId::SaveProjectAs));
+    ASSERT_TRUE(QFileInfo::exists(first));
+    EXPECT_EQ(responder->last().kind, JUXCustomBoxRecord::SaveDoneHint);
+    const QStringList afterSave = {first, older[0], older[1], older[2], older[3]};
+    EXPECT_EQ(mainWindow()->RecentFiles(), afterSave);
+    EXPECT_EQ(recentMenuTexts(), afterSave);
+    EXPECT_EQ(readRecentFile(), afterSave.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+    EXPECT_EQ(COMMONINTERFACE::getProjectFilePath(), first);
+    EXPECT_TRUE(mainWindow()->RecentAction(first)->isChecked());
+    EXPECT_TRUE(enabled(ActionId::SaveProjectAs));
+
+    const QString second = tempPath(QStringLiteral("second.yvcfg"));
+    answer = second;
+    mainWindow()->OnMenuActionTriggered(action(ActionId::SaveProjectAs));
+    ZELInterface::setFileDialogHook(nullptr);
+    ASSERT_TRUE(QFileInfo::exists(second));
+    EXPECT_EQ(mainWindow()->RecentFiles().mid(0, 2), QStringList({second, first}));
+    EXPECT_FALSE(mainWindow()->RecentAction(first)->isChecked());
+
+    // Opening a listed project moves its entry to the top and checks it.
+    ASSERT_TRUE(mainWindow()->OpenProject(first));
+    EXPECT_EQ(COMMONINTERFACE::getProjectFilePath(), first);
+    EXPECT_EQ(mainWindow()->RecentFiles().mid(0, 2), QStringList({first, second}));
+    EXPECT_EQ(recentMenuTexts().mid(0, 2), QStringList({first, second}));
+    EXPECT_TRUE(mainWindow()->RecentAction(first)->isChecked());
+    EXPECT_FALSE(mainWindow()->RecentAction(second)->isChecked());
+    EXPECT_EQ(mainWindow()->RecentFiles().size(), QZelMainWindow::kMaxRecentFiles);
+}
+
 TEST_F(SpineMainWindowTest, FirewallWarningOnlyWhenAFirewallIsActive)
 {
     ASSERT_TRUE(buildMainWindow());

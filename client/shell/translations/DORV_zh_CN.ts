@@ -360,7 +360,7 @@ in use.</source>
         <translation>加载属性失败。</translation>
     </message>
     <message>
-        <source>Node '%1':failed to save value '%2'. %3</source>
+        <source>Node &apos;%1&apos;:failed to save value &apos;%2&apos;. %3</source>
         <translation>节点“%1”：保存值“%2”失败。%3</translation>
     </message>
     <message>
@@ -370,7 +370,7 @@ camera later.</source>
 重新连接相机。</translation>
     </message>
     <message>
-        <source>Node '%1': Failed to execute Node. %2</source>
+        <source>Node &apos;%1&apos;: Failed to execute Node. %2</source>
         <translation>节点“%1”：执行节点失败。%2</translation>
     </message>
     <message>
@@ -1550,7 +1550,7 @@ camera later.</source>
         <translation>按时间抓拍</translation>
     </message>
     <message>
-        <source>The saving path in Recording tab doesn't exist. Please reselect saving path.</source>
+        <source>The saving path in Recording tab doesn&apos;t exist. Please reselect saving path.</source>
         <translation>录像页中的保存路径不存在。请重新选择保存路径。</translation>
     </message>
 </context>
@@ -1762,7 +1762,7 @@ camera later.</source>
     </message>
     <message>
         <source>User Manual of DORV Control Client.chm</source>
-        <translation type="unfinished" />
+        <translation type="unfinished"></translation>
     </message>
     <message>
         <source>Failed to open the Option window.</source>
@@ -1849,7 +1849,7 @@ Configurator.</source>
         <translation>%1 已停止采集。</translation>
     </message>
     <message>
-        <source>"%1" is offline.</source>
+        <source>&quot;%1&quot; is offline.</source>
         <translation>“%1”已离线。</translation>
     </message>
     <message>
@@ -2148,7 +2148,7 @@ Configurator.</source>
         <translation>该工程文件已打开。</translation>
     </message>
     <message>
-        <source>Invalid file or the file doesn't exist.</source>
+        <source>Invalid file or the file doesn&apos;t exist.</source>
         <translation>文件无效或文件不存在。</translation>
     </message>
     <message>
@@ -2156,7 +2156,7 @@ Configurator.</source>
         <translation>未找到与工程文件匹配的设备。</translation>
     </message>
     <message>
-        <source>Can't find the following matching device:</source>
+        <source>Can&apos;t find the following matching device:</source>
         <translation>找不到以下匹配的设备：</translation>
     </message>
     <message>

@@ -342,6 +342,34 @@ TEST_F(SpineMainWindowTest, SavedAndOpenedProjectsGoToTheTopAndPushTheOldestOut)
     EXPECT_EQ(mainWindow()->RecentFiles().size(), QZelMainWindow::kMaxRecentFiles);
 }
 
+TEST_F(SpineMainWindowTest, FailedSaveKeepsTheEarlierProjectAndForgetsThePath)
+{
+    const QString project = makeFile(QStringLiteral("kept.yvcfg"), "earlier project");
+    writeRecentFile((project + "\r\n").toUtf8());
+    ASSERT_TRUE(buildMainWindow());
+    const StructDeviceInfo gige = firstDevice(TransportGigE);
+    ASSERT_TRUE(central()->OnOpenCamera(gige.deviceId, false));
+    COMMONINTERFACE::setProjectFilePath(project);
+    mainWindow()->RecentAction(project)->setChecked(true);
+    mainWindow()->UpdateMenuBarActions(kKindGigECamera, gige.deviceId);
+    ASSERT_TRUE(enabled(ActionId::SaveProject));
+
+    // Every feature read fails while the camera's features are written out.
+    for (int i = 0; i < 500; ++i)
+        WOXSIM_FailNextCall("WOX_CC_GetFloatValue", 0x80000003u);
+    responder->clear();
+    action(ActionId::SaveProject)->trigger();
+    WOXSIM_Reset();
+    ASSERT_GE(responder->count(), 1);
+    EXPECT_EQ(responder->last().text, QStringLiteral("Saving the project file failed."));
+    QFile file(project);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("earlier project"));
+    EXPECT_TRUE(COMMONINTERFACE::getProjectFilePath().isEmpty());
+    EXPECT_FALSE(mainWindow()->RecentAction(project)->isChecked());
+    EXPECT_EQ(mainWindow()->RecentFiles(), QStringList{project});
+}
+
 TEST_F(SpineMainWindowTest, FirewallWarningOnlyWhenAFirewallIsActive)
 {
     ASSERT_TRUE(buildMainWindow());

@@ -5,13 +5,13 @@
 #include "QCameraTaskList.h"
 #include "QFunction.h"
 #include "QLocalCfg.h"
+#include "ToolLauncher.h"
 #include "WOXCameraControl.h"
 #include "ZELInterface.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLocalSocket>
 #include <QSocketNotifier>
 
 #include <csignal>
@@ -80,34 +80,24 @@ bool CountProcessesByName(const QString& name)
     return count == 1;
 }
 
-const QList<SiblingTool>& SiblingTools()
+const QList<ToolLauncher::Tool>& SiblingTools()
 {
-    static const QList<SiblingTool> tools = {
-        {"ZELIpConfigurator"},
-        {"Firmware_Updator"},
-        {"Import_Export_Features"},
-        {"ZEL_SystemInfo"},
-    };
+    static const QList<ToolLauncher::Tool> tools = {ToolLauncher::IpConfigurator, ToolLauncher::FirmwareUpdater,
+                                                    ToolLauncher::ImportExportTool, ToolLauncher::SystemInfo};
     return tools;
 }
 
 QStringList CloseToolWindows(int timeoutMs)
 {
     QStringList asked;
-    for (const SiblingTool& tool : SiblingTools()) {
-        QLocalSocket socket;
-        socket.connectToServer(QLatin1String(tool.instanceName));
-        if (!socket.waitForConnected(timeoutMs))
+    for (ToolLauncher::Tool tool : SiblingTools()) {
+        // The tool's own close handling runs; a tool that goes away stops answering.
+        if (!ToolLauncher::requestClose(tool, timeoutMs))
             continue;  // the tool is not running
-        socket.write("close\n");
-        socket.flush();
-        socket.waitForBytesWritten(timeoutMs);
-        asked.append(QLatin1String(tool.instanceName));
-        // The tool's own close handling runs; a tool that goes away ends the connection.
-        if (socket.state() != QLocalSocket::UnconnectedState && !socket.waitForDisconnected(timeoutMs)) {
-            EVLOG_AT(EVLOG_INFO, "ZEL", "CloseSiblingTools", "%s still running after close", tool.instanceName);
-            socket.abort();
-        }
+        const QString name = ToolLauncher::serverName(tool);
+        asked.append(name);
+        if (!ToolLauncher::waitUntilGone(tool, timeoutMs))
+            EVLOG_AT(EVLOG_INFO, "ZEL", "CloseSiblingTools", "%s still running after close", qUtf8Printable(name));
     }
     return asked;
 }

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "ToolLauncher.h"
+
 #include <functional>
 
 namespace clientstartup {
@@ -26,15 +28,12 @@ QList<QByteArray> ArgumentBytes(int argc, char** argv);
 // True when exactly one running process has an executable with this base name.
 bool CountProcessesByName(const QString& name);
 
-// A tool program the client closes at exit: its single-instance name.
-struct SiblingTool {
-    const char* instanceName;
-};
-// IP configurator, firmware updater, feature import/export tool, system information tool.
-const QList<SiblingTool>& SiblingTools();
+// The tool programs the client closes at exit, in this order: IP configurator, firmware
+// updater, feature import/export tool, system information tool.
+const QList<ToolLauncher::Tool>& SiblingTools();
 
 // Asks each running tool to close ("close" on its single-instance socket) and waits, at
-// most `timeoutMs` per tool, until it has gone; returns the instance names that were asked.
+// most `timeoutMs` per tool, until it has gone; returns the socket names that were asked.
 QStringList CloseToolWindows(int timeoutMs);
 
 // At exit: when this is the only running copy of the client, its tools are closed.

@@ -3,6 +3,7 @@
 // single-instance sockets, and the termination signals.
 #include "ClientStartup.h"
 #include "CrashDumpWriter.h"
+#include "ToolLauncher.h"
 #include "TestEnvironment.h"
 
 #include <QCoreApplication>
@@ -157,29 +158,33 @@ TEST_F(SpineStartupTest, ExactlyOneRunningCopyCounts)
 
 TEST_F(SpineStartupTest, RunningToolsAreAskedToCloseAndAwaited)
 {
-    // A tool that ends when asked to close, as the tools' start-up code does.
-    std::promise<void> listening;
-    std::atomic<bool> closeReceived{false};
-    std::unique_ptr<QThread> tool(QThread::create([&] {
-        QLocalServer server;
-        QLocalServer::removeServer(QStringLiteral("Firmware_Updator"));
-        const bool ok = server.listen(QStringLiteral("Firmware_Updator"));
-        listening.set_value();
-        if (!ok || !server.waitForNewConnection(10000))
-            return;
-        QLocalSocket* socket = server.nextPendingConnection();
-        while (socket->bytesAvailable() == 0 && socket->waitForReadyRead(10000)) {
-        }
-        closeReceived = socket->readLine().trimmed() == "close";
-        socket->disconnectFromServer();
-        delete socket;
-    }));
-    tool->start();
-    listening.get_future().wait();
-    const QStringList asked = clientstartup::CloseToolWindows(5000);
-    tool->wait();
-    EXPECT_EQ(asked, QStringList{QStringLiteral("Firmware_Updator")});
-    EXPECT_TRUE(closeReceived);
+    // A camera tool listens under its plain name, a host tool under its name and the user id.
+    for (ToolLauncher::Tool running : {ToolLauncher::FirmwareUpdater, ToolLauncher::SystemInfo}) {
+        const QString name = ToolLauncher::serverName(running);
+        // A tool that ends when asked to close, as the tools' start-up code does.
+        std::promise<void> listening;
+        std::atomic<bool> closeReceived{false};
+        std::unique_ptr<QThread> tool(QThread::create([&] {
+            QLocalServer server;
+            QLocalServer::removeServer(name);
+            const bool ok = server.listen(name);
+            listening.set_value();
+            if (!ok || !server.waitForNewConnection(10000))
+                return;
+            QLocalSocket* socket = server.nextPendingConnection();
+            while (socket->bytesAvailable() == 0 && socket->waitForReadyRead(10000)) {
+            }
+            closeReceived = socket->readLine().trimmed() == "close";
+            socket->disconnectFromServer();
+            delete socket;
+        }));
+        tool->start();
+        listening.get_future().wait();
+        const QStringList asked = clientstartup::CloseToolWindows(5000);
+        tool->wait();
+        EXPECT_EQ(asked, QStringList{name});
+        EXPECT_TRUE(closeReceived) << qPrintable(name);
+    }
 }
 
 TEST_F(SpineStartupTest, TerminationSignalRunsTheOrderlyEnd)

@@ -89,6 +89,8 @@ public:
     int GetState() const { return m_state.load(); }
     bool IsConnected() const { return GetState() != CAMERA_STATE_CLOSED; }
     bool IsGrabbing() const { return GetState() == CAMERA_STATE_GRABBING; }
+    // The camera was lost during this connection (its loss has been reported).
+    bool IsDeviceLost() const { return m_lostReported.load(); }
     bool HasFrame() const { return m_hasFrame.load(); }
     bool IsChunkModeActive() const { return m_chunkCapable.load(); }
     bool IsFeatureLocked() const { return false; }

@@ -716,6 +716,15 @@ void QZelCentralWindow::keyPressEvent(QKeyEvent* event)
 void QZelCentralWindow::Release()
 {
     m_releasing = true;
+    // A camera still open when the window goes (closeEvent did not run) must not report its
+    // loss to a freed window.
+    if (QCameraTaskList* list = QCameraTaskList::GetInstance()) {
+        for (int i = 0; i < list->GetCount(); ++i) {
+            QCameraBasicTask* entry = list->GetCameraAt(i);
+            if (QCameraTask* task = entry ? entry->GetCameraTask() : nullptr)
+                task->SetDeviceLostCallBack(nullptr, nullptr);
+        }
+    }
     if (m_featuresDock && m_featuresDock->widget()) {
         // The dock must not delete a panel of the shared map.
         QWidget* panel = m_featuresDock->widget();

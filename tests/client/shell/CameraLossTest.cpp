@@ -99,6 +99,27 @@ TEST_F(CameraLossTest, ClosedCameraNoLongerReportsItsLoss)
     EXPECT_EQ(logLine(QStringLiteral("\"%1\" is offline.").arg(name)), nullptr);
 }
 
+TEST_F(CameraLossTest, CameraStillOpenWhenTheWindowGoesReportsItsLossToNobody)
+{
+    ASSERT_TRUE(buildCentralWindow());
+    const StructDeviceInfo gige = firstDevice(TransportGigE);
+    const int id = gige.deviceId;
+    ASSERT_TRUE(openThroughWindow(id, true));
+    central()->OnStartGrabbing(id);
+    QCameraTask* task = QCameraTaskList::GetInstance()->GetCamera(id)->GetCameraTask();
+    ASSERT_TRUE(task->IsGrabbing());
+    // The window goes without its close event; the camera stays open and grabbing.
+    destroyWindows();
+    ASSERT_TRUE(task->IsGrabbing());
+
+    // The engine stops the camera's threads, then reports the loss: never to the freed window
+    // (AddressSanitizer would report it). Clearing the callback waits for a report in flight.
+    ASSERT_EQ(WOXSIM_PullCable(serialOf(gige).constData()), 0);
+    EXPECT_TRUE(dorvtest::waitUntil([&] { return task->IsDeviceLost(); }));
+    task->SetDeviceLostCallBack(nullptr, nullptr);
+    QCoreApplication::processEvents();
+}
+
 TEST_F(CameraLossTest, PacketLossPromptIsShownOnceAtATime)
 {
     ASSERT_TRUE(buildCentralWindow());

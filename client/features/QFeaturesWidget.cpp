@@ -101,10 +101,11 @@ bool QFeaturesWidget::Build()
     labelFont.setPixelSize(13);
     m_userLevelLabel->setFont(labelFont);
     m_userLevelCombo = new JUXCustomPropertyComboBox(this);
-    m_userLevelCombo->setFixedWidth(80);
     m_userLevelCombo->addItem(QStringLiteral("Guru"), 0);
     m_userLevelCombo->addItem(QStringLiteral("Expert"), 1);
     m_userLevelCombo->addItem(QStringLiteral("Beginner"), 2);
+    // 80 pixels, or what the longest level needs with this system's fonts.
+    m_userLevelCombo->setFixedWidth(qMax(80, m_userLevelCombo->sizeHint().width()));
     if (QLocalCfg* settings = QLocalCfg::GetInstance())
         m_userLevelCombo->setCurrentIndex(m_userLevelCombo->findData(settings->GetUserLevel()));
     m_refreshButton = new JUXCustomPushButton(this);

@@ -174,7 +174,8 @@ int ToolStartup::run(int argc, char** argv, const ToolConstants& constants,
     ToolStartup startup(constants);
     startup.applyLanguage(QCoreApplication::arguments());
     if (constants.cameraTool)
-        installCrashDumpHandler(constants.dumpFolder, constants.dumpFilePattern);
+        crashdump::install(ZELInterface::userDataPath() + constants.dumpFolder, constants.dumpFilePattern,
+                           constants.programName);
     QApplication::setWindowIcon(QIcon(constants.iconResource));
 
     int exitCode = 0;

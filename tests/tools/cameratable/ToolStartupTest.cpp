@@ -134,7 +134,7 @@ TEST_F(ToolStartupTest, CrashWritesADumpIntoAFolderCreatedForIt)
     ASSERT_FALSE(QDir(ZELInterface::userDataPath() + QStringLiteral("/Dump")).exists());
     EXPECT_EXIT(
         {
-            installCrashDumpHandler(QStringLiteral("/Dump/Test_Tool_Dump"), QStringLiteral("%1/Test_Tool_%2.DMP"));
+            crashdump::install(folder, QStringLiteral("%1/Test_Tool_%2.DMP"), QStringLiteral("Test_Tool"));
             std::raise(SIGSEGV);
         },
         ::testing::ExitedWithCode(128 + SIGSEGV), "");
@@ -143,7 +143,7 @@ TEST_F(ToolStartupTest, CrashWritesADumpIntoAFolderCreatedForIt)
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^Test_Tool_\\d{14}\\.DMP$")).match(dumps[0]).hasMatch());
     QFile dump(folder + QLatin1Char('/') + dumps[0]);
     ASSERT_TRUE(dump.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(dump.readLine().startsWith("signal 11"));
+    EXPECT_TRUE(dump.readLine().startsWith("Test_Tool signal 11"));
 }
 
 }  // namespace

@@ -26,22 +26,10 @@ const char* const kLabelStyleB = "QLabel{color:#666666; font-size:14px; font-fam
 
 }  // namespace
 
-QBufferCfg::QBufferCfg(QWidget* parent) : QWidget(parent)
+QBufferCfg::QBufferCfg(QWidget* parent) : QOptionsPage(parent)
 {
     build();
     load();
-}
-
-bool QBufferCfg::Init()
-{
-    destroyChildren();
-    try {
-        build();
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    load();
-    return true;
 }
 
 void QBufferCfg::build()
@@ -93,13 +81,8 @@ void QBufferCfg::build()
     retranslate();
 }
 
-void QBufferCfg::destroyChildren()
+void QBufferCfg::forgetControls()
 {
-    const QObjectList children = this->children();
-    for (QObject* child : children) {
-        QPointer<QObject> guard(child);
-        delete guard.data();
-    }
     m_ui = Controls{};
 }
 

@@ -3,14 +3,14 @@
 // The page loads the stored values when it is built and stores them only when asked.
 #pragma once
 
-#include <QWidget>
+#include "QOptionsPage.h"
 
 class QLabel;
 class QVBoxLayout;
 class JUXCustomGroupBox;
 class JUXCustomSpinBox;
 
-class QBufferCfg : public QWidget
+class QBufferCfg : public QOptionsPage
 {
     Q_OBJECT
 
@@ -18,10 +18,6 @@ public:
     // Builds, lays out and loads; throws std::bad_alloc (after deleting what it built)
     // when a control cannot be created.
     explicit QBufferCfg(QWidget* parent = nullptr);
-
-    // Builds, lays out and loads again, dropping the current controls; false (and no
-    // controls) when a control cannot be created.
-    bool Init();
     // Copies the two spin boxes into the settings object.
     void SaveToCfg();
 
@@ -29,10 +25,10 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    void build();
-    void load();
+    void build() override;
+    void load() override;
     void retranslate();
-    void destroyChildren();
+    void forgetControls() override;
 
     struct Controls {
         JUXCustomGroupBox* streamGroup = nullptr;

@@ -20,22 +20,10 @@ constexpr int kLevelBeginner = 2;
 
 }  // namespace
 
-QGeneralCfgWidget::QGeneralCfgWidget(QWidget* parent) : QWidget(parent)
+QGeneralCfgWidget::QGeneralCfgWidget(QWidget* parent) : QOptionsPage(parent)
 {
     build();
     load();
-}
-
-bool QGeneralCfgWidget::Init()
-{
-    destroyChildren();
-    try {
-        build();
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    load();
-    return true;
 }
 
 void QGeneralCfgWidget::build()
@@ -72,13 +60,8 @@ void QGeneralCfgWidget::build()
     retranslate();
 }
 
-void QGeneralCfgWidget::destroyChildren()
+void QGeneralCfgWidget::forgetControls()
 {
-    const QObjectList children = this->children();
-    for (QObject* child : children) {
-        QPointer<QObject> guard(child);
-        delete guard.data();
-    }
     m_ui = Controls{};
 }
 

@@ -36,22 +36,10 @@ const char* const kLabelStyleB = "QLabel{color:#666666; font-size:14px; font-fam
 
 }  // namespace
 
-QNetworkCfg::QNetworkCfg(QWidget* parent) : QWidget(parent)
+QNetworkCfg::QNetworkCfg(QWidget* parent) : QOptionsPage(parent)
 {
     build();
     load();
-}
-
-bool QNetworkCfg::Init()
-{
-    destroyChildren();
-    try {
-        build();
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    load();
-    return true;
 }
 
 void QNetworkCfg::build()
@@ -106,13 +94,8 @@ void QNetworkCfg::build()
     retranslate();
 }
 
-void QNetworkCfg::destroyChildren()
+void QNetworkCfg::forgetControls()
 {
-    const QObjectList children = this->children();
-    for (QObject* child : children) {
-        QPointer<QObject> guard(child);
-        delete guard.data();
-    }
     m_ui = Controls{};
 }
 

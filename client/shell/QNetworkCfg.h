@@ -5,7 +5,7 @@
 // size "GevSCPSPacketSize". The bandwidth is never stored in the settings.
 #pragma once
 
-#include <QWidget>
+#include "QOptionsPage.h"
 
 class QGridLayout;
 class QLabel;
@@ -14,7 +14,7 @@ class QIntegerParamSetCtrl;
 class JUXCustomCheckBox;
 class JUXCustomGroupBox;
 
-class QNetworkCfg : public QWidget
+class QNetworkCfg : public QOptionsPage
 {
     Q_OBJECT
 
@@ -22,10 +22,6 @@ public:
     // Builds, lays out, wires and loads; throws std::bad_alloc (after deleting what it
     // built) when a control cannot be created or wired.
     explicit QNetworkCfg(QWidget* parent = nullptr);
-
-    // Builds, lays out, wires and loads again, dropping the current controls; false (and
-    // no controls) on failure.
-    bool Init();
 
     // The camera of the bandwidth control; with showBandwidth false the bandwidth block
     // stays hidden and nothing is read from the camera.
@@ -51,10 +47,10 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    void build();
-    void load();
+    void build() override;
+    void load() override;
     void retranslate();
-    void destroyChildren();
+    void forgetControls() override;
     enum class ReadResult { Done, NoCamera, Refused };
     ReadResult readInteger(const char* node, qulonglong* value, qulonglong* maximum);
 

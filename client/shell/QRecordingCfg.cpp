@@ -101,22 +101,10 @@ void enableAll(std::initializer_list<QWidget*> widgets, bool enabled)
 
 }  // namespace
 
-QRecordingCfg::QRecordingCfg(QWidget* parent) : QWidget(parent)
+QRecordingCfg::QRecordingCfg(QWidget* parent) : QOptionsPage(parent)
 {
     build();
     load();
-}
-
-bool QRecordingCfg::Init()
-{
-    destroyChildren();
-    try {
-        build();
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    load();
-    return true;
 }
 
 void QRecordingCfg::build()
@@ -156,13 +144,8 @@ QSize QRecordingCfg::minimumSizeHint() const
     return QSize(std::max(shown.width(), m_widestMode), shown.height());
 }
 
-void QRecordingCfg::destroyChildren()
+void QRecordingCfg::forgetControls()
 {
-    const QObjectList children = this->children();
-    for (QObject* child : children) {
-        QPointer<QObject> guard(child);
-        delete guard.data();
-    }
     m_ui = Controls{};
     m_widestMode = 0;
 }

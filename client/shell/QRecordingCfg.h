@@ -6,7 +6,7 @@
 // language it was built in.
 #pragma once
 
-#include <QWidget>
+#include "QOptionsPage.h"
 
 class QButtonGroup;
 class QFrame;
@@ -21,7 +21,7 @@ class JUXCustomLineEdit;
 class JUXCustomRadioButton;
 class JUXCustomSpinBox;
 
-class QRecordingCfg : public QWidget
+class QRecordingCfg : public QOptionsPage
 {
     Q_OBJECT
 
@@ -32,10 +32,6 @@ public:
     // Builds, lays out, wires and loads; throws std::bad_alloc (after deleting what it
     // built) when a control cannot be created or wired.
     explicit QRecordingCfg(QWidget* parent = nullptr);
-
-    // Builds, lays out, wires and loads again, dropping the current controls; false (and
-    // no controls) on failure.
-    bool Init();
     // Copies every control into the settings object, shown or hidden.
     void SaveToCfg();
     // True when the folder in the chooser exists; otherwise tells the user and returns false.
@@ -58,12 +54,12 @@ public slots:
     void OnCheckFixedTime(int nState);
 
 private:
-    void build();
+    void build() override;
     void createControls();
     void layOut();
     bool wire();
-    void load();
-    void destroyChildren();
+    void load() override;
+    void forgetControls() override;
     void showFrameRows(bool shown);
     void showTimeRows(bool shown);
     void showImageQualityRows(bool shown);

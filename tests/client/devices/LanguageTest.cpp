@@ -1,6 +1,7 @@
 // A language switch while the device tree, its caption bar and its dialogs are up
 // re-sets the texts they own.
 #include "DeviceTreeFixture.h"
+#include "StarTranslator.h"
 #include "JUXCustomCheckBox.h"
 #include "JUXCustomLabel.h"
 #include "JUXCustomPushButton.h"
@@ -15,21 +16,7 @@
 
 namespace {
 
-// Translates the listed source texts, whatever their context, to "<text>*".
-class StarTranslator : public QTranslator
-{
-public:
-    explicit StarTranslator(QStringList texts) : m_texts(std::move(texts)) {}
-    QString translate(const char*, const char* source, const char*, int) const override
-    {
-        const QString text = QString::fromUtf8(source);
-        return m_texts.contains(text) ? text + QLatin1Char('*') : QString();
-    }
-    bool isEmpty() const override { return false; }
-
-private:
-    QStringList m_texts;
-};
+using dorvtest::StarTranslator;
 
 class LanguageTest : public devtest::DeviceTreeTest
 {

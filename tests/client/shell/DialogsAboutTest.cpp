@@ -1,6 +1,7 @@
 // The About box: its texts, the build-date conversion, the SDK version text and a
 // language switch.
 #include "JUXCustomTestResponder.h"
+#include "StarTranslator.h"
 #include "QAboutDlg.h"
 #include "TestEnvironment.h"
 
@@ -14,20 +15,7 @@
 
 namespace {
 
-class StarTranslator : public QTranslator
-{
-public:
-    explicit StarTranslator(QStringList texts) : m_texts(std::move(texts)) {}
-    QString translate(const char*, const char* source, const char*, int) const override
-    {
-        const QString text = QString::fromUtf8(source);
-        return m_texts.contains(text) ? text + QLatin1Char('*') : QString();
-    }
-    bool isEmpty() const override { return false; }
-
-private:
-    QStringList m_texts;
-};
+using dorvtest::StarTranslator;
 
 using DialogsAboutTest = dorvtest::IsolatedTest;
 

@@ -2,6 +2,7 @@
 // group key 0 and group mask 0xFFFFFFFF, and answer through the simulated adapter), the
 // device tree's adapters, and the benchmark camera picker.
 #include "../devices/DeviceTreeFixture.h"
+#include "StarTranslator.h"
 
 #include "JUXCustomButtons.h"
 #include "JUXCustomContainers.h"
@@ -49,20 +50,7 @@ StructNetWork adapterAt(const char* ip, const char* mask, const char* name)
     return adapter;
 }
 
-class StarTranslator : public QTranslator
-{
-public:
-    explicit StarTranslator(QStringList texts) : m_texts(std::move(texts)) {}
-    QString translate(const char*, const char* source, const char*, int) const override
-    {
-        const QString text = QString::fromUtf8(source);
-        return m_texts.contains(text) ? text + QLatin1Char('*') : QString();
-    }
-    bool isEmpty() const override { return false; }
-
-private:
-    QStringList m_texts;
-};
+using dorvtest::StarTranslator;
 
 class DialogsActionCommandTest : public devtest::DeviceTreeTest
 {

@@ -2,6 +2,7 @@
 // camera's feature panel for the entries, the library's file dialog seam for the paths and
 // the control kit's test responder for the progress window and the result boxes.
 #include "FeatureCameraFixture.h"
+#include "StarTranslator.h"
 
 #include "JUXCustomComboBoxes.h"
 #include "JUXCustomPushButton.h"
@@ -26,20 +27,7 @@
 
 namespace {
 
-class StarTranslator : public QTranslator
-{
-public:
-    explicit StarTranslator(QStringList texts) : m_texts(std::move(texts)) {}
-    QString translate(const char*, const char* source, const char*, int) const override
-    {
-        const QString text = QString::fromUtf8(source);
-        return m_texts.contains(text) ? text + QLatin1Char('*') : QString();
-    }
-    bool isEmpty() const override { return false; }
-
-private:
-    QStringList m_texts;
-};
+using dorvtest::StarTranslator;
 
 QByteArray pattern(int size, int seed)
 {

@@ -2,6 +2,7 @@
 // at most 50 kept with at most 50 entry widgets ever made; sorting, copying and clearing
 // from an entry's menu; lines from another thread; a language switch.
 #include "JUXCustomComboBoxes.h"
+#include "StarTranslator.h"
 #include "QFunction.h"
 #include "QMessageLogMngWidget.h"
 #include "QMessageLogWidget.h"
@@ -20,21 +21,7 @@
 
 namespace {
 
-// Translates the listed source texts, whatever their context, to "<text>*".
-class StarTranslator : public QTranslator
-{
-public:
-    explicit StarTranslator(QStringList texts) : m_texts(std::move(texts)) {}
-    QString translate(const char*, const char* source, const char*, int) const override
-    {
-        const QString text = QString::fromUtf8(source);
-        return m_texts.contains(text) ? text + QLatin1Char('*') : QString();
-    }
-    bool isEmpty() const override { return false; }
-
-private:
-    QStringList m_texts;
-};
+using dorvtest::StarTranslator;
 
 int liveEntryWidgets()
 {

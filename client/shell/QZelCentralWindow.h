@@ -273,4 +273,6 @@ private:
     // ---- Cross lines (QZelCentralWindowCross.cpp) ---------------------------------------------
     // One cell on show, or a cell full screen.
     bool CrossLinesAllowed() const;
+    // Both lines and the configurator hidden, their tool-bar buttons back to "show".
+    void HideCrossLines();
 };

@@ -316,16 +316,7 @@ void QZelCentralWindow::ShowEmptySingleCell(int cameraId)
     QRenderWidget* shared = renderCellOf(-1);
     m_renderGrid->addRenderWidget(0, 0, shared);
     m_currentRenderWidget = shared;
-    if (m_toolBar) {
-        m_toolBar->SetCrossLineBtnState(false);
-        m_toolBar->SetCrossHelperBtnState(false);
-    }
-    if (m_crossHelper)
-        m_crossHelper->hide();
-    if (m_horCrossLine)
-        m_horCrossLine->hide();
-    if (m_verCrossLine)
-        m_verCrossLine->hide();
+    HideCrossLines();
 }
 
 // ---- Acquisition -------------------------------------------------------------------------------

@@ -119,8 +119,12 @@ void QZelCentralWindow::UpdateCrossLineButtons()
     }
     if (m_toolBar)
         m_toolBar->EnableCrossButtons(enabled);
-    if (enabled)
-        return;
+    if (!enabled)
+        HideCrossLines();
+}
+
+void QZelCentralWindow::HideCrossLines()
+{
     if (m_toolBar) {
         m_toolBar->SetCrossHelperBtnState(false);
         m_toolBar->SetCrossLineBtnState(false);

@@ -2,6 +2,7 @@
 
 #include "CameraInfoView.h"
 #include "JUXCustomCheckHeaderView.h"
+#include "JUXCustomMessageBox.h"
 #include "JUXCustomPushButton.h"
 #include "JUXCustomTableWidget.h"
 #include "QDevFinder.h"
@@ -372,4 +373,9 @@ void CameraToolWindow::onHeaderCheckStateChanged(int nColumn)
 void CameraToolWindow::onSortTableWidget(int nColumn, bool bAscending)
 {
     m_table->sortItems(nColumn, bAscending ? Qt::AscendingOrder : Qt::DescendingOrder);
+}
+
+void CameraToolWindow::showLimitMessage(const QString& title, const QString& text)
+{
+    JUXCustomMessageBox::simple(this, text, QString(), title, 0);
 }

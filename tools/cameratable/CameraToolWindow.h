@@ -69,7 +69,7 @@ protected:
     // The operation buttons after a check change, with the header's new state.
     virtual void updateOperationButtons(Qt::CheckState headerState) = 0;
     // The "Prompt" box of a refused check.
-    virtual void showLimitMessage(const QString& title, const QString& text) = 0;
+    void showLimitMessage(const QString& title, const QString& text);
     // A camera's row was removed: release its worker.
     virtual void releaseWorkerOf(long id);
 

@@ -114,11 +114,6 @@ void MainWidget::updateOperationButtons(Qt::CheckState headerState)
     m_exportBtn->setEnabled(enable);
 }
 
-void MainWidget::showLimitMessage(const QString& title, const QString& text)
-{
-    OnShowMsg(title, text, QString());
-}
-
 void MainWidget::OnShowMsg(QString strTitle, QString strContent, QString strDetail)
 {
     JUXCustomMessageBox::simple(this, strContent, strDetail, strTitle.isEmpty() ? QStringLiteral("DORV") : strTitle, 0);

@@ -42,7 +42,6 @@ public slots:
 
 protected:
     void updateOperationButtons(Qt::CheckState headerState) override;
-    void showLimitMessage(const QString& title, const QString& text) override;
     void releaseWorkerOf(long id) override;
     void closeEvent(QCloseEvent* event) override;
 

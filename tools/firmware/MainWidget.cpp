@@ -118,11 +118,6 @@ void MainWidget::updateOperationButtons(Qt::CheckState headerState)
     m_upgradeBtn->setEnabled(enable);
 }
 
-void MainWidget::showLimitMessage(const QString& title, const QString& text)
-{
-    OnShowMsg(title, text, QString());
-}
-
 void MainWidget::OnShowMsg(QString strTitle, QString strContent, QString strDetail)
 {
     JUXCustomMessageBox::simple(this, strContent, strDetail, strTitle.isEmpty() ? QStringLiteral("DORV") : strTitle, 0);

@@ -41,7 +41,6 @@ public slots:
 protected:
     void updateToolColumns(int row, const StructDeviceInfo& info) override;
     void updateOperationButtons(Qt::CheckState headerState) override;
-    void showLimitMessage(const QString& title, const QString& text) override;
     void releaseWorkerOf(long id) override;
     void closeEvent(QCloseEvent* event) override;
 

@@ -284,11 +284,6 @@ void MainWidget::updateOperationButtons(Qt::CheckState)
     m_batchBtn->setEnabled(AnyRowChecked());
 }
 
-void MainWidget::showLimitMessage(const QString& title, const QString& text)
-{
-    OnShowMsg(title, text);
-}
-
 void MainWidget::OnShowMsg(QString strTitle, QString strContent)
 {
     JUXCustomMessageBox::simple(this, strContent, QString(), strTitle, 0);

@@ -68,7 +68,6 @@ protected:
     QDevFinder* createFinder() override;
     void updateToolColumns(int row, const StructDeviceInfo& info) override;
     void updateOperationButtons(Qt::CheckState headerState) override;
-    void showLimitMessage(const QString& title, const QString& text) override;
     void changeEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 

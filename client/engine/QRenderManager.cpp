@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <pthread.h>
 #include <system_error>
 
 namespace {
@@ -520,6 +521,7 @@ void QRenderManager::UpdateDisplayRate()
 
 void QRenderManager::RenderThreadProc()
 {
+    pthread_setname_np(pthread_self(), "dorv-render");  // shown by top -H and the display benchmark
     m_displayClockValid = false;
     while (!m_renderStop.load()) {
         if (m_displayEnabled.load() && m_shown.load() && m_window.load() != 0) {
@@ -569,6 +571,7 @@ void QRenderManager::RenderThreadProc()
 
 void QRenderManager::RateThreadProc()
 {
+    pthread_setname_np(pthread_self(), "dorv-disprate");
     while (!m_rateStop.load()) {
         if (m_window.load() != 0 && m_frameReady.load()) {
             {
@@ -585,6 +588,7 @@ void QRenderManager::RateThreadProc()
 
 void QRenderManager::PortThreadProc()
 {
+    pthread_setname_np(pthread_self(), "dorv-port");
     while (!m_portStop.load()) {
         const uintptr_t window = m_portWindow.load();
         const uint32_t port = m_portId.load();

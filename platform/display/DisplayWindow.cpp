@@ -29,12 +29,13 @@ public:
     void readGeometry();
     // Takes the pending picture, if any, and puts the newest picture on screen.
     void present();
+    std::uint64_t presented() const { return m_presented; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QImage takeNewest();
+    QImage takeNewest();  // counts a picture not shown before
     void drawPicture(QPainter& painter, const QImage& picture, const QPoint& at) const;
     bool paint();
     void watchNativeWindow();
@@ -44,6 +45,7 @@ private:
     std::shared_ptr<DisplayTarget> m_target;
     QPointer<QWindow> m_nativeWindow;  // the native window whose exposes are watched
     bool m_redrawPosted = false;
+    std::uint64_t m_presented = 0;  // new pictures put on screen
 };
 
 namespace {
@@ -250,6 +252,7 @@ QImage DisplayWindowPainter::takeNewest()
         m_target->m_current.swap(m_target->m_pending);
         m_target->m_pending = QImage();
         m_target->m_shown.notify_all();
+        ++m_presented;
     }
     return m_target->m_current;  // shared, not copied
 }
@@ -333,6 +336,13 @@ std::shared_ptr<DisplayTarget> attachDisplayWindow(QWidget* widget)
     }
     reg.bind(std::uintptr_t(widget->winId()), painter->target());
     return painter->target();
+}
+
+std::uint64_t presentedPictures(const QWidget* widget)
+{
+    Registry& reg = registry();
+    const auto it = reg.painters.find(const_cast<QWidget*>(widget));
+    return it == reg.painters.end() ? 0 : it->second->presented();
 }
 
 std::shared_ptr<DisplayTarget> findDisplayTarget(std::uintptr_t window, int* status)

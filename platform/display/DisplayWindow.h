@@ -79,4 +79,8 @@ std::shared_ptr<DisplayTarget> findDisplayTarget(std::uintptr_t window, int* sta
 // StatusWindowPending.
 std::shared_ptr<DisplayTarget> attachDisplayWindow(QWidget* widget);
 
+// GUI thread: how many pictures the display window has put on screen (0 for a widget that is
+// no display window). For measurements of the display path.
+std::uint64_t presentedPictures(const QWidget* widget);
+
 }  // namespace dorvdisplay

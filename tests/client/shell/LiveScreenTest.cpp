@@ -5,11 +5,15 @@
 #include "CameraShellFixture.h"
 
 #include "ActionId.h"
+#include "JUXCustomRoundRectDialog.h"
 #include "QPrevStatusBar.h"
 #include "QPreviewWidget.h"
 #include "QSubPrevWidget.h"
 #include "ScreenTest.h"
 
+#include <QApplication>
+#include <QCursor>
+#include <QScreen>
 #include <QTest>
 
 #include <cstdlib>
@@ -198,7 +202,7 @@ TEST_F(LiveScreenTest, FourCellsShowTwoCamerasEachInItsCell)
     ASSERT_EQ(ids.size(), 2);
     for (int i = 0; i < 2; ++i) {
         ASSERT_TRUE(startCamera(ids[i]));
-        grid()->addRenderWidget(0, i, cell(ids[i]));  // where a drop from the device tree puts it
+        ASSERT_EQ(grid()->GetRenderWidgetAt(0, i), cell(ids[i])) << "a new camera takes a free cell";
     }
     for (int id : ids) {
         SCOPED_TRACE(id);
@@ -227,6 +231,122 @@ TEST_F(LiveScreenTest, FullScreenShowsTheCellAndTheGridComesBack)
     ASSERT_FALSE(grid()->IsFullScreen());
     EXPECT_TRUE(grid()->isAncestorOf(cell(id)));
     EXPECT_TRUE(showsMovingPattern(videoWindow(id)));
+}
+
+// The floating control bar of full screen appears when the mouse comes near the bottom centre,
+// and what the screen shows there is the bar with its buttons (no compositor runs here).
+TEST_F(LiveScreenTest, FullScreenControlBarAppearsNearTheBottomCentreWithItsButtons)
+{
+    ASSERT_TRUE(buildCentralWindow());
+    const int id = colourCameras().value(0, -1);
+    ASSERT_TRUE(startCamera(id));
+    ASSERT_TRUE(showsMovingPattern(videoWindow(id)));
+    QCursor::setPos(grid()->mapToGlobal(QPoint(5, 5)));
+    QTest::mouseDClick(cell(id)->PreviewWidget(), Qt::LeftButton, Qt::NoModifier,
+                       cell(id)->PreviewWidget()->rect().center());
+    ASSERT_TRUE(grid()->IsFullScreen());
+    JUXCustomRoundRectDialog* bar = grid()->ToolBarDialog();
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return videoWindow(id)->width() > 900; }));
+    ASSERT_TRUE(showsMovingPattern(videoWindow(id)));
+    EXPECT_FALSE(bar->isVisible()) << "the bar waits for the mouse";
+
+    const QRect screen = grid()->screen()->geometry();
+    QCursor::setPos(screen.center().x(), screen.top() + screen.height() * 4 / 5 + 10);
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return bar->isVisible(); })) << "no bar near the bottom centre";
+    const QRect place(bar->mapToGlobal(QPoint(0, 0)), bar->size());
+    EXPECT_LT(std::abs(place.center().x() - screen.center().x()), 4);
+    EXPECT_GT(place.top(), screen.top() + screen.height() / 2);
+
+    // The screen shows what the bar paints: its buttons, not the video behind it.
+    const auto matches = [&] {
+        const QImage painted = bar->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage shown = dorvtest::grabWidgetArea(bar);
+        if (painted.size() != shown.size())
+            return false;
+        int total = 0;
+        int same = 0;
+        for (int y = bar->height() / 4; y < bar->height() * 3 / 4; y += 2) {
+            for (int x = bar->width() / 8; x < bar->width() * 7 / 8; x += 3) {
+                const QRgb a = painted.pixel(x, y);
+                const QRgb b = shown.pixel(x, y);
+                ++total;
+                if (std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b)) < 24)
+                    ++same;
+            }
+        }
+        return same * 10 >= total * 9;
+    };
+    EXPECT_TRUE(dorvtest::waitUntil(matches)) << "the screen does not show the bar as it paints itself";
+    QCursor::setPos(screen.center().x(), screen.top() + 10);
+    EXPECT_TRUE(dorvtest::waitUntil([&] { return !bar->isVisible(); }));
+}
+
+// A click on the picture gives the view the keyboard focus; Left, Right and Escape still reach
+// the grid, and however often Escape comes, the grid ends up back in its place.
+TEST_F(LiveScreenTest, FullScreenKeysWorkAfterAClickOnThePicture)
+{
+    ASSERT_TRUE(buildCentralWindow());
+    central()->OnToolBarBtnClicked(ActionId::Division4);
+    const QList<int> ids = colourCameras();
+    ASSERT_EQ(ids.size(), 2);
+    for (int id : ids)
+        ASSERT_TRUE(startCamera(id));
+    ASSERT_TRUE(showsMovingPattern(videoWindow(ids[0])));
+    const QRect place = grid()->geometry();
+
+    grid()->SwitchFullScreen(cell(ids[0]));
+    ASSERT_TRUE(grid()->IsFullScreen());
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return videoWindow(ids[0])->width() > 900; }));
+    // The grid makes itself the active window while full screen.
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return grid()->isActiveWindow(); }));
+    const auto clickPicture = [&](int id) {
+        QWidget* view = cell(id)->PreviewWidget();
+        QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, view->rect().center());
+        return grid()->focusWidget();
+    };
+    const auto press = [&](Qt::Key key) {
+        QWidget* target = grid()->focusWidget() ? grid()->focusWidget() : grid();
+        QTest::keyClick(target, key);
+    };
+    ASSERT_EQ(clickPicture(ids[0]), cell(ids[0])->PreviewWidget());
+
+    press(Qt::Key_Right);
+    EXPECT_TRUE(cell(ids[1])->IsFullScreen());
+    EXPECT_FALSE(cell(ids[0])->IsFullScreen());
+    EXPECT_TRUE(showsMovingPattern(videoWindow(ids[1])));
+    clickPicture(ids[1]);
+    press(Qt::Key_Left);
+    EXPECT_TRUE(cell(ids[0])->IsFullScreen());
+
+    clickPicture(ids[0]);
+    press(Qt::Key_Escape);
+    press(Qt::Key_Escape);
+    press(Qt::Key_Escape);
+    EXPECT_FALSE(grid()->IsFullScreen());
+    EXPECT_FALSE(grid()->isWindow());
+    EXPECT_EQ(grid()->geometry(), place);
+    EXPECT_TRUE(central()->isAncestorOf(grid()));
+    for (int id : ids) {
+        SCOPED_TRACE(id);
+        EXPECT_TRUE(grid()->isAncestorOf(cell(id)));
+        EXPECT_TRUE(showsMovingPattern(videoWindow(id)));
+    }
+}
+
+// The camera of the full-screen cell goes away: the way back still restores the grid.
+TEST_F(LiveScreenTest, LeavingFullScreenAfterTheCameraClosedRestoresTheGrid)
+{
+    ASSERT_TRUE(buildCentralWindow());
+    const int id = colourCameras().value(0, -1);
+    ASSERT_TRUE(startCamera(id));
+    const QRect place = grid()->geometry();
+    grid()->SwitchFullScreen(cell(id));
+    ASSERT_TRUE(grid()->IsFullScreen());
+    central()->OnCloseCamera(id);
+    QTest::keyClick(grid(), Qt::Key_Escape);
+    EXPECT_FALSE(grid()->IsFullScreen());
+    EXPECT_FALSE(grid()->isWindow());
+    EXPECT_EQ(grid()->geometry(), place);
 }
 
 TEST_F(LiveScreenTest, OverviewShowsTheWholeFrame)

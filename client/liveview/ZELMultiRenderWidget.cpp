@@ -20,6 +20,7 @@
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QBoxLayout>
 #include <QLayout>
 #include <QMimeData>
 #include <QPalette>
@@ -67,6 +68,8 @@ ZELMultiRenderWidget::ZELMultiRenderWidget(QWidget* parent) : JUXCustomMultiSqua
 
 ZELMultiRenderWidget::~ZELMultiRenderWidget()
 {
+    if (m_fullScreenHost && !m_fullScreenHost->isAncestorOf(this))
+        delete m_fullScreenHost.data();
     if (m_listening)
         COMMONINTERFACE::removeListener(COMMONINTERFACE::getListenerList(), this);
     QDir folder(QPreviewWidget::FrozenFrameFolder());
@@ -499,15 +502,37 @@ void ZELMultiRenderWidget::changeEvent(QEvent* event)
 
 void ZELMultiRenderWidget::keyPressEvent(QKeyEvent* event)
 {
-    if (m_fullScreen) {
-        if (event->key() == Qt::Key_Escape)
+    const int key = event->key();
+    if (m_fullScreen && (key == Qt::Key_Escape || key == Qt::Key_Left || key == Qt::Key_Right)) {
+        // Taken here: once the grid is back in the main window the key must not go on to it.
+        event->accept();
+        if (key == Qt::Key_Escape)
             SwitchFullScreen(m_currentCell);
-        else if (event->key() == Qt::Key_Left)
-            SwitchFullScreenCell(false);
-        else if (event->key() == Qt::Key_Right)
-            SwitchFullScreenCell(true);
+        else
+            SwitchFullScreenCell(key == Qt::Key_Right);
+        return;
     }
     JUXCustomMultiSquare::keyPressEvent(event);
+}
+
+// The full-screen window: the window manager's close leaves full screen; a key that reaches the
+// window itself (nothing inside holds the focus) is the grid's.
+bool ZELMultiRenderWidget::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != m_fullScreenHost.data())
+        return JUXCustomMultiSquare::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::Close:
+        event->ignore();
+        if (m_fullScreen)
+            LeaveFullScreen(m_fullScreenCell);
+        return true;
+    case QEvent::KeyPress:
+        keyPressEvent(static_cast<QKeyEvent*>(event));
+        return event->isAccepted();
+    default:
+        return false;
+    }
 }
 
 // ---- Full screen -------------------------------------------------------------------------------
@@ -535,11 +560,7 @@ void ZELMultiRenderWidget::SwitchFullScreen(QRenderWidget* cell)
     setBackgroundCanDisply(false);
     m_currentCell = cell;
     m_fullScreenCell = cell;
-    const QScreen* where = screen();
-    const QRect available = where ? where->availableGeometry() : geometry();
-    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
-    setGeometry(available);
-    showFullScreen();
+    MoveIntoFullScreenHost();
     if (QWidget* frame = cell->parentWidget())
         frame->setGeometry(0, 0, width(), height());
     m_owner->DetachToolBar(toolBar);
@@ -573,15 +594,7 @@ void ZELMultiRenderWidget::LeaveFullScreen(QRenderWidget* cell)
         doFullScreen(placed, false);
     const int layout = COMMONINTERFACE::getRenderLayout();
     setBackgroundCanDisply(layout != 0);
-    setWindowState(windowState() & ~Qt::WindowFullScreen);
-    setWindowFlags(Qt::Widget);
-    show();
-    if (QWidget* place = parentWidget()) {
-        if (QLayout* around = place->layout()) {
-            around->invalidate();
-            around->activate();
-        }
-    }
+    MoveBackHome();
     m_toolBarDialog->removeCentralWidget();
     m_toolBarDialog->hide();
     m_fullScreen = false;
@@ -610,6 +623,68 @@ void ZELMultiRenderWidget::LeaveFullScreen(QRenderWidget* cell)
                 each->HideItemSelector();
             }
         }
+    }
+}
+
+// Full screen moves the grid into a window of its own and back. The grid is never made a
+// window itself: it holds native child windows (the video windows), so it has a native window
+// too, and a top-level native window belongs to the window manager, which frames it, resizes it
+// and, when it is hidden, takes it out of its frame and puts it back on the desktop on its own
+// time. Turning such a window back into a child races with all of that: the grid could end up
+// on the desktop, or sized for the screen inside the main window. Moving a child window between
+// two windows of our own involves nobody else.
+QWidget* ZELMultiRenderWidget::EnsureFullScreenHost()
+{
+    if (m_fullScreenHost)
+        return m_fullScreenHost;
+    QWidget* owner = dynamic_cast<QWidget*>(m_owner);
+    auto* host = new QWidget(owner ? owner : window(), Qt::Window | Qt::FramelessWindowHint);
+    host->setObjectName(QStringLiteral("FullScreenLiveView"));
+    host->setWindowTitle(window()->windowTitle());
+    auto* layout = new QHBoxLayout(host);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    host->installEventFilter(this);
+    m_fullScreenHost = host;
+    return host;
+}
+
+void ZELMultiRenderWidget::MoveIntoFullScreenHost()
+{
+    QWidget* home = parentWidget();
+    if (home && home != m_fullScreenHost) {
+        m_home = home;
+        m_homeIndex = home->layout() ? home->layout()->indexOf(this) : -1;
+    }
+    QWidget* host = EnsureFullScreenHost();
+    const QScreen* where = window()->screen();
+    host->setGeometry(where ? where->geometry() : window()->geometry());
+    host->layout()->addWidget(this);
+    show();
+    host->showFullScreen();
+    host->raise();
+    host->activateWindow();
+    setFocus();
+}
+
+void ZELMultiRenderWidget::MoveBackHome()
+{
+    QWidget* host = m_fullScreenHost;
+    if (m_home && parentWidget() != m_home) {
+        if (auto* box = qobject_cast<QBoxLayout*>(m_home->layout()))
+            box->insertWidget(m_homeIndex, this);
+        else if (QLayout* layout = m_home->layout())
+            layout->addWidget(this);
+        else
+            setParent(m_home);
+        show();
+        if (QLayout* around = m_home->layout())
+            around->activate();
+    }
+    if (host) {
+        host->hide();
+        if (QWidget* top = window(); top != host)
+            top->activateWindow();
     }
 }
 

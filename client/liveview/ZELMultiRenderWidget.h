@@ -41,6 +41,9 @@ public:
     void SetCurrentCell(int row, int col);
     bool IsFullScreen() const { return m_fullScreen; }
     void SwitchFullScreen(QRenderWidget* cell);
+    // The window that holds the grid while one cell is shown full screen (null before the first
+    // time). The grid itself never becomes a window.
+    QWidget* FullScreenWindow() const { return m_fullScreenHost; }
     void UpdateCameraState(int cameraId);
     void SaveLastFrame(int cameraId);
     // Applies a given layout value (0, 1, 2) like a window-division change.
@@ -69,6 +72,7 @@ protected:
     void closeCell(SIndex index) override;
 
     void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
@@ -84,6 +88,9 @@ private:
     void FollowAcquisition(int cameraId);
     void SwitchFullScreenCell(bool forward);
     void LeaveFullScreen(QRenderWidget* cell);
+    QWidget* EnsureFullScreenHost();
+    void MoveIntoFullScreenHost();
+    void MoveBackHome();
     // Where the full-screen tool bar floats: centred, at four fifths of the grid's height.
     QRect ToolBarPlace() const;
     void SetAutoFillColour();
@@ -96,6 +103,9 @@ private:
     QRenderWidget* m_currentCell = nullptr;
     QPointer<QRenderWidget> m_fullScreenCell;  // the cell on show while full screen
     JUXCustomRoundRectDialog* m_toolBarDialog = nullptr;  // child
+    QPointer<QWidget> m_fullScreenHost;  // a window of the owner; holds the grid while full screen
+    QPointer<QWidget> m_home;            // where the grid lives outside full screen
+    int m_homeIndex = -1;                // the grid's position in its home's layout
     IZELRenderGridOwner* m_owner = nullptr;
     QMap<SIndex, QRenderWidget*> m_cells;
 };

@@ -9,7 +9,7 @@ packages=(
   libturbojpeg0-dev
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev ffmpeg
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb x11-utils imagemagick fonts-noto-cjk fonts-dejavu-core
+  xvfb openbox libxcb1-dev x11-utils imagemagick fonts-noto-cjk fonts-dejavu-core
   iputils-ping
 )
 

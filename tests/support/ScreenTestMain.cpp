@@ -1,8 +1,10 @@
 // Test main of the screen tests: a private Xvfb, the xcb platform and a QApplication on it,
-// with HOME and the XDG folders pointed into a throw-away folder. Without Xvfb the tests run
+// with HOME and the XDG folders pointed into a throw-away folder. Built with
+// DORV_SCREEN_TEST_WINDOW_MANAGER, it also starts openbox on that display first. Without Xvfb the tests run
 // on the offscreen platform and skip themselves; listing the tests needs no server.
 #include "ScreenTest.h"
 #include "TestEnvironment.h"
+#include "WindowManager.h"
 #include "XvfbServer.h"
 
 #include <QApplication>
@@ -53,6 +55,7 @@ int main(int argc, char** argv)
 #endif
     dorvtest::isolateProcessEnvironment();
     dorvtest::XvfbServer server;
+    dorvtest::WindowManager windowManager;
     if (onlyListing(argc, argv)) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     } else if (server.start(kScreenWidth, kScreenHeight)) {
@@ -61,6 +64,16 @@ int main(int argc, char** argv)
         qunsetenv("WAYLAND_DISPLAY");
         qunsetenv("XAUTHORITY");
         dorvtest::setScreenAvailable(true, QString());
+#if defined(DORV_SCREEN_TEST_WINDOW_MANAGER)
+        if (windowManager.start(server.display())) {
+            dorvtest::setWindowManagerAvailable(true, QString());
+        } else if (windowManager.missing()) {
+            dorvtest::setWindowManagerAvailable(false, windowManager.error());
+        } else {
+            std::fprintf(stderr, "screen tests: %s\n", qPrintable(windowManager.error()));
+            return 1;
+        }
+#endif
     } else if (server.missing()) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
         dorvtest::setScreenAvailable(false, server.error());
@@ -74,6 +87,7 @@ int main(int argc, char** argv)
         ::testing::InitGoogleTest(&argc, argv);
         result = RUN_ALL_TESTS();
     }
+    windowManager.stop();
     server.stop();  // after the application has closed its connection
     return result;
 }

@@ -1,0 +1,191 @@
+#include "WindowManager.h"
+
+#include "TestEnvironment.h"
+
+#include <QStandardPaths>
+
+#include <xcb/xcb.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <memory>
+
+namespace dorvtest {
+
+namespace {
+
+constexpr int kStartTimeoutMs = 30000;
+
+bool g_available = false;
+QString g_reason = QStringLiteral("the test was not started by a screen test main with a window manager");
+
+struct Connection {
+    xcb_connection_t* c = nullptr;
+    xcb_screen_t* screen = nullptr;
+
+    explicit Connection(const char* display)
+    {
+        int number = 0;
+        c = xcb_connect(display, &number);
+        if (xcb_connection_has_error(c))
+            return;
+        xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c));
+        for (int i = 0; it.rem && i < number; ++i)
+            xcb_screen_next(&it);
+        screen = it.rem ? it.data : nullptr;
+    }
+    ~Connection()
+    {
+        if (c)
+            xcb_disconnect(c);
+    }
+    bool ok() const { return c && !xcb_connection_has_error(c) && screen; }
+
+    xcb_atom_t atom(const char* name) const
+    {
+        std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
+            xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr), &std::free);
+        return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    }
+};
+
+// The window manager has taken the screen once it owns the WM_S0 selection.
+bool managed(const QByteArray& display)
+{
+    Connection x(display.constData());
+    if (!x.ok())
+        return false;
+    const xcb_atom_t selection = x.atom("WM_S0");
+    std::unique_ptr<xcb_get_selection_owner_reply_t, decltype(&std::free)> owner(
+        xcb_get_selection_owner_reply(x.c, xcb_get_selection_owner(x.c, selection), nullptr), &std::free);
+    return owner && owner->owner != XCB_WINDOW_NONE;
+}
+
+}  // namespace
+
+WindowManager::~WindowManager()
+{
+    stop();
+}
+
+bool WindowManager::start(const QByteArray& display)
+{
+    stop();
+    m_error.clear();
+    m_missing = false;
+    const QString program = QStandardPaths::findExecutable(QStringLiteral("openbox"));
+    if (program.isEmpty()) {
+        m_missing = true;
+        m_error = QStringLiteral("openbox is not installed (Debian package openbox)");
+        return false;
+    }
+    const QByteArray path = program.toLocal8Bit();
+    const pid_t parent = getpid();
+    const pid_t pid = fork();
+    if (pid < 0) {
+        m_error = QStringLiteral("fork: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
+    if (pid == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (getppid() != parent)
+            _exit(1);
+        const int null = open("/dev/null", O_RDWR);
+        if (null >= 0) {
+            dup2(null, 0);
+            dup2(null, 1);
+            dup2(null, 2);
+        }
+        setenv("DISPLAY", display.constData(), 1);
+        execl(path.constData(), "openbox", "--sm-disable", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    m_pid = pid;
+    const bool up = waitUntil(
+        [&] {
+            int status = 0;
+            if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
+                m_pid = -1;
+                return true;  // ended: reported below
+            }
+            return managed(display);
+        },
+        kStartTimeoutMs);
+    if (!up || m_pid <= 0) {
+        m_error = QStringLiteral("openbox did not take the screen");
+        stop();
+        return false;
+    }
+    return true;
+}
+
+void WindowManager::stop()
+{
+    if (m_pid <= 0)
+        return;
+    kill(m_pid, SIGTERM);
+    int status = 0;
+    while (waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    m_pid = -1;
+}
+
+bool windowManagerAvailable()
+{
+    return g_available;
+}
+
+QString windowManagerUnavailableReason()
+{
+    return g_reason;
+}
+
+void setWindowManagerAvailable(bool available, const QString& reason)
+{
+    g_available = available;
+    g_reason = reason;
+}
+
+std::uint32_t nativeParentOf(std::uint32_t window)
+{
+    Connection x(nullptr);
+    if (!x.ok() || window == 0)
+        return 0;
+    std::unique_ptr<xcb_query_tree_reply_t, decltype(&std::free)> tree(
+        xcb_query_tree_reply(x.c, xcb_query_tree(x.c, window), nullptr), &std::free);
+    return tree ? tree->parent : 0;
+}
+
+std::uint32_t nativeRoot()
+{
+    Connection x(nullptr);
+    return x.ok() ? x.screen->root : 0;
+}
+
+bool requestWindowClose(std::uint32_t window)
+{
+    Connection x(nullptr);
+    if (!x.ok() || window == 0)
+        return false;
+    xcb_client_message_event_t message;
+    std::memset(&message, 0, sizeof message);
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    message.type = x.atom("_NET_CLOSE_WINDOW");
+    message.data.data32[0] = XCB_CURRENT_TIME;
+    message.data.data32[1] = 2;  // from a pager or task bar, i.e. the user
+    xcb_send_event(x.c, 0, x.screen->root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&message));
+    return xcb_flush(x.c) > 0;
+}
+
+}  // namespace dorvtest

@@ -1389,7 +1389,8 @@ void SimCamera::streamLoop()
         const auto exposed = m_frameDue;
         const SceneTime scene = emitFrameLocked(exposed);
         m_lastExposed = exposed;
-        m_lastDelivery = now;
+        // The link sent the frame when it was due; a late wake of this thread does not slow it.
+        m_lastDelivery = deliverAt + std::chrono::milliseconds(100) < now ? now : deliverAt;
         m_frameDue = exposed + framePeriodLocked();
         autoFunctionsLocked(scene);
     }

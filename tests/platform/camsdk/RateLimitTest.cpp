@@ -133,8 +133,10 @@ TEST_P(RateLimitTest, rateIsTheLowestLimitAndTheStreamStaysUnderTheLink)
                                             5000 * unsigned(dorvtest::waitScale())),
                   0);
         const uint64_t stamp = uint64_t(info.nDevTimeStampHigh) << 32 | info.nDevTimeStampLow;
-        if (n > 0 && info.nFrameNum == lastNumber + 1)
-            gaps.push_back(double(stamp - last) / 1e9);
+        // Frames the handle's queue dropped while this test was slow still count: the camera
+        // numbers every frame it sends.
+        if (n > 0 && info.nFrameNum > lastNumber)
+            gaps.push_back(double(stamp - last) / 1e9 / (info.nFrameNum - lastNumber));
         last = stamp;
         lastNumber = info.nFrameNum;
     }

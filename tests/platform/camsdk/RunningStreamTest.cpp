@@ -120,13 +120,15 @@ TEST_F(RunningStreamTest, regionAndPixelFormatChangeTheNextFrames)
     ASSERT_EQ(WOX_CC_SetIntValue(m_handle, "Width", 160), 0);
     ASSERT_EQ(WOX_CC_SetIntValue(m_handle, "Height", 100), 0);
     ASSERT_EQ(WOX_CC_SetEnumValue(m_handle, "PixelFormat", WOX_PIXEL_Mono12), 0);
-    // Frames made before the writes may still wait in the handle's queue; the new ones follow.
+    // Frames made before (and between) the writes may still wait in the handle's queue; frames
+    // with all three changes follow.
     bool changed = false;
-    for (int n = 0; n < 16 && !changed; ++n) {
+    for (int n = 0; n < 32 && !changed; ++n) {
         ASSERT_EQ(grab(info, 1000), 0);
-        changed = info.nWidth == 160;
+        changed = info.enPixelType == WOX_PIXEL_Mono12;
     }
     ASSERT_TRUE(changed);
+    EXPECT_EQ(info.nWidth, 160);
     EXPECT_EQ(info.nHeight, 100);
     EXPECT_EQ(info.enPixelType, WOX_PIXEL_Mono12);
     EXPECT_EQ(info.nFrameLen, 160u * 100u * 2u);

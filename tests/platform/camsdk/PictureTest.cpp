@@ -240,8 +240,8 @@ class AutoFunctionTest : public PictureTest, public ::testing::WithParamInterfac
 
 }  // namespace
 
-// Each automatic function converges on the scene within a second of the camera's time and then
-// settles; "Once" reports Off when it is done.
+// Each automatic function converges on the scene within a second of the camera's frames and
+// then settles; "Once" reports Off when it is done.
 TEST_P(AutoFunctionTest, convergesWithinASecondAndSettles)
 {
     const AutoCase& c = GetParam();
@@ -251,7 +251,9 @@ TEST_P(AutoFunctionTest, convergesWithinASecondAndSettles)
     ASSERT_EQ(WOX_CC_SetBoolValue(h, "AcquisitionFrameRateEnable", true), 0);
     setFloat(h, "AcquisitionFrameRate", 30);
     c.before(h);
-    ASSERT_EQ(WOX_CC_SetImageNodeNum(h, 2), 0);
+    // Every frame is kept, so that frame numbers count the camera's frames at its 30 fps, however
+    // slowly this test runs.
+    ASSERT_EQ(WOX_CC_SetImageNodeNum(h, 256), 0);
     ASSERT_EQ(WOX_CC_StartGrabbing(h), 0);
     std::vector<unsigned char> buffer(1920 * 1200 * 3);
     GrabFrameInfo info{};
@@ -259,7 +261,7 @@ TEST_P(AutoFunctionTest, convergesWithinASecondAndSettles)
         EXPECT_EQ(WOX_CC_GetOneFrameTimeout(h, buffer.data(), unsigned(buffer.size()), &info,
                                             2000 * unsigned(dorvtest::waitScale())),
                   0);
-        return uint64_t(info.nDevTimeStampHigh) << 32 | info.nDevTimeStampLow;
+        return uint64_t(info.nFrameNum);
     };
     const uint64_t start = next();
     ASSERT_EQ(WOX_CC_SetEnumValueByString(h, c.feature, c.mode), 0);
@@ -292,12 +294,17 @@ TEST_P(AutoFunctionTest, convergesWithinASecondAndSettles)
         }
     }
     ASSERT_NE(done, 0u) << "never settled";
-    EXPECT_LT(done - start, 1000000000ull + (once ? 0 : 200000000ull)) << "within a second";
+    // A second at 30 fps, and the five frames that show a continuous function stays put.
+    EXPECT_LE(done - start, 30u + (once ? 0u : 5u)) << "within a second";
     if (!once) {
         WOX_CC_ENUMVALUE mode{};
         ASSERT_EQ(WOX_CC_GetEnumValue(h, c.feature, &mode), 0);
         EXPECT_EQ(mode.nCurValue, 2) << "a continuous function stays on";
     }
+    // Fresh frames for the checks.
+    ASSERT_EQ(WOX_CC_StopGrabbing(h), 0);
+    ASSERT_EQ(WOX_CC_SetImageNodeNum(h, 2), 0);
+    ASSERT_EQ(WOX_CC_StartGrabbing(h), 0);
     c.after(h);
 }
 

@@ -738,6 +738,7 @@ bool QRenderManager::InitHyperBlit(uint32_t format)
         return false;
     }
     m_hbHandle = handle;
+    ApplyRotationLocked(kMainPort);
     return true;
 }
 
@@ -1072,30 +1073,32 @@ void QRenderManager::ApplyRotationLocked(uint32_t port)
 
 void QRenderManager::RotateLeft()
 {
-    std::lock_guard<std::mutex> guard(m_engineLock);
-    bool gdi = false;
-    if (!CurrentHandleLocked(&gdi) || gdi)
-        return;
-    {
-        std::lock_guard<std::mutex> view(m_viewLock);
-        m_rotationAngle = std::fmod(m_rotationAngle + 90.0f, 360.0f);
-        m_rotationSet = true;
-    }
-    ApplyRotationLocked(kMainPort);
+    Rotate(90.0f);
 }
 
 void QRenderManager::RotateRight()
 {
+    Rotate(270.0f);
+}
+
+void QRenderManager::Rotate(float degrees)
+{
     std::lock_guard<std::mutex> guard(m_engineLock);
+    if (!m_started.load())
+        return;
     bool gdi = false;
-    if (!CurrentHandleLocked(&gdi) || gdi)
+    void* handle = CurrentHandleLocked(&gdi);
+    if (gdi)
         return;
     {
         std::lock_guard<std::mutex> view(m_viewLock);
-        m_rotationAngle = std::fmod(m_rotationAngle + 270.0f, 360.0f);
+        m_rotationAngle = std::fmod(m_rotationAngle + degrees, 360.0f);
         m_rotationSet = true;
     }
-    ApplyRotationLocked(kMainPort);
+    // Right after a start the render thread may not have made its handle yet; it applies the
+    // stored angle when it does, so a turn asked for that early is not lost.
+    if (handle)
+        ApplyRotationLocked(kMainPort);
 }
 
 void QRenderManager::ApplyRotateToSubPort(uint32_t port)

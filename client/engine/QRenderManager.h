@@ -162,6 +162,7 @@ private:
     // The handle of the engine in use (null when it has none); `gdi` tells which library.
     void* CurrentHandleLocked(bool* gdi) const;
     void ApplyRotationLocked(uint32_t port);
+    void Rotate(float degrees);
     QString CameraName() const;
 
     const int m_cameraIndex;

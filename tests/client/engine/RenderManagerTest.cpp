@@ -442,7 +442,7 @@ TEST_F(RenderManagerTest, OverviewPortAddedBeforeTheEngineJoinsItAtSetUp)
 TEST_F(RenderManagerTest, RotationKeepsAnglesInOneTurnAndNeedsTheDirect3DEngine)
 {
     m_manager->RotateLeft();
-    EXPECT_EQ(m_manager->GetRotateAngle(), 0.0f) << "no HyperBlit handle yet";
+    EXPECT_EQ(m_manager->GetRotateAngle(), 0.0f) << "nothing is shown yet";
 
     startShowing(kMono8, 32, 32, QRenderManager::kEngineDirect3D, 10);
     ASSERT_TRUE(dorvtest::waitUntil([&] { return Access::engineSetUp(*m_manager); }));
@@ -525,6 +525,24 @@ TEST_F(RenderManagerTest, RestartTurnsTheKeptHandleUprightWithTheAngle)
     EXPECT_EQ(m_manager->GetRotateAngle(), 0.0f);
     EXPECT_TRUE(dorvtest::waitUntil([&] { return topLeftQuadrant(m_window.get()) == 0; }))
         << "the picture must be upright like the stored angle";
+}
+
+TEST_F(RenderManagerTest, ATurnAskedForBeforeTheFirstDrawingIsKeptAndShown)
+{
+    // Acquisition has started but the render thread has not made its handle yet (here: the
+    // window comes later). The user's turn must not be dropped.
+    m_source.set(quadrantFrame(32));
+    m_manager->SetFrameReady(false);
+    m_manager->SetImageFormat(kRgb8, 32, 32, 0, QRenderManager::kEngineDirect3D);
+    ASSERT_EQ(m_manager->Start(), 0);
+    m_manager->SetFrameReady(true);
+    ASSERT_FALSE(Access::engineSetUp(*m_manager));
+    m_manager->RotateLeft();
+    EXPECT_EQ(m_manager->GetRotateAngle(), 90.0f);
+
+    m_manager->SetDisplayWindow(idOf(m_window.get()));
+    EXPECT_TRUE(dorvtest::waitUntil([&] { return topLeftQuadrant(m_window.get()) == 1; }))
+        << "the picture must show the stored turn";
 }
 
 TEST_F(RenderManagerTest, EngineSwitchDrawsEveryPortThroughTheNewEngineOnly)

@@ -25,7 +25,7 @@ TEST_F(LiveScreenTest, OneCellShowsTheMovingPatternUpright)
     ASSERT_TRUE(startCamera(id));
     ASSERT_EQ(cameraInFirstCell(), id);
     EXPECT_TRUE(showsMovingPattern(videoWindow(id)));
-    EXPECT_TRUE(turned(videoWindow(id), 1, 1));
+    EXPECT_TRUE(turned(videoWindow(id), 0));
 
     // Stopped and started again, the picture comes back.
     central()->OnStopGrabbing(id);
@@ -208,17 +208,17 @@ TEST_F(LiveScreenTest, RotationTurnsThePictureOnScreen)
     ASSERT_TRUE(buildCentralWindow());
     const int id = colourCameras().value(0, -1);
     ASSERT_TRUE(startCamera(id));
-    ASSERT_TRUE(turned(videoWindow(id), 1, 1));
+    ASSERT_TRUE(turned(videoWindow(id), 0));
 
-    // A positive angle turns counter-clockwise: the upright frame's right edge comes to the top.
+    // A positive angle turns counter-clockwise: the wedge's bright end comes to the top.
     central()->OnToolBarBtnClicked(ActionId::RotateLeft);
-    EXPECT_TRUE(turned(videoWindow(id), 1, -1));
+    EXPECT_TRUE(turned(videoWindow(id), 90));
     central()->OnToolBarBtnClicked(ActionId::RotateLeft);
-    EXPECT_TRUE(turned(videoWindow(id), -1, -1));
+    EXPECT_TRUE(turned(videoWindow(id), 180));
     central()->OnToolBarBtnClicked(ActionId::RotateRight);
     central()->OnToolBarBtnClicked(ActionId::RotateRight);
     central()->OnToolBarBtnClicked(ActionId::RotateRight);
-    EXPECT_TRUE(turned(videoWindow(id), -1, 1));
+    EXPECT_TRUE(turned(videoWindow(id), 270));
 }
 
 TEST_F(LiveScreenTest, EngineSwitchKeepsThePictureOnScreen)

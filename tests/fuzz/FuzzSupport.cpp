@@ -100,6 +100,8 @@ void startApplication(bool gui)
     if (app)
         return;
     dorvtest::isolateProcessEnvironment();
+    // Simulated cameras only: no target ever looks for real cameras on the host's adapters.
+    qputenv("DORV_CAMERA_BACKENDS", "sim");
     qInstallMessageHandler(quietMessages);
     static int argc = 1;
     static char name[] = "dorv_fuzz";

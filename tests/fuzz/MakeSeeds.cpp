@@ -18,7 +18,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
-#include <QtEndian>
+#include <QSet>
 
 #include <cmath>
 #include <cstdio>
@@ -55,7 +55,13 @@ QString g_corpus;
 
 void write(const char* target, const QByteArray& bytes)
 {
+    // A target's seeds are written afresh: frames and folders differ from run to run.
+    static QSet<QString> started;
     const QString folder = g_corpus + QLatin1Char('/') + QLatin1String(target);
+    if (!started.contains(folder)) {
+        QDir(folder).removeRecursively();
+        started.insert(folder);
+    }
     QDir().mkpath(folder);
     const QString name = QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex());
     QFile file(folder + QLatin1Char('/') + name);
@@ -382,6 +388,15 @@ void frames()
     if (!frame.isEmpty())
         write("embedded_info", Seed().u32(0x121).bytes(QByteArray(reinterpret_cast<const char*>(&info), sizeof info))
                                    .bytes(frame.left(12)));
+    // The SDK's own feature file, as it saves it, before and after a few changes.
+    const QByteArray saved = QFile::encodeName(scratch("features.txt"));
+    if (WOX_CC_FeatureSave(camera.handle, saved.constData()) == WOX_OK)
+        write("sdk_feature_file", readFile(scratch("features.txt")));
+    WOX_CC_SetIntValue(camera.handle, "Width", 1024);
+    WOX_CC_SetFloatValue(camera.handle, "ExposureTime", 4321.0f);
+    WOX_CC_SetEnumValueByString(camera.handle, "PixelFormat", "BayerRG12");
+    if (WOX_CC_FeatureSave(camera.handle, saved.constData()) == WOX_OK)
+        write("sdk_feature_file", readFile(scratch("features.txt")));
     closeCamera(camera);
 
     // A camera that sends JPEG frames.

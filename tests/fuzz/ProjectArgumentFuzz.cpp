@@ -21,13 +21,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     QDir(folder).removeRecursively();
     QDir().mkpath(folder);
 
-    // A project file whose name comes from the input, given as one of the arguments.
+    // A project file whose name comes from the input, given as one of the arguments: the file
+    // is made under the name the argument's bytes decode to, as the client reads them.
     const QByteArray name = in.until('\0').replace('/', '_');
-    const QString projectPath =
-        folder + QLatin1Char('/') + ZELInterface::char2QString(name.constData(), "GBK") + QStringLiteral(".yvcfg");
-    QFile project(projectPath);
-    const bool made = !name.contains('\0') && project.open(QIODevice::WriteOnly);
-    project.close();
+    const QByteArray argument = folder.toUtf8() + '/' + name + ".yvcfg";
+    const QString projectPath = ZELInterface::char2QString(argument.constData(), "GBK");
+    bool made = false;
+    if (QFileInfo(projectPath).absolutePath() == folder && projectPath.endsWith(QLatin1String(".yvcfg"))) {
+        QFile project(projectPath);
+        made = project.open(QIODevice::WriteOnly);
+    }
 
     QList<QByteArray> arguments;
     arguments.append(QByteArray("DORV_CAPTURE"));
@@ -35,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (int i = 0; i < before; ++i)
         arguments.append(in.until('\0'));
     const int at = arguments.size();
-    arguments.append(folder.toUtf8() + '/' + name + ".yvcfg");
+    arguments.append(argument);
     while (!in.empty())
         arguments.append(in.until('\0'));
 
@@ -50,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const QString text = ZELInterface::char2QString(arguments.at(i).constData(), "GBK");
         earlier = earlier || (text.endsWith(QLatin1String(".yvcfg")) && QFileInfo(text).isFile());
     }
-    if (made && QFileInfo(projectPath).isFile() && !earlier && !arguments.at(at).contains('\0'))
-        FUZZ_CHECK(found == ZELInterface::char2QString(arguments.at(at).constData(), "GBK"), found);
+    if (made && QFileInfo(projectPath).isFile() && !earlier)
+        FUZZ_CHECK(found == projectPath, found + QStringLiteral(" / ") + projectPath);
     return 0;
 }

@@ -4,11 +4,12 @@
 
 namespace ZELInterface {
 
-QString checkXml(const QByteArray& xml, int maxDepth, qint64 maxElements)
+QString checkXml(const QByteArray& xml, int maxDepth, qint64 maxNodes)
 {
     QXmlStreamReader reader(xml);
     int depth = 0;
-    qint64 elements = 0;
+    qint64 nodes = 0;
+    const auto tooMany = [&] { return ++nodes > maxNodes; };
     while (!reader.atEnd()) {
         switch (reader.readNext()) {
         case QXmlStreamReader::StartElement:
@@ -16,11 +17,22 @@ QString checkXml(const QByteArray& xml, int maxDepth, qint64 maxElements)
                 return QStringLiteral("elements nested deeper than %1 levels (line %2)")
                     .arg(maxDepth)
                     .arg(reader.lineNumber());
-            if (++elements > maxElements)
-                return QStringLiteral("more than %1 elements").arg(maxElements);
+            if (tooMany())
+                return QStringLiteral("more than %1 nodes").arg(maxNodes);
             break;
         case QXmlStreamReader::EndElement:
             --depth;
+            break;
+        case QXmlStreamReader::Characters:
+            // A DOM keeps no text made only of blanks.
+            if (!reader.isWhitespace() && tooMany())
+                return QStringLiteral("more than %1 nodes").arg(maxNodes);
+            break;
+        case QXmlStreamReader::Comment:
+        case QXmlStreamReader::ProcessingInstruction:
+        case QXmlStreamReader::EntityReference:
+            if (tooMany())
+                return QStringLiteral("more than %1 nodes").arg(maxNodes);
             break;
         default:
             break;

@@ -56,12 +56,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     WOX_CC_FeatureLoad(camera, QFile::encodeName(input).constData());
 
-    // What the camera holds now, saved, loaded and saved again, is the same file.
+    // What the camera holds now, saved, loaded and saved again, is the same file. (A value
+    // left beyond a limit that another feature moved, which the simulated camera allows,
+    // is refused on loading: then nothing is compared.)
     const QByteArray first = QFile::encodeName(dorvfuzz::scratchFolder() + QStringLiteral("/first.txt"));
     const QByteArray second = QFile::encodeName(dorvfuzz::scratchFolder() + QStringLiteral("/second.txt"));
     FUZZ_CHECK(WOX_CC_FeatureSave(camera, first.constData()) == WOX_OK, QStringLiteral("save"));
     const int loaded = WOX_CC_FeatureLoad(camera, first.constData());
-    FUZZ_CHECK(loaded == WOX_OK, QStringLiteral("own file refused: 0x%1").arg(unsigned(loaded), 0, 16));
+    if (loaded != WOX_OK) {
+        FUZZ_CHECK(unsigned(loaded) == WOX_E_GC_RANGE || unsigned(loaded) == WOX_E_GC_ACCESS,
+                   QStringLiteral("own file refused: 0x%1").arg(unsigned(loaded), 0, 16));
+        return 0;
+    }
     FUZZ_CHECK(WOX_CC_FeatureSave(camera, second.constData()) == WOX_OK, QStringLiteral("save again"));
     FUZZ_CHECK(readFile(QFile::decodeName(first)) == readFile(QFile::decodeName(second)),
                QString::fromUtf8(readFile(QFile::decodeName(first))) + QStringLiteral("\n----\n") +

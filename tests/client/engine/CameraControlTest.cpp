@@ -101,13 +101,16 @@ TEST_F(CameraControlTest, DescriptionsThatWouldHurtTheDomAreRefusedWithAReason)
     QByteArray many = "<RegisterDescription>";
     many += QByteArray("<a/>").repeated(1000001);
     many += "</RegisterDescription>";
+    const QByteArray comments = "<RegisterDescription>" + QByteArray("<!---->").repeated(1000001) +
+                                "</RegisterDescription>";
     const struct {
         const char* name;
         QByteArray xml;
         const char* reason;
     } cases[] = {
         {"nested 100 deep", deep, "deeper than 64 levels"},
-        {"a million elements and more", many, "more than 1000000 elements"},
+        {"a million elements and more", many, "more than 1000000 nodes"},
+        {"a million comments and more", comments, "more than 1000000 nodes"},
         {"not XML", "<RegisterDescription><Open></RegisterDescription>", "not well-formed"},
     };
     const QByteArray serial = serialOf(gige);

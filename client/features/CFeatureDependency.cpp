@@ -56,7 +56,7 @@ void walkNodes(const QDomElement& top, QMap<QString, QDomElement>& nodeMap)
 // reach a few dozen nodes), yet a description built to explode stays bounded.
 qint64 stepBudget(int nodeCount)
 {
-    return 1000000 + 64 * qint64(nodeCount);
+    return 100000 + 16 * qint64(nodeCount);
 }
 
 void appendUnique(QStringList& list, const QString& name)
@@ -120,12 +120,14 @@ void CFeatureDependency::Collect(const QString& name, QStringList& invalidators,
         if (tag == QLatin1String("pInvalidator")) {
             invalidators.append(child.text());
         } else if (tag == QLatin1String("pVariable")) {
-            invalidators.append(child.text());
-            variables.append(child.text());
-            enter(child.text());
+            const QString name = child.text();
+            invalidators.append(name);
+            variables.append(name);
+            enter(name);
         } else if (tag == QLatin1String("pValue")) {
-            invalidators.append(child.text());
-            enter(child.text());
+            const QString name = child.text();
+            invalidators.append(name);
+            enter(name);
         } else if (isConditionTag(tag)) {
             enter(child.text());
         }

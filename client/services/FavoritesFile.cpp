@@ -18,7 +18,9 @@ namespace {
 const char kCodecName[] = "GB2312";
 
 // "&", "<" and ">" as XML escapes, and every character the file's code page cannot encode
-// as a character reference: encoded, it would read back as "?".
+// as a character reference: encoded, it would read back as "?". A character beyond U+FFFF
+// is referenced as its two UTF-16 units, which is what Qt's DOM reads it back from (it cuts
+// a single reference above U+FFFF to 16 bits).
 QString xmlEscaped(const QString& text, QTextCodec* codec)
 {
     QString out;
@@ -34,7 +36,8 @@ QString xmlEscaped(const QString& text, QTextCodec* codec)
         else if (c == QLatin1Char('>'))
             out += QLatin1String("&gt;");
         else if (codec && !codec->canEncode(character))
-            out += QStringLiteral("&#x%1;").arg(character.toUcs4().value(0), 0, 16);
+            for (const QChar unit : character)
+                out += QStringLiteral("&#x%1;").arg(unit.unicode(), 0, 16);
         else
             out += character;
         i += pair ? 1 : 0;

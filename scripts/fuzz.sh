@@ -2,11 +2,14 @@
 # Builds the fuzz targets of tests/fuzz with clang, libFuzzer, AddressSanitizer and
 # UndefinedBehaviorSanitizer, then fuzzes each for a given time.
 #
-#   scripts/fuzz.sh [-t SECONDS] [-j PARALLEL] [TARGET...]   fuzz the targets (all by default)
+#   scripts/fuzz.sh [-t SECONDS] [-j PARALLEL] [-T SECONDS] [TARGET...]
+#                                                              fuzz the targets (all by default)
 #   scripts/fuzz.sh --build                                    build only
 #   scripts/fuzz.sh --list                                     the target names
 #
-# -t is the time per target (default 600), -j how many targets run side by side (default 1).
+# -t is the time per target (default 600), -j how many targets run side by side (default 1),
+# -T the wall-clock time one input may take before it counts as a hang (default 5; raise it
+# on a loaded machine, where a niced fuzzer may wait seconds for a core).
 # Every run starts from the target's committed seeds (tests/fuzz/corpus/<short name>) and its
 # saved crash inputs, and grows a working corpus in build/fuzz/work/<target>. An input that
 # breaks a target is kept in build/fuzz/findings/<target>/; once mended, a small copy of it
@@ -17,6 +20,7 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build_dir="${DORV_BUILD_DIR:-$root/build}/fuzz"
 seconds=600
+input_timeout=5
 parallel=1
 mode=fuzz
 targets=()
@@ -25,6 +29,7 @@ while [ $# -gt 0 ]; do
   case "$1" in
     -t) seconds="$2"; shift 2 ;;
     -j) parallel="$2"; shift 2 ;;
+    -T) input_timeout="$2"; shift 2 ;;
     --build) mode=build; shift ;;
     --list) mode=list; shift ;;
     -h|--help) sed -n '2,17p' "$0"; exit 0 ;;
@@ -85,8 +90,8 @@ fuzz_one() {
     [ -n "$dir" ] && [ -d "$dir" ] && seeds+=("$dir")
   done <"$build_dir/fuzz-seeds/$name.txt"
   local status=0
-  # -timeout: one input may take 5 s at most (a hang is a finding); -rss_limit_mb: 2 GB.
-  nice "$build_dir/bin/$name" "$work" "${seeds[@]}" -max_total_time="$seconds" -timeout=5 -rss_limit_mb=2048 \
+  # -timeout: one input may take $input_timeout s at most (a hang is a finding); -rss_limit_mb: 2 GB.
+  nice "$build_dir/bin/$name" "$work" "${seeds[@]}" -max_total_time="$seconds" -timeout="$input_timeout" -rss_limit_mb=2048 \
     -artifact_prefix="$findings/" -print_final_stats=1 >"$log" 2>&1 || status=$?
   local runs
   runs="$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)"

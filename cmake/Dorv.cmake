@@ -13,6 +13,16 @@ elseif(NOT DORV_SANITIZE STREQUAL "none")
   message(FATAL_ERROR "DORV_SANITIZE must be none, address or thread")
 endif()
 
+# The fuzz build (scripts/fuzz.sh, clang only): every object carries libFuzzer's coverage
+# instrumentation; the fuzz targets link libFuzzer's own main (tests/fuzz).
+option(DORV_FUZZ "Build the fuzz targets for libFuzzer (clang)" OFF)
+if(DORV_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "DORV_FUZZ needs clang")
+  endif()
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
 # Qt's deprecated APIs stay out of the code base.
 add_compile_definitions(QT_DISABLE_DEPRECATED_BEFORE=0x050F00)
 

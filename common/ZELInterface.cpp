@@ -190,11 +190,25 @@ QString uchar2QString(const unsigned char* data, int width, const char* codecNam
 QString cutString(const QString& text, int len, const char* codecName)
 {
     QTextCodec* codec = codecFor(codecName);
-    const QByteArray encoded = codec->fromUnicode(text);
     const int limit = len < 0 ? 0 : len;
-    if (encoded.size() <= limit)
+    if (codec->fromUnicode(text).size() <= limit)
         return text;
-    return codec->toUnicode(encoded.constData(), limit);
+    // Whole characters only (a surrogate pair is one): the longest beginning of the text
+    // whose encoding fits. Cutting the bytes instead would split a multi-byte character.
+    QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
+    int bytes = 0;
+    int end = 0;
+    while (end < text.size()) {
+        const bool pair =
+            text.at(end).isHighSurrogate() && end + 1 < text.size() && text.at(end + 1).isLowSurrogate();
+        const int units = pair ? 2 : 1;
+        const int size = codec->fromUnicode(text.constData() + end, units, &state).size();
+        if (bytes + size > limit)
+            break;
+        bytes += size;
+        end += units;
+    }
+    return text.left(end);
 }
 
 void string2Char(const QString& text, char* buffer, int len, const char* codecName)

@@ -3,9 +3,12 @@
 #include "AppErrorCode.h"
 #include "Evlog.h"
 #include "QCameraTask.h"
+#include "QFunction.h"
 #include "QLocalCfg.h"
 #include "StructDeviceInfo.h"
 #include "ZELInterface.h"
+
+#include <QCoreApplication>
 
 #include <cstring>
 #include <new>
@@ -213,6 +216,15 @@ int QCameraBasicTask::_ConnectCamera(int mode)
         return result;
 
     task->SetCameraName(GetCameraName());
+    // The camera works without its feature description, but the user hears why its features are missing.
+    const QString refusal = task->GetGenICamXmlRefusal();
+    if (!refusal.isEmpty()) {
+        if (QFunction* messages = QFunction::GetInstance())
+            messages->ShowMessage(QFunction::LevelWarning, GetCameraName(),
+                                  QCoreApplication::translate("QCameraBasicTask",
+                                                              "The GenICam XML of the camera was refused: %1.")
+                                      .arg(refusal));
+    }
 
     QLocalCfg* cfg = QLocalCfg::GetInstance();
     if (!cfg) {

@@ -1,6 +1,8 @@
 #include "QCameraControl.h"
 
+#include "CameraInfoView.h"
 #include "Evlog.h"
+#include "XmlCheck.h"
 #include "ZELInterface.h"
 
 #include <cstring>
@@ -83,6 +85,7 @@ int QCameraControl::FetchXml()
         if (length > kXmlMaxSize) {
             EVLOG_AT(5, kModule, "QCameraControl::ConnectCamera", "GenICam XML length %u refused.", length);
             m_xml.clear();
+            m_xmlRefusal = QStringLiteral("longer than %1 bytes").arg(kXmlMaxSize);
             return int(WOX_E_RESOURCE);
         }
         size = length;
@@ -103,14 +106,28 @@ int QCameraControl::FetchXml()
     buffer.reset();
 
     m_xml.clear();
+    // The description comes from the camera: its shape is checked before a DOM is built.
+    m_xmlRefusal = ZELInterface::checkXml(text);
     QString error;
     int line = 0;
     int column = 0;
-    if (!m_xml.setContent(text, false, &error, &line, &column)) {
+    if (!m_xmlRefusal.isEmpty() || !m_xml.setContent(text, false, &error, &line, &column)) {
+        if (m_xmlRefusal.isEmpty())
+            m_xmlRefusal = QStringLiteral("not well-formed XML (line %1: %2)").arg(line).arg(error);
         EVLOG_AT(5, kModule, "QCameraControl::ConnectCamera", "Create XML DomDocument Failed");
+        EVLOG_AT(5, kModule, "QCameraControl::ConnectCamera", "GenICam XML of %s refused: %s",
+                 qUtf8Printable(CameraLabel()), qUtf8Printable(m_xmlRefusal));
         m_xml.clear();
     }
     return status;
+}
+
+QString QCameraControl::CameraLabel() const
+{
+    const CameraInfoView view(m_deviceInfo);
+    const bool gige = m_deviceInfo.nTLayerType == WOX_GIGE_DEVICE;
+    return QStringLiteral("%1 %2").arg(gige ? view.gigeModelName("GBK") : view.usbModelName("GBK"),
+                                       gige ? view.gigeSerialNumber("GBK") : view.usbSerialNumber("GBK"));
 }
 
 int QCameraControl::DisConnectCamera()

@@ -31,6 +31,9 @@ public:
     void UpdateDeviceInfo(const CameraDeviceInfo& deviceInfo);
     int ForceIP(uint32_t ip, uint32_t mask, uint32_t gateway);
     QDomDocument* GetXmlDocument() { return &m_xml; }
+    // Why the camera's GenICam XML was refused at the last connect (the document is then
+    // empty); empty when it was loaded.
+    QString GetXmlRefusal() const { return m_xmlRefusal; }
     bool HasHandle() const { return m_handle.load() != nullptr; }
 
     // Typed feature access by node name; true when the SDK status is 0.
@@ -77,6 +80,8 @@ public:
 
 private:
     int FetchXml();
+    // Model and serial number, to name the camera in the log.
+    QString CameraLabel() const;
     void DestroyHandle();
 
     CameraDeviceInfo m_deviceInfo;
@@ -84,4 +89,5 @@ private:
     // thread that uses the camera.
     std::atomic<void*> m_handle{nullptr};
     QDomDocument m_xml;
+    QString m_xmlRefusal;  // set with m_xml, read on the GUI thread
 };

@@ -616,9 +616,10 @@ bool QCameraTask::SaveGenICamXml(const QString& path)
     const QByteArray text = document->toByteArray(2);
 
     // Written beside the target and renamed over it only when every byte reached the
-    // disk, so a failed save never leaves a partial file behind.
+    // disk, so a failed save never leaves a partial file behind. Unbuffered: a write that
+    // falls short (a full disk) is seen as such.
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         EVLOG_AT(5, kModule, "QCameraTask::SaveGenICamXml", "Open SaveGenICamXml pfile Failed.");
         return false;
     }
@@ -640,6 +641,11 @@ void QCameraTask::GetGenICamXml(QDomDocument& document)
 {
     if (m_control)
         document = *m_control->GetXmlDocument();
+}
+
+QString QCameraTask::GetGenICamXmlRefusal() const
+{
+    return m_control ? m_control->GetXmlRefusal() : QString();
 }
 
 int QCameraTask::GetMatchInfoNetDetect(WOX_MATCH_INFO_NET_DETECT* info)

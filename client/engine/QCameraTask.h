@@ -138,6 +138,8 @@ public:
     int LoadFeatures(const QString& path);
     bool SaveGenICamXml(const QString& path);
     void GetGenICamXml(QDomDocument& document);
+    // Why the GenICam XML was refused at the last connect; empty when it was loaded.
+    QString GetGenICamXmlRefusal() const;
     int GetMatchInfoNetDetect(WOX_MATCH_INFO_NET_DETECT* info);
 
     // Software trigger: executes "TriggerSoftware" every interval while on.

@@ -1,5 +1,9 @@
 #include "CFeatureDependency.h"
 
+#include "Evlog.h"
+
+#include <QVector>
+
 namespace {
 bool isValueNodeTag(const QString& tag)
 {
@@ -17,16 +21,42 @@ bool isConditionTag(const QString& tag)
     return tags.contains(tag);
 }
 
-void walkNodes(const QDomElement& parent, QMap<QString, QDomElement>& nodeMap)
+// The next element after `element` in document order below `top`, skipping the children
+// of `element` when `descend` is false. Walks any depth without recursion.
+QDomElement nextInDocument(const QDomElement& element, const QDomElement& top, bool descend)
 {
-    for (QDomElement child = parent.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
-        if (child.tagName() == QLatin1String("EnumEntry"))
-            continue;
-        const QString name = child.attribute(QStringLiteral("Name"));
-        if (!name.isEmpty())
-            nodeMap.insert(name, child);
-        walkNodes(child, nodeMap);
+    if (descend) {
+        const QDomElement child = element.firstChildElement();
+        if (!child.isNull())
+            return child;
     }
+    for (QDomElement e = element; !e.isNull() && e != top; e = e.parentNode().toElement()) {
+        const QDomElement sibling = e.nextSiblingElement();
+        if (!sibling.isNull())
+            return sibling;
+    }
+    return QDomElement();
+}
+
+void walkNodes(const QDomElement& top, QMap<QString, QDomElement>& nodeMap)
+{
+    QDomElement e = top.firstChildElement();
+    while (!e.isNull()) {
+        const bool entry = e.tagName() == QLatin1String("EnumEntry");
+        if (!entry) {
+            const QString name = e.attribute(QStringLiteral("Name"));
+            if (!name.isEmpty())
+                nodeMap.insert(name, e);
+        }
+        e = nextInDocument(e, top, !entry);
+    }
+}
+
+// Node visits one analysis may make: generous for any real camera (a node's references
+// reach a few dozen nodes), yet a description built to explode stays bounded.
+qint64 stepBudget(int nodeCount)
+{
+    return 100000 + 16 * qint64(nodeCount);
 }
 
 void appendUnique(QStringList& list, const QString& name)
@@ -55,49 +85,68 @@ void CFeatureDependency::Clear()
 }
 
 void CFeatureDependency::Collect(const QString& name, QStringList& invalidators, QStringList& variables,
-                                 QSet<QString>& path) const
+                                 QSet<QString>& visited, qint64& steps) const
 {
-    const auto found = m_nodes.constFind(name);
-    if (found == m_nodes.constEnd() || found.value().isNull() || path.contains(name))
-        return;
-    path.insert(name);
-    const QDomElement node = found.value();
-    if (node.tagName() == QLatin1String("StructEntry")) {
-        for (QDomElement s = node.previousSiblingElement(QStringLiteral("pInvalidator")); !s.isNull();
-             s = s.previousSiblingElement(QStringLiteral("pInvalidator")))
-            invalidators.append(s.text());
-    }
-    for (QDomElement child = node.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
+    // Depth first without recursion: a frame is a node and its next child to look at. Each
+    // node is walked once per analysis of a value node, however many references reach it.
+    struct Frame {
+        QDomElement node;
+        QDomElement child;
+    };
+    QVector<Frame> stack;
+    const auto enter = [&](const QString& n) {
+        const auto found = m_nodes.constFind(n);
+        if (found == m_nodes.constEnd() || found.value().isNull() || visited.contains(n) || steps <= 0)
+            return;
+        --steps;
+        visited.insert(n);
+        const QDomElement node = found.value();
+        if (node.tagName() == QLatin1String("StructEntry")) {
+            for (QDomElement s = node.previousSiblingElement(QStringLiteral("pInvalidator")); !s.isNull();
+                 s = s.previousSiblingElement(QStringLiteral("pInvalidator")))
+                invalidators.append(s.text());
+        }
+        stack.append({node, node.firstChildElement()});
+    };
+    enter(name);
+    while (!stack.isEmpty()) {
+        const QDomElement child = stack.last().child;
+        if (child.isNull()) {
+            stack.removeLast();
+            continue;
+        }
+        stack.last().child = child.nextSiblingElement();
         const QString tag = child.tagName();
         if (tag == QLatin1String("pInvalidator")) {
             invalidators.append(child.text());
         } else if (tag == QLatin1String("pVariable")) {
-            invalidators.append(child.text());
-            variables.append(child.text());
-            Collect(child.text(), invalidators, variables, path);
+            const QString name = child.text();
+            invalidators.append(name);
+            variables.append(name);
+            enter(name);
         } else if (tag == QLatin1String("pValue")) {
-            invalidators.append(child.text());
-            Collect(child.text(), invalidators, variables, path);
+            const QString name = child.text();
+            invalidators.append(name);
+            enter(name);
         } else if (isConditionTag(tag)) {
-            Collect(child.text(), invalidators, variables, path);
+            enter(child.text());
         }
     }
-    path.remove(name);
 }
 
-void CFeatureDependency::AnalyseValueNode(const QDomElement& node)
+void CFeatureDependency::AnalyseValueNode(const QDomElement& node, qint64& steps)
 {
     const QString name = node.attribute(QStringLiteral("Name"));
     QStringList invalidators;
     QStringList variables;
+    QSet<QString> visited{name};
     for (QDomElement child = node.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
         const QString tag = child.tagName();
         if (tag == QLatin1String("pVariable")) {
             invalidators.append(child.text());
             variables.append(child.text());
         } else if (tag == QLatin1String("pValue") || isConditionTag(tag)) {
-            QSet<QString> path{name};
-            Collect(child.text(), invalidators, variables, path);
+            Collect(child.text(), invalidators, variables, visited, steps);
         }
     }
     if (!invalidators.isEmpty()) {
@@ -111,19 +160,16 @@ void CFeatureDependency::BuildInvalidators(const QDomDocument& document)
     m_invalidators.clear();
     m_variables.clear();
     // Depth first over every element, the document element included.
-    QList<QDomElement> stack;
-    if (!document.documentElement().isNull())
-        stack.append(document.documentElement());
-    while (!stack.isEmpty()) {
-        const QDomElement element = stack.takeLast();
+    const QDomElement top = document.documentElement();
+    qint64 steps = stepBudget(m_nodes.size());
+    for (QDomElement element = top; !element.isNull(); element = nextInDocument(element, top, true)) {
         if (isValueNodeTag(element.tagName()))
-            AnalyseValueNode(element);
-        QList<QDomElement> children;
-        for (QDomElement c = element.firstChildElement(); !c.isNull(); c = c.nextSiblingElement())
-            children.append(c);
-        for (int i = children.size() - 1; i >= 0; --i)
-            stack.append(children.at(i));
+            AnalyseValueNode(element, steps);
     }
+    if (steps <= 0)
+        EVLOG_AT(EVLOG_ERROR, "ZEL", "CFeatureDependency::BuildInvalidators",
+                 "References of the GenICam XML exceed %lld node visits; the update lists are incomplete.",
+                 stepBudget(m_nodes.size()));
 }
 
 void CFeatureDependency::BuildValueNodes(const QMap<QString, CTreeItem*>& features)
@@ -188,38 +234,55 @@ void CFeatureDependency::BuildSelectors(const QMap<QString, CTreeItem*>& feature
     }
 }
 
-bool CFeatureDependency::NoCache(const QString& name, QSet<QString>& path) const
+bool CFeatureDependency::NoCache(const QString& name, qint64& steps) const
 {
-    const QDomElement element = m_nodes.value(name);
-    if (element.isNull() || path.contains(name))
-        return false;
-    path.insert(name);
-    bool result = false;
-    for (QDomElement child = element.firstChildElement(); !child.isNull() && !result;
-         child = child.nextSiblingElement()) {
+    // Depth first without recursion, each node once; the children in document order, the
+    // first true ends the test.
+    QSet<QString> visited;
+    QVector<QDomElement> stack;  // the next child to look at, per node on the path
+    const auto enter = [&](const QString& n) {
+        const QDomElement element = m_nodes.value(n);
+        if (element.isNull() || visited.contains(n) || steps <= 0)
+            return;
+        --steps;
+        visited.insert(n);
+        stack.append(element.firstChildElement());
+    };
+    enter(name);
+    while (!stack.isEmpty()) {
+        const QDomElement child = stack.last();
+        if (child.isNull()) {
+            stack.removeLast();
+            continue;
+        }
+        stack.last() = child.nextSiblingElement();
         const QString tag = child.tagName();
         if (tag == QLatin1String("pValue") || tag == QLatin1String("pVariable"))
-            result = NoCache(child.text(), path);
-        else if (tag == QLatin1String("Cachable"))
-            result = child.text() == QLatin1String("NoCache");
+            enter(child.text());
+        else if (tag == QLatin1String("Cachable") && child.text() == QLatin1String("NoCache"))
+            return true;
     }
-    path.remove(name);
-    return result;
+    return false;
 }
 
 bool CFeatureDependency::IsNoCache(const QString& name) const
 {
-    QSet<QString> path;
-    return NoCache(name, path);
+    qint64 steps = stepBudget(m_nodes.size());
+    return NoCache(name, steps);
 }
 
 void CFeatureDependency::BuildNoCacheItems(const QMap<QString, CTreeItem*>& features)
 {
     m_noCacheItems.clear();
+    qint64 steps = stepBudget(m_nodes.size());
     for (auto it = features.constBegin(); it != features.constEnd(); ++it) {
-        if (IsNoCache(it.key()))
+        if (NoCache(it.key(), steps))
             m_noCacheItems.append(it.key());
     }
+    if (steps <= 0)
+        EVLOG_AT(EVLOG_ERROR, "ZEL", "CFeatureDependency::BuildNoCacheItems",
+                 "References of the GenICam XML exceed %lld node visits; the no-cache list is incomplete.",
+                 stepBudget(m_nodes.size()));
 }
 
 void CFeatureDependency::Analyse(const QDomDocument& document, const QMap<QString, CTreeItem*>& features)

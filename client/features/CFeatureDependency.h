@@ -42,11 +42,13 @@ public:
     const QStringList& NoCacheItems() const { return m_noCacheItems; }
 
 private:
-    void AnalyseValueNode(const QDomElement& node);
-    // References are followed without a visited set in the XML's own terms; `path` holds the
-    // nodes on the current descent so that a reference cycle ends instead of looping.
-    void Collect(const QString& name, QStringList& invalidators, QStringList& variables, QSet<QString>& path) const;
-    bool NoCache(const QString& name, QSet<QString>& path) const;
+    // The walks below visit each node once per value node (`visited`), so that shared
+    // references and cycles cost no more than the nodes themselves, and take one of the
+    // `steps` left each: a description built to explode ends the analysis early, logged.
+    void AnalyseValueNode(const QDomElement& node, qint64& steps);
+    void Collect(const QString& name, QStringList& invalidators, QStringList& variables, QSet<QString>& visited,
+                 qint64& steps) const;
+    bool NoCache(const QString& name, qint64& steps) const;
 
     QMap<QString, QDomElement> m_nodes;
     QMap<QString, QStringList> m_invalidators;

@@ -2,10 +2,13 @@
 
 #include "CTreeItem.h"
 #include "CTreeItemValue.h"
+#include "Evlog.h"
 #include "QFeaturesWidget.h"
 
 #include <QColor>
 #include <QDomNodeList>
+#include <QSet>
+#include <QVector>
 
 #include <cmath>
 
@@ -70,41 +73,84 @@ void ZELPropertyTreeModel::BuildTree(const QDomDocument& document, const QMap<QS
     if (root != categories.constEnd()) {
         auto* rootItem = new CTreeItem(this, m_root);
         rootItem->SetKind(TREE_ITEM_CATEGORY);
-        QStringList path{QString::fromLatin1(kRootCategory)};
-        AddCategoryFeatures(rootItem, root.value(), categories, nodeMap, path);
+        AddCategoryFeatures(rootItem, root.value(), categories, nodeMap);
     }
     endResetModel();
 }
 
-void ZELPropertyTreeModel::AddCategoryFeatures(CTreeItem* parent, const QDomElement& category,
+void ZELPropertyTreeModel::AddCategoryFeatures(CTreeItem* rootItem, const QDomElement& rootCategory,
                                                const QMap<QString, QDomElement>& categories,
-                                               const QMap<QString, QDomElement>& nodeMap, QStringList& path)
+                                               const QMap<QString, QDomElement>& nodeMap)
 {
-    for (QDomElement child = category.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
+    // Depth first without recursion, in document order: a frame is a category being filled,
+    // its item and the next of its child elements. A feature listed by several categories
+    // appears under each; a category is not entered again below itself, nor deeper than
+    // kMaxTreeDepth, nor once the tree holds kMaxTreeItems items: a description can list
+    // categories so that the tree would never end or outgrow any memory. What is cut is logged.
+    struct Frame {
+        CTreeItem* item;
+        QString name;
+        QDomElement child;
+    };
+    QVector<Frame> stack{{rootItem, QString::fromLatin1(kRootCategory), rootCategory.firstChildElement()}};
+    QSet<QString> onBranch{QString::fromLatin1(kRootCategory)};
+    int items = 2;  // "Favorites" and the root category
+    int selfListed = 0;
+    int tooDeep = 0;
+    QString firstSelfListed;
+    QString firstTooDeep;
+    bool full = false;
+    while (!stack.isEmpty() && !full) {
+        Frame& frame = stack.last();
+        const QDomElement child = frame.child;
+        if (child.isNull()) {
+            onBranch.remove(frame.name);
+            stack.removeLast();
+            continue;
+        }
+        frame.child = child.nextSiblingElement();
         if (child.tagName() != QLatin1String("pFeature"))
             continue;
+        if (items >= kMaxTreeItems) {
+            full = true;
+            break;
+        }
         const QString name = child.text();
-        auto* item = new CTreeItem(this, parent);
+        auto* item = new CTreeItem(this, frame.item);
+        ++items;
         item->GetItemValue()->name = name;
         item->GetItemValue()->displayName = name;
         item->SetKind(TREE_ITEM_CATEGORY);
         m_items.insert(name, item);
         const auto sub = categories.constFind(name);
-        if (sub != categories.constEnd()) {
-            // A category that lists itself, directly or below, is shown once and not entered
-            // again: the descent would never end.
-            if (path.contains(name))
-                continue;
-            path.append(name);
-            AddCategoryFeatures(item, sub.value(), categories, nodeMap, path);
-            path.removeLast();
-        } else {
+        if (sub == categories.constEnd()) {
             item->SetKind(TREE_ITEM_FEATURE);
             const auto node = nodeMap.constFind(name);
             if (node != nodeMap.constEnd())
                 item->SetType(node.value().tagName());
+        } else if (onBranch.contains(name)) {
+            if (selfListed++ == 0)
+                firstSelfListed = name;
+        } else if (stack.size() >= kMaxTreeDepth) {
+            if (tooDeep++ == 0)
+                firstTooDeep = name;
+        } else {
+            onBranch.insert(name);
+            stack.append({item, name, sub.value().firstChildElement()});
         }
     }
+    if (selfListed > 0)
+        EVLOG_AT(EVLOG_ERROR, "ZEL", "ZELPropertyTreeModel::AddCategoryFeatures",
+                 "%d categories listed below themselves were not expanded again (first: %s).", selfListed,
+                 qUtf8Printable(firstSelfListed));
+    if (tooDeep > 0)
+        EVLOG_AT(EVLOG_ERROR, "ZEL", "ZELPropertyTreeModel::AddCategoryFeatures",
+                 "%d categories deeper than %d levels were not expanded (first: %s).", tooDeep, kMaxTreeDepth,
+                 qUtf8Printable(firstTooDeep));
+    if (full)
+        EVLOG_AT(EVLOG_ERROR, "ZEL", "ZELPropertyTreeModel::AddCategoryFeatures",
+                 "The feature tree was cut at %d items; the features listed after category %s are not shown.",
+                 kMaxTreeItems, qUtf8Printable(stack.last().name));
 }
 
 QModelIndex ZELPropertyTreeModel::IndexOf(CTreeItem* item) const

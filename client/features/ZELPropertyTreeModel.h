@@ -15,6 +15,11 @@ class QFeaturesWidget;
 class ZELPropertyTreeModel : public QAbstractItemModel
 {
 public:
+    // Bounds of the tree a camera's XML may build: far above any real camera's, far below
+    // what a description listing its categories again and again would ask for.
+    static constexpr int kMaxTreeItems = 20000;
+    static constexpr int kMaxTreeDepth = 64;
+
     ZELPropertyTreeModel(QObject* owner, QObject* parent = nullptr);
     ~ZELPropertyTreeModel() override;
 
@@ -53,9 +58,9 @@ public:
 
 private:
     void ClearItems();
-    void AddCategoryFeatures(CTreeItem* parent, const QDomElement& category,
+    void AddCategoryFeatures(CTreeItem* rootItem, const QDomElement& rootCategory,
                              const QMap<QString, QDomElement>& categories,
-                             const QMap<QString, QDomElement>& nodeMap, QStringList& path);
+                             const QMap<QString, QDomElement>& nodeMap);
     static void StoreValue(CTreeItem* item, const QVariant& value);
     QFeaturesWidget* Panel() const;
 

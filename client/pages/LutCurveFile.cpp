@@ -1,27 +1,23 @@
 #include "LutCurveFile.h"
 
+#include "FileWrite.h"
+
 #include <QFile>
 #include <QList>
-#include <QSaveFile>
 
 namespace LutCurveFile {
 
 bool Write(const QString& path, const QVector<QPoint>& points)
 {
-    // Written beside the target and moved over it at the end, so that a failed write never
-    // leaves a half curve behind.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
     QByteArray text;
     text.reserve(points.size() * 10);
     for (const QPoint& p : points) {
         text += QByteArray::number(p.x()) + "\r\n";
         text += QByteArray::number(p.y()) + "\r\n";
     }
-    if (file.write(text) != text.size())
-        return false;
-    return file.commit();
+    // Written beside the target and moved over it at the end, so that a failed write never
+    // leaves a half curve behind.
+    return ZELInterface::writeFileWhole(path, text);
 }
 
 namespace {

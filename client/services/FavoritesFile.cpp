@@ -2,12 +2,12 @@
 #include "COMMONINTERFACE.h"
 
 #include "Evlog.h"
+#include "FileWrite.h"
 #include "ZELInterface.h"
 
 #include <QDomDocument>
 #include <QDomElement>
 #include <QFile>
-#include <QSaveFile>
 #include <QTextCodec>
 
 namespace COMMONINTERFACE {
@@ -17,12 +17,31 @@ namespace {
 // The file names its encoding in the declaration; readers decode by it.
 const char kCodecName[] = "GB2312";
 
-QString xmlEscaped(const QString& text)
+// "&", "<" and ">" as XML escapes, and every character the file's code page cannot encode
+// as a character reference: encoded, it would read back as "?". A character beyond U+FFFF
+// is referenced as its two UTF-16 units, which is what Qt's DOM reads it back from (it cuts
+// a single reference above U+FFFF to 16 bits).
+QString xmlEscaped(const QString& text, QTextCodec* codec)
 {
-    QString out = text;
-    out.replace(QLatin1Char('&'), QLatin1String("&amp;"));
-    out.replace(QLatin1Char('<'), QLatin1String("&lt;"));
-    out.replace(QLatin1Char('>'), QLatin1String("&gt;"));
+    QString out;
+    out.reserve(text.size());
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        const bool pair = c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate();
+        const QString character = text.mid(i, pair ? 2 : 1);
+        if (c == QLatin1Char('&'))
+            out += QLatin1String("&amp;");
+        else if (c == QLatin1Char('<'))
+            out += QLatin1String("&lt;");
+        else if (c == QLatin1Char('>'))
+            out += QLatin1String("&gt;");
+        else if (codec && !codec->canEncode(character))
+            for (const QChar unit : character)
+                out += QStringLiteral("&#x%1;").arg(unit.unicode(), 0, 16);
+        else
+            out += character;
+        i += pair ? 1 : 0;
+    }
     return out;
 }
 
@@ -63,20 +82,19 @@ void loadFavoritesXml()
 
 void saveFavoritesXml()
 {
+    QTextCodec* codec = QTextCodec::codecForName(kCodecName);
     QString text = QStringLiteral("<?xml version=\"1.0\" encoding=\"GB2312\"?>\r\n<Favorites>");
     const QMap<QString, QString>& favorites = getFavoritesMap();
     for (auto it = favorites.constBegin(); it != favorites.constEnd(); ++it) {
         text += QStringLiteral("<Feature><Name>%1</Name><DisplayName>%2</DisplayName></Feature>")
-                    .arg(xmlEscaped(it.key()), xmlEscaped(it.value()));
+                    .arg(xmlEscaped(it.key(), codec), xmlEscaped(it.value(), codec));
     }
     text += QStringLiteral("</Favorites>");
 
-    QTextCodec* codec = QTextCodec::codecForName(kCodecName);
     const QByteArray bytes = codec ? codec->fromUnicode(text) : text.toLocal8Bit();
 
     // A failed write keeps the previous file whole.
-    QSaveFile file(favoritesFilePath());
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    if (!ZELInterface::writeFileWhole(favoritesFilePath(), bytes))
         EVLOG_AT(EVLOG_INFO, "ZEL", "COMMONINTERFACE::saveFavoritesXml", "saveFavoritesXml failed.");
 }
 

@@ -1,6 +1,7 @@
 #include "QLocalCfg.h"
 
 #include "Evlog.h"
+#include "FileWrite.h"
 #include "InstanceSlot.h"
 #include "ZELInterface.h"
 
@@ -8,10 +9,11 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
-#include <QSaveFile>
 #include <QSettings>
 #include <QVariant>
 
+#include <algorithm>
+#include <cmath>
 #include <exception>
 #include <new>
 #include <variant>
@@ -292,8 +294,7 @@ void QLocalCfg::Save()
     }
 
     // Written to a temporary file and renamed, so a failed write never leaves half a file.
-    QSaveFile file(FilePath());
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit()) {
+    if (!ZELInterface::writeFileWhole(FilePath(), text)) {
         EVLOG_AT(EVLOG_ERROR, "ZEL", "QLocalCfg::Save", "Write %s failed.", qUtf8Printable(FilePath()));
     }
 }
@@ -319,7 +320,14 @@ int QLocalCfg::GetVideoQuality() const { return get(&Values::videoQuality); }
 void QLocalCfg::SetVideoQuality(int value) { set(&Values::videoQuality, value); }
 bool QLocalCfg::GetEnableSetFixedPlaybackSpeed() const { return get(&Values::enableSetFixedPlaybackSpeed); }
 void QLocalCfg::SetEnableSetFixedPlaybackSpeed(bool value) { set(&Values::enableSetFixedPlaybackSpeed, value); }
-int QLocalCfg::GetFixedPlaybackSpeed() const { return static_cast<int>(get(&Values::fixedPlaybackSpeed)); }
+int QLocalCfg::GetFixedPlaybackSpeed() const
+{
+    // The file may hold any number; converting one beyond int's range would be undefined.
+    const double speed = get(&Values::fixedPlaybackSpeed);
+    if (std::isnan(speed))
+        return kDefaultFixedPlaybackSpeed;
+    return static_cast<int>(std::clamp(speed, double(kMinFixedPlaybackSpeed), double(kMaxFixedPlaybackSpeed)));
+}
 void QLocalCfg::SetFixedPlaybackSpeed(int value) { set(&Values::fixedPlaybackSpeed, double(value)); }
 int QLocalCfg::GetImgFormat() const { return get(&Values::imgFormat); }
 void QLocalCfg::SetImgFormat(int value) { set(&Values::imgFormat, value); }

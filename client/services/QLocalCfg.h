@@ -49,7 +49,12 @@ public:
     void SetVideoQuality(int value);
     bool GetEnableSetFixedPlaybackSpeed() const;
     void SetEnableSetFixedPlaybackSpeed(bool value);
-    int GetFixedPlaybackSpeed() const;  // the stored number truncated toward zero
+    // The stored number truncated toward zero, within the options page's range; a stored
+    // value that is no number gives the default.
+    int GetFixedPlaybackSpeed() const;
+    static constexpr int kMinFixedPlaybackSpeed = 1;
+    static constexpr int kMaxFixedPlaybackSpeed = 99;
+    static constexpr int kDefaultFixedPlaybackSpeed = 25;
     void SetFixedPlaybackSpeed(int value);
     int GetImgFormat() const;
     void SetImgFormat(int value);

@@ -2,13 +2,13 @@
 
 #include "CameraTaskHold.h"
 #include "Evlog.h"
+#include "FileWrite.h"
 #include "QCameraBasicTask.h"
 #include "QCameraTask.h"
 #include "ZELInterface.h"
 
-#include <QDomDocument>
 #include <QFile>
-#include <QSaveFile>
+#include <QXmlStreamReader>
 
 #include <algorithm>
 
@@ -47,14 +47,7 @@ bool writeWholeFile(const QString& path, const QByteArray& bytes, const std::ato
 {
     if (stop && stop->load())
         return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return ZELInterface::writeFileWhole(path, bytes);
 }
 
 // Appends a project block under the process-wide lock; a failed append is cut off again so
@@ -68,7 +61,8 @@ bool appendProjectBlock(const QString& path, const QString& serialNumber, const 
     if (stop.load())
         return false;
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+    // Unbuffered: a write that falls short (a full disk) is seen, and the block cut off again.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
         return false;
     const qint64 sizeBefore = file.size();
     if (file.write(bytes) != bytes.size() || !file.flush()) {
@@ -140,17 +134,40 @@ QString ZELFeatureImExThread::EscapeText(const QString& text)
             escaped += QLatin1String("&lt;");
         else if (c == QLatin1Char('>'))
             escaped += QLatin1String("&gt;");
+        else if (c == QLatin1Char('\r'))
+            escaped += QLatin1String("&#13;");
         else
             escaped += c;
     }
     return escaped;
 }
 
+QString ZELFeatureImExThread::WritableText(const QString& text)
+{
+    QString kept;
+    kept.reserve(text.size());
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            kept += c;
+            kept += text.at(++i);
+            continue;
+        }
+        const ushort u = c.unicode();
+        // XML's characters: tab, line feed, carriage return, U+0020 to U+FFFD without the
+        // surrogates, and pairs of surrogates.
+        const bool allowed = u == 0x9 || u == 0xA || u == 0xD || (u >= 0x20 && u <= 0xFFFD && !c.isSurrogate());
+        if (allowed)
+            kept += c;
+    }
+    return kept;
+}
+
 QString ZELFeatureImExThread::FormatHead(unsigned int transportType, const QString& modelName)
 {
     QString head = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<Features>\r\n");
     if (hasModelElement(transportType))
-        head += QStringLiteral("<DeviceModelName>%1</DeviceModelName>\r\n").arg(EscapeText(modelName));
+        head += QStringLiteral("<DeviceModelName>%1</DeviceModelName>\r\n").arg(EscapeText(WritableText(modelName)));
     return head;
 }
 
@@ -166,25 +183,103 @@ QString ZELFeatureImExThread::FormatTail()
     return QStringLiteral("</Features>");
 }
 
-FeatureSetItem ZELFeatureImExThread::ParseFeatureElement(const QDomElement& element)
+bool ZELFeatureImExThread::ParseFeatureSet(const QString& text, FeatureSetContent* content, QString* error)
 {
+    // A streaming read: no tree is built, however deep or long the text, and every text is
+    // kept as written (a DOM drops texts made only of blanks).
+    FeatureSetContent read;
+    QXmlStreamReader reader(text);
+    int depth = 0;                 // 1 is the root element
+    bool inModel = false;          // inside the model element
+    bool inFeature = false;        // inside a feature element
+    QString* field = nullptr;      // the text of the feature's child being read, if any
+    QString fieldText;
     FeatureSetItem item;
-    for (QDomElement child = element.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
-        const QString tag = child.tagName();
-        if (tag == QLatin1String("Name"))
-            item.name = child.text();
-        else if (tag == QLatin1String("Type"))
-            item.type = child.text();
-        else if (tag == QLatin1String("Value"))
-            item.value = child.text();
+    while (!reader.atEnd()) {
+        switch (reader.readNext()) {
+        case QXmlStreamReader::StartElement:
+            ++depth;
+            if (depth == 1) {
+                read.rootTag = reader.name().toString();
+            } else if (depth == 2) {
+                inModel = !read.hasModel;
+                inFeature = read.hasModel;
+                read.hasModel = true;
+                item = FeatureSetItem();
+            } else if (depth == 3 && inFeature) {
+                const QStringRef tag = reader.name();
+                field = tag == QLatin1String("Name")    ? &item.name
+                        : tag == QLatin1String("Type")  ? &item.type
+                        : tag == QLatin1String("Value") ? &item.value
+                                                        : nullptr;
+                fieldText.clear();
+            }
+            break;
+        case QXmlStreamReader::Characters:
+            if (inModel)
+                read.model += reader.text();
+            else if (field)
+                fieldText += reader.text();
+            break;
+        case QXmlStreamReader::EndElement:
+            if (depth == 3 && field) {
+                *field = fieldText;  // the last child of a name counts
+                field = nullptr;
+            } else if (depth == 2) {
+                if (inFeature)
+                    read.items.append(item);
+                inModel = false;
+                inFeature = false;
+            }
+            --depth;
+            break;
+        default:
+            break;
+        }
     }
-    return item;
+    if (reader.hasError()) {
+        if (error)
+            *error = QStringLiteral("line %1: %2").arg(reader.lineNumber()).arg(reader.errorString());
+        return false;
+    }
+    if (content)
+        *content = read;
+    return true;
 }
 
 QString ZELFeatureImExThread::FormatProjectBlock(const QString& serialNumber, const QString& featureSetText)
 {
     return QString::fromLatin1(kFeatureBagKeyMarker) + serialNumber + QString::fromLatin1(kFeatureBagDataMarker) +
            featureSetText;
+}
+
+ZELFeatureImExThread::FileRead ZELFeatureImExThread::ReadWholeFile(const QString& path, qint64 limit,
+                                                                 QByteArray* bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return FileRead::Unreadable;
+    QByteArray read;
+    if (!file.isSequential()) {
+        // The buffer is the file's real size: asking for the limit would allocate all of it.
+        const qint64 size = file.size();
+        if (size > limit)
+            return FileRead::TooLarge;
+        read = file.read(size);
+    } else {
+        // A device without a size (a pipe) is read in pieces until it ends or passes the limit.
+        char piece[64 * 1024];
+        qint64 n = 0;
+        while ((n = file.read(piece, sizeof piece)) > 0) {
+            if (read.size() + n > limit)
+                return FileRead::TooLarge;
+            read.append(piece, int(n));
+        }
+    }
+    if (file.error() != QFileDevice::NoError)
+        return FileRead::Unreadable;
+    *bytes = read;
+    return FileRead::Ok;
 }
 
 bool ZELFeatureImExThread::IsToleratedStatus(unsigned int status)
@@ -291,6 +386,13 @@ bool ZELFeatureImExThread::BuildFeatureSet(QCameraBasicTask* entry, QCameraTask*
         QString value;
         unsigned int status = 0;
         if (ReadValueText(task, name, type, &value, &status)) {
+            if (WritableText(value) != value) {
+                // Written, it would read back as another value: the feature is left out.
+                EVLOG_AT(3, kModule, "ZELFeatureImExThread::BuildFeatureSet",
+                         "Value of %s holds characters a feature set cannot keep; not exported.",
+                         qUtf8Printable(name));
+                continue;
+            }
             body += FormatFeatureElement(name, type, value);
             continue;
         }
@@ -365,40 +467,42 @@ bool ZELFeatureImExThread::ImportFeatures(int mode, const QString& source)
 {
     QString text;
     if (mode == FEATURE_IMEX_IMPORT_FILE) {
-        QFile file(source);
-        if (file.open(QIODevice::ReadOnly))
-            text = QString::fromUtf8(file.readAll());
+        QByteArray bytes;
+        if (ReadWholeFile(source, kMaxFileBytes, &bytes) == FileRead::TooLarge) {
+            EVLOG_AT(5, kModule, "ZELFeatureImExThread::ImportFeatures", "Feature set %s is too large.",
+                     qUtf8Printable(source));
+            return false;
+        }
+        text = QString::fromUtf8(bytes);
     } else {
         text = source;
     }
     if (text.isEmpty())
         return false;
 
-    QDomDocument document;
+    FeatureSetContent content;
     QString parseError;
-    int line = 0;
-    if (!document.setContent(text, &parseError, &line)) {
-        EVLOG_AT(5, kModule, "ZELFeatureImExThread::ImportFeatures", "Feature set is not XML (line %d: %s).", line,
+    if (!ParseFeatureSet(text, &content, &parseError)) {
+        EVLOG_AT(5, kModule, "ZELFeatureImExThread::ImportFeatures", "Feature set is not XML (%s).",
                  qUtf8Printable(parseError));
         return false;
     }
     // The model element is the root's first element child, whatever its tag.
-    const QDomElement model = document.documentElement().firstChildElement();
-    if (model.isNull())
+    if (!content.hasModel)
         return false;
 
     CameraTaskHold hold(m_cameraIndex);
     if (!hold)
         return false;
-    if (hasModelElement(hold.entry()->GetTLayerType()) && model.text() != hold.entry()->GetModelName()) {
+    // The model was written as far as a feature set can hold it.
+    if (hasModelElement(hold.entry()->GetTLayerType()) &&
+        content.model != WritableText(hold.entry()->GetModelName())) {
         EVLOG_AT(3, kModule, "ZELFeatureImExThread::ImportFeatures", "Feature set of model \"%s\" refused.",
-                 qUtf8Printable(model.text()));
+                 qUtf8Printable(content.model));
         return false;
     }
 
-    QVector<FeatureSetItem> items;
-    for (QDomElement e = model.nextSiblingElement(); !e.isNull(); e = e.nextSiblingElement())
-        items.append(ParseFeatureElement(e));
+    const QVector<FeatureSetItem>& items = content.items;
 
     // Booleans first (they switch features on), then enumerations (selectors and modes),
     // then the values, twice, so that a value limited by another one set later still lands.

@@ -8,6 +8,7 @@
 #include <QMutex>
 #include <QString>
 #include <QThread>
+#include <QVector>
 
 #include <atomic>
 #include <mutex>
@@ -34,6 +35,15 @@ struct FeatureSetItem {
     QString value;
 };
 
+// A feature-set text as read: the root element's tag, the model element (the root's first
+// element child, whatever its tag) and the elements after it, one feature each.
+struct FeatureSetContent {
+    QString rootTag;
+    bool hasModel = false;
+    QString model;
+    QVector<FeatureSetItem> items;
+};
+
 class ZELFeatureImExThread : public QThread
 {
     Q_OBJECT
@@ -56,15 +66,29 @@ public:
     void Stop();
 
     // ---- The feature-set format ---------------------------------------------------------
-    // Declaration, root and, for a GigE (1) or USB3 (4) camera, the model element.
+    // Declaration, root and, for a GigE (1) or USB3 (4) camera, the model element holding
+    // WritableText of the model name.
     static QString FormatHead(unsigned int transportType, const QString& modelName);
     static QString FormatFeatureElement(const QString& name, const QString& type, const QString& value);
     static QString FormatTail();
-    // The texts of the element's last "Name", "Type" and "Value" children (empty when absent).
-    static FeatureSetItem ParseFeatureElement(const QDomElement& element);
+    // Reads a feature-set text. Each text is kept exactly as written, blanks included: the
+    // model element's text, and of each feature the text of its last "Name", "Type" and
+    // "Value" children (empty when absent). False, with the reason, for a text that is no
+    // well-formed XML.
+    static bool ParseFeatureSet(const QString& text, FeatureSetContent* content, QString* error = nullptr);
     static QString FormatProjectBlock(const QString& serialNumber, const QString& featureSetText);
-    // "&", "<" and ">" as XML escapes.
+    // "&", "<" and ">" as XML escapes, and the carriage return as a character reference
+    // (a reader would turn a bare one into a line feed).
     static QString EscapeText(const QString& text);
+    // The text without the characters no XML document can hold (most control characters,
+    // U+FFFE, U+FFFF, a surrogate without its pair): what a feature set can carry of it.
+    static QString WritableText(const QString& text);
+    // Largest feature-set file read.
+    static constexpr qint64 kMaxFileBytes = qint64(64) << 20;
+    enum class FileRead { Ok, Unreadable, TooLarge };
+    // Reads a whole file of at most `limit` bytes; a larger one is refused, and no more memory
+    // than the file's own size is taken for it.
+    static FileRead ReadWholeFile(const QString& path, qint64 limit, QByteArray* bytes);
     // Statuses a feature read or write may end with and the run goes on: 0, 0x80000004
     // and the GenICam statuses 0x80000100 to 0x80000106.
     static bool IsToleratedStatus(unsigned int status);

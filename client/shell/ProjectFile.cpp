@@ -2,9 +2,6 @@
 
 #include "ZELFeatureImExThread.h"
 
-#include <QDomDocument>
-#include <QDomElement>
-#include <QFile>
 #include <QStringList>
 
 namespace ProjectFile {
@@ -28,8 +25,9 @@ Status Parse(const QByteArray& bytes, QVector<ProjectBlock>* blocks)
         block.featureText = parts.at(1);
         if (block.serial.isEmpty() || block.serial.size() > kMaxSerialLength)
             return Status::MissingSerial;
-        QDomDocument document;
-        if (!document.setContent(block.featureText) || document.documentElement().tagName() != QLatin1String("Features"))
+        FeatureSetContent content;
+        if (!ZELFeatureImExThread::ParseFeatureSet(block.featureText, &content) ||
+            content.rootTag != QLatin1String("Features"))
             return Status::NotFeatureSet;
         found.append(block);
     }
@@ -42,18 +40,16 @@ Status Parse(const QByteArray& bytes, QVector<ProjectBlock>* blocks)
 
 Status Read(const QString& path, QVector<ProjectBlock>* blocks)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return Status::Unreadable;
-    if (!file.isSequential() && file.size() > kMaxBytes)
+    QByteArray bytes;
+    switch (ZELFeatureImExThread::ReadWholeFile(path, kMaxBytes, &bytes)) {
+    case ZELFeatureImExThread::FileRead::Ok:
+        return Parse(bytes, blocks);
+    case ZELFeatureImExThread::FileRead::TooLarge:
         return Status::TooLarge;
-    // A device may report no size (a pipe): read one byte more than allowed instead.
-    const QByteArray bytes = file.read(kMaxBytes + 1);
-    if (bytes.size() > kMaxBytes)
-        return Status::TooLarge;
-    if (file.error() != QFileDevice::NoError)
-        return Status::Unreadable;
-    return Parse(bytes, blocks);
+    case ZELFeatureImExThread::FileRead::Unreadable:
+        break;
+    }
+    return Status::Unreadable;
 }
 
 const char* StatusName(Status status)

@@ -73,8 +73,10 @@ int binfold(const char* packagePath, uint32_t boardType, const char* targetPath)
         const QByteArray image = file.read(e.size);
         if (image.size() != int(e.size))
             return 0;
+        // Unbuffered, so that a write falling short is seen and the earlier file kept.
         QSaveFile out(QString::fromLocal8Bit(targetPath));
-        if (!out.open(QIODevice::WriteOnly) || out.write(image) != image.size() || !out.commit())
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || out.write(image) != image.size() ||
+            !out.commit())
             return 0;
         return 1;
     }
@@ -96,7 +98,13 @@ bool binfoldPack(const QString& targetPath, const QVector<BinfoldPart>& parts)
             return false;
         BinfoldEntry e{};
         e.boardType = part.boardType;
-        const QByteArray name = part.modelName.toUtf8().left(int(sizeof e.modelName) - 1);
+        // At most 31 bytes of whole UTF-8 characters: a cut before a continuation byte
+        // would leave half a character behind.
+        QByteArray name = part.modelName.toUtf8();
+        int keep = qMin(name.size(), int(sizeof e.modelName) - 1);
+        while (keep < name.size() && keep > 0 && (uchar(name.at(keep)) & 0xC0) == 0x80)
+            --keep;
+        name.truncate(keep);
         std::memcpy(e.modelName, name.constData(), size_t(name.size()));
         e.offset = uint32_t(offset);
         e.size = uint32_t(part.image.size());
@@ -104,11 +112,9 @@ bool binfoldPack(const QString& targetPath, const QVector<BinfoldPart>& parts)
         body.append(part.image);
         offset += quint64(part.image.size());
     }
+    const QByteArray package = QByteArray(reinterpret_cast<const char*>(&header), sizeof header) + table + body;
     QSaveFile out(targetPath);
-    if (!out.open(QIODevice::WriteOnly))
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || out.write(package) != package.size())
         return false;
-    out.write(reinterpret_cast<const char*>(&header), sizeof header);
-    out.write(table);
-    out.write(body);
     return out.commit();
 }

@@ -77,20 +77,25 @@ void convertPacked(const uint8_t* src, int width, int height, QImage* out)
 void convertYuv(const uint8_t* src, int width, int height, unsigned int pitch, bool uyvy,
                 QImage* out)
 {
+    // A frame of an odd number of pixels ends in half a pair: its luma and one chroma byte.
+    // The missing chroma reads as neutral.
+    const qint64 pixels = qint64(width) * height;
     for (int y = 0; y < height; ++y) {
         QRgb* row = reinterpret_cast<QRgb*>(out->scanLine(y));
         for (int x = 0; x < width; ++x) {
             const uint8_t* p = pairAt(src, x, y, width, pitch, 4);
-            const bool second = (pitch == 0 ? (x + qint64(y) * width) : x) % 2 == 1;
+            const qint64 index = x + qint64(y) * width;
+            const bool second = (pitch == 0 ? index : x) % 2 == 1;
+            const bool lone = pitch == 0 && !second && index == pixels - 1;
             int luma, u, v;
             if (uyvy) {
                 u = p[0];
                 luma = second ? p[3] : p[1];
-                v = p[2];
+                v = lone ? 128 : p[2];
             } else {
                 luma = second ? p[2] : p[0];
                 u = p[1];
-                v = p[3];
+                v = lone ? 128 : p[3];
             }
             row[x] = yuvToRgb(luma, u, v);
         }
@@ -99,15 +104,32 @@ void convertYuv(const uint8_t* src, int width, int height, unsigned int pitch, b
 
 }  // namespace
 
+qint64 frameBytes(PixelLayout layout, int width, int height, unsigned int pitch)
+{
+    if (width <= 0 || height <= 0 || width > kMaxFrameSide || height > kMaxFrameSide)
+        return 0;
+    const qint64 tight = tightRowBytes(layout, width);
+    if (pitch != 0)
+        return tight == 0 || pitch < tight ? 0 : qint64(height - 1) * pitch + tight;
+    const qint64 pixels = qint64(width) * height;
+    switch (layout) {
+    case PixelLayout::Mono10Packed:
+    case PixelLayout::Mono12Packed:
+        return pixels * 3 / 2;  // a lone last pixel: its most significant byte only
+    case PixelLayout::YuvUyvy:
+    case PixelLayout::YuvYuyv:
+        return pixels * 2;
+    default:
+        return tight * height;
+    }
+}
+
 int convertFrame(PixelLayout layout, const void* data, int width, int height, unsigned int pitch,
                  QImage* out)
 {
-    if (!data || !out || width <= 0 || height <= 0 || width > kMaxFrameSide ||
-        height > kMaxFrameSide)
+    if (!data || !out || frameBytes(layout, width, height, pitch) <= 0)
         return StatusInvalidArgument;
     const qint64 tight = tightRowBytes(layout, width);
-    if (pitch != 0 && (tight == 0 || pitch < tight))
-        return StatusInvalidArgument;
     const qint64 stride = pitch != 0 ? qint64(pitch) : tight;
 
     if (out->width() != width || out->height() != height || out->format() != QImage::Format_RGB32 ||

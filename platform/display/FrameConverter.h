@@ -10,9 +10,15 @@ namespace dorvdisplay {
 // Largest width or height accepted; keeps every size computation far from overflow.
 constexpr int kMaxFrameSide = 16384;
 
-// Converts `data` (width x height pixels of `layout`, rows `pitch` bytes apart or packed
-// without gaps when 0) into a Format_RGB32 image. Returns StatusOk, StatusInvalidArgument for
-// bad sizes or a pitch the layout cannot take, or StatusNoMemory.
+// Bytes of a frame of `layout`: width x height pixels, rows `pitch` bytes apart, or with
+// pitch 0 one stream of pixels without gaps (a lone last pixel of a packed or YUV frame
+// takes only the bytes it needs, as cameras send it). 0 for bad sizes or a pitch the layout
+// cannot take.
+qint64 frameBytes(PixelLayout layout, int width, int height, unsigned int pitch);
+
+// Converts `data` (a frame as above) into a Format_RGB32 image, reading no byte beyond the
+// frame's frameBytes. Returns StatusOk, StatusInvalidArgument for bad sizes or a pitch the
+// layout cannot take, or StatusNoMemory.
 int convertFrame(PixelLayout layout, const void* data, int width, int height, unsigned int pitch,
                  QImage* out);
 

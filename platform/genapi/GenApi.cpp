@@ -1,6 +1,7 @@
 #include "GenApi.h"
 
 #include "WOXCameraControl.h"
+#include "XmlCheck.h"
 
 #include <QDomDocument>
 #include <QDomElement>
@@ -55,6 +56,10 @@ GenStatus CNodeMapRef::_LoadXMLFromString(const QByteArray& xml)
 {
     m_kinds.clear();
     m_registers.clear();
+    // The XML comes from the camera: its shape is checked before a DOM is built of it.
+    const QString refusal = ZELInterface::checkXml(xml);
+    if (!refusal.isEmpty())
+        return GenStatus::failure(QStringLiteral("XML refused: %1").arg(refusal), __FILE__);
     QDomDocument document;
     QString message;
     int line = 0;
@@ -74,11 +79,11 @@ GenStatus CNodeMapRef::_LoadXMLFromString(const QByteArray& xml)
         for (QDomElement a = e.firstChildElement(QStringLiteral("Address")); !a.isNull();
              a = a.nextSiblingElement(QStringLiteral("Address"))) {
             int64_t part = 0;
-            if (!readNumber(a.text(), &part)) {
+            // Several Address elements add up; a sum past 64 bits is no address.
+            if (!readNumber(a.text(), &part) || __builtin_add_overflow(address, part, &address)) {
                 hasAddress = false;
                 break;
             }
-            address += part;  // several Address elements add up
             hasAddress = true;
         }
         int64_t length = 0;

@@ -95,7 +95,7 @@ TEST(Conversions, string2CharFillsExactlyItsBuffer)
         {QStringLiteral("abc"), 16, 3},
         {QString(40, QLatin1Char('x')), 16, 16},
         {chinese, 10, 10},  // five whole characters
-        {chinese, 9, -1},   // cut inside the fifth character: whatever is left, never more than 9 bytes
+        {chinese, 9, 8},    // the fifth character does not fit whole: four are written
         {QString(), 8, 0},
     };
     for (const Case& c : cases) {
@@ -119,6 +119,39 @@ TEST(Conversions, string2CharFillsExactlyItsBuffer)
     EXPECT_EQ(std::memcmp(ubuffer, "abcd", 4), 0);
     string2Char(QStringLiteral("abc"), reinterpret_cast<char*>(ubuffer), -1, "GBK");  // negative length writes nothing
     EXPECT_EQ(std::memcmp(ubuffer, "abcd", 4), 0);
+}
+
+TEST(Conversions, CutsKeepWholeCharacters)
+{
+    const QString chinese = QString::fromUtf8("\xe5\xb7\xa5\xe4\xb8\x9a\xe7\x9b\xb8");  // 3 characters
+    const QString emoji = QString::fromUtf8("a\xf0\x9f\x98\x80");                        // 'a' and a surrogate pair
+    struct Case {
+        const char* codec;
+        QString text;
+        int len;
+        QString kept;
+    } cases[] = {
+        {"GBK", chinese, 5, chinese.left(2)},
+        {"GBK", chinese, 1, QString()},
+        {"UTF-8", chinese, 8, chinese.left(2)},
+        {"UTF-8", chinese, 9, chinese},
+        {"UTF-8", QString::fromUtf8("\xc3\xa9\xc3\xa9\xc3\xa9"), 5, QString::fromUtf8("\xc3\xa9\xc3\xa9")},
+        {"UTF-8", emoji, 4, QStringLiteral("a")},
+        {"UTF-8", emoji, 5, emoji},
+        {"GB2312", QStringLiteral("ab") + chinese, 4, QStringLiteral("ab") + chinese.left(1)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.codec << " " << c.len);
+        EXPECT_EQ(cutString(c.text, c.len, c.codec), c.kept);
+        // The field holds the encoding of the whole characters that fit, then zeros.
+        char field[16];
+        std::memset(field, 0x5A, sizeof field);
+        string2Char(c.text, field, c.len, c.codec);
+        const QByteArray kept = QTextCodec::codecForName(c.codec)->fromUnicode(c.kept);
+        EXPECT_EQ(QByteArray(field, kept.size()), kept);
+        for (int i = kept.size(); i < c.len; ++i)
+            EXPECT_EQ(field[i], 0) << "byte " << i;
+    }
 }
 
 TEST(Conversions, boundedDecodeStopsAtFieldWidth)

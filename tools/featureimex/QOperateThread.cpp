@@ -2,13 +2,14 @@
 
 #include "CameraInfoView.h"
 #include "Evlog.h"
+#include "FileWrite.h"
 #include "QFunction.h"
 #include "WOXCameraControl.h"
+#include "XmlCheck.h"
 #include "ZELFeatureImExThread.h"
 
-#include <QFile>
 #include <QMutexLocker>
-#include <QTextStream>
+#include <QSet>
 
 #include <functional>
 #include <new>
@@ -230,11 +231,11 @@ void QOperateThread::FeatureXmlExport()
         text += ZELFeatureImExThread::FormatFeatureElement(name, tag, value);
     }
     text += ZELFeatureImExThread::FormatTail();
-    QFile out(file);
-    if (out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        QTextStream stream(&out);
-        stream << text;
-    }
+    // Written beside the target and renamed over it: a failed write keeps the earlier file.
+    QString error;
+    if (!ZELInterface::writeFileWhole(file, text.toUtf8(), &error))
+        EVLOG_AT(5, kTag, "QOperateThread::FeatureXmlExport", "Write %s failed: %s", qUtf8Printable(file),
+                 qUtf8Printable(error));
     CloseDevice();
 }
 
@@ -266,24 +267,35 @@ bool QOperateThread::GenerateFeatureXmlMap()
         length = WOX_XML_LENGTH_UNSET;
         status = WOX_XML_GetGenICamXML(m_handle, buffer.data(), size, &length);
     }
-    QString xml;
+    QByteArray xml;
     // A fetch that failed leaves nothing to parse, whether or not it reported a length.
     if (status == 0 && length != WOX_XML_LENGTH_UNSET) {
         const size_t end = qstrnlen(reinterpret_cast<const char*>(buffer.data()), uint(buffer.size()));
-        xml = QString::fromUtf8(reinterpret_cast<const char*>(buffer.data()), int(end));
+        xml = QByteArray(reinterpret_cast<const char*>(buffer.data()), int(end));
     }
     buffer.clear();
     buffer.shrink_to_fit();
+    if (!BuildFeatureXmlMap(xml))
+        EVLOG_AT(5, "ZEL", "QOperateThread::GenerateFeatureXmlMap", "Load xml failed.");
+    return true;
+}
 
+bool QOperateThread::BuildFeatureXmlMap(const QByteArray& xml)
+{
     QMutexLocker lock(&m_taskLock);
     m_namedNodes.clear();
     m_links.clear();
     m_exportSet.clear();
     m_document.clear();
-    if (!m_document.setContent(xml, false)) {
-        EVLOG_AT(5, "ZEL", "QOperateThread::GenerateFeatureXmlMap", "Load xml failed.");
-        return true;
+    // The description comes from the camera: its shape is checked before a DOM is built.
+    const QString refusal = ZELInterface::checkXml(xml);
+    if (!refusal.isEmpty()) {
+        EVLOG_AT(5, kTag, "QOperateThread::BuildFeatureXmlMap", "GenICam XML of %s %s refused: %s",
+                 qUtf8Printable(modelName()), qUtf8Printable(serialNumber()), qUtf8Printable(refusal));
+        return false;
     }
+    if (!m_document.setContent(QString::fromUtf8(xml), false))
+        return false;
     const QDomElement root = m_document.documentElement();
     collectNamedNodes(root, m_namedNodes);
     const QDomElement top = m_document.documentElement();
@@ -291,10 +303,11 @@ bool QOperateThread::GenerateFeatureXmlMap()
         if (!valueKinds().contains(e.tagName()))
             return;
         QStringList links;
+        QSet<QString> visited;  // one walk per value node: each node once
         for (QDomElement child = e.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
             const QString tag = child.tagName();
             if (tag == QLatin1String("pValue") || followedLinks().contains(tag))
-                collectLinks(child.text(), links, 0);
+                collectLinks(child.text(), links, visited, 0);
             else if (tag == QLatin1String("pVariable"))
                 links.append(child.text());
         }
@@ -313,10 +326,19 @@ bool QOperateThread::GenerateFeatureXmlMap()
     return true;
 }
 
-void QOperateThread::collectLinks(const QString& name, QStringList& links, int depth) const
+QStringList QOperateThread::linksOf(const QString& name) const
 {
-    if (depth > kLinkDepthLimit)
+    QMutexLocker lock(&m_taskLock);
+    return m_links.value(name);
+}
+
+void QOperateThread::collectLinks(const QString& name, QStringList& links, QSet<QString>& visited, int depth) const
+{
+    // Each node once per walk: references shared by many nodes, or a node naming itself in
+    // its pMin and pMax, would otherwise be followed once per path, exponentially often.
+    if (depth > kLinkDepthLimit || visited.contains(name))
         return;
+    visited.insert(name);
     const auto found = m_namedNodes.constFind(name);
     if (found == m_namedNodes.constEnd() || found.value().isNull())
         return;
@@ -332,9 +354,9 @@ void QOperateThread::collectLinks(const QString& name, QStringList& links, int d
             links.append(child.text());
         } else if (tag == QLatin1String("pVariable") || tag == QLatin1String("pValue")) {
             links.append(child.text());
-            collectLinks(child.text(), links, depth + 1);
+            collectLinks(child.text(), links, visited, depth + 1);
         } else if (followedLinks().contains(tag)) {
-            collectLinks(child.text(), links, depth + 1);
+            collectLinks(child.text(), links, visited, depth + 1);
         }
     }
 }
@@ -346,31 +368,29 @@ void QOperateThread::FeatureXmlImport()
         CloseDevice();
         return;
     }
-    QFile file(m_path);
-    QString text;
-    if (file.open(QIODevice::ReadOnly))
-        text = QString::fromUtf8(file.readAll());
+    QByteArray bytes;
+    const auto read = ZELFeatureImExThread::ReadWholeFile(m_path, ZELFeatureImExThread::kMaxFileBytes, &bytes);
+    const QString text = read == ZELFeatureImExThread::FileRead::Ok ? QString::fromUtf8(bytes) : QString();
     if (text.isEmpty()) {
         EVLOG_AT(5, kTag, "QOperateThread::FeatureXmlImport", "Open xml failed.");
         report(tr("Failed to import features.Failed to open xml."));
         CloseDevice();
         return;
     }
-    QDomDocument document;
-    if (!document.setContent(text, false)) {
+    FeatureSetContent content;
+    if (!ZELFeatureImExThread::ParseFeatureSet(text, &content)) {
         EVLOG_AT(5, kTag, "QOperateThread::FeatureXmlImport", "Load xml failed.");
         report(tr("Failed to import features.Failed to load xml."));
         CloseDevice();
         return;
     }
-    const QDomElement first = document.documentElement().firstChildElement();
-    if (first.isNull()) {
+    if (!content.hasModel) {
         CloseDevice();
         return;
     }
-    const QString fileModel = first.text();
+    // The model was written as far as a feature set can hold it.
     if ((m_device.transportLayer == TransportGigE || m_device.transportLayer == TransportUSB3) &&
-        fileModel != modelName()) {
+        content.model != ZELFeatureImExThread::WritableText(modelName())) {
         EVLOG_AT(5, kTag, "QOperateThread::FeatureXmlImport", "Camera models mismatch.");
         report(tr("Failed to import features. Camera models mismatch."));
         CloseDevice();
@@ -381,8 +401,7 @@ void QOperateThread::FeatureXmlImport()
                                   {QStringLiteral("Integer"), QStringLiteral("Float")},
                                   {QStringLiteral("Integer"), QStringLiteral("Float")}};
     for (const QStringList& kinds : passes) {
-        for (QDomElement e = first.nextSiblingElement(); !e.isNull(); e = e.nextSiblingElement()) {
-            const FeatureSetItem item = ZELFeatureImExThread::ParseFeatureElement(e);
+        for (const FeatureSetItem& item : content.items) {
             if (item.name.isEmpty() || item.type.isEmpty() || item.value.isEmpty() || !kinds.contains(item.type))
                 continue;
             const QByteArray key = item.name.toLatin1();

@@ -9,6 +9,7 @@
 #include <QDomElement>
 #include <QMap>
 #include <QMutex>
+#include <QSet>
 #include <QStringList>
 #include <QThread>
 
@@ -30,8 +31,15 @@ public:
     // The export file of a camera in a folder: "<folder>/<model>_<serial>.yvt".
     static QString exportFileName(const StructDeviceInfo& device);
 
+    // Builds the export's maps from a camera's GenICam XML: the named nodes, each value
+    // node's links, and the nodes whose links reach "UserSetLoad" (the export set). False,
+    // logged, with empty maps, for a description that is refused or not XML. The export runs
+    // it on the XML it fetched.
+    bool BuildFeatureXmlMap(const QByteArray& xml);
+
     // The maps of the last export (tests).
     QStringList exportSetNames() const;
+    QStringList linksOf(const QString& name) const;
 
 signals:
     void SigBeginThread(long nDeviceID, uint nThreadType);
@@ -50,7 +58,7 @@ private:
     void FeatureBagExport();
     // Fetches the XML and builds the maps; false when the operation must end.
     bool GenerateFeatureXmlMap();
-    void collectLinks(const QString& name, QStringList& links, int depth) const;
+    void collectLinks(const QString& name, QStringList& links, QSet<QString>& visited, int depth) const;
     void report(const QString& message);
 
     QString modelName() const;

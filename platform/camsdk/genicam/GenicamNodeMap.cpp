@@ -4,8 +4,14 @@ extern "C" {
 #include "ArvRegisterDevice.h"
 }
 
+#include <QHash>
+#include <QVector>
+#include <QXmlStreamReader>
+
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <set>
 
 namespace wox {
 namespace sim {
@@ -107,13 +113,151 @@ std::string propertyText(ArvGcNode* node, const char* property)
     return std::string();
 }
 
+// References the GenICam engine follows when it evaluates a node. A node's invalidators, the
+// features a selector selects, a category's features and the port are not evaluated through.
+bool isEvaluatedReference(const QStringRef& tag)
+{
+    if (tag.size() < 2 || tag.at(0) != QLatin1Char('p') || !tag.at(1).isUpper())
+        return false;
+    return tag != QLatin1String("pInvalidator") && tag != QLatin1String("pSelected") &&
+           tag != QLatin1String("pFeature") && tag != QLatin1String("pPort") && tag != QLatin1String("pAlias") &&
+           tag != QLatin1String("pCastAlias");
+}
+
+// Limits are read only when a client asks for them (the engine checks no range itself):
+// a node's limit may read a node whose limit reads the first (a height bounded by the offset
+// and the offset by the height) without any evaluation going round in a circle.
+bool isLimit(const QStringRef& tag)
+{
+    return tag == QLatin1String("pMin") || tag == QLatin1String("pMax") || tag == QLatin1String("pInc");
+}
+
+// Why evaluating the description could not end, or an empty text. A streaming read: no
+// tree, memory and time linear in the text.
+std::string refusalOf(const std::string& xml)
+{
+    if (xml.size() > GenicamNodeMap::kMaxXmlBytes)
+        return "longer than " + std::to_string(GenicamNodeMap::kMaxXmlBytes) + " bytes";
+    QXmlStreamReader reader(QByteArray::fromRawData(xml.data(), int(xml.size())));
+    // Per node, the nodes whose values reading its value reads (its own value, formula
+    // variables, availability and the like), and those its limits read.
+    QHash<QString, QVector<QString>> reads;
+    QHash<QString, QVector<QString>> limits;
+    QVector<QString> nodeOf;  // per open element, the node it belongs to
+    QString referenced;       // text of an open reference element
+    bool inReference = false;
+    bool inLimit = false;
+    long elements = 0;
+    while (!reader.atEnd()) {
+        switch (reader.readNext()) {
+        case QXmlStreamReader::StartElement: {
+            if (nodeOf.size() >= GenicamNodeMap::kMaxDepth)
+                return "elements nested deeper than " + std::to_string(GenicamNodeMap::kMaxDepth) + " levels";
+            if (++elements > GenicamNodeMap::kMaxElements)
+                return "more than " + std::to_string(GenicamNodeMap::kMaxElements) + " elements";
+            const QStringRef tag = reader.name();
+            QString node = nodeOf.isEmpty() ? QString() : nodeOf.last();
+            const QStringRef name = reader.attributes().value(QLatin1String("Name"));
+            const bool reference = isEvaluatedReference(tag);
+            // A named element is a node, except the named parts inside a node (variables,
+            // constants and expressions of a formula).
+            if (!name.isEmpty() && !reference && !tag.startsWith(QLatin1Char('p')) &&
+                tag != QLatin1String("Constant") && tag != QLatin1String("Expression"))
+                node = name.toString();
+            nodeOf.append(node);
+            inReference = reference && !node.isEmpty();
+            inLimit = isLimit(tag);
+            referenced.clear();
+            break;
+        }
+        case QXmlStreamReader::Characters:
+            if (inReference)
+                referenced += reader.text();
+            break;
+        case QXmlStreamReader::EndElement:
+            if (inReference)
+                (inLimit ? limits : reads)[nodeOf.last()].append(referenced.trimmed());
+            inReference = false;
+            nodeOf.removeLast();
+            break;
+        default:
+            break;
+        }
+    }
+    if (reader.hasError())
+        return "not well-formed XML (line " + std::to_string(reader.lineNumber()) + ": " +
+               reader.errorString().toStdString() + ")";
+
+    // Depth first over the reads without recursion: a node met again while still on the
+    // path is a cycle; a finished node knows how many evaluations reading its value costs
+    // (itself and, per read, the cost of the node read), counted up to the limit.
+    enum class State { Open, Done };
+    QHash<QString, State> state;
+    QHash<QString, long> cost;
+    const auto costOf = [&](const QString& n) { return cost.value(n, 1); };
+    const auto tooCostly = [](const QString& n) {
+        return "evaluating " + n.toStdString() + " takes more than " +
+               std::to_string(GenicamNodeMap::kMaxEvaluationSteps) + " steps";
+    };
+    for (auto start = reads.constBegin(); start != reads.constEnd(); ++start) {
+        if (state.contains(start.key()))
+            continue;
+        struct Frame {
+            QString node;
+            int next;
+        };
+        QVector<Frame> stack{{start.key(), 0}};
+        state.insert(start.key(), State::Open);
+        while (!stack.isEmpty()) {
+            Frame& frame = stack.last();
+            const QVector<QString>& targets = reads.value(frame.node);
+            if (frame.next < targets.size()) {
+                const QString target = targets.at(frame.next++);
+                const auto seen = state.constFind(target);
+                if (seen != state.constEnd() && seen.value() == State::Open)
+                    return "the references of " + target.toStdString() + " lead back to it";
+                if (seen == state.constEnd() && reads.contains(target)) {
+                    state.insert(target, State::Open);
+                    stack.append({target, 0});
+                }
+                continue;
+            }
+            long total = 1;
+            for (const QString& target : targets)
+                total = std::min(GenicamNodeMap::kMaxEvaluationSteps, total + costOf(target));
+            if (total >= GenicamNodeMap::kMaxEvaluationSteps)
+                return tooCostly(frame.node);
+            cost.insert(frame.node, total);
+            state.insert(frame.node, State::Done);
+            stack.removeLast();
+        }
+    }
+    for (auto it = limits.constBegin(); it != limits.constEnd(); ++it) {
+        long total = costOf(it.key());
+        for (const QString& target : it.value())
+            total = std::min(GenicamNodeMap::kMaxEvaluationSteps, total + costOf(target));
+        if (total >= GenicamNodeMap::kMaxEvaluationSteps)
+            return tooCostly(it.key());
+    }
+    return std::string();
+}
+
 }  // namespace
 
-std::unique_ptr<GenicamNodeMap> GenicamNodeMap::load(const std::string& xml, RegisterSpace* registers)
+std::unique_ptr<GenicamNodeMap> GenicamNodeMap::load(const std::string& xml, RegisterSpace* registers,
+                                                     std::string* refusal)
 {
-    ArvDevice* device = wox_register_device_new(xml.data(), xml.size(), readTrampoline, writeTrampoline, registers);
-    if (device == nullptr)
+    const std::string why = refusalOf(xml);
+    if (refusal)
+        *refusal = why;
+    if (!why.empty())
         return nullptr;
+    ArvDevice* device = wox_register_device_new(xml.data(), xml.size(), readTrampoline, writeTrampoline, registers);
+    if (device == nullptr) {
+        if (refusal)
+            *refusal = "no GenICam description with a Root category";
+        return nullptr;
+    }
     return std::unique_ptr<GenicamNodeMap>(new GenicamNodeMap(device));
 }
 
@@ -571,11 +715,12 @@ uint64_t GenicamNodeMap::registerAddress(const char* name)
 std::vector<std::string> GenicamNodeMap::features()
 {
     std::vector<std::string> out;
+    std::set<ArvGcNode*> entered;  // each category once: categories may list each other in a circle
     std::vector<ArvGcNode*> stack{node("Root")};
     while (!stack.empty()) {
         ArvGcNode* n = stack.back();
         stack.pop_back();
-        if (n == nullptr || !ARV_IS_GC_CATEGORY(n))
+        if (n == nullptr || !ARV_IS_GC_CATEGORY(n) || !entered.insert(n).second)
             continue;
         const GSList* list = arv_gc_category_get_features(ARV_GC_CATEGORY(n));
         std::vector<ArvGcNode*> children;

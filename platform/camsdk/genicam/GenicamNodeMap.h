@@ -27,8 +27,18 @@ public:
 class GenicamNodeMap
 {
 public:
-    // Null when the XML cannot be loaded as a GenICam description with a "Root" category.
-    static std::unique_ptr<GenicamNodeMap> load(const std::string& xml, RegisterSpace* registers);
+    // Null when the XML cannot be loaded as a GenICam description with a "Root" category, or
+    // when evaluating it could not end: a node whose references lead back to it, references
+    // that fan out past kMaxEvaluationSteps node evaluations, nesting deeper than
+    // kMaxDepth, or a text past kMaxXmlBytes or kMaxElements. `refusal` then says why. The
+    // description is checked before the GenICam engine evaluates any of it: the engine follows
+    // references by recursion, once per path, and would never return from such a text.
+    static std::unique_ptr<GenicamNodeMap> load(const std::string& xml, RegisterSpace* registers,
+                                                std::string* refusal = nullptr);
+    static constexpr size_t kMaxXmlBytes = size_t(64) << 20;
+    static constexpr int kMaxDepth = 64;
+    static constexpr long kMaxElements = 1000000;
+    static constexpr long kMaxEvaluationSteps = 100000;
     ~GenicamNodeMap();
     GenicamNodeMap(const GenicamNodeMap&) = delete;
     GenicamNodeMap& operator=(const GenicamNodeMap&) = delete;
@@ -64,7 +74,8 @@ public:
     uint64_t registerAddress(const char* name);
     int64_t enumEntryValue(const char* enumeration, const char* entry);  // -1 when none
 
-    // Names of the features below the "Root" category, depth first.
+    // Names of the features below the "Root" category, depth first; a category is entered
+    // once, however often it is listed (a category may list itself).
     std::vector<std::string> features();
 
 private:

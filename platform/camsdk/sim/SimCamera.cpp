@@ -6,6 +6,7 @@
 #include "SdkHooks.h"
 
 #include <QFile>
+#include <QSaveFile>
 #include <QHostAddress>
 #include <QStringList>
 #include <QTextStream>
@@ -830,10 +831,13 @@ int SimCamera::featureSave(const std::string& path)
     });
     if (status != WOX_OK)
         return status;
-    QFile file(QString::fromLocal8Bit(path.c_str()));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    // Written beside the target and renamed over it once whole: a failed save keeps the
+    // user's earlier file. Unbuffered, so that a write falling short is seen.
+    QSaveFile file(QString::fromLocal8Bit(path.c_str()));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return static_cast<int>(WOX_E_PARAMETER);
-    if (file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size()))
+    if (file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size()) ||
+        !file.commit())
         return static_cast<int>(WOX_E_RESOURCE);
     return WOX_OK;
 }

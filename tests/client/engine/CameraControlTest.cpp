@@ -2,9 +2,12 @@
 // access rules, string encoding, disconnect and force IP.
 #include "QCameraControl.h"
 
+#include "QCameraTask.h"
+#include "QFunction.h"
 #include "SimCameraFixture.h"
 
 #include <QDomElement>
+#include <QSignalSpy>
 #include <QTextCodec>
 
 #include <functional>
@@ -85,6 +88,56 @@ TEST_F(CameraControlTest, XmlFetchPaths)
         }
         EXPECT_EQ(control.DisConnectCamera(), 0);
     }
+}
+
+TEST_F(CameraControlTest, DescriptionsThatWouldHurtTheDomAreRefusedWithAReason)
+{
+    QByteArray deep = "<RegisterDescription>";
+    for (int i = 0; i < 100; ++i)
+        deep += "<Group>";
+    for (int i = 0; i < 100; ++i)
+        deep += "</Group>";
+    deep += "</RegisterDescription>";
+    QByteArray many = "<RegisterDescription>";
+    many += QByteArray("<a/>").repeated(1000001);
+    many += "</RegisterDescription>";
+    const QByteArray comments = "<RegisterDescription>" + QByteArray("<!---->").repeated(1000001) +
+                                "</RegisterDescription>";
+    const struct {
+        const char* name;
+        QByteArray xml;
+        const char* reason;
+    } cases[] = {
+        {"nested 100 deep", deep, "deeper than 64 levels"},
+        {"a million elements and more", many, "more than 1000000 nodes"},
+        {"a million comments and more", comments, "more than 1000000 nodes"},
+        {"not XML", "<RegisterDescription><Open></RegisterDescription>", "not well-formed"},
+    };
+    const QByteArray serial = serialOf(gige);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(WOXSIM_SetScriptedXml(serial.constData(), c.xml.constData(), size_t(c.xml.size()), 0, true), WOX_OK);
+        QCameraControl control(gige);
+        EXPECT_EQ(control.ConnectCamera(kAccessControl), 0) << "the camera connects without its description";
+        EXPECT_TRUE(control.GetXmlDocument()->documentElement().isNull());
+        EXPECT_TRUE(control.GetXmlRefusal().contains(QLatin1String(c.reason))) << qPrintable(control.GetXmlRefusal());
+        EXPECT_EQ(control.DisConnectCamera(), 0);
+    }
+
+    // Connected through the camera list, the camera's refusal reaches the message log under its name.
+    ASSERT_EQ(WOXSIM_SetScriptedXml(serial.constData(), deep.constData(), size_t(deep.size()), 0, true), WOX_OK);
+    QFunction* messages = QFunction::GetInstance();
+    ASSERT_NE(messages, nullptr);
+    QSignalSpy spy(messages, &QFunction::SigShowMessage);
+    QCameraTask* task = connectListed(1, gige);
+    ASSERT_NE(task, nullptr);
+    const QString name = QCameraTaskList::GetInstance()->GetCamera(1)->GetCameraName();
+    bool told = false;
+    for (const QList<QVariant>& message : spy)
+        told = told || (message.at(1).toString() == name && message.at(2).toString().contains("GenICam XML") &&
+                        message.at(2).toString().contains("deeper than 64 levels"));
+    EXPECT_TRUE(told) << qPrintable(name);
+    QCameraTaskList::DestroyInstance();
 }
 
 TEST_F(CameraControlTest, TheCameraOwnXmlDescribesItsFeatures)

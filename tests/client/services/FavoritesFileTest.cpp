@@ -68,11 +68,17 @@ TEST_F(FavoritesFile, emptyMapAndUnrepresentableCharacters)
     loadFavoritesXml();
     EXPECT_TRUE(getFavoritesMap().isEmpty());
 
-    getFavoritesMap().insert("Smile", u8"a\U0001F600b");
+    // Characters the file's code page lacks are written as character references and read
+    // back as they were.
+    const QMap<QString, QString> favorites = {{"Smile", QString::fromUtf8(u8"a\U0001F600b")},
+                                              {"Euro", QString::fromUtf8(u8"\u20AC \uFFFD & <x>")}};
+    getFavoritesMap() = favorites;
     saveFavoritesXml();
+    EXPECT_TRUE(readFile().contains("a&#xd83d;&#xde00;b"));
+    EXPECT_TRUE(readFile().contains("&#xfffd; &amp; &lt;x&gt;"));
+    getFavoritesMap().clear();
     loadFavoritesXml();
-    ASSERT_TRUE(getFavoritesMap().contains("Smile"));
-    EXPECT_NE(getFavoritesMap().value("Smile"), QString::fromUtf8(u8"a\U0001F600b"));
+    EXPECT_EQ(getFavoritesMap(), favorites);
 }
 
 TEST_F(FavoritesFile, lenientReading)

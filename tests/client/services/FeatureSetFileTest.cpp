@@ -206,6 +206,92 @@ TEST_F(FeatureSetTest, ASetRoundTripsIntoASecondCameraOfTheSameModel)
     EXPECT_EQ(intValue(target, "Width"), 1024u);
 }
 
+TEST_F(FeatureSetTest, BlankAndLineBreakValuesComeBackAsWritten)
+{
+    // A user name made of blanks or line breaks is restored as it was, through a feature-set
+    // file and through a project block.
+    QCameraTask* task = open(1, gige);
+    ASSERT_NE(task, nullptr);
+    const QString values[] = {
+        QStringLiteral("   "),        QStringLiteral("\r"),     QStringLiteral("\r\n"), QStringLiteral(" \t "),
+        QStringLiteral("a\r\nb\r"),    QStringLiteral("\n"),     QString(QChar(0x3000)),  // an ideographic space
+        QStringLiteral(" x "),
+    };
+    int n = 0;
+    for (const QString& value : values) {
+        SCOPED_TRACE(value.toUtf8().toHex().toStdString());
+        ASSERT_TRUE(task->SetStringNodeValue("DeviceUserID", value));
+        ZELFeatureImExThread exporter(1);
+        exporter.SetNodeMap(nodesOf(task, {"DeviceUserID"}));
+        const QString path = tempPath(QStringLiteral("blank%1.yvt").arg(++n));
+        ASSERT_EQ(runTask(exporter, FEATURE_IMEX_EXPORT_FILE, path), 1);
+
+        ASSERT_TRUE(task->SetStringNodeValue("DeviceUserID", "other"));
+        ZELFeatureImExThread importer(1);
+        ASSERT_EQ(runTask(importer, FEATURE_IMEX_IMPORT_FILE, path), 1);
+        QString back;
+        ASSERT_TRUE(task->GetStringNodeValue("DeviceUserID", &back));
+        EXPECT_EQ(back, value) << "from the file";
+
+        ASSERT_TRUE(task->SetStringNodeValue("DeviceUserID", "other"));
+        const QString block = QString::fromUtf8(readFile(path));
+        ASSERT_EQ(runTask(importer, FEATURE_IMEX_IMPORT_TEXT, block), 1);
+        ASSERT_TRUE(task->GetStringNodeValue("DeviceUserID", &back));
+        EXPECT_EQ(back, value) << "from a project block";
+    }
+}
+
+TEST_F(FeatureSetTest, TextsAreReadAsWrittenAndTextsNoXmlHoldsAreNotWritten)
+{
+    const QString model = QStringLiteral(" M\r\n&<1> \t");
+    const QVector<FeatureSetItem> items = {
+        {QStringLiteral("Blank"), QStringLiteral("StringReg"), QStringLiteral("  ")},
+        {QStringLiteral("Breaks"), QStringLiteral("StringReg"), QStringLiteral("\r\n\r")},
+        {QStringLiteral("Empty"), QStringLiteral("StringReg"), QString()},
+        {QStringLiteral("Marked"), QStringLiteral("StringReg"), QStringLiteral("a]]>b&amp;")},
+    };
+    QString text = ZELFeatureImExThread::FormatHead(1, model);
+    for (const FeatureSetItem& item : items)
+        text += ZELFeatureImExThread::FormatFeatureElement(item.name, item.type, item.value);
+    text += ZELFeatureImExThread::FormatTail();
+    FeatureSetContent content;
+    QString error;
+    ASSERT_TRUE(ZELFeatureImExThread::ParseFeatureSet(text, &content, &error)) << qPrintable(error);
+    EXPECT_EQ(content.rootTag, "Features");
+    EXPECT_EQ(content.model, model);
+    ASSERT_EQ(content.items.size(), items.size());
+    for (int i = 0; i < items.size(); ++i) {
+        EXPECT_EQ(content.items[i].name, items[i].name);
+        EXPECT_EQ(content.items[i].value, items[i].value) << qPrintable(items[i].name);
+    }
+
+    // Control characters, U+FFFE and U+FFFF and a lone surrogate cannot be in any XML text:
+    // written, they would make the whole file unreadable.
+    const QString bad = QStringLiteral("A") + QChar(0x01) + QChar(0xFFFE) + QChar(0xD800) + QStringLiteral("B") +
+                        QChar(0xFFFF) + QStringLiteral("\t");
+    EXPECT_EQ(ZELFeatureImExThread::WritableText(bad), QStringLiteral("AB\t"));
+    const QString pair = QString::fromUtf8("\xf0\x9f\x98\x80");
+    EXPECT_EQ(ZELFeatureImExThread::WritableText(pair), pair);
+}
+
+TEST_F(FeatureSetTest, AValueNoFeatureSetCanHoldIsLeftOutAndTheRestExported)
+{
+    QCameraTask* task = open(1, gige);
+    ASSERT_NE(task, nullptr);
+    ASSERT_TRUE(task->SetStringNodeValue("DeviceUserID", QStringLiteral("a") + QChar(0x01)));
+    ASSERT_TRUE(task->SetIntegerNodeValue("Width", 1280));
+    ZELFeatureImExThread exporter(1);
+    exporter.SetNodeMap(nodesOf(task, {"DeviceUserID", "Width"}));
+    const QString path = tempPath("control.yvt");
+    ASSERT_EQ(runTask(exporter, FEATURE_IMEX_EXPORT_FILE, path), 1);
+    const QString text = QString::fromUtf8(readFile(path));
+    EXPECT_FALSE(text.contains("DeviceUserID"));
+    FeatureSetContent content;
+    ASSERT_TRUE(ZELFeatureImExThread::ParseFeatureSet(text, &content)) << "the file stays readable";
+    ASSERT_EQ(content.items.size(), 1);
+    EXPECT_EQ(content.items[0].value, "1280");
+}
+
 TEST_F(FeatureSetTest, ReadStatusesSkipAFeatureOrEndTheExportWithoutAFile)
 {
     QCameraTask* task = open(1, gige);

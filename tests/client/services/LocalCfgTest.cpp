@@ -172,6 +172,27 @@ TEST_F(LocalCfg, oddValuesInTheFile)
     EXPECT_EQ(settings.value("Recording/FixedPlaybackSpeed").toString(), "30");
 }
 
+TEST_F(LocalCfg, playbackSpeedOutsideItsRangeIsBroughtIntoIt)
+{
+    // Converting a number beyond int's range to int is undefined: the getter must clamp first.
+    const struct {
+        const char* stored;
+        int speed;
+    } cases[] = {
+        {"1e20", QLocalCfg::kMaxFixedPlaybackSpeed},  {"-1e20", QLocalCfg::kMinFixedPlaybackSpeed},
+        {"nan", QLocalCfg::kDefaultFixedPlaybackSpeed}, {"inf", QLocalCfg::kMaxFixedPlaybackSpeed},
+        {"500", QLocalCfg::kMaxFixedPlaybackSpeed},   {"0", QLocalCfg::kMinFixedPlaybackSpeed},
+        {"99.9", 99},                                 {"1", 1},
+    };
+    for (const auto& c : cases) {
+        writeFile(QByteArray("[Recording]\nFixedPlaybackSpeed=") + c.stored + "\n");
+        QLocalCfg* cfg = QLocalCfg::GetInstance();
+        ASSERT_NE(cfg, nullptr);
+        EXPECT_EQ(cfg->GetFixedPlaybackSpeed(), c.speed) << c.stored;
+        QLocalCfg::ReleaseInstance();
+    }
+}
+
 TEST_F(LocalCfg, everySettingRoundTripsThroughTheFile)
 {
     QLocalCfg* cfg = QLocalCfg::GetInstance();

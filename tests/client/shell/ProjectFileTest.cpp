@@ -7,9 +7,46 @@
 
 #include <QFile>
 
+#include <atomic>
+
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+// The sanitizers let a test see every allocation; without one these tests are skipped.
+extern "C" __attribute__((weak)) int __sanitizer_install_malloc_and_free_hooks(
+    void (*onMalloc)(const volatile void*, size_t), void (*onFree)(const volatile void*));
+
 namespace {
+
+std::atomic<bool> g_watching{false};
+std::atomic<size_t> g_largestAllocation{0};
+
+void noteAllocation(const volatile void*, size_t size)
+{
+    if (!g_watching.load())
+        return;
+    size_t seen = g_largestAllocation.load();
+    while (size > seen && !g_largestAllocation.compare_exchange_weak(seen, size)) {
+    }
+}
+
+void noteFree(const volatile void*) {}
+
+// The largest single allocation `work` makes, or 0 when allocations cannot be watched.
+template <typename Work>
+size_t largestAllocationOf(Work work)
+{
+    static const bool hooked = __sanitizer_install_malloc_and_free_hooks &&
+                               __sanitizer_install_malloc_and_free_hooks(noteAllocation, noteFree) != 0;
+    if (!hooked)
+        return 0;
+    g_largestAllocation = 0;
+    g_watching = true;
+    work();
+    g_watching = false;
+    return g_largestAllocation.load();
+}
 
 // A feature set as the export thread writes it.
 QString featureSet(const QString& model, const QString& exposure)
@@ -119,6 +156,59 @@ TEST_F(ProjectFileTest, ReadRefusesMissingAndOversizeFilesUnread)
     normal.close();
     EXPECT_EQ(ProjectFile::Read(normal.fileName(), &blocks), ProjectFile::Status::Ok);
     EXPECT_EQ(blocks.size(), 1);
+}
+
+TEST_F(ProjectFileTest, ReadTakesNoMoreMemoryThanTheFileHolds)
+{
+    if (!__sanitizer_install_malloc_and_free_hooks)
+        GTEST_SKIP() << "allocations can be watched only in a sanitizer build";
+    const QByteArray bytes = block(QStringLiteral("SN-A"), featureSet(QStringLiteral("GC-1"), QStringLiteral("1")));
+    QFile file(tempPath(QStringLiteral("small.yvcfg")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+    QVector<ProjectBlock> blocks;
+    ProjectFile::Status status = ProjectFile::Status::Unreadable;
+    const size_t largest = largestAllocationOf([&] { status = ProjectFile::Read(file.fileName(), &blocks); });
+    EXPECT_EQ(status, ProjectFile::Status::Ok);
+    // Not the 64 MiB limit: the file's own size, a few times over for its text.
+    EXPECT_LT(largest, size_t(1) << 20);
+}
+
+TEST_F(ProjectFileTest, ReadFromADeviceWithoutSizeStopsAtTheLimit)
+{
+    // A pipe reports no size: it is read in pieces, and what passes the limit is refused.
+    const QByteArray bytes = block(QStringLiteral("SN-A"), featureSet(QStringLiteral("GC-1"), QStringLiteral("1")));
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    ASSERT_EQ(::write(fds[1], bytes.constData(), size_t(bytes.size())), bytes.size());
+    ::close(fds[1]);
+    QVector<ProjectBlock> blocks;
+    EXPECT_EQ(ProjectFile::Read(QStringLiteral("/proc/self/fd/%1").arg(fds[0]), &blocks), ProjectFile::Status::Ok);
+    ::close(fds[0]);
+    EXPECT_EQ(blocks.size(), 1);
+}
+
+TEST_F(ProjectFileTest, ModelsAndValuesReadBackAsTheClientWroteThem)
+{
+    // Blanks, line breaks and characters no XML holds in a camera's model name and values:
+    // the block reads back, and the import finds the model it compares with.
+    const QString models[] = {QStringLiteral("  "), QStringLiteral("GC\r\n1"),
+                              QStringLiteral("GC") + QChar(0xFFFE) + QChar(0x01) + QStringLiteral("2")};
+    for (const QString& model : models) {
+        SCOPED_TRACE(model.toUtf8().toHex().toStdString());
+        const QString text = ZELFeatureImExThread::FormatHead(1, model) +
+                             ZELFeatureImExThread::FormatFeatureElement(QStringLiteral("DeviceUserID"),
+                                                                        QStringLiteral("StringReg"), model.trimmed().isEmpty() ? model : QStringLiteral("\r")) +
+                             ZELFeatureImExThread::FormatTail();
+        QVector<ProjectBlock> blocks;
+        ASSERT_EQ(ProjectFile::Parse(block(QStringLiteral("SN-A"), text), &blocks), ProjectFile::Status::Ok);
+        FeatureSetContent content;
+        ASSERT_TRUE(ZELFeatureImExThread::ParseFeatureSet(blocks[0].featureText, &content));
+        EXPECT_EQ(content.model, ZELFeatureImExThread::WritableText(model));
+        ASSERT_EQ(content.items.size(), 1);
+        EXPECT_EQ(content.items[0].value, model.trimmed().isEmpty() ? model : QStringLiteral("\r"));
+    }
 }
 
 }  // namespace

@@ -52,6 +52,27 @@ TEST_F(BinfoldTest, ListsModelsAndCutsEachPart)
     EXPECT_EQ(binfold(path("all.dav"), 0x1310D, path("no/such/folder/x.dav")), 0);
 }
 
+TEST_F(BinfoldTest, LongModelNamesKeepWholeCharacters)
+{
+    // 31 bytes hold ten three-byte characters and one more byte: that byte is not written.
+    const QString chinese = QString::fromUtf8("\xe5\xb7\xa5").repeated(12);
+    const struct {
+        QString name;
+        QString listed;
+    } cases[] = {
+        {chinese, chinese.left(10)},
+        {QStringLiteral("a") + chinese, QStringLiteral("a") + chinese.left(10)},
+        {QStringLiteral("ab") + chinese, QStringLiteral("ab") + chinese.left(9)},
+        {QString(40, QLatin1Char('M')), QString(31, QLatin1Char('M'))},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(binfoldPack(tempPath("names.dav"), {{0x2010C, c.name, QByteArray("image")}}));
+        BinfoldModel model = {};
+        ASSERT_EQ(extract_dev_type(path("names.dav"), &model, 1), 1);
+        EXPECT_EQ(QString::fromUtf8(model.modelName), c.listed);
+    }
+}
+
 TEST_F(BinfoldTest, RefusesPackagesThatDoNotHoldTogether)
 {
     ASSERT_TRUE(binfoldPack(tempPath("good.dav"), twoParts()));

@@ -2,6 +2,10 @@
 
 #include <QFile>
 
+#include <csignal>
+
+#include <sys/resource.h>
+
 #include <atomic>
 #include <thread>
 
@@ -278,6 +282,26 @@ TEST_F(SimTest, featureFilesSaveAndLoadTheUserSetFeatures)
     EXPECT_EQ(unsigned(WOX_CC_FeatureLoad(mono, tempPath("junk.yvt").toLocal8Bit().constData())), WOX_E_PARAMETER);
     EXPECT_EQ(unsigned(WOX_CC_FeatureLoad(mono, tempPath("missing.yvt").toLocal8Bit().constData())),
               WOX_E_PARAMETER);
+}
+
+TEST_F(SimTest, aFeatureSaveThatCannotBeWrittenWholeKeepsTheEarlierFile)
+{
+    WOX_HANDLE h = openModel("DV-GC2010C");
+    ASSERT_NE(h, nullptr);
+    const QString file = tempPath("kept.yvt");
+    ASSERT_TRUE(writeAll(file, "earlier features"));
+    // Files may grow to 100 bytes only: the disk takes part of the save.
+    struct rlimit old {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    struct rlimit small = old;
+    small.rlim_cur = 100;
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const int status = WOX_CC_FeatureSave(h, file.toLocal8Bit().constData());
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(unsigned(status), WOX_E_RESOURCE);
+    EXPECT_EQ(readAll(file), QByteArray("earlier features"));
 }
 
 TEST_F(SimTest, deviceResetLosesTheCameraWhichComesBackWithItsPowerUpUserSet)

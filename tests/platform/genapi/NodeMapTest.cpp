@@ -82,4 +82,27 @@ TEST_F(NodeMapTest, RefusesWhatItCannotDo)
     }
 }
 
+TEST(NodeMapDescriptions, HostileDescriptionsAreRefusedOrReadWithoutHarm)
+{
+    // Nested too deep for a DOM to be built and freed by recursion: refused with the reason.
+    QByteArray deep = "<RegisterDescription>";
+    for (int i = 0; i < 50000; ++i)
+        deep += "<Group>";
+    GenApi::CNodeMapRef map;
+    GenApi::GenStatus status = map._LoadXMLFromString(deep);
+    EXPECT_FALSE(status.ok);
+    EXPECT_TRUE(status.description.contains(QLatin1String("deeper than"))) << qPrintable(status.description);
+
+    // Address parts that add up past 64 bits: the register has no address and is left out.
+    const QByteArray overflow = "<RegisterDescription><IntReg Name=\"R\"><Address>0x7fffffffffffffff</Address>"
+                                "<Address>0x7fffffffffffffff</Address><Length>4</Length></IntReg>"
+                                "<IntReg Name=\"S\"><Address>0x10</Address><Address>0x20</Address>"
+                                "<Length>4</Length></IntReg></RegisterDescription>";
+    ASSERT_TRUE(map._LoadXMLFromString(overflow).ok);
+    EXPECT_TRUE(map.hasNode(QStringLiteral("R")));
+    EXPECT_EQ(map.GetRegister(QStringLiteral("R")), nullptr);
+    ASSERT_NE(map.GetRegister(QStringLiteral("S")), nullptr);
+    EXPECT_EQ(map.GetRegister(QStringLiteral("S"))->GetAddress(), 0x30);
+}
+
 }  // namespace

@@ -1,12 +1,16 @@
 // The feature import/export worker on simulated cameras: which features an export writes,
 // an import that sets them back, and the failures of each step.
 #include "FeatureSim.h"
+#include "LogCapture.h"
 #include "QOperateThread.h"
 
 #include <QDir>
 #include <QFile>
 
+#include <csignal>
 #include <mutex>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -102,6 +106,84 @@ TEST_F(OperateThreadTest, ExportSetFollowsTheLinksToUserSetLoad)
     const QString text = readAll(tempPath(QString()) + QStringLiteral("/") + QOperateThread::exportFileName(mono));
     EXPECT_TRUE(text.contains(QStringLiteral("<Name>Gain</Name>")));
     EXPECT_FALSE(text.contains(QStringLiteral("UserSetSelector")));
+}
+
+TEST_F(OperateThreadTest, ExportWalkVisitsEachNodeOnce)
+{
+    // A node whose pMin and pMax name itself, and a chain whose nodes each name the next
+    // three times: followed once per path, the walk would never end.
+    QByteArray xml = "<RegisterDescription>"
+                     "<Command Name=\"UserSetLoad\"/>"
+                     "<Integer Name=\"Self\"><pMin>Self</pMin><pMax>Self</pMax><pValue>Self_Reg</pValue></Integer>"
+                     "<IntReg Name=\"Self_Reg\"><pInvalidator>UserSetLoad</pInvalidator></IntReg>"
+                     "<Integer Name=\"Chain\"><pValue>C0</pValue></Integer>";
+    for (int i = 0; i < 40; ++i) {
+        const QByteArray next = i < 39 ? "C" + QByteArray::number(i + 1) : QByteArray("Self_Reg");
+        xml += "<Integer Name=\"C" + QByteArray::number(i) + "\"><pMin>" + next + "</pMin><pMax>" + next +
+               "</pMax><pValue>" + next + "</pValue></Integer>";
+    }
+    xml += "</RegisterDescription>";
+    const StructDeviceInfo mono = camera("DV-GM1310M", 1);
+    ASSERT_EQ(WOXSIM_SetScriptedXml(serialOf(mono), xml.constData(), size_t(xml.size()), 0, true), 0);
+    worker.SetExportTask(mono, tempPath(QString()));
+    runToEnd();
+    const QStringList names = worker.exportSetNames();
+    EXPECT_TRUE(names.contains(QStringLiteral("Self")));
+    EXPECT_TRUE(names.contains(QStringLiteral("Chain")));
+    // Each node adds its links once: no name more often than it is named in the XML.
+    for (const QString& name : {QStringLiteral("Self"), QStringLiteral("Chain"), QStringLiteral("C0")}) {
+        const QStringList links = worker.linksOf(name);
+        for (const QString& link : links)
+            EXPECT_LE(links.count(link), 3) << qPrintable(name) << " " << qPrintable(link);
+    }
+    WOXSIM_SetScriptedXml(serialOf(mono), nullptr, 0, 0, true);
+}
+
+TEST_F(OperateThreadTest, DescriptionNestedTooDeepIsRefusedWithTheCamera)
+{
+    QByteArray xml = "<RegisterDescription>";
+    for (int i = 0; i < 20000; ++i)
+        xml += "<Group>";
+    for (int i = 0; i < 20000; ++i)
+        xml += "</Group>";
+    xml += "</RegisterDescription>";
+    const StructDeviceInfo mono = camera("DV-GM1310M", 1);
+    dorvtest::LogCapture log;
+    EXPECT_FALSE(worker.BuildFeatureXmlMap(xml));
+    EXPECT_TRUE(worker.exportSetNames().isEmpty());
+    EXPECT_TRUE(log.contains(QStringLiteral("deeper than")));
+
+    // The export of such a camera ends with a feature set without features, the camera named in the log.
+    ASSERT_EQ(WOXSIM_SetScriptedXml(serialOf(mono), xml.constData(), size_t(xml.size()), 0, true), 0);
+    worker.SetExportTask(mono, tempPath(QString()));
+    runToEnd();
+    EXPECT_TRUE(log.contains(QStringLiteral("GenICam XML of DV-GM1310M ") + QString::fromLatin1(serialOf(mono))));
+    WOXSIM_SetScriptedXml(serialOf(mono), nullptr, 0, 0, true);
+}
+
+TEST_F(OperateThreadTest, AFailedExportWriteKeepsTheEarlierFile)
+{
+    const StructDeviceInfo mono = camera("DV-GM1310M", 1);
+    const QString folder = tempPath("kept");
+    QDir().mkpath(folder);
+    const QString file = folder + QStringLiteral("/") + QOperateThread::exportFileName(mono);
+    {
+        QFile earlier(file);
+        ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+        earlier.write("earlier feature set");
+    }
+    // Files may grow to 200 bytes only: the export's text is longer, its write fails.
+    struct rlimit old {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    struct rlimit small = old;
+    small.rlim_cur = 200;
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    worker.SetExportTask(mono, folder);
+    runToEnd();
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(readAll(file), QStringLiteral("earlier feature set"));
 }
 
 TEST_F(OperateThreadTest, ExportWithoutDescriptionOrFolderEndsQuietly)

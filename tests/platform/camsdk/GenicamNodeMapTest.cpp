@@ -1,0 +1,168 @@
+// The GenICam node map over descriptions a camera could send: one whose evaluation could
+// not end is refused at load with the reason, before the GenICam engine evaluates any of it,
+// and a category listing itself is entered once.
+#include "GenicamNodeMap.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+#include <cstring>
+#include <vector>
+
+using wox::sim::GenicamNodeMap;
+
+namespace {
+
+// Registers in memory: reads and writes within the block succeed.
+class Memory : public wox::sim::RegisterSpace
+{
+public:
+    bool readRegisters(uint64_t address, uint32_t size, void* buffer) override
+    {
+        if (address > m_bytes.size() || size > m_bytes.size() - address)
+            return false;
+        std::memcpy(buffer, m_bytes.data() + address, size);
+        return true;
+    }
+    bool writeRegisters(uint64_t address, uint32_t size, const void* buffer) override
+    {
+        if (address > m_bytes.size() || size > m_bytes.size() - address)
+            return false;
+        std::memcpy(m_bytes.data() + address, buffer, size);
+        return true;
+    }
+
+private:
+    std::vector<unsigned char> m_bytes = std::vector<unsigned char>(4096);
+};
+
+// A description whose root category lists `rootFeatures`, with `nodes` and a register.
+std::string description(const std::string& nodes, const std::string& rootFeatures = "<pFeature>Value</pFeature>")
+{
+    return "<?xml version=\"1.0\"?><RegisterDescription ModelName=\"M\" VendorName=\"V\" StandardNameSpace=\"None\" "
+           "SchemaMajorVersion=\"1\" SchemaMinorVersion=\"1\" SchemaSubMinorVersion=\"0\" MajorVersion=\"1\" "
+           "MinorVersion=\"0\" SubMinorVersion=\"0\" ProductGuid=\"0\" VersionGuid=\"0\">"
+           "<Category Name=\"Root\">" + rootFeatures + "</Category>" +
+           nodes +
+           "<IntReg Name=\"Value_Reg\"><Address>0</Address><Length>4</Length><AccessMode>RW</AccessMode>"
+           "<pPort>Device</pPort><Sign>Unsigned</Sign><Endianess>LittleEndian</Endianess></IntReg>"
+           "<Port Name=\"Device\"/></RegisterDescription>";
+}
+
+// `count` formulas, each reading the next `fanOut` times.
+std::string fanningFormulas(int count, int fanOut)
+{
+    std::string nodes = "<Integer Name=\"Value\"><pValue>F0</pValue></Integer>";
+    for (int i = 0; i < count; ++i) {
+        nodes += "<IntSwissKnife Name=\"F" + std::to_string(i) + "\">";
+        std::string formula;
+        for (int k = 0; k < fanOut; ++k) {
+            const std::string next = i + 1 < count ? "F" + std::to_string(i + 1) : std::string("Value_Reg");
+            nodes += "<pVariable Name=\"V" + std::to_string(k) + "\">" + next + "</pVariable>";
+            formula += (k ? "+V" : "V") + std::to_string(k);
+        }
+        nodes += "<Formula>" + formula + "</Formula></IntSwissKnife>";
+    }
+    return nodes;
+}
+
+std::string nested(int depth)
+{
+    std::string s;
+    for (int i = 0; i < depth; ++i)
+        s += "<Group>";
+    for (int i = 0; i < depth; ++i)
+        s += "</Group>";
+    return s;
+}
+
+TEST(GenicamNodeMap, DescriptionsWhoseEvaluationCannotEndAreRefusedAtLoad)
+{
+    const struct {
+        const char* name;
+        std::string xml;
+        const char* reason;
+    } cases[] = {
+        {"a value that is its own value", description("<Integer Name=\"Value\"><pValue>Value</pValue></Integer>"),
+         "lead back"},
+        {"two formulas reading each other",
+         description("<Integer Name=\"Value\"><pValue>Other</pValue></Integer>"
+                     "<IntSwissKnife Name=\"Other\"><pVariable Name=\"V\">Value</pVariable><Formula>V</Formula>"
+                     "</IntSwissKnife>"),
+         "lead back"},
+        {"a feature available when it is available",
+         description("<Integer Name=\"Value\"><pIsAvailable>Value</pIsAvailable><pValue>Value_Reg</pValue></Integer>"),
+         "lead back"},
+        {"an enumeration entry implemented through itself",
+         description("<Enumeration Name=\"Value\"><EnumEntry Name=\"E\"><pIsImplemented>E</pIsImplemented>"
+                     "<Value>0</Value></EnumEntry><pValue>Value_Reg</pValue></Enumeration>"),
+         "lead back"},
+        {"40 formulas each reading the next twice", description(fanningFormulas(40, 2)), "more than"},
+        {"nested 100 deep", description(nested(100) + "<Integer Name=\"Value\"><pValue>Value_Reg</pValue></Integer>"),
+         "deeper than"},
+        {"not XML", "<RegisterDescription><Category Name=\"Root\">", "not well-formed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Memory memory;
+        std::string why;
+        EXPECT_EQ(GenicamNodeMap::load(c.xml, &memory, &why), nullptr);
+        EXPECT_NE(why.find(c.reason), std::string::npos) << why;
+    }
+}
+
+TEST(GenicamNodeMap, SharedButFiniteReferencesLoadAndEvaluate)
+{
+    // Limits that read each other's nodes are no cycle: a value never reads a limit.
+    {
+        Memory memory;
+        std::string why;
+        EXPECT_NE(GenicamNodeMap::load(description("<Integer Name=\"Value\"><pValue>Value_Reg</pValue>"
+                                                   "<pMax>Other</pMax></Integer>"
+                                                   "<Integer Name=\"Other\"><pValue>Value_Reg</pValue>"
+                                                   "<pMax>Value</pMax></Integer>"),
+                                       &memory, &why),
+                  nullptr)
+            << why;
+    }
+    Memory memory;
+    std::string why;
+    auto map = GenicamNodeMap::load(description(fanningFormulas(6, 2)), &memory, &why);
+    ASSERT_NE(map, nullptr) << why;
+    ASSERT_TRUE(map->writeInt("Value_Reg", 3));
+    int64_t value = 0;
+    ASSERT_TRUE(map->readInt("Value", value));
+    EXPECT_EQ(value, 3 * 64) << "each of the six formulas doubles the register";
+}
+
+TEST(GenicamNodeMap, CategoriesListingThemselvesAreEnteredOnce)
+{
+    Memory memory;
+    std::string why;
+    auto map = GenicamNodeMap::load(description("<Category Name=\"Loop\"><pFeature>Loop</pFeature>"
+                                                "<pFeature>Back</pFeature><pFeature>Value</pFeature></Category>"
+                                                "<Category Name=\"Back\"><pFeature>Loop</pFeature></Category>"
+                                                "<Integer Name=\"Value\"><pValue>Value_Reg</pValue></Integer>",
+                                                "<pFeature>Loop</pFeature>"),
+                                    &memory, &why);
+    ASSERT_NE(map, nullptr) << why;
+    const std::vector<std::string> names = map->features();
+    EXPECT_EQ(names, (std::vector<std::string>{"Loop", "Loop", "Back", "Value", "Loop"}));
+}
+
+TEST(GenicamNodeMap, TheSimulatedCamerasDescriptionsLoad)
+{
+    for (const char* model : {"DV-GC2010C", "DV-GM1310M", "DV-UC2010C", "DV-GL4096M"}) {
+        QFile file(QStringLiteral(DORV_CAMERA_XML_DIR "/%1.xml").arg(QLatin1String(model)));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << model;
+        const QByteArray xml = file.readAll();
+        Memory memory;
+        std::string why;
+        auto map = GenicamNodeMap::load(std::string(xml.constData(), size_t(xml.size())), &memory, &why);
+        ASSERT_NE(map, nullptr) << model << ": " << why;
+        EXPECT_GT(map->features().size(), 50u) << model;
+    }
+}
+
+}  // namespace

@@ -23,8 +23,8 @@ void pointEnvironmentAt(const QString& root)
     qputenv("XDG_CONFIG_HOME", base + "/config");
     qputenv("XDG_CACHE_HOME", base + "/cache");
     qputenv("XDG_RUNTIME_DIR", base + "/runtime");
-    // Local sockets (the programs' single-instance servers) live in the temporary folder:
-    // tests running side by side must not answer each other.
+    // Local sockets (the programs' single-instance servers) live in the runtime folder, or
+    // in the temporary folder without one: tests running side by side must not answer each other.
     qputenv("TMPDIR", base + "/tmp");
 }
 

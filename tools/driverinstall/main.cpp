@@ -1,12 +1,13 @@
-#include "HostToolStartup.h"
+// DORV_Driver_Installation_Tool: the host settings GigE Vision and USB3 Vision cameras need.
 #include "QMainWidget.h"
+#include "ToolStartup.h"
 
 int main(int argc, char** argv)
 {
-    HostToolConstants tool;
-    tool.programName = QStringLiteral("DORV_Driver_Installation_Tool");
-    tool.iconResource = QStringLiteral(":/ZEL/AppIcon/DriverTool.ico");
-    tool.instanceName = QStringLiteral("Driver_Install");
-    tool.raiseRunningCopy = false;  // a second copy just ends
-    return runHostTool(argc, argv, tool, [] { return new QMainWidget; });
+    ToolConstants constants;
+    constants.tool = ZELTools::DriverInstallationTool;
+    constants.iconResource = QStringLiteral(":/ZEL/AppIcon/DriverTool.ico");
+    constants.translators = ToolConstants::LoadAllThenApply;
+    constants.raiseRunningCopy = false;  // a second copy just ends
+    return ToolStartup::run(argc, argv, constants, [] { return new QMainWidget; });
 }

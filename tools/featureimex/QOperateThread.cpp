@@ -6,10 +6,13 @@
 #include "WOXCameraControl.h"
 #include "ZELFeatureImExThread.h"
 
+#include <QDir>
 #include <QFile>
 #include <QMutexLocker>
-#include <QTextStream>
+#include <QSaveFile>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <new>
 #include <vector>
@@ -189,8 +192,18 @@ void QOperateThread::FeatureXmlExport()
         CloseDevice();
         return;
     }
-    if (!GenerateFeatureXmlMap())
+    switch (GenerateFeatureXmlMap()) {
+    case DescriptionReady:
+        break;
+    case OperationEnded:
         return;
+    case DescriptionUnreadable:
+        // Without the description nothing of the camera's settings is known: a file with no
+        // feature in it would pass for a successful export.
+        report(tr("Failed to export features. The camera's feature description could not be read."));
+        CloseDevice();
+        return;
+    }
     QString text = ZELFeatureImExThread::FormatHead(m_device.transportLayer, modelName());
     QMap<QString, QDomElement> exportSet;
     {
@@ -230,15 +243,21 @@ void QOperateThread::FeatureXmlExport()
         text += ZELFeatureImExThread::FormatFeatureElement(name, tag, value);
     }
     text += ZELFeatureImExThread::FormatTail();
-    QFile out(file);
-    if (out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        QTextStream stream(&out);
-        stream << text;
+    // Written beside the target and renamed over it: an earlier export of the camera stays
+    // whole until the new one is complete. Unbuffered, so that a write the disk refuses is
+    // seen here rather than lost in a flush that the rename does not check.
+    QSaveFile out(file);
+    const QByteArray bytes = text.toUtf8();
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || out.write(bytes) != bytes.size() ||
+        !out.commit()) {
+        EVLOG_AT(5, kTag, "QOperateThread::FeatureXmlExport", "Write %s failed: %s", qUtf8Printable(file),
+                 qUtf8Printable(out.errorString()));
+        report(tr("Failed to export features. Cannot write %1: %2").arg(QDir::toNativeSeparators(file), out.errorString()));
     }
     CloseDevice();
 }
 
-bool QOperateThread::GenerateFeatureXmlMap()
+QOperateThread::DescriptionResult QOperateThread::GenerateFeatureXmlMap()
 {
     std::vector<unsigned char> buffer;
     const auto obtain = [&buffer](size_t size) {
@@ -252,7 +271,7 @@ bool QOperateThread::GenerateFeatureXmlMap()
     if (!obtain(kXmlBufferSize)) {
         EVLOG_AT(5, kTag, "QOperateThread::GenerateFeatureXmlMap", "CAMEAR_CREAT_BUF_FAILED");
         CloseDevice();
-        return false;
+        return OperationEnded;
     }
     unsigned length = WOX_XML_LENGTH_UNSET;
     int status = WOX_XML_GetGenICamXML(m_handle, buffer.data(), kXmlBufferSize, &length);
@@ -260,7 +279,7 @@ bool QOperateThread::GenerateFeatureXmlMap()
         if (length > kXmlLengthLimit || !obtain(length)) {
             EVLOG_AT(5, kTag, "QOperateThread::GenerateFeatureXmlMap", "CAMEAR_CREAT_BUF_FAILED");
             CloseDevice();
-            return false;
+            return OperationEnded;
         }
         const unsigned size = length;
         length = WOX_XML_LENGTH_UNSET;
@@ -282,7 +301,7 @@ bool QOperateThread::GenerateFeatureXmlMap()
     m_document.clear();
     if (!m_document.setContent(xml, false)) {
         EVLOG_AT(5, "ZEL", "QOperateThread::GenerateFeatureXmlMap", "Load xml failed.");
-        return true;
+        return DescriptionUnreadable;
     }
     const QDomElement root = m_document.documentElement();
     collectNamedNodes(root, m_namedNodes);
@@ -310,7 +329,7 @@ bool QOperateThread::GenerateFeatureXmlMap()
         if (node != m_namedNodes.constEnd() && !node.value().isNull())
             m_exportSet.insert(it.key(), node.value());
     }
-    return true;
+    return DescriptionReady;
 }
 
 void QOperateThread::collectLinks(const QString& name, QStringList& links, int depth) const
@@ -380,24 +399,80 @@ void QOperateThread::FeatureXmlImport()
                                   {QStringLiteral("Enumeration")},
                                   {QStringLiteral("Integer"), QStringLiteral("Float")},
                                   {QStringLiteral("Integer"), QStringLiteral("Float")}};
+    // A feature counts as refused when its last attempt failed: an Integer or Float that a
+    // limit set later in the first round held back gets its second chance.
+    QStringList order;            // features of the file, in file order
+    QMap<QString, QString> refused;  // feature name -> why the camera did not take it
     for (const QStringList& kinds : passes) {
         for (QDomElement e = first.nextSiblingElement(); !e.isNull(); e = e.nextSiblingElement()) {
             const FeatureSetItem item = ZELFeatureImExThread::ParseFeatureElement(e);
             if (item.name.isEmpty() || item.type.isEmpty() || item.value.isEmpty() || !kinds.contains(item.type))
                 continue;
+            if (!order.contains(item.name))
+                order.append(item.name);
             const QByteArray key = item.name.toLatin1();
-            // Values that do not parse count as 0; the status of each set is not examined.
-            if (item.type == QLatin1String("Boolean"))
-                WOX_CC_SetBoolValue(m_handle, key.constData(), item.value.toInt() > 0);
-            else if (item.type == QLatin1String("Enumeration"))
-                WOX_CC_SetEnumValue(m_handle, key.constData(), item.value.toUInt());
-            else if (item.type == QLatin1String("Integer"))
-                WOX_CC_SetIntValue(m_handle, key.constData(), item.value.toUInt());
+            bool parsed = false;
+            int status = 0;
+            if (item.type == QLatin1String("Boolean")) {
+                const int value = item.value.toInt(&parsed);
+                if (parsed)
+                    status = WOX_CC_SetBoolValue(m_handle, key.constData(), value > 0);
+            } else if (item.type == QLatin1String("Enumeration")) {
+                const uint value = item.value.toUInt(&parsed);
+                if (parsed)
+                    status = WOX_CC_SetEnumValue(m_handle, key.constData(), value);
+            } else if (item.type == QLatin1String("Integer")) {
+                const uint value = item.value.toUInt(&parsed);
+                if (parsed)
+                    status = WOX_CC_SetIntValue(m_handle, key.constData(), value);
+            } else {
+                const float value = item.value.toFloat(&parsed);
+                if (parsed)
+                    status = WOX_CC_SetFloatValue(m_handle, key.constData(), value);
+            }
+            if (!parsed)
+                refused.insert(item.name, tr("not a number"));
+            else if (status != 0 && !holdsValue(item.type, key, item.value))
+                refused.insert(item.name, QStringLiteral("0x") + hex(status));
             else
-                WOX_CC_SetFloatValue(m_handle, key.constData(), item.value.toFloat());
+                refused.remove(item.name);
         }
     }
+    if (!refused.isEmpty()) {
+        QStringList reasons;
+        for (const QString& name : qAsConst(order))
+            if (refused.contains(name))
+                reasons << QStringLiteral("%1 (%2)").arg(name, refused.value(name));
+        EVLOG_AT(5, kTag, "QOperateThread::FeatureXmlImport", "%d features refused: %s", refused.size(),
+                 qUtf8Printable(reasons.join(QStringLiteral(", "))));
+        report(tr("Failed to import %1 of %2 features: %3")
+                   .arg(refused.size())
+                   .arg(order.size())
+                   .arg(reasons.join(QStringLiteral(", "))));
+    }
     CloseDevice();
+}
+
+bool QOperateThread::holdsValue(const QString& type, const QByteArray& key, const QString& value) const
+{
+    // A feature the camera does not let be set (read-only, locked) that already holds the
+    // file's value was not refused anything.
+    if (type == QLatin1String("Boolean")) {
+        bool v = false;
+        return WOX_CC_GetBoolValue(m_handle, key.constData(), &v) == 0 && v == (value.toInt() > 0);
+    }
+    if (type == QLatin1String("Enumeration")) {
+        WOX_CC_ENUMVALUE v{};
+        return WOX_CC_GetEnumValue(m_handle, key.constData(), &v) == 0 && v.nCurValue == value.toUInt();
+    }
+    if (type == QLatin1String("Integer")) {
+        WOX_CC_INTVALUE v{};
+        return WOX_CC_GetIntValue(m_handle, key.constData(), &v) == 0 && v.nCurValue == value.toUInt();
+    }
+    WOX_CC_FLOATVALUE v{};
+    // The file keeps six decimals.
+    return WOX_CC_GetFloatValue(m_handle, key.constData(), &v) == 0 &&
+           std::abs(double(v.fCurValue) - value.toDouble()) <= 5e-7 * std::max(1.0, std::abs(value.toDouble()));
 }
 
 void QOperateThread::FeatureBagImport()

@@ -103,6 +103,31 @@ TEST_F(FeatureWindowTest, ExportsEveryCheckedCameraAndShowsTheHintOnce)
     EXPECT_EQ(overs, 1);
 }
 
+TEST_F(FeatureWindowTest, FailedExportIsShownOnItsRowInRedWithTheReason)
+{
+    auto w = openWindow(3);
+    const StructDeviceInfo colour = camera("DV-GC2010C", 0);
+    ASSERT_EQ(WOXSIM_SetScriptedXml(serialOf(colour), "not xml", 7, 0, true), 0);
+    w->header()->setCheckState(0, Qt::Checked, true);
+    const QString folder = tempPath(QStringLiteral("fs"));
+    QDir().mkpath(folder);
+    ZELInterface::setFileDialogHook([&](const ZELInterface::FileDialogRequest&, QString*) { return folder; });
+    w->exportButton()->click();
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return w->runningCount() == 0 && w->isEnabled(); }, 15000));
+
+    const QString reason = QStringLiteral("Failed to export features. The camera's feature description could not be read.");
+    const int failed = rowOfModel(*w, QStringLiteral("DV-GC2010C"));
+    ASSERT_GE(failed, 0);
+    EXPECT_EQ(w->table()->item(failed, 6)->text(), reason);
+    EXPECT_EQ(w->table()->item(failed, 6)->foreground().color(), QColor(Qt::red));
+    EXPECT_EQ(w->table()->detailTip(failed, 6), QStringLiteral("The Reasons of Failure :\r\n") + reason);
+    for (const char* model : {"DV-GM1310M", "DV-UC2010C"})
+        EXPECT_EQ(w->table()->item(rowOfModel(*w, QLatin1String(model)), 6)->text(), QStringLiteral("Exported."))
+            << model;
+    EXPECT_EQ(QDir(folder).entryList({QStringLiteral("*.yvt")}).size(), 2) << "no file for the failed camera";
+    WOXSIM_SetScriptedXml(serialOf(colour), nullptr, 0, 0, true);
+}
+
 TEST_F(FeatureWindowTest, CancelledDialogStartsNothingAndRefusesNothing)
 {
     auto w = openWindow(3);

@@ -1603,7 +1603,8 @@ void SimCamera::pollUpgradeLocked()
     const auto elapsed =
         std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - m_upgradeStart).count();
     const unsigned duration = std::max(1u, simUpgradeDurationMs());
-    m_upgradePercent = static_cast<unsigned>(std::min<int64_t>(100, elapsed * 100 / duration));
+    const int64_t stall = simUpgradeStallPercent();
+    m_upgradePercent = static_cast<int>(std::min<int64_t>({100, elapsed * 100 / duration, stall}));
     if (m_upgradePercent < 100)
         return;
     // Done: the camera restarts with the new firmware.

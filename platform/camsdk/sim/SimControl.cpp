@@ -19,6 +19,7 @@ std::mutex g_hookLock;  // protects g_failures and g_calls
 std::map<std::string, std::deque<unsigned>> g_failures;
 std::string g_calls;
 std::atomic<unsigned> g_upgradeMs{3000};
+std::atomic<unsigned> g_upgradeStall{100};
 
 std::shared_ptr<sim::SimCamera> cameraOf(const char* serial)
 {
@@ -45,6 +46,11 @@ unsigned simUpgradeDurationMs()
     return g_upgradeMs.load();
 }
 
+unsigned simUpgradeStallPercent()
+{
+    return g_upgradeStall.load();
+}
+
 }  // namespace wox
 
 extern "C" {
@@ -57,6 +63,7 @@ void WOXSIM_Reset(void)
         wox::g_calls.clear();
     }
     wox::g_upgradeMs = 3000;
+    wox::g_upgradeStall = 100;
     wox::sim::SimSystem::instance().reset();
 }
 
@@ -165,6 +172,11 @@ int WOXSIM_SetInUseElsewhere(const char* strSerial, bool bInUse)
 void WOXSIM_SetUpgradeDuration(unsigned int nMilliseconds)
 {
     wox::g_upgradeMs = nMilliseconds;
+}
+
+void WOXSIM_StallUpgradeAt(unsigned int nPercent)
+{
+    wox::g_upgradeStall = nPercent;
 }
 
 }  // extern "C"

@@ -6,11 +6,15 @@
 #include "ZELInterface.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QTranslator>
 #include <QFontMetrics>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
 
 namespace {
 
@@ -132,6 +136,22 @@ TEST_F(SysMainWindowTest, CancelledOrFailedSaveLeavesFilesAlone)
     window.saveButton()->click();
     EXPECT_FALSE(QFile::exists(unwritable));
     ASSERT_EQ(responder.count(), 1);
+    EXPECT_EQ(responder.last().title, QStringLiteral("Error"));
+
+    // A disk that fills up while the file is written: the earlier file stays, the user is told.
+    answerSaveWith(existing);
+    struct rlimit before{};
+    ::getrlimit(RLIMIT_FSIZE, &before);
+    const auto previous = ::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = before;
+    small.rlim_cur = 16;
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    window.saveButton()->click();
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    ::signal(SIGXFSZ, previous);
+    EXPECT_EQ(readAll(existing), QByteArray("kept"));
+    EXPECT_EQ(QDir(tempPath(QString())).entryList({QStringLiteral("SystemInfo.txt*")}, QDir::Files).size(), 1);
+    ASSERT_EQ(responder.count(), 2);
     EXPECT_EQ(responder.last().title, QStringLiteral("Error"));
 }
 

@@ -58,7 +58,8 @@ WOXCC_API int WOXSIM_SetInUseElsewhere(const char* strSerial, bool bInUse);
 WOXCC_API void WOXSIM_SetUpgradeDuration(unsigned int nMilliseconds);
 
 /* Firmware upgrades stop advancing once their progress reaches nPercent and stay there, as a
-   camera whose flashing hangs does; 100 or more (the default) lets them end again. */
+   camera whose flashing hangs does; 100 or more lets them end again. The value at start and
+   after WOXSIM_Reset is DORV_SIM_UPGRADE_STALL_AT when set, else 100. */
 WOXCC_API void WOXSIM_StallUpgradeAt(unsigned int nPercent);
 
 #ifdef __cplusplus

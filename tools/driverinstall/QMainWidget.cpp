@@ -32,8 +32,10 @@ const char* const kLoadingTexts[5] = {
 };
 
 constexpr int kInformationIcon = 5;
-constexpr int kWidth = 560;
-constexpr int kHeight = 470;
+constexpr int kWidth = 640;
+constexpr int kHeight = 580;
+const char kInstalledStyle[] = "color:#1A7F37; font-weight:bold;";
+const char kUninstalledStyle[] = "color:#C62828; font-weight:bold;";
 
 QString presence(bool present)
 {
@@ -187,7 +189,9 @@ void QMainWidget::showState()
     }
     const CameraHostState& s = m_state;
     m_gigeStatus->setText(s.gigeInstalled() ? tr("Installed") : tr("Uninstalled"));
+    m_gigeStatus->setStyleSheet(s.gigeInstalled() ? kInstalledStyle : kUninstalledStyle);
     m_usbStatus->setText(s.usbInstalled() ? tr("Installed") : tr("Uninstalled"));
+    m_usbStatus->setStyleSheet(s.usbInstalled() ? kInstalledStyle : kUninstalledStyle);
 
     QStringList gige;
     gige << tr("Socket receive buffer limit (net.core.rmem_max): %1 bytes, %2 needed.")

@@ -165,6 +165,8 @@ void MainWidget::StartOperation(uint type, const QString& path)
     if (devices.isEmpty())
         return;
     setEnabled(false);
+    m_started = devices.size();
+    m_failed.clear();
     for (const StructDeviceInfo& device : devices) {
         QOperateThread* worker = GetOrCreateWorker(device.deviceId);
         if (type == 0)
@@ -206,6 +208,8 @@ void MainWidget::onBeginThread(long lCamerID, uint nThreadType)
 
 void MainWidget::onThreadInfo(long nDeviceID, QString strMsg, bool bFailed)
 {
+    if (bFailed)
+        m_failed.insert(nDeviceID);
     const int row = FindRowByCamId(nDeviceID);
     QTableWidgetItem* item = row >= 0 ? m_table->item(row, spec().resultColumn) : nullptr;
     if (!item)
@@ -231,15 +235,22 @@ void MainWidget::onEndThread(long lCameraID, uint nThreadType, QString strFilePa
     }
     if (m_running != 0 || m_pending != 0)
         return;
+    // The end says when not every camera made it; the rows say why.
+    const QString failures = m_failed.isEmpty()
+                                 ? QString()
+                                 : QStringLiteral("\n") + tr("%1 of %2 cameras failed: their rows say why.")
+                                                              .arg(m_failed.size())
+                                                              .arg(m_started);
     if (isImport(nThreadType)) {
         ShowLoadingDialog(false);
-        QFunction::ShowMessageBox(this, tr("Importing process is over."), QString(), QStringLiteral("DORV"), 5);
+        QFunction::ShowMessageBox(this, tr("Importing process is over.") + failures, QString(), QStringLiteral("DORV"),
+                                  5);
     } else if (isExport(nThreadType)) {
         ShowLoadingDialog(false);
         auto* hint = new JUXCustomSaveDoneHintDlg(this, QString(), QString());
         QString link = strFilePath;
         link.replace(QLatin1Char('/'), QLatin1Char('\\'));
-        hint->SetMsgText(tr("Exporting process is over."), link);
+        hint->SetMsgText(tr("Exporting process is over.") + failures, link);
         hint->exec();
         delete hint;
     }

@@ -99,6 +99,7 @@ TEST_F(FeatureWindowTest, ExportsEveryCheckedCameraAndShowsTheHintOnce)
         if (r.text.contains(QStringLiteral("Importing process is over."))) {
             ++overs;
             EXPECT_EQ(r.title, QStringLiteral("DORV"));
+            EXPECT_EQ(r.text, QStringLiteral("Importing process is over.\n2 of 3 cameras failed: their rows say why."));
         }
     EXPECT_EQ(overs, 1);
 }
@@ -125,6 +126,14 @@ TEST_F(FeatureWindowTest, FailedExportIsShownOnItsRowInRedWithTheReason)
         EXPECT_EQ(w->table()->item(rowOfModel(*w, QLatin1String(model)), 6)->text(), QStringLiteral("Exported."))
             << model;
     EXPECT_EQ(QDir(folder).entryList({QStringLiteral("*.yvt")}).size(), 2) << "no file for the failed camera";
+    // The end says that not every camera made it.
+    int hints = 0;
+    for (const JUXCustomBoxRecord& r : responder.records())
+        if (r.kind == JUXCustomBoxRecord::SaveDoneHint) {
+            ++hints;
+            EXPECT_EQ(r.text, QStringLiteral("Exporting process is over.\n1 of 3 cameras failed: their rows say why."));
+        }
+    EXPECT_EQ(hints, 1);
     WOXSIM_SetScriptedXml(serialOf(colour), nullptr, 0, 0, true);
 }
 

@@ -63,6 +63,10 @@
             <source>Exporting process is over.</source>
             <translation>导出过程已结束。</translation>
         </message>
+        <message>
+            <source>%1 of %2 cameras failed: their rows say why.</source>
+            <translation>%2 台相机中有 %1 台失败：原因见各自所在的行。</translation>
+        </message>
     </context>
     <context>
         <name>QOperateThread</name>

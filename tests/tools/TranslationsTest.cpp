@@ -22,6 +22,7 @@ struct ToolTexts {
     const char* program;
     QStringList folders;  // source folders, relative to the source tree
     QStringList tsFiles;  // the .ts files compiled into the tool's .qm
+    QStringList shared;   // sources of other subsystems built into the tool whose texts it shows
 };
 
 const QList<ToolTexts>& tools()
@@ -30,22 +31,27 @@ const QList<ToolTexts>& tools()
         {"DORV_Ip_Configurator",
          {"tools/ipconfig", "tools/cameratable"},
          {"tools/ipconfig/translations/DORV_Ip_Configurator_zh_CN.ts",
-          "tools/cameratable/translations/CameraTable_zh_CN.ts"}},
+          "tools/cameratable/translations/CameraTable_zh_CN.ts"},
+         {}},
         {"DORV_Import_Export_Features",
          {"tools/featureimex", "tools/cameratable"},
          {"tools/featureimex/translations/DORV_Import_Export_Features_zh_CN.ts",
-          "tools/cameratable/translations/CameraTable_zh_CN.ts"}},
+          "tools/cameratable/translations/CameraTable_zh_CN.ts", "client/shell/translations/DORV_zh_CN.ts"},
+         {"client/services/QFunction.cpp"}},
         {"DORV_Firmware_Updater",
          {"tools/firmware", "tools/cameratable"},
          {"tools/firmware/translations/DORV_Firmware_Updater_zh_CN.ts",
-          "tools/cameratable/translations/CameraTable_zh_CN.ts"}},
+          "tools/cameratable/translations/CameraTable_zh_CN.ts", "client/shell/translations/DORV_zh_CN.ts"},
+         {"client/services/QFunction.cpp"}},
         {"DORV_Network_Adapter_Configuration",
          {"tools/nicconfig", "platform/hostnet"},
-         {"tools/nicconfig/translations/DORV_Network_Adapter_Configuration_zh_CN.ts"}},
+         {"tools/nicconfig/translations/DORV_Network_Adapter_Configuration_zh_CN.ts"},
+         {}},
         {"DORV_Driver_Installation_Tool",
          {"tools/driverinstall"},
-         {"tools/driverinstall/translations/DORV_Driver_Installation_Tool_zh_CN.ts"}},
-        {"DORV_System_Info", {"tools/sysinfo"}, {"tools/sysinfo/translations/DORV_System_Info_zh_CN.ts"}},
+         {"tools/driverinstall/translations/DORV_Driver_Installation_Tool_zh_CN.ts"},
+         {}},
+        {"DORV_System_Info", {"tools/sysinfo"}, {"tools/sysinfo/translations/DORV_System_Info_zh_CN.ts"}, {}},
     };
     return list;
 }
@@ -86,7 +92,7 @@ Catalogue readTs(const QString& path)
     return catalogue;
 }
 
-// The texts lupdate finds in the folders.
+// The texts lupdate finds in the folders and files.
 Catalogue extract(const QStringList& folders, const QString& scratch)
 {
     QStringList arguments{QStringLiteral("-silent"), QStringLiteral("-no-obsolete"), QStringLiteral("-locations"),
@@ -217,7 +223,7 @@ TEST(ToolTranslations, EveryTextOfEveryToolIsTranslated)
             for (auto it = part.constBegin(); it != part.constEnd(); ++it)
                 committed.insert(it.key(), it.value());
         }
-        const Catalogue used = extract(tool.folders, scratch.path());
+        const Catalogue used = extract(tool.folders + tool.shared, scratch.path());
         ASSERT_FALSE(used.isEmpty());
         QStringList missing;
         for (auto it = used.constBegin(); it != used.constEnd(); ++it) {

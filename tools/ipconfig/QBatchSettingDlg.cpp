@@ -43,7 +43,8 @@ QBatchSettingDlg::QBatchSettingDlg(QWidget* parent) : JUXCustomDialog(StyleBare,
 bool QBatchSettingDlg::Init()
 {
     SetTitleText(tr("Batch Modify IP Address"));
-    resize(300, 350);
+    // Room for the help text with its example and for the line that says what is wrong.
+    resize(360, 520);
 
     m_help = new QLabel(tr("<p style='margin:10px; margin-left: 35px'>For batch modifying static IP,you only need</p>"
                            "<p style='margin:10px'>to configure the start IP address.The last decimal</p>"

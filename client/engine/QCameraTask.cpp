@@ -616,9 +616,10 @@ bool QCameraTask::SaveGenICamXml(const QString& path)
     const QByteArray text = document->toByteArray(2);
 
     // Written beside the target and renamed over it only when every byte reached the
-    // disk, so a failed save never leaves a partial file behind.
+    // disk, so a failed save never leaves a partial file behind. Unbuffered: a write the
+    // disk takes only in part is seen here, not lost in commit().
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         EVLOG_AT(5, kModule, "QCameraTask::SaveGenICamXml", "Open SaveGenICamXml pfile Failed.");
         return false;
     }

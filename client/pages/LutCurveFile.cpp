@@ -9,9 +9,10 @@ namespace LutCurveFile {
 bool Write(const QString& path, const QVector<QPoint>& points)
 {
     // Written beside the target and moved over it at the end, so that a failed write never
-    // leaves a half curve behind.
+    // leaves a half curve behind. Unbuffered: a write the disk takes only in part is seen
+    // here, while commit() would move the cut file over the earlier one.
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return false;
     QByteArray text;
     text.reserve(points.size() * 10);

@@ -74,9 +74,10 @@ void saveFavoritesXml()
     QTextCodec* codec = QTextCodec::codecForName(kCodecName);
     const QByteArray bytes = codec ? codec->fromUnicode(text) : text.toLocal8Bit();
 
-    // A failed write keeps the previous file whole.
+    // A failed write keeps the previous file whole. Unbuffered: a write the disk takes only
+    // in part is seen here, while commit() would move the cut file over the earlier one.
     QSaveFile file(favoritesFilePath());
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || file.write(bytes) != bytes.size() || !file.commit())
         EVLOG_AT(EVLOG_INFO, "ZEL", "COMMONINTERFACE::saveFavoritesXml", "saveFavoritesXml failed.");
 }
 

@@ -292,8 +292,9 @@ void QLocalCfg::Save()
     }
 
     // Written to a temporary file and renamed, so a failed write never leaves half a file.
+    // Unbuffered: a write the disk takes only in part is seen here, not lost in commit().
     QSaveFile file(FilePath());
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || file.write(text) != text.size() || !file.commit()) {
         EVLOG_AT(EVLOG_ERROR, "ZEL", "QLocalCfg::Save", "Write %s failed.", qUtf8Printable(FilePath()));
     }
 }

@@ -47,8 +47,8 @@ bool writeWholeFile(const QString& path, const QByteArray& bytes, const std::ato
 {
     if (stop && stop->load())
         return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    QSaveFile file(path);  // unbuffered: a write the disk takes only in part is seen here
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return false;
     if (file.write(bytes) != bytes.size()) {
         file.cancelWriting();

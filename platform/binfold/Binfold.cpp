@@ -73,8 +73,9 @@ int binfold(const char* packagePath, uint32_t boardType, const char* targetPath)
         const QByteArray image = file.read(e.size);
         if (image.size() != int(e.size))
             return 0;
+        // Unbuffered: a write the disk takes only in part is seen here, not lost in commit().
         QSaveFile out(QString::fromLocal8Bit(targetPath));
-        if (!out.open(QIODevice::WriteOnly) || out.write(image) != image.size() || !out.commit())
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || out.write(image) != image.size() || !out.commit())
             return 0;
         return 1;
     }
@@ -104,11 +105,14 @@ bool binfoldPack(const QString& targetPath, const QVector<BinfoldPart>& parts)
         body.append(part.image);
         offset += quint64(part.image.size());
     }
+    // Unbuffered: a write the disk takes only in part is seen here, not lost in commit().
     QSaveFile out(targetPath);
-    if (!out.open(QIODevice::WriteOnly))
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return false;
-    out.write(reinterpret_cast<const char*>(&header), sizeof header);
-    out.write(table);
-    out.write(body);
+    if (out.write(reinterpret_cast<const char*>(&header), sizeof header) != qint64(sizeof header) ||
+        out.write(table) != table.size() || out.write(body) != body.size()) {
+        out.cancelWriting();
+        return false;
+    }
     return out.commit();
 }

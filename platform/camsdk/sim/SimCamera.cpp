@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QHostAddress>
+#include <QSaveFile>
 #include <QStringList>
 #include <QTextStream>
 
@@ -830,10 +831,14 @@ int SimCamera::featureSave(const std::string& path)
     });
     if (status != WOX_OK)
         return status;
-    QFile file(QString::fromLocal8Bit(path.c_str()));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    // Written beside the target and moved over it when whole: a save that fails leaves the
+    // user's earlier file as it was. Unbuffered: a write the disk takes only in part is seen
+    // here, while commit() would move the cut file over the earlier one.
+    QSaveFile file(QString::fromLocal8Bit(path.c_str()));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return static_cast<int>(WOX_E_PARAMETER);
-    if (file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size()))
+    if (file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size()) ||
+        !file.commit())
         return static_cast<int>(WOX_E_RESOURCE);
     return WOX_OK;
 }
@@ -1881,8 +1886,10 @@ int SimCamera::fileRead(const std::string& entry, const std::string& localPath)
             data = m_files[entry];
         }
     }
-    QFile file(QString::fromLocal8Bit(localPath.c_str()));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    // Moved over the local file only when the whole transfer is in: a camera lost or a disk
+    // full on the way leaves the earlier file as it was.
+    QSaveFile file(QString::fromLocal8Bit(localPath.c_str()));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return static_cast<int>(WOX_E_PARAMETER);
     m_fileTotal = static_cast<int64_t>(data.size());
     m_fileDone = 0;
@@ -1896,7 +1903,7 @@ int SimCamera::fileRead(const std::string& entry, const std::string& localPath)
         std::this_thread::sleep_for(kFileBlockTime);
         m_fileDone = static_cast<int64_t>(at + n);
     }
-    return WOX_OK;
+    return file.commit() ? static_cast<int>(WOX_OK) : static_cast<int>(WOX_E_RESOURCE);
 }
 
 int SimCamera::fileWrite(const std::string& entry, const std::string& localPath)

@@ -1,8 +1,11 @@
 #include "SimFixture.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 namespace {
@@ -203,6 +206,52 @@ TEST_F(SimTest, cameraFilesWriteThenReadWithProgress)
     ASSERT_EQ(WOX_CC_FileAccessRead(h, &request), 0);
     request.pDevFileName = "UserSet2";
     EXPECT_EQ(WOX_CC_FileAccessWrite(h, &request), 0);
+}
+
+TEST_F(SimTest, localFilesTheDiskRefusesKeepTheUserEarlierFile)
+{
+    WOX_HANDLE h = openModel("DV-GM1310M");
+    ASSERT_NE(h, nullptr);
+    ASSERT_EQ(WOX_CC_SetEnumValueByString(h, "FileSelector", "UserData"), 0);
+    WOX_CC_FILE_ACCESS upload{};
+    const QByteArray source = tempPath("upload.bin").toLocal8Bit();
+    ASSERT_TRUE(writeAll(tempPath("upload.bin"), QByteArray(3000, 'u')));
+    upload.pUserFileName = source.constData();
+    upload.pDevFileName = "UserData";
+    ASSERT_EQ(WOX_CC_FileAccessWrite(h, &upload), 0);
+
+    struct Case {
+        const char* name;
+        std::function<int(const QByteArray& path)> save;
+    };
+    const Case cases[] = {
+        {"feature file", [h](const QByteArray& path) { return WOX_CC_FeatureSave(h, path.constData()); }},
+        {"camera file read",
+         [h](const QByteArray& path) {
+             WOX_CC_FILE_ACCESS request{};
+             request.pUserFileName = path.constData();
+             request.pDevFileName = "UserData";
+             return WOX_CC_FileAccessRead(h, &request);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = tempPath(QStringLiteral("kept-%1.bin").arg(&c - cases));
+        ASSERT_TRUE(writeAll(file, "earlier file"));
+        int status = 0;
+        {
+            dorvtest::FileSizeLimit fullDisk(64);
+            status = c.save(file.toLocal8Bit());
+        }
+        EXPECT_EQ(unsigned(status), WOX_E_RESOURCE);
+        EXPECT_EQ(readAll(file), QByteArray("earlier file"));
+        EXPECT_EQ(QDir(tempPath(QString())).entryList({QFileInfo(file).fileName() + QLatin1Char('*')},
+                                                      QDir::Files | QDir::Hidden).size(),
+                  1)
+            << "no temporary file left";
+        EXPECT_EQ(c.save(file.toLocal8Bit()), 0);
+        EXPECT_NE(readAll(file), QByteArray("earlier file"));
+    }
 }
 
 TEST_F(SimTest, firmwareUpgradeReportsProgressAndRestartsWithTheNewVersion)

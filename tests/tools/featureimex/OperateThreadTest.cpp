@@ -6,9 +6,7 @@
 #include <QDir>
 #include <QFile>
 
-#include <csignal>
 #include <mutex>
-#include <sys/resource.h>
 
 namespace {
 
@@ -149,15 +147,8 @@ TEST_F(OperateThreadTest, ExportThatWritesNothingIsAFailureAndKeepsTheEarlierFil
         worker.SetExportTask(mono, folder);
         if (c.place == FullDisk) {
             // No file may grow past a few bytes while the export writes: as on a full disk.
-            struct rlimit before{};
-            ::getrlimit(RLIMIT_FSIZE, &before);
-            const auto previous = ::signal(SIGXFSZ, SIG_IGN);
-            struct rlimit small = before;
-            small.rlim_cur = 64;
-            ::setrlimit(RLIMIT_FSIZE, &small);
+            dorvtest::FileSizeLimit fullDisk(64);
             runToEnd();
-            ::setrlimit(RLIMIT_FSIZE, &before);
-            ::signal(SIGXFSZ, previous);
         } else {
             runToEnd();
         }

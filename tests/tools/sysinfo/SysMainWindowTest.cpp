@@ -13,8 +13,6 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <sys/resource.h>
 
 namespace {
 
@@ -140,15 +138,10 @@ TEST_F(SysMainWindowTest, CancelledOrFailedSaveLeavesFilesAlone)
 
     // A disk that fills up while the file is written: the earlier file stays, the user is told.
     answerSaveWith(existing);
-    struct rlimit before{};
-    ::getrlimit(RLIMIT_FSIZE, &before);
-    const auto previous = ::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = before;
-    small.rlim_cur = 16;
-    ::setrlimit(RLIMIT_FSIZE, &small);
-    window.saveButton()->click();
-    ::setrlimit(RLIMIT_FSIZE, &before);
-    ::signal(SIGXFSZ, previous);
+    {
+        dorvtest::FileSizeLimit fullDisk(16);
+        window.saveButton()->click();
+    }
     EXPECT_EQ(readAll(existing), QByteArray("kept"));
     EXPECT_EQ(QDir(tempPath(QString())).entryList({QStringLiteral("SystemInfo.txt*")}, QDir::Files).size(), 1);
     ASSERT_EQ(responder.count(), 2);

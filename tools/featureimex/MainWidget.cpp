@@ -2,6 +2,7 @@
 
 #include "QOperateThread.h"
 
+#include "JUXCustomAdaptiveStringWidget.h"
 #include "JUXCustomLoadingDialog.h"
 #include "JUXCustomMessageBox.h"
 #include "JUXCustomPushButton.h"
@@ -241,10 +242,20 @@ void MainWidget::onEndThread(long lCameraID, uint nThreadType, QString strFilePa
                                  : QStringLiteral("\n") + tr("%1 of %2 cameras failed: their rows say why.")
                                                               .arg(m_failed.size())
                                                               .arg(m_started);
+    // A run with failures never shows the completion mark: a warning when some cameras made
+    // it, a failure when none did.
+    const int icon = m_failed.isEmpty()                 ? JUXCustomAdaptiveStringWidget::HintCompletion
+                     : m_failed.size() < m_started ? JUXCustomAdaptiveStringWidget::HintWarning
+                                                      : JUXCustomAdaptiveStringWidget::HintFailure;
     if (isImport(nThreadType)) {
         ShowLoadingDialog(false);
         QFunction::ShowMessageBox(this, tr("Importing process is over.") + failures, QString(), QStringLiteral("DORV"),
-                                  5);
+                                  icon);
+    } else if (isExport(nThreadType) && icon == JUXCustomAdaptiveStringWidget::HintFailure) {
+        // No file was written: there is no folder to offer.
+        ShowLoadingDialog(false);
+        QFunction::ShowMessageBox(this, tr("Exporting process is over.") + failures, QString(), QStringLiteral("DORV"),
+                                  icon);
     } else if (isExport(nThreadType)) {
         ShowLoadingDialog(false);
         auto* hint = new JUXCustomSaveDoneHintDlg(this, QString(), QString());

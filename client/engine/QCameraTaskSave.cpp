@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QStorageInfo>
 
 #include <algorithm>
@@ -39,27 +40,42 @@ int mapCodec(int status)
 }
 
 // Writes `length` bytes to a new file (`newOnly`) or over the file at `path`. A file that
-// cannot be opened gives -25 and none is left; a failed write deletes what was written.
+// cannot be opened gives -25 and none is left; a failed write deletes what was written. A
+// file written over is written beside it and moved over it only when whole, so a failed
+// write leaves the earlier picture as it was.
 int writeFile(const QString& path, const uint8_t* data, size_t length, bool newOnly, const char* removeText)
 {
+    const auto writeAll = [data, length](QFileDevice& file) {
+        size_t written = 0;
+        while (written < length) {
+            const qint64 n = file.write(reinterpret_cast<const char*>(data) + written, qint64(length - written));
+            if (n <= 0)
+                return false;
+            written += size_t(n);
+        }
+        return file.flush();
+    };
+    if (!newOnly) {
+        QSaveFile file(path);  // unbuffered: a write the disk takes only in part is seen here
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+            EVLOG_AT(5, kModule, "QCameraTask::WritePicture", "Open %s failed.", qUtf8Printable(path));
+            return CAMERA_DISK_FULL;
+        }
+        if (writeAll(file) && file.commit())
+            return 0;
+        file.cancelWriting();
+        EVLOG_AT(5, kModule, "QCameraTask::WritePicture", "Write %s failed: %s", qUtf8Printable(path),
+                 qUtf8Printable(file.errorString()));
+        return CAMERA_DISK_FULL;
+    }
     QFile file(path);
-    const QIODevice::OpenMode mode =
-        QIODevice::WriteOnly | (newOnly ? QIODevice::NewOnly : QIODevice::Truncate);
-    if (!file.open(mode)) {
-        if (newOnly && QFileInfo::exists(path))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        if (QFileInfo::exists(path))
             return kFileExists;
         EVLOG_AT(5, kModule, "QCameraTask::WritePicture", "Open %s failed.", qUtf8Printable(path));
         return CAMERA_DISK_FULL;
     }
-    bool ok = true;
-    size_t written = 0;
-    while (ok && written < length) {
-        const qint64 n = file.write(reinterpret_cast<const char*>(data) + written, qint64(length - written));
-        ok = n > 0;
-        if (ok)
-            written += size_t(n);
-    }
-    ok = ok && file.flush();
+    bool ok = writeAll(file);
     file.close();
     ok = ok && file.error() == QFileDevice::NoError;
     if (ok)

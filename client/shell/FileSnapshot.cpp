@@ -22,8 +22,8 @@ bool FileSnapshot::Restore() const
         return false;
     if (!m_existed)
         return !QFileInfo::exists(m_path) || QFile::remove(m_path);
-    QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly))
+    QSaveFile file(m_path);  // unbuffered: a write the disk takes only in part is seen here
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return false;
     if (file.write(m_content) != m_content.size())
         return false;

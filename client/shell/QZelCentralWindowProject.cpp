@@ -158,9 +158,10 @@ bool QZelCentralWindow::SaveProjectFile(const QString& path)
     if (m_projectBusy || !m_loadingDialog)
         return false;
     // The file is replaced only once every camera has been written: a save that fails
-    // leaves the previous project as it was.
+    // leaves the previous project as it was. Unbuffered: a write the disk takes only in part
+    // is seen here, while commit() would move the cut file over the earlier one.
     QSaveFile target(path);
-    if (!target.open(QIODevice::WriteOnly)) {
+    if (!target.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         EVLOG_AT(5, kModule, "QZelCentralWindow::SaveProjectFile", "Cannot write %s: %s", qUtf8Printable(path),
                  qUtf8Printable(target.errorString()));
         return false;

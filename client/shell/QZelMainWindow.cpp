@@ -24,6 +24,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QSaveFile>
 #include <QScreen>
 #include <QTextCodec>
 #include <QTextStream>
@@ -419,13 +420,18 @@ void QZelMainWindow::RemoveRecentFile(const QString& path)
 
 void QZelMainWindow::SaveRecentFiles()
 {
-    QFile file(RecentFilePath());
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    // Written beside the list and moved over it: a write the disk refuses leaves the
+    // earlier list whole (unbuffered, so the refusal is seen before the move).
+    QSaveFile file(RecentFilePath());
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return;
     QTextStream out(&file);
     out.setCodec(QTextCodec::codecForName("UTF-8"));
     for (const QString& path : m_recentFiles)
         out << path << "\r\n";
+    out.flush();
+    if (out.status() == QTextStream::Ok)
+        file.commit();
 }
 
 void QZelMainWindow::CheckRecentFile(const QString& path)

@@ -2,6 +2,8 @@
 
 #include "Evlog.h"
 #include "ZELInterface.h"
+#include "ZELLocalSocket.h"
+#include "ZELToolInstance.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -9,27 +11,14 @@
 #include <QProcess>
 #include <QThread>
 
-#include <unistd.h>
-
 namespace {
 
-struct ToolEntry {
-    const char* program;
-    const char* instance;
-    bool perUser;  // the socket name carries the user id
+// The tools the client starts, by the names the tools themselves listen under.
+const ZELTools::Tool kTools[ToolLauncher::ToolCount] = {
+    ZELTools::IpConfigurator, ZELTools::FirmwareUpdater, ZELTools::SystemInfo, ZELTools::ImportExportFeatures,
+    ZELTools::NetworkAdapterConfiguration,
 };
 
-// The camera tools listen under their plain instance name; the host tools under the name
-// followed by "-" and the user id.
-const ToolEntry kTools[ToolLauncher::ToolCount] = {
-    {"DORV_Ip_Configurator", "ZELIpConfigurator", false},
-    {"DORV_Firmware_Updater", "Firmware_Updator", false},
-    {"DORV_System_Info", "ZEL_SystemInfo", true},
-    {"DORV_Import_Export_Features", "Import_Export_Features", false},
-    {"DORV_Network_Adapter_Configuration", "NetworkAdapterConfig", true},
-};
-
-constexpr qint64 kMaxAnswerBytes = 64;
 constexpr int kGonePollMs = 20;
 
 ToolLauncher::Starter& starter()
@@ -41,29 +30,7 @@ ToolLauncher::Starter& starter()
 // Sends one request line; the answer line when `answer` is given. False when nobody listens.
 bool sendRequest(ToolLauncher::Tool tool, const QByteArray& request, QString* answer, int timeoutMs)
 {
-    QLocalSocket socket;
-    socket.connectToServer(ToolLauncher::serverName(tool));
-    if (!socket.waitForConnected(timeoutMs))
-        return false;
-    socket.write(request + '\n');
-    if (!socket.waitForBytesWritten(timeoutMs)) {
-        socket.abort();
-        return false;
-    }
-    if (answer) {
-        QElapsedTimer waited;
-        waited.start();
-        while (!socket.canReadLine() && socket.bytesAvailable() <= kMaxAnswerBytes) {
-            const qint64 left = timeoutMs - waited.elapsed();
-            if (left <= 0 || !socket.waitForReadyRead(int(left)))
-                break;
-        }
-        *answer = socket.canReadLine() ? QString::fromUtf8(socket.readLine(kMaxAnswerBytes + 1).trimmed()) : QString();
-    }
-    socket.disconnectFromServer();
-    if (socket.state() != QLocalSocket::UnconnectedState)
-        socket.waitForDisconnected(timeoutMs);
-    return true;
+    return ZELLocalSocket::sendRequest(ToolLauncher::serverName(tool), request, answer, timeoutMs);
 }
 
 }  // namespace
@@ -72,13 +39,12 @@ namespace ToolLauncher {
 
 QString programFile(Tool tool)
 {
-    return QString::fromLatin1(kTools[tool].program);
+    return ZELTools::programName(kTools[tool]);
 }
 
 QString serverName(Tool tool)
 {
-    const QString name = QString::fromLatin1(kTools[tool].instance);
-    return kTools[tool].perUser ? QStringLiteral("%1-%2").arg(name).arg(qulonglong(::getuid())) : name;
+    return ZELTools::socketPath(kTools[tool]);
 }
 
 QString argumentFor(const QString& language)

@@ -16,7 +16,7 @@ enum Tool : int { IpConfigurator, FirmwareUpdater, SystemInfo, ImportExportTool,
 
 // Program file, beside the client's own executable.
 QString programFile(Tool tool);
-// Name of the tool's single-instance socket.
+// The tool's single-instance socket, in the user's private runtime folder.
 QString serverName(Tool tool);
 // "ENG" for the language "En", "CH" for anything else.
 QString argumentFor(const QString& language);

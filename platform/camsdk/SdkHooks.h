@@ -12,5 +12,7 @@ namespace wox {
 
 // How long a simulated firmware upgrade takes, in milliseconds.
 unsigned simUpgradeDurationMs();
+// The percentage at which simulated firmware upgrades stall (100: they never do).
+unsigned simUpgradeStallPercent();
 
 }  // namespace wox

@@ -59,6 +59,11 @@ WOXCC_API int WOXSIM_SetInUseElsewhere(const char* strSerial, bool bInUse);
 /* Duration of a firmware upgrade in milliseconds (default 3000). */
 WOXCC_API void WOXSIM_SetUpgradeDuration(unsigned int nMilliseconds);
 
+/* Firmware upgrades stop advancing once their progress reaches nPercent and stay there, as a
+   camera whose flashing hangs does; 100 or more lets them end again. The value at start and
+   after WOXSIM_Reset is DORV_SIM_UPGRADE_STALL_AT when set, else 100. */
+WOXCC_API void WOXSIM_StallUpgradeAt(unsigned int nPercent);
+
 #ifdef __cplusplus
 }
 #endif

@@ -79,6 +79,10 @@ LinuxNicSystem::LinuxNicSystem(const QString& sysfsRoot) : m_root(sysfsRoot) {}
 
 QList<NicAdapterRecord> LinuxNicSystem::listAdapters(const QString& enumerator)
 {
+    const bool usbWanted = enumerator.compare(QLatin1String("USB"), Qt::CaseInsensitive) == 0;
+    if (!usbWanted && enumerator.compare(QLatin1String("PCI"), Qt::CaseInsensitive) != 0) {
+        return {};
+    }
     QList<NicAdapterRecord> list;
     const QDir classDir(m_root + QStringLiteral("/class/net"));
     const QStringList names = classDir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::System, QDir::Name);
@@ -87,20 +91,29 @@ QList<NicAdapterRecord> LinuxNicSystem::listAdapters(const QString& enumerator)
         if (!isPlausibleInterfaceName(ifname)) {
             continue;
         }
-        const QString device = classDir.filePath(name) + QStringLiteral("/device");
+        const QString folder = classDir.filePath(name);
+        // Ethernet only (the loopback, InfiniBand and the like have other link types), and no
+        // wireless card, though it reports itself as Ethernet.
+        if (readSmallFile(folder + QStringLiteral("/type")) != QByteArray::number(kEthernetLinkType) ||
+            QFileInfo::exists(folder + QStringLiteral("/wireless")) ||
+            QFileInfo::exists(folder + QStringLiteral("/phy80211"))) {
+            continue;
+        }
+        const QString device = folder + QStringLiteral("/device");
         const QFileInfo subsystem(device + QStringLiteral("/subsystem"));
         if (!subsystem.exists()) {
-            continue;  // virtual interfaces have no device
+            continue;  // bridges, tunnels, veth pairs and the like: virtual only, no device
         }
         const QString bus = QFileInfo(subsystem.symLinkTarget()).fileName();
-        if (bus.compare(enumerator, Qt::CaseInsensitive) != 0) {
+        const bool onUsb = bus.compare(QLatin1String("usb"), Qt::CaseInsensitive) == 0;
+        if (onUsb != usbWanted) {
             continue;
         }
         const QString driver = QFileInfo(QFileInfo(device + QStringLiteral("/driver")).symLinkTarget()).fileName();
         NicAdapterRecord record;
         record.description = driver.isEmpty() ? ifname : ifname + " (" + driver.toLocal8Bit() + ")";
         record.driverKey = ifname;
-        record.instanceId = enumerator.toUpper().toLocal8Bit() + "\\" +
+        record.instanceId = bus.toUpper().toLocal8Bit() + "\\" +
                             QFileInfo(QFileInfo(device).canonicalFilePath()).fileName().toLocal8Bit();
         list.append(record);
     }

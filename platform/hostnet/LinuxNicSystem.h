@@ -1,5 +1,8 @@
-// The adapter store of a Linux host. Adapters are the interfaces under <sysfs>/class/net
-// with a device on the PCI or USB bus; the driver key is the interface name. The jumbo
+// The adapter store of a Linux host. Adapters are the Ethernet interfaces under
+// <sysfs>/class/net that stand for a device (not the loopback, not a wireless card, not a
+// purely virtual interface such as a bridge); "USB" lists those on a USB bus, "PCI" every
+// other one the host carries (PCI, virtio, platform buses). The driver key is the
+// interface name. The jumbo
 // packet size is the MTU plus the 14-byte Ethernet header (1514 = standard frames); the
 // allowed sizes are the standard one and the largest up to 9014 the driver takes; the
 // receive and transmit buffers are the driver's ring sizes. Writing needs the network
@@ -33,6 +36,7 @@ public:
     virtual int maxMtu(const QByteArray& interfaceName);
 
     static constexpr int kEthernetHeaderBytes = 14;
+    static constexpr int kEthernetLinkType = 1;  // ARPHRD_ETHER in <sysfs>/class/net/<name>/type
     static constexpr int kStandardMtu = 1500;
     static constexpr int kJumboMtu = 9000;
 

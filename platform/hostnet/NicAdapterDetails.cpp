@@ -29,7 +29,7 @@ NicAdapterDetails findAdapter(const QString& prefix, const std::function<bool(co
     for (const QString& bus : {QStringLiteral("PCI"), QStringLiteral("USB")}) {
         for (const NicAdapterRecord& record : system.listAdapters(bus)) {
             if (match(record)) {
-                return read(record, bus);
+                return read(record, QString::fromLatin1(record.instanceId.left(record.instanceId.indexOf('\\'))));
             }
         }
     }

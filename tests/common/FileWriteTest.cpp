@@ -4,9 +4,7 @@
 
 #include <QFile>
 
-#include <csignal>
 
-#include <sys/resource.h>
 
 namespace {
 
@@ -36,16 +34,12 @@ TEST_F(FileWrite, AWriteThatFallsShortKeepsTheEarlierFile)
     const QString path = tempPath("curve.lut");
     ASSERT_TRUE(ZELInterface::writeFileWhole(path, "earlier"));
     // Files of this process may grow to 200 bytes only: the disk takes part of the write.
-    struct rlimit old {};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-    struct rlimit small = old;
-    small.rlim_cur = 200;
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
     QString error;
-    const bool written = ZELInterface::writeFileWhole(path, QByteArray(1000, 'x'), &error);
-    ::setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
+    bool written;
+    {
+        dorvtest::FileSizeLimit limit(200);
+        written = ZELInterface::writeFileWhole(path, QByteArray(1000, 'x'), &error);
+    }
     EXPECT_FALSE(written);
     EXPECT_FALSE(error.isEmpty());
     EXPECT_EQ(readFile(path), "earlier");

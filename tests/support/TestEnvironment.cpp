@@ -3,6 +3,9 @@
 #include <QDir>
 #include <QFile>
 
+#include <csignal>
+#include <sys/resource.h>
+
 namespace dorvtest {
 
 namespace {
@@ -23,8 +26,8 @@ void pointEnvironmentAt(const QString& root)
     qputenv("XDG_CONFIG_HOME", base + "/config");
     qputenv("XDG_CACHE_HOME", base + "/cache");
     qputenv("XDG_RUNTIME_DIR", base + "/runtime");
-    // Local sockets (the programs' single-instance servers) live in the temporary folder:
-    // tests running side by side must not answer each other.
+    // Local sockets (the programs' single-instance servers) live in the runtime folder, or
+    // in the temporary folder without one: tests running side by side must not answer each other.
     qputenv("TMPDIR", base + "/tmp");
 }
 
@@ -78,6 +81,25 @@ QString IsolatedTest::configHome() const
 QString IsolatedTest::tempPath(const QString& name) const
 {
     return m_root->path() + QLatin1Char('/') + name;
+}
+
+FileSizeLimit::FileSizeLimit(unsigned long long bytes)
+{
+    struct rlimit limit{};
+    ::getrlimit(RLIMIT_FSIZE, &limit);
+    m_before = limit.rlim_cur;
+    m_previousHandler = ::signal(SIGXFSZ, SIG_IGN);
+    limit.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+FileSizeLimit::~FileSizeLimit()
+{
+    struct rlimit limit{};
+    ::getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = m_before;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    ::signal(SIGXFSZ, m_previousHandler);
 }
 
 }  // namespace dorvtest

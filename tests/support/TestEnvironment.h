@@ -28,6 +28,22 @@ private:
     std::unique_ptr<QTemporaryDir> m_root;
 };
 
+// While it lives, no file of the process may grow past `bytes` (writes beyond fail with
+// EFBIG, SIGXFSZ is ignored): a disk that fills up in the middle of a save. Process-wide:
+// for tests whose own threads are the only writers.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(unsigned long long bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    unsigned long long m_before = 0;
+    void (*m_previousHandler)(int) = nullptr;
+};
+
 // Spins the event loop until `done` is true or `timeoutMs` passes; returns `done()`.
 template <typename Pred>
 bool waitUntil(Pred done, int timeoutMs = 5000);

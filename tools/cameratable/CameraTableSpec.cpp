@@ -2,16 +2,25 @@
 
 #include "ZELInterface.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QSettings>
 
+// Column labels and status texts are translated in the context of the tools' windows
+// ("MainWidget"), where the window translates them.
 const CameraTableSpec& cameraTableSpec(CameraToolKind kind)
 {
     static const CameraTableSpec ip = [] {
         CameraTableSpec s;
-        s.columns = {{"", 28},           {"Model Name", 105}, {"Device User ID", 90},
-                     {"Serial Number", 90}, {"MAC Address", 115}, {"Status", 104},
-                     {"IP Configuration", 115}, {"IP Address", 100}, {"Config Status", 90}};
+        s.columns = {{"", 28},
+                     {QT_TRANSLATE_NOOP("MainWidget", "Model Name"), 105},
+                     {QT_TRANSLATE_NOOP("MainWidget", "Device User ID"), 90},
+                     {QT_TRANSLATE_NOOP("MainWidget", "Serial Number"), 90},
+                     {QT_TRANSLATE_NOOP("MainWidget", "MAC Address"), 115},
+                     {QT_TRANSLATE_NOOP("MainWidget", "Status"), 104},
+                     {QT_TRANSLATE_NOOP("MainWidget", "IP Configuration"), 115},
+                     {QT_TRANSLATE_NOOP("MainWidget", "IP Address"), 100},
+                     {QT_TRANSLATE_NOOP("MainWidget", "Config Status"), 90}};
         s.resultColumn = 8;
         s.sortFirst = 1;
         s.sortLast = 7;
@@ -24,8 +33,13 @@ const CameraTableSpec& cameraTableSpec(CameraToolKind kind)
     }();
     static const CameraTableSpec imex = [] {
         CameraTableSpec s;
-        s.columns = {{"", 28},           {"Model Name", 120},  {"Device User ID", 100}, {"Serial Number", 100},
-                     {"MAC Address", 120}, {"Status", 130}, {"Operation Status", 110}};
+        s.columns = {{"", 28},
+                     {QT_TRANSLATE_NOOP("MainWidget", "Model Name"), 120},
+                     {QT_TRANSLATE_NOOP("MainWidget", "Device User ID"), 100},
+                     {QT_TRANSLATE_NOOP("MainWidget", "Serial Number"), 100},
+                     {QT_TRANSLATE_NOOP("MainWidget", "MAC Address"), 120},
+                     {QT_TRANSLATE_NOOP("MainWidget", "Status"), 130},
+                     {QT_TRANSLATE_NOOP("MainWidget", "Operation Status"), 110}};
         s.resultColumn = 6;
         s.sortFirst = 1;
         s.sortLast = 6;
@@ -36,8 +50,14 @@ const CameraTableSpec& cameraTableSpec(CameraToolKind kind)
     }();
     static const CameraTableSpec firmware = [] {
         CameraTableSpec s;
-        s.columns = {{"", 28},           {"Model Name", 105}, {"Device User ID", 90},     {"Serial Number", 90},
-                     {"MAC Address", 115}, {"Status", 104},   {"Firmware Version", 150}, {"Update Status", 100}};
+        s.columns = {{"", 28},
+                     {QT_TRANSLATE_NOOP("MainWidget", "Model Name"), 105},
+                     {QT_TRANSLATE_NOOP("MainWidget", "Device User ID"), 90},
+                     {QT_TRANSLATE_NOOP("MainWidget", "Serial Number"), 90},
+                     {QT_TRANSLATE_NOOP("MainWidget", "MAC Address"), 115},
+                     {QT_TRANSLATE_NOOP("MainWidget", "Status"), 104},
+                     {QT_TRANSLATE_NOOP("MainWidget", "Firmware Version"), 150},
+                     {QT_TRANSLATE_NOOP("MainWidget", "Update Status"), 100}};
         s.resultColumn = 7;
         s.sortFirst = 1;
         s.sortLast = 6;
@@ -83,13 +103,13 @@ const char* cameraRowStatusText(CameraRowStatus status)
 {
     switch (status) {
     case CameraRowStatus::InUse:
-        return "In Use";
+        return QT_TRANSLATE_NOOP("MainWidget", "In Use");
     case CameraRowStatus::Free:
-        return "Free";
+        return QT_TRANSLATE_NOOP("MainWidget", "Free");
     case CameraRowStatus::Unreachable:
         break;
     }
-    return "Unreachable";
+    return QT_TRANSLATE_NOOP("MainWidget", "Unreachable");
 }
 
 QString cameraRowStatusIcon(CameraRowStatus status)

@@ -12,15 +12,6 @@
 #include <QIcon>
 #include <QTableWidgetItem>
 
-namespace {
-
-QString translated(const char* text)
-{
-    return QCoreApplication::translate("MainWidget", text);
-}
-
-}  // namespace
-
 CameraToolWindow::CameraToolWindow(CameraToolKind kind, QWidget* parent)
     : JUXCustomMainWindow(TitleBarFull, parent), m_kind(kind)
 {
@@ -62,7 +53,7 @@ bool CameraToolWindow::InitTableWidget()
     m_table->setHorizontalHeader(m_header);
     QStringList labels;
     for (const CameraTableColumn& column : s.columns)
-        labels << (column.label[0] ? translated(column.label) : QString());
+        labels << (column.label[0] ? QCoreApplication::translate("MainWidget", column.label) : QString());
     m_table->setHorizontalHeaderLabels(labels);
     for (int c = 0; c < s.columns.size(); ++c)
         m_table->setColumnWidth(c, s.columns[c].width);
@@ -160,7 +151,7 @@ void CameraToolWindow::fillStatus(int row, const StructDeviceInfo& info)
     QTableWidgetItem* item = m_table->item(row, 5);
     const CameraRowStatus status = cameraRowStatus(m_kind, info.deviceState);
     item->setIcon(QIcon(cameraRowStatusIcon(status)));
-    item->setText(translated(cameraRowStatusText(status)));
+    item->setText(QCoreApplication::translate("MainWidget", cameraRowStatusText(status)));
     switch (status) {
     case CameraRowStatus::InUse:
         m_table->setCheckBoxEnable(row, 0, false);
@@ -186,6 +177,8 @@ void CameraToolWindow::fillStatus(int row, const StructDeviceInfo& info)
 void CameraToolWindow::updateToolColumns(int, const StructDeviceInfo&) {}
 
 void CameraToolWindow::releaseWorkerOf(long) {}
+
+void CameraToolWindow::cameraRowRemoved(long) {}
 
 int CameraToolWindow::FindRowByCamId(long id) const
 {
@@ -325,6 +318,7 @@ void CameraToolWindow::onDeleteDevice(QVariant dataVar)
     m_finder->deleteDevice(id);
     m_devices.remove(id);
     releaseWorkerOf(id);
+    cameraRowRemoved(id);
 }
 
 void CameraToolWindow::onUpdateDevice(QVariant dataVar)
@@ -350,8 +344,9 @@ void CameraToolWindow::onCellCheckStateChanged(int nRow, int nColumn)
         updateOperationButtons(state);
         return;
     }
-    showLimitMessage(translated("Prompt"),
-                     translated("Operation failed. You can operate %1 devices at most.").arg(m_maxCameraNum));
+    showLimitMessage(QCoreApplication::translate("MainWidget", "Prompt"),
+                     QCoreApplication::translate("MainWidget", "Operation failed. You can operate %1 devices at most.")
+                         .arg(m_maxCameraNum));
     m_table->setCellCheckState(nRow, 0, Qt::Unchecked, false);
 }
 

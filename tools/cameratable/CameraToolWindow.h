@@ -72,6 +72,8 @@ protected:
     void showLimitMessage(const QString& title, const QString& text);
     // A camera's row was removed: release its worker.
     virtual void releaseWorkerOf(long id);
+    // A camera's row was removed: anything else of the tool that stood for it goes too.
+    virtual void cameraRowRemoved(long id);
 
     // Connects the table and header signals to the slots above; false on the first failure.
     bool connectTableSignals();

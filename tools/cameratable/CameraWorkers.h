@@ -33,6 +33,17 @@ public:
         delete worker;
     }
 
+    // Calls `visit` with every worker, retired ones included.
+    template <typename Visit>
+    void forEach(Visit visit) const
+    {
+        for (Worker* worker : m_workers)
+            visit(worker);
+        for (const QPointer<Worker>& worker : m_retired)
+            if (worker)
+                visit(worker.data());
+    }
+
     // Disconnects every worker, retired ones included, from `receiver` and deletes it.
     void destroyAll(QObject* receiver)
     {

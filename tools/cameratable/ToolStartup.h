@@ -1,29 +1,29 @@
-// The one start-up routine of the tool programs, with the constants of each tool:
+// The one start-up routine of the six tool programs, with the constants of each tool:
 // application, resource bundle, translations for the stored or the given language,
-// crash dumps and the camera SDK's log (camera tools), a single running copy, the
-// window under the native event filter, and the event loop.
+// crash dumps and the tool's own early start-up (the camera tools), a single running copy
+// on the tool's socket in the private runtime folder, the window under the native event
+// filter, and the event loop.
 #pragma once
+
+#include "ZELToolInstance.h"
 
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
-class QApplication;
-class QLocalServer;
 class QWidget;
 
 struct ToolConstants {
-    QString programName;      // file name; its translation file is programName + "_zh_CN.qm"
+    ZELTools::Tool tool = ZELTools::SystemInfo;  // program file and single-instance socket
     QString iconResource;
-    QString instanceName;     // the single-instance name
-    QStringList titles;       // window titles of a running copy, in the order looked for
     enum Translators { LoadAllThenApply, InstallEachOnLoad } translators = LoadAllThenApply;
-    bool cameraTool = false;
-    QString dumpFolder;       // camera tools: "/Dump/..._Dump"
-    QString dumpFilePattern;  // camera tools: "%1/..._%2.DMP"
-    QString logTag;           // camera tools: Evlog module
-    std::function<bool()> extraInit;  // camera tools: what else must work before the window
+    bool raiseRunningCopy = true;    // false: a second copy just ends
+    QString dumpFolder;              // crash dumps (camera tools): "/Dump/..._Dump" under the user data
+    QString dumpFilePattern;         // "%1/..._%2.DMP"
+    std::function<bool()> init;      // what else must work before the window (camera tools); false ends
+    QString translationFolder;       // where the .qm files are; the program folder when empty
 };
 
 class ToolStartup
@@ -33,20 +33,23 @@ public:
     ~ToolStartup();
 
     // The translators for "Zh_cn" or "En"; false on the first file that does not load.
+    // Variant A loads all three and only then installs or removes them; variant B installs
+    // each right after loading it (so English needs no file at all).
     bool LoadTranslators(const QString& language);
-    // Applies the stored language, then a "CH" or "ENG" first argument.
+    // Applies the stored language, then a first argument "CH" or "ENG" (exact case).
+    // `arguments` includes the program path. The language is not stored.
     void applyLanguage(const QStringList& arguments);
     // The language the tool runs in now ("Zh_cn" or "En").
     QString currentLanguage() const { return m_language; }
 
-    // True when another copy runs (it was asked to raise its window); false after this
-    // process took the name.
+    // True when another copy runs (it was asked to raise its window unless the tool says
+    // otherwise); false after this process took the tool's socket.
     bool IsAlreadyRunning();
     // The window the single-instance service raises or closes.
-    void setWindow(QWidget* window) { m_window = window; }
+    void setWindow(QWidget* window);
     void releaseInstance();
 
-    // Camera tools: the SDK's log folder and the tool's own extra start-up.
+    // The tool's own early start-up; true when it has none.
     bool Init();
 
     // main(): the whole start-up with a window factory; returns the exit code.
@@ -54,10 +57,7 @@ public:
                    const std::function<QWidget*()>& makeWindow);
 
 private:
-    void serveRequest();
-
     ToolConstants m_constants;
-    QString m_language;
-    QLocalServer* m_server = nullptr;
-    QWidget* m_window = nullptr;
+    QString m_language = QStringLiteral("En");
+    std::unique_ptr<ZELSingleInstance> m_instance;
 };

@@ -1,11 +1,9 @@
 #include "DITUpdateStatusThread.h"
 
-#include "GevFilterClient.h"
+#include <QMutexLocker>
 
-#include <QFileInfo>
-
-DITUpdateStatusThread::DITUpdateStatusThread(const QString& usbInstalledPath, QObject* parent)
-    : QThread(parent), m_usbPath(usbInstalledPath)
+DITUpdateStatusThread::DITUpdateStatusThread(const CameraHostSetup& setup, QObject* parent)
+    : QThread(parent), m_setup(setup)
 {
 }
 
@@ -14,9 +12,21 @@ DITUpdateStatusThread::~DITUpdateStatusThread()
     wait();
 }
 
+CameraHostState DITUpdateStatusThread::lastState(int* completedRuns) const
+{
+    QMutexLocker lock(&m_lock);
+    if (completedRuns)
+        *completedRuns = m_completedRuns;
+    return m_state;
+}
+
 void DITUpdateStatusThread::run()
 {
-    const bool gige = probeGevFilterDriver() == GevFilterStatus::Ok;
-    const bool usb = !m_usbPath.isEmpty() && QFileInfo(m_usbPath).isFile();
-    emit SigUpdateStaus(gige, usb);
+    const CameraHostState state = m_setup.readState();
+    {
+        QMutexLocker lock(&m_lock);
+        m_state = state;
+        ++m_completedRuns;
+    }
+    emit SigUpdateStaus(state.gigeInstalled(), state.usbInstalled());
 }

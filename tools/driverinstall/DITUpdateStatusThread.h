@@ -1,16 +1,21 @@
-// One look at the two drivers, off the GUI thread: the GigE Vision filter driver is
-// installed when its device opens; the USB3 Vision package when its installed file exists.
+// One look at the machine, off the GUI thread: whether it is set up for GigE Vision and for
+// USB3 Vision cameras (CameraHostSetup), with the details kept for the window.
 #pragma once
 
-#include <QString>
+#include "CameraHostSetup.h"
+
+#include <QMutex>
 #include <QThread>
 
 class DITUpdateStatusThread : public QThread
 {
     Q_OBJECT
 public:
-    explicit DITUpdateStatusThread(const QString& usbInstalledPath, QObject* parent = nullptr);
+    explicit DITUpdateStatusThread(const CameraHostSetup& setup, QObject* parent = nullptr);
     ~DITUpdateStatusThread() override;
+
+    // What the last look found, and how many looks have ended so far.
+    CameraHostState lastState(int* completedRuns = nullptr) const;
 
 signals:
     void SigUpdateStaus(bool bInstallGige, bool bInstallUsb);
@@ -19,5 +24,8 @@ protected:
     void run() override;
 
 private:
-    const QString m_usbPath;  // set once before the first start, read only by run
+    const CameraHostSetup m_setup;  // set before the first start, only read afterwards
+    mutable QMutex m_lock;          // guards m_state and m_completedRuns
+    CameraHostState m_state;
+    int m_completedRuns = 0;
 };

@@ -25,7 +25,7 @@ constexpr auto kHeartbeatTick = std::chrono::milliseconds(100);
 // Guards the device path and the transport: set on the GUI thread, read by the status
 // thread's probe and by heartbeat threads.
 std::mutex g_settingsLock;
-std::string g_devicePath = "/dev/JuxGEVFilter";
+std::string g_devicePath;  // none: no such driver exists for this system
 GevFilterTransport g_transport;
 
 bool ioctlTransport(int fd, uint32_t code, GevFilterRequest& request)
@@ -59,6 +59,9 @@ bool openDevice(GevFilterClient* c)
     {
         std::lock_guard<std::mutex> lock(g_settingsLock);
         path = g_devicePath;
+    }
+    if (path.empty()) {
+        return false;  // nothing to look for: no made-up device path is ever probed
     }
     c->fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY);
     if (c->fd >= 0) {
@@ -173,6 +176,18 @@ bool setGevFilterDevicePath(const std::string& path)
     std::lock_guard<std::mutex> lock(g_settingsLock);
     g_devicePath = path;
     return true;
+}
+
+void clearGevFilterDevicePath()
+{
+    std::lock_guard<std::mutex> lock(g_settingsLock);
+    g_devicePath.clear();
+}
+
+bool gevFilterAvailable()
+{
+    std::lock_guard<std::mutex> lock(g_settingsLock);
+    return !g_devicePath.empty();
 }
 
 std::string gevFilterDevicePath()

@@ -1,8 +1,10 @@
 // Client of the GigE Vision filter driver. The driver installation tool uses only the probe
 // (can the driver's device be opened?); the rest registers a camera stream with the driver,
 // keeps it alive with a heartbeat and reads what the driver collected.
-// On Linux the driver's device is a character device whose path is a setting; requests
-// are ioctls carrying a GevFilterRequest; the three driver events are eventfds.
+// No such driver exists for Linux (camera streams go through the kernel's own network
+// stack), so there is no device to open: the client reports "not available" without looking
+// for one. Its requests are ioctls carrying a GevFilterRequest on a character device whose
+// path only a test gives it; the three driver events are eventfds.
 #pragma once
 
 #include <cstddef>
@@ -91,8 +93,12 @@ constexpr int kGevFilterInfoBytes = 64;
 constexpr uint32_t kGevFilterMinPacket = 64;
 constexpr uint32_t kGevFilterMaxPacket = 10240;
 
-// The device path every client opens (at most 63 characters; longer paths are refused).
+// Whether a filter driver exists here: false on this system.
+bool gevFilterAvailable();
+// The device path every client opens (at most 63 characters; longer paths are refused);
+// none unless set, for tests with a stand-in device.
 bool setGevFilterDevicePath(const std::string& path);
+void clearGevFilterDevicePath();
 std::string gevFilterDevicePath();
 
 // How a request reaches the driver: ioctl on the open device unless replaced. Returns

@@ -8,68 +8,94 @@
 #include "JUXCustomMessageBox.h"
 #include "JUXCustomPushButton.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QEvent>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QPixmap>
+#include <QPointer>
 #include <QProcess>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <unistd.h>
+
 namespace {
 
-struct OperationInfo
-{
-    const char* script;
-    const char* loadingText;
-};
-
-// Indexed by operation number.
-const OperationInfo kOperations[5] = {
-    {nullptr, nullptr},
-    {"/Drivers/GigE/install.bat", QT_TRANSLATE_NOOP("QMainWidget", "Installing GigE Driver...")},
-    {"/Drivers/GigE/uninstall.bat", QT_TRANSLATE_NOOP("QMainWidget", "Uninstalling GigE Driver...")},
-    {"/Drivers/Usb3.0/install.bat", QT_TRANSLATE_NOOP("QMainWidget", "Installing USB Driver...")},
-    {"/Drivers/Usb3.0/uninstall.exe", QT_TRANSLATE_NOOP("QMainWidget", "Uninstalling USB Driver...")},
+// Loading texts, indexed by operation number.
+const char* const kLoadingTexts[5] = {
+    nullptr,
+    QT_TRANSLATE_NOOP("QMainWidget", "Installing GigE Driver..."),
+    QT_TRANSLATE_NOOP("QMainWidget", "Uninstalling GigE Driver..."),
+    QT_TRANSLATE_NOOP("QMainWidget", "Installing USB Driver..."),
+    QT_TRANSLATE_NOOP("QMainWidget", "Uninstalling USB Driver..."),
 };
 
 constexpr int kInformationIcon = 5;
+constexpr int kWidth = 640;
+constexpr int kHeight = 580;
+const char kInstalledStyle[] = "color:#1A7F37; font-weight:bold;";
+const char kUninstalledStyle[] = "color:#C62828; font-weight:bold;";
+
+QString presence(bool present)
+{
+    return present ? QMainWidget::tr("present") : QMainWidget::tr("absent");
+}
 
 }  // namespace
 
-QMainWidget::QMainWidget(QWidget* parent) : QMainWidget(DriverInstallSettings::load(), parent) {}
-
-QMainWidget::QMainWidget(const DriverInstallSettings& settings, QWidget* parent)
-    : JUXCustomMainWindow(TitleBarFull, parent), m_settings(settings)
+QMainWidget::QMainWidget(QWidget* parent) : QMainWidget(CameraHostSetup(), parent)
 {
-    m_monotonic.start();
-    setGevFilterDevicePath(m_settings.gigeDevice.toStdString());
-    if (build() && !m_thread->isRunning()) {
+    m_elevator = systemElevator(this);
+}
+
+QMainWidget::QMainWidget(const CameraHostSetup& setup, QWidget* parent)
+    : JUXCustomMainWindow(TitleBarFull, parent), m_setup(setup)
+{
+    if (build() && !m_thread->isRunning())
         m_thread->start(QThread::InheritPriority);
-    }
 }
 
 QMainWidget::~QMainWidget()
 {
-    if (m_timer) {
+    if (m_timer)
         m_timer->stop();
-    }
-    if (m_thread) {
+    if (m_thread)
         m_thread->wait();
-    }
 }
 
-qint64 QMainWidget::now() const
+QMainWidget::Elevator QMainWidget::systemElevator(QObject* owner)
 {
-    return m_clock ? m_clock() : m_monotonic.elapsed();
-}
-
-QString QMainWidget::scriptPath(int operation) const
-{
-    if (operation < InstallGige || operation > UninstallUsb) {
-        return QString();
+    const QString self = QCoreApplication::applicationFilePath();
+    QString program;
+    QStringList prefix;
+    if (::geteuid() == 0) {
+        program = self;
+    } else {
+        program = CameraHostSetup::systemProgram(QStringLiteral("pkexec"));
+        prefix << self;
     }
-    return m_settings.driverFolder + QLatin1String(kOperations[operation].script);
+    if (program.isEmpty() || self.isEmpty())
+        return Elevator();
+    QPointer<QObject> guard(owner);
+    return [guard, program, prefix](CameraHostSetup::Operation operation,
+                                    std::function<void(int, const QString&)> done) {
+        auto* process = new QProcess(guard.data());
+        QObject::connect(process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), process,
+                         [process, done](int code, QProcess::ExitStatus status) {
+                             done(status == QProcess::NormalExit ? code : -1,
+                                  QString::fromLocal8Bit(process->readAllStandardError()).trimmed());
+                             process->deleteLater();
+                         });
+        QObject::connect(process, &QProcess::errorOccurred, process, [process, done](QProcess::ProcessError error) {
+            if (error != QProcess::FailedToStart)
+                return;
+            done(-1, process->errorString());
+            process->deleteLater();
+        });
+        // A fixed program with fixed words: nothing typed or stored by a user reaches it.
+        process->start(program, prefix + QStringList{QStringLiteral("--apply"), CameraHostSetup::operationWord(operation)});
+    };
 }
 
 JUXCustomPushButton* QMainWidget::button(int operation) const
@@ -81,9 +107,11 @@ bool QMainWidget::build()
 {
     setShowDragImage(false);
     setCanShowMax(false);  // the window has one fixed size
-    setFixedSize(480, 300);
+    setFixedSize(kWidth, kHeight);
 
-    auto makeRow = [this](const QString& image, JUXCustomStatusLabel** status, int install, int uninstall) {
+    auto makeGroup = [this](const QString& image, JUXCustomStatusLabel** status, JUXCustomLabel** details,
+                            int install, int uninstall) {
+        auto* column = new QVBoxLayout;
         auto* row = new QHBoxLayout;
         auto* picture = new JUXCustomLabel;
         picture->setPixmap(QPixmap(image));
@@ -96,38 +124,41 @@ bool QMainWidget::build()
         row->addWidget(*status, 1);
         row->addWidget(m_buttons[install]);
         row->addWidget(m_buttons[uninstall]);
-        return row;
+        *details = new JUXCustomLabel;
+        (*details)->setWordWrap(true);
+        (*details)->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        column->addLayout(row);
+        column->addWidget(*details);
+        return column;
     };
     m_gigeGroup = new JUXCustomGroupBox;
-    m_gigeGroup->setLayout(makeRow(QStringLiteral(":/ZEL/Background/Gige.png"), &m_gigeStatus, InstallGige, UninstallGige));
+    m_gigeGroup->setLayout(makeGroup(QStringLiteral(":/ZEL/Background/Gige.png"), &m_gigeStatus, &m_gigeDetails,
+                                     InstallGige, UninstallGige));
     m_usbGroup = new JUXCustomGroupBox;
-    m_usbGroup->setLayout(makeRow(QStringLiteral(":/ZEL/Background/USB.png"), &m_usbStatus, InstallUsb, UninstallUsb));
-    // On this system GigE Vision cameras stream without a filter driver; the user is told
-    // what the GigE state stands for here.
-    m_linuxNote = new JUXCustomLabel;
-    m_linuxNote->setWordWrap(true);
+    m_usbGroup->setLayout(makeGroup(QStringLiteral(":/ZEL/Background/USB.png"), &m_usbStatus, &m_usbDetails,
+                                    InstallUsb, UninstallUsb));
+    m_filterNote = new JUXCustomLabel;
+    m_filterNote->setWordWrap(true);
 
     auto* column = new QVBoxLayout;
     column->addWidget(m_gigeGroup);
     column->addWidget(m_usbGroup);
-    column->addWidget(m_linuxNote);
+    column->addWidget(m_filterNote);
+    column->addStretch();
     SetLayoutEx(column);
-    retranslate();
 
     m_loading = new JUXCustomLoadingDialog(this);
     m_timer = new QTimer(this);
-    m_thread = new DITUpdateStatusThread(m_settings.usbInstalled, this);
+    m_thread = new DITUpdateStatusThread(m_setup, this);
+    retranslate();
 
-    for (int op = InstallGige; op <= UninstallUsb; ++op) {
-        if (!connect(m_buttons[op], SIGNAL(clicked()), this, SLOT(OnBtnClicked()))) {
+    for (int op = InstallGige; op <= UninstallUsb; ++op)
+        if (!connect(m_buttons[op], SIGNAL(clicked()), this, SLOT(OnBtnClicked())))
             return false;
-        }
-    }
     if (!connect(m_timer, SIGNAL(timeout()), this, SLOT(OnTimerRefresh())) ||
         !connect(m_thread, SIGNAL(SigUpdateStaus(bool, bool)), this, SLOT(onUpdateStatus(bool, bool)),
-                 Qt::QueuedConnection)) {
+                 Qt::QueuedConnection))
         return false;
-    }
     m_timer->start(kRefreshMs);
     return true;
 }
@@ -137,101 +168,175 @@ void QMainWidget::retranslate()
     SetTitleText(tr("Driver Installation Tool"));
     m_gigeGroup->setTitle(tr("GigE Version"));
     m_usbGroup->setTitle(tr("USB Version"));
-    for (int op : {InstallGige, InstallUsb}) {
+    for (int op : {InstallGige, InstallUsb})
         m_buttons[op]->setText(tr("Install"));
-    }
-    for (int op : {UninstallGige, UninstallUsb}) {
+    for (int op : {UninstallGige, UninstallUsb})
         m_buttons[op]->setText(tr("Uninstall"));
+    // Linux has no such driver: its client reports so rather than looking for a device.
+    m_filterNote->setText(gevFilterAvailable() ? QString()
+                                               : tr("GigE Vision filter driver: not available on this system. "
+                                                    "GigE Vision cameras stream through the kernel's own network "
+                                                    "stack, which Install sets up."));
+    showState();
+}
+
+void QMainWidget::showState()
+{
+    if (!m_haveStatus) {
+        m_gigeDetails->setText(QString());
+        m_usbDetails->setText(QString());
+        return;
     }
-    m_linuxNote->setText(tr("Linux needs no GigE Vision filter driver. \"Installed\" means its device %1 is present.")
-                             .arg(m_settings.gigeDevice));
-    if (m_haveStatus) {
-        onUpdateStatus(m_gige, m_usb);
+    const CameraHostState& s = m_state;
+    m_gigeStatus->setText(s.gigeInstalled() ? tr("Installed") : tr("Uninstalled"));
+    m_gigeStatus->setStyleSheet(s.gigeInstalled() ? kInstalledStyle : kUninstalledStyle);
+    m_usbStatus->setText(s.usbInstalled() ? tr("Installed") : tr("Uninstalled"));
+    m_usbStatus->setStyleSheet(s.usbInstalled() ? kInstalledStyle : kUninstalledStyle);
+
+    QStringList gige;
+    gige << tr("Socket receive buffer limit (net.core.rmem_max): %1 bytes, %2 needed.")
+                .arg(s.rmemMax < 0 ? tr("unknown") : QString::number(s.rmemMax))
+                .arg(CameraHostSetup::kRmemTarget);
+    gige << tr("Settings file %1: %2.").arg(QDir::toNativeSeparators(m_setup.sysctlFile()), presence(s.sysctlFilePresent));
+    switch (s.packetCapability) {
+    case CameraHostState::Capability::Granted:
+        gige << tr("Packet-socket capability of %1: granted.").arg(m_setup.clientProgram());
+        break;
+    case CameraHostState::Capability::Missing:
+        gige << tr("Packet-socket capability of %1: missing.").arg(m_setup.clientProgram());
+        break;
+    case CameraHostState::Capability::NoClient:
+        gige << tr("Packet-socket capability: the client %1 was not found.").arg(m_setup.clientProgram());
+        break;
+    case CameraHostState::Capability::NotNeeded:
+        break;
     }
+    gige << tr("Why 32 MiB: a 1 Gbit/s camera stream delivers up to 125 MB a second; 32 MiB of receive buffer hold "
+               "about a quarter of a second of it, so no frame is lost while the client is busy.");
+    m_gigeDetails->setText(gige.join(QLatin1Char('\n')));
+
+    QStringList usb;
+    usb << tr("Access rule for USB3 Vision cameras %1: %2.")
+               .arg(QDir::toNativeSeparators(m_setup.udevRuleFile()), presence(s.udevRulePresent));
+    usb << tr("USB memory limit (usbfs_memory_mb): %1, %2 MB needed.")
+               .arg(s.usbfsMemoryMb < 0    ? tr("unknown")
+                    : s.usbfsMemoryMb == 0 ? tr("no limit")
+                                           : tr("%1 MB").arg(s.usbfsMemoryMb))
+               .arg(CameraHostSetup::kUsbfsTargetMb);
+    usb << tr("Why 1000 MB: the usual 16 MB for all USB transfers is less than the frames a USB3 Vision stream "
+              "keeps queued (one 20-megapixel frame alone is 20 MB).");
+    m_usbDetails->setText(usb.join(QLatin1Char('\n')));
 }
 
 void QMainWidget::changeEvent(QEvent* event)
 {
     JUXCustomMainWindow::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange && m_linuxNote) {
+    if (event->type() == QEvent::LanguageChange && m_filterNote)
         retranslate();
-    }
 }
 
 void QMainWidget::OnTimerRefresh()
 {
-    if (!m_thread->isRunning()) {
+    if (!m_thread->isRunning())
         m_thread->start(QThread::InheritPriority);
-    }
 }
 
 void QMainWidget::OnBtnClicked()
 {
     int operation = None;
-    for (int op = InstallGige; op <= UninstallUsb; ++op) {
-        if (sender() == m_buttons[op]) {
+    for (int op = InstallGige; op <= UninstallUsb; ++op)
+        if (sender() == m_buttons[op])
             operation = op;
-        }
-    }
-    if (operation == None || m_pending != None) {
+    if (operation == None || m_pending != None)
         return;
-    }
-    const QString path = scriptPath(operation);
-    const QFileInfo script(path);
-    if (path.size() > kMaxPathChars || !script.isFile() || !script.isReadable()) {
-        JUXCustomMessageBox::information(this, tr("File doesn't exist."), tr("Prompt"), kInformationIcon);
-        return;
-    }
-    // The package's own program is started directly, never through a shell, with no
-    // arguments: nothing the user or a file supplies becomes part of a command line.
-    if (!QProcess::startDetached(script.absoluteFilePath(), QStringList())) {
+    if (!m_elevator) {
         JUXCustomMessageBox::information(
-            this, tr("The driver program cannot be run on this system:\n%1").arg(script.absoluteFilePath()),
+            this,
+            tr("Installing and uninstalling change settings of the whole system and need administrator rights.\n"
+               "Run this tool as administrator, for example:\nsudo %1")
+                .arg(QCoreApplication::applicationFilePath()),
             tr("Prompt"), kInformationIcon);
         return;
     }
     m_loading->setModal(true);
-    m_loading->SetLabelText(tr(kOperations[operation].loadingText));
+    m_loading->SetLabelText(tr(kLoadingTexts[operation]));
     m_loading->show();
     m_pending = operation;
+    m_stepEnded = false;
+    m_stepProblem.clear();
     m_settling = false;
-    m_operationStart = now();
+    QPointer<QMainWidget> self(this);
+    m_elevator(CameraHostSetup::Operation(operation), [self](int exitCode, const QString& errors) {
+        if (self)
+            self->onStepFinished(exitCode, errors);
+    });
 }
 
-void QMainWidget::onUpdateStatus(bool bInstallGige, bool bInstallUsb)
+void QMainWidget::onStepFinished(int exitCode, const QString& errors)
 {
+    if (m_pending == None)
+        return;
+    m_stepEnded = true;
+    if (exitCode == kNotAuthorised || exitCode == kNoAuthorisation) {
+        m_stepProblem = tr("Administrator rights were not granted, so nothing was changed.\n"
+                           "Run this tool as administrator (for example with sudo) to install or uninstall.");
+    } else if (exitCode == kStepFailed) {
+        m_stepProblem = tr("Not everything could be done:\n%1").arg(errors);
+    } else if (exitCode != 0) {
+        m_stepProblem = tr("The administrator step could not be run.\n%1").arg(errors);
+    }
+    // The outcome is shown once a look taken after the step tells what the machine is like now.
+    m_thread->wait();
+    m_thread->lastState(&m_awaitedRun);
+    ++m_awaitedRun;
+    m_thread->start(QThread::InheritPriority);
+}
+
+void QMainWidget::onUpdateStatus(bool, bool)
+{
+    // The signal may be older than the last look: the look itself is what counts.
     m_haveStatus = true;
-    m_gige = bInstallGige;
-    m_usb = bInstallUsb;
-    m_gigeStatus->setText(bInstallGige ? tr("Installed") : tr("Uninstalled"));
+    int run = 0;
+    m_state = m_thread->lastState(&run);
+    showState();
+    const bool bInstallGige = m_state.gigeInstalled();
+    const bool bInstallUsb = m_state.usbInstalled();
     m_buttons[InstallGige]->setEnabled(!bInstallGige);
     m_buttons[UninstallGige]->setEnabled(bInstallGige);
-    m_usbStatus->setText(bInstallUsb ? tr("Installed") : tr("Uninstalled"));
     m_buttons[InstallUsb]->setEnabled(!bInstallUsb);
     m_buttons[UninstallUsb]->setEnabled(bInstallUsb);
 
-    if (m_pending == None || m_settling) {
+    if (m_pending == None || !m_stepEnded || m_settling || run < m_awaitedRun)
         return;
-    }
     const bool gigeOperation = m_pending == InstallGige || m_pending == UninstallGige;
-    const bool state = gigeOperation ? bInstallGige : bInstallUsb;
     const bool installing = m_pending == InstallGige || m_pending == InstallUsb;
-    const bool unchanged = installing ? !state : state;
-    if (unchanged) {
-        if (now() - m_operationStart >= kOperationLimitMs) {
-            finishOperation();
-        }
+    const bool state = gigeOperation ? bInstallGige : bInstallUsb;
+    if (state != installing) {
+        // The step ended and the machine does not show its outcome: say why, at once.
+        const QString problem = m_stepProblem.isEmpty()
+                                    ? tr("The settings were written, but the system does not show all of them yet. "
+                                         "They take effect at the next start at the latest.")
+                                    : m_stepProblem;
+        finishOperation();
+        JUXCustomMessageBox::information(this, problem, tr("Prompt"), kInformationIcon);
         return;
     }
-    // The change shows: give the driver program a moment to finish before the window
-    // takes input again. Status updates during the pause only refresh the labels.
+    // The change shows: give the system a moment before the window takes input again.
+    // Status updates during the pause only refresh the labels.
     m_settling = true;
-    QTimer::singleShot(m_settleMs, this, [this] { finishOperation(); });
+    const QString problem = m_stepProblem;
+    QTimer::singleShot(m_settleMs, this, [this, problem] {
+        finishOperation();
+        if (!problem.isEmpty())
+            JUXCustomMessageBox::information(this, problem, tr("Prompt"), kInformationIcon);
+    });
 }
 
 void QMainWidget::finishOperation()
 {
     m_pending = None;
+    m_stepEnded = false;
     m_settling = false;
+    m_stepProblem.clear();
     m_loading->close();
 }

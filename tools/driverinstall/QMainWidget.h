@@ -1,18 +1,18 @@
-// The driver installation tool's window: whether the GigE Vision and USB3 Vision camera
-// drivers are installed, with buttons that run the driver packages' install and uninstall
-// programs. A status thread looks at the drivers at start and every 20 seconds; while a
-// driver program runs, a loading dialog stays up until the status shows the change or five
-// minutes have passed.
+// The driver installation tool's window: whether the host is set up for GigE Vision and for
+// USB3 Vision cameras (what that means on Linux: CameraHostSetup), with what is in place and
+// what is missing, and buttons that install or uninstall each through an administrator
+// step. A status thread looks at the machine at start and every 20 seconds; while a step
+// runs, a loading dialog stays up until it has ended and the status shows its outcome.
 #pragma once
 
-#include "DriverInstallSettings.h"
+#include "CameraHostSetup.h"
 #include "JUXCustomMainWindow.h"
-
-#include <QElapsedTimer>
 
 #include <functional>
 
 class DITUpdateStatusThread;
+class JUXCustomGroupBox;
+class JUXCustomLabel;
 class JUXCustomLoadingDialog;
 class JUXCustomPushButton;
 class JUXCustomStatusLabel;
@@ -22,32 +22,47 @@ class QMainWidget : public JUXCustomMainWindow
 {
     Q_OBJECT
 public:
+    // The machine itself.
     explicit QMainWidget(QWidget* parent = nullptr);
-    explicit QMainWidget(const DriverInstallSettings& settings, QWidget* parent = nullptr);
+    // The machine under `setup`'s root folder (the tests' own).
+    explicit QMainWidget(const CameraHostSetup& setup, QWidget* parent = nullptr);
     ~QMainWidget() override;
 
-    enum Operation { None = 0, InstallGige = 1, UninstallGige = 2, InstallUsb = 3, UninstallUsb = 4 };
+    enum Operation {
+        None = 0,
+        InstallGige = CameraHostSetup::InstallGige,
+        UninstallGige = CameraHostSetup::UninstallGige,
+        InstallUsb = CameraHostSetup::InstallUsb,
+        UninstallUsb = CameraHostSetup::UninstallUsb
+    };
 
     static constexpr int kRefreshMs = 20000;
-    static constexpr qint64 kOperationLimitMs = 300000;
     static constexpr int kSettleMs = 1500;
-    static constexpr int kMaxPathChars = 255;
+    // Exit codes of the administrator step ("--apply <operation>" of this program).
+    static constexpr int kStepFailed = 2;
+    static constexpr int kNotAuthorised = 126;     // pkexec: the user dismissed the question
+    static constexpr int kNoAuthorisation = 127;   // pkexec: not allowed, or nobody to ask
 
-    // The script or program of an operation, under the driver folder.
-    QString scriptPath(int operation) const;
+    // Runs one operation as the administrator, then calls `done` on the GUI thread with the
+    // exit code and the step's error output.
+    using Elevator = std::function<void(CameraHostSetup::Operation operation,
+                                        std::function<void(int exitCode, const QString& errors)> done)>;
+    // This program's own step, started directly when it runs as the administrator, else
+    // through pkexec; empty when neither is possible.
+    static Elevator systemElevator(QObject* owner);
+    void setElevator(Elevator elevator) { m_elevator = std::move(elevator); }
+    void setSettleMs(int ms) { m_settleMs = ms; }
 
     int pendingOperation() const { return m_pending; }
     JUXCustomPushButton* button(int operation) const;
     JUXCustomStatusLabel* gigeStatus() const { return m_gigeStatus; }
     JUXCustomStatusLabel* usbStatus() const { return m_usbStatus; }
+    JUXCustomLabel* gigeDetails() const { return m_gigeDetails; }
+    JUXCustomLabel* usbDetails() const { return m_usbDetails; }
+    JUXCustomLabel* filterDriverNote() const { return m_filterNote; }
     JUXCustomLoadingDialog* loadingDialog() const { return m_loading; }
     DITUpdateStatusThread* statusThread() const { return m_thread; }
     QTimer* refreshTimer() const { return m_timer; }
-
-    // The clock the five-minute limit is measured on (milliseconds, monotonic) and the
-    // settling pause; for tests.
-    void setClock(std::function<qint64()> clock) { m_clock = std::move(clock); }
-    void setSettleMs(int ms) { m_settleMs = ms; }
 
 public slots:
     void OnTimerRefresh();
@@ -60,26 +75,29 @@ protected:
 private:
     bool build();
     void retranslate();
+    void showState();
+    void onStepFinished(int exitCode, const QString& errors);
     void finishOperation();
-    qint64 now() const;
 
-    DriverInstallSettings m_settings;
+    CameraHostSetup m_setup;
+    Elevator m_elevator;
     JUXCustomPushButton* m_buttons[5] = {};  // indexed by operation, 0 unused
     JUXCustomStatusLabel* m_gigeStatus = nullptr;
     JUXCustomStatusLabel* m_usbStatus = nullptr;
-    class JUXCustomGroupBox* m_gigeGroup = nullptr;
-    class JUXCustomGroupBox* m_usbGroup = nullptr;
-    class JUXCustomLabel* m_linuxNote = nullptr;
+    JUXCustomLabel* m_gigeDetails = nullptr;
+    JUXCustomLabel* m_usbDetails = nullptr;
+    JUXCustomLabel* m_filterNote = nullptr;
+    JUXCustomGroupBox* m_gigeGroup = nullptr;
+    JUXCustomGroupBox* m_usbGroup = nullptr;
     JUXCustomLoadingDialog* m_loading = nullptr;
     QTimer* m_timer = nullptr;
     DITUpdateStatusThread* m_thread = nullptr;
     int m_pending = None;
+    bool m_stepEnded = false;   // the pending operation's step has ended; its status is awaited
+    int m_awaitedRun = 0;       // the first status look taken after the step ended
+    QString m_stepProblem;      // what the ended step reported, shown once the status is in
     bool m_settling = false;
     bool m_haveStatus = false;
-    bool m_gige = false;
-    bool m_usb = false;
-    qint64 m_operationStart = 0;
+    CameraHostState m_state;
     int m_settleMs = kSettleMs;
-    std::function<qint64()> m_clock;
-    QElapsedTimer m_monotonic;
 };

@@ -2,6 +2,7 @@
 
 #include "QOperateThread.h"
 
+#include "JUXCustomAdaptiveStringWidget.h"
 #include "JUXCustomLoadingDialog.h"
 #include "JUXCustomMessageBox.h"
 #include "JUXCustomPushButton.h"
@@ -165,6 +166,8 @@ void MainWidget::StartOperation(uint type, const QString& path)
     if (devices.isEmpty())
         return;
     setEnabled(false);
+    m_started = devices.size();
+    m_failed.clear();
     for (const StructDeviceInfo& device : devices) {
         QOperateThread* worker = GetOrCreateWorker(device.deviceId);
         if (type == 0)
@@ -206,6 +209,8 @@ void MainWidget::onBeginThread(long lCamerID, uint nThreadType)
 
 void MainWidget::onThreadInfo(long nDeviceID, QString strMsg, bool bFailed)
 {
+    if (bFailed)
+        m_failed.insert(nDeviceID);
     const int row = FindRowByCamId(nDeviceID);
     QTableWidgetItem* item = row >= 0 ? m_table->item(row, spec().resultColumn) : nullptr;
     if (!item)
@@ -231,15 +236,32 @@ void MainWidget::onEndThread(long lCameraID, uint nThreadType, QString strFilePa
     }
     if (m_running != 0 || m_pending != 0)
         return;
+    // The end says when not every camera made it; the rows say why.
+    const QString failures = m_failed.isEmpty()
+                                 ? QString()
+                                 : QStringLiteral("\n") + tr("%1 of %2 cameras failed: their rows say why.")
+                                                              .arg(m_failed.size())
+                                                              .arg(m_started);
+    // A run with failures never shows the completion mark: a warning when some cameras made
+    // it, a failure when none did.
+    const int icon = m_failed.isEmpty()                 ? JUXCustomAdaptiveStringWidget::HintCompletion
+                     : m_failed.size() < m_started ? JUXCustomAdaptiveStringWidget::HintWarning
+                                                      : JUXCustomAdaptiveStringWidget::HintFailure;
     if (isImport(nThreadType)) {
         ShowLoadingDialog(false);
-        QFunction::ShowMessageBox(this, tr("Importing process is over."), QString(), QStringLiteral("DORV"), 5);
+        QFunction::ShowMessageBox(this, tr("Importing process is over.") + failures, QString(), QStringLiteral("DORV"),
+                                  icon);
+    } else if (isExport(nThreadType) && icon == JUXCustomAdaptiveStringWidget::HintFailure) {
+        // No file was written: there is no folder to offer.
+        ShowLoadingDialog(false);
+        QFunction::ShowMessageBox(this, tr("Exporting process is over.") + failures, QString(), QStringLiteral("DORV"),
+                                  icon);
     } else if (isExport(nThreadType)) {
         ShowLoadingDialog(false);
         auto* hint = new JUXCustomSaveDoneHintDlg(this, QString(), QString());
         QString link = strFilePath;
         link.replace(QLatin1Char('/'), QLatin1Char('\\'));
-        hint->SetMsgText(tr("Exporting process is over."), link);
+        hint->SetMsgText(tr("Exporting process is over.") + failures, link);
         hint->exec();
         delete hint;
     }

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QMap>
 #include <QPointer>
+#include <QSet>
 
 class JUXCustomLoadingDialog;
 class QOperateThread;
@@ -51,6 +52,8 @@ private:
     CameraWorkers<QOperateThread> m_workers;
     int m_running = 0;
     int m_pending = 0;  // started workers whose begin signal has not arrived yet
+    int m_started = 0;  // cameras of the running operation
+    QSet<long> m_failed;  // cameras of the running operation that reported a failure
     QString m_lastPath;
     JUXCustomPushButton* m_importBtn = nullptr;
     JUXCustomPushButton* m_exportBtn = nullptr;

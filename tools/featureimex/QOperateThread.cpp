@@ -8,9 +8,13 @@
 #include "XmlCheck.h"
 #include "ZELFeatureImExThread.h"
 
+#include <QDir>
+#include <QFile>
 #include <QMutexLocker>
 #include <QSet>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <new>
 #include <vector>
@@ -190,8 +194,18 @@ void QOperateThread::FeatureXmlExport()
         CloseDevice();
         return;
     }
-    if (!GenerateFeatureXmlMap())
+    switch (GenerateFeatureXmlMap()) {
+    case DescriptionReady:
+        break;
+    case OperationEnded:
         return;
+    case DescriptionUnreadable:
+        // Without the description nothing of the camera's settings is known: a file with no
+        // feature in it would pass for a successful export.
+        report(tr("Failed to export features. The camera's feature description could not be read."));
+        CloseDevice();
+        return;
+    }
     QString text = ZELFeatureImExThread::FormatHead(m_device.transportLayer, modelName());
     QMap<QString, QDomElement> exportSet;
     {
@@ -231,15 +245,18 @@ void QOperateThread::FeatureXmlExport()
         text += ZELFeatureImExThread::FormatFeatureElement(name, tag, value);
     }
     text += ZELFeatureImExThread::FormatTail();
-    // Written beside the target and renamed over it: a failed write keeps the earlier file.
+    // Written beside the target and renamed over it: an earlier export of the camera stays
+    // whole until the new one is complete.
     QString error;
-    if (!ZELInterface::writeFileWhole(file, text.toUtf8(), &error))
+    if (!ZELInterface::writeFileWhole(file, text.toUtf8(), &error)) {
         EVLOG_AT(5, kTag, "QOperateThread::FeatureXmlExport", "Write %s failed: %s", qUtf8Printable(file),
                  qUtf8Printable(error));
+        report(tr("Failed to export features. Cannot write %1: %2").arg(QDir::toNativeSeparators(file), error));
+    }
     CloseDevice();
 }
 
-bool QOperateThread::GenerateFeatureXmlMap()
+QOperateThread::DescriptionResult QOperateThread::GenerateFeatureXmlMap()
 {
     std::vector<unsigned char> buffer;
     const auto obtain = [&buffer](size_t size) {
@@ -253,7 +270,7 @@ bool QOperateThread::GenerateFeatureXmlMap()
     if (!obtain(kXmlBufferSize)) {
         EVLOG_AT(5, kTag, "QOperateThread::GenerateFeatureXmlMap", "CAMEAR_CREAT_BUF_FAILED");
         CloseDevice();
-        return false;
+        return OperationEnded;
     }
     unsigned length = WOX_XML_LENGTH_UNSET;
     int status = WOX_XML_GetGenICamXML(m_handle, buffer.data(), kXmlBufferSize, &length);
@@ -261,7 +278,7 @@ bool QOperateThread::GenerateFeatureXmlMap()
         if (length > kXmlLengthLimit || !obtain(length)) {
             EVLOG_AT(5, kTag, "QOperateThread::GenerateFeatureXmlMap", "CAMEAR_CREAT_BUF_FAILED");
             CloseDevice();
-            return false;
+            return OperationEnded;
         }
         const unsigned size = length;
         length = WOX_XML_LENGTH_UNSET;
@@ -275,9 +292,11 @@ bool QOperateThread::GenerateFeatureXmlMap()
     }
     buffer.clear();
     buffer.shrink_to_fit();
-    if (!BuildFeatureXmlMap(xml))
+    if (!BuildFeatureXmlMap(xml)) {
         EVLOG_AT(5, "ZEL", "QOperateThread::GenerateFeatureXmlMap", "Load xml failed.");
-    return true;
+        return DescriptionUnreadable;
+    }
+    return DescriptionReady;
 }
 
 bool QOperateThread::BuildFeatureXmlMap(const QByteArray& xml)
@@ -323,7 +342,7 @@ bool QOperateThread::BuildFeatureXmlMap(const QByteArray& xml)
         if (node != m_namedNodes.constEnd() && !node.value().isNull())
             m_exportSet.insert(it.key(), node.value());
     }
-    return true;
+    return DescriptionReady;
 }
 
 QStringList QOperateThread::linksOf(const QString& name) const
@@ -400,23 +419,79 @@ void QOperateThread::FeatureXmlImport()
                                   {QStringLiteral("Enumeration")},
                                   {QStringLiteral("Integer"), QStringLiteral("Float")},
                                   {QStringLiteral("Integer"), QStringLiteral("Float")}};
+    // A feature counts as refused when its last attempt failed: an Integer or Float that a
+    // limit set later in the first round held back gets its second chance.
+    QStringList order;            // features of the file, in file order
+    QMap<QString, QString> refused;  // feature name -> why the camera did not take it
     for (const QStringList& kinds : passes) {
         for (const FeatureSetItem& item : content.items) {
             if (item.name.isEmpty() || item.type.isEmpty() || item.value.isEmpty() || !kinds.contains(item.type))
                 continue;
+            if (!order.contains(item.name))
+                order.append(item.name);
             const QByteArray key = item.name.toLatin1();
-            // Values that do not parse count as 0; the status of each set is not examined.
-            if (item.type == QLatin1String("Boolean"))
-                WOX_CC_SetBoolValue(m_handle, key.constData(), item.value.toInt() > 0);
-            else if (item.type == QLatin1String("Enumeration"))
-                WOX_CC_SetEnumValue(m_handle, key.constData(), item.value.toUInt());
-            else if (item.type == QLatin1String("Integer"))
-                WOX_CC_SetIntValue(m_handle, key.constData(), item.value.toUInt());
+            bool parsed = false;
+            int status = 0;
+            if (item.type == QLatin1String("Boolean")) {
+                const int value = item.value.toInt(&parsed);
+                if (parsed)
+                    status = WOX_CC_SetBoolValue(m_handle, key.constData(), value > 0);
+            } else if (item.type == QLatin1String("Enumeration")) {
+                const uint value = item.value.toUInt(&parsed);
+                if (parsed)
+                    status = WOX_CC_SetEnumValue(m_handle, key.constData(), value);
+            } else if (item.type == QLatin1String("Integer")) {
+                const uint value = item.value.toUInt(&parsed);
+                if (parsed)
+                    status = WOX_CC_SetIntValue(m_handle, key.constData(), value);
+            } else {
+                const float value = item.value.toFloat(&parsed);
+                if (parsed)
+                    status = WOX_CC_SetFloatValue(m_handle, key.constData(), value);
+            }
+            if (!parsed)
+                refused.insert(item.name, tr("not a number"));
+            else if (status != 0 && !holdsValue(item.type, key, item.value))
+                refused.insert(item.name, QStringLiteral("0x") + hex(status));
             else
-                WOX_CC_SetFloatValue(m_handle, key.constData(), item.value.toFloat());
+                refused.remove(item.name);
         }
     }
+    if (!refused.isEmpty()) {
+        QStringList reasons;
+        for (const QString& name : qAsConst(order))
+            if (refused.contains(name))
+                reasons << QStringLiteral("%1 (%2)").arg(name, refused.value(name));
+        EVLOG_AT(5, kTag, "QOperateThread::FeatureXmlImport", "%d features refused: %s", refused.size(),
+                 qUtf8Printable(reasons.join(QStringLiteral(", "))));
+        report(tr("Failed to import %1 of %2 features: %3")
+                   .arg(refused.size())
+                   .arg(order.size())
+                   .arg(reasons.join(QStringLiteral(", "))));
+    }
     CloseDevice();
+}
+
+bool QOperateThread::holdsValue(const QString& type, const QByteArray& key, const QString& value) const
+{
+    // A feature the camera does not let be set (read-only, locked) that already holds the
+    // file's value was not refused anything.
+    if (type == QLatin1String("Boolean")) {
+        bool v = false;
+        return WOX_CC_GetBoolValue(m_handle, key.constData(), &v) == 0 && v == (value.toInt() > 0);
+    }
+    if (type == QLatin1String("Enumeration")) {
+        WOX_CC_ENUMVALUE v{};
+        return WOX_CC_GetEnumValue(m_handle, key.constData(), &v) == 0 && v.nCurValue == value.toUInt();
+    }
+    if (type == QLatin1String("Integer")) {
+        WOX_CC_INTVALUE v{};
+        return WOX_CC_GetIntValue(m_handle, key.constData(), &v) == 0 && v.nCurValue == value.toUInt();
+    }
+    WOX_CC_FLOATVALUE v{};
+    // The file keeps six decimals.
+    return WOX_CC_GetFloatValue(m_handle, key.constData(), &v) == 0 &&
+           std::abs(double(v.fCurValue) - value.toDouble()) <= 5e-7 * std::max(1.0, std::abs(value.toDouble()));
 }
 
 void QOperateThread::FeatureBagImport()

@@ -1,6 +1,7 @@
 // The feature import/export tool's worker, one per camera: writes the camera's user-set
 // features to a feature-set file, or sets them from one, and reports its start, its
-// failures and its end by signals (queued to the window).
+// failures and its end by signals (queued to the window). An export that writes no file
+// and an import the camera refused in part are failures, with what went wrong.
 #pragma once
 
 #include "StructDeviceInfo.h"
@@ -56,10 +57,13 @@ private:
     void FeatureXmlImport();
     void FeatureBagImport();
     void FeatureBagExport();
-    // Fetches the XML and builds the maps; false when the operation must end.
-    bool GenerateFeatureXmlMap();
+    enum DescriptionResult { DescriptionReady, OperationEnded, DescriptionUnreadable };
+    // Fetches the XML and builds the maps. OperationEnded: the camera is closed already.
+    DescriptionResult GenerateFeatureXmlMap();
     void collectLinks(const QString& name, QStringList& links, QSet<QString>& visited, int depth) const;
     void report(const QString& message);
+    // Whether the open camera's feature already holds the file's value.
+    bool holdsValue(const QString& type, const QByteArray& key, const QString& value) const;
 
     QString modelName() const;
     QString serialNumber() const;

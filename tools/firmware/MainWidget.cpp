@@ -113,6 +113,8 @@ void MainWidget::updateToolColumns(int row, const StructDeviceInfo& info)
 
 void MainWidget::updateOperationButtons(Qt::CheckState headerState)
 {
+    if (m_upgrading)
+        return;  // a camera leaving the table meanwhile must not unlock the controls
     const bool enable = headerState != Qt::Unchecked;
     m_chooser->setEnabled(enable);
     m_upgradeBtn->setEnabled(enable);
@@ -153,6 +155,10 @@ void MainWidget::OnBtnOpen()
 
 void MainWidget::OnBtnUpgrade()
 {
+    if (m_upgrading) {
+        CancelUpgrade();
+        return;
+    }
     if (m_chooser->text().isEmpty()) {
         OnShowMsg(tr("Error"), tr("Please select the upgrade file."), QString());
         return;
@@ -165,7 +171,7 @@ void MainWidget::StartUpgrade()
     const QList<StructDeviceInfo> devices = CollectCheckedDevices();
     if (devices.isEmpty())
         return;
-    setEnabled(false);
+    setUpgrading(true);
     for (const StructDeviceInfo& device : devices) {
         QUpgradeThread* worker = GetOrCreateWorker(device.deviceId);
         worker->SetUpgradeTask(device, m_chooser->text());
@@ -173,6 +179,28 @@ void MainWidget::StartUpgrade()
         ++m_pending;
     }
     ClearResultColumn();  // the workers' signals are queued behind this
+}
+
+void MainWidget::CancelUpgrade()
+{
+    m_workers.forEach([](QUpgradeThread* worker) {
+        if (worker->isRunning())
+            worker->Cancel();
+    });
+    m_upgradeBtn->setEnabled(false);  // until the last worker has ended
+}
+
+void MainWidget::setUpgrading(bool upgrading)
+{
+    m_upgrading = upgrading;
+    m_table->setEnabled(!upgrading);
+    m_header->setEnabled(!upgrading);
+    m_refreshBtn->setEnabled(!upgrading);
+    m_chooser->setEnabled(!upgrading);
+    m_upgradeBtn->setText(upgrading ? tr("Cancel") : tr("Upgrade"));
+    m_upgradeBtn->setEnabled(true);
+    if (!upgrading)
+        onCellCheckStateChanged(0, 0);  // buttons follow the check boxes again
 }
 
 void MainWidget::onDeviceBeginUpdate(long lCamerID)
@@ -215,7 +243,7 @@ void MainWidget::onDeviceEndUpdate(long lCameraID)
     // The operation is over only when every started worker has ended, not when the ones
     // that happened to announce themselves so far have.
     if (m_running == 0 && m_pending == 0)
-        setEnabled(true);
+        setUpgrading(false);
     const int row = FindRowByCamId(lCameraID);
     const int column = spec().resultColumn;
     QTableWidgetItem* item = row >= 0 ? m_table->item(row, column) : nullptr;
@@ -231,8 +259,16 @@ void MainWidget::onDeviceEndUpdate(long lCameraID)
 void MainWidget::closeEvent(QCloseEvent* event)
 {
     if (runningCount() != 0) {
-        event->ignore();
-        return;
+        const int answer = JUXCustomMessageBox::ask(
+            this,
+            tr("Firmware upgrades are still running. Stop following them and close?\n"
+               "The cameras finish on their own: leave them powered until they restart."),
+            tr("Prompt"));
+        if (answer != 1) {
+            event->ignore();
+            return;
+        }
+        CancelUpgrade();  // the window's end waits for the workers, which stop at once
     }
     CameraToolWindow::closeEvent(event);
 }

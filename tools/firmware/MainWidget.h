@@ -1,6 +1,7 @@
 // The window of DORV_Firmware_Updater: the GigE and USB3 camera table with firmware
 // versions, the package chooser, and the upgrade of every checked camera at once with a
-// progress bar per row.
+// progress bar per row. A running upgrade can be cancelled, and the window closed after a
+// question.
 #pragma once
 
 #include "CameraToolWindow.h"
@@ -22,6 +23,8 @@ public:
     ~MainWidget() override;
 
     void StartUpgrade();
+    // Stops following every running upgrade; each ends with its "cancelled" failure.
+    void CancelUpgrade();
     QUpgradeThread* GetOrCreateWorker(long id);
 
     // Workers started and not yet ended, including those whose start has not arrived yet.
@@ -46,10 +49,14 @@ protected:
 
 private:
     bool Init();
+    // While upgrades run, the table and the package choice are locked and Upgrade becomes
+    // Cancel; the window itself stays usable, so it can always be closed.
+    void setUpgrading(bool upgrading);
 
     CameraWorkers<QUpgradeThread> m_workers;
     int m_running = 0;
     int m_pending = 0;  // started workers whose begin signal has not arrived yet
+    bool m_upgrading = false;
     JUXCustomStaticLabel* m_caption = nullptr;
     JUXCustomBrowserBtn* m_chooser = nullptr;
     JUXCustomPushButton* m_upgradeBtn = nullptr;

@@ -8,14 +8,17 @@
 #include "ZELInterface.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QMutexLocker>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
 
 constexpr const char* kTag = "FIRMWAREUP";
-constexpr unsigned long kPollPauseMs = 200;
+constexpr int kPollPauseMs = 200;
+constexpr int kCancelCheckMs = 20;  // a cancel is noticed this soon during a pause
 constexpr unsigned kBoardRecordSize = 128;
 constexpr int kBoardRecordLength = 36;
 
@@ -41,6 +44,29 @@ std::mutex& QUpgradeThread::PackageLock()
     return lock;
 }
 
+void QUpgradeThread::SetStallLimit(int milliseconds)
+{
+    QMutexLocker lock(&m_taskLock);
+    m_stallLimitMs = milliseconds;
+}
+
+void QUpgradeThread::Cancel()
+{
+    requestInterruption();
+}
+
+bool QUpgradeThread::pause()
+{
+    QElapsedTimer paused;
+    paused.start();
+    while (paused.elapsed() < kPollPauseMs) {
+        if (isInterruptionRequested())
+            return false;
+        msleep(kCancelCheckMs);
+    }
+    return !isInterruptionRequested();
+}
+
 void QUpgradeThread::SetUpgradeTask(const StructDeviceInfo& device, const QString& packagePath)
 {
     if (isRunning())
@@ -50,10 +76,10 @@ void QUpgradeThread::SetUpgradeTask(const StructDeviceInfo& device, const QStrin
     m_package = packagePath;
 }
 
-QString QUpgradeThread::failureText(const char* text, int status) const
+QString QUpgradeThread::failureText(const QString& text, int status) const
 {
     const unsigned code = static_cast<unsigned>(status);
-    return QCoreApplication::translate("QUpgradeThread", text).arg(QString::number(code, 16)) + QLatin1Char(' ') +
+    return QString(text).arg(QString::number(code, 16)) + QLatin1Char(' ') +
            QFunction::GetErrorText(QFunction::SdkToAppError(code));
 }
 
@@ -128,9 +154,11 @@ void QUpgradeThread::CloseDevice(void*& handle)
 void QUpgradeThread::run()
 {
     QString package;
+    int stallLimitMs = 0;
     {
         QMutexLocker lock(&m_taskLock);
         package = m_package;
+        stallLimitMs = m_stallLimitMs;
     }
     const long id = m_device.deviceId;
     emit SigDeviceBeginUpgarde(id);
@@ -144,14 +172,14 @@ void QUpgradeThread::run()
     int status = WOX_CC_CreateHandle(&handle, &m_device.cameraInfo);
     if (status != 0) {
         EVLOG_AT(5, kTag, "QUpgradeThread::run", "WOX_CC_CreateHandle failed.0x%x", unsigned(status));
-        emit SigDeviceUpgradeInfo(id, failureText("Failed to create handle. Error code: 0x%1", status), true);
+        emit SigDeviceUpgradeInfo(id, failureText(tr("Failed to create handle. Error code: 0x%1"), status), true);
         emit SigDeviceEndUpgrade(id);
         return;
     }
     emit SigDeviceUpgradeProgress(id, 1);
     status = OpenDevice(m_device, handle);
     if (status != 0) {
-        emit SigDeviceUpgradeInfo(id, failureText("Failed to open handle. Error code: 0x%1", status), true);
+        emit SigDeviceUpgradeInfo(id, failureText(tr("Failed to open handle. Error code: 0x%1"), status), true);
         CloseDevice(handle);
         return;
     }
@@ -169,26 +197,46 @@ void QUpgradeThread::run()
     emit SigDeviceUpgradeProgress(id, 10);
     if (status != 0) {
         EVLOG_AT(5, kTag, "QUpgradeThread::run", "WOX_CC_LocalUpgrade failed.0x%x", unsigned(status));
-        emit SigDeviceUpgradeInfo(id, failureText("Failed to load upgrade file. Error code: 0x%1", status), true);
+        emit SigDeviceUpgradeInfo(id, failureText(tr("Failed to load upgrade file. Error code: 0x%1"), status), true);
         CloseDevice(handle);
         return;
     }
     unsigned percent = 0;
+    unsigned lastPercent = 0;
+    QElapsedTimer sinceChange;  // how long the camera has reported the same progress
+    sinceChange.start();
     while (percent < 100) {  // a camera answering above 100 is done too
         if (isInterruptionRequested()) {
-            // The window goes away: stop following; the camera finishes on its own.
+            // Only the following stops: the camera goes on with what it was given.
+            emit SigDeviceUpgradeInfo(id, tr("Upgrade cancelled. The camera may still be writing its firmware: "
+                                             "leave it powered until it restarts."),
+                                      true);
             CloseDevice(handle);
             return;
         }
         status = WOX_CC_GetUpgradeProcess(handle, &percent);
         if (status != 0) {
             EVLOG_AT(5, kTag, "QUpgradeThread::run", "WOX_CC_GetUpgradeProcess failed.0x%x", unsigned(status));
-            emit SigDeviceUpgradeInfo(id, failureText("Failed to get upgrade progress.Error code: 0x%1", status), true);
+            emit SigDeviceUpgradeInfo(id, failureText(tr("Failed to get upgrade progress.Error code: 0x%1"), status),
+                                      true);
             CloseDevice(handle);
             return;
         }
-        emit SigDeviceUpgradeProgress(id, int(10 + percent * 90 / 100));
-        msleep(kPollPauseMs);
+        emit SigDeviceUpgradeProgress(id, int(10 + std::min(percent, 100u) * 90 / 100));
+        if (percent != lastPercent) {
+            lastPercent = percent;
+            sinceChange.restart();
+        } else if (percent < 100 && sinceChange.elapsed() >= stallLimitMs) {
+            EVLOG_AT(5, kTag, "QUpgradeThread::run", "progress stayed at %u for %d ms", percent, stallLimitMs);
+            emit SigDeviceUpgradeInfo(id,
+                                      tr("Upgrade stopped: the camera's progress stayed at %1% for %2 seconds.")
+                                          .arg(percent)
+                                          .arg(stallLimitMs / 1000.0),
+                                      true);
+            CloseDevice(handle);
+            return;
+        }
+        pause();
     }
     CloseDevice(handle);
 }

@@ -1,6 +1,8 @@
 // The firmware updater's worker, one per camera: opens the camera, reads its board type,
 // cuts that board's part out of a multi-model package, loads it into the camera and follows
-// the camera's progress until it reports completion.
+// the camera's progress until it reports completion. A camera whose progress does not move
+// for the stall limit ends the run with a failure, and the user may cancel at any time;
+// either way the camera itself is left to finish on its own.
 #pragma once
 
 #include "StructDeviceInfo.h"
@@ -19,6 +21,13 @@ public:
 
     // Ignored while an upgrade runs.
     void SetUpgradeTask(const StructDeviceInfo& device, const QString& packagePath);
+
+    // How long the camera's progress may stay the same before the run gives up. Writing the
+    // flash of a camera takes a while between two reports; two minutes without any is a hang.
+    static constexpr int kDefaultStallLimitMs = 120000;
+    void SetStallLimit(int milliseconds);
+    // Stops following the camera at the next poll; the run ends with a failure. Any thread.
+    void Cancel();
 
     static int OpenDevice(const StructDeviceInfo& device, void* handle);
     static bool GetModelType(const StructDeviceInfo& device, void* handle, uint32_t* type);
@@ -39,9 +48,14 @@ protected:
 
 private:
     void CloseDevice(void*& handle);
-    QString failureText(const char* text, int status) const;
+    // `text` (translated) with the status, then the message service's text for it.
+    QString failureText(const QString& text, int status) const;
 
-    mutable QMutex m_taskLock;  // guards the device and path between the window and a run
+    // Sleeps between two polls; false when the run was cancelled meanwhile.
+    bool pause();
+
+    mutable QMutex m_taskLock;  // guards the device, path and stall limit between the window and a run
     StructDeviceInfo m_device;
     QString m_package;
+    int m_stallLimitMs = kDefaultStallLimitMs;
 };

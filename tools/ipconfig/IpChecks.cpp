@@ -1,5 +1,6 @@
 #include "IpChecks.h"
 
+#include <QCoreApplication>
 #include <QStringList>
 #include <QVector>
 
@@ -75,6 +76,29 @@ bool isValidSubnetMask(const QString& text)
            text == QLatin1String("255.0.0.0");
 }
 
+bool parseAddress(const QString& text, uint32_t* address)
+{
+    QVector<unsigned> v;
+    if (!strictParts(text, &v))
+        return false;
+    *address = v[0] << 24 | v[1] << 16 | v[2] << 8 | v[3];
+    return true;
+}
+
+int maskPrefixLength(const QString& text)
+{
+    uint32_t mask = 0;
+    if (!parseAddress(text, &mask))
+        return -1;
+    const uint32_t hostBits = ~mask;
+    if ((hostBits & (hostBits + 1)) != 0)  // the zeros must all be on the right
+        return -1;
+    int prefix = 0;
+    for (uint32_t bit = 0x80000000u; bit != 0 && (mask & bit); bit >>= 1)
+        ++prefix;
+    return prefix >= 1 && prefix <= 30 ? prefix : -1;
+}
+
 bool isValidStartIp(const QString& text)
 {
     QVector<qint64> v;
@@ -102,11 +126,12 @@ bool isValidLenientMask(const QString& text)
 
 const char* ipConfigTextKey(uint32_t bits)
 {
+    // Translated in the QObject context by the window.
     if (bits & 1u)
-        return "Static IP";
+        return QT_TRANSLATE_NOOP("QObject", "Static IP");
     if (bits & 2u)
-        return "DHCP";
-    return "LLA";
+        return QT_TRANSLATE_NOOP("QObject", "DHCP");
+    return QT_TRANSLATE_NOOP("QObject", "LLA");
 }
 
 QString proposedAddressPrefix(uint32_t ip)

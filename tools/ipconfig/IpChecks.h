@@ -14,7 +14,14 @@ bool isValidIpAddress(const QString& text);
 bool isValidGateway(const QString& text);
 bool isValidSubnetMask(const QString& text);
 
-// Lenient checks of the batch dialog and the single-camera dialog: four parts, the first
+// The prefix length of a subnet mask a camera can use: strict dotted text whose ones are
+// contiguous from the left, 1 to 30 of them (a /31 or /32 leaves no room for hosts).
+// -1 for anything else.
+int maskPrefixLength(const QString& text);
+// The address of strict dotted text (first octet in the high byte); false when it is not one.
+bool parseAddress(const QString& text, uint32_t* address);
+
+// Lenient checks of the single-camera dialog: four parts, the first
 // not empty; a part that is empty or not a number reads as 0; a negative part or a number
 // above 255 fails. Start address: first part 1-223, not 127. Gateway: first part 0-223,
 // not 127. Mask: every part 0-255. A start address must not end with its dot.

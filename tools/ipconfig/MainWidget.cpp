@@ -29,8 +29,11 @@
 
 namespace {
 
-const char* const kDetailNames[] = {"Model Name:",        "Device User ID:", "Serial Number:", "MAC Address:",
-                                    "IP Configuration:", "IP Address:",     "Subnet Mask:",   "Default Gateway:"};
+const char* const kDetailNames[] = {
+    QT_TRANSLATE_NOOP("MainWidget", "Model Name:"),      QT_TRANSLATE_NOOP("MainWidget", "Device User ID:"),
+    QT_TRANSLATE_NOOP("MainWidget", "Serial Number:"),   QT_TRANSLATE_NOOP("MainWidget", "MAC Address:"),
+    QT_TRANSLATE_NOOP("MainWidget", "IP Configuration:"), QT_TRANSLATE_NOOP("MainWidget", "IP Address:"),
+    QT_TRANSLATE_NOOP("MainWidget", "Subnet Mask:"),     QT_TRANSLATE_NOOP("MainWidget", "Default Gateway:")};
 const char kNameStyle[] = "color:#323232; font-size:13px; font-family:Microsoft YaHei;";
 const char kValueStyle[] = "color:#666666; font-size:13px; font-family:Microsoft YaHei;";
 const char kEditStyle[] = "color:#666666; font-size:14px; font-family:Microsoft YaHei;";
@@ -273,9 +276,11 @@ void MainWidget::updateToolColumns(int row, const StructDeviceInfo& info)
     if (!ipItem)
         return;
     ipItem->setText(ZELInterface::numIP2StrIP(static_cast<int>(view.gigeIp())));
-    if (row == m_detailRow || m_detailRow < 0)
+    // The editors belong to a camera, not to a row: sorting and removed rows move cameras
+    // to other rows.
+    if (info.deviceId == m_detailCamId || m_detailCamId < 0)
         m_table->selectRow(row);
-    if (row == m_detailRow)
+    if (info.deviceId == m_detailCamId)
         OnSelectItemChanged();
 }
 
@@ -289,13 +294,16 @@ void MainWidget::OnShowMsg(QString strTitle, QString strContent)
     JUXCustomMessageBox::simple(this, strContent, QString(), strTitle, 0);
 }
 
+int MainWidget::detailRow() const
+{
+    return m_detailCamId < 0 ? -1 : FindRowByCamId(m_detailCamId);
+}
+
 bool MainWidget::currentCamera(long* id, StructDeviceInfo* info) const
 {
-    const int row = m_table->currentRow();
-    const QTableWidgetItem* item = row >= 0 ? m_table->item(row, 0) : nullptr;
-    if (!item)
+    if (m_detailCamId < 0)
         return false;
-    *id = item->data(kCameraIdRole).value<long>();
+    *id = m_detailCamId;
     const auto found = m_devices.constFind(*id);
     if (found == m_devices.constEnd())
         return false;
@@ -308,13 +316,16 @@ void MainWidget::OnSelectItemChanged()
     const int row = m_table->currentRow();
     if (row < 0 || m_table->currentColumn() < 0)
         return;
-    long id = 0;
-    StructDeviceInfo info;
-    if (!currentCamera(&id, &info))
+    const QTableWidgetItem* item = m_table->item(row, 0);
+    if (!item)
         return;
+    const long id = item->data(kCameraIdRole).value<long>();
+    const auto found = m_devices.constFind(id);
+    if (found == m_devices.constEnd())
+        return;
+    m_detailCamId = id;
     ShowDeviceDetail(row);
-    m_detailRow = row;
-    ApplyDeviceState(info.deviceState);
+    ApplyDeviceState(found.value().deviceState);
 }
 
 void MainWidget::ShowDeviceDetail(int row)
@@ -562,6 +573,16 @@ void MainWidget::OnBatchSettingResult(long lCamID, QString strMsg, bool bFailed)
     if (row < 0)
         return;
     writeResult(row, strMsg, bFailed, tr("The Reasons of Failure :"));
+}
+
+void MainWidget::cameraRowRemoved(long id)
+{
+    if (id != m_detailCamId)
+        return;
+    // The camera of the editors is gone: nothing is left that Save could change.
+    m_detailCamId = -1;
+    ResetDetail();
+    m_batchBtn->setEnabled(AnyRowChecked());
 }
 
 void MainWidget::ResetDetail()

@@ -33,8 +33,10 @@ public:
     void ResetDetail();
     void ShowLoadingDialog(bool show, const QString& text = QString());
 
+    // The row of the camera the detail box and the editors show; -1 when none.
+    int detailRow() const;
+    long detailCameraId() const { return m_detailCamId; }
     // Widgets, for the tests.
-    int detailRow() const { return m_detailRow; }
     JUXCustomPushButton* batchButton() const { return m_batchBtn; }
     JUXCustomPushButton* saveButton() const { return m_saveBtn; }
     JUXCustomRadioButton* staticRadio() const { return m_staticRadio; }
@@ -70,13 +72,15 @@ protected:
     void updateOperationButtons(Qt::CheckState headerState) override;
     void changeEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void cameraRowRemoved(long id) override;
 
 private:
     bool Init();
     bool CreateWidgets();
     bool CreateConnections();
     void CreateLayout();
-    // The camera of the current row; false when there is none or it is not in the map.
+    // The camera the detail box and the editors show; false when there is none or it is
+    // no longer in the map.
     bool currentCamera(long* id, StructDeviceInfo* info) const;
     void setAddressEditorsEnabled(bool enabled);
     void applyEditorCheck(JUXCustomLineEdit* edit, bool valid, bool* flag, bool other1, bool other2);
@@ -84,7 +88,7 @@ private:
     bool m_ipValid = false;
     bool m_maskValid = true;
     bool m_gatewayValid = true;
-    int m_detailRow = -1;
+    long m_detailCamId = -1;  // the camera of the detail box, by identity (rows move)
 
     JUXCustomPushButton* m_batchBtn = nullptr;
     JUXCustomGroupBox* m_detailBox = nullptr;

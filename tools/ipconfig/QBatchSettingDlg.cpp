@@ -5,6 +5,7 @@
 #include "JUXCustomButtons.h"
 #include "JUXCustomEdits.h"
 #include "JUXCustomLabels.h"
+#include "JUXCustomMessageBox.h"
 #include "JUXCustomPushButton.h"
 #include "ZELInterface.h"
 
@@ -18,6 +19,19 @@ const char kLabelStyle[] = "color:#323232; font-size:13px; font-family:msyh;";
 const char kEditStyle[] = "color:#666666; font-size:14px; font-family:msyh;";
 const char kValidStyle[] = "color:#666666; font-size:13px; font-family:Segoe UI;";
 const char kInvalidStyle[] = "color:red";
+const char kProblemStyle[] = "color:red; font-size:12px;";
+
+uint32_t networkOf(uint32_t address, int prefix)
+{
+    return address & ~((1u << (32 - prefix)) - 1u);
+}
+
+// The subnet's own address or its broadcast address: no camera can have either.
+bool isSubnetOrBroadcast(uint32_t address, int prefix)
+{
+    const uint32_t hostBits = (1u << (32 - prefix)) - 1u;
+    return (address & hostBits) == 0 || (address & hostBits) == hostBits;
+}
 
 }  // namespace
 
@@ -29,7 +43,8 @@ QBatchSettingDlg::QBatchSettingDlg(QWidget* parent) : JUXCustomDialog(StyleBare,
 bool QBatchSettingDlg::Init()
 {
     SetTitleText(tr("Batch Modify IP Address"));
-    resize(300, 350);
+    // Room for the help text with its example and for the line that says what is wrong.
+    resize(360, 520);
 
     m_help = new QLabel(tr("<p style='margin:10px; margin-left: 35px'>For batch modifying static IP,you only need</p>"
                            "<p style='margin:10px'>to configure the start IP address.The last decimal</p>"
@@ -55,6 +70,9 @@ bool QBatchSettingDlg::Init()
         edit->setFixedWidth(150);
         edit->setStyleSheet(kEditStyle);
     }
+    m_problem = new QLabel(this);
+    m_problem->setStyleSheet(kProblemStyle);
+    m_problem->setWordWrap(true);
     m_ok = new JUXCustomPushButton(tr("OK"), this, JUXCustomPushButton::StylePrimary);
     m_cancel = new JUXCustomPushButton(tr("Cancel"), this, JUXCustomPushButton::StyleSecondary);
     m_ok->setFixedSize(90, 30);
@@ -95,6 +113,10 @@ bool QBatchSettingDlg::Init()
     edits->addWidget(m_gateway);
     editors->addLayout(edits);
     layout->addLayout(editors);
+    auto* problemRow = new QHBoxLayout;
+    problemRow->addSpacing(20);
+    problemRow->addWidget(m_problem, 1);
+    layout->addLayout(problemRow);
     layout->addSpacing(5);
     auto* dhcpRow = new QHBoxLayout;
     dhcpRow->addSpacing(10);
@@ -119,17 +141,50 @@ bool QBatchSettingDlg::Init()
 
 bool QBatchSettingDlg::IsValidStartIp(const QString& text)
 {
-    return ipchecks::isValidStartIp(text);
+    return ipchecks::isValidIpAddress(text);
 }
 
 bool QBatchSettingDlg::IsValidGateway(const QString& text)
 {
-    return ipchecks::isValidLenientGateway(text);
+    return text == QLatin1String("0.0.0.0") || ipchecks::isValidIpAddress(text);
 }
 
 bool QBatchSettingDlg::IsValidSubnetMask(const QString& text)
 {
-    return ipchecks::isValidLenientMask(text);
+    return ipchecks::maskPrefixLength(text) > 0;
+}
+
+QString QBatchSettingDlg::StaticSettingProblem() const
+{
+    if (!IsValidStartIp(m_startIp->text()))
+        return tr("Start IP Address: enter four numbers from 0 to 255, the first from 1 to 223 and not 127.");
+    if (!IsValidSubnetMask(m_mask->text()))
+        return tr("Subnet Mask: the mask must be ones followed by zeros, such as 255.255.255.0.");
+    if (!IsValidGateway(m_gateway->text()))
+        return tr("Default Gateway: enter an address of the camera's subnet, or 0.0.0.0 for none.");
+    uint32_t start = 0;
+    uint32_t gateway = 0;
+    ipchecks::parseAddress(m_startIp->text(), &start);
+    ipchecks::parseAddress(m_gateway->text(), &gateway);
+    const int prefix = ipchecks::maskPrefixLength(m_mask->text());
+    if (isSubnetOrBroadcast(start, prefix))
+        return tr("Start IP Address: %1 is the address of the subnet itself or its broadcast address.")
+            .arg(m_startIp->text());
+    if (gateway == 0)
+        return QString();
+    if (networkOf(gateway, prefix) != networkOf(start, prefix))
+        return tr("Default Gateway: %1 is not in the subnet of the start address.").arg(m_gateway->text());
+    if (isSubnetOrBroadcast(gateway, prefix))
+        return tr("Default Gateway: %1 is the address of the subnet itself or its broadcast address.")
+            .arg(m_gateway->text());
+    return QString();
+}
+
+void QBatchSettingDlg::showProblem()
+{
+    const QString problem = m_static->isChecked() ? StaticSettingProblem() : QString();
+    m_problem->setText(problem);
+    m_ok->setEnabled(problem.isEmpty());
 }
 
 void QBatchSettingDlg::SetDeviceInfo(const WOX_GIGE_DEVICE_INFO& gigeInfo)
@@ -173,23 +228,20 @@ void QBatchSettingDlg::OnSelectStaticIp()
 void QBatchSettingDlg::OnSelectDHCP()
 {
     setAddressEditorsEnabled(false);
-    m_ok->setEnabled(true);
+    showProblem();
 }
 
 void QBatchSettingDlg::OnSelectLLA()
 {
     setAddressEditorsEnabled(false);
-    m_ok->setEnabled(true);
+    showProblem();
 }
 
-void QBatchSettingDlg::applyCheck(JUXCustomLineEdit* edit, bool valid, bool* flag, bool other1, bool other2)
+void QBatchSettingDlg::applyCheck(JUXCustomLineEdit* edit, bool valid, bool* flag, bool, bool)
 {
     edit->setStyleSheet(valid ? kValidStyle : kInvalidStyle);
     *flag = valid;
-    if (!valid)
-        m_ok->setEnabled(false);
-    else if (other1 && other2)
-        m_ok->setEnabled(true);
+    showProblem();
 }
 
 void QBatchSettingDlg::OnIpAddrChanged(QString text)
@@ -211,9 +263,13 @@ void QBatchSettingDlg::OnGatewayChanged(QString text)
 
 void QBatchSettingDlg::OnOkBtn()
 {
-    if (m_static->isChecked() && (!IsValidStartIp(m_startIp->text()) || !IsValidSubnetMask(m_mask->text()) ||
-                                  !IsValidGateway(m_gateway->text())))
-        return;
+    if (m_static->isChecked()) {
+        const QString problem = StaticSettingProblem();
+        if (!problem.isEmpty()) {
+            JUXCustomMessageBox::simple(this, problem, QString(), tr("Prompt"), 0);
+            return;
+        }
+    }
     emit SigOk();
     done(Accepted);
 }

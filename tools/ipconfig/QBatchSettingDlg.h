@@ -1,5 +1,7 @@
 // "Batch Modify IP Address": static (start address, mask, gateway), DHCP or LLA for the
-// checked cameras of the IP configurator.
+// checked cameras of the IP configurator. A static setting is sent only when the start
+// address is a host address of its subnet, the mask is contiguous and the gateway is an
+// address of that subnet (or 0.0.0.0 for none); otherwise the dialog says what is wrong.
 #pragma once
 
 #include "BatchIpSetting.h"
@@ -31,10 +33,13 @@ public:
     JUXCustomLineEdit* gatewayEdit() const { return m_gateway; }
     JUXCustomPushButton* okButton() const { return m_ok; }
     JUXCustomPushButton* cancelButton() const { return m_cancel; }
+    QLabel* problemLabel() const { return m_problem; }
 
     static bool IsValidStartIp(const QString& text);
     static bool IsValidGateway(const QString& text);
     static bool IsValidSubnetMask(const QString& text);
+    // What is wrong with the static setting of the editors, for the user; empty when nothing.
+    QString StaticSettingProblem() const;
 
 signals:
     void SigOk();
@@ -54,11 +59,14 @@ private:
     void setAddressEditorsEnabled(bool enabled);
     void styleEditor(JUXCustomLineEdit* edit, bool valid);
     void applyCheck(JUXCustomLineEdit* edit, bool valid, bool* flag, bool other1, bool other2);
+    // Shows the static setting's problem and allows OK only without one.
+    void showProblem();
 
     bool m_ipValid = false;
     bool m_maskValid = true;
     bool m_gatewayValid = true;
     QLabel* m_help = nullptr;
+    QLabel* m_problem = nullptr;  // what keeps OK disabled, in red
     JUXCustomRadioButton* m_static = nullptr;
     JUXCustomRadioButton* m_dhcp = nullptr;
     JUXCustomRadioButton* m_lla = nullptr;

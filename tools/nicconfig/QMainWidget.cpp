@@ -222,7 +222,8 @@ void QMainWidget::readJumbo()
         m_jumbo->setEnabled(false);
         return;
     }
-    m_jumboOn = packet != kStandardJumboPacket;
+    // Jumbo frames are frames larger than the standard one; a smaller MTU is no jumbo frame.
+    m_jumboOn = packet > kStandardJumboPacket;
     m_jumbo->setEnabled(true);
     m_jumbo->setChecked(m_jumboOn);
 }

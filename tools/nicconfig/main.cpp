@@ -1,12 +1,12 @@
-#include "HostToolStartup.h"
+// DORV_Network_Adapter_Configuration: jumbo frames and ring buffers of the host's adapters.
 #include "QMainWidget.h"
+#include "ToolStartup.h"
 
 int main(int argc, char** argv)
 {
-    HostToolConstants tool;
-    tool.programName = QStringLiteral("DORV_Network_Adapter_Configuration");
-    tool.iconResource = QStringLiteral(":ZEL/AppIcon/NetWork.ico");
-    tool.instanceName = QStringLiteral("NetworkAdapterConfig");
-    tool.raiseRunningCopy = true;
-    return runHostTool(argc, argv, tool, [] { return new QMainWidget(nullptr, Qt::WindowFlags()); });
+    ToolConstants constants;
+    constants.tool = ZELTools::NetworkAdapterConfiguration;
+    constants.iconResource = QStringLiteral(":ZEL/AppIcon/NetWork.ico");
+    constants.translators = ToolConstants::LoadAllThenApply;
+    return ToolStartup::run(argc, argv, constants, [] { return new QMainWidget(nullptr, Qt::WindowFlags()); });
 }

@@ -170,9 +170,10 @@ void SysMainWindow::on_SaveAsFile()
         return;
     }
     // Written beside the target and moved over it at the end, so a failed save never
-    // leaves a cut-off file in place of a good one.
+    // leaves a cut-off file in place of a good one. Unbuffered, so that a write the disk
+    // refuses is seen before the move rather than lost in a flush the move does not check.
     QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly)) {
+    if (file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         QTextStream out(&file);
         out.setCodec("UTF-8");
         const QStringList values = gatherValues();

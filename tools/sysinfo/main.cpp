@@ -1,12 +1,12 @@
-#include "HostToolStartup.h"
+// DORV_System_Info: facts about the computer, shown and saved to a text file.
 #include "SysMainWindow.h"
+#include "ToolStartup.h"
 
 int main(int argc, char** argv)
 {
-    HostToolConstants tool;
-    tool.programName = QStringLiteral("DORV_System_Info");
-    tool.iconResource = QStringLiteral(":ZEL/AppIcon/SystemInformation.ico");
-    tool.instanceName = QStringLiteral("ZEL_SystemInfo");
-    tool.raiseRunningCopy = true;
-    return runHostTool(argc, argv, tool, [] { return new SysMainWindow; });
+    ToolConstants constants;
+    constants.tool = ZELTools::SystemInfo;
+    constants.iconResource = QStringLiteral(":ZEL/AppIcon/SystemInformation.ico");
+    constants.translators = ToolConstants::LoadAllThenApply;
+    return ToolStartup::run(argc, argv, constants, [] { return new SysMainWindow; });
 }

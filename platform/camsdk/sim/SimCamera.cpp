@@ -6,8 +6,8 @@
 #include "SdkHooks.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QHostAddress>
+#include <QSaveFile>
 #include <QStringList>
 #include <QTextStream>
 
@@ -1885,8 +1885,10 @@ int SimCamera::fileRead(const std::string& entry, const std::string& localPath)
             data = m_files[entry];
         }
     }
-    QFile file(QString::fromLocal8Bit(localPath.c_str()));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    // Moved over the local file only when the whole transfer is in: a camera lost or a disk
+    // full on the way leaves the earlier file as it was.
+    QSaveFile file(QString::fromLocal8Bit(localPath.c_str()));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return static_cast<int>(WOX_E_PARAMETER);
     m_fileTotal = static_cast<int64_t>(data.size());
     m_fileDone = 0;
@@ -1900,7 +1902,7 @@ int SimCamera::fileRead(const std::string& entry, const std::string& localPath)
         std::this_thread::sleep_for(kFileBlockTime);
         m_fileDone = static_cast<int64_t>(at + n);
     }
-    return WOX_OK;
+    return file.commit() ? static_cast<int>(WOX_OK) : static_cast<int>(WOX_E_RESOURCE);
 }
 
 int SimCamera::fileWrite(const std::string& entry, const std::string& localPath)
@@ -2012,7 +2014,8 @@ void SimCamera::pollUpgradeLocked()
     const auto elapsed =
         std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - m_upgradeStart).count();
     const unsigned duration = std::max(1u, simUpgradeDurationMs());
-    m_upgradePercent = static_cast<unsigned>(std::min<int64_t>(100, elapsed * 100 / duration));
+    const int64_t stall = simUpgradeStallPercent();
+    m_upgradePercent = static_cast<int>(std::min<int64_t>({100, elapsed * 100 / duration, stall}));
     if (m_upgradePercent < 100)
         return;
     // Done: the camera restarts with the new firmware.

@@ -6,6 +6,7 @@
 #include "SimSystem.h"
 
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -19,6 +20,16 @@ std::mutex g_hookLock;  // protects g_failures and g_calls
 std::map<std::string, std::deque<unsigned>> g_failures;
 std::string g_calls;
 std::atomic<unsigned> g_upgradeMs{3000};
+// Where upgrades stall at start and after a reset: DORV_SIM_UPGRADE_STALL_AT, so that a
+// program of the suite can be tried with a hanging camera; 100 (never) when unset.
+unsigned stallFromEnvironment()
+{
+    const char* value = std::getenv("DORV_SIM_UPGRADE_STALL_AT");
+    char* end = nullptr;
+    const unsigned long percent = value ? std::strtoul(value, &end, 10) : 100;
+    return value && end != value && *end == '\0' && percent < 100 ? unsigned(percent) : 100u;
+}
+std::atomic<unsigned> g_upgradeStall{stallFromEnvironment()};
 
 std::shared_ptr<sim::SimCamera> cameraOf(const char* serial)
 {
@@ -45,6 +56,11 @@ unsigned simUpgradeDurationMs()
     return g_upgradeMs.load();
 }
 
+unsigned simUpgradeStallPercent()
+{
+    return g_upgradeStall.load();
+}
+
 }  // namespace wox
 
 extern "C" {
@@ -57,6 +73,7 @@ void WOXSIM_Reset(void)
         wox::g_calls.clear();
     }
     wox::g_upgradeMs = 3000;
+    wox::g_upgradeStall = wox::stallFromEnvironment();
     wox::sim::SimSystem::instance().reset();
     wox::sim::SimSystem::instance().forgetShared();
 }
@@ -166,6 +183,11 @@ int WOXSIM_SetInUseElsewhere(const char* strSerial, bool bInUse)
 void WOXSIM_SetUpgradeDuration(unsigned int nMilliseconds)
 {
     wox::g_upgradeMs = nMilliseconds;
+}
+
+void WOXSIM_StallUpgradeAt(unsigned int nPercent)
+{
+    wox::g_upgradeStall = nPercent;
 }
 
 }  // extern "C"

@@ -356,6 +356,29 @@ TEST_F(CameraSaveTest, SinglePictureResults)
     EXPECT_FALSE(QFileInfo::exists(unwritable));
 }
 
+TEST_F(CameraSaveTest, PictureSavedOverAnEarlierOneKeepsItWhenTheDiskRefuses)
+{
+    start();
+    grabOne();
+    const QString bmp = QDir::homePath() + QStringLiteral("/earlier.bmp");
+    {
+        QFile earlier(bmp);
+        ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+        earlier.write("earlier picture");
+    }
+    {
+        dorvtest::FileSizeLimit fullDisk(64);
+        EXPECT_EQ(task->SaveCurrentFrame(bmp, 0), CAMERA_DISK_FULL);
+    }
+    EXPECT_EQ(readFile(bmp), QByteArray("earlier picture"));
+    EXPECT_EQ(QDir(QDir::homePath()).entryList({QStringLiteral("earlier.bmp*")}, QDir::Files | QDir::Hidden).size(), 1)
+        << "no temporary file left";
+
+    // With room on the disk the new picture replaces it.
+    EXPECT_EQ(task->SaveCurrentFrame(bmp, 0), 0);
+    EXPECT_TRUE(readFile(bmp).startsWith("BM"));
+}
+
 TEST_F(CameraSaveTest, JpegFrameSavedAsJpegIsTheCamerasBytes)
 {
     ASSERT_EQ(WOXSIM_SetFeature(serial.constData(), "ImageCompressionMode", "1"), WOX_OK);

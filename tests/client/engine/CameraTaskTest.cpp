@@ -1,6 +1,7 @@
 // QCameraTask against the simulated cameras: connect and disconnect, typed access with
 // the stale-flag side effects, named reads, the GenICam XML file, device events and
 // device loss.
+#include "TestEnvironment.h"
 #include "QCameraTask.h"
 
 #include "AppErrorCode.h"
@@ -13,10 +14,8 @@
 #include <QFile>
 #include <QThread>
 
-#include <sys/resource.h>
 
 #include <atomic>
-#include <csignal>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -310,15 +309,11 @@ TEST_F(CameraTaskTest, SaveGenICamXmlFailsCleanly)
         ASSERT_TRUE(old.open(QIODevice::WriteOnly));
         old.write("previous");
     }
-    struct rlimit saved {};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = saved;
-    small.rlim_cur = 512;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool written = task->SaveGenICamXml(path);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previousHandler);
+    bool written;
+    {
+        dorvtest::FileSizeLimit limit(512);
+        written = task->SaveGenICamXml(path);
+    }
 
     EXPECT_FALSE(written);
     QFile old(path);

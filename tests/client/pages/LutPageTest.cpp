@@ -241,6 +241,27 @@ TEST_F(LutPageTest, ExportAfterClearWritesTheDiagonalAndImportReadsItBack)
     EXPECT_EQ(page->editor()->indexMax(), 20);
 }
 
+TEST_F(LutPageTest, ExportTheDiskRefusesKeepsTheEarlierCurveFile)
+{
+    const QString path = tempPath("curve.txt");
+    {
+        QFile earlier(path);
+        ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+        earlier.write("0\r\n0\r\n");
+    }
+    answerDialogs(path);
+    button("Clear")->click();
+    responder.clear();
+    {
+        dorvtest::FileSizeLimit fullDisk(64);
+        button("Export to File")->click();
+    }
+    EXPECT_FALSE(responder.count() > 0 && responder.last().text == "Exporting to file completed.");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("0\r\n0\r\n"));
+}
+
 TEST_F(LutPageTest, MalformedImportLeavesTheEditorAndSaysWhy)
 {
     const QString path = tempPath("bad.txt");

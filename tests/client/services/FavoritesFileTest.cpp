@@ -60,6 +60,23 @@ TEST_F(FavoritesFile, savedBytesAndRoundTrip)
     EXPECT_EQ(favorites, saved);
 }
 
+TEST_F(FavoritesFile, saveTheDiskRefusesKeepsTheEarlierFile)
+{
+    QMap<QString, QString>& favorites = getFavoritesMap();
+    favorites.insert("Gain", "Gain");
+    saveFavoritesXml();
+    const QByteArray earlier = readFile();
+    ASSERT_FALSE(earlier.isEmpty());
+
+    for (int i = 0; i < 20; ++i)
+        favorites.insert(QStringLiteral("Feature%1").arg(i), QStringLiteral("Display name %1").arg(i));
+    {
+        dorvtest::FileSizeLimit fullDisk(earlier.size() + 16);
+        saveFavoritesXml();
+    }
+    EXPECT_EQ(readFile(), earlier);
+}
+
 TEST_F(FavoritesFile, emptyMapAndUnrepresentableCharacters)
 {
     saveFavoritesXml();

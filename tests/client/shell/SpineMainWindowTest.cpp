@@ -8,6 +8,8 @@
 #include "JUXCustomMenu.h"
 
 #include <QAction>
+#include <QDir>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QTextCodec>
 #include <QTextStream>
@@ -289,6 +291,28 @@ TEST_F(SpineMainWindowTest, VanishedRecentProjectLeavesMenuAndFile)
     EXPECT_EQ(mainWindow()->RecentAction(gone), nullptr);
     EXPECT_EQ(readRecentFile(), kept + QStringLiteral("\r\n"));
     EXPECT_TRUE(COMMONINTERFACE::getProjectFilePath().isEmpty());
+}
+
+TEST_F(SpineMainWindowTest, RecentListTheDiskRefusesKeepsTheEarlierFile)
+{
+    const QString kept = makeFile(QStringLiteral("kept.yvcfg"));
+    const QString gone = tempPath(QStringLiteral("gone.yvcfg"));
+    const QString earlier = gone + QStringLiteral("\r\n") + kept + QStringLiteral("\r\n");
+    writeRecentFile(earlier.toUtf8());
+    ASSERT_TRUE(buildMainWindow());
+    responder->clear();
+
+    // The list is written again without the vanished entry while the disk is full.
+    {
+        dorvtest::FileSizeLimit fullDisk(8);
+        mainWindow()->OnMenuActionTriggered(mainWindow()->RecentAction(gone));
+    }
+    EXPECT_EQ(mainWindow()->RecentFiles(), QStringList{kept});
+    EXPECT_EQ(readRecentFile(), earlier);
+    const QFileInfo list(QZelMainWindow::RecentFilePath());
+    EXPECT_EQ(QDir(list.path()).entryList({list.fileName() + QLatin1Char('*')}, QDir::Files | QDir::Hidden),
+              QStringList{list.fileName()})
+        << "no temporary file left";
 }
 
 TEST_F(SpineMainWindowTest, CurrentProjectIsNotOpenedAgain)

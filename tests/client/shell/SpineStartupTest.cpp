@@ -5,6 +5,7 @@
 #include "CrashDumpWriter.h"
 #include "ToolLauncher.h"
 #include "TestEnvironment.h"
+#include "ZELLocalSocket.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -158,9 +159,12 @@ TEST_F(SpineStartupTest, ExactlyOneRunningCopyCounts)
 
 TEST_F(SpineStartupTest, RunningToolsAreAskedToCloseAndAwaited)
 {
-    // A camera tool listens under its plain name, a host tool under its name and the user id.
+    // Camera tools and host tools alike listen in the user's private runtime folder, never
+    // under a plain name another user could take first.
     for (ToolLauncher::Tool running : {ToolLauncher::FirmwareUpdater, ToolLauncher::SystemInfo}) {
         const QString name = ToolLauncher::serverName(running);
+        EXPECT_EQ(QFileInfo(name).path(), ZELLocalSocket::runtimeFolder());
+        ASSERT_FALSE(ZELLocalSocket::runtimeFolder().isEmpty());
         // A tool that ends when asked to close, as the tools' start-up code does.
         std::promise<void> listening;
         std::atomic<bool> closeReceived{false};

@@ -1,12 +1,14 @@
+#include "TestEnvironment.h"
 #include "SimFixture.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
-#include <csignal>
 
-#include <sys/resource.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 namespace {
@@ -209,6 +211,52 @@ TEST_F(SimTest, cameraFilesWriteThenReadWithProgress)
     EXPECT_EQ(WOX_CC_FileAccessWrite(h, &request), 0);
 }
 
+TEST_F(SimTest, localFilesTheDiskRefusesKeepTheUserEarlierFile)
+{
+    WOX_HANDLE h = openModel("DV-GM1310M");
+    ASSERT_NE(h, nullptr);
+    ASSERT_EQ(WOX_CC_SetEnumValueByString(h, "FileSelector", "UserData"), 0);
+    WOX_CC_FILE_ACCESS upload{};
+    const QByteArray source = tempPath("upload.bin").toLocal8Bit();
+    ASSERT_TRUE(writeAll(tempPath("upload.bin"), QByteArray(3000, 'u')));
+    upload.pUserFileName = source.constData();
+    upload.pDevFileName = "UserData";
+    ASSERT_EQ(WOX_CC_FileAccessWrite(h, &upload), 0);
+
+    struct Case {
+        const char* name;
+        std::function<int(const QByteArray& path)> save;
+    };
+    const Case cases[] = {
+        {"feature file", [h](const QByteArray& path) { return WOX_CC_FeatureSave(h, path.constData()); }},
+        {"camera file read",
+         [h](const QByteArray& path) {
+             WOX_CC_FILE_ACCESS request{};
+             request.pUserFileName = path.constData();
+             request.pDevFileName = "UserData";
+             return WOX_CC_FileAccessRead(h, &request);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = tempPath(QStringLiteral("kept-%1.bin").arg(&c - cases));
+        ASSERT_TRUE(writeAll(file, "earlier file"));
+        int status = 0;
+        {
+            dorvtest::FileSizeLimit fullDisk(64);
+            status = c.save(file.toLocal8Bit());
+        }
+        EXPECT_EQ(unsigned(status), WOX_E_RESOURCE);
+        EXPECT_EQ(readAll(file), QByteArray("earlier file"));
+        EXPECT_EQ(QDir(tempPath(QString())).entryList({QFileInfo(file).fileName() + QLatin1Char('*')},
+                                                      QDir::Files | QDir::Hidden).size(),
+                  1)
+            << "no temporary file left";
+        EXPECT_EQ(c.save(file.toLocal8Bit()), 0);
+        EXPECT_NE(readAll(file), QByteArray("earlier file"));
+    }
+}
+
 TEST_F(SimTest, firmwareUpgradeReportsProgressAndRestartsWithTheNewVersion)
 {
     WOXSIM_SetUpgradeDuration(300);
@@ -291,15 +339,11 @@ TEST_F(SimTest, aFeatureSaveThatCannotBeWrittenWholeKeepsTheEarlierFile)
     const QString file = tempPath("kept.yvt");
     ASSERT_TRUE(writeAll(file, "earlier features"));
     // Files may grow to 100 bytes only: the disk takes part of the save.
-    struct rlimit old {};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-    struct rlimit small = old;
-    small.rlim_cur = 100;
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    const int status = WOX_CC_FeatureSave(h, file.toLocal8Bit().constData());
-    ::setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
+    int status;
+    {
+        dorvtest::FileSizeLimit limit(100);
+        status = WOX_CC_FeatureSave(h, file.toLocal8Bit().constData());
+    }
     EXPECT_EQ(unsigned(status), WOX_E_RESOURCE);
     EXPECT_EQ(readAll(file), QByteArray("earlier features"));
 }

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+
 namespace {
 
 // Kernel appliers replaced, so nothing reaches the host's interfaces; the mapping from the
@@ -53,13 +55,21 @@ protected:
     {
         IsolatedTest::SetUp();
         root = tempPath("host");
-        // Two PCI adapters, one USB adapter, a bridge and the loopback (no device).
+        // Ethernet adapters on PCI, USB, virtio and a platform bus; a Wi-Fi card and an
+        // InfiniBand port (devices, but not Ethernet); a bridge and the loopback (no device).
         addDevice("enp3s0", "/sys/devices/pci0000:00/0000:03:00.0", "/sys/bus/pci", "e1000e");
         addDevice("enp4s0", "/sys/devices/pci0000:00/0000:04:00.0", "/sys/bus/pci", "igb");
         addDevice("enx00e04c", "/sys/devices/pci0000:00/usb2/2-1/2-1:1.0", "/sys/bus/usb", "r8152");
         addDevice("nodriver0", "/sys/devices/pci0000:00/0000:05:00.0", "/sys/bus/pci", QString());
+        addDevice("ens3", "/sys/devices/pci0000:00/0000:00:03.0/virtio0", "/sys/bus/virtio", "virtio_net");
+        addDevice("end0", "/sys/devices/platform/soc/fe300000.ethernet", "/sys/bus/platform", "stmmac");
+        addDevice("wlp2s0", "/sys/devices/pci0000:00/0000:02:00.0", "/sys/bus/pci", "iwlwifi");
+        QDir().mkpath(root + "/sys/class/net/wlp2s0/wireless");
+        addDevice("ib0", "/sys/devices/pci0000:00/0000:06:00.0", "/sys/bus/pci", "mlx4_core", "32");
         write("/sys/class/net/br0/mtu", "1500\n");
+        write("/sys/class/net/br0/type", "1\n");
         write("/sys/class/net/lo/mtu", "65536\n");
+        write("/sys/class/net/lo/type", "772\n");
         write("/sys/class/net/enp3s0/mtu", "1500\n");
         write("/sys/class/net/enp4s0/mtu", "9000\n");
     }
@@ -76,8 +86,10 @@ protected:
         QDir().mkpath(root + target);
         ASSERT_TRUE(QFile::link(root + target, root + rel));
     }
-    void addDevice(const QString& ifname, const QString& device, const QString& bus, const QString& driver)
+    void addDevice(const QString& ifname, const QString& device, const QString& bus, const QString& driver,
+                   const QByteArray& type = "1")
     {
+        write("/sys/class/net/" + ifname + "/type", type + "\n");
         link(device + "/subsystem", bus);
         if (!driver.isEmpty()) {
             link(device + "/driver", bus + "/drivers/" + driver);
@@ -87,16 +99,28 @@ protected:
     QString root;
 };
 
-TEST_F(LinuxNicSystemTest, ListsAdaptersOfOneBusInNameOrderWithTheirDriver)
+TEST_F(LinuxNicSystemTest, ListsEveryEthernetAdapterThatIsNotLoopbackOrVirtualOnly)
 {
+    // "USB" lists the adapters on a USB bus, "PCI" every other one the host itself carries.
     LinuxNicSystem system(root + "/sys");
-    const QList<NicAdapterRecord> pci = system.listAdapters("PCI");
-    ASSERT_EQ(pci.size(), 3);
-    EXPECT_EQ(pci.at(0).description, QByteArray("enp3s0 (e1000e)"));
-    EXPECT_EQ(pci.at(0).driverKey, QByteArray("enp3s0"));
-    EXPECT_EQ(pci.at(0).instanceId, QByteArray("PCI\\0000:03:00.0"));
-    EXPECT_EQ(pci.at(1).description, QByteArray("enp4s0 (igb)"));
-    EXPECT_EQ(pci.at(2).description, QByteArray("nodriver0"));
+    const QList<NicAdapterRecord> host = system.listAdapters("PCI");
+    const struct
+    {
+        QByteArray description;
+        QByteArray instanceId;
+    } expected[] = {
+        {"end0 (stmmac)", "PLATFORM\\fe300000.ethernet"},
+        {"enp3s0 (e1000e)", "PCI\\0000:03:00.0"},
+        {"enp4s0 (igb)", "PCI\\0000:04:00.0"},
+        {"ens3 (virtio_net)", "VIRTIO\\virtio0"},
+        {"nodriver0", "PCI\\0000:05:00.0"},
+    };
+    ASSERT_EQ(host.size(), int(std::size(expected)));
+    for (int i = 0; i < host.size(); ++i) {
+        EXPECT_EQ(host.at(i).description, expected[i].description) << i;
+        EXPECT_EQ(host.at(i).instanceId, expected[i].instanceId) << i;
+        EXPECT_EQ(host.at(i).driverKey, host.at(i).description.split(' ').first()) << i;
+    }
 
     const QList<NicAdapterRecord> usb = system.listAdapters("USB");
     ASSERT_EQ(usb.size(), 1);

@@ -1,15 +1,18 @@
-// The tools' shared start-up: one running copy per tool (a second start raises the first
-// window), the requests a running tool answers, translations that fail to load, the
-// table of each tool, and crash dumps.
+// The tools' one start-up routine: one running copy per tool on its socket in the private
+// runtime folder (a second start raises the first window), the requests a running tool
+// answers, the translators and the language of the command line, the table of each camera
+// tool, and crash dumps.
 #include "CameraTableSpec.h"
 #include "CrashDump.h"
 #include "ToolStartup.h"
 
 #include "TestEnvironment.h"
 #include "ZELInterface.h"
+#include "ZELLocalSocket.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocalSocket>
 #include <QRegularExpression>
 #include <QWidget>
@@ -18,22 +21,31 @@
 
 namespace {
 
-ToolConstants constantsNamed(const QString& name)
+// A tool whose translation files are looked for in `folder` (none there by default).
+ToolConstants constantsOf(ZELTools::Tool tool, const QString& folder)
 {
     ToolConstants c;
-    c.programName = QStringLiteral("DORV_No_Such_Tool");
-    c.instanceName = name;
-    c.logTag = QStringLiteral("TEST");
+    c.tool = tool;
+    c.translationFolder = folder;
     return c;
 }
 
 class ToolStartupTest : public dorvtest::IsolatedTest
 {
 protected:
-    QByteArray ask(const QString& name, const QByteArray& request, bool expectAnswer)
+    void TearDown() override
+    {
+        // Translators stay installed between tests otherwise.
+        ToolStartup(constantsOf(ZELTools::SystemInfo, tempPath(QStringLiteral("none")))).LoadTranslators("En");
+        ToolConstants eachOnLoad = constantsOf(ZELTools::SystemInfo, QString());
+        eachOnLoad.translators = ToolConstants::InstallEachOnLoad;
+        ToolStartup(eachOnLoad).LoadTranslators("En");
+        dorvtest::IsolatedTest::TearDown();
+    }
+    QByteArray ask(const QString& path, const QByteArray& request, bool expectAnswer)
     {
         QLocalSocket socket;
-        socket.connectToServer(name);
+        socket.connectToServer(path);
         EXPECT_TRUE(socket.waitForConnected(1000));
         socket.write(request + '\n');
         socket.flush();
@@ -47,44 +59,115 @@ protected:
             dorvtest::waitUntil([] { return false; }, 50);
         return answer.trimmed();
     }
+    // A program folder holding the system information tool's file, the kit's file and a
+    // stand-in for Qt's own.
+    QString programFolder(bool withQtFile)
+    {
+        const QString bin = QCoreApplication::applicationDirPath();
+        const QString folder = tempPath(withQtFile ? "program" : "program-without-qt");
+        EXPECT_TRUE(QDir().mkpath(folder));
+        QFile::copy(bin + "/DORV_System_Info_zh_CN.qm", folder + "/DORV_System_Info_zh_CN.qm");
+        QFile::copy(bin + "/CtlKit_zh_CN.qm", folder + "/CtlKit_zh_CN.qm");
+        if (withQtFile)
+            QFile::copy(bin + "/CtlKit_zh_CN.qm", folder + "/qt_zh_CN.qm");
+        return folder;
+    }
 };
 
-TEST_F(ToolStartupTest, SecondCopyRaisesTheFirstAndEnds)
+TEST_F(ToolStartupTest, SecondCopyRaisesTheFirstThroughTheSocketInTheRuntimeFolder)
 {
-    const QString name = QStringLiteral("DorvTestInstance");
-    ToolStartup first(constantsNamed(name));
+    const QString path = ZELTools::socketPath(ZELTools::FirmwareUpdater);
+    ASSERT_EQ(QFileInfo(path).path(), ZELLocalSocket::runtimeFolder());
+    ToolStartup first(constantsOf(ZELTools::FirmwareUpdater, QString()));
     EXPECT_FALSE(first.IsAlreadyRunning());
+    EXPECT_TRUE(QFileInfo::exists(path));
     QWidget window;
     first.setWindow(&window);
     EXPECT_FALSE(window.isVisible());
 
-    ToolStartup second(constantsNamed(name));
+    ToolStartup second(constantsOf(ZELTools::FirmwareUpdater, QString()));
     EXPECT_TRUE(second.IsAlreadyRunning());
     EXPECT_TRUE(dorvtest::waitUntil([&] { return window.isVisible(); }, 3000));
 
-    EXPECT_EQ(ask(name, "language", true), QByteArray("En"));
-    ask(name, "close", false);
+    EXPECT_EQ(ask(path, "language", true), QByteArray("En"));
+    ask(path, "close", false);
     EXPECT_TRUE(dorvtest::waitUntil([&] { return !window.isVisible(); }, 3000));
-    ask(name, "anything else", false);  // ignored
+    ask(path, "anything else", false);  // ignored
 
     first.releaseInstance();
-    ToolStartup third(constantsNamed(name));
+    ToolStartup third(constantsOf(ZELTools::FirmwareUpdater, QString()));
     EXPECT_FALSE(third.IsAlreadyRunning());  // the name is free again
+}
+
+TEST_F(ToolStartupTest, DriverToolsSecondCopyEndsWithoutRaisingTheFirst)
+{
+    ToolConstants c = constantsOf(ZELTools::DriverInstallationTool, QString());
+    c.raiseRunningCopy = false;
+    ToolStartup first(c);
+    ASSERT_FALSE(first.IsAlreadyRunning());
+    QWidget window;
+    first.setWindow(&window);
+    ToolStartup second(c);
+    EXPECT_TRUE(second.IsAlreadyRunning());
+    dorvtest::waitUntil([] { return false; }, 200);
+    EXPECT_FALSE(window.isVisible());
 }
 
 TEST_F(ToolStartupTest, MissingTranslationsLeaveTheToolInEnglish)
 {
     for (auto variant : {ToolConstants::LoadAllThenApply, ToolConstants::InstallEachOnLoad}) {
-        ToolConstants c = constantsNamed(QStringLiteral("DorvTestTranslations"));
+        ToolConstants c = constantsOf(ZELTools::SystemInfo, tempPath(QStringLiteral("empty")));
         c.translators = variant;
         ToolStartup startup(c);
         EXPECT_FALSE(startup.LoadTranslators(QStringLiteral("Zh_cn")));
-        EXPECT_TRUE(QCoreApplication::translate("MainWidget", "Refresh") == QStringLiteral("Refresh"));
+        EXPECT_EQ(QCoreApplication::translate("SysMainWindow", "Cancel"), QStringLiteral("Cancel"));
         if (variant == ToolConstants::LoadAllThenApply) {
             EXPECT_EQ(startup.currentLanguage(), QStringLiteral("En"));
         }
         // English needs no file in the install-each variant; the load-all variant still loads first.
         EXPECT_EQ(startup.LoadTranslators(QStringLiteral("En")), variant == ToolConstants::InstallEachOnLoad);
+    }
+}
+
+TEST_F(ToolStartupTest, LoadAllVariantInstallsOnlyWhenEveryFileLoads)
+{
+    ToolStartup withoutQt(constantsOf(ZELTools::SystemInfo, programFolder(false)));
+    EXPECT_FALSE(withoutQt.LoadTranslators("Zh_cn")) << "Qt's file is missing";
+    EXPECT_EQ(QCoreApplication::translate("SysMainWindow", "Cancel"), QStringLiteral("Cancel"));
+
+    ToolStartup startup(constantsOf(ZELTools::SystemInfo, programFolder(true)));
+    EXPECT_TRUE(startup.LoadTranslators("Zh_cn"));
+    EXPECT_EQ(QCoreApplication::translate("SysMainWindow", "Cancel"), QStringLiteral("取消"));
+    EXPECT_TRUE(startup.LoadTranslators("Fr"));  // another word changes nothing
+    EXPECT_EQ(startup.currentLanguage(), QStringLiteral("Zh_cn"));
+    EXPECT_TRUE(startup.LoadTranslators("En"));
+    EXPECT_EQ(QCoreApplication::translate("SysMainWindow", "Cancel"), QStringLiteral("Cancel"));
+}
+
+TEST_F(ToolStartupTest, OnlyAnExactFirstArgumentOverridesTheStoredLanguage)
+{
+    const struct {
+        const char* stored;
+        QStringList arguments;  // after the program path
+        const char* language;
+    } cases[] = {
+        {"En", {}, "En"},
+        {"En", {"CH"}, "Zh_cn"},
+        {"Zh_cn", {"ENG"}, "En"},
+        {"En", {"ch"}, "En"},
+        {"Zh_cn", {"Eng"}, "Zh_cn"},
+        {"En", {"FR", "CH"}, "En"},
+        {"Zh_cn", {"ENG", "CH"}, "En"},
+    };
+    const QString folder = programFolder(true);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        ZELInterface::setLanguage(QString::fromLatin1(c.stored));
+        ToolStartup startup(constantsOf(ZELTools::SystemInfo, folder));
+        startup.applyLanguage(QStringList{QStringLiteral("tool")} + c.arguments);
+        EXPECT_EQ(startup.currentLanguage(), QString::fromLatin1(c.language));
+        EXPECT_EQ(QCoreApplication::translate("SysMainWindow", "Cancel"),
+                  QString::fromUtf8(c.language == QByteArray("En") ? "Cancel" : "取消"));
     }
 }
 

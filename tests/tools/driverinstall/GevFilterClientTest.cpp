@@ -94,7 +94,7 @@ protected:
     void TearDown() override
     {
         setGevFilterTransport(nullptr);
-        setGevFilterDevicePath("/dev/JuxGEVFilter");
+        clearGevFilterDevicePath();
         IsolatedTest::TearDown();
     }
     QString device;
@@ -111,6 +111,21 @@ TEST_F(GevFilterClientTest, ProbeTellsWhetherTheDeviceOpens)
     EXPECT_FALSE(setGevFilterDevicePath(std::string(64, 'x')));
     EXPECT_FALSE(setGevFilterDevicePath(""));
     EXPECT_TRUE(setGevFilterDevicePath(std::string(63, 'x')));
+}
+
+TEST_F(GevFilterClientTest, OnThisSystemTheDriverIsNotAvailableAndNothingIsLookedFor)
+{
+    clearGevFilterDevicePath();
+    EXPECT_FALSE(gevFilterAvailable());
+    EXPECT_TRUE(gevFilterDevicePath().empty()) << "no made-up device path";
+    EXPECT_EQ(probeGevFilterDriver(), 0x80000002u);
+    EXPECT_EQ(queryGevFilterValue(), 0u);
+    GevFilterClient* client = nullptr;
+    ASSERT_EQ(createGevFilterClient(&client), 0u);
+    setGevFilterPacketSize(client, 1500);
+    EXPECT_EQ(startGevFilterStream(client), 0x80000002u);
+    EXPECT_EQ(destroyGevFilterClient(client), 0u);
+    EXPECT_TRUE(driver.seen.empty()) << "no request reached any device";
 }
 
 TEST_F(GevFilterClientTest, ValueQueryUsesATemporaryClient)

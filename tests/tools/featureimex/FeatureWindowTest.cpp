@@ -1,5 +1,6 @@
 // The feature import/export window on simulated cameras: table, export of the checked
 // cameras with the end hint, and import that reports a model mismatch in its row.
+#include "JUXCustomAdaptiveStringWidget.h"
 #include "FeatureSim.h"
 #include "MainWidget.h"
 #include "QOperateThread.h"
@@ -13,6 +14,7 @@
 
 #include <QCloseEvent>
 #include <QDir>
+#include <QFile>
 #include <QTableWidgetItem>
 
 #include <memory>
@@ -99,8 +101,85 @@ TEST_F(FeatureWindowTest, ExportsEveryCheckedCameraAndShowsTheHintOnce)
         if (r.text.contains(QStringLiteral("Importing process is over."))) {
             ++overs;
             EXPECT_EQ(r.title, QStringLiteral("DORV"));
+            EXPECT_EQ(r.text, QStringLiteral("Importing process is over.\n2 of 3 cameras failed: their rows say why."));
+            EXPECT_EQ(r.iconStyle, JUXCustomAdaptiveStringWidget::HintWarning) << "no completion mark";
         }
     EXPECT_EQ(overs, 1);
+}
+
+TEST_F(FeatureWindowTest, EndOfAnImportShowsTheCompletionMarkOnlyWhenEveryCameraMadeIt)
+{
+    auto w = openWindow(3);
+    const int mono = rowOfModel(*w, QStringLiteral("DV-GM1310M"));
+    ASSERT_GE(mono, 0);
+    w->table()->userToggled(mono, 0);
+    const QString folder = tempPath(QStringLiteral("fs"));
+    QDir().mkpath(folder);
+    ZELInterface::setFileDialogHook([&](const ZELInterface::FileDialogRequest&, QString*) { return folder; });
+    w->exportButton()->click();
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return w->runningCount() == 0 && w->isEnabled(); }, 15000));
+    const QString good = folder + QStringLiteral("/") + QOperateThread::exportFileName(camera("DV-GM1310M", 0));
+    const QString broken = tempPath(QStringLiteral("broken.yvt"));
+    {
+        QFile file(broken);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("not a feature file\n");
+    }
+    const struct {
+        const char* name;
+        QString file;
+        int icon;
+    } cases[] = {
+        {"every camera imported", good, JUXCustomAdaptiveStringWidget::HintCompletion},
+        {"every camera failed", broken, JUXCustomAdaptiveStringWidget::HintFailure},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ZELInterface::setFileDialogHook([&](const ZELInterface::FileDialogRequest&, QString*) { return c.file; });
+        responder.clear();
+        w->importButton()->click();
+        ASSERT_TRUE(dorvtest::waitUntil([&] { return w->runningCount() == 0 && w->isEnabled(); }, 15000));
+        int overs = 0;
+        for (const JUXCustomBoxRecord& r : responder.records())
+            if (r.text.startsWith(QStringLiteral("Importing process is over."))) {
+                ++overs;
+                EXPECT_EQ(r.iconStyle, c.icon);
+            }
+        EXPECT_EQ(overs, 1);
+    }
+}
+
+TEST_F(FeatureWindowTest, FailedExportIsShownOnItsRowInRedWithTheReason)
+{
+    auto w = openWindow(3);
+    const StructDeviceInfo colour = camera("DV-GC2010C", 0);
+    ASSERT_EQ(WOXSIM_SetScriptedXml(serialOf(colour), "not xml", 7, 0, true), 0);
+    w->header()->setCheckState(0, Qt::Checked, true);
+    const QString folder = tempPath(QStringLiteral("fs"));
+    QDir().mkpath(folder);
+    ZELInterface::setFileDialogHook([&](const ZELInterface::FileDialogRequest&, QString*) { return folder; });
+    w->exportButton()->click();
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return w->runningCount() == 0 && w->isEnabled(); }, 15000));
+
+    const QString reason = QStringLiteral("Failed to export features. The camera's feature description could not be read.");
+    const int failed = rowOfModel(*w, QStringLiteral("DV-GC2010C"));
+    ASSERT_GE(failed, 0);
+    EXPECT_EQ(w->table()->item(failed, 6)->text(), reason);
+    EXPECT_EQ(w->table()->item(failed, 6)->foreground().color(), QColor(Qt::red));
+    EXPECT_EQ(w->table()->detailTip(failed, 6), QStringLiteral("The Reasons of Failure :\r\n") + reason);
+    for (const char* model : {"DV-GM1310M", "DV-UC2010C"})
+        EXPECT_EQ(w->table()->item(rowOfModel(*w, QLatin1String(model)), 6)->text(), QStringLiteral("Exported."))
+            << model;
+    EXPECT_EQ(QDir(folder).entryList({QStringLiteral("*.yvt")}).size(), 2) << "no file for the failed camera";
+    // The end says that not every camera made it.
+    int hints = 0;
+    for (const JUXCustomBoxRecord& r : responder.records())
+        if (r.kind == JUXCustomBoxRecord::SaveDoneHint) {
+            ++hints;
+            EXPECT_EQ(r.text, QStringLiteral("Exporting process is over.\n1 of 3 cameras failed: their rows say why."));
+        }
+    EXPECT_EQ(hints, 1);
+    WOXSIM_SetScriptedXml(serialOf(colour), nullptr, 0, 0, true);
 }
 
 TEST_F(FeatureWindowTest, CancelledDialogStartsNothingAndRefusesNothing)

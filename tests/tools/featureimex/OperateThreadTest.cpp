@@ -1,5 +1,6 @@
 // The feature import/export worker on simulated cameras: which features an export writes,
 // an import that sets them back, and the failures of each step.
+#include "TestEnvironment.h"
 #include "FeatureSim.h"
 #include "LogCapture.h"
 #include "QOperateThread.h"
@@ -7,10 +8,8 @@
 #include <QDir>
 #include <QFile>
 
-#include <csignal>
 #include <mutex>
 
-#include <sys/resource.h>
 
 namespace {
 
@@ -74,7 +73,8 @@ TEST_F(OperateThreadTest, ExportThenImportRestoresUserSetFeatures)
     events.clear();
     worker.SetImportTask(mono, file);
     runToEnd();
-    EXPECT_EQ(events, (QStringList{QStringLiteral("begin 2"), QStringLiteral("end 2 ") + file}));
+    EXPECT_EQ(events, (QStringList{QStringLiteral("begin 2"), QStringLiteral("end 2 ") + file}))
+        << events.join(QLatin1Char('|')).toStdString();
     EXPECT_FLOAT_EQ(gainOf(mono), 6.5f);
 }
 
@@ -153,7 +153,7 @@ TEST_F(OperateThreadTest, DescriptionNestedTooDeepIsRefusedWithTheCamera)
     EXPECT_TRUE(worker.exportSetNames().isEmpty());
     EXPECT_TRUE(log.contains(QStringLiteral("deeper than")));
 
-    // The export of such a camera ends with a feature set without features, the camera named in the log.
+    // The export of such a camera fails, the camera named in the log.
     ASSERT_EQ(WOXSIM_SetScriptedXml(serialOf(mono), xml.constData(), size_t(xml.size()), 0, true), 0);
     worker.SetExportTask(mono, tempPath(QString()));
     runToEnd();
@@ -173,46 +173,100 @@ TEST_F(OperateThreadTest, AFailedExportWriteKeepsTheEarlierFile)
         earlier.write("earlier feature set");
     }
     // Files may grow to 200 bytes only: the export's text is longer, its write fails.
-    struct rlimit old {};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-    struct rlimit small = old;
-    small.rlim_cur = 200;
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    worker.SetExportTask(mono, folder);
-    runToEnd();
-    ::setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
+    {
+        dorvtest::FileSizeLimit limit(200);
+        worker.SetExportTask(mono, folder);
+        runToEnd();
+    }
     EXPECT_EQ(readAll(file), QStringLiteral("earlier feature set"));
 }
 
-TEST_F(OperateThreadTest, ExportWithoutDescriptionOrFolderEndsQuietly)
+TEST_F(OperateThreadTest, ExportThatWritesNothingIsAFailureAndKeepsTheEarlierFile)
 {
     const StructDeviceInfo mono = camera("DV-GM1310M", 1);
-    struct Case {
+    const QString noDescription =
+        QStringLiteral("fail Failed to export features. The camera's feature description could not be read.");
+    const QString cannotWrite = QStringLiteral("fail Failed to export features. Cannot write ");
+    enum Place { Folder, NoFolder, FileForFolder, FullDisk };
+    const struct {
         const char* name;
-        bool failFetch;
-        QString folder;
-        bool fileExpected;
+        const char* xml;  // null: the camera's own description
+        unsigned fetchStatus;
+        bool reportLength;
+        Place place;
+        const QString& failure;  // prefix of the one failure line
     } cases[] = {
-        {"fetch fails without a length", true, tempPath(QString()), true},
-        {"folder cannot be written", false, tempPath(QStringLiteral("missing/deeper")), false},
+        {"fetch fails without a length", "", WOX_E_GC_GENERIC, false, Folder, noDescription},
+        {"fetch fails with a length", "", WOX_E_GC_GENERIC, true, Folder, noDescription},
+        {"description is not XML", "<RegisterDescription><Integer", 0, true, Folder, noDescription},
+        {"folder does not exist", nullptr, 0, true, NoFolder, cannotWrite},
+        {"a file where the folder should be", nullptr, 0, true, FileForFolder, cannotWrite},
+        {"the disk fills up while writing", nullptr, 0, true, FullDisk, cannotWrite},
     };
-    for (const Case& c : cases) {
+    int n = 0;
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        const QString folder = tempPath(QStringLiteral("out%1").arg(++n)) + (c.place == NoFolder ? "/missing" : "");
+        const QString file = folder + QStringLiteral("/") + QOperateThread::exportFileName(mono);
+        if (c.place == Folder || c.place == FullDisk) {
+            // An export made earlier into the folder must survive a failed one.
+            QDir().mkpath(folder);
+            QFile earlier(file);
+            ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+            earlier.write("earlier export");
+        } else if (c.place == FileForFolder) {
+            QFile notAFolder(folder);
+            ASSERT_TRUE(notAFolder.open(QIODevice::WriteOnly));
+        }
         events.clear();
-        WOXSIM_SetScriptedXml(serialOf(mono), c.failFetch ? "" : nullptr, 0, c.failFetch ? WOX_E_GC_GENERIC : 0,
-                              false);
-        worker.SetExportTask(mono, c.folder);
-        runToEnd();
-        EXPECT_EQ(events, (QStringList{QStringLiteral("begin 3"), QStringLiteral("end 3 ") + c.folder}));
-        const QString file = c.folder + QStringLiteral("/") + QOperateThread::exportFileName(mono);
-        EXPECT_EQ(QFile::exists(file), c.fileExpected);
-        if (c.fileExpected) {
-            EXPECT_FALSE(readAll(file).contains(QStringLiteral("<Feature>")));
+        WOXSIM_SetScriptedXml(serialOf(mono), c.xml, c.xml ? qstrlen(c.xml) : 0, c.fetchStatus, c.reportLength);
+        worker.SetExportTask(mono, folder);
+        if (c.place == FullDisk) {
+            // No file may grow past a few bytes while the export writes: as on a full disk.
+            dorvtest::FileSizeLimit fullDisk(64);
+            runToEnd();
+        } else {
+            runToEnd();
+        }
+        ASSERT_EQ(events.size(), 3) << events.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(events[0], QStringLiteral("begin 3"));
+        EXPECT_TRUE(events[1].startsWith(c.failure)) << events[1].toStdString();
+        EXPECT_EQ(events[2], QStringLiteral("end 3 ") + folder);
+        if (c.place == Folder || c.place == FullDisk) {
+            EXPECT_EQ(readAll(file), QStringLiteral("earlier export"));
+            EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 1) << "no temporary file left";
         }
     }
     WOXSIM_SetScriptedXml(serialOf(mono), nullptr, 0, 0, true);
+}
+
+TEST_F(OperateThreadTest, ImportListsEveryFeatureTheCameraRefused)
+{
+    const StructDeviceInfo mono = camera("DV-GM1310M", 1);
+    setGain(mono, 1.0f);
+    const QString path = tempPath(QStringLiteral("partial.yvt"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<Features>\r\n"
+            "<DeviceModelName>DV-GM1310M</DeviceModelName>\r\n"
+            "<Feature><Name>Gain</Name><Type>Float</Type><Value>6.5</Value></Feature>\r\n"
+            "<Feature><Name>NoSuchFeature</Name><Type>Integer</Type><Value>5</Value></Feature>\r\n"
+            "<Feature><Name>Width</Name><Type>Integer</Type><Value>99999</Value></Feature>\r\n"
+            "<Feature><Name>DeviceTemperature</Name><Type>Float</Type><Value>124.5</Value></Feature>\r\n"
+            "<Feature><Name>ExposureTime</Name><Type>Float</Type><Value>fast</Value></Feature>\r\n"
+            "</Features>");
+    f.close();
+    worker.SetImportTask(mono, path);
+    runToEnd();
+    ASSERT_EQ(events.size(), 3) << events.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(events[0], QStringLiteral("begin 2"));
+    const QString failure = events[1];
+    EXPECT_TRUE(failure.startsWith(QStringLiteral("fail Failed to import 4 of 5 features: "))) << failure.toStdString();
+    for (const char* refused : {"NoSuchFeature (0x", "Width (0x", "DeviceTemperature (0x", "ExposureTime (not a number)"})
+        EXPECT_TRUE(failure.contains(QLatin1String(refused))) << refused;
+    EXPECT_FALSE(failure.contains(QStringLiteral("Gain")));
+    EXPECT_EQ(events[2], QStringLiteral("end 2 ") + path);
+    EXPECT_FLOAT_EQ(gainOf(mono), 6.5f) << "what the camera took is kept";
 }
 
 TEST_F(OperateThreadTest, ImportFailuresStopAtTheFirstBadStep)

@@ -1,5 +1,6 @@
 // The firmware updater window on simulated cameras: versions in the table, two cameras
-// upgraded together, one of them failing, and closing refused while they run.
+// upgraded together, one of them failing, and an upgrade that stalls: the user can always
+// cancel it and close the window.
 #include "FirmwareSim.h"
 #include "MainWidget.h"
 
@@ -71,18 +72,15 @@ TEST_F(FirmwareWindowTest, UpgradesCheckedCamerasEachInItsRow)
     EXPECT_EQ(w.packageChooser()->text(), pkg);
 
     w.upgradeButton()->click();
-    EXPECT_FALSE(w.isEnabled());
+    EXPECT_FALSE(w.table()->isEnabled());
     ASSERT_TRUE(dorvtest::waitUntil([&] { return w.runningCount() > 0; }, 5000));
-    QCloseEvent close;
-    QCoreApplication::sendEvent(&w, &close);
-    EXPECT_FALSE(close.isAccepted());  // refused while the upgrades run
     bool sawBar = false;
     ASSERT_TRUE(dorvtest::waitUntil([&] {
         sawBar = sawBar || w.table()->isProgressBarVisible(mono, 7);
         return w.runningCount() == 0;
     }, 15000));
     EXPECT_TRUE(sawBar);
-    EXPECT_TRUE(w.isEnabled());
+    EXPECT_TRUE(w.table()->isEnabled());
     EXPECT_EQ(w.table()->item(mono, 7)->text(), QStringLiteral("Upgraded.")) << w.table()->detailTip(mono, 7).toStdString();
     EXPECT_FALSE(w.table()->isProgressBarVisible(mono, 7));
     const QTableWidgetItem* failed = w.table()->item(colour, 7);
@@ -91,6 +89,67 @@ TEST_F(FirmwareWindowTest, UpgradesCheckedCamerasEachInItsRow)
     EXPECT_TRUE(w.table()->detailTip(colour, 7).startsWith(QStringLiteral("The Reasons of failure :\r\n")));
     EXPECT_FALSE(w.table()->isProgressBarVisible(colour, 7));
     EXPECT_EQ(versionOf("DV-GM1310M"), QStringLiteral("V1.3.1"));
+}
+
+TEST_F(FirmwareWindowTest, StalledUpgradeCanBeCancelledAndTheWindowClosed)
+{
+    WOXSIM_StallUpgradeAt(30);
+    auto w = std::make_unique<MainWidget>();
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return w->CountRowsWithCheckBox() == 3; }, 10000));
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return !w->finder()->isRefreshing(); }, 10000));
+    const int mono = rowOfModel(*w, QStringLiteral("DV-GM1310M"));
+    ASSERT_GE(mono, 0);
+    w->table()->userToggled(mono, 0);
+    const QString pkg = package("mono.dav", {{kMonoBoard, "DV-GM1310M", image(kMonoBoard, "V1.3.1")}});
+    ZELInterface::setFileDialogHook([&](const ZELInterface::FileDialogRequest&, QString*) { return pkg; });
+    w->OnBtnOpen();
+    const auto stalled = [&] {
+        return w->table()->isProgressBarVisible(mono, 7) && w->table()->progressBarValue(mono, 7) == 10 + 30 * 90 / 100;
+    };
+
+    // While the camera hangs, the window stays usable: its button now cancels.
+    w->upgradeButton()->click();
+    ASSERT_TRUE(dorvtest::waitUntil(stalled, 10000));
+    EXPECT_TRUE(w->isEnabled());
+    EXPECT_FALSE(w->table()->isEnabled());
+    EXPECT_EQ(w->upgradeButton()->text(), QStringLiteral("Cancel"));
+    EXPECT_TRUE(w->upgradeButton()->isEnabled());
+    w->upgradeButton()->click();
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return w->runningCount() == 0; }, 5000));
+    const QString cancelled = QStringLiteral(
+        "Upgrade cancelled. The camera may still be writing its firmware: leave it powered until it restarts.");
+    EXPECT_EQ(w->table()->item(mono, 7)->text(), cancelled);
+    EXPECT_EQ(w->table()->item(mono, 7)->foreground().color(), QColor(Qt::red));
+    EXPECT_EQ(w->upgradeButton()->text(), QStringLiteral("Upgrade"));
+    EXPECT_TRUE(w->table()->isEnabled());
+
+    // Closing while a camera hangs asks first; "No" leaves it running, "Yes" stops following
+    // and closes. (The first camera still hangs in its own upgrade: the second one is used.)
+    const int colour = rowOfModel(*w, QStringLiteral("DV-GC2010C"));
+    ASSERT_GE(colour, 0);
+    w->table()->userToggled(mono, 0);
+    w->table()->userToggled(colour, 0);
+    const QString colourPkg = package("colour.dav", {{kColourBoard, "DV-GC2010C", image(kColourBoard, "V9")}});
+    ZELInterface::setFileDialogHook([&](const ZELInterface::FileDialogRequest&, QString*) { return colourPkg; });
+    w->OnBtnOpen();
+    w->upgradeButton()->click();
+    ASSERT_TRUE(dorvtest::waitUntil([&] {
+        return w->runningCount() > 0 && w->table()->isProgressBarVisible(colour, 7) &&
+               w->table()->progressBarValue(colour, 7) == 10 + 30 * 90 / 100;
+    }, 10000));
+    responder.clear();
+    responder.setReply(0);
+    QCloseEvent keep;
+    QCoreApplication::sendEvent(w.get(), &keep);
+    EXPECT_FALSE(keep.isAccepted());
+    ASSERT_EQ(responder.count(), 1);
+    EXPECT_EQ(responder.last().kind, JUXCustomBoxRecord::Ask);
+    EXPECT_GT(w->runningCount(), 0);
+    responder.setReply(1);
+    QCloseEvent close;
+    QCoreApplication::sendEvent(w.get(), &close);
+    EXPECT_TRUE(close.isAccepted());
+    w.reset();  // waits for the workers, which stop following at once
 }
 
 }  // namespace

@@ -109,6 +109,60 @@ TEST_F(UpgradeThreadTest, FailuresEndTheRunOnce)
     }
 }
 
+TEST_F(UpgradeThreadTest, CameraWhoseProgressStallsEndsTheUpgradeWithAFailure)
+{
+    const QString path = tempPath("mono.dav");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(image(kMonoBoard, "V1.4.0"));
+    f.close();
+    // The camera hangs at 40 %, told by the test or, for a program of the suite, by its environment.
+    for (bool fromEnvironment : {false, true}) {
+        SCOPED_TRACE(fromEnvironment ? "environment" : "test control");
+        if (fromEnvironment)
+            qputenv("DORV_SIM_UPGRADE_STALL_AT", "40");
+        WOXSIM_Reset();
+        WOXSIM_SetUpgradeDuration(300);
+        if (!fromEnvironment)
+            WOXSIM_StallUpgradeAt(40);
+        events.clear();
+        progress.clear();
+        worker.SetStallLimit(400);
+        worker.SetUpgradeTask(camera("DV-GM1310M", 2), path);
+        runToEnd();  // ends by itself: the camera never moves past 40 %
+        qunsetenv("DORV_SIM_UPGRADE_STALL_AT");
+        EXPECT_EQ(events, (QStringList{"begin",
+                                       "fail Upgrade stopped: the camera's progress stayed at 40% for 0.4 seconds.",
+                                       "end"}));
+        EXPECT_EQ(progress.last(), 10 + 40 * 90 / 100);
+        EXPECT_EQ(versionOf("DV-GM1310M"), QStringLiteral("V1.3.0"));
+    }
+    WOXSIM_Reset();
+}
+
+TEST_F(UpgradeThreadTest, CancelEndsAStalledUpgradeAtOnce)
+{
+    WOXSIM_StallUpgradeAt(20);
+    const QString path = tempPath("mono.dav");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(image(kMonoBoard, "V1.4.0"));
+    f.close();
+    EXPECT_GE(QUpgradeThread::kDefaultStallLimitMs, 60000) << "a camera may flash a while without news";
+    worker.SetUpgradeTask(camera("DV-GM1310M", 2), path);
+    worker.start();
+    ASSERT_TRUE(dorvtest::waitUntil([&] {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return !progress.isEmpty() && progress.last() == 10 + 20 * 90 / 100;
+    }, 10000));
+    worker.Cancel();
+    ASSERT_TRUE(worker.wait(5000));
+    EXPECT_EQ(events, (QStringList{"begin",
+                                   "fail Upgrade cancelled. The camera may still be writing its firmware: "
+                                   "leave it powered until it restarts.",
+                                   "end"}));
+}
+
 TEST_F(UpgradeThreadTest, BoardTypeOfAUsb3Camera)
 {
     const StructDeviceInfo usb = camera("DV-UC2010C", 3);

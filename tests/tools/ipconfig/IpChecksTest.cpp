@@ -31,7 +31,7 @@ TEST(IpChecks, WindowEditorsAreStrict)
         EXPECT_FALSE(ipchecks::isValidSubnetMask(mask)) << mask;
 }
 
-TEST(IpChecks, BatchDialogReadsMissingPartsAsZero)
+TEST(IpChecks, SingleCameraDialogReadsMissingPartsAsZero)
 {
     const Case cases[] = {
         {"x.1.2.3", false, true},  {"10..1.5", true, true},     {"127.1.1.1", false, false},
@@ -46,6 +46,22 @@ TEST(IpChecks, BatchDialogReadsMissingPartsAsZero)
     EXPECT_TRUE(ipchecks::isValidLenientMask("255.255.0.255"));
     EXPECT_FALSE(ipchecks::isValidLenientMask("256.0.0.0"));
     EXPECT_FALSE(ipchecks::isValidLenientMask("1.2.3"));
+}
+
+TEST(IpChecks, MasksAreContiguousOnesThenZeros)
+{
+    const struct {
+        const char* text;
+        int prefix;  // -1: not a mask a camera can use
+    } cases[] = {
+        {"255.255.255.0", 24},  {"255.255.0.0", 16},    {"255.0.0.0", 8},      {"255.255.255.128", 25},
+        {"255.255.255.252", 30}, {"128.0.0.0", 1},      {"255.255.254.0", 23}, {"255.255.0.255", -1},
+        {"255.0.255.0", -1},    {"0.255.255.255", -1},  {"255.255.255.254", -1}, {"255.255.255.255", -1},
+        {"0.0.0.0", -1},        {"256.0.0.0", -1},      {"255.255.255", -1},   {"255.255.255.0 ", -1},
+        {"255.255.x.0", -1},    {"", -1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ipchecks::maskPrefixLength(QString::fromLatin1(c.text)), c.prefix) << c.text;
 }
 
 TEST(IpChecks, ProposalsAndConfigurationTexts)

@@ -8,6 +8,7 @@
 
 #include "JUXCustomButtons.h"
 #include "JUXCustomCheckHeaderView.h"
+#include "JUXCustomContainers.h"
 #include "JUXCustomEdits.h"
 #include "JUXCustomPushButton.h"
 #include "JUXCustomTableWidget.h"
@@ -18,6 +19,8 @@
 #include <QSettings>
 #include <QTableWidgetItem>
 
+#include <cstring>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -185,6 +188,67 @@ TEST_F(IpWindowTest, SaveChangesTheCameraAndRefreshes)
         sawLoading = sawLoading || r.kind == JUXCustomBoxRecord::Loading;
     EXPECT_TRUE(sawLoading);
     EXPECT_TRUE(w->saveButton()->isEnabled());
+}
+
+TEST_F(IpWindowTest, EditorsAndSaveKeepTheirCameraWhenTheTableIsSortedOrARowGoes)
+{
+    useGigeCameras({101, 102, 103});
+    auto w = openWindow(3);
+    const auto recordOf = [&](const char* serial) {
+        for (const StructDeviceInfo& info : w->deviceMap())
+            if (std::strncmp(info.cameraInfo.SpecialInfo.stGigEInfo.chSerialNumber, serial, 16) == 0)
+                return QVariant::fromValue(info);
+        ADD_FAILURE() << "no record of " << serial;
+        return QVariant();
+    };
+    w->table()->setCurrentCell(rowOfSerial(*w, "SIMIP3"), 1);
+    ASSERT_EQ(w->detailValue(2), QStringLiteral("SIMIP3"));
+    w->ipEdit()->setText(QStringLiteral("192.168.10.133"));
+
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+    } steps[] = {
+        // The row the editors came from now holds another camera, and that camera's record
+        // is refreshed by the finder.
+        {"sorted by serial, descending", [&] { w->onSortTableWidget(3, false); }},
+        {"refresh of the camera now in the old row", [&] { w->onUpdateDevice(recordOf("SIMIP1")); }},
+        {"sorted back, ascending", [&] { w->onSortTableWidget(3, true); }},
+        {"a camera above it goes away", [&] { w->onDeleteDevice(recordOf("SIMIP1")); }},
+        {"refresh of the camera now in the old row", [&] { w->onUpdateDevice(recordOf("SIMIP2")); }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.act();
+        EXPECT_EQ(w->detailValue(2), QStringLiteral("SIMIP3"));
+        EXPECT_EQ(w->detailBox()->title(), QStringLiteral("(SIMIP3)"));
+        EXPECT_EQ(w->detailRow(), rowOfSerial(*w, "SIMIP3"));
+        EXPECT_EQ(w->ipEdit()->text(), QStringLiteral("192.168.10.133"));
+    }
+    w->saveButton()->click();
+    EXPECT_EQ(ipOf("SIMIP3"), QStringLiteral("192.168.10.133"));
+    EXPECT_EQ(ipOf("SIMIP2"), QStringLiteral("192.168.10.102"));
+    EXPECT_EQ(ipOf("SIMIP1"), QStringLiteral("192.168.10.101"));
+}
+
+TEST_F(IpWindowTest, CameraOfTheEditorsGoingAwayLeavesNothingToSave)
+{
+    useGigeCameras({101, 102});
+    auto w = openWindow(2);
+    w->table()->setCurrentCell(rowOfSerial(*w, "SIMIP2"), 1);
+    ASSERT_EQ(w->detailValue(2), QStringLiteral("SIMIP2"));
+    for (const StructDeviceInfo& info : w->deviceMap())
+        if (std::strncmp(info.cameraInfo.SpecialInfo.stGigEInfo.chSerialNumber, "SIMIP2", 16) == 0) {
+            w->onDeleteDevice(QVariant::fromValue(info));
+            break;
+        }
+    EXPECT_EQ(w->detailRow(), -1);
+    EXPECT_TRUE(w->detailValue(2).isEmpty());
+    EXPECT_FALSE(w->saveButton()->isEnabled());
+    responder.clear();
+    w->OnBtnSave();
+    EXPECT_EQ(responder.count(), 0) << "nothing started";
+    EXPECT_EQ(ipOf("SIMIP1"), QStringLiteral("192.168.10.101"));
 }
 
 TEST_F(IpWindowTest, BatchWritesEachCamerasResult)

@@ -97,6 +97,9 @@ TEST_F(QMainWidgetTest, JumboCheckBoxFollowsTheStoredPacketSize)
         {"1514", true, false},
         {"9014", true, true},
         {"4088", true, true},
+        {"1515", true, true},
+        {"1414", true, false},  // an MTU below the standard one is no jumbo frame
+        {"590", true, false},
         {" 1514 ", true, false},
         {"big", false, false},
         {"", false, false},
@@ -237,6 +240,110 @@ TEST_F(QMainWidgetTest, CloseEndsTheWindow)
     EXPECT_FALSE(window->isVisible());
 }
 
+// The window over a host tree of its own: what the host lists and shows, and that Apply
+// changes only what the user changed. The kernel's appliers are replaced, so nothing
+// reaches the host's adapters.
+class FakeHostNicSystem : public LinuxNicSystem
+{
+public:
+    using LinuxNicSystem::LinuxNicSystem;
+    bool readRings(const QByteArray&, Rings* out) override
+    {
+        *out = rings;
+        return true;
+    }
+    int maxMtu(const QByteArray&) override { return 9216; }
+    Rings rings{4096, 4096, 256, 256};
+    QList<QPair<QByteArray, int>>* mtuWrites = nullptr;
+    QList<Rings>* ringWrites = nullptr;
+
+protected:
+    bool writeRings(const QByteArray&, const Rings& r) override
+    {
+        ringWrites->append(r);
+        rings = r;
+        return true;
+    }
+    bool writeMtu(const QByteArray& name, int mtu) override
+    {
+        mtuWrites->append(qMakePair(name, mtu));
+        QFile f(sysRoot + "/class/net/" + QString::fromLatin1(name) + "/mtu");
+        return f.open(QIODevice::WriteOnly) && f.write(QByteArray::number(mtu) + "\n") > 0;
+    }
+
+public:
+    QString sysRoot;
+};
+
+class HostAdaptersInWindowTest : public dorvtest::IsolatedTest
+{
+protected:
+    void addAdapter(const QString& name, const QString& device, const QString& bus, int mtu)
+    {
+        const QString root = tempPath("host");
+        const QString net = root + "/sys/class/net/" + name;
+        ASSERT_TRUE(QDir().mkpath(root + device) && QDir().mkpath(root + bus) && QDir().mkpath(net));
+        ASSERT_TRUE(QFile::link(root + bus, root + device + "/subsystem"));
+        ASSERT_TRUE(QFile::link(root + device, net + "/device"));
+        for (const auto& file : {qMakePair(QStringLiteral("type"), QByteArray("1")),
+                                 qMakePair(QStringLiteral("mtu"), QByteArray::number(mtu))}) {
+            QFile f(net + "/" + file.first);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(file.second + "\n");
+        }
+    }
+    std::unique_ptr<QMainWidget> makeWindow()
+    {
+        auto system = std::make_unique<FakeHostNicSystem>(tempPath("host") + "/sys");
+        system->sysRoot = tempPath("host") + "/sys";
+        system->mtuWrites = &mtuWrites;
+        system->ringWrites = &ringWrites;
+        return std::make_unique<QMainWidget>(std::move(system));
+    }
+    QList<QPair<QByteArray, int>> mtuWrites;
+    QList<LinuxNicSystem::Rings> ringWrites;
+    JUXCustomTestResponder responder;
+};
+
+TEST_F(HostAdaptersInWindowTest, VirtioAdapterIsListedAndJumboShowsOnlyAboveTheStandardMtu)
+{
+    const struct
+    {
+        int mtu;
+        bool jumbo;
+    } cases[] = {{576, false}, {1400, false}, {1500, false}, {1501, true}, {9000, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mtu);
+        QDir(tempPath("host")).removeRecursively();
+        addAdapter("ens3", "/sys/devices/pci0000:00/0000:00:03.0/virtio0", "/sys/bus/virtio", c.mtu);
+        auto window = makeWindow();
+        ASSERT_EQ(window->adapterBox()->count(), 1);
+        EXPECT_EQ(window->adapterBox()->itemText(0), QStringLiteral("ens3"));
+        EXPECT_TRUE(window->jumboBox()->isEnabled());
+        EXPECT_EQ(window->jumboBox()->isChecked(), c.jumbo);
+    }
+}
+
+TEST_F(HostAdaptersInWindowTest, ApplyNeverChangesAnMtuTheUserDidNotAskToChange)
+{
+    addAdapter("ens3", "/sys/devices/pci0000:00/0000:00:03.0/virtio0", "/sys/bus/virtio", 1400);
+    auto window = makeWindow();
+    window->receiveBox()->setValue(1024);
+    window->applyButton()->click();
+    EXPECT_TRUE(mtuWrites.isEmpty());
+    ASSERT_EQ(ringWrites.size(), 1);
+    EXPECT_EQ(ringWrites.at(0).rx, 1024u);
+    EXPECT_FALSE(window->jumboBox()->isChecked());
+
+    // Asked for, jumbo frames are switched on, and off again to the standard size.
+    window->jumboBox()->setChecked(true);
+    window->applyButton()->click();
+    window->jumboBox()->setChecked(false);
+    window->applyButton()->click();
+    const QList<QPair<QByteArray, int>> expected = {{"ens3", 9000}, {"ens3", 1500}};
+    EXPECT_EQ(mtuWrites, expected);
+}
+
 // The two "Open" buttons show the adapter dialogs for the selected adapter, read from a
 // system tree of its own.
 class NicDialogsFromWindowTest : public dorvtest::IsolatedTest
@@ -252,6 +359,7 @@ protected:
         link("/sys/bus/pci/devices/0000:03:00.0/subsystem", "/sys/bus/pci");
         link("/sys/bus/pci/devices/0000:03:00.0/driver", "/sys/bus/pci/drivers/e1000e");
         link("/sys/class/net/camnet0/device", "/sys/bus/pci/devices/0000:03:00.0");
+        write("/sys/class/net/camnet0/type", "1\n");
         write("/sys/class/net/camnet0/mtu", "9000\n");
         write("/sys/class/net/camnet0/address", "00:1b:21:aa:bb:cc\n");
         write("/sys/class/net/camnet0/operstate", "up\n");

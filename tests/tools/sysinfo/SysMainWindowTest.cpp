@@ -6,11 +6,13 @@
 #include "ZELInterface.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QTranslator>
 #include <QFontMetrics>
 
 #include <gtest/gtest.h>
+
 
 namespace {
 
@@ -132,6 +134,17 @@ TEST_F(SysMainWindowTest, CancelledOrFailedSaveLeavesFilesAlone)
     window.saveButton()->click();
     EXPECT_FALSE(QFile::exists(unwritable));
     ASSERT_EQ(responder.count(), 1);
+    EXPECT_EQ(responder.last().title, QStringLiteral("Error"));
+
+    // A disk that fills up while the file is written: the earlier file stays, the user is told.
+    answerSaveWith(existing);
+    {
+        dorvtest::FileSizeLimit fullDisk(16);
+        window.saveButton()->click();
+    }
+    EXPECT_EQ(readAll(existing), QByteArray("kept"));
+    EXPECT_EQ(QDir(tempPath(QString())).entryList({QStringLiteral("SystemInfo.txt*")}, QDir::Files).size(), 1);
+    ASSERT_EQ(responder.count(), 2);
     EXPECT_EQ(responder.last().title, QStringLiteral("Error"));
 }
 

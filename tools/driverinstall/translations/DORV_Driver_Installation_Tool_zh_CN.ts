@@ -2,6 +2,37 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="zh_CN">
 <context>
+    <name>CameraHostSetup</name>
+    <message>
+        <source>%1 is not installed on this system.</source>
+        <translation>本系统未安装 %1。</translation>
+    </message>
+    <message>
+        <source>&quot;%1 %2&quot; failed.</source>
+        <translation>“%1 %2”执行失败。</translation>
+    </message>
+    <message>
+        <source>Cannot write %1: %2</source>
+        <translation>无法写入 %1：%2</translation>
+    </message>
+    <message>
+        <source>Cannot remove %1: %2</source>
+        <translation>无法删除 %1：%2</translation>
+    </message>
+    <message>
+        <source>The client %1 was not found.</source>
+        <translation>未找到客户端 %1。</translation>
+    </message>
+    <message>
+        <source>The packet-socket capability is not given to %1: users other than the administrator can change it or its folder. Install the suite in a folder only the administrator can write, such as /opt/DORV.</source>
+        <translation>未授予 %1 数据包套接字权限：除管理员外的其他用户可以修改该程序或其所在文件夹。请将本套件安装在只有管理员可写的文件夹中，例如 /opt/DORV。</translation>
+    </message>
+    <message>
+        <source>This step needs administrator rights.</source>
+        <translation>此步骤需要管理员权限。</translation>
+    </message>
+</context>
+<context>
     <name>QMainWidget</name>
     <message>
         <source>Driver Installation Tool</source>
@@ -52,22 +83,98 @@
         <translation>正在卸载USB驱动...</translation>
     </message>
     <message>
-        <source>File doesn't exist.</source>
-        <translation>文件不存在。</translation>
-    </message>
-    <message>
         <source>Prompt</source>
         <translation>提示</translation>
     </message>
     <message>
-        <source>The driver program cannot be run on this system:
+        <source>present</source>
+        <translation>存在</translation>
+    </message>
+    <message>
+        <source>absent</source>
+        <translation>不存在</translation>
+    </message>
+    <message>
+        <source>GigE Vision filter driver: not available on this system. GigE Vision cameras stream through the kernel&apos;s own network stack, which Install sets up.</source>
+        <translation>GigE Vision过滤驱动：本系统上不可用。GigE Vision相机通过内核自身的网络协议栈传输图像，“安装”会对其进行设置。</translation>
+    </message>
+    <message>
+        <source>Socket receive buffer limit (net.core.rmem_max): %1 bytes, %2 needed.</source>
+        <translation>套接字接收缓冲区上限（net.core.rmem_max）：%1 字节，需要 %2。</translation>
+    </message>
+    <message>
+        <source>unknown</source>
+        <translation>未知</translation>
+    </message>
+    <message>
+        <source>Settings file %1: %2.</source>
+        <translation>设置文件 %1：%2。</translation>
+    </message>
+    <message>
+        <source>Packet-socket capability of %1: granted.</source>
+        <translation>%1 的数据包套接字权限：已授予。</translation>
+    </message>
+    <message>
+        <source>Packet-socket capability of %1: missing.</source>
+        <translation>%1 的数据包套接字权限：缺少。</translation>
+    </message>
+    <message>
+        <source>Packet-socket capability: the client %1 was not found.</source>
+        <translation>数据包套接字权限：未找到客户端 %1。</translation>
+    </message>
+    <message>
+        <source>Why 32 MiB: a 1 Gbit/s camera stream delivers up to 125 MB a second; 32 MiB of receive buffer hold about a quarter of a second of it, so no frame is lost while the client is busy.</source>
+        <translation>为什么是32 MiB：1 Gbit/s的相机图像流每秒最多传输125 MB；32 MiB的接收缓冲区可容纳约四分之一秒的数据，因此客户端忙碌时不会丢帧。</translation>
+    </message>
+    <message>
+        <source>Access rule for USB3 Vision cameras %1: %2.</source>
+        <translation>USB3 Vision相机访问规则 %1：%2。</translation>
+    </message>
+    <message>
+        <source>USB memory limit (usbfs_memory_mb): %1, %2 MB needed.</source>
+        <translation>USB内存上限（usbfs_memory_mb）：%1，需要 %2 MB。</translation>
+    </message>
+    <message>
+        <source>no limit</source>
+        <translation>无上限</translation>
+    </message>
+    <message>
+        <source>%1 MB</source>
+        <translation>%1 MB</translation>
+    </message>
+    <message>
+        <source>Why 1000 MB: the usual 16 MB for all USB transfers is less than the frames a USB3 Vision stream keeps queued (one 20-megapixel frame alone is 20 MB).</source>
+        <translation>为什么是1000 MB：通常所有USB传输共用的16 MB小于USB3 Vision图像流排队等待的帧（仅一帧2000万像素的图像就有20 MB）。</translation>
+    </message>
+    <message>
+        <source>Installing and uninstalling change settings of the whole system and need administrator rights.
+Run this tool as administrator, for example:
+sudo %1</source>
+        <translation>安装和卸载会更改整个系统的设置，需要管理员权限。
+请以管理员身份运行本工具，例如：
+sudo %1</translation>
+    </message>
+    <message>
+        <source>Administrator rights were not granted, so nothing was changed.
+Run this tool as administrator (for example with sudo) to install or uninstall.</source>
+        <translation>未获得管理员权限，因此未做任何更改。
+请以管理员身份（例如使用sudo）运行本工具以进行安装或卸载。</translation>
+    </message>
+    <message>
+        <source>Not everything could be done:
 %1</source>
-        <translation>该驱动程序无法在本系统上运行：
+        <translation>部分操作未能完成：
 %1</translation>
     </message>
     <message>
-        <source>Linux needs no GigE Vision filter driver. "Installed" means its device %1 is present.</source>
-        <translation>Linux无需GigE Vision过滤驱动。“已安装”表示其设备%1存在。</translation>
+        <source>The administrator step could not be run.
+%1</source>
+        <translation>无法运行管理员步骤。
+%1</translation>
+    </message>
+    <message>
+        <source>The settings were written, but the system does not show all of them yet. They take effect at the next start at the latest.</source>
+        <translation>设置已写入，但系统尚未全部体现。最迟在下次启动后生效。</translation>
     </message>
 </context>
 </TS>

@@ -63,6 +63,10 @@
             <source>Exporting process is over.</source>
             <translation>导出过程已结束。</translation>
         </message>
+        <message>
+            <source>%1 of %2 cameras failed: their rows say why.</source>
+            <translation>%2 台相机中有 %1 台失败：原因见各自所在的行。</translation>
+        </message>
     </context>
     <context>
         <name>QOperateThread</name>
@@ -97,6 +101,22 @@
         <message>
             <source>Failed to save feature.Error code: 0x%1</source>
             <translation>保存属性失败。错误码: 0x%1</translation>
+        </message>
+        <message>
+            <source>Failed to export features. The camera&apos;s feature description could not be read.</source>
+            <translation>导出属性失败。无法读取相机的属性描述文件。</translation>
+        </message>
+        <message>
+            <source>Failed to export features. Cannot write %1: %2</source>
+            <translation>导出属性失败。无法写入 %1：%2</translation>
+        </message>
+        <message>
+            <source>not a number</source>
+            <translation>不是数字</translation>
+        </message>
+        <message>
+            <source>Failed to import %1 of %2 features: %3</source>
+            <translation>%2 个属性中有 %1 个导入失败：%3</translation>
         </message>
     </context>
 </TS>

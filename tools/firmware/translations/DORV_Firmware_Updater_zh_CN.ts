@@ -39,6 +39,16 @@
             <source>Upgraded.</source>
             <translation>已升级。</translation>
         </message>
+        <message>
+            <source>Cancel</source>
+            <translation>取消</translation>
+        </message>
+        <message>
+            <source>Firmware upgrades are still running. Stop following them and close?
+The cameras finish on their own: leave them powered until they restart.</source>
+            <translation>固件升级仍在进行。要停止跟踪升级并关闭吗？
+相机会自行完成升级：在相机重启之前请勿断电。</translation>
+        </message>
     </context>
     <context>
         <name>QSplitPacketDialog</name>
@@ -96,6 +106,30 @@
         <message>
             <source>Please select the upgrade file.</source>
             <translation>请选择升级文件。</translation>
+        </message>
+        <message>
+            <source>Failed to create handle. Error code: 0x%1</source>
+            <translation>创建句柄失败。错误码：0x%1</translation>
+        </message>
+        <message>
+            <source>Failed to open handle. Error code: 0x%1</source>
+            <translation>打开句柄失败。错误码：0x%1</translation>
+        </message>
+        <message>
+            <source>Failed to load upgrade file. Error code: 0x%1</source>
+            <translation>加载升级文件失败。错误码：0x%1</translation>
+        </message>
+        <message>
+            <source>Failed to get upgrade progress.Error code: 0x%1</source>
+            <translation>获取升级进度失败。错误码：0x%1</translation>
+        </message>
+        <message>
+            <source>Upgrade cancelled. The camera may still be writing its firmware: leave it powered until it restarts.</source>
+            <translation>升级已取消。相机可能仍在写入固件：在相机重启之前请勿断电。</translation>
+        </message>
+        <message>
+            <source>Upgrade stopped: the camera&apos;s progress stayed at %1% for %2 seconds.</source>
+            <translation>升级已停止：相机的进度在 %1% 停留了 %2 秒。</translation>
         </message>
     </context>
 </TS>

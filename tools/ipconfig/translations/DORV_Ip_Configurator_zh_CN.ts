@@ -55,6 +55,22 @@
             <source>The Reasons of Failure :</source>
             <translation>失败原因:</translation>
         </message>
+        <message>
+            <source>Model Name:</source>
+            <translation>型号名称:</translation>
+        </message>
+        <message>
+            <source>Serial Number:</source>
+            <translation>序列号:</translation>
+        </message>
+        <message>
+            <source>MAC Address:</source>
+            <translation>MAC地址:</translation>
+        </message>
+        <message>
+            <source>IP Configuration:</source>
+            <translation>IP配置:</translation>
+        </message>
     </context>
     <context>
         <name>QBatchSettingDlg</name>
@@ -98,6 +114,34 @@
             <source>Cancel</source>
             <translation>取消</translation>
         </message>
+        <message>
+            <source>Start IP Address: enter four numbers from 0 to 255, the first from 1 to 223 and not 127.</source>
+            <translation>起始IP地址：请输入4个0到255之间的数字，第一个数字须在1到223之间且不为127。</translation>
+        </message>
+        <message>
+            <source>Subnet Mask: the mask must be ones followed by zeros, such as 255.255.255.0.</source>
+            <translation>子网掩码：掩码必须是连续的1后接连续的0，例如255.255.255.0。</translation>
+        </message>
+        <message>
+            <source>Default Gateway: enter an address of the camera&apos;s subnet, or 0.0.0.0 for none.</source>
+            <translation>默认网关：请输入相机所在子网中的地址，不使用网关时输入0.0.0.0。</translation>
+        </message>
+        <message>
+            <source>Start IP Address: %1 is the address of the subnet itself or its broadcast address.</source>
+            <translation>起始IP地址：%1 是子网本身的地址或其广播地址。</translation>
+        </message>
+        <message>
+            <source>Default Gateway: %1 is not in the subnet of the start address.</source>
+            <translation>默认网关：%1 不在起始地址所在的子网中。</translation>
+        </message>
+        <message>
+            <source>Default Gateway: %1 is the address of the subnet itself or its broadcast address.</source>
+            <translation>默认网关：%1 是子网本身的地址或其广播地址。</translation>
+        </message>
+        <message>
+            <source>Prompt</source>
+            <translation>提示</translation>
+        </message>
     </context>
     <context>
         <name>QObject</name>
@@ -108,6 +152,10 @@
         <message>
             <source>DHCP</source>
             <translation>DHCP</translation>
+        </message>
+        <message>
+            <source>LLA</source>
+            <translation>LLA</translation>
         </message>
     </context>
     <context>

@@ -1,0 +1,145 @@
+#include "ZELToolInstance.h"
+
+#include "ZELLocalSocket.h"
+
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QWidget>
+
+namespace ZELTools {
+
+namespace {
+
+struct ToolName {
+    const char* program;
+    const char* instance;
+};
+
+const ToolName kTools[ToolCount] = {
+    {"DORV_Ip_Configurator", "ZELIpConfigurator"},
+    {"DORV_Import_Export_Features", "Import_Export_Features"},
+    {"DORV_Firmware_Updater", "Firmware_Updator"},
+    {"DORV_Network_Adapter_Configuration", "NetworkAdapterConfig"},
+    {"DORV_Driver_Installation_Tool", "Driver_Install"},
+    {"DORV_System_Info", "ZEL_SystemInfo"},
+};
+
+bool valid(Tool tool)
+{
+    return tool >= 0 && tool < ToolCount;
+}
+
+}  // namespace
+
+QString programName(Tool tool)
+{
+    return valid(tool) ? QString::fromLatin1(kTools[tool].program) : QString();
+}
+
+QString instanceName(Tool tool)
+{
+    return valid(tool) ? QString::fromLatin1(kTools[tool].instance) : QString();
+}
+
+QString socketPath(Tool tool)
+{
+    return valid(tool) ? ZELLocalSocket::path(instanceName(tool)) : QString();
+}
+
+}  // namespace ZELTools
+
+namespace {
+constexpr int kConnectTimeoutMs = 1000;
+constexpr qint64 kMaxRequestBytes = 256;  // longer lines are not ours: the peer is dropped
+}  // namespace
+
+ZELSingleInstance::ZELSingleInstance(const QString& socketPath, QObject* parent)
+    : QObject(parent), m_path(socketPath)
+{
+}
+
+ZELSingleInstance::~ZELSingleInstance()
+{
+    release();
+}
+
+void ZELSingleInstance::setWindow(QWidget* window)
+{
+    m_window = window;
+}
+
+bool ZELSingleInstance::ownsName() const
+{
+    return m_server && m_server->isListening();
+}
+
+void ZELSingleInstance::release()
+{
+    if (!m_server)
+        return;
+    m_server->close();
+    delete m_server;
+    m_server = nullptr;
+}
+
+bool ZELSingleInstance::isAlreadyRunning(bool raiseOther)
+{
+    if (m_path.isEmpty())
+        return false;
+    {
+        QLocalSocket probe;
+        probe.connectToServer(m_path);
+        if (probe.waitForConnected(kConnectTimeoutMs)) {
+            if (raiseOther) {
+                probe.write(QByteArray(ZELTools::kRaise) + '\n');
+                probe.waitForBytesWritten(kConnectTimeoutMs);
+            }
+            probe.disconnectFromServer();
+            return true;
+        }
+    }
+    // Nobody answers: a socket file left by a copy that crashed is in the way, not a copy.
+    // The folder is this user's own, so nobody else can have put it there.
+    QLocalServer::removeServer(m_path);
+    release();
+    m_server = new QLocalServer(this);
+    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    connect(m_server, &QLocalServer::newConnection, this, &ZELSingleInstance::onNewConnection);
+    m_server->listen(m_path);  // when it fails the tool still runs, just without the guard
+    return false;
+}
+
+void ZELSingleInstance::onNewConnection()
+{
+    while (QLocalSocket* socket = m_server->nextPendingConnection()) {
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
+        if (socket->bytesAvailable() > 0)
+            onReadyRead(socket);
+    }
+}
+
+void ZELSingleInstance::onReadyRead(QLocalSocket* socket)
+{
+    while (socket->canReadLine()) {
+        const QByteArray line = socket->readLine(kMaxRequestBytes).trimmed();
+        if (line == ZELTools::kRaise) {
+            if (m_window) {
+                if (m_window->isMinimized())
+                    m_window->showNormal();
+                else
+                    m_window->show();
+                m_window->raise();
+                m_window->activateWindow();
+            }
+        } else if (line == ZELTools::kClose) {
+            if (m_window)
+                m_window->close();
+        } else if (line == ZELTools::kLanguage) {
+            socket->write(m_language.toUtf8() + '\n');
+            socket->flush();
+        }
+    }
+    if (socket->bytesAvailable() > kMaxRequestBytes)
+        socket->abort();
+}

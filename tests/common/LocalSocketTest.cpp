@@ -1,0 +1,207 @@
+// The suite's local sockets: where they live (the user's private runtime folder, never a
+// plain name in the shared temporary folder), and the single-instance server of the tools
+// that listens there.
+#include "ZELLocalSocket.h"
+#include "ZELToolInstance.h"
+
+#include "TestEnvironment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+#include <QWidget>
+
+#include <atomic>
+#include <functional>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+class LocalSocketTest : public dorvtest::IsolatedTest
+{
+protected:
+    void TearDown() override
+    {
+        qputenv("XDG_RUNTIME_DIR", runtime.toUtf8());
+        dorvtest::IsolatedTest::TearDown();
+    }
+    void SetUp() override
+    {
+        dorvtest::IsolatedTest::SetUp();
+        runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+        fallback = QDir::tempPath() + QStringLiteral("/dorv-runtime-%1").arg(qulonglong(::getuid()));
+    }
+    static int modeOf(const QString& path)
+    {
+        struct stat info{};
+        return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
+    }
+    static void makeFolder(const QString& path, int mode)
+    {
+        ASSERT_TRUE(QDir().mkpath(path));
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode_t(mode)), 0);
+    }
+    // Each test its own name, so sockets of earlier tests never answer.
+    static QString uniqueName()
+    {
+        return QStringLiteral("SocketTest_%1")
+            .arg(QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    }
+    // Asks on a side thread: the asking side blocks on its socket while the server needs
+    // this thread's event loop.
+    static bool ask(const QString& path, const QByteArray& request, QString* answer)
+    {
+        std::atomic<bool> done{false};
+        bool sent = false;
+        std::thread asker([&] {
+            sent = ZELLocalSocket::sendRequest(path, request, answer, 3000);
+            done = true;
+        });
+        dorvtest::waitUntil([&] { return done.load(); }, 10000);
+        asker.join();
+        return sent;
+    }
+
+    QString runtime;   // the test's own private XDG_RUNTIME_DIR
+    QString fallback;  // the private folder used without one
+};
+
+TEST_F(LocalSocketTest, SocketsLiveInAPrivateFolderOfTheUser)
+{
+    enum Folder { SessionFolder, Fallback, None };
+    enum Setup { Plain, NoRuntime, RelativeRuntime, OpenRuntime, FileInOurPlace, OpenFallback, LinkedFallback };
+    const struct {
+        const char* name;
+        Setup setup;
+        Folder expected;
+    } cases[] = {
+        {"the session's runtime folder", Plain, SessionFolder},
+        {"no runtime folder named", NoRuntime, Fallback},
+        {"a relative runtime folder", RelativeRuntime, Fallback},
+        {"a runtime folder others may enter", OpenRuntime, Fallback},
+        {"a file in place of our folder under the runtime folder", FileInOurPlace, Fallback},
+        {"the fallback name taken by a folder open to everybody", OpenFallback, None},
+        {"the fallback name is a link to a private folder", LinkedFallback, None},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        switch (c.setup) {
+        case Plain:
+            break;
+        case NoRuntime:
+            qunsetenv("XDG_RUNTIME_DIR");
+            break;
+        case RelativeRuntime:
+            qputenv("XDG_RUNTIME_DIR", "runtime");
+            break;
+        case OpenRuntime:
+            makeFolder(runtime, 0755);
+            break;
+        case FileInOurPlace: {
+            QFile f(runtime + QStringLiteral("/DORV"));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            break;
+        }
+        case OpenFallback:
+            qunsetenv("XDG_RUNTIME_DIR");
+            makeFolder(fallback, 0777);
+            break;
+        case LinkedFallback:
+            qunsetenv("XDG_RUNTIME_DIR");
+            makeFolder(tempPath(QStringLiteral("elsewhere")), 0700);
+            ASSERT_TRUE(QFile::link(tempPath(QStringLiteral("elsewhere")), fallback));
+            break;
+        }
+        const QString expected = c.expected == SessionFolder ? runtime + QStringLiteral("/DORV")
+                                 : c.expected == Fallback    ? fallback
+                                                             : QString();
+        EXPECT_EQ(ZELLocalSocket::runtimeFolder(), expected);
+        if (expected.isEmpty()) {
+            EXPECT_TRUE(ZELLocalSocket::path(QStringLiteral("ZELIpConfigurator")).isEmpty());
+            EXPECT_TRUE(ZELTools::socketPath(ZELTools::IpConfigurator).isEmpty());
+            continue;
+        }
+        EXPECT_EQ(modeOf(expected), 0700);
+        EXPECT_EQ(ZELLocalSocket::path(QStringLiteral("ZELIpConfigurator")),
+                  expected + QStringLiteral("/ZELIpConfigurator"));
+    }
+}
+
+TEST_F(LocalSocketTest, EveryToolHasItsOwnSocketInTheRuntimeFolder)
+{
+    const QString folder = ZELLocalSocket::runtimeFolder();
+    ASSERT_FALSE(folder.isEmpty());
+    QSet<QString> seen;
+    for (int t = 0; t < ZELTools::ToolCount; ++t) {
+        const auto tool = ZELTools::Tool(t);
+        const QString path = ZELTools::socketPath(tool);
+        EXPECT_EQ(QFileInfo(path).path(), folder) << path.toStdString();
+        EXPECT_EQ(QFileInfo(path).fileName(), ZELTools::instanceName(tool));
+        EXPECT_TRUE(ZELTools::programName(tool).startsWith(QStringLiteral("DORV_")));
+        seen.insert(path);
+    }
+    EXPECT_EQ(seen.size(), int(ZELTools::ToolCount));
+    // Names that would lead out of the folder are not socket names.
+    for (const char* bad : {"", ".", "..", "../x", "a/b"})
+        EXPECT_TRUE(ZELLocalSocket::path(QString::fromLatin1(bad)).isEmpty()) << bad;
+}
+
+TEST_F(LocalSocketTest, SecondCopyFindsTheFirstRaisesItAndAsksItsLanguage)
+{
+    const QString path = ZELLocalSocket::path(uniqueName());
+    QWidget window;
+    ZELSingleInstance first(path);
+    ASSERT_FALSE(first.isAlreadyRunning(true));
+    EXPECT_TRUE(first.ownsName());
+    EXPECT_TRUE(QFileInfo(path).exists()) << "the socket is in the private folder";
+    first.setWindow(&window);
+    first.setLanguage(QStringLiteral("Zh_cn"));
+
+    ZELSingleInstance second(path);
+    EXPECT_TRUE(second.isAlreadyRunning(true));
+    EXPECT_FALSE(second.ownsName());
+    EXPECT_TRUE(dorvtest::waitUntil([&] { return window.isVisible(); }, 3000));
+
+    QString answer;
+    EXPECT_TRUE(ask(path, ZELTools::kLanguage, &answer));
+    EXPECT_EQ(answer, QStringLiteral("Zh_cn"));
+    EXPECT_TRUE(ask(path, "something else", nullptr));  // ignored
+    EXPECT_TRUE(ask(path, ZELTools::kClose, nullptr));
+    EXPECT_TRUE(dorvtest::waitUntil([&] { return !window.isVisible(); }, 3000));
+
+    first.release();
+    EXPECT_FALSE(ask(path, ZELTools::kRaise, nullptr));
+    ZELSingleInstance third(path);
+    EXPECT_FALSE(third.isAlreadyRunning(false)) << "the name is free again";
+}
+
+TEST_F(LocalSocketTest, SocketLeftByACrashedCopyIsTakenOver)
+{
+    const QString path = ZELLocalSocket::path(uniqueName());
+    {
+        QFile stale(path);
+        ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+    }
+    ZELSingleInstance instance(path);
+    EXPECT_FALSE(instance.isAlreadyRunning(true));
+    EXPECT_TRUE(instance.ownsName());
+    ZELSingleInstance later(path);
+    EXPECT_TRUE(later.isAlreadyRunning(false));
+}
+
+TEST_F(LocalSocketTest, WithoutAPrivateFolderTheToolRunsUnguarded)
+{
+    qunsetenv("XDG_RUNTIME_DIR");
+    makeFolder(fallback, 0777);
+    ZELSingleInstance first(ZELTools::socketPath(ZELTools::SystemInfo));
+    EXPECT_FALSE(first.isAlreadyRunning(true));
+    EXPECT_FALSE(first.ownsName());
+    EXPECT_FALSE(ZELLocalSocket::sendRequest(ZELTools::socketPath(ZELTools::SystemInfo), ZELTools::kRaise, nullptr, 200));
+}
+
+}  // namespace

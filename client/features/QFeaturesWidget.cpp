@@ -423,6 +423,25 @@ void QFeaturesWidget::OnGetThreadEnd()
         m_firstLoad = false;
         emit SigFirstEndUpdateFeature(long(m_cameraId));
     }
+    // A pass that decided availability at a level the user has left since (its run met a
+    // later level change, or ran beside it) may have had the last word: the level chosen
+    // last is applied again.
+    auto* thread = qobject_cast<QGetFeaturesThread*>(sender());
+    QLocalCfg* settings = QLocalCfg::GetInstance();
+    if (thread && settings && (thread->LastPassFlags() & FEATURE_UPDATE_AVAILABILITY)
+        && thread->LastPassUserLevel() != settings->GetUserLevel())
+        RequestLevelPass();
+}
+
+void QFeaturesWidget::RequestLevelPass()
+{
+    // Always the full-pass thread: a running full pass there ends with the check above, so
+    // no level request is lost while it runs.
+    if (!m_thread2)
+        return;
+    m_thread2->PrepareRun(FEATURE_REFRESH_ALL, QStringList(), FEATURE_UPDATE_AVAILABILITY);
+    if (!m_thread2->isRunning())
+        m_thread2->start(QThread::InheritPriority);
 }
 
 void QFeaturesWidget::OnUserLevelChanged(int)
@@ -432,13 +451,8 @@ void QFeaturesWidget::OnUserLevelChanged(int)
         return;
     const int level = m_userLevelCombo->currentData().toInt();
     settings->SetUserLevel(level);
-    if (m_thread1 && m_thread2) {
-        QGetFeaturesThread* thread =
-            m_thread2->isRunning() && m_thread2->GetMode() != FEATURE_REFRESH_NO_CACHE ? m_thread1 : m_thread2;
-        thread->PrepareRun(FEATURE_REFRESH_ALL, QStringList(), FEATURE_UPDATE_AVAILABILITY);
-        if (!thread->isRunning())
-            thread->start(QThread::InheritPriority);
-    }
+    if (m_thread1 && m_thread2)
+        RequestLevelPass();
     // Every panel shows the stored level.
     QList<int> ids{-1};
     if (QCameraTaskList* registry = QCameraTaskList::GetInstance()) {

@@ -70,7 +70,8 @@ public:
     void CloseEditor(bool commit, bool wait);
     void SyncUserLevel();
     void UpdateRootName();
-    void RequestFeatureUpdate(int request, const QString& feature, int flags);
+    // Invokable by name: the feature pages, which do not link the panel, ask for re-reads so.
+    Q_INVOKABLE void RequestFeatureUpdate(int request, const QString& feature, int flags);
     CTreeItem* FindTreeItem(const QString& nodeName) const;
     int GetCameraID() const { return m_cameraId; }
     void LoadFeatures(bool fromProject, const QString& featureText);
@@ -161,6 +162,8 @@ private:
     // Steps shared by the write handlers after the setter ran.
     bool FinishWrite(bool ok, const QString& name, const QString& detail, bool showBox);
     void StopImExThread();
+    // A pass that decides every item's availability at the stored user level.
+    void RequestLevelPass();
 
     bool m_firstLoad = false;
     bool m_acquisitionStopped = false;

@@ -469,6 +469,41 @@ TEST_F(PanelTest, UserLevelIsStoredAndFollowedByEveryPanel)
     EXPECT_FALSE(b->FindTreeItem("DeviceReset")->IsAvailable()) << "the other panel re-reads at the new level";
 }
 
+// Level changes that arrive while a pass at an older level still runs: the tree ends at the
+// level chosen last, whatever the passes' order.
+TEST_F(PanelTest, LastChosenUserLevelWinsOverPassesStillRunning)
+{
+    QFeaturesWidget* panel = shownPanel(1, gige);
+    ASSERT_NE(panel, nullptr);
+    CTreeItem* guru = panel->FindTreeItem("DeviceReset");
+    CTreeItem* expert = panel->FindTreeItem("DeviceTemperature");
+    CTreeItem* beginner = panel->FindTreeItem("Width");
+    ASSERT_TRUE(guru && expert && beginner);
+    ASSERT_TRUE(guru->IsAvailable() && expert->IsAvailable());
+    JUXCustomPropertyComboBox* combo = panel->UserLevelCombo();
+    {
+        // The tree is held, so a full pass at Guru level is under way while the user picks
+        // Expert and then Beginner.
+        std::lock_guard<std::recursive_mutex> hold(CTreeItem::TreeLock());
+        panel->RefreshFeatures();
+        ASSERT_TRUE(panel->LoadingThread(1)->isRunning());
+        combo->setCurrentIndex(combo->findData(1));
+        combo->setCurrentIndex(combo->findData(2));
+    }
+    EXPECT_EQ(QLocalCfg::GetInstance()->GetUserLevel(), 2);
+    // Every pass that the changes caused ends; the last one shows Beginner features only.
+    EXPECT_TRUE(dorvtest::waitUntil([&] {
+        return !panel->LoadingThread(0)->isRunning() && !panel->LoadingThread(1)->isRunning() &&
+               !guru->IsAvailable() && !expert->IsAvailable();
+    }, 30000));
+    ASSERT_TRUE(waitIdle(panel));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(guru->IsAvailable());
+    EXPECT_FALSE(expert->IsAvailable());
+    EXPECT_TRUE(beginner->IsAvailable());
+    EXPECT_TRUE(rowHidden(panel, expert));
+}
+
 TEST_F(PanelTest, PressingTheNameShowsTheDescription)
 {
     QFeaturesWidget* panel = shownPanel(1, gige);

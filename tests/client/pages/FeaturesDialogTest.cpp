@@ -9,10 +9,15 @@
 #include "QROISettingWidget.h"
 
 #include "JUXCustomCheckBox.h"
+#include "JUXCustomLineEdit.h"
 #include "PagesFixture.h"
+#include "QSliderSpinCtrl.h"
+#include "TextFit.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QSpinBox>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTabWidget>
@@ -95,6 +100,43 @@ TEST_F(FeaturesDialogTest, RefreshPageReachesOnlyTheCurrentRow)
     auto* info = static_cast<QInfoShowWidget*>(dialog->page(QClassifiedFeaturesWidget::RowCameraInfo));
     selectRow(QClassifiedFeaturesWidget::RowCameraInfo);
     EXPECT_EQ(info->valueLabel("Model")->text(), "DV-GC2010C");
+}
+
+// Every number field on show holds its feature's largest value whole (an exposure time of
+// 1000000.00 us, a width of 1920), as the shown dialog lays it out.
+TEST_F(FeaturesDialogTest, NumberFieldsShowTheirLargestValueWhole)
+{
+    dialog->show();
+    for (int row : {QClassifiedFeaturesWidget::RowImageDisplay, QClassifiedFeaturesWidget::RowRoi,
+                    QClassifiedFeaturesWidget::RowTriggering}) {
+        SCOPED_TRACE(row);
+        selectRow(row);
+        waitImagePass();
+        QCoreApplication::processEvents();
+        QWidget* page = dialog->page(row);
+        int checked = 0;
+        for (QSliderSpinCtrl* field : page->findChildren<QSliderSpinCtrl*>()) {
+            if (!field->isVisible())
+                continue;
+            auto text = [field](int units) {
+                return field->IsFloatMode() ? QString::asprintf("%.2f", units / 100.0) : QString::number(units);
+            };
+            for (const QString& value : {text(field->GetMinimum()), text(field->GetMaximum())})
+                EXPECT_TRUE(dorvtest::showsWhole(field->lineEdit(), value))
+                    << field->objectName().toStdString() << ": " << value.toStdString();
+            ++checked;
+        }
+        for (QSpinBox* spin : page->findChildren<QSpinBox*>()) {
+            if (!spin->isVisible())
+                continue;
+            const QLineEdit* edit = spin->findChild<QLineEdit*>();
+            for (int value : {spin->minimum(), spin->maximum()})
+                EXPECT_TRUE(dorvtest::showsWhole(edit, QString::number(value)))
+                    << spin->objectName().toStdString() << ": " << value;
+            ++checked;
+        }
+        EXPECT_GT(checked, 0);
+    }
 }
 
 TEST_F(FeaturesDialogTest, StatusTimerRunsOnlyWhileImageDisplayIsShown)

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QPalette>
 
+#include <algorithm>
 #include <new>
 
 namespace {
@@ -20,7 +21,7 @@ const char* const kCaptionStyle = "QLabel{color:#666666;\t\t\t\t\tfont-size:14px
 const char* const kValueStyle = "QLabel{color:#666666;\t\t\t\t\t\t font-size:13px;\t\t\t\t\t\t font-family: Segoe UI;}";
 
 constexpr int kEntryHeight = 130;
-constexpr int kCaptionWidth = 75;
+constexpr int kCaptionWidth = 75;  // the narrowest the caption column gets
 
 QString twoDigits(int value)
 {
@@ -172,6 +173,11 @@ void QMessageLogWidget::RefreshWidgetInfo()
     m_sourceCaption->setText(tr("Source:"));
     m_timeCaption->setText(tr("Time:"));
     m_messageCaption->setText(tr("Message:"));
+    // The caption column takes what its longest caption needs in the language shown.
+    for (QLabel* caption : {m_levelCaption, m_sourceCaption, m_timeCaption, m_messageCaption})
+        caption->ensurePolished();
+    m_captionLayout->invalidate();
+    m_captionHolder->setFixedWidth(std::max(kCaptionWidth, m_captionLayout->sizeHint().width()));
     m_actionCopy->setText(tr("Copy"));
     m_actionCopyAll->setText(tr("Copy All"));
     m_actionClear->setText(tr("Clear Log"));

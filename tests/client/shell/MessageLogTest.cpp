@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QThread>
 #include <QTranslator>
@@ -283,6 +284,40 @@ TEST_F(DialogsMessageLogTest, LinesFromAnotherThreadArriveInOrder)
     for (int i = 0; i < 50; ++i)
         EXPECT_EQ(log->Records().at(i).message, QString::number(kLines - 50 + i));
     EXPECT_EQ(shownMessages(), recordMessages());
+}
+
+// An entry's captions are shown whole, in English and in Chinese, at the width of the log.
+TEST_F(DialogsMessageLogTest, EntryCaptionsAreShownWholeInEitherLanguage)
+{
+    QList<QTranslator*> chinese;
+    for (const char* file : {"DORV_zh_CN.qm", "qt_zh_CN.qm", "CtlKit_zh_CN.qm"}) {
+        auto* translator = new QTranslator;
+        ASSERT_TRUE(translator->load(QString::fromLatin1(file), QCoreApplication::applicationDirPath())) << file;
+        chinese.append(translator);
+    }
+    for (bool inChinese : {false, true}) {
+        SCOPED_TRACE(inChinese ? "Chinese" : "English");
+        if (inChinese) {
+            for (QTranslator* translator : chinese)
+                QCoreApplication::installTranslator(translator);
+        }
+        post(1, QStringLiteral("Camera"), QStringLiteral("A line."));
+        QCoreApplication::processEvents();
+        QMessageLogWidget* entry = log->Entries().first();
+        int captions = 0;
+        for (QLabel* label : entry->findChildren<QLabel*>()) {
+            if (label->text().endsWith(QLatin1Char(':')) || label->text().endsWith(QChar(0xFF1A))) {
+                EXPECT_GE(label->width(), label->sizeHint().width()) << label->text().toStdString();
+                ++captions;
+            }
+        }
+        EXPECT_EQ(captions, 4);
+    }
+    for (QTranslator* translator : chinese) {
+        QCoreApplication::removeTranslator(translator);
+        delete translator;
+    }
+    QCoreApplication::processEvents();
 }
 
 TEST_F(DialogsMessageLogTest, LanguageSwitchRetranslatesCaptionsButNotWrittenLevels)

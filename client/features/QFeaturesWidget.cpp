@@ -30,6 +30,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <new>
 
 namespace {
@@ -157,7 +158,10 @@ bool QFeaturesWidget::Build()
     m_delegate = new ZELPropertyTreeDelegate(m_tree);
     m_tree->setModel(m_model);
     m_tree->setItemDelegate(m_delegate);
-    m_tree->setColumnWidth(0, 180);
+    m_tree->setColumnWidth(0, kNameColumnWidth);
+    // Values keep room to be read when long names widen the first column: the tree then
+    // scrolls sideways.
+    m_tree->header()->setMinimumSectionSize(kValueColumnMinWidth);
 
     // Layout.
     QWidget* levelBar = colouredBar(m_lowerPane, 24, QColor(236, 244, 244));
@@ -217,6 +221,8 @@ bool QFeaturesWidget::Build()
         && connect(m_userLevelCombo, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
                    &QFeaturesWidget::OnUserLevelChanged)
         && connect(m_tree, &QTreeView::pressed, this, &QFeaturesWidget::OnChangeItem)
+        && connect(m_tree, &QTreeView::expanded, this, &QFeaturesWidget::FitNameColumn)
+        && connect(m_tree, &QTreeView::collapsed, this, &QFeaturesWidget::FitNameColumn)
         && connect(m_tree, &QWidget::customContextMenuRequested, this,
                    &QFeaturesWidget::OnTreeFeaturesCustomContextMenuRequested)
         && connect(m_actionAdd, &QAction::triggered, this, &QFeaturesWidget::OnActionFavoriteAdd)
@@ -416,9 +422,20 @@ void QFeaturesWidget::OnNotify(int event, void* data)
     }
 }
 
+void QFeaturesWidget::FitNameColumn()
+{
+    if (!m_tree)
+        return;
+    // Every name on show is shown whole.
+    m_tree->resizeColumnToContents(0);
+    if (m_tree->columnWidth(0) < kNameColumnWidth)
+        m_tree->setColumnWidth(0, kNameColumnWidth);
+}
+
 void QFeaturesWidget::OnGetThreadEnd()
 {
     m_tree->viewport()->update();
+    FitNameColumn();
     if (sender() == m_thread2 && m_firstLoad) {
         m_firstLoad = false;
         emit SigFirstEndUpdateFeature(long(m_cameraId));

@@ -57,6 +57,9 @@ public:
     static constexpr int kPacketSizeTolerance = 500;
     // How long "TriggerMode" on settles before the display learns of it.
     static constexpr int kTriggerModeSettleMs = 500;
+    // The name column's narrowest width, and the room the value column always keeps.
+    static constexpr int kNameColumnWidth = 180;
+    static constexpr int kValueColumnMinWidth = 100;
 
     // Throws std::bad_alloc when a part cannot be built.
     QFeaturesWidget(int cameraId, QWidget* parent = nullptr);
@@ -164,6 +167,8 @@ private:
     void StopImExThread();
     // A pass that decides every item's availability at the stored user level.
     void RequestLevelPass();
+    // The name column as wide as the names on show need.
+    void FitNameColumn();
 
     bool m_firstLoad = false;
     bool m_acquisitionStopped = false;

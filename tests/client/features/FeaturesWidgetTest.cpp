@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QMenu>
 #include <QSignalSpy>
+#include <QStyle>
 #include <QTextEdit>
 #include <QTimer>
 
@@ -502,6 +503,29 @@ TEST_F(PanelTest, LastChosenUserLevelWinsOverPassesStillRunning)
     EXPECT_FALSE(expert->IsAvailable());
     EXPECT_TRUE(beginner->IsAvailable());
     EXPECT_TRUE(rowHidden(panel, expert));
+}
+
+// In a dock of its usual width, every feature name on show is shown whole (the tree scrolls
+// sideways instead), and the value column keeps room to be read.
+TEST_F(PanelTest, NamesOnShowAreShownWhole)
+{
+    QFeaturesWidget* panel = shownPanel(1, gige);
+    ASSERT_NE(panel, nullptr);
+    panel->resize(300, 700);
+    ZELFeatureTreeView* tree = panel->TreeView();
+    tree->expandAll();
+    QCoreApplication::processEvents();
+    // An item view keeps a margin of the focus frame and one pixel on each side of a text.
+    const int margins = 2 * (tree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, tree) + 1);
+    int checked = 0;
+    for (QModelIndex index = panel->Model()->index(0, 0); index.isValid(); index = tree->indexBelow(index)) {
+        const QRect cell = tree->visualRect(index);
+        const QString name = index.data(Qt::DisplayRole).toString();
+        EXPECT_GE(cell.width(), tree->fontMetrics().horizontalAdvance(name) + margins) << name.toStdString();
+        ++checked;
+    }
+    EXPECT_GT(checked, 20);
+    EXPECT_GE(tree->columnWidth(1), QFeaturesWidget::kValueColumnMinWidth);
 }
 
 TEST_F(PanelTest, PressingTheNameShowsTheDescription)

@@ -23,6 +23,8 @@
 #include <QTabWidget>
 #include <QTimer>
 
+#include <algorithm>
+
 using namespace pagestest;
 
 namespace {
@@ -103,7 +105,8 @@ TEST_F(FeaturesDialogTest, RefreshPageReachesOnlyTheCurrentRow)
 }
 
 // Every number field on show holds its feature's largest value whole (an exposure time of
-// 1000000.00 us, a width of 1920), as the shown dialog lays it out.
+// 1000000.00 us, a width of 1920), and the page around it does not cut it off: the dialog
+// makes room as its pages grow.
 TEST_F(FeaturesDialogTest, NumberFieldsShowTheirLargestValueWhole)
 {
     dialog->show();
@@ -112,30 +115,38 @@ TEST_F(FeaturesDialogTest, NumberFieldsShowTheirLargestValueWhole)
         SCOPED_TRACE(row);
         selectRow(row);
         waitImagePass();
-        QCoreApplication::processEvents();
         QWidget* page = dialog->page(row);
-        int checked = 0;
+        // Each field on show: its line edit, the widget that must not be cut off, its range.
+        struct Field {
+            QString name;
+            const QLineEdit* edit;
+            const QWidget* whole;
+            QStringList values;
+        };
+        QVector<Field> fields;
         for (QSliderSpinCtrl* field : page->findChildren<QSliderSpinCtrl*>()) {
             if (!field->isVisible())
                 continue;
             auto text = [field](int units) {
                 return field->IsFloatMode() ? QString::asprintf("%.2f", units / 100.0) : QString::number(units);
             };
-            for (const QString& value : {text(field->GetMinimum()), text(field->GetMaximum())})
-                EXPECT_TRUE(dorvtest::showsWhole(field->lineEdit(), value))
-                    << field->objectName().toStdString() << ": " << value.toStdString();
-            ++checked;
+            fields.append({field->objectName(), field->lineEdit(), field->lineEdit(),
+                           {text(field->GetMinimum()), text(field->GetMaximum())}});
         }
         for (QSpinBox* spin : page->findChildren<QSpinBox*>()) {
-            if (!spin->isVisible())
-                continue;
-            const QLineEdit* edit = spin->findChild<QLineEdit*>();
-            for (int value : {spin->minimum(), spin->maximum()})
-                EXPECT_TRUE(dorvtest::showsWhole(edit, QString::number(value)))
-                    << spin->objectName().toStdString() << ": " << value;
-            ++checked;
+            if (spin->isVisible())
+                fields.append({spin->objectName(), spin->findChild<QLineEdit*>(), spin,
+                               {QString::number(spin->minimum()), QString::number(spin->maximum())}});
         }
-        EXPECT_GT(checked, 0);
+        ASSERT_FALSE(fields.isEmpty());
+        auto uncut = [](const Field& f) { return f.whole->visibleRegion().boundingRect() == f.whole->rect(); };
+        // The dialog follows its pages' layout as the event loop runs.
+        EXPECT_TRUE(dorvtest::waitUntil([&] { return std::all_of(fields.begin(), fields.end(), uncut); }));
+        for (const Field& f : fields) {
+            EXPECT_TRUE(uncut(f)) << f.name.toStdString();
+            for (const QString& value : f.values)
+                EXPECT_TRUE(dorvtest::showsWhole(f.edit, value)) << f.name.toStdString() << ": " << value.toStdString();
+        }
     }
 }
 

@@ -8,6 +8,7 @@
 #include "JUXCustomMessageBox.h"
 #include "JUXCustomPushButton.h"
 
+#include <QDir>
 #include <QEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -179,7 +180,10 @@ void QMainWidget::OnBtnClicked()
     const QString path = scriptPath(operation);
     const QFileInfo script(path);
     if (path.size() > kMaxPathChars || !script.isFile() || !script.isReadable()) {
-        JUXCustomMessageBox::information(this, tr("File doesn't exist."), tr("Prompt"), kInformationIcon);
+        // Named, so that the user can see which file of the driver package is missing.
+        JUXCustomMessageBox::information(this, tr("File doesn't exist.") + QLatin1Char('\n') +
+                                                   QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()),
+                                         tr("Prompt"), kInformationIcon);
         return;
     }
     // The package's own program is started directly, never through a shell, with no

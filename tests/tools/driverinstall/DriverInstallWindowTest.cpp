@@ -96,7 +96,9 @@ TEST_F(DriverInstallWindowTest, MissingOrUnrunnableProgramIsReportedAndNothingWa
     auto window = makeWindow();
     window->button(QMainWidget::InstallGige)->click();
     ASSERT_EQ(responder.count(), 1);
-    EXPECT_EQ(responder.last().text, QStringLiteral("File doesn't exist."));
+    // The box names the missing file.
+    EXPECT_EQ(responder.last().text, QStringLiteral("File doesn't exist.\n") +
+                                         QFileInfo(window->scriptPath(QMainWidget::InstallGige)).absoluteFilePath());
     EXPECT_EQ(responder.last().title, QStringLiteral("Prompt"));
     EXPECT_EQ(window->pendingOperation(), QMainWidget::None);
     EXPECT_FALSE(window->loadingDialog()->isVisible());

@@ -4,9 +4,11 @@
 #pragma once
 
 #include <QFontMetrics>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QStyle>
 #include <QStyleOptionFrame>
+#include <QStringList>
 
 namespace dorvtest {
 
@@ -27,6 +29,23 @@ inline int visibleTextWidth(const QLineEdit* edit)
 inline bool showsWhole(const QLineEdit* edit, const QString& text)
 {
     return edit && visibleTextWidth(edit) >= QFontMetrics(edit->font()).horizontalAdvance(text);
+}
+
+// The captions of a horizontal header that its sections cut off: each section is measured
+// against the size the header's own style asks for its caption, with the sort arrow shown
+// (as after a click on the header).
+inline QStringList clippedCaptions(QHeaderView* header)
+{
+    QStringList clipped;
+    const bool shown = header->isSortIndicatorShown();
+    header->setSortIndicatorShown(true);
+    for (int c = 0; c < header->count(); ++c) {
+        const QString caption = header->model()->headerData(c, header->orientation()).toString();
+        if (!caption.isEmpty() && !header->isSectionHidden(c) && header->sectionSize(c) < header->sectionSizeHint(c))
+            clipped << caption;
+    }
+    header->setSortIndicatorShown(shown);
+    return clipped;
 }
 
 }  // namespace dorvtest

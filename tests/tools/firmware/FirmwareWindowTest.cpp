@@ -8,11 +8,13 @@
 #include "JUXCustomPushButton.h"
 #include "JUXCustomTableWidget.h"
 #include "JUXCustomTestResponder.h"
+#include "TextFit.h"
 #include "QDevFinder.h"
 #include "ZELInterface.h"
 
 #include <QCloseEvent>
 #include <QTableWidgetItem>
+#include <QTranslator>
 
 #include <memory>
 
@@ -91,6 +93,25 @@ TEST_F(FirmwareWindowTest, UpgradesCheckedCamerasEachInItsRow)
     EXPECT_TRUE(w.table()->detailTip(colour, 7).startsWith(QStringLiteral("The Reasons of failure :\r\n")));
     EXPECT_FALSE(w.table()->isProgressBarVisible(colour, 7));
     EXPECT_EQ(versionOf("DV-GM1310M"), QStringLiteral("V1.3.1"));
+}
+
+// The camera table's captions are shown whole, in English and in Chinese, with room for the
+// sort arrow.
+TEST_F(FirmwareWindowTest, TableCaptionsAreShownWholeInEitherLanguage)
+{
+    QTranslator chinese;
+    ASSERT_TRUE(chinese.load(QStringLiteral("DORV_Firmware_Updater_zh_CN.qm"), QCoreApplication::applicationDirPath()));
+    for (QTranslator* translator : {static_cast<QTranslator*>(nullptr), &chinese}) {
+        SCOPED_TRACE(translator ? "Chinese" : "English");
+        if (translator)
+            QCoreApplication::installTranslator(translator);
+        auto w = std::make_unique<MainWidget>();
+        w->show();
+        EXPECT_EQ(dorvtest::clippedCaptions(w->header()), QStringList());
+        w.reset();
+        if (translator)
+            QCoreApplication::removeTranslator(translator);
+    }
 }
 
 }  // namespace

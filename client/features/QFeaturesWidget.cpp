@@ -26,6 +26,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QSplitter>
+#include <QStyle>
 #include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -159,9 +160,8 @@ bool QFeaturesWidget::Build()
     m_tree->setModel(m_model);
     m_tree->setItemDelegate(m_delegate);
     m_tree->setColumnWidth(0, kNameColumnWidth);
-    // Values keep room to be read when long names widen the first column: the tree then
-    // scrolls sideways.
-    m_tree->header()->setMinimumSectionSize(kValueColumnMinWidth);
+    // The name column follows the dock's width.
+    m_tree->viewport()->installEventFilter(this);
 
     // Layout.
     QWidget* levelBar = colouredBar(m_lowerPane, 24, QColor(236, 244, 244));
@@ -424,12 +424,33 @@ void QFeaturesWidget::OnNotify(int event, void* data)
 
 void QFeaturesWidget::FitNameColumn()
 {
-    if (!m_tree)
+    if (!m_tree || !m_tree->model())
         return;
-    // Every name on show is shown whole.
-    m_tree->resizeColumnToContents(0);
-    if (m_tree->columnWidth(0) < kNameColumnWidth)
-        m_tree->setColumnWidth(0, kNameColumnWidth);
+    // Rows without a value (the camera, its categories, "Favorites") span both columns; the
+    // name column is as wide as the feature names on show need, short of the room the
+    // values keep in the dock. A name cut short there ends in "..." and is whole in its
+    // tooltip and in the description below.
+    const int margins = 2 * (m_tree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_tree) + 1);
+    const int start = m_tree->header()->sectionViewportPosition(0);
+    int needed = 0;
+    for (QModelIndex index = m_tree->model()->index(0, 0); index.isValid(); index = m_tree->indexBelow(index)) {
+        const auto* item = static_cast<const CTreeItem*>(index.internalPointer());
+        const bool feature = item && (item->GetKind() == TREE_ITEM_FEATURE || item->GetKind() == TREE_ITEM_FAVORITE_COPY);
+        m_tree->setFirstColumnSpanned(index.row(), index.parent(), !feature);
+        if (!feature)
+            continue;
+        const int indent = m_tree->visualRect(index).x() - start;
+        needed = std::max(needed, indent + m_tree->fontMetrics().horizontalAdvance(index.data().toString()) + margins);
+    }
+    const int room = m_tree->viewport()->width() - kValueColumnMinWidth;
+    m_tree->setColumnWidth(0, std::max(kNameColumnWidth, std::min(needed, room)));
+}
+
+bool QFeaturesWidget::eventFilter(QObject* watched, QEvent* event)
+{
+    if (m_tree && watched == m_tree->viewport() && event->type() == QEvent::Resize)
+        FitNameColumn();
+    return QWidget::eventFilter(watched, event);
 }
 
 void QFeaturesWidget::OnGetThreadEnd()

@@ -57,7 +57,7 @@ public:
     static constexpr int kPacketSizeTolerance = 500;
     // How long "TriggerMode" on settles before the display learns of it.
     static constexpr int kTriggerModeSettleMs = 500;
-    // The name column's narrowest width, and the room the value column always keeps.
+    // The name column's narrowest width, and the room the value column keeps in the dock.
     static constexpr int kNameColumnWidth = 180;
     static constexpr int kValueColumnMinWidth = 100;
 
@@ -154,6 +154,7 @@ public slots:
 
 protected:
     void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     bool Build();
@@ -167,7 +168,7 @@ private:
     void StopImExThread();
     // A pass that decides every item's availability at the stored user level.
     void RequestLevelPass();
-    // The name column as wide as the names on show need.
+    // The name column as wide as the feature names on show need, short of the values' room.
     void FitNameColumn();
 
     bool m_firstLoad = false;

@@ -505,27 +505,47 @@ TEST_F(PanelTest, LastChosenUserLevelWinsOverPassesStillRunning)
     EXPECT_TRUE(rowHidden(panel, expert));
 }
 
-// In a dock of its usual width, every feature name on show is shown whole (the tree scrolls
-// sideways instead), and the value column keeps room to be read.
-TEST_F(PanelTest, NamesOnShowAreShownWhole)
+// The camera, its categories and "Favorites" span the tree's width; the feature names on show
+// are shown whole where the dock leaves the values their room, and the values keep that room
+// in a narrow dock (a name cut short there is whole in its tooltip).
+TEST_F(PanelTest, NamesOnShowAreShownWholeAndValuesKeepTheirRoom)
 {
     QFeaturesWidget* panel = shownPanel(1, gige);
     ASSERT_NE(panel, nullptr);
-    panel->resize(300, 700);
     ZELFeatureTreeView* tree = panel->TreeView();
     tree->expandAll();
-    QCoreApplication::processEvents();
     // An item view keeps a margin of the focus frame and one pixel on each side of a text.
     const int margins = 2 * (tree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, tree) + 1);
-    int checked = 0;
-    for (QModelIndex index = panel->Model()->index(0, 0); index.isValid(); index = tree->indexBelow(index)) {
-        const QRect cell = tree->visualRect(index);
-        const QString name = index.data(Qt::DisplayRole).toString();
-        EXPECT_GE(cell.width(), tree->fontMetrics().horizontalAdvance(name) + margins) << name.toStdString();
-        ++checked;
+    for (int width : {700, 300}) {
+        SCOPED_TRACE(width);
+        panel->resize(width, 700);
+        QCoreApplication::processEvents();
+        EXPECT_GE(tree->viewport()->width() - tree->columnWidth(0), QFeaturesWidget::kValueColumnMinWidth);
+        int features = 0;
+        int groups = 0;
+        int cut = 0;
+        for (QModelIndex index = panel->Model()->index(0, 0); index.isValid(); index = tree->indexBelow(index)) {
+            const QString name = index.data(Qt::DisplayRole).toString();
+            const TreeItemKind kind = static_cast<CTreeItem*>(index.internalPointer())->GetKind();
+            const bool hasValue = kind == TREE_ITEM_FEATURE || kind == TREE_ITEM_FAVORITE_COPY;
+            const int needed = tree->fontMetrics().horizontalAdvance(name) + margins;
+            if (!hasValue) {
+                EXPECT_TRUE(tree->isFirstColumnSpanned(index.row(), index.parent())) << name.toStdString();
+                ++groups;
+                continue;
+            }
+            ++features;
+            if (tree->visualRect(index).width() >= needed)
+                continue;
+            ++cut;
+            EXPECT_EQ(index.data(Qt::ToolTipRole).toString(), name);
+        }
+        EXPECT_GT(features, 20);
+        EXPECT_GT(groups, 3);
+        if (width == 700) {
+            EXPECT_EQ(cut, 0);
+        }
     }
-    EXPECT_GT(checked, 20);
-    EXPECT_GE(tree->columnWidth(1), QFeaturesWidget::kValueColumnMinWidth);
 }
 
 TEST_F(PanelTest, PressingTheNameShowsTheDescription)

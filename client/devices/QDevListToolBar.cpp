@@ -110,7 +110,8 @@ void QDevListToolBar::UpdateStatus(int nodeKind, int cameraId)
             SetAllEnabled(true);
             SetConnectState(true);
             SetGrabState(true);
-            SetRecordState(m_recording);
+            // This camera's own state: the last start or stop may have been another camera's.
+            SetRecordState(registryTaskSaving(cameraId));
         }
         return;
     }

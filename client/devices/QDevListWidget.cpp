@@ -4,6 +4,7 @@
 
 #include "CameraInfoView.h"
 #include "COMMONINTERFACE.h"
+#include "DevicePass.h"
 #include "DeviceTexts.h"
 #include "Evlog.h"
 #include "JUXCustomCheckBox.h"
@@ -599,20 +600,15 @@ bool QDevListWidget::GetNetWorkInfo(quint32 index, StructNetWork& out) const
 
 bool QDevListWidget::IsKnownDevice(const StructDeviceInfo& record) const
 {
-    const CameraInfoView view(record.cameraInfo);
+    // The device finder's own identity of a camera: GigE by MAC and host adapter, USB3 by
+    // serial number or, for a camera that reports none, by its GUID.
+    const QByteArray key = devfinder::deviceKey(record);
+    if (key.isEmpty())
+        return false;
     QMutexLocker lock(&m_deviceLock);
     for (const StructDeviceInfo& known : m_devices) {
-        if (known.transportLayer != record.transportLayer)
-            continue;
-        const CameraInfoView other(known.cameraInfo);
-        if (record.transportLayer == TransportGigE) {
-            if (other.macHigh() == view.macHigh() && other.macLow() == view.macLow() &&
-                other.gigeHostIp() == view.gigeHostIp())
-                return true;
-        } else if (record.transportLayer == TransportUSB3) {
-            if (other.usbSerialNumber("UTF-8") == view.usbSerialNumber("UTF-8"))
-                return true;
-        }
+        if (devfinder::deviceKey(known) == key)
+            return true;
     }
     return false;
 }

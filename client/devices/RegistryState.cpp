@@ -17,3 +17,17 @@ int registryTaskState(int cameraId)
     entry->ReleaseCameraTask();
     return state;
 }
+
+bool registryTaskSaving(int cameraId)
+{
+    QCameraTaskList* registry = QCameraTaskList::GetInstance();
+    if (!registry)
+        return false;
+    QCameraTask* task = nullptr;
+    QCameraBasicTask* entry = registry->HoldCameraTask(cameraId, &task);
+    if (!entry)
+        return false;
+    const bool saving = task->IsRecording() || task->IsSavingImages();
+    entry->ReleaseCameraTask();
+    return saving;
+}

@@ -24,14 +24,16 @@ WOX_HANDLE handleOf(const std::atomic<void*>& handle)
 }
 
 // Logs a failed feature operation with the status as "0x" and upper-case digits.
-bool finish(int status, int* statusOut, const char* where)
+bool finish(int status, int* statusOut, const char* where, const QString& node)
 {
     if (statusOut)
         *statusOut = status;
     if (status == 0)
         return true;
     const QString hex = ZELInterface::toHexadecimalString(status, 0, -1);
-    EVLOG_AT(3, kModule, where, "Operate Feature Failed;  ErrorCode : %s", qUtf8Printable(hex));
+    // The feature is named: a trace of failures that all read alike tells nothing.
+    EVLOG_AT(3, kModule, where, "Operate Feature Failed;  ErrorCode : %s;  Feature : %s", qUtf8Printable(hex),
+             node.toLocal8Bit().constData());
     return false;
 }
 
@@ -185,7 +187,7 @@ bool QCameraControl::GetBoolNodeValue(const QString& name, bool* value, int* sta
     if (name.isEmpty() || !value || !handle)
         return false;
     return finish(WOX_CC_GetBoolValue(handle, name.toLocal8Bit().constData(), value), status,
-                  "QCameraControl::GetBoolNodeValue");
+                  "QCameraControl::GetBoolNodeValue", name);
 }
 
 bool QCameraControl::GetEnumNodeValue(const QString& name, WOX_CC_ENUMVALUE* value, int* status)
@@ -195,7 +197,7 @@ bool QCameraControl::GetEnumNodeValue(const QString& name, WOX_CC_ENUMVALUE* val
         return false;
     std::memset(value, 0, sizeof *value);
     return finish(WOX_CC_GetEnumValue(handle, name.toLocal8Bit().constData(), value), status,
-                  "QCameraControl::GetEnumNodeValue");
+                  "QCameraControl::GetEnumNodeValue", name);
 }
 
 bool QCameraControl::GetFloatNodeValue(const QString& name, WOX_CC_FLOATVALUE* value, int* status)
@@ -205,7 +207,7 @@ bool QCameraControl::GetFloatNodeValue(const QString& name, WOX_CC_FLOATVALUE* v
         return false;
     std::memset(value, 0, sizeof *value);
     return finish(WOX_CC_GetFloatValue(handle, name.toLocal8Bit().constData(), value), status,
-                  "QCameraControl::GetFloatNodeValue");
+                  "QCameraControl::GetFloatNodeValue", name);
 }
 
 bool QCameraControl::GetIntegerNodeValue(const QString& name, WOX_CC_INTVALUE* value, int* status)
@@ -215,7 +217,7 @@ bool QCameraControl::GetIntegerNodeValue(const QString& name, WOX_CC_INTVALUE* v
         return false;
     std::memset(value, 0, sizeof *value);
     return finish(WOX_CC_GetIntValue(handle, name.toLocal8Bit().constData(), value), status,
-                  "QCameraControl::GetIntegerNodeValue");
+                  "QCameraControl::GetIntegerNodeValue", name);
 }
 
 bool QCameraControl::GetLongLongNodeValue(const QString& name, WOX_CC_INTVALUE_EX* value, int* status)
@@ -225,7 +227,7 @@ bool QCameraControl::GetLongLongNodeValue(const QString& name, WOX_CC_INTVALUE_E
         return false;
     std::memset(value, 0, sizeof *value);
     return finish(WOX_CC_GetIntValueEx(handle, name.toLocal8Bit().constData(), value), status,
-                  "QCameraControl::GetLongLongNodeValue");
+                  "QCameraControl::GetLongLongNodeValue", name);
 }
 
 bool QCameraControl::GetStringNodeValue(const QString& name, QString* value, int64_t* maxLength, int* status)
@@ -236,7 +238,7 @@ bool QCameraControl::GetStringNodeValue(const QString& name, QString* value, int
     WOX_CC_STRINGVALUE record;
     std::memset(&record, 0, sizeof record);
     const bool ok = finish(WOX_CC_GetStringValue(handle, name.toLocal8Bit().constData(), &record), status,
-                           "QCameraControl::GetStringNodeValue");
+                           "QCameraControl::GetStringNodeValue", name);
     if (!ok) {
         value->clear();
         return false;
@@ -253,7 +255,7 @@ bool QCameraControl::SetBoolNodeValue(const QString& name, bool value, int* stat
     if (name.isEmpty() || !handle)
         return false;
     return finish(WOX_CC_SetBoolValue(handle, name.toLocal8Bit().constData(), value), status,
-                  "QCameraControl::SetBoolNodeValue");
+                  "QCameraControl::SetBoolNodeValue", name);
 }
 
 bool QCameraControl::SetCommandNodeValue(const QString& name, int* status)
@@ -262,7 +264,7 @@ bool QCameraControl::SetCommandNodeValue(const QString& name, int* status)
     if (name.isEmpty() || !handle)
         return false;
     return finish(WOX_CC_SetCommandValue(handle, name.toLocal8Bit().constData()), status,
-                  "QCameraControl::SetCommandNodeValue");
+                  "QCameraControl::SetCommandNodeValue", name);
 }
 
 bool QCameraControl::SetEnumNodeValue(const QString& name, uint32_t value, int* status)
@@ -271,7 +273,7 @@ bool QCameraControl::SetEnumNodeValue(const QString& name, uint32_t value, int* 
     if (name.isEmpty() || !handle)
         return false;
     return finish(WOX_CC_SetEnumValue(handle, name.toLocal8Bit().constData(), value), status,
-                  "QCameraControl::SetEnumNodeValue");
+                  "QCameraControl::SetEnumNodeValue", name);
 }
 
 bool QCameraControl::SetFloatNodeValue(const QString& name, float value, int* status)
@@ -280,7 +282,7 @@ bool QCameraControl::SetFloatNodeValue(const QString& name, float value, int* st
     if (name.isEmpty() || !handle)
         return false;
     return finish(WOX_CC_SetFloatValue(handle, name.toLocal8Bit().constData(), value), status,
-                  "QCameraControl::SetFloatNodeValue");
+                  "QCameraControl::SetFloatNodeValue", name);
 }
 
 bool QCameraControl::SetIntegerNodeValue(const QString& name, uint32_t value, int* status)
@@ -289,7 +291,7 @@ bool QCameraControl::SetIntegerNodeValue(const QString& name, uint32_t value, in
     if (name.isEmpty() || !handle)
         return false;
     return finish(WOX_CC_SetIntValue(handle, name.toLocal8Bit().constData(), value), status,
-                  "QCameraControl::SetIntegerNodeValue");
+                  "QCameraControl::SetIntegerNodeValue", name);
 }
 
 bool QCameraControl::SetStringNodeValue(const QString& name, const QString& value, int* status)
@@ -299,7 +301,7 @@ bool QCameraControl::SetStringNodeValue(const QString& name, const QString& valu
         return false;
     const QByteArray text = EncodeStringValue(value);
     return finish(WOX_CC_SetStringValue(handle, name.toLocal8Bit().constData(), text.constData()), status,
-                  "QCameraControl::SetStringNodeValue");
+                  "QCameraControl::SetStringNodeValue", name);
 }
 
 QByteArray QCameraControl::EncodeStringValue(const QString& value)
@@ -316,7 +318,7 @@ uint32_t QCameraControl::GetNodeAccessMode(const QString& name, int* status)
 {
     WOX_XML_AccessMode mode = WOX_AM_NI;
     const bool ok = finish(WOX_XML_GetNodeAccessMode(handleOf(m_handle), name.toLocal8Bit().constData(), &mode),
-                           status, "QCameraControl::GetNodeAccessMode");
+                           status, "QCameraControl::GetNodeAccessMode", name);
     return ok ? uint32_t(mode) : 0;
 }
 

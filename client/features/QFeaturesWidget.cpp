@@ -26,10 +26,12 @@
 #include <QLabel>
 #include <QMenu>
 #include <QSplitter>
+#include <QStyle>
 #include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <new>
 
 namespace {
@@ -157,7 +159,9 @@ bool QFeaturesWidget::Build()
     m_delegate = new ZELPropertyTreeDelegate(m_tree);
     m_tree->setModel(m_model);
     m_tree->setItemDelegate(m_delegate);
-    m_tree->setColumnWidth(0, 180);
+    m_tree->setColumnWidth(0, kNameColumnWidth);
+    // The name column follows the dock's width.
+    m_tree->viewport()->installEventFilter(this);
 
     // Layout.
     QWidget* levelBar = colouredBar(m_lowerPane, 24, QColor(236, 244, 244));
@@ -217,6 +221,8 @@ bool QFeaturesWidget::Build()
         && connect(m_userLevelCombo, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
                    &QFeaturesWidget::OnUserLevelChanged)
         && connect(m_tree, &QTreeView::pressed, this, &QFeaturesWidget::OnChangeItem)
+        && connect(m_tree, &QTreeView::expanded, this, &QFeaturesWidget::FitNameColumn)
+        && connect(m_tree, &QTreeView::collapsed, this, &QFeaturesWidget::FitNameColumn)
         && connect(m_tree, &QWidget::customContextMenuRequested, this,
                    &QFeaturesWidget::OnTreeFeaturesCustomContextMenuRequested)
         && connect(m_actionAdd, &QAction::triggered, this, &QFeaturesWidget::OnActionFavoriteAdd)
@@ -416,13 +422,64 @@ void QFeaturesWidget::OnNotify(int event, void* data)
     }
 }
 
+void QFeaturesWidget::FitNameColumn()
+{
+    if (!m_tree || !m_tree->model())
+        return;
+    // Rows without a value (the camera, its categories, "Favorites") span both columns; the
+    // name column is as wide as the feature names on show need, short of the room the
+    // values keep in the dock. A name cut short there ends in "..." and is whole in its
+    // tooltip and in the description below.
+    const int margins = 2 * (m_tree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_tree) + 1);
+    const int start = m_tree->header()->sectionViewportPosition(0);
+    int needed = 0;
+    for (QModelIndex index = m_tree->model()->index(0, 0); index.isValid(); index = m_tree->indexBelow(index)) {
+        const auto* item = static_cast<const CTreeItem*>(index.internalPointer());
+        const bool feature = item && (item->GetKind() == TREE_ITEM_FEATURE || item->GetKind() == TREE_ITEM_FAVORITE_COPY);
+        m_tree->setFirstColumnSpanned(index.row(), index.parent(), !feature);
+        if (!feature)
+            continue;
+        const int indent = m_tree->visualRect(index).x() - start;
+        needed = std::max(needed, indent + m_tree->fontMetrics().horizontalAdvance(index.data().toString()) + margins);
+    }
+    const int room = m_tree->viewport()->width() - kValueColumnMinWidth;
+    m_tree->setColumnWidth(0, std::max(kNameColumnWidth, std::min(needed, room)));
+}
+
+bool QFeaturesWidget::eventFilter(QObject* watched, QEvent* event)
+{
+    if (m_tree && watched == m_tree->viewport() && event->type() == QEvent::Resize)
+        FitNameColumn();
+    return QWidget::eventFilter(watched, event);
+}
+
 void QFeaturesWidget::OnGetThreadEnd()
 {
     m_tree->viewport()->update();
+    FitNameColumn();
     if (sender() == m_thread2 && m_firstLoad) {
         m_firstLoad = false;
         emit SigFirstEndUpdateFeature(long(m_cameraId));
     }
+    // A pass that decided availability at a level the user has left since (its run met a
+    // later level change, or ran beside it) may have had the last word: the level chosen
+    // last is applied again.
+    auto* thread = qobject_cast<QGetFeaturesThread*>(sender());
+    QLocalCfg* settings = QLocalCfg::GetInstance();
+    if (thread && settings && (thread->LastPassFlags() & FEATURE_UPDATE_AVAILABILITY)
+        && thread->LastPassUserLevel() != settings->GetUserLevel())
+        RequestLevelPass();
+}
+
+void QFeaturesWidget::RequestLevelPass()
+{
+    // Always the full-pass thread: a running full pass there ends with the check above, so
+    // no level request is lost while it runs.
+    if (!m_thread2)
+        return;
+    m_thread2->PrepareRun(FEATURE_REFRESH_ALL, QStringList(), FEATURE_UPDATE_AVAILABILITY);
+    if (!m_thread2->isRunning())
+        m_thread2->start(QThread::InheritPriority);
 }
 
 void QFeaturesWidget::OnUserLevelChanged(int)
@@ -432,13 +489,8 @@ void QFeaturesWidget::OnUserLevelChanged(int)
         return;
     const int level = m_userLevelCombo->currentData().toInt();
     settings->SetUserLevel(level);
-    if (m_thread1 && m_thread2) {
-        QGetFeaturesThread* thread =
-            m_thread2->isRunning() && m_thread2->GetMode() != FEATURE_REFRESH_NO_CACHE ? m_thread1 : m_thread2;
-        thread->PrepareRun(FEATURE_REFRESH_ALL, QStringList(), FEATURE_UPDATE_AVAILABILITY);
-        if (!thread->isRunning())
-            thread->start(QThread::InheritPriority);
-    }
+    if (m_thread1 && m_thread2)
+        RequestLevelPass();
     // Every panel shows the stored level.
     QList<int> ids{-1};
     if (QCameraTaskList* registry = QCameraTaskList::GetInstance()) {

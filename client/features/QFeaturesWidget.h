@@ -57,6 +57,9 @@ public:
     static constexpr int kPacketSizeTolerance = 500;
     // How long "TriggerMode" on settles before the display learns of it.
     static constexpr int kTriggerModeSettleMs = 500;
+    // The name column's narrowest width, and the room the value column keeps in the dock.
+    static constexpr int kNameColumnWidth = 180;
+    static constexpr int kValueColumnMinWidth = 100;
 
     // Throws std::bad_alloc when a part cannot be built.
     QFeaturesWidget(int cameraId, QWidget* parent = nullptr);
@@ -70,7 +73,8 @@ public:
     void CloseEditor(bool commit, bool wait);
     void SyncUserLevel();
     void UpdateRootName();
-    void RequestFeatureUpdate(int request, const QString& feature, int flags);
+    // Invokable by name: the feature pages, which do not link the panel, ask for re-reads so.
+    Q_INVOKABLE void RequestFeatureUpdate(int request, const QString& feature, int flags);
     CTreeItem* FindTreeItem(const QString& nodeName) const;
     int GetCameraID() const { return m_cameraId; }
     void LoadFeatures(bool fromProject, const QString& featureText);
@@ -150,6 +154,7 @@ public slots:
 
 protected:
     void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     bool Build();
@@ -161,6 +166,10 @@ private:
     // Steps shared by the write handlers after the setter ran.
     bool FinishWrite(bool ok, const QString& name, const QString& detail, bool showBox);
     void StopImExThread();
+    // A pass that decides every item's availability at the stored user level.
+    void RequestLevelPass();
+    // The name column as wide as the feature names on show need, short of the values' room.
+    void FitNameColumn();
 
     bool m_firstLoad = false;
     bool m_acquisitionStopped = false;

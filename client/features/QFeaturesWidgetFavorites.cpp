@@ -10,6 +10,7 @@
 #include "QCameraBasicTask.h"
 #include "QCameraTaskList.h"
 #include "QFunction.h"
+#include "WindowRemoval.h"
 #include "ZELFeatureImExThread.h"
 #include "ZELInterface.h"
 #include "ZELPropertyTreeModel.h"
@@ -30,6 +31,7 @@ void QFeaturesWidget::OnTreeFeaturesCustomContextMenuRequested(QPoint pos)
     auto* item = index.isValid() ? static_cast<CTreeItem*>(index.internalPointer()) : nullptr;
     if (!item || !item->GetItemValue())
         return;
+    const WindowRemoval::ModalScope scope(this);
     m_actionAdd->setVisible(false);
     m_actionRemove->setVisible(false);
     m_actionRemoveAll->setVisible(false);
@@ -124,6 +126,7 @@ void QFeaturesWidget::LoadFeatures(bool fromProject, const QString& featureText)
     QCameraTaskList* registry = QCameraTaskList::GetInstance();
     if (!m_imexThread || !registry || !registry->GetCamera(m_cameraId))
         return;
+    const WindowRemoval::ModalScope scope(this);
     if (m_imexThread->isRunning()) {
         if (!fromProject) {
             ShowMessageBox(parentWidget(), tr("Thread is running."), QString(), QString(), 3);
@@ -153,6 +156,7 @@ void QFeaturesWidget::SaveFeatures(bool toProject, const QString& path)
 {
     if (!m_imexThread)
         return;
+    const WindowRemoval::ModalScope scope(this);
     if (m_imexThread->isRunning()) {
         if (!toProject) {
             ShowMessageBox(parentWidget(), tr("Thread is running."), QString(), QString(), 3);
@@ -214,9 +218,11 @@ void QFeaturesWidget::OnEndFeatureImExThread(int nThreadType, bool bResult)
             return;
         if (bResult) {
             m_lastFeatureFile.replace(QLatin1Char('/'), QLatin1Char('\\'));
-            JUXCustomSaveDoneHintDlg hint(this);
-            hint.SetMsgText(tr("Save features succeed."), QStringLiteral("/select,%1").arg(m_lastFeatureFile));
-            hint.exec();
+            const WindowRemoval::ModalScope scope(this);
+            QPointer<JUXCustomSaveDoneHintDlg> hint = new JUXCustomSaveDoneHintDlg(this);
+            hint->SetMsgText(tr("Save features succeed."), QStringLiteral("/select,%1").arg(m_lastFeatureFile));
+            hint->exec();
+            delete hint.data();
         } else {
             EVLOG_AT(5, "ZEL", "QFeaturesWidget::OnEndFeatureImExThread", "OnFeaturesSaveRst failed.");
             messages->ShowMessage(1, cameraName, tr("Failed to save features."));

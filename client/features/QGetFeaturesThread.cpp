@@ -189,6 +189,8 @@ void QGetFeaturesThread::run()
             break;
         RefreshItem(item, flags, userLevel);
     }
+    m_lastPassLevel = userLevel;
+    m_lastPassFlags = flags;
     emit sigThreadEnd();
 }
 

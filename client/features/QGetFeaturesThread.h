@@ -49,6 +49,9 @@ public:
     uint32_t GetFlags() const { return m_flags.load(); }
     // A running pass has been asked to end early (or the thread was abandoned).
     bool IsStopRequested() const { return m_stop.load(); }
+    // The user level and update flags of the last pass that ended (-1 and 0 before any).
+    int LastPassUserLevel() const { return m_lastPassLevel.load(); }
+    uint32_t LastPassFlags() const { return m_lastPassFlags.load(); }
 
     // Whether a visibility is shown at a user level (0 Guru, 1 Expert, 2 Beginner).
     static bool IsShownAtLevel(const QString& visibility, int level);
@@ -73,6 +76,8 @@ private:
     std::atomic<int> m_cameraIndex{-1};
     std::atomic<int> m_savedCameraIndex{-1};
     std::atomic<uint32_t> m_mode{0};
+    std::atomic<int> m_lastPassLevel{-1};
+    std::atomic<uint32_t> m_lastPassFlags{0};
 
     QMutex m_dataLock;  // guards the maps and lists below between the GUI thread and a pass
     QMap<QString, CTreeItem*> m_items;

@@ -2,10 +2,12 @@
 
 #include "JUXCustomValueControls.h"
 #include "QPropertyLineEdit.h"
+#include "WidgetFit.h"
 
 #include <QHBoxLayout>
 #include <QPalette>
 
+#include <algorithm>
 #include <new>
 
 namespace {
@@ -50,6 +52,10 @@ void QIntegerParamSetCtrl::SetRange(int minimum, int maximum)
     m_maximum = maximum;
     m_slider->setToolTip(tr("Range:%1 to %2").arg(minimum).arg(maximum));
     m_edit->SetIntRange(maximum, minimum);
+    // The number field shows the range's longest value whole (a packet size of 9000, say).
+    m_edit->setFixedWidth(std::max(kNumberFieldWidth,
+                                   std::max(WidgetFit::LineEditWidthFor(m_edit, QString::number(minimum)),
+                                            WidgetFit::LineEditWidthFor(m_edit, QString::number(maximum)))));
 }
 
 void QIntegerParamSetCtrl::SetIncrement(int step)

@@ -8,6 +8,7 @@
 #include "QFunction.h"
 #include "ZELInterface.h"
 
+#include <QCoreApplication>
 #include <QCursor>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -125,7 +126,8 @@ void QPreviewWidget::LoadNoVideoPixmap()
 
 QString QPreviewWidget::FrozenFrameFolder()
 {
-    return ZELInterface::userDataPath() + QStringLiteral("/TempImage");
+    // One folder per running client: several clients may show the same camera ids.
+    return ZELInterface::userDataPath() + QStringLiteral("/TempImage/%1").arg(QCoreApplication::applicationPid());
 }
 
 QString QPreviewWidget::FrozenFramePath(int cameraId)

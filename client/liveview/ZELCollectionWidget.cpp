@@ -10,6 +10,8 @@
 #include <QHeaderView>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kWidths[ZELCollectionWidget::kColumns] = {70, 100, 100, 100, 90, 70, 100, 70};
@@ -51,6 +53,11 @@ void ZELCollectionWidget::SetHeaderTexts()
 {
     m_table->setHorizontalHeaderLabels({tr("Camera"), tr("Acquisition Rate"), tr("Image Number"), tr("Bandwidth"),
                                         tr("Resolution"), tr("Errors"), tr("Packets Lost"), tr("Display Rate")});
+    // Each column at least as wide as its caption needs in the language shown.
+    m_table->ensurePolished();
+    QHeaderView* header = m_table->horizontalHeader();
+    for (int column = 0; column < kColumns; ++column)
+        m_table->setColumnWidth(column, std::max(kWidths[column], header->sectionSizeHint(column)));
 }
 
 int ZELCollectionWidget::RowOf(int cameraId) const

@@ -136,18 +136,29 @@ ZELCrossHelperWidget::ZELCrossHelperWidget(QWidget* parent) : QDialog(parent)
     }
 }
 
-ZELCrossHelperWidget::~ZELCrossHelperWidget()
+// Every change is in the settings object already; the file follows at each close and at exit.
+ZELCrossHelperWidget::~ZELCrossHelperWidget() = default;
+
+void ZELCrossHelperWidget::StoreValues()
 {
-    // The values reach the settings file only here: store them and write the file.
-    if (QLocalCfg* settings = QLocalCfg::GetInstance()) {
-        settings->SetCrossWidthPercent(GetWidthPercent());
-        settings->SetCrossHeightPercent(GetHeightPercent());
-        settings->SetCrossXOffset(GetXOffset());
-        settings->SetCrossYOffset(GetYOffset());
-        settings->SetCrossColor(m_color.name());
-        settings->SetCrossThickness(GetThickness());
-        QLocalCfg::ReleaseInstance();
-    }
+    QLocalCfg* settings = QLocalCfg::GetInstance();
+    if (!settings)
+        return;
+    settings->SetCrossWidthPercent(GetWidthPercent());
+    settings->SetCrossHeightPercent(GetHeightPercent());
+    settings->SetCrossXOffset(GetXOffset());
+    settings->SetCrossYOffset(GetYOffset());
+    settings->SetCrossColor(m_color.name());
+    settings->SetCrossThickness(GetThickness());
+}
+
+void ZELCrossHelperWidget::hideEvent(QHideEvent* event)
+{
+    QDialog::hideEvent(event);
+    // A crash or a kill later must not cost the user what was set here.
+    StoreValues();
+    if (QLocalCfg* settings = QLocalCfg::GetInstance())
+        settings->Save();
 }
 
 JUXCustomSpinBox* ZELCrossHelperWidget::SpinBox(int index) const
@@ -196,6 +207,7 @@ void ZELCrossHelperWidget::SetOffsetRange(const QSize& cellSize)
 
 void ZELCrossHelperWidget::on_SpinBoxValueChange(int)
 {
+    StoreValues();
     emit SigCrossParameterChange();
 }
 
@@ -210,6 +222,7 @@ bool ZELCrossHelperWidget::eventFilter(QObject* watched, QEvent* event)
         if (chosen.isValid()) {
             m_color = chosen;
             m_swatch->SetFillColor(chosen);
+            StoreValues();
             emit SigCrossParameterChange();
         }
     }

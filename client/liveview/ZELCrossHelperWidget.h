@@ -1,7 +1,7 @@
 // ZELCrossHelperWidget: the small frameless window in which the user sets the look of the
 // cross lines over the live video: line lengths in percent of the cell, the offset of the
-// crossing point, colour and thickness. It holds the six values, reports every change, and
-// stores them in the client's settings when it goes away.
+// crossing point, colour and thickness. It holds the six values, reports every change, keeps
+// the client's settings in step and writes them to the settings file whenever it closes.
 #pragma once
 
 #include <QColor>
@@ -48,9 +48,12 @@ public slots:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void SetCaptions();
+    // The six values into the settings object (which the client releases only at exit).
+    void StoreValues();
 
     QLabel* m_captions[6] = {};
     JUXCustomSpinBox* m_spins[5] = {};

@@ -6,6 +6,7 @@
 #include "JUXCustomMessageBox.h"
 #include "JUXCustomPushButton.h"
 #include "QCameraBasicTask.h"
+#include "WindowRemoval.h"
 #include "ZELEventLogTextEdit.h"
 #include "ZELInterface.h"
 
@@ -73,8 +74,8 @@ void ZELEventLogWidget::ShowMonitor(int cameraId)
 
 void ZELEventLogWidget::DestroyInstance(int cameraId)
 {
-    ZELEventLogWidget* monitor = monitors().take(cameraId);
-    delete monitor;
+    // Its "Clear the log?" box or file dialog may be up: the window goes once that returned.
+    WindowRemoval::Remove(monitors().take(cameraId));
 }
 
 ZELEventLogWidget::ZELEventLogWidget(int cameraId, QWidget* parent) : JUXCustomDialog(0, parent), m_cameraId(cameraId)
@@ -184,7 +185,8 @@ void ZELEventLogWidget::Retranslate()
     QCameraBasicTask* entry = liveview::FindEntry(m_cameraId);
     if (!entry)
         return;
-    setWindowTitle(tr("Event Monitor") + QStringLiteral("--") + entry->GetCameraName());
+    // The kit's own title bar shows it (and the window's title follows).
+    SetTitleText(tr("Event Monitor") + QStringLiteral("--") + entry->GetCameraName());
     m_typeLabel->setText(tr("Event Type"));
     m_clearButton->setText(tr("Clear Log"));
     m_autoSaveLabel->setText(tr("Auto Save"));
@@ -231,6 +233,7 @@ void ZELEventLogWidget::on_autoSaveStateChg(int nState)
 
 void ZELEventLogWidget::on_changeFile()
 {
+    const WindowRemoval::ModalScope scope(this);
     const QString path = ZELInterface::getSaveFileName(this, tr("Choose File"), QString(),
                                                        QStringLiteral("EventLog_%1.txt").arg(m_cameraId),
                                                        QStringLiteral("File (*.txt)"));
@@ -243,6 +246,7 @@ void ZELEventLogWidget::on_changeFile()
 
 void ZELEventLogWidget::on_clearLogClicked()
 {
+    const WindowRemoval::ModalScope scope(this);
     if (JUXCustomMessageBox::ask(this, tr("Clear the log?"), tr("Prompt"), 7, QString(), QString()) == 1)
         m_view->ClearLog();
 }

@@ -72,10 +72,12 @@ ZELMultiRenderWidget::~ZELMultiRenderWidget()
         delete m_fullScreenHost.data();
     if (m_listening)
         COMMONINTERFACE::removeListener(COMMONINTERFACE::getListenerList(), this);
+    // Only this client's frozen frames; the shared parent goes when no other client uses it.
     QDir folder(QPreviewWidget::FrozenFrameFolder());
     for (const QFileInfo& file : folder.entryInfoList(QDir::Files | QDir::Hidden | QDir::System))
         QFile::remove(file.absoluteFilePath());
     QDir().rmdir(folder.absolutePath());
+    QDir().rmdir(QFileInfo(folder.absolutePath()).absolutePath());
 }
 
 void ZELMultiRenderWidget::SetAutoFillColour()

@@ -15,6 +15,8 @@
 #include <QListWidget>
 #include <QStackedWidget>
 
+#include <algorithm>
+
 namespace {
 const char* const kTitles[QClassifiedFeaturesWidget::RowCount] = {
     QT_TRANSLATE_NOOP("QClassifiedFeaturesWidget", "Image Display"),
@@ -39,6 +41,25 @@ constexpr int kDialogHeight = 700;
 QClassifiedFeaturesWidget::QClassifiedFeaturesWidget(QWidget* parent, int dialogStyle)
     : JUXCustomDialog(dialogStyle, parent)
 {
+}
+
+bool QClassifiedFeaturesWidget::event(QEvent* event)
+{
+    const bool handled = JUXCustomDialog::event(event);
+    if (event->type() == QEvent::LayoutRequest)
+        FitPages();
+    return handled;
+}
+
+void QClassifiedFeaturesWidget::FitPages()
+{
+    if (!m_pageList || !m_pageStack)
+        return;
+    // What the dialog has beside its pages stays; the pages get at least their usual width.
+    const int beside = width() - m_pageStack->width();
+    const int wanted = std::max(m_pageList->width() + kPagesWidth, beside + m_pageStack->minimumSizeHint().width());
+    if (wanted != width())
+        setFixedSize(wanted, kDialogHeight);
 }
 
 bool QClassifiedFeaturesWidget::Init()

@@ -58,11 +58,14 @@ public slots:
     void EnableList(bool bEnable);
 
 protected:
+    bool event(QEvent* event) override;
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
     void RetranslateUi();
+    // Wide enough for every page as it is laid out now (fields sized for the camera's ranges).
+    void FitPages();
     void RefreshRow(int row);
     bool PagesExist() const;
 

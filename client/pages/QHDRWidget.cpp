@@ -85,8 +85,18 @@ QHDRWidget::QHDRWidget(QWidget* parent)
             return;
     }
 
+    // Shown instead of the group on a camera without HDR, so that the page does not stay blank.
+    m_noHdrNote = new JUXCustomLabel(this);
+    m_noHdrNote->setObjectName(QStringLiteral("NoHdrNote"));
+    m_noHdrNote->cSetFontSize(14);
+    m_noHdrNote->cSetFontColor(JUXCustom::fontColor(JUXCustom::FontSecondary));
+    m_noHdrNote->setAlignment(Qt::AlignCenter);
+    m_noHdrNote->setWordWrap(true);
+    m_noHdrNote->hide();
+
     auto* page = new QHBoxLayout(this);
     page->addWidget(m_group);
+    page->addWidget(m_noHdrNote);
     auto* inner = new QVBoxLayout(m_group);
     inner->setSpacing(10);
     for (int i = 0; i < kImageCount; ++i) {
@@ -112,6 +122,7 @@ QHDRWidget::QHDRWidget(QWidget* parent)
 void QHDRWidget::RetranslateUi()
 {
     m_group->setTitle(tr("Enable"));
+    m_noHdrNote->setText(tr("This camera has no high dynamic range (HDR) mode."));
     for (int i = 0; i < kImageCount; ++i) {
         m_titles[i]->setText(tr(kImageTitles[i]));
         m_gainCaptions[i]->setText(tr("Gain"));
@@ -170,7 +181,11 @@ void QHDRWidget::Refresh()
         m_shutters[i]->setVisible(shutterVisible);
     }
     const bool any = gainVisible || shutterVisible;
-    m_group->setVisible(any);
+    // A camera whose HDR is off offers its image nodes only once HDR is on: its switch stays
+    // on show, or the page would be blank and HDR could never be switched on.
+    const bool hasHdr = any || (a && a->IsNodeAvailable(QStringLiteral("HDREnable")));
+    m_group->setVisible(hasHdr);
+    m_noHdrNote->setVisible(!hasHdr);
     for (JUXCustomLabel* t : m_titles)
         t->setVisible(any);
     if (!a)

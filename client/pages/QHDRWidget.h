@@ -22,6 +22,8 @@ public:
     void Refresh();
 
     JUXCustomGroupBox* enableGroup() const { return m_group; }
+    // What the page says on a camera without HDR.
+    JUXCustomLabel* noHdrNote() const { return m_noHdrNote; }
     JUXCustomLabel* gainCaption(int image) const { return m_gainCaptions[image]; }
     JUXCustomLabel* shutterCaption(int image) const { return m_shutterCaptions[image]; }
     JUXCustomLabel* imageTitle(int image) const { return m_titles[image]; }
@@ -50,6 +52,7 @@ private:
 
     bool m_built = false;
     JUXCustomGroupBox* m_group = nullptr;
+    JUXCustomLabel* m_noHdrNote = nullptr;
     JUXCustomLabel* m_titles[kImageCount] = {};
     JUXCustomLabel* m_gainCaptions[kImageCount] = {};
     JUXCustomLabel* m_shutterCaptions[kImageCount] = {};

@@ -688,7 +688,7 @@ void QImageDisplayWidget::WriteWbChannel(uint32_t channel, float value)
     if (!a)
         return;
     if (!a->SetEnumValue("BalanceRatioSelector", channel, true)) {
-        QFunction::ShowMessageBox(nullptr, QString("BalanceRatioSelector : %1").arg(channel), QString(),
+        QFunction::ShowMessageBox(this, QString("BalanceRatioSelector : %1").arg(channel), QString(),
                                   tr("Failed to set the feature."), 1);
     }
     if (a->SetIntValue("BalanceRatio", truncToU32(value), true))

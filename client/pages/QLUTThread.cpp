@@ -72,8 +72,7 @@ void QLUTThread::run()
         emit SigLoadFromCameraFinished();
         break;
     case ModeWrite:
-        WriteCurve(entries);
-        emit SigSetToCameraFinished();
+        emit SigSetToCameraFinished(WriteCurve(entries));
         break;
     case ModeRead:
         ReadLutInfo();
@@ -123,13 +122,16 @@ void QLUTThread::ReadLutInfo()
     emit SigUpdateLUTInfo(indexMax, valueMax, xRate, yRate);
 }
 
-void QLUTThread::WriteCurve(const QVector<QPoint>& entries)
+bool QLUTThread::WriteCurve(const QVector<QPoint>& entries)
 {
     CFeatureAccessor* a = CFeatureAccessor::GetInstance();
-    if (!a)
-        return;
+    if (!a || entries.isEmpty())
+        return false;
+    bool all = true;
     for (const QPoint& e : entries) {
-        if (a->SetIntValue("LUTIndex", uint32_t(e.x()), false))
-            a->SetIntValue("LUTValue", uint32_t(e.y()), false);
+        // A value goes only to the index it belongs to.
+        if (!a->SetIntValue("LUTIndex", uint32_t(e.x()), false) || !a->SetIntValue("LUTValue", uint32_t(e.y()), false))
+            all = false;
     }
+    return all;
 }

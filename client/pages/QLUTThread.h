@@ -34,14 +34,16 @@ signals:
     void SigEnabledGroup(bool bEnabled, bool bCheck);
     void SigUpdateLUTInfo(int nIndexMax, int nValueMax, float fxRate, float fyRate);
     void SigLoadFromCameraFinished();
-    void SigSetToCameraFinished();
+    // bAllWritten: the camera took every index and value of the write list.
+    void SigSetToCameraFinished(bool bAllWritten);
 
 protected:
     void run() override;
 
 private:
     void ReadLutInfo();
-    void WriteCurve(const QVector<QPoint>& entries);
+    // True when the camera took every write.
+    bool WriteCurve(const QVector<QPoint>& entries);
 
     std::atomic<bool> m_busy{false};
     mutable QMutex m_lock;  // guards m_mode and m_points between the GUI thread and run()

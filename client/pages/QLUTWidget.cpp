@@ -9,6 +9,7 @@
 #include "QFunction.h"
 #include "QLUTDrawWidget.h"
 #include "QLUTThread.h"
+#include "WindowRemoval.h"
 #include "ZELInterface.h"
 
 #include <QEvent>
@@ -198,9 +199,13 @@ void QLUTWidget::OnFinshLoadFromCamera()
     emit SigEnableList(true);
 }
 
-void QLUTWidget::OnFinishSetToCamera()
+void QLUTWidget::OnFinishSetToCamera(bool bAllWritten)
 {
-    QFunction::ShowMessageBox(this, tr("Applied to camera successfully."), QString(), QString(), kIconCompleted);
+    if (bAllWritten)
+        QFunction::ShowMessageBox(this, tr("Applied to camera successfully."), QString(), QString(), kIconCompleted);
+    else
+        QFunction::ShowMessageBox(this, tr("Failed to apply the curve to the camera."), QString(), QString(),
+                                  kIconFailure);
     SetCameraButtonsEnabled(true);
     Refresh();
     emit SigEnableList(true);
@@ -269,6 +274,7 @@ void QLUTWidget::LineStyleChanged(int nIndex)
 
 void QLUTWidget::LoadFromFile()
 {
+    const WindowRemoval::ModalScope scope(this);
     const QString path =
         ZELInterface::getOpenFileName(this, tr("Open txt File"), QString(), tr("txt Files (*.txt)"));
     if (path.isEmpty())
@@ -288,6 +294,7 @@ void QLUTWidget::LoadFromFile()
 
 void QLUTWidget::SaveToFile()
 {
+    const WindowRemoval::ModalScope scope(this);
     QVector<QPoint> curve;
     m_editor->GetCurvePoints(curve);
     const QString path =

@@ -43,7 +43,7 @@ private slots:
     void EnabledGroup(bool bEnable, bool bCheck);
     void UpdateLutInfo(int nIndexMax, int nValueMax, float fxRate, float fyRate);
     void OnFinshLoadFromCamera();
-    void OnFinishSetToCamera();
+    void OnFinishSetToCamera(bool bAllWritten);
     bool SetLutEnable(bool bFlage);
     bool SetLutSelector(int nValue);
     void OnClearDraw();

@@ -18,11 +18,15 @@
 #include <QThread>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
 constexpr int kPassPollMs = 10;
 constexpr int kPacketSizeTolerance = 500;
+// The region's spin boxes: at least this wide, wider when the camera's range needs it.
+constexpr int kSpinWidth = 60;
+constexpr int kSpinHeight = 26;
 // Full re-read of the feature panel's tree: request 0, flags value, shown values,
 // visibility/availability and locks.
 constexpr int kPanelRequestAll = 0;
@@ -90,7 +94,7 @@ void QROISettingWidget::Build()
         m_spinCaptions[i] = new QLabel(this);
         m_spins[i] = new JUXCustomSpinBox(this);
         m_spins[i]->setObjectName(QString::fromLatin1(kSpinNames[i]));
-        m_spins[i]->setFixedSize(60, 26);
+        m_spins[i]->setFixedSize(kSpinWidth, kSpinHeight);
         m_spins[i]->setKeyboardTracking(false);
     }
     m_centerButton = new JUXCustomPushButton(this, JUXCustomPushButton::StyleSecondary);
@@ -328,6 +332,8 @@ void QROISettingWidget::UpdateSpin(Spin which, int value, int maximum, int minim
 {
     JUXCustomSpinBox* spin = m_spins[which];
     spin->setRange(minimum, maximum);
+    // Wide enough for the largest value of the camera's range (e.g. a width of 4096).
+    spin->setFixedWidth(std::max(kSpinWidth, spin->sizeHint().width()));
     spin->setSingleStep(increment);
     spin->setValue(value);
     m_spinCaptions[which]->setEnabled(enable);
@@ -531,8 +537,8 @@ void QROISettingWidget::RequestPanelReread()
     QWidget* panel = COMMONINTERFACE::getFeatureTreeWidget(int(a->GetCameraIndex()));
     if (!panel)
         return;
-    // The feature panel offers the re-read as an invokable member; a stand-in panel that
-    // has none simply ignores the request.
+    // The feature panel offers the re-read as an invokable member (the pages do not link
+    // the panel); the panel of no camera, a placeholder, has none.
     if (panel->metaObject()->indexOfMethod("RequestFeatureUpdate(int,QString,int)") < 0)
         return;
     QMetaObject::invokeMethod(panel, "RequestFeatureUpdate", Qt::DirectConnection, Q_ARG(int, kPanelRequestAll),

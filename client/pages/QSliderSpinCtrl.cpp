@@ -2,9 +2,11 @@
 
 #include "JUXCustomLineEdit.h"
 #include "JUXCustomSlider.h"
+#include "WidgetFit.h"
 
 #include <QHBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -24,6 +26,23 @@ int truncToInt(double v)
         return -2147483647 - 1;
     return int(std::trunc(v));
 }
+
+// Float values travel in hundredths. Most two-decimal numbers have no exact binary form
+// (1.15 x 100 = 114.99...), so they are rounded to the nearest hundredth, never cut.
+int toHundredths(double v)
+{
+    if (!(v == v))
+        return 0;
+    return truncToInt(std::round(v));
+}
+
+// The ends of a camera's float range in hundredths: rounded inwards, but a float that only
+// misses a hundredth by its own precision counts as that hundredth.
+int rangeEnd(double v, bool upper)
+{
+    const double slack = std::max(1e-3, std::fabs(v) * 1e-6);
+    return truncToInt(upper ? std::floor(v + slack) : std::ceil(v - slack));
+}
 }  // namespace
 
 QSliderSpinCtrl::QSliderSpinCtrl(QWidget* parent, int mode)
@@ -36,6 +55,7 @@ QSliderSpinCtrl::QSliderSpinCtrl(QWidget* parent, int mode)
     m_sliderMin = 0;
     m_sliderMax = (m_valueMode == FloatMode) ? kFloatDefaultMax : kIntegerDefaultMax;
     m_slider->setRange(m_sliderMin, m_sliderMax);
+    FitEdit();
     SetValue(0);
 }
 
@@ -61,15 +81,15 @@ void QSliderSpinCtrl::SetRange(float minimum, float maximum)
 {
     if (!m_slider)
         return;
-    double lo = minimum;
-    double hi = maximum;
     if (m_valueMode == FloatMode) {
-        lo *= kFloatScale;
-        hi *= kFloatScale;
+        m_sliderMin = rangeEnd(double(minimum) * kFloatScale, false);
+        m_sliderMax = rangeEnd(double(maximum) * kFloatScale, true);
+    } else {
+        m_sliderMin = truncToInt(minimum);
+        m_sliderMax = truncToInt(maximum);
     }
-    m_sliderMin = truncToInt(lo);
-    m_sliderMax = truncToInt(hi);
     m_slider->setRange(m_sliderMin, m_sliderMax);
+    FitEdit();
 }
 
 void QSliderSpinCtrl::SetMaximum(int maximum)
@@ -78,6 +98,20 @@ void QSliderSpinCtrl::SetMaximum(int maximum)
         return;
     m_slider->setMaximum(maximum);
     m_sliderMax = maximum;
+    FitEdit();
+}
+
+QString QSliderSpinCtrl::TextOf(int units) const
+{
+    return m_valueMode == FloatMode ? QString::asprintf("%.2f", double(units) / kFloatScale)
+                                    : QString::asprintf("%d", units);
+}
+
+void QSliderSpinCtrl::FitEdit()
+{
+    // The field shows the range's longest value whole (the slider gives way).
+    if (m_edit)
+        WidgetFit::FitLineEdit(m_edit, {TextOf(m_sliderMin), TextOf(m_sliderMax)});
 }
 
 void QSliderSpinCtrl::SetIncrement(int step)
@@ -105,12 +139,13 @@ void QSliderSpinCtrl::SetValue(float value)
     float emitted = value;
     if (m_valueMode == FloatMode) {
         double x = value;
-        if (x * kFloatScale > m_sliderMax)
-            x = double(m_sliderMax) / kFloatScale;
-        else if (x * kFloatScale < m_sliderMin)
-            x = double(m_sliderMin) / kFloatScale;
-        m_slider->setValue(truncToInt(x * kFloatScale));
-        m_edit->setText(QString::asprintf("%.2f", x));
+        int units = toHundredths(x * kFloatScale);
+        if (units > m_sliderMax || units < m_sliderMin) {
+            units = units > m_sliderMax ? m_sliderMax : m_sliderMin;
+            x = double(units) / kFloatScale;
+        }
+        m_slider->setValue(units);
+        m_edit->setText(QString::asprintf("%.2f", double(units) / kFloatScale));
         emitted = float(x);
     } else {
         int n = SnapToGrid(truncToInt(value));
@@ -150,13 +185,13 @@ void QSliderSpinCtrl::OnEditValueChanged()
     if (!ok || !std::isfinite(value))
         value = 0.0;
     if (m_valueMode == FloatMode) {
-        double y = value * kFloatScale;
-        if (y < m_sliderMin)
-            y = m_sliderMin;
-        if (y > m_sliderMax)
-            y = m_sliderMax;
-        m_edit->setText(QString::asprintf("%.2f", y / kFloatScale));
-        m_slider->setValue(truncToInt(y));
+        int units = toHundredths(value * kFloatScale);
+        if (units < m_sliderMin)
+            units = m_sliderMin;
+        if (units > m_sliderMax)
+            units = m_sliderMax;
+        m_edit->setText(QString::asprintf("%.2f", double(units) / kFloatScale));
+        m_slider->setValue(units);
     } else {
         if (value < m_sliderMin)
             value = m_sliderMin;

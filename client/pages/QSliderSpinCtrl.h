@@ -18,7 +18,8 @@ public:
 
     explicit QSliderSpinCtrl(QWidget* parent = nullptr, int mode = IntegerMode);
 
-    // Feature units; float mode multiplies by 100. Both truncated toward zero.
+    // Feature units; float mode carries hundredths (each end rounded inwards), integer mode
+    // truncates toward zero.
     void SetRange(float minimum, float maximum);
     void SetMaximum(int maximum);  // slider units
     void SetIncrement(int step);
@@ -45,6 +46,10 @@ private:
     bool Build();
     // n moved down onto the grid sliderMin + k * increment (division truncating toward zero).
     int SnapToGrid(int n) const;
+    // A value in slider units as the line edit shows it.
+    QString TextOf(int units) const;
+    // The line edit as wide as the range's longest value needs.
+    void FitEdit();
 
     int m_valueMode = IntegerMode;
     JUXCustomSlider* m_slider = nullptr;

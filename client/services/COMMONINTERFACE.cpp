@@ -1,6 +1,7 @@
 #include "COMMONINTERFACE.h"
 
 #include "Evlog.h"
+#include "WindowRemoval.h"
 #include "ZELPlaceholderWidget.h"
 
 #include <QByteArray>
@@ -161,7 +162,8 @@ void removeFeatureTreeWidget(int cameraId)
         return;
     QWidget* widget = it.value();
     s_featureWidgets.erase(it);
-    delete widget;
+    // A box or dialog of the panel may be up: the panel goes once it has returned.
+    WindowRemoval::Remove(widget);
 }
 
 void deleteAllFeatureTreeWidgets()

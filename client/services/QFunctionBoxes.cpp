@@ -2,6 +2,7 @@
 #include "QFunction.h"
 
 #include "JUXCustomMessageBox.h"
+#include "WindowRemoval.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -27,6 +28,8 @@ void QFunction::ShowMessageBox(QWidget* parent, const QString& text, const QStri
     const QString main = detail.isEmpty() ? text : detail;
     const QString below = detail.isEmpty() ? QString() : text;
     if (onGuiThread()) {
+        // The caller resumes after the box: its window stays until then.
+        const WindowRemoval::ModalScope scope(parent);
         JUXCustomMessageBox::simple(parent, main, below, shownTitle, iconStyle);
         return;
     }

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QVariant>
 
@@ -353,7 +354,15 @@ int QLocalCfg::GetImgSaveFixedTimeNum() const { return get(&Values::imgSaveFixed
 void QLocalCfg::SetImgSaveFixedTimeNum(int value) { set(&Values::imgSaveFixedTimeNum, value); }
 int QLocalCfg::GetImgSaveFixedTimeUnit() const { return get(&Values::imgSaveFixedTimeUnit); }
 void QLocalCfg::SetImgSaveFixedTimeUnit(int value) { set(&Values::imgSaveFixedTimeUnit, value); }
-QString QLocalCfg::GetImgSavePreFileName() const { return get(&Values::imgSavePreFileName); }
+QString QLocalCfg::GetImgSavePreFileName() const { return CleanPicturePrefix(get(&Values::imgSavePreFileName)); }
+
+QString QLocalCfg::CleanPicturePrefix(const QString& prefix)
+{
+    static const QRegularExpression unwanted(QStringLiteral("[^\\p{L}\\p{Nd}\\p{M}_]"));
+    QString clean = prefix;
+    clean.remove(unwanted);
+    return clean;
+}
 void QLocalCfg::SetImgSavePreFileName(const QString& value) { set(&Values::imgSavePreFileName, value); }
 int QLocalCfg::GetImgSaveFileNameIndex() const { return get(&Values::imgSaveFileNameIndex); }
 void QLocalCfg::SetImgSaveFileNameIndex(int value) { set(&Values::imgSaveFileNameIndex, value); }

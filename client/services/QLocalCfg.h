@@ -80,8 +80,15 @@ public:
     void SetImgSaveFixedTimeNum(int value);
     int GetImgSaveFixedTimeUnit() const;
     void SetImgSaveFixedTimeUnit(int value);
+    // The prefix as stored, less every character a prefix may not hold (PicturePrefixPattern):
+    // a prefix edited in the file never leads a picture out of its folder.
     QString GetImgSavePreFileName() const;
     void SetImgSavePreFileName(const QString& value);
+    // Letters of any script (CJK ideographs included), decimal digits, combining marks and the
+    // underscore: what a picture's file-name prefix may hold, so that it never carries a path
+    // separator, a dot or a character a file system refuses.
+    static const char* PicturePrefixPattern() { return "[\\p{L}\\p{Nd}\\p{M}_]*"; }
+    static QString CleanPicturePrefix(const QString& prefix);
     int GetImgSaveFileNameIndex() const;
     void SetImgSaveFileNameIndex(int value);
 

@@ -19,6 +19,9 @@
 
 namespace {
 
+// The narrowest the sort selector gets.
+constexpr int kSortComboWidth = 80;
+
 const char* const kSortLabelStyle = "QLabel{color:#666666;                         font-size:14px;                         font-family: Segoe UI;}";
 
 void fillWith(QWidget* widget, const QColor& colour)
@@ -66,7 +69,7 @@ bool QMessageLogMngWidget::CreateWidgets()
     m_sortLabel->setStyleSheet(QString::fromLatin1(kSortLabelStyle));
 
     m_sortCombo = new JUXCustomPropertyComboBox(m_sortBar);
-    m_sortCombo->setFixedWidth(80);
+    m_sortCombo->setFixedWidth(kSortComboWidth);
     QFont font = m_sortLabel->font();
     font.setFamily(QStringLiteral("Segoe UI"));
     font.setPixelSize(13);
@@ -115,6 +118,8 @@ void QMessageLogMngWidget::RetranslateUi()
     const QString items[] = {tr("Time"), tr("Level"), tr("Source"), tr("Information")};
     for (int i = 0; i < m_sortCombo->count() && i < 4; ++i)
         m_sortCombo->setItemText(i, items[i]);
+    // Wide enough for its longest entry in the language shown.
+    m_sortCombo->setFixedWidth(std::max(kSortComboWidth, m_sortCombo->sizeHint().width()));
 }
 
 void QMessageLogMngWidget::SetClock(std::function<QDateTime()> now)

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QPalette>
 
+#include <algorithm>
 #include <new>
 
 namespace {
@@ -20,7 +21,7 @@ const char* const kCaptionStyle = "QLabel{color:#666666;\t\t\t\t\tfont-size:14px
 const char* const kValueStyle = "QLabel{color:#666666;\t\t\t\t\t\t font-size:13px;\t\t\t\t\t\t font-family: Segoe UI;}";
 
 constexpr int kEntryHeight = 130;
-constexpr int kCaptionWidth = 75;
+constexpr int kCaptionWidth = 75;  // the narrowest the caption column gets
 
 QString twoDigits(int value)
 {
@@ -59,6 +60,12 @@ bool QMessageLogWidget::CreateWidgets()
         caption->setStyleSheet(QString::fromLatin1(kCaptionStyle));
     for (QLabel* value : {m_levelValue, m_sourceValue, m_timeValue, m_messageValue})
         value->setStyleSheet(QString::fromLatin1(kValueStyle));
+    // Source and message may be longer than the dock is wide: they end in "..." then, whole in
+    // their tooltips, instead of being cut off unseen or widening the card.
+    for (QLabel* value : {m_sourceValue, m_messageValue}) {
+        value->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        value->installEventFilter(this);
+    }
 
     m_actionCopy = new QAction(this);
     m_actionCopyAll = new QAction(this);
@@ -123,16 +130,36 @@ void QMessageLogWidget::SetMsgLogInfo(int level, const QString& source, const QS
     default: break;
     }
     m_levelValue->setText(levelText);
-    m_sourceValue->setText(source);
+    m_source = source;
+    m_message = message;
     m_timeValue->setText(FormatTime(time));
-    m_messageValue->setText(message);
+    m_sourceValue->setToolTip(source);
+    ShowFitted();
     setToolTip(message);
 }
 
+void QMessageLogWidget::ShowFitted()
+{
+    const auto fit = [](QLabel* label, const QString& text) {
+        label->ensurePolished();
+        const int room = label->contentsRect().width();
+        label->setText(room > 0 ? label->fontMetrics().elidedText(text, Qt::ElideRight, room) : text);
+    };
+    fit(m_sourceValue, m_source);
+    fit(m_messageValue, m_message);
+}
+
+bool QMessageLogWidget::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Resize && (watched == m_sourceValue || watched == m_messageValue))
+        ShowFitted();
+    return QWidget::eventFilter(watched, event);
+}
+
 QString QMessageLogWidget::LevelText() const { return m_levelValue->text(); }
-QString QMessageLogWidget::SourceText() const { return m_sourceValue->text(); }
+QString QMessageLogWidget::SourceText() const { return m_source; }
 QString QMessageLogWidget::TimeText() const { return m_timeValue->text(); }
-QString QMessageLogWidget::MessageText() const { return m_messageValue->text(); }
+QString QMessageLogWidget::MessageText() const { return m_message; }
 
 QString QMessageLogWidget::FormatTime(const QDateTime& time)
 {
@@ -160,8 +187,8 @@ void QMessageLogWidget::OnActionCopy(bool)
 void QMessageLogWidget::OnActionCopy()
 {
     const QString gap = QStringLiteral("    ");
-    const QString text = tr("Level: ") + m_levelValue->text() + gap + tr("Source: ") + m_sourceValue->text() + gap +
-                         tr("Time: ") + m_timeValue->text() + gap + tr("Message: ") + m_messageValue->text() + gap +
+    const QString text = tr("Level: ") + m_levelValue->text() + gap + tr("Source: ") + m_source + gap +
+                         tr("Time: ") + m_timeValue->text() + gap + tr("Message: ") + m_message + gap +
                          QStringLiteral("\r\n");
     QApplication::clipboard()->setText(text, QClipboard::Clipboard);
 }
@@ -172,6 +199,11 @@ void QMessageLogWidget::RefreshWidgetInfo()
     m_sourceCaption->setText(tr("Source:"));
     m_timeCaption->setText(tr("Time:"));
     m_messageCaption->setText(tr("Message:"));
+    // The caption column takes what its longest caption needs in the language shown.
+    for (QLabel* caption : {m_levelCaption, m_sourceCaption, m_timeCaption, m_messageCaption})
+        caption->ensurePolished();
+    m_captionLayout->invalidate();
+    m_captionHolder->setFixedWidth(std::max(kCaptionWidth, m_captionLayout->sizeHint().width()));
     m_actionCopy->setText(tr("Copy"));
     m_actionCopyAll->setText(tr("Copy All"));
     m_actionClear->setText(tr("Clear Log"));

@@ -25,7 +25,8 @@ public:
     void SetMsgLogInfo(int level, const QString& source, const QString& message);
     void SetMsgLogInfo(int level, const QString& source, const QString& message, const QDateTime& time);
 
-    // The values as shown.
+    // The values of the entry (source and message whole, even where the card shows them cut
+    // short with "...").
     QString LevelText() const;
     QString SourceText() const;
     QString TimeText() const;
@@ -45,7 +46,13 @@ public slots:
     void RefreshWidgetInfo();
     void changeEvent(QEvent* e) override;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    // Source and message as far as their labels hold them.
+    void ShowFitted();
+
     bool CreateWidgets();
     bool CreateLayouts();
     bool CreateConnections();
@@ -67,4 +74,6 @@ private:
     QAction* m_actionCopyAll = nullptr;
     QAction* m_actionClear = nullptr;
     JUXCustomMenu* m_menu = nullptr;
+    QString m_source;
+    QString m_message;
 };

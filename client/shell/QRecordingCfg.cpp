@@ -66,11 +66,6 @@ const char* const kLabelStyleA = "QLabel{color:#333333; font-size:14px; font-fam
 const char* const kLabelStyleB = "QLabel{color:#666666; font-size:14px; font-family: Segoe UI;}";
 const char* const kLabelStyleC = "QLabel{color:#666666; font-size:14px; font-family: Segoe UI; font-weight:bold;}";
 
-// Letters of any script (CJK ideographs included), decimal digits, combining marks and the
-// underscore: what a picture's file-name prefix may hold, so that it never carries a path
-// separator, a dot or a character a file system refuses.
-const char* const kPrefixPattern = "[\\p{L}\\p{Nd}\\p{M}_]*";
-
 int presetForValue(int value)
 {
     if (value >= kQualityMin && value <= kPresetValues[kPresetNormal])
@@ -221,7 +216,7 @@ void QRecordingCfg::createControls()
     c.prefixLabel = label(tr("Prefix:"), kLabelStyleB);
     c.prefix = new JUXCustomLineEdit(QStringLiteral("Image_"), this);
     c.prefix->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QString::fromLatin1(kPrefixPattern)), c.prefix));
+        new QRegularExpressionValidator(QRegularExpression(QString::fromLatin1(QLocalCfg::PicturePrefixPattern())), c.prefix));
     c.namingFormatLabel = label(tr("Format:"), kLabelStyleB);
     c.namingFormat = combo({{tr("Date and Time"), kNamingDateTime}, {tr("Increasing No."), kNamingNumber}});
     c.modeHeading = label(tr("Capturing Mode"), kLabelStyleC);

@@ -604,13 +604,15 @@ void QZelCentralWindow::EmitShowSaveMsg(const QString& message, const QString& p
         emit SigShowSaveMsg(message, path);
 }
 
+// The flags only keep a second box of a kind away while one is up: however a box ends, the
+// next request of its kind is shown.
 void QZelCentralWindow::OnSigShowMsg(QString strTitle, QString strDetail, QPixmap* pPixmap)
 {
     if (strTitle.isEmpty())
         strTitle = QStringLiteral("DORV");
     m_infoBoxShown = true;
-    if (JUXCustomMessageBox::information(this, strDetail, strTitle, 100, QString(), QString()) == 1)
-        m_infoBoxShown = false;
+    JUXCustomMessageBox::information(this, strDetail, strTitle, 100, QString(), QString());
+    m_infoBoxShown = false;
 }
 
 void QZelCentralWindow::OnSigShowAdjustMsg(QString strTitle, QString strDetail)
@@ -618,21 +620,30 @@ void QZelCentralWindow::OnSigShowAdjustMsg(QString strTitle, QString strDetail)
     m_adjustBoxShown = true;
     JUXCustomMessageBox* box = JUXCustomMessageBox::custom(this, {tr("Ignore"), tr("Adjust")}, 1, strDetail, strTitle,
                                                            true, QString());
-    if (!box)
+    if (!box) {
+        m_adjustBoxShown = false;
         return;
+    }
     connect(box, &JUXCustomMessageBox::BtnClicked, this, &QZelCentralWindow::OnSigAdjustMsgBtn);
+    // Closed without a click: taken as "Ignore".
+    connect(box, &QDialog::finished, this, [this] {
+        if (!m_adjustBoxShown)
+            return;
+        m_adjustBoxShown = false;
+        m_packetLossIgnored.insert(m_adjustCameraId);
+    });
     box->show();
 }
 
 void QZelCentralWindow::OnSigShowSaveMsg(QString strMsg, QString strSavePath)
 {
-    m_saveHintShown = true;
     auto* hint = new (std::nothrow) JUXCustomSaveDoneHintDlg(this, QString(), QString());
     if (!hint)
         return;
+    m_saveHintShown = true;
     hint->SetMsgText(strMsg, strSavePath);
-    if (hint->exec() == 1)
-        m_saveHintShown = false;
+    hint->exec();
+    m_saveHintShown = false;
     delete hint;
 }
 

@@ -21,6 +21,7 @@
 #include <QMainWindow>
 #include <QPixmap>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -197,6 +198,10 @@ private:
     bool m_infoBoxShown = false;
     bool m_adjustBoxShown = false;
     bool m_saveHintShown = false;
+    // Cameras whose packet-loss prompt was ignored for their current acquisition run, and
+    // the camera of the prompt on show.
+    QSet<int> m_packetLossIgnored;
+    int m_adjustCameraId = -1;
 
     QZelToolBar* m_toolBar = nullptr;
     QDevListWidget* m_devList = nullptr;
@@ -244,6 +249,8 @@ private:
     void ShowFileAccess();
     void ShowActionCommand();
     void ShowAbout();
+    // Help > User Manual: opens the manual, or says where it belongs.
+    void ShowUserManual();
 
     // ---- Saving (QZelCentralWindowSave.cpp) ---------------------------------------------------
     QString m_lastSaveFolder;
@@ -252,7 +259,7 @@ private:
     // reports is acted on only for such a run.
     enum SaveRun : int { SaveIdle = 0, SaveRecording = 1, SaveCapturing = 2 };
     QMap<long, int> m_activeSaves;
-    void SetRecordButtons(bool recording);
+    void SetRecordButtons(long cameraId, bool recording);
     void StartRecording(long cameraId);
     void StartCapture(long cameraId);
     void StopRecording(long cameraId, bool bShowImg);

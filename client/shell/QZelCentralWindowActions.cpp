@@ -31,6 +31,8 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
 #include <QThread>
 #include <QUrl>
 #include <QVariant>
@@ -236,9 +238,7 @@ void QZelCentralWindow::OnToolBarBtnClicked(int nIndex)
         SwitchToChinese();
         break;
     case ActionId::UserManual:
-        // The desktop's viewer reports a missing file itself.
-        QDesktopServices::openUrl(QUrl::fromLocalFile(QCoreApplication::applicationDirPath() + QStringLiteral("/")
-                                                      + tr("User Manual of DORV Control Client.chm")));
+        ShowUserManual();
         break;
     case ActionId::About:
         ShowAbout();
@@ -246,6 +246,23 @@ void QZelCentralWindow::OnToolBarBtnClicked(int nIndex)
     default:
         break;
     }
+}
+
+void QZelCentralWindow::ShowUserManual()
+{
+    const QString path =
+        QCoreApplication::applicationDirPath() + QStringLiteral("/") + tr("User Manual of DORV Control Client.chm");
+    // Without the manual, or without a program that shows it, the user learns where it belongs.
+    if (!QFileInfo::exists(path)) {
+        QFunction::ShowMessageBox(this, tr("The user manual is not installed. It belongs here:\n%1")
+                                            .arg(QDir::toNativeSeparators(path)),
+                                  QString(), QString(), kIconInformation);
+        return;
+    }
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+        QFunction::ShowMessageBox(this, tr("No program on this computer opens the user manual:\n%1")
+                                            .arg(QDir::toNativeSeparators(path)),
+                                  QString(), QString(), kIconInformation);
 }
 
 // ---- View settings -----------------------------------------------------------------------------

@@ -20,6 +20,7 @@
 #include "ZELCrossDialog.h"
 #include "ZELCrossHelperWidget.h"
 #include "ZELEventLogWidget.h"
+#include "WindowRemoval.h"
 #include "ZELMultiRenderWidget.h"
 
 #include <QCoreApplication>
@@ -193,7 +194,7 @@ bool QZelCentralWindow::OnOpenCamera(long lCamID, bool bShowTip)
     }
 
     // A new connection may raise the packet-loss prompt again.
-    m_adjustBoxShown = false;
+    m_packetLossIgnored.remove(id);
 
     if (COMMONINTERFACE::getRenderLayout() == 0 && m_renderGrid && cell) {
         m_renderGrid->addRenderWidget(0, 0, cell);
@@ -358,6 +359,8 @@ void QZelCentralWindow::OnStartGrabbing(long lCameraID, bool bIsUpdateTool)
         return;
     }
 
+    // A new run: the packet-loss prompt may come again.
+    m_packetLossIgnored.remove(id);
     logLine(QFunction::LevelMessage, name, tr("%1 started acquisition.").arg(name));
     EVLOG_AT(3, kModule, "QZelCentralWindow::OnStartGrabbing", "StartGrabbing Succeed. [CameraID:%d]", id);
     if (QRenderWidget* cell = renderCellOf(id); cell && cell->GetCameraID() == id) {
@@ -590,8 +593,9 @@ void QZelCentralWindow::OnCameraDisconnect(long lCameraID)
         m_toolBar->EnableBatchButtons(false);
     ShowEmptySingleCell(id);
 
-    // The dialog is built again on next use.
-    delete m_classifiedFeatures.data();
+    // The dialog is built again on next use. One of its pages may be waiting in a box or
+    // file dialog right now: it goes once that has returned.
+    WindowRemoval::Remove(m_classifiedFeatures.data());
     m_classifiedFeatures = nullptr;
     emit SigUpdateMenuBarActions(kNodeKindCamera, id);
 }
@@ -600,15 +604,23 @@ void QZelCentralWindow::OnCameraDisconnect(long lCameraID)
 
 void QZelCentralWindow::OnLossPacketSerious()
 {
+    auto* cell = qobject_cast<QRenderWidget*>(sender());
+    const int cameraId = cell ? cell->GetCameraID() : m_currentCameraId;
+    // Told "Ignore" for this acquisition run: the cell reports several times a second.
+    if (m_packetLossIgnored.contains(cameraId) || m_adjustBoxShown)
+        return;
+    m_adjustCameraId = cameraId;
     EmitAdjustShowMsg(QObject::tr("Prompt"), tr("Too many packet losses. Please adjust the bandwidth. "));
 }
 
 void QZelCentralWindow::OnSigAdjustMsgBtn(QString strName)
 {
     m_adjustBoxShown = false;
-    // "Ignore" only dismisses the prompt: acquisition goes on.
-    if (strName == tr("Ignore"))
+    // "Ignore" dismisses the prompt for the rest of this acquisition run.
+    if (strName == tr("Ignore")) {
+        m_packetLossIgnored.insert(m_adjustCameraId);
         return;
+    }
     OnStopGrabbing(m_currentCameraId, true, true);
     ShowOptions(kOptionsNetworkPage, true);
 }

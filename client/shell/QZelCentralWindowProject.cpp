@@ -1,4 +1,4 @@
-// Project files: every open, idle camera's feature set written into one file, and such a
+// Project files: every open camera's feature set written into one file, and such a
 // file read back, which opens each listed camera found on the network and loads its
 // features. Each camera's feature-set text is written and applied by the import/export
 // thread behind its feature panel; this side hands the runs out, waits for their reports
@@ -189,7 +189,8 @@ bool QZelCentralWindow::SaveProjectFile(const QString& path)
     for (int i = 0; i < count; ++i) {
         QCameraBasicTask* entry = registry->GetCameraAt(i);
         QCameraTask* task = entry ? entry->GetCameraTask() : nullptr;
-        if (!task || task->GetState() != CAMERA_STATE_OPEN)
+        // Acquiring cameras belong to the project as well: their features are only read here.
+        if (!task || !task->IsConnected())
             continue;
         const int id = entry->GetIndex();
         if (!COMMONINTERFACE::hasFeatureTreeWidget(id))

@@ -87,23 +87,28 @@ void QZelCentralWindow::OnActionSaveImg()
     const QString folder = StartFolder(m_lastSaveFolder.isEmpty() ? settings->GetOutputFolder() : m_lastSaveFolder);
     const QString proposed =
         QStringLiteral("%1/%2").arg(folder, QDateTime::currentDateTime().toString(QLatin1String(kTimeFormat)));
-    const QString path =
+    QString chosenFilter;
+    QString path =
         ZELInterface::getSaveFileName(m_renderGrid, tr("Save Image"), proposed, QString(),
-                                      QStringLiteral("Images (*.bmp);;RawData (*.raw);;Images (*.jpg)"));
+                                      QStringLiteral("Images (*.bmp);;RawData (*.raw);;Images (*.jpg)"), &chosenFilter);
     if (path.isEmpty())
         return;
     m_lastSaveFolder = FolderOf(path);
 
-    // The first extension found anywhere in the name decides, ".bmp" before ".jpg".
-    int format = -1;
-    if (path.contains(QLatin1String(".bmp")))
-        format = PictureBmp;
-    else if (path.contains(QLatin1String(".jpg")))
-        format = PictureJpeg;
-    else if (path.contains(QLatin1String(".raw")))
-        format = PictureRaw;
-    if (format < 0)
-        return;
+    // The name's own extension decides; a name without one of ours (the file dialog here adds
+    // none, not even to the name it proposed) gets the chosen type's.
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    int format = suffix == QLatin1String("bmp")   ? PictureBmp
+                 : suffix == QLatin1String("jpg") ? PictureJpeg
+                 : suffix == QLatin1String("raw") ? PictureRaw
+                                                  : -1;
+    if (format < 0) {
+        format = chosenFilter.contains(QLatin1String("*.jpg"))   ? PictureJpeg
+                 : chosenFilter.contains(QLatin1String("*.raw")) ? PictureRaw
+                                                                 : PictureBmp;
+        static const char* const kExtensions[] = {".bmp", ".jpg", ".raw"};
+        path += QLatin1String(kExtensions[format]);
+    }
 
     QCameraBasicTask* entry = nullptr;
     QCameraTask* task = TaskOf(m_currentCameraId, &entry);
@@ -165,8 +170,11 @@ void QZelCentralWindow::OnActionRecord(long cameraId, bool bShowImg, bool bFromR
         StartRecording(cameraId);
 }
 
-void QZelCentralWindow::SetRecordButtons(bool recording)
+void QZelCentralWindow::SetRecordButtons(long cameraId, bool recording)
 {
+    // The buttons show the selected camera: another camera's start or stop leaves them.
+    if (cameraId != m_currentCameraId)
+        return;
     if (m_toolBar)
         m_toolBar->SetRecordState(recording);
     if (m_devListToolBar)
@@ -238,7 +246,7 @@ void QZelCentralWindow::StartRecording(long cameraId)
     }
     EVLOG_AT(3, kModule, "QZelCentralWindow::OnActionRecord", "StartRecord succeed. [CameraID:%d]", int(cameraId));
     m_activeSaves.insert(cameraId, SaveRecording);
-    SetRecordButtons(true);
+    SetRecordButtons(cameraId, true);
 }
 
 void QZelCentralWindow::StartCapture(long cameraId)
@@ -249,7 +257,7 @@ void QZelCentralWindow::StartCapture(long cameraId)
     task->SetSaveImageEnable(true);
     EVLOG_AT(3, kModule, "QZelCentralWindow::OnActionRecord", "Start capture. [CameraID:%d]", int(cameraId));
     m_activeSaves.insert(cameraId, SaveCapturing);
-    SetRecordButtons(true);
+    SetRecordButtons(cameraId, true);
     if (QRenderWidget* cell = RenderCell(cameraId))
         cell->SetRecordingState(false, true);
 }
@@ -262,7 +270,7 @@ void QZelCentralWindow::StopCapture(long cameraId, bool bShowImg)
         return;
     m_activeSaves.remove(cameraId);
     const int count = task->SetSaveImageEnable(false);
-    SetRecordButtons(false);
+    SetRecordButtons(cameraId, false);
     QRenderWidget* cell = RenderCell(cameraId);
     if (cell)
         cell->SetRecordingState(false, false);
@@ -291,7 +299,7 @@ void QZelCentralWindow::StopRecording(long cameraId, bool bShowImg)
     m_recordPath = task->GetSavePath();
     if (QRenderWidget* cell = RenderCell(cameraId))
         cell->SetRecordingState(true, false);
-    SetRecordButtons(false);
+    SetRecordButtons(cameraId, false);
 
     const int result = task->StopRecord();
     EVLOG_AT(3, kModule, "QZelCentralWindow::OnActionRecord", "StopRecord 0x%x. [CameraID:%d]", unsigned(result),

@@ -2,7 +2,6 @@
 
 #include "ActionId.h"
 #include "COMMONINTERFACE.h"
-#include "FileSnapshot.h"
 #include "JUXCustomLoadingDialog.h"
 #include "JUXCustomMenu.h"
 #include "JUXCustomMessageBox.h"
@@ -375,8 +374,10 @@ void QZelMainWindow::AddRecentFile(const QString& path, bool append, bool save)
     if (QAction* listed = m_recentActions.value(path)) {
         if (append)
             return;
-        const QList<QAction*> entries = m_menus[MenuRecent]->actions();
+        // The first entry is looked up once this one is out of the menu: inserted before
+        // itself, it would land at the bottom.
         m_menus[MenuRecent]->removeAction(listed);
+        const QList<QAction*> entries = m_menus[MenuRecent]->actions();
         m_menus[MenuRecent]->insertAction(entries.isEmpty() ? nullptr : entries.first(), listed);
         m_recentFiles.removeAll(path);
         m_recentFiles.prepend(path);
@@ -533,15 +534,11 @@ QString QZelMainWindow::AskProjectSavePath()
 
 bool QZelMainWindow::WriteProject(const QString& path)
 {
-    // Saving empties the file first; a failed save puts back what was there before instead
-    // of leaving a broken file or none.
-    const FileSnapshot before(path);
+    // The central window replaces the file only once the whole project is written: a
+    // failed save leaves the earlier file as it was.
     if (m_central && m_central->SaveProjectFile(path))
         return true;
     Information(tr("Saving the project file failed."));
-    before.Restore();
-    COMMONINTERFACE::setProjectFilePath(QString());
-    CheckRecentFile(QString());
     return false;
 }
 
@@ -562,8 +559,11 @@ void QZelMainWindow::SaveProject()
             return;
         newPath = true;
     }
-    if (!WriteProject(path))
+    if (!WriteProject(path)) {
+        COMMONINTERFACE::setProjectFilePath(QString());
+        CheckRecentFile(QString());
         return;
+    }
     if (newPath)
         AddRecentFile(path, false, true);
     COMMONINTERFACE::setProjectFilePath(path);

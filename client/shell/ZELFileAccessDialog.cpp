@@ -27,6 +27,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <cstdio>
 #include <mutex>
 #include <new>
 
@@ -220,9 +221,8 @@ bool ZELFileAccessDialog::CommitExport()
 {
     if (m_tempPath.isEmpty())
         return false;
-    if (QFileInfo::exists(m_filePath) && !QFile::remove(m_filePath))
-        return false;
-    if (!QFile::rename(m_tempPath, m_filePath))
+    // One step: the target is either the earlier file or the whole new copy, never gone.
+    if (std::rename(QFile::encodeName(m_tempPath).constData(), QFile::encodeName(m_filePath).constData()) != 0)
         return false;
     m_tempPath.clear();
     return true;

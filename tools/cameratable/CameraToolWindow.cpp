@@ -9,8 +9,11 @@
 #include "ZELInterface.h"
 
 #include <QCoreApplication>
+#include <QHeaderView>
 #include <QIcon>
 #include <QTableWidgetItem>
+
+#include <algorithm>
 
 CameraToolWindow::CameraToolWindow(CameraToolKind kind, QWidget* parent)
     : JUXCustomMainWindow(TitleBarFull, parent), m_kind(kind)
@@ -55,8 +58,6 @@ bool CameraToolWindow::InitTableWidget()
     for (const CameraTableColumn& column : s.columns)
         labels << (column.label[0] ? QCoreApplication::translate("MainWidget", column.label) : QString());
     m_table->setHorizontalHeaderLabels(labels);
-    for (int c = 0; c < s.columns.size(); ++c)
-        m_table->setColumnWidth(c, s.columns[c].width);
     m_header->setFixedHeight(kCameraHeaderHeight);
     m_header->setDefaultAlignment(Qt::AlignCenter);
     m_header->setHighlightSections(false);
@@ -85,7 +86,29 @@ bool CameraToolWindow::InitTableWidget()
     if (s.noContextMenu)
         m_table->setContextMenuPolicy(Qt::CustomContextMenu);
     m_table->connetSectionResized(true);
+    FitColumnsToCaptions();
+    // Captions set again in another language keep their room as well.
+    connect(m_table->model(), &QAbstractItemModel::headerDataChanged, this,
+            [this](Qt::Orientation orientation, int, int) {
+                if (orientation == Qt::Horizontal)
+                    FitColumnsToCaptions();
+            });
     return true;
+}
+
+void CameraToolWindow::FitColumnsToCaptions()
+{
+    const CameraTableSpec& s = spec();
+    // Measured with the sort arrow shown, as after a click on the header.
+    const bool arrowShown = m_header->isSortIndicatorShown();
+    m_header->setSortIndicatorShown(true);
+    for (int c = 0; c < s.columns.size() && c < m_table->columnCount(); ++c) {
+        int width = s.columns[c].width;
+        if (!m_table->model()->headerData(c, Qt::Horizontal).toString().isEmpty())
+            width = std::max(width, m_header->sectionSizeHint(c));
+        m_table->setColumnWidth(c, width);
+    }
+    m_header->setSortIndicatorShown(arrowShown);
 }
 
 bool CameraToolWindow::connectTableSignals()

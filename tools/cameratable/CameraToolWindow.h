@@ -91,6 +91,8 @@ protected:
 
 private:
     void fillStatus(int row, const StructDeviceInfo& info);
+    // Each column at least its usual width and wide enough for its caption in the language shown.
+    void FitColumnsToCaptions();
 
     const CameraToolKind m_kind;
 };

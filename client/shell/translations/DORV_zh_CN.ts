@@ -689,6 +689,10 @@ camera later.</source>
         <source>Shutter</source>
         <translation>快门</translation>
     </message>
+    <message>
+        <source>This camera has no high dynamic range (HDR) mode.</source>
+        <translation>此相机没有高动态范围（HDR）模式。</translation>
+    </message>
 </context>
 <context>
     <name>QImageDisplayWidget</name>
@@ -995,6 +999,10 @@ camera later.</source>
     <message>
         <source>Exporting to file completed.</source>
         <translation>导出到文件完成。</translation>
+    </message>
+    <message>
+        <source>Failed to apply the curve to the camera.</source>
+        <translation>曲线应用到相机失败。</translation>
     </message>
 </context>
 <context>
@@ -1919,6 +1927,18 @@ Configurator.</source>
     <message>
         <source>File saved.</source>
         <translation>文件已保存。</translation>
+    </message>
+    <message>
+        <source>The user manual is not installed. It belongs here:
+%1</source>
+        <translation>未安装用户手册。它应位于：
+%1</translation>
+    </message>
+    <message>
+        <source>No program on this computer opens the user manual:
+%1</source>
+        <translation>本计算机上没有可打开用户手册的程序：
+%1</translation>
     </message>
 </context>
 <context>

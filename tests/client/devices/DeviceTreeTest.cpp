@@ -120,6 +120,21 @@ TEST_F(DeviceTreeContentTest, RepeatedAndOddReportsAreStoredWithoutExtraNodes)
     StructDeviceInfo sameUsb = usb;
     sameUsb.deviceId = nextFreeId() + 2;
     cases.append({"same USB3 serial", sameUsb, false, 0});
+    // USB3 cameras that report no serial number are told apart by their GUID, as the device
+    // finder does.
+    auto noSerial = [&](int id, const char* guid) {
+        StructDeviceInfo r = usb;
+        r.deviceId = id;
+        std::memset(r.cameraInfo.SpecialInfo.stUsb3VInfo.chSerialNumber, 0,
+                    sizeof r.cameraInfo.SpecialInfo.stUsb3VInfo.chSerialNumber);
+        std::memset(r.cameraInfo.SpecialInfo.stUsb3VInfo.chDeviceGUID, 0,
+                    sizeof r.cameraInfo.SpecialInfo.stUsb3VInfo.chDeviceGUID);
+        std::strcpy(reinterpret_cast<char*>(r.cameraInfo.SpecialInfo.stUsb3VInfo.chDeviceGUID), guid);
+        return r;
+    };
+    cases.append({"USB3 without serial", noSerial(nextFreeId() + 5, "GUID-ONE"), true, NodeUSBRoot});
+    cases.append({"USB3 without serial, same GUID", noSerial(nextFreeId() + 6, "GUID-ONE"), false, 0});
+    cases.append({"second USB3 without serial", noSerial(nextFreeId() + 7, "GUID-TWO"), true, NodeUSBRoot});
     StructDeviceInfo lost = camera;  // adapter MAC that no adapter node has
     lost.deviceId = nextFreeId() + 3;
     lost.cameraInfo.nMacAddrLow ^= 0xFFu;
@@ -203,6 +218,9 @@ TEST_F(DeviceTreeContentTest, AdapterGoneTakesItsCamerasOpenOrNot)
     ASSERT_NE(QCameraTaskList::GetInstance()->GetCamera(gige.at(0).deviceId), nullptr);
     EXPECT_LE(registryTaskState(gige.at(0).deviceId), 0);
     EXPECT_TRUE(cell.isNull());
+    // The panel goes on return to the event loop (a box of it may be up).
+    EXPECT_TRUE(panel && panel->isHidden());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(panel.isNull());
     EXPECT_TRUE(log.contains(QStringLiteral("QDevListWidget::OnDeleteNetWork>,") + adapter.name))
         << (log.lines().empty() ? std::string() : log.lines().back().text.toStdString());

@@ -177,21 +177,23 @@ TEST_F(CameraControlTest, AFailureStoresTheStatusAndLogsItInHex)
     auto control = connected(gige);
     struct Case {
         const char* function;
+        const char* node;
         std::function<bool(QCameraControl&, int*)> call;
     };
     const Case cases[] = {
-        {"WOX_CC_GetIntValue",
+        {"WOX_CC_GetIntValue", "Width",
          [](QCameraControl& c, int* s) {
              WOX_CC_INTVALUE v;
              return c.GetIntegerNodeValue("Width", &v, s);
          }},
-        {"WOX_CC_SetFloatValue", [](QCameraControl& c, int* s) { return c.SetFloatNodeValue("Gain", 1.0f, s); }},
-        {"WOX_CC_GetBoolValue",
+        {"WOX_CC_SetFloatValue", "Gain", [](QCameraControl& c, int* s) { return c.SetFloatNodeValue("Gain", 1.0f, s); }},
+        {"WOX_CC_GetBoolValue", "ReverseX",
          [](QCameraControl& c, int* s) {
              bool v = false;
              return c.GetBoolNodeValue("ReverseX", &v, s);
          }},
-        {"WOX_CC_SetCommandValue", [](QCameraControl& c, int* s) { return c.SetCommandNodeValue("TriggerSoftware", s); }},
+        {"WOX_CC_SetCommandValue", "TriggerSoftware",
+         [](QCameraControl& c, int* s) { return c.SetCommandNodeValue("TriggerSoftware", s); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.function);
@@ -201,6 +203,8 @@ TEST_F(CameraControlTest, AFailureStoresTheStatusAndLogsItInHex)
         EXPECT_FALSE(c.call(*control, &status));
         EXPECT_EQ(unsigned(status), WOX_E_CALLORDER);
         EXPECT_EQ(log.count("Operate Feature Failed;  ErrorCode : 0x80000003"), 1);
+        // The line names the feature that failed.
+        EXPECT_EQ(log.count(QStringLiteral("Feature : %1").arg(c.node)), 1);
     }
 
     // A failed access-mode read answers 0 and keeps the status.

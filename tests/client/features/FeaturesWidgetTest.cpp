@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QMenu>
 #include <QSignalSpy>
+#include <QStyle>
 #include <QTextEdit>
 #include <QTimer>
 
@@ -467,6 +468,84 @@ TEST_F(PanelTest, UserLevelIsStoredAndFollowedByEveryPanel)
     ASSERT_TRUE(waitIdle(b));
     QCoreApplication::processEvents();
     EXPECT_FALSE(b->FindTreeItem("DeviceReset")->IsAvailable()) << "the other panel re-reads at the new level";
+}
+
+// Level changes that arrive while a pass at an older level still runs: the tree ends at the
+// level chosen last, whatever the passes' order.
+TEST_F(PanelTest, LastChosenUserLevelWinsOverPassesStillRunning)
+{
+    QFeaturesWidget* panel = shownPanel(1, gige);
+    ASSERT_NE(panel, nullptr);
+    CTreeItem* guru = panel->FindTreeItem("DeviceReset");
+    CTreeItem* expert = panel->FindTreeItem("DeviceTemperature");
+    CTreeItem* beginner = panel->FindTreeItem("Width");
+    ASSERT_TRUE(guru && expert && beginner);
+    ASSERT_TRUE(guru->IsAvailable() && expert->IsAvailable());
+    JUXCustomPropertyComboBox* combo = panel->UserLevelCombo();
+    {
+        // The tree is held, so a full pass at Guru level is under way while the user picks
+        // Expert and then Beginner.
+        std::lock_guard<std::recursive_mutex> hold(CTreeItem::TreeLock());
+        panel->RefreshFeatures();
+        ASSERT_TRUE(panel->LoadingThread(1)->isRunning());
+        combo->setCurrentIndex(combo->findData(1));
+        combo->setCurrentIndex(combo->findData(2));
+    }
+    EXPECT_EQ(QLocalCfg::GetInstance()->GetUserLevel(), 2);
+    // Every pass that the changes caused ends; the last one shows Beginner features only.
+    EXPECT_TRUE(dorvtest::waitUntil([&] {
+        return !panel->LoadingThread(0)->isRunning() && !panel->LoadingThread(1)->isRunning() &&
+               !guru->IsAvailable() && !expert->IsAvailable();
+    }, 30000));
+    ASSERT_TRUE(waitIdle(panel));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(guru->IsAvailable());
+    EXPECT_FALSE(expert->IsAvailable());
+    EXPECT_TRUE(beginner->IsAvailable());
+    EXPECT_TRUE(rowHidden(panel, expert));
+}
+
+// The camera, its categories and "Favorites" span the tree's width; the feature names on show
+// are shown whole where the dock leaves the values their room, and the values keep that room
+// in a narrow dock (a name cut short there is whole in its tooltip).
+TEST_F(PanelTest, NamesOnShowAreShownWholeAndValuesKeepTheirRoom)
+{
+    QFeaturesWidget* panel = shownPanel(1, gige);
+    ASSERT_NE(panel, nullptr);
+    ZELFeatureTreeView* tree = panel->TreeView();
+    tree->expandAll();
+    // An item view keeps a margin of the focus frame and one pixel on each side of a text.
+    const int margins = 2 * (tree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, tree) + 1);
+    for (int width : {700, 300}) {
+        SCOPED_TRACE(width);
+        panel->resize(width, 700);
+        QCoreApplication::processEvents();
+        EXPECT_GE(tree->viewport()->width() - tree->columnWidth(0), QFeaturesWidget::kValueColumnMinWidth);
+        int features = 0;
+        int groups = 0;
+        int cut = 0;
+        for (QModelIndex index = panel->Model()->index(0, 0); index.isValid(); index = tree->indexBelow(index)) {
+            const QString name = index.data(Qt::DisplayRole).toString();
+            const TreeItemKind kind = static_cast<CTreeItem*>(index.internalPointer())->GetKind();
+            const bool hasValue = kind == TREE_ITEM_FEATURE || kind == TREE_ITEM_FAVORITE_COPY;
+            const int needed = tree->fontMetrics().horizontalAdvance(name) + margins;
+            if (!hasValue) {
+                EXPECT_TRUE(tree->isFirstColumnSpanned(index.row(), index.parent())) << name.toStdString();
+                ++groups;
+                continue;
+            }
+            ++features;
+            if (tree->visualRect(index).width() >= needed)
+                continue;
+            ++cut;
+            EXPECT_EQ(index.data(Qt::ToolTipRole).toString(), name);
+        }
+        EXPECT_GT(features, 20);
+        EXPECT_GT(groups, 3);
+        if (width == 700) {
+            EXPECT_EQ(cut, 0);
+        }
+    }
 }
 
 TEST_F(PanelTest, PressingTheNameShowsTheDescription)

@@ -4,6 +4,7 @@
 #include "JUXCustomValueControls.h"
 #include "QIntegerParamSetCtrl.h"
 #include "QPropertyLineEdit.h"
+#include "TextFit.h"
 #include "ZELPropertyTreeDelegate.h"
 
 #include <gtest/gtest.h>
@@ -151,6 +152,24 @@ TEST_F(IntegerControlTest, TypedNumbersAreClampedAndAnnouncedOnce)
     Type("50");
     EXPECT_EQ(spy.count(), 2);
     EXPECT_EQ(control.GetValue(), 50);
+}
+
+// The number field shows the longest value of the range whole, as laid out.
+TEST_F(IntegerControlTest, NumberFieldShowsTheRangesLongestValueWhole)
+{
+    control.resize(300, 30);
+    control.show();
+    const struct {
+        int minimum;
+        int maximum;
+    } cases[] = {{0, 100}, {576, 9000}, {-100000, 100}, {0, 2147483647}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.maximum);
+        control.SetRange(c.minimum, c.maximum);
+        QCoreApplication::processEvents();
+        for (int value : {c.minimum, c.maximum})
+            EXPECT_TRUE(dorvtest::showsWhole(control.NumberField(), QString::number(value))) << value;
+    }
 }
 
 TEST(SpinSnapTest, ValuesSnapDownWithinTheRange)

@@ -138,6 +138,7 @@ TEST_F(EventMonitorTest, CameraEventsAreLoggedOnlyWhileTicked)
     ASSERT_NE(monitor, nullptr);
     EXPECT_EQ(ZELEventLogWidget::GetInstance(kId, nullptr), monitor);
     EXPECT_EQ(monitor->windowTitle(), "Event Monitor--Gate");
+    EXPECT_EQ(monitor->TitleText(), "Event Monitor--Gate") << "the title bar the user sees";
     const QByteArray serial = enginetest::serialOf(gige);
 
     // Unticked: neither shown nor written.

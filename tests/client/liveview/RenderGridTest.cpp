@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QProcess>
 #include <QTimer>
 
 #include <memory>
@@ -309,6 +310,41 @@ TEST_F(RenderGridTest, GridLeavesTheBusAndRemovesItsFrozenFrames)
     EXPECT_EQ(COMMONINTERFACE::getListenerList()->size(), listeners - 1);
     EXPECT_FALSE(QFile::exists(stale.fileName()));
     EXPECT_FALSE(QDir(folder).exists());
+}
+
+// Two clients side by side: each keeps its own frozen frames and removes only those.
+TEST_F(RenderGridTest, FrozenFramesBelongToTheirOwnClient)
+{
+    QProcess other;
+    other.start(QCoreApplication::applicationDirPath() + QStringLiteral("/liveview_frozen_frame_probe"), {});
+    ASSERT_TRUE(other.waitForStarted(10000));
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return other.canReadLine(); }, 20000));
+    const QString theirs = QString::fromLocal8Bit(other.readLine()).trimmed();
+    ASSERT_FALSE(theirs.isEmpty());
+
+    const QString ours = QPreviewWidget::FrozenFramePath(1);
+    EXPECT_NE(ours, theirs);
+    QDir().mkpath(QFileInfo(ours).absolutePath());
+    QFile frame(ours);
+    ASSERT_TRUE(frame.open(QIODevice::WriteOnly));
+    frame.write("this client");
+    frame.close();
+    auto contentOf = [](const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    EXPECT_EQ(contentOf(theirs), QByteArray("other client"));
+
+    // This client closes its grid: its frame goes, the other client's stays.
+    owner.reset();
+    grid = nullptr;
+    EXPECT_FALSE(QFile::exists(ours));
+    EXPECT_EQ(contentOf(theirs), QByteArray("other client"));
+
+    other.write("quit\n");
+    ASSERT_TRUE(other.waitForFinished(20000));
+    EXPECT_EQ(other.exitCode(), 0);
+    EXPECT_FALSE(QFile::exists(theirs));
 }
 
 // ---- With streaming cameras ---------------------------------------------------------------

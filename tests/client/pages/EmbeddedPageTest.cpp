@@ -5,7 +5,10 @@
 #include "JUXCustomCheckBox.h"
 #include "JUXCustomGroupBox.h"
 #include "PagesFixture.h"
-#include "RecordingPanel.h"
+#include "CTreeItem.h"
+#include "CTreeItemValue.h"
+#include "QFeaturesWidget.h"
+#include "QGetFeaturesThread.h"
 
 #include <QDomDocument>
 
@@ -20,7 +23,7 @@ protected:
     {
         PageCameraTest::SetUp();
         COMMONINTERFACE::setCameraLookup([](int id) { return id >= 0; });
-        COMMONINTERFACE::setFeatureTreeWidgetFactory([](int id) { return new RecordingPanel(id); });
+        COMMONINTERFACE::setFeatureTreeWidgetFactory([](int id) { return new QFeaturesWidget(id); });
         // The entry names come from the camera's own GenICam XML, as the panel's tree holds them.
         QEmbeddedWidget::SetEntryLookup([this](QWidget*, const QString& node, QStringList* names) {
             if (!task)
@@ -115,13 +118,32 @@ TEST_F(EmbeddedPageTest, ChunkSchemeFollowsChunkModeActiveAndReReadsThePanel)
     EXPECT_FALSE(shown(QEmbeddedWidget::BoxWhiteBalance));
     EXPECT_TRUE(shown(QEmbeddedWidget::BoxRoi));
 
+    // The camera's feature panel, its tree read with chunk data off.
+    auto* panel = qobject_cast<QFeaturesWidget*>(COMMONINTERFACE::getFeatureTreeWidget(1));
+    ASSERT_NE(panel, nullptr);
+    panel->InitCameraFeatures(0);
+    auto idle = [panel] {
+        const bool done = dorvtest::waitUntil([panel] {
+            return !panel->LoadingThread(0)->isRunning() && !panel->LoadingThread(1)->isRunning();
+        });
+        QCoreApplication::processEvents();
+        return done;
+    };
+    ASSERT_TRUE(idle());
+    auto* shown = dynamic_cast<CTreeBooleanItemValue*>(panel->FindTreeItem("ChunkModeActive")->GetItemValue());
+    auto* name = dynamic_cast<CTreeStringItemValue*>(panel->FindTreeItem("DeviceUserID")->GetItemValue());
+    ASSERT_TRUE(shown && name);
+    ASSERT_FALSE(shown->value);
+    // A value the camera changed by itself meanwhile, which only a whole re-read shows.
+    ASSERT_EQ(WOXSIM_SetFeature(serial.constData(), "DeviceUserID", "Renamed"), 0);
+
     page->group()->setChecked(true);
     EXPECT_EQ(boolValue("ChunkModeActive"), 1);
     EXPECT_TRUE(page->box(QEmbeddedWidget::BoxGain)->isEnabled());
-    auto* panel = qobject_cast<RecordingPanel*>(COMMONINTERFACE::getFeatureTreeWidget(1));
-    ASSERT_NE(panel, nullptr);
-    ASSERT_EQ(panel->requests.size(), 1);
-    EXPECT_EQ(panel->requests[0].flags, 14);
+    // The switch reaches the Features dock: the panel reads the whole camera again.
+    ASSERT_TRUE(idle());
+    EXPECT_TRUE(shown->value);
+    EXPECT_EQ(name->value, QStringLiteral("Renamed"));
 }
 
 TEST_F(EmbeddedPageTest, AllSetsEveryVisibleBitAndKeepsTheOthers)

@@ -9,14 +9,21 @@
 #include "QROISettingWidget.h"
 
 #include "JUXCustomCheckBox.h"
+#include "JUXCustomLineEdit.h"
 #include "PagesFixture.h"
+#include "QSliderSpinCtrl.h"
+#include "TextFit.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QSpinBox>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTimer>
+
+#include <algorithm>
 
 using namespace pagestest;
 
@@ -95,6 +102,52 @@ TEST_F(FeaturesDialogTest, RefreshPageReachesOnlyTheCurrentRow)
     auto* info = static_cast<QInfoShowWidget*>(dialog->page(QClassifiedFeaturesWidget::RowCameraInfo));
     selectRow(QClassifiedFeaturesWidget::RowCameraInfo);
     EXPECT_EQ(info->valueLabel("Model")->text(), "DV-GC2010C");
+}
+
+// Every number field on show holds its feature's largest value whole (an exposure time of
+// 1000000.00 us, a width of 1920), and the page around it does not cut it off: the dialog
+// makes room as its pages grow.
+TEST_F(FeaturesDialogTest, NumberFieldsShowTheirLargestValueWhole)
+{
+    dialog->show();
+    for (int row : {QClassifiedFeaturesWidget::RowImageDisplay, QClassifiedFeaturesWidget::RowRoi,
+                    QClassifiedFeaturesWidget::RowTriggering}) {
+        SCOPED_TRACE(row);
+        selectRow(row);
+        waitImagePass();
+        QWidget* page = dialog->page(row);
+        // Each field on show: its line edit, the widget that must not be cut off, its range.
+        struct Field {
+            QString name;
+            const QLineEdit* edit;
+            const QWidget* whole;
+            QStringList values;
+        };
+        QVector<Field> fields;
+        for (QSliderSpinCtrl* field : page->findChildren<QSliderSpinCtrl*>()) {
+            if (!field->isVisible())
+                continue;
+            auto text = [field](int units) {
+                return field->IsFloatMode() ? QString::asprintf("%.2f", units / 100.0) : QString::number(units);
+            };
+            fields.append({field->objectName(), field->lineEdit(), field->lineEdit(),
+                           {text(field->GetMinimum()), text(field->GetMaximum())}});
+        }
+        for (QSpinBox* spin : page->findChildren<QSpinBox*>()) {
+            if (spin->isVisible())
+                fields.append({spin->objectName(), spin->findChild<QLineEdit*>(), spin,
+                               {QString::number(spin->minimum()), QString::number(spin->maximum())}});
+        }
+        ASSERT_FALSE(fields.isEmpty());
+        auto uncut = [](const Field& f) { return f.whole->visibleRegion().boundingRect() == f.whole->rect(); };
+        // The dialog follows its pages' layout as the event loop runs.
+        EXPECT_TRUE(dorvtest::waitUntil([&] { return std::all_of(fields.begin(), fields.end(), uncut); }));
+        for (const Field& f : fields) {
+            EXPECT_TRUE(uncut(f)) << f.name.toStdString();
+            for (const QString& value : f.values)
+                EXPECT_TRUE(dorvtest::showsWhole(f.edit, value)) << f.name.toStdString() << ": " << value.toStdString();
+        }
+    }
 }
 
 TEST_F(FeaturesDialogTest, StatusTimerRunsOnlyWhileImageDisplayIsShown)

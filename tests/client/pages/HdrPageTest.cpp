@@ -94,6 +94,10 @@ TEST_F(HdrPageTest, CameraWithoutHdrHidesTheGroup)
     EXPECT_TRUE(page.enableGroup()->isHidden());
     EXPECT_TRUE(page.imageTitle(0)->isHidden());
     EXPECT_FALSE(page.enableGroup()->isEnabled());
+    // The page says why it is empty.
+    ASSERT_NE(page.noHdrNote(), nullptr);
+    EXPECT_FALSE(page.noHdrNote()->isHidden());
+    EXPECT_EQ(page.noHdrNote()->text(), QStringLiteral("This camera has no high dynamic range (HDR) mode."));
 }
 
 TEST_F(HdrPageTest, WithHdrOffTheImageControlsAreDisabled)
@@ -101,6 +105,9 @@ TEST_F(HdrPageTest, WithHdrOffTheImageControlsAreDisabled)
     ASSERT_NE(open(kMonoGige), nullptr);
     page.Refresh();
     EXPECT_FALSE(page.enableGroup()->isChecked());
+    // The switch stays on show, so that HDR can be switched on at all.
+    EXPECT_FALSE(page.enableGroup()->isHidden());
+    EXPECT_TRUE(page.noHdrNote()->isHidden());
     for (int i = 0; i < QHDRWidget::kImageCount; ++i)
         EXPECT_FALSE(page.gainCaption(i)->isEnabled()) << i;
 }

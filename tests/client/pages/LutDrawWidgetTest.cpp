@@ -4,6 +4,7 @@
 
 #include "TestEnvironment.h"
 
+#include <QImage>
 #include <QTest>
 
 namespace {
@@ -168,12 +169,50 @@ TEST_F(LutDrawWidgetTest, ClearResetsFoldAndFreeToTheDiagonal)
     EXPECT_EQ(editor.smoothPoints(), (QVector<QPoint>{{0, 0}, {160, 160}, {319, 319}}));
 }
 
-TEST_F(LutDrawWidgetTest, PaintsInEveryStyleWithAndWithoutRanges)
+// What is drawn: the grey plot area, and the curve of the current style in blue where the
+// style puts it; without ranges no plot area at all.
+TEST_F(LutDrawWidgetTest, PaintsTheCurveOfTheCurrentStyleOnThePlotArea)
 {
-    for (int style = 0; style < 4; ++style) {
-        editor.SetCurve(4095, 4095, diagonal(), style);
-        EXPECT_FALSE(editor.grab().isNull());
+    const QColor plotGrey(204, 204, 204);
+    const QColor curveBlue(51, 153, 255);
+    // A drawn pixel of the colour within one pixel of the plot point (pens are two wide).
+    auto drawnNear = [&](const QImage& shot, QPoint plot, const QColor& colour) {
+        const QPoint at = editor.plotToWidget(plot);
+        for (int dx = -1; dx <= 1; ++dx) {
+            for (int dy = -1; dy <= 1; ++dy) {
+                if (shot.pixelColor(at + QPoint(dx, dy)) == colour)
+                    return true;
+            }
+        }
+        return false;
+    };
+    QVector<QPoint> flat;  // height 100 everywhere
+    for (int k = 0; k < 320; ++k)
+        flat.append(QPoint(k, 100));
+    editor.SetCurve(4095, 4095, flat, 0);
+    const struct {
+        int style;
+        QPoint onCurve;
+        QPoint offCurve;
+    } cases[] = {
+        {0, {200, 100}, {200, 200}},  // fold line through the flat points
+        {1, {120, 100}, {120, 200}},  // smooth line, flat as its control points
+        {2, {40, 100}, {40, 250}},    // free line
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.style);
+        editor.SetLineStyle(c.style);
+        const QImage shot = editor.grab().toImage();
+        EXPECT_TRUE(drawnNear(shot, c.onCurve, curveBlue));
+        EXPECT_FALSE(drawnNear(shot, c.offCurve, curveBlue));
+        EXPECT_EQ(shot.pixelColor(editor.plotToWidget(c.offCurve)), plotGrey);
     }
-    editor.SetCurve(0, 0, diagonal(), 0);
-    EXPECT_FALSE(editor.grab().isNull());
+    // Another style draws nothing of the fold line.
+    editor.SetLineStyle(3);
+    EXPECT_FALSE(drawnNear(editor.grab().toImage(), {200, 100}, curveBlue));
+
+    // Ranges of 0: neither plot area nor curve.
+    editor.SetCurve(0, 0, flat, 0);
+    const QImage bare = editor.grab().toImage();
+    EXPECT_NE(bare.pixelColor(editor.plotToWidget({200, 200})), plotGrey);
 }

@@ -191,6 +191,39 @@ TEST_F(LutPageTest, ApplyWritesTheEditorsCurveAndReadsItBack)
     EXPECT_TRUE(button("Load from Camera")->isEnabled());
 }
 
+TEST_F(LutPageTest, ApplyReportsSuccessOnlyWhenTheCameraTookEveryEntry)
+{
+    ASSERT_NE(open(kColourGige), nullptr);
+    ASSERT_TRUE(accessor()->SetBoolValue("LUTEnable", 1, false));
+    refresh();
+    button("Clear")->click();
+    const struct {
+        const char* name;
+        int refused;  // writes the camera refuses, from the first on
+        QString text;
+        int icon;
+    } cases[] = {
+        {"every entry taken", 0, QStringLiteral("Applied to camera successfully."), 5},
+        {"one write refused", 1, QStringLiteral("Failed to apply the curve to the camera."), 3},
+        {"every write refused", 3000, QStringLiteral("Failed to apply the curve to the camera."), 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int i = 0; i < c.refused; ++i)
+            WOXSIM_FailNextCall("WOX_CC_SetIntValue", 0x80000003u);
+        responder.clear();
+        button("Apply to Camera")->click();
+        ASSERT_TRUE(dorvtest::waitUntil([&] { return responder.count() >= 1; }, 60000));
+        waitIdle();
+        EXPECT_EQ(responder.records().first().text, c.text);
+        EXPECT_EQ(responder.records().first().iconStyle, c.icon);
+        // Refusals the pass did not use up go with the camera's next reads.
+        for (int i = 0; i < c.refused; ++i)
+            accessor()->SetIntValue("LUTIndex", 0, false);
+        refresh();
+    }
+}
+
 TEST_F(LutPageTest, LoadReportsCompletionEvenWithoutATable)
 {
     QSignalSpy list(page.get(), &QLUTWidget::SigEnableList);

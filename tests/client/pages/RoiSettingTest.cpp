@@ -11,7 +11,10 @@
 #include "JUXCustomPushButton.h"
 #include "JUXCustomSpinBox.h"
 #include "PagesFixture.h"
-#include "RecordingPanel.h"
+#include "CTreeItem.h"
+#include "CTreeItemValue.h"
+#include "QFeaturesWidget.h"
+#include "QGetFeaturesThread.h"
 
 #include <QLabel>
 #include <QSignalSpy>
@@ -38,7 +41,7 @@ protected:
     {
         PageCameraTest::SetUp();
         COMMONINTERFACE::setCameraLookup([](int id) { return id >= 0; });
-        COMMONINTERFACE::setFeatureTreeWidgetFactory([](int id) { return new RecordingPanel(id); });
+        COMMONINTERFACE::setFeatureTreeWidgetFactory([](int id) { return new QFeaturesWidget(id); });
         page = std::make_unique<QROISettingWidget>();
     }
     void TearDown() override
@@ -53,6 +56,29 @@ protected:
     {
         page->Refresh();
         waitPass();
+    }
+    // The camera's own feature panel, its tree read once.
+    QFeaturesWidget* boundPanel()
+    {
+        auto* panel = qobject_cast<QFeaturesWidget*>(COMMONINTERFACE::getFeatureTreeWidget(1));
+        if (!panel)
+            return nullptr;
+        panel->InitCameraFeatures(0);
+        EXPECT_TRUE(panelIdle(panel));
+        return panel;
+    }
+    static bool panelIdle(QFeaturesWidget* panel)
+    {
+        const bool idle = dorvtest::waitUntil([panel] {
+            return !panel->LoadingThread(0)->isRunning() && !panel->LoadingThread(1)->isRunning();
+        });
+        QCoreApplication::processEvents();
+        return idle;
+    }
+    static int64_t shownInteger(QFeaturesWidget* panel, const char* name)
+    {
+        auto* holder = dynamic_cast<CTreeIntergerItemValue*>(panel->FindTreeItem(name)->GetItemValue());
+        return holder ? holder->value : -1;
     }
     void waitPass()
     {
@@ -227,6 +253,9 @@ TEST_F(RoiPageTest, DrawnRectangleIsSnappedAndLimitsTheOffsets)
 TEST_F(RoiPageTest, ApplyWritesTheRegionRereadsAndAsksThePanelForAFullRead)
 {
     ASSERT_NE(open(kColourGige), nullptr);
+    QFeaturesWidget* panel = boundPanel();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_NE(shownInteger(panel, "Width"), 1000);
     refresh();
     spin("Width")->setValue(1000);
     spin("Height")->setValue(600);
@@ -251,12 +280,11 @@ TEST_F(RoiPageTest, ApplyWritesTheRegionRereadsAndAsksThePanelForAFullRead)
     EXPECT_TRUE(notices.nodes.empty());
     ASSERT_EQ(list.count(), 2);
 
-    auto* panel = qobject_cast<RecordingPanel*>(COMMONINTERFACE::getFeatureTreeWidget(1));
-    ASSERT_NE(panel, nullptr);
-    ASSERT_EQ(panel->requests.size(), 1);
-    EXPECT_EQ(panel->requests[0].request, 0);
-    EXPECT_TRUE(panel->requests[0].feature.isEmpty());
-    EXPECT_EQ(panel->requests[0].flags, 14);
+    // The camera's feature panel reads the region again: the Features dock shows it.
+    ASSERT_TRUE(panelIdle(panel));
+    EXPECT_EQ(shownInteger(panel, "Width"), 1000);
+    EXPECT_EQ(shownInteger(panel, "Height"), 600);
+    EXPECT_EQ(shownInteger(panel, "OffsetX"), 456);
 }
 
 TEST_F(RoiPageTest, PacketSizeFarFromTheOptimumShowsTheRecommendation)

@@ -8,6 +8,8 @@
 
 #include <QSignalSpy>
 
+#include <cmath>
+
 namespace {
 
 class SliderSpinCtrlTest : public dorvtest::IsolatedTest
@@ -54,7 +56,7 @@ TEST_F(SliderSpinCtrlTest, TypedTextIsClampedAndSnapped)
     };
     const Case cases[] = {
         {QSliderSpinCtrl::FloatMode, 0, 10, 1, 5, "12.345", "10.00", 1000},
-        {QSliderSpinCtrl::FloatMode, 0, 10, 1, 5, "1.239", "1.23", 123},
+        {QSliderSpinCtrl::FloatMode, 0, 10, 1, 5, "1.239", "1.24", 124},
         {QSliderSpinCtrl::FloatMode, 1, 10, 1, 5, "-3", "1.00", 100},
         {QSliderSpinCtrl::FloatMode, 1, 10, 1, 5, "abc", "1.00", 100},
         {QSliderSpinCtrl::IntegerMode, 2, 20, 4, 10, "9", "6", 6},
@@ -70,6 +72,35 @@ TEST_F(SliderSpinCtrlTest, TypedTextIsClampedAndSnapped)
         EXPECT_EQ(ctrl.lineEdit()->text(), c.shown);
         EXPECT_EQ(ctrl.slider()->value(), c.slider);
     }
+}
+
+// Two-decimal values whose hundredfold is not exact in binary (1.15 x 100 = 114.99...): what is
+// typed or read from the camera is what is shown and written, not 0.01 less.
+TEST_F(SliderSpinCtrlTest, TwoDecimalValuesAreKeptAsTheyAre)
+{
+    for (const char* text : {"1.15", "0.29", "2.01", "4.35", "8.7", "9.99"}) {
+        SCOPED_TRACE(text);
+        const float value = QString::fromLatin1(text).toFloat();
+        const int units = int(std::lround(double(value) * 100.0));
+        QSliderSpinCtrl ctrl(nullptr, QSliderSpinCtrl::FloatMode);
+        fill(ctrl, 0, 10, 1, 5);
+        QSignalSpy changed(&ctrl, &QSliderSpinCtrl::SigChanged);
+        type(ctrl, QString::fromLatin1(text));
+        ASSERT_EQ(changed.count(), 1);
+        EXPECT_FLOAT_EQ(changed.at(0).at(0).toFloat(), value);
+        EXPECT_EQ(ctrl.lineEdit()->text(), QString::number(double(value), 'f', 2));
+        EXPECT_EQ(ctrl.slider()->value(), units);
+
+        fill(ctrl, 0, 10, 1, 5);
+        fill(ctrl, 0, 10, 1, value);  // the camera's value, as a float
+        EXPECT_EQ(ctrl.slider()->value(), units);
+        EXPECT_EQ(ctrl.lineEdit()->text(), QString::number(double(value), 'f', 2));
+    }
+    // A camera range read as floats keeps its ends.
+    QSliderSpinCtrl ctrl(nullptr, QSliderSpinCtrl::FloatMode);
+    ctrl.SetRange(0.29f, 1.15f);
+    EXPECT_EQ(ctrl.GetMinimum(), 29);
+    EXPECT_EQ(ctrl.GetMaximum(), 115);
 }
 
 TEST_F(SliderSpinCtrlTest, SetValueSnapsBeforeItClamps)

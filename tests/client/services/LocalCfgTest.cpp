@@ -193,6 +193,31 @@ TEST_F(LocalCfg, playbackSpeedOutsideItsRangeIsBroughtIntoIt)
     }
 }
 
+// A prefix edited in the file is read without what a picture name may not hold: no path
+// separators, dots or blanks reach a picture's name.
+TEST_F(LocalCfg, storedPicturePrefixIsReadCleaned)
+{
+    const struct {
+        const char* stored;
+        const char* read;
+    } cases[] = {
+        {"../../up_", "up_"},
+        {"a/b\\\\c", "abc"},
+        {"/etc/passwd", "etcpasswd"},
+        {"x.y z", "xyz"},
+        {"\xe5\x9b\xbe\xe5\x83\x8f_7", "\xe5\x9b\xbe\xe5\x83\x8f_7"},  // letters of any script stay
+        {"..", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        QLocalCfg::ReleaseInstance();
+        writeFile(QByteArray("[Recording]\nImgSavePreFileName=\"") + c.stored + "\"\n");
+        QLocalCfg* cfg = QLocalCfg::GetInstance();
+        ASSERT_NE(cfg, nullptr);
+        EXPECT_EQ(cfg->GetImgSavePreFileName(), QString::fromUtf8(c.read));
+    }
+}
+
 TEST_F(LocalCfg, everySettingRoundTripsThroughTheFile)
 {
     QLocalCfg* cfg = QLocalCfg::GetInstance();
@@ -273,7 +298,7 @@ TEST_F(LocalCfg, everySettingRoundTripsThroughTheFile)
     EXPECT_TRUE(cfg->GetImgSaveFixedTime());
     EXPECT_EQ(cfg->GetImgSaveFixedTimeNum(), 17);
     EXPECT_EQ(cfg->GetImgSaveFixedTimeUnit(), 1);
-    EXPECT_EQ(cfg->GetImgSavePreFileName(), prefix);
+    EXPECT_EQ(cfg->GetImgSavePreFileName(), QStringLiteral("Variant1"));  // read as a picture name allows
     EXPECT_EQ(cfg->GetImgSaveFileNameIndex(), 1);
     EXPECT_FALSE(cfg->GetAutoCheckNetwork());
     EXPECT_FALSE(cfg->GetAutoLostPacketConfig());

@@ -3,8 +3,10 @@
 #include "QPingThread.h"
 #include "TestEnvironment.h"
 
+#include <QFile>
 #include <QHostAddress>
 #include <QNetworkInterface>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -87,7 +89,38 @@ TEST_F(NetworkChecks, firewallIsOnWhenAnyServiceIsActive)
         EXPECT_EQ(CFirewallHelper().IsFirewallEnabled(), c.enabled) << c.firewalld << " " << c.ufw;
         EXPECT_TRUE(asked.contains("firewalld.service"));
     }
-    // The real query answers without hanging whatever the host runs.
-    CFirewallHelper::SetServiceProbe({});
-    CFirewallHelper().IsFirewallEnabled();
+}
+
+// The real query asks systemd: a firewalld unit that systemctl reports active means a
+// firewall; an inactive unit, or no systemctl at all, means none.
+TEST_F(NetworkChecks, firewallQueryAsksSystemctlForTheServices)
+{
+    QTemporaryDir bin;
+    ASSERT_TRUE(bin.isValid());
+    const QByteArray path = qgetenv("PATH");
+    const struct {
+        const char* name;
+        const char* script;  // empty: no systemctl
+        bool enabled;
+    } cases[] = {
+        {"firewalld active", "#!/bin/sh\n[ \"$3\" = firewalld.service ] && exit 0\nexit 3\n", true},
+        {"nothing active", "#!/bin/sh\nexit 3\n", false},
+        {"no systemctl", "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString systemctl = bin.filePath(QStringLiteral("systemctl"));
+        QFile::remove(systemctl);
+        if (*c.script) {
+            QFile file(systemctl);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(c.script);
+            file.close();
+            ASSERT_TRUE(file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+        }
+        qputenv("PATH", bin.path().toLocal8Bit());
+        const bool enabled = CFirewallHelper().IsFirewallEnabled();
+        qputenv("PATH", path);
+        EXPECT_EQ(enabled, c.enabled);
+    }
 }

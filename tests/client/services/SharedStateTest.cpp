@@ -1,7 +1,9 @@
 #include "COMMONINTERFACE.h"
 #include "TestEnvironment.h"
+#include "WindowRemoval.h"
 #include "ZELPlaceholderWidget.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 #include <QWidget>
 
@@ -189,8 +191,22 @@ TEST_F(SharedState, featurePanelsByCameraId)
 
     QPointer<QWidget> watched(two);
     removeFeatureTreeWidget(2);
-    EXPECT_TRUE(watched.isNull());
     EXPECT_FALSE(hasFeatureTreeWidget(2));
+    // Deleted on return to the event loop, or once a modal loop run for it has ended.
+    EXPECT_FALSE(watched.isNull());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(watched.isNull());
+    QWidget* three = getFeatureTreeWidget(2);
+    QPointer<QWidget> busy(three);
+    {
+        const WindowRemoval::ModalScope box(three);
+        removeFeatureTreeWidget(2);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(busy.isNull());
+        EXPECT_TRUE(busy->isHidden());
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(busy.isNull());
     removeFeatureTreeWidget(2);  // absent: nothing
 
     // The client's own widgets come from the factory it registers.

@@ -11,6 +11,8 @@
 
 #include <QAction>
 #include <QDesktopServices>
+#include <QFile>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QSignalSpy>
@@ -292,14 +294,29 @@ TEST_F(ActionsDispatcherTest, CommandsOpenTheirDialogsForTheCurrentCamera)
     EXPECT_TRUE(actionCommand->isVisible());
     actionCommand->hide();
 
+    // The manual: where it belongs while it is missing, opened once it is there.
+    const QString manual =
+        QCoreApplication::applicationDirPath() + QStringLiteral("/User Manual of DORV Control Client.chm");
+    ASSERT_FALSE(QFileInfo::exists(manual));
     UrlCatcher catcher;
     QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
+    responder->clear();
     central()->OnToolBarBtnClicked(ActionId::UserManual);
+    EXPECT_TRUE(catcher.urls.isEmpty());
+    ASSERT_EQ(responder->count(), 1);
+    EXPECT_EQ(messageOf(responder->last()),
+              QStringLiteral("The user manual is not installed. It belongs here:\n") + manual);
+    {
+        QFile placed(manual);
+        ASSERT_TRUE(placed.open(QIODevice::WriteOnly));
+    }
+    responder->clear();
+    central()->OnToolBarBtnClicked(ActionId::UserManual);
+    QFile::remove(manual);
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
     ASSERT_EQ(catcher.urls.size(), 1);
-    EXPECT_EQ(catcher.urls[0],
-              QUrl::fromLocalFile(QCoreApplication::applicationDirPath() +
-                                  QStringLiteral("/User Manual of DORV Control Client.chm")));
+    EXPECT_EQ(catcher.urls[0], QUrl::fromLocalFile(manual));
+    EXPECT_EQ(responder->count(), 0);
 }
 
 TEST_F(ActionsDispatcherTest, BasicFeaturesOpenUnlessTheCameraSaves)

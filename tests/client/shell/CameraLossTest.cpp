@@ -4,7 +4,21 @@
 #include "CameraShellFixture.h"
 
 #include "ActionId.h"
+#include "JUXCustomLineEdit.h"
+#include "JUXCustomPushButton.h"
+#include "LutCurveFile.h"
+#include "QGetFeaturesThread.h"
+#include "QClassifiedFeaturesWidget.h"
+#include "QLUTThread.h"
+#include "QLUTWidget.h"
+#include "QROISettingThread.h"
+#include "QROISettingWidget.h"
+#include "QSliderSpinCtrl.h"
 
+#include <QLineEdit>
+#include <QListWidget>
+
+#include <functional>
 #include <thread>
 
 namespace {
@@ -13,6 +27,32 @@ using shelltest::CameraShellTest;
 
 class CameraLossTest : public CameraShellTest
 {
+protected:
+    void TearDown() override
+    {
+        ZELInterface::setFileDialogHook(nullptr);
+        CameraShellTest::TearDown();
+    }
+
+    // Pulls the camera's cable and lets the client handle the loss, as it would while a
+    // box of the client is up.
+    void loseCamera(const StructDeviceInfo& record)
+    {
+        ASSERT_EQ(WOXSIM_PullCable(serialOf(record).constData()), 0);
+        ASSERT_TRUE(dorvtest::waitUntil(
+            [&] { return QCameraTaskList::GetInstance()->GetCamera(record.deviceId) == nullptr; }));
+    }
+
+    // The cable back and the camera found again by the device tree.
+    ::testing::AssertionResult bringBack(const StructDeviceInfo& record)
+    {
+        WOXSIM_PlugCable(serialOf(record).constData());
+        deviceTree()->OnBtnRefresh();
+        if (!dorvtest::waitUntil([&] { return deviceTree()->FindCameraItem(record.deviceId) != nullptr; },
+                                 shelltest::kEnumTimeoutMs))
+            return ::testing::AssertionFailure() << "camera not found again";
+        return waitForFirstPass();
+    }
 };
 
 TEST_F(CameraLossTest, PulledCableClosesTheCameraWidgetsOnTheGuiThread)
@@ -120,6 +160,135 @@ TEST_F(CameraLossTest, CameraStillOpenWhenTheWindowGoesReportsItsLossToNobody)
     QCoreApplication::processEvents();
 }
 
+// The camera goes while a page of "Basic Features" waits in a box or a file dialog: the page's
+// slot resumes when the box returns, so the dialog may only go once the slot is done.
+TEST_F(CameraLossTest, LossWhileAPageWaitsInABoxRemovesTheDialogOnlyAfterTheBox)
+{
+    ASSERT_TRUE(buildCentralWindow());
+    const StructDeviceInfo gige = firstDevice(TransportGigE);
+    ASSERT_GE(gige.deviceId, 0);
+    const int id = gige.deviceId;
+    const QString curveFile = tempPath(QStringLiteral("curve.txt"));
+    QVector<QPoint> diagonal;
+    for (int k = 0; k < 320; ++k)
+        diagonal.append(QPoint(k, k));
+    ASSERT_TRUE(LutCurveFile::Write(curveFile, diagonal));
+
+    auto lutButton = [](QClassifiedFeaturesWidget* d, const char* name) {
+        return d->page(QClassifiedFeaturesWidget::RowLut)->findChild<JUXCustomPushButton*>(name);
+    };
+    const struct {
+        const char* name;
+        int row;
+        QString box;         // the box during which the camera goes; empty: during the file dialog
+        QString fileAnswer;  // what a file dialog answers
+        std::function<void(QClassifiedFeaturesWidget*)> act;
+    } cases[] = {
+        {"lookup table loaded", QClassifiedFeaturesWidget::RowLut, QStringLiteral("Loading from camera completed."),
+         QString(), [&](QClassifiedFeaturesWidget* d) { lutButton(d, "Load from Camera")->click(); }},
+        {"lookup table applied", QClassifiedFeaturesWidget::RowLut, QStringLiteral("Applied to camera successfully."),
+         QString(), [&](QClassifiedFeaturesWidget* d) { lutButton(d, "Apply to Camera")->click(); }},
+        {"curve file chosen for import", QClassifiedFeaturesWidget::RowLut, QString(), curveFile,
+         [&](QClassifiedFeaturesWidget* d) { lutButton(d, "Import from File")->click(); }},
+        {"curve file chosen for export", QClassifiedFeaturesWidget::RowLut, QString(),
+         tempPath(QStringLiteral("out.txt")),
+         [&](QClassifiedFeaturesWidget* d) { lutButton(d, "Export to File")->click(); }},
+        {"packet size recommended", QClassifiedFeaturesWidget::RowRoi, QStringLiteral("Recommended PacketSize Value"),
+         QString(), [&](QClassifiedFeaturesWidget* d) {
+             auto* roi = static_cast<QROISettingWidget*>(d->page(QClassifiedFeaturesWidget::RowRoi));
+             auto* size = roi->findChild<QSliderSpinCtrl*>(QStringLiteral("Packet Size"));
+             size->lineEdit()->setText(QString::number(size->GetMinimum()));
+             emit size->lineEdit()->editingFinished();
+             for (auto* b : roi->findChildren<JUXCustomPushButton*>()) {
+                 if (b->text() == QStringLiteral("Apply"))
+                     b->click();
+             }
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(selectCamera(id));
+        ASSERT_TRUE(openThroughWindow(id));
+        // The table switched on, so that the page's camera buttons are usable.
+        ASSERT_EQ(WOXSIM_SetFeature(serialOf(gige).constData(), "LUTEnable", "1"), 0);
+        central()->OnToolBarBtnClicked(ActionId::BasicFeatures);
+        QPointer<QClassifiedFeaturesWidget> dialog = central()->findChild<QClassifiedFeaturesWidget*>();
+        ASSERT_FALSE(dialog.isNull());
+        dialog->pageList()->setCurrentRow(c.row);
+        auto* lut = static_cast<QLUTWidget*>(dialog->page(QClassifiedFeaturesWidget::RowLut));
+        auto* roi = static_cast<QROISettingWidget*>(dialog->page(QClassifiedFeaturesWidget::RowRoi));
+        ASSERT_TRUE(dorvtest::waitUntil([&] {
+            return !lut->lutThread()->isRunning() && !roi->pollingThread()->isRunning();
+        }, 60000));
+        QCoreApplication::processEvents();
+
+        bool lost = false;
+        responder->setHandler([&](const JUXCustomBoxRecord& record, QDialog*) {
+            if (!c.box.isEmpty() && messageOf(record).startsWith(c.box) && !lost) {
+                loseCamera(gige);
+                lost = true;
+            }
+            return record.defaultAnswer;
+        });
+        ZELInterface::setFileDialogHook([&](const ZELInterface::FileDialogRequest&, QString*) {
+            if (c.box.isEmpty() && !lost) {
+                loseCamera(gige);
+                lost = true;
+            }
+            return c.fileAnswer;
+        });
+        c.act(dialog.data());
+        ASSERT_TRUE(dorvtest::waitUntil([&] { return lost; }, 60000));
+        responder->setHandler(nullptr);
+        ZELInterface::setFileDialogHook(nullptr);
+
+        // The dialog went once the page was done with it; the next camera gets a new one.
+        ASSERT_TRUE(dorvtest::waitUntil([&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return dialog.isNull();
+        }));
+        ASSERT_TRUE(bringBack(gige));
+    }
+}
+
+// The camera goes while its feature panel shows "Save features succeed.": the hint belongs to
+// the panel, which may only go once the hint is closed.
+TEST_F(CameraLossTest, LossWhileThePanelsSavedHintIsUpRemovesThePanelAfterTheHint)
+{
+    ASSERT_TRUE(buildCentralWindow());
+    const StructDeviceInfo gige = firstDevice(TransportGigE);
+    const int id = gige.deviceId;
+    ASSERT_TRUE(selectCamera(id));
+    ASSERT_TRUE(openThroughWindow(id));
+    QPointer<QFeaturesWidget> panel = qobject_cast<QFeaturesWidget*>(COMMONINTERFACE::getFeatureTreeWidget(id));
+    ASSERT_FALSE(panel.isNull());
+    ASSERT_TRUE(dorvtest::waitUntil([&] {
+        return !panel->LoadingThread(0)->isRunning() && !panel->LoadingThread(1)->isRunning();
+    }));
+
+    const QString target = tempPath(QStringLiteral("features.yvt"));
+    ZELInterface::setFileDialogHook([&](const ZELInterface::FileDialogRequest&, QString*) { return target; });
+    bool lost = false;
+    responder->setHandler([&](const JUXCustomBoxRecord& record, QDialog*) {
+        if (record.kind == JUXCustomBoxRecord::SaveDoneHint && !lost) {
+            EXPECT_EQ(record.text, QStringLiteral("Save features succeed."));
+            loseCamera(gige);
+            lost = true;
+        }
+        // The loading dialog stays until the panel closes it.
+        return record.kind == JUXCustomBoxRecord::Loading ? -1 : record.defaultAnswer;
+    });
+    central()->OnToolBarBtnClicked(ActionId::ExportFeatures);
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return lost; }, 60000));
+    responder->setHandler(nullptr);
+    EXPECT_TRUE(QFileInfo::exists(target));
+    ASSERT_TRUE(dorvtest::waitUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return panel.isNull();
+    }));
+    EXPECT_FALSE(COMMONINTERFACE::hasFeatureTreeWidget(id));
+}
+
 TEST_F(CameraLossTest, PacketLossPromptIsShownOnceAtATime)
 {
     ASSERT_TRUE(buildCentralWindow());
@@ -141,28 +310,40 @@ TEST_F(CameraLossTest, PacketLossPromptIsShownOnceAtATime)
     EXPECT_EQ(prompt.title, QStringLiteral("Prompt"));
     EXPECT_EQ(prompt.buttons, (QStringList{QStringLiteral("Ignore"), QStringLiteral("Adjust")}));
 
-    // "Ignore" (the default answer) dismisses the prompt; acquisition goes on.
+    // "Ignore" (the default answer) dismisses the prompt; acquisition goes on and the
+    // prompt stays away for the rest of this acquisition run.
     QCoreApplication::processEvents();
     EXPECT_TRUE(taskOf(id)->IsGrabbing());
-    emit cell->SigLostPacketSerious();
-    EXPECT_EQ(responder->count(), 2);
-    QCoreApplication::processEvents();
+    for (int i = 0; i < 4; ++i) {
+        emit cell->SigLostPacketSerious();
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(responder->count(), 1);
 
-    // "Adjust" stops the current camera and opens the options to let the bandwidth be changed.
+    // A new run may ask again. "Adjust" stops the current camera and opens the options to
+    // let the bandwidth be changed.
+    central()->OnStopGrabbing(id);
+    central()->OnStartGrabbing(id);
     responder->setReply(1);
     emit cell->SigLostPacketSerious();
-    EXPECT_EQ(responder->count(), 3);
+    EXPECT_EQ(responder->count(), 2);
     ASSERT_TRUE(dorvtest::waitUntil([&] { return !taskOf(id)->IsGrabbing(); }));
-    ASSERT_TRUE(dorvtest::waitUntil([&] { return responder->count() == 4; }));
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return responder->count() == 3; }));
     EXPECT_EQ(responder->last().className, QStringLiteral("QOptionsWidget"));
 
-    // A box closed without a click keeps later prompts away until the camera opens again.
+    // A box closed without a click counts as "Ignore": silent until the next run.
     responder->setReply(-1);
     central()->OnStartGrabbing(id);
     emit cell->SigLostPacketSerious();
     QCoreApplication::processEvents();
     emit cell->SigLostPacketSerious();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(responder->count(), 4);
+    central()->OnStopGrabbing(id);
+    central()->OnStartGrabbing(id);
+    emit cell->SigLostPacketSerious();
     EXPECT_EQ(responder->count(), 5);
+    QCoreApplication::processEvents();
 
     responder->setReply(0);
     central()->OnCloseCamera(id);

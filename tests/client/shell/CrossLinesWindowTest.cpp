@@ -8,6 +8,8 @@
 #include "ZELCrossDialog.h"
 #include "ZELCrossHelperWidget.h"
 
+#include <QSettings>
+
 namespace {
 
 using shelltest::CameraShellTest;
@@ -115,6 +117,38 @@ TEST_F(CrossLinesWindowTest, LinesFollowTheSingleCellAndItsCamera)
     central()->OnCloseCamera(id);
     expectNoCross();
     EXPECT_FALSE(enabled(ActionId::CrossLines));
+}
+
+// The configurator's values are on disk as soon as it closes, and the settings object stays
+// for the camera threads that read it until the program ends.
+TEST_F(CrossLinesWindowTest, ConfiguratorValuesReachTheFileWhenItClosesAndTheSettingsStay)
+{
+    ASSERT_TRUE(buildCentralWindow());
+    const StructDeviceInfo gige = firstDevice(TransportGigE);
+    const int id = gige.deviceId;
+    ASSERT_TRUE(selectCamera(id));
+    ASSERT_TRUE(openThroughWindow(id, true));
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return taskOf(id)->HasFrame(); }));
+    QLocalCfg* settings = QLocalCfg::GetInstance();
+
+    central()->OnToolBarBtnClicked(ActionId::CrossHelper);
+    ASSERT_TRUE(editor()->isVisible());
+    editor()->SpinBox(0)->setValue(37);
+    editor()->SpinBox(1)->setValue(41);
+    editor()->SpinBox(4)->setValue(3);
+    central()->OnToolBarBtnClicked(ActionId::CrossHelper);
+    ASSERT_FALSE(editor()->isVisible());
+    {
+        QSettings file(QLocalCfg::FilePath(), QSettings::IniFormat);
+        EXPECT_EQ(file.value(QStringLiteral("CrossHelperEditor/WidthPercent")).toInt(), 37);
+        EXPECT_EQ(file.value(QStringLiteral("CrossHelperEditor/HeightPercent")).toInt(), 41);
+        EXPECT_EQ(file.value(QStringLiteral("CrossHelperEditor/CrossThickness")).toInt(), 3);
+    }
+
+    // The windows go as at exit while the camera still saves: its threads keep their settings.
+    destroyWindows();
+    EXPECT_EQ(QLocalCfg::GetInstance(), settings);
+    EXPECT_EQ(settings->GetCrossWidthPercent(), 37);
 }
 
 TEST_F(CrossLinesWindowTest, LinesMoveToTheFullScreenCell)

@@ -72,6 +72,11 @@ protected:
                 auto* owner = qobject_cast<ZELFileAccessDialog*>(progress->parent());
                 EXPECT_NE(owner, nullptr);
                 EXPECT_TRUE(owner->Worker()->wait(20000));
+                if (dropCopy) {
+                    // The copy vanishes beside the target before it can replace it.
+                    for (const QString& part : QDir(tempPath("")).entryList({"*.part"}, QDir::Files))
+                        QFile::remove(tempPath(part));
+                }
                 EXPECT_TRUE(owner->ProgressTimer()->isActive());
                 QMetaObject::invokeMethod(owner, "OnProgressTimer");
                 progressSeen << progress->BytesText() + " | " + progress->PercentText();
@@ -137,6 +142,7 @@ protected:
     QStringList progressSeen;
     QString answer;
     QString hintLink, hintFolder, hintText;
+    bool dropCopy = false;
 };
 
 TEST_F(DialogsFileAccessTest, ListsTheCamerasFileEntries)
@@ -224,6 +230,22 @@ TEST_F(DialogsFileAccessTest, AFailedCopyIsReportedAndLeavesAnEarlierFileAlone)
     EXPECT_EQ(lastResult().kind, JUXCustomBoxRecord::Information);
     EXPECT_TRUE(lastResult().text.startsWith("Fail to import.\r\n\r\nSDK Error:(Error Code : 0x"))
         << qPrintable(lastResult().text);
+}
+
+// The copy replaces the earlier file in one step: when it cannot, the earlier file is still
+// there, whole.
+TEST_F(DialogsFileAccessTest, ACopyThatCannotReplaceTheTargetLeavesTheEarlierFile)
+{
+    ZELFileAccessDialog dialog(kCamera);
+    select(dialog, "UserData");
+    const QByteArray earlier = pattern(300, 4);
+    ASSERT_TRUE(writeFile(tempPath("earlier.yvf"), earlier));
+    dropCopy = true;
+    answer = tempPath("earlier.yvf");
+    transfer(dialog, dialog.ExportButton());
+    EXPECT_EQ(lastResult().kind, JUXCustomBoxRecord::Information);
+    EXPECT_TRUE(lastResult().text.startsWith("Fail to export.\r\n")) << qPrintable(lastResult().text);
+    EXPECT_EQ(readFile(tempPath("earlier.yvf")), earlier);
 }
 
 TEST_F(DialogsFileAccessTest, ALocalPathThatCannotBeWrittenFails)

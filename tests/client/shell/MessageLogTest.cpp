@@ -12,7 +12,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QLabel>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QThread>
 #include <QTranslator>
 #include <gtest/gtest.h>
@@ -283,6 +286,73 @@ TEST_F(DialogsMessageLogTest, LinesFromAnotherThreadArriveInOrder)
     for (int i = 0; i < 50; ++i)
         EXPECT_EQ(log->Records().at(i).message, QString::number(kLines - 50 + i));
     EXPECT_EQ(shownMessages(), recordMessages());
+}
+
+// An entry's captions and the sort selector are shown whole, in English and in Chinese, at
+// the width of the log; a source or message longer than the card ends in "..." and is whole
+// in its tooltip.
+TEST_F(DialogsMessageLogTest, EntryCaptionsAreShownWholeInEitherLanguage)
+{
+    QList<QTranslator*> chinese;
+    for (const char* file : {"DORV_zh_CN.qm", "qt_zh_CN.qm", "CtlKit_zh_CN.qm"}) {
+        auto* translator = new QTranslator;
+        ASSERT_TRUE(translator->load(QString::fromLatin1(file), QCoreApplication::applicationDirPath())) << file;
+        chinese.append(translator);
+    }
+    for (bool inChinese : {false, true}) {
+        SCOPED_TRACE(inChinese ? "Chinese" : "English");
+        if (inChinese) {
+            for (QTranslator* translator : chinese)
+                QCoreApplication::installTranslator(translator);
+        }
+        post(1, QStringLiteral("Camera"), QStringLiteral("A line."));
+        QCoreApplication::processEvents();
+        QMessageLogWidget* entry = log->Entries().first();
+        int captions = 0;
+        for (QLabel* label : entry->findChildren<QLabel*>()) {
+            if (label->text().endsWith(QLatin1Char(':')) || label->text().endsWith(QChar(0xFF1A))) {
+                EXPECT_GE(label->width(), label->sizeHint().width()) << label->text().toStdString();
+                ++captions;
+            }
+        }
+        EXPECT_EQ(captions, 4);
+
+        // The sort selector's entry.
+        QStyleOptionComboBox option;
+        option.initFrom(log->SortCombo());
+        option.editable = false;
+        const QRect field = log->SortCombo()->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                                     QStyle::SC_ComboBoxEditField, log->SortCombo());
+        for (int i = 0; i < log->SortCombo()->count(); ++i)
+            EXPECT_GE(field.width(), QFontMetrics(log->SortCombo()->font()).horizontalAdvance(log->SortCombo()->itemText(i)))
+                << log->SortCombo()->itemText(i).toStdString();
+    }
+    const QString source = QStringLiteral("DORV DV-GC2010C (SIMGC2010C001) on a long adapter name");
+    const QString message = QStringLiteral("DORV DV-GC2010C (SIMGC2010C001) is connected, and this line goes on.");
+    post(0, source, message);
+    QCoreApplication::processEvents();
+    QMessageLogWidget* entry = log->Entries().first();
+    EXPECT_EQ(entry->SourceText(), source);
+    EXPECT_EQ(entry->MessageText(), message);
+    bool sourceShown = false;
+    bool messageShown = false;
+    for (QLabel* label : entry->findChildren<QLabel*>()) {
+        const bool isSource = label->toolTip() == source;
+        if (!isSource && !message.startsWith(label->text().left(8)))
+            continue;
+        EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->contentsRect().width())
+            << label->text().toStdString();
+        EXPECT_TRUE(label->text().endsWith(QChar(0x2026))) << label->text().toStdString();
+        (isSource ? sourceShown : messageShown) = true;
+    }
+    EXPECT_TRUE(sourceShown);
+    EXPECT_TRUE(messageShown);
+    EXPECT_EQ(entry->toolTip(), message);
+    for (QTranslator* translator : chinese) {
+        QCoreApplication::removeTranslator(translator);
+        delete translator;
+    }
+    QCoreApplication::processEvents();
 }
 
 TEST_F(DialogsMessageLogTest, LanguageSwitchRetranslatesCaptionsButNotWrittenLevels)

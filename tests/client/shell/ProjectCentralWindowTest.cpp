@@ -121,17 +121,23 @@ TEST_F(ProjectCentralWindowTest, ProjectOfOpenCamerasIsReadBackIntoAFreshWindow)
     for (const ProjectBlock& b : blocks)
         saved.append(b.serial);
     saved.sort();
-    QStringList expected{serialOf(gige), serialOf(usb)};
+    QStringList expected{serialOf(gige), serialOf(acquiring), serialOf(usb)};
     expected.sort();
-    EXPECT_EQ(saved, expected) << "the acquiring camera is left out";
-    EXPECT_TRUE(isOpen(acquiring.deviceId)) << "a save changes no camera";
+    EXPECT_EQ(saved, expected) << "the acquiring camera is saved as well";
+    EXPECT_TRUE(task(acquiring.deviceId)->IsGrabbing()) << "a save changes no camera";
+    for (const ProjectBlock& b : blocks)
+        EXPECT_TRUE(b.featureText.contains(QStringLiteral("ExposureTime"))) << b.serial.toStdString();
 
-    // A camera the network does not have joins the file.
-    QFile append(projectPath);
-    ASSERT_TRUE(append.open(QIODevice::Append));
-    append.write(ZELFeatureImExThread::FormatProjectBlock(QStringLiteral("  NOT-HERE-42\r\n"), blocks[0].featureText)
-                     .toUtf8());
-    append.close();
+    // The file keeps the two idle cameras, and a camera the network does not have joins it.
+    QFile rewrite(projectPath);
+    ASSERT_TRUE(rewrite.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    for (const ProjectBlock& b : blocks) {
+        if (b.serial != serialOf(acquiring))
+            rewrite.write(ZELFeatureImExThread::FormatProjectBlock(b.serial, b.featureText).toUtf8());
+    }
+    rewrite.write(ZELFeatureImExThread::FormatProjectBlock(QStringLiteral("  NOT-HERE-42\r\n"), blocks[0].featureText)
+                      .toUtf8());
+    rewrite.close();
 
     closeWindow();
     ASSERT_FALSE(isOpen(gige.deviceId));

@@ -6,15 +6,19 @@
 #include "AppErrorCode.h"
 #include "Evlog.h"
 #include "IZELListen.h"
+#include "JUXCustomPushButton.h"
 #include "LogCapture.h"
+#include "QDevListToolBar.h"
 #include "QZelToolBar.h"
 #include "ZELMultiRenderWidget.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QDomDocument>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QThread>
 
 #include <atomic>
 
@@ -164,7 +168,7 @@ TEST_F(SaveCentralWindowTest, PictureFormatFollowsTheChosenName)
         {"shot.bmp", QByteArray("BM")},
         {"shot.jpg", QByteArray("\xff\xd8", 2)},
         {"shot.raw", QByteArray()},
-        {"shot.jpg.bmp", QByteArray("BM")},  // ".bmp" is looked for first
+        {"shot.jpg.bmp", QByteArray("BM")},  // the name's own extension decides
     };
     for (const auto& c : cases) {
         responder->clear();
@@ -185,8 +189,8 @@ TEST_F(SaveCentralWindowTest, PictureDialogStartsInTheOutputFolderThenInTheLastO
 {
     ASSERT_TRUE(openCurrent(true));
     ASSERT_TRUE(waitForFrames(1));
-    // A name the client does not save: nothing is written or shown, but the folder counts.
     const QString elsewhere = QDir::homePath() + QStringLiteral("/elsewhere/shot.png");
+    QDir().mkpath(QDir::homePath() + QStringLiteral("/elsewhere"));
     answerDialogs(elsewhere);
     central()->OnActionSaveImg();
     ASSERT_EQ(requests.size(), 1);
@@ -200,9 +204,9 @@ TEST_F(SaveCentralWindowTest, PictureDialogStartsInTheOutputFolderThenInTheLastO
                     .match(first.startPath)
                     .hasMatch())
         << first.startPath.toStdString() << ": output folder, one slash, the time to the millisecond";
+    // A name of another type gets the chosen type's extension.
     EXPECT_FALSE(QFileInfo::exists(elsewhere));
-    EXPECT_TRUE(hints().isEmpty());
-    EXPECT_TRUE(boxes().isEmpty());
+    EXPECT_EQ(fileHead(elsewhere + QStringLiteral(".bmp"), 2), QByteArray("BM"));
 
     central()->OnActionSaveImg();
     ASSERT_EQ(requests.size(), 2);
@@ -214,6 +218,60 @@ TEST_F(SaveCentralWindowTest, PictureDialogStartsInTheOutputFolderThenInTheLastO
     answerDialogs(QString());
     central()->OnActionSaveImg();
     EXPECT_EQ(responder->count(), 0);
+}
+
+// The file dialog here adds no extension of its own: the proposed name, taken as it is, gets
+// the chosen type's extension and the picture is saved and announced.
+TEST_F(SaveCentralWindowTest, ProposedNameGetsTheChosenTypesExtension)
+{
+    ASSERT_TRUE(openCurrent(true));
+    ASSERT_TRUE(waitForFrames(1));
+    const struct {
+        const char* filter;
+        const char* extension;
+        QByteArray head;
+    } cases[] = {
+        {"Images (*.bmp)", ".bmp", QByteArray("BM")},
+        {"RawData (*.raw)", ".raw", QByteArray()},
+        {"Images (*.jpg)", ".jpg", QByteArray("\xff\xd8", 2)},
+        {"", ".bmp", QByteArray("BM")},  // no filter reported: the first one
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.filter);
+        responder->clear();
+        QString proposed;
+        ZELInterface::setFileDialogHook([&](const ZELInterface::FileDialogRequest& request, QString* filter) {
+            proposed = request.startPath;
+            if (filter)
+                *filter = QLatin1String(c.filter);
+            return request.startPath;
+        });
+        central()->OnActionSaveImg();
+        const QString written = proposed + QLatin1String(c.extension);
+        ASSERT_GT(QFileInfo(written).size(), 0) << written.toStdString();
+        EXPECT_TRUE(fileHead(written, c.head.size()) == c.head);
+        ASSERT_EQ(hints().size(), 1);
+        EXPECT_EQ(hints()[0].detail, QStringLiteral("/select,") + written);
+        QFile::remove(written);
+        QThread::msleep(2);  // the next proposal is a new time stamp
+    }
+}
+
+// A saved-file hint closed without its OK button does not silence the hints that follow.
+TEST_F(SaveCentralWindowTest, HintClosedWithoutOkLeavesLaterHintsShown)
+{
+    ASSERT_TRUE(openCurrent(true));
+    ASSERT_TRUE(waitForFrames(1));
+    QDir().mkpath(QDir::homePath() + QStringLiteral("/pictures"));
+    for (int answer : {0, -1, 1, 1}) {
+        SCOPED_TRACE(answer);
+        responder->setReply(answer);
+        responder->clear();
+        answerDialogs(QDir::homePath() + QStringLiteral("/pictures/shot%1.bmp").arg(answer + 2));
+        central()->OnActionSaveImg();
+        EXPECT_EQ(hints().size(), 1);
+    }
+    responder->clearReply();
 }
 
 TEST_F(SaveCentralWindowTest, PictureWithoutAFrameReportsTheFailure)
@@ -369,6 +427,45 @@ TEST_F(SaveCentralWindowTest, RecordingStoppedByTheEngineIsFinishedOnTheGuiThrea
     EXPECT_EQ(responder->count(), 0);
 }
 
+// The record buttons of both tool bars show the selected camera's own state, whatever another
+// camera starts or stops meanwhile.
+TEST_F(SaveCentralWindowTest, RecordButtonsShowTheSelectedCamerasOwnState)
+{
+    ASSERT_TRUE(openCurrent(true));
+    const StructDeviceInfo usb = firstDevice(WOX_USB_DEVICE);
+    ASSERT_GE(usb.deviceId, 0);
+    ASSERT_TRUE(openInRegistry(usb, true));
+    auto* deviceBar = central()->findChild<QDevListToolBar*>();
+    ASSERT_NE(deviceBar, nullptr);
+    JUXCustomPushButton* deviceRecord = deviceBar->findChild<JUXCustomPushButton*>(QStringLiteral("ZELRecord"));
+    ASSERT_NE(deviceRecord, nullptr);
+    auto recording = [&](bool dock, bool main) {
+        EXPECT_EQ(deviceRecord->toolTip(), dock ? QStringLiteral("Stop Recording") : QStringLiteral("Start Recording"));
+        EXPECT_EQ(toolBar()->IsRecordState(), main);
+    };
+
+    answerDialogs(outputFolder + QStringLiteral("/first.avi"));
+    central()->OnActionRecord(cameraId, true, true, false);
+    ASSERT_TRUE(task()->IsRecording());
+    recording(true, true);
+    ASSERT_TRUE(selectCamera(usb.deviceId));
+    recording(false, false);
+
+    // The other camera's recording ends (by itself, say) while this one is selected.
+    answerDialogs(outputFolder + QStringLiteral("/second.avi"));
+    central()->OnActionRecord(usb.deviceId, true, true, false);
+    recording(true, true);
+    central()->OnActionRecord(cameraId, false, true, false);
+    ASSERT_FALSE(task()->IsRecording());
+    recording(true, true);
+    ASSERT_TRUE(selectCamera(cameraId));
+    recording(false, false);
+    ASSERT_TRUE(selectCamera(usb.deviceId));
+    recording(true, true);
+    central()->OnActionRecord(usb.deviceId, false, true, false);
+    recording(false, false);
+}
+
 TEST_F(SaveCentralWindowTest, StaleStopReportLeavesANewRecordingRunning)
 {
     ASSERT_TRUE(openCurrent(true));
@@ -406,6 +503,32 @@ TEST_F(SaveCentralWindowTest, CaptureStartedAndStoppedFromTheAction)
     ASSERT_EQ(hints().size(), 1);
     EXPECT_EQ(hints()[0].text, QStringLiteral("Picture saved."));
     EXPECT_EQ(hints()[0].detail, folder) << "the hint opens the camera's folder";
+}
+
+// A stored prefix that would lead out of the camera's folder ("../", separators) is cleaned
+// before it names a picture.
+TEST_F(SaveCentralWindowTest, StoredPrefixNeverLeadsOutOfTheCamerasFolder)
+{
+    settings->SetSaveMode(1);
+    settings->SetImgFormat(2);
+    settings->SetImgSavePreFileName(QStringLiteral("../../up_"));
+    ASSERT_TRUE(openCurrent(true));
+    central()->OnActionRecord(cameraId, true, true, false);
+    ASSERT_TRUE(task()->IsSavingImages());
+    const QString folder = outputFolder + QLatin1Char('/') + task()->GetCameraFolderName();
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return QDir(folder).entryList(QDir::Files).size() >= 2; }, 10000));
+    central()->OnActionRecord(cameraId, true, true, false);
+    const QStringList names = QDir(folder).entryList(QDir::Files);
+    ASSERT_FALSE(names.isEmpty());
+    for (const QString& name : names)
+        EXPECT_TRUE(name.startsWith(QStringLiteral("up_"))) << name.toStdString();
+    // No picture anywhere else in the test's folders.
+    const QString root = QFileInfo(QDir::homePath()).absolutePath();
+    QDirIterator all(root, {QStringLiteral("*up_*")}, QDir::Files, QDirIterator::Subdirectories);
+    while (all.hasNext()) {
+        const QString found = QFileInfo(all.next()).absolutePath();
+        EXPECT_EQ(QDir(found), QDir(folder)) << found.toStdString();
+    }
 }
 
 TEST_F(SaveCentralWindowTest, CaptureStoppedBeforeAnyPictureSaysSo)

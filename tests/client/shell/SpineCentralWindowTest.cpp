@@ -10,11 +10,15 @@
 #include "QFeaturesWidget.h"
 #include "QRenderWidget.h"
 #include "QZelToolBar.h"
+#include "ZELCollectionWidget.h"
 #include "ZELMultiRenderWidget.h"
 
 #include <QAction>
+#include <QHeaderView>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QStyle>
+#include <QTableWidget>
 #include <QThread>
 
 #include <thread>
@@ -101,9 +105,10 @@ TEST_F(SpineCentralWindowTest, SwitchingTabsOrClosingTheWindowKeepsTheDocks)
         QCoreApplication::processEvents();
         EXPECT_EQ(storedMask(), 31) << front;
     }
-    // The window goes away as at exit: hidden first, destroyed later.
+    // The window goes away as at exit: hidden first, destroyed later, the settings written.
     central()->close();
     destroyWindows();
+    QLocalCfg::ReleaseInstance();
     EXPECT_EQ(storedMask(), 31);
 
     // The next start (no longer the first) opens the same docks.
@@ -141,6 +146,7 @@ TEST_F(SpineCentralWindowTest, WindowStateComesBackUnlessItIsTheFirstStart)
     central()->resize(900, 640);
     dock("EmbeddedInformation")->setFloating(true);
     destroyWindows();
+    QLocalCfg::ReleaseInstance();  // as at exit
 
     ASSERT_FALSE(QLocalCfg::GetInstance()->GetFirstStartClient());
     ASSERT_TRUE(buildCentralWindow());
@@ -218,12 +224,12 @@ TEST_F(SpineCentralWindowTest, RelaysShowOneBoxOfAKindAtATime)
     EXPECT_EQ(responder->last().buttons, QStringList({QStringLiteral("Ignore"), QStringLiteral("Adjust")}));
     EXPECT_EQ(responder->last().text, QStringLiteral("packets lost"));
 
-    // A save hint closed another way than by its link keeps later hints silent.
+    // A save hint closed another way than by its link leaves later hints shown.
     responder->clear();
     responder->setReply(0);
     central()->EmitShowSaveMsg(QStringLiteral("Saved."), QStringLiteral("/tmp"));
     central()->EmitShowSaveMsg(QStringLiteral("Saved."), QStringLiteral("/tmp"));
-    EXPECT_EQ(responder->count(), 1);
+    EXPECT_EQ(responder->count(), 2);
 
     // An information box answered with OK lets the next one through; its empty title reads "DORV".
     responder->clear();
@@ -298,6 +304,29 @@ TEST_F(SpineCentralWindowTest, MissingTranslationsAreLoggedAndTheWindowStillBuil
         EXPECT_TRUE(logged) << file;
     }
     EXPECT_EQ(dock("Device")->windowTitle(), QStringLiteral("Device"));
+}
+
+// The "Status" table's column captions are shown whole, in English and in Chinese: each
+// column holds its caption's text and the header's margins.
+TEST_F(SpineCentralWindowTest, StatusCaptionsAreShownWholeInEitherLanguage)
+{
+    for (const char* language : {"En", "Zh_cn"}) {
+        SCOPED_TRACE(language);
+        ZELInterface::setLanguage(QLatin1String(language));
+        ASSERT_TRUE(buildCentralWindow());
+        auto* status = central()->findChild<ZELCollectionWidget*>();
+        ASSERT_NE(status, nullptr);
+        auto* table = status->findChild<QTableWidget*>();
+        ASSERT_NE(table, nullptr);
+        QHeaderView* header = table->horizontalHeader();
+        const int margins = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+        for (int column = 0; column < table->columnCount(); ++column) {
+            const QString caption = table->horizontalHeaderItem(column)->text();
+            EXPECT_GE(header->sectionSize(column), QFontMetrics(header->font()).horizontalAdvance(caption) + margins)
+                << caption.toStdString();
+        }
+        destroyWindows();
+    }
 }
 
 TEST_F(SpineCentralWindowTest, ChineseDocksWithTheBuiltTranslations)

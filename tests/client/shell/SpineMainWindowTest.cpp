@@ -1,10 +1,9 @@
 // The main window: the whole client on the simulated cameras, the menu state rules, the
 // recent project list and "RecentFile.txt", the check rule, the start geometry, the keys
-// and the close prompt; and the snapshot that keeps a project file through a failed save.
+// and the close prompt; and what a failed project save leaves of the earlier project.
 #include "ShellFixture.h"
 
 #include "ActionId.h"
-#include "FileSnapshot.h"
 #include "JUXCustomMenu.h"
 
 #include <QAction>
@@ -448,6 +447,119 @@ TEST_F(SpineMainWindowTest, FailedSaveKeepsTheEarlierProjectAndForgetsThePath)
     EXPECT_EQ(mainWindow()->RecentFiles(), QStringList{project});
 }
 
+// The earlier file stays as it was through a failed save, whatever its size; the client
+// never holds it in memory to put it back.
+TEST_F(SpineMainWindowTest, FailedSaveLeavesTheEarlierFileUntouched)
+{
+    ASSERT_TRUE(buildMainWindow());
+    const StructDeviceInfo gige = firstDevice(TransportGigE);
+    ASSERT_TRUE(central()->OnOpenCamera(gige.deviceId, false));
+    mainWindow()->UpdateMenuBarActions(kKindGigECamera, gige.deviceId);
+    const struct {
+        const char* name;
+        qint64 size;  // a sparse file of this size, or 0 for a small written one
+    } cases[] = {
+        {"small project", 0},
+        {"file above 2 GiB", (qint64(2) << 30) + 4096},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString project = makeFile(QStringLiteral("earlier.yvcfg"), "earlier project");
+        if (c.size > 0) {
+            QFile sparse(project);
+            ASSERT_TRUE(sparse.resize(c.size));
+        }
+        const qint64 before = QFileInfo(project).size();
+        COMMONINTERFACE::setProjectFilePath(project);
+        for (int i = 0; i < 500; ++i)
+            WOXSIM_FailNextCall("WOX_CC_GetFloatValue", 0x80000003u);
+        responder->clear();
+        action(ActionId::SaveProject)->trigger();
+        WOXSIM_ClearCallList();
+        ASSERT_GE(responder->count(), 1);
+        EXPECT_EQ(responder->last().text, QStringLiteral("Saving the project file failed."));
+        EXPECT_EQ(QFileInfo(project).size(), before);
+        QFile file(project);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.read(15), QByteArray("earlier project"));
+        file.close();
+        // No temporary file is left beside it.
+        EXPECT_EQ(QDir(QFileInfo(project).absolutePath()).entryList({QStringLiteral("earlier.yvcfg*")}, QDir::Files),
+                  QStringList{QStringLiteral("earlier.yvcfg")});
+        QFile::remove(project);
+        // Failures the save did not use up.
+        for (int i = 0; i < 500; ++i) {
+            WOX_CC_FLOATVALUE value{};
+            QCameraTaskList::GetInstance()->GetCamera(gige.deviceId)->GetCameraTask()->GetFloatNodeValue(
+                QStringLiteral("ExposureTime"), &value);
+        }
+    }
+}
+
+// "Save As" that fails keeps the project that is open: its path, its check in the list.
+TEST_F(SpineMainWindowTest, FailedSaveAsKeepsTheOpenProject)
+{
+    const QString project = makeFile(QStringLiteral("open.yvcfg"), "open project");
+    writeRecentFile((project + "\r\n").toUtf8());
+    ASSERT_TRUE(buildMainWindow());
+    const StructDeviceInfo gige = firstDevice(TransportGigE);
+    ASSERT_TRUE(central()->OnOpenCamera(gige.deviceId, false));
+    COMMONINTERFACE::setProjectFilePath(project);
+    mainWindow()->RecentAction(project)->setChecked(true);
+    mainWindow()->UpdateMenuBarActions(kKindGigECamera, gige.deviceId);
+    ASSERT_TRUE(enabled(ActionId::SaveProjectAs));
+
+    const QString other = tempPath(QStringLiteral("other.yvcfg"));
+    ZELInterface::setFileDialogHook([&](const ZELInterface::FileDialogRequest&, QString*) { return other; });
+    for (int i = 0; i < 500; ++i)
+        WOXSIM_FailNextCall("WOX_CC_GetFloatValue", 0x80000003u);
+    responder->clear();
+    action(ActionId::SaveProjectAs)->trigger();
+    ZELInterface::setFileDialogHook(nullptr);
+    ASSERT_GE(responder->count(), 1);
+    EXPECT_EQ(responder->last().text, QStringLiteral("Saving the project file failed."));
+    EXPECT_FALSE(QFileInfo::exists(other));
+    EXPECT_EQ(COMMONINTERFACE::getProjectFilePath(), project);
+    EXPECT_TRUE(mainWindow()->RecentAction(project)->isChecked());
+    EXPECT_EQ(mainWindow()->RecentFiles(), QStringList{project});
+    EXPECT_TRUE(enabled(ActionId::SaveProjectAs));
+}
+
+// A project already at the top of the list opened or saved again stays at the top, in the
+// menu as in the list.
+TEST_F(SpineMainWindowTest, TopProjectUsedAgainStaysOnTop)
+{
+    const QStringList listed = {tempPath(QStringLiteral("a.yvcfg")), tempPath(QStringLiteral("b.yvcfg")),
+                                tempPath(QStringLiteral("c.yvcfg"))};
+    writeRecentFile((listed.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8());
+    ASSERT_TRUE(buildMainWindow());
+    const StructDeviceInfo gige = firstDevice(TransportGigE);
+    ASSERT_TRUE(central()->OnOpenCamera(gige.deviceId, false));
+    mainWindow()->UpdateMenuBarActions(kKindGigECamera, gige.deviceId);
+    QString answer;
+    ZELInterface::setFileDialogHook([&](const ZELInterface::FileDialogRequest&, QString*) { return answer; });
+
+    const struct {
+        const char* name;
+        QString path;
+        QStringList expected;
+    } cases[] = {
+        {"the top one", listed[0], listed},
+        {"the top one again", listed[0], listed},
+        {"the last one", listed[2], {listed[2], listed[0], listed[1]}},
+        {"the new top one", listed[2], {listed[2], listed[0], listed[1]}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        answer = c.path;
+        mainWindow()->OnMenuActionTriggered(action(ActionId::SaveProjectAs));
+        EXPECT_EQ(mainWindow()->RecentFiles(), c.expected);
+        EXPECT_EQ(recentMenuTexts(), c.expected);
+        EXPECT_TRUE(mainWindow()->RecentAction(c.path)->isChecked());
+    }
+    ZELInterface::setFileDialogHook(nullptr);
+}
+
 TEST_F(SpineMainWindowTest, FirewallWarningOnlyWhenAFirewallIsActive)
 {
     ASSERT_TRUE(buildMainWindow());
@@ -465,45 +577,6 @@ TEST_F(SpineMainWindowTest, FirewallWarningOnlyWhenAFirewallIsActive)
         }
     }
     CFirewallHelper::SetServiceProbe(nullptr);
-}
-
-TEST(SpineFileSnapshotTest, RestoresEarlierContentOrRemovesANewFile)
-{
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString existing = dir.filePath(QStringLiteral("old.yvcfg"));
-    {
-        QFile f(existing);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("<project>cameras</project>");
-    }
-    const FileSnapshot before(existing);
-    EXPECT_TRUE(before.Existed());
-    {
-        QFile f(existing);  // a save that emptied the file and failed half-way
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write("<proj");
-    }
-    ASSERT_TRUE(before.Restore());
-    QFile check(existing);
-    ASSERT_TRUE(check.open(QIODevice::ReadOnly));
-    EXPECT_EQ(check.readAll(), QByteArray("<project>cameras</project>"));
-
-    const QString fresh = dir.filePath(QStringLiteral("new.yvcfg"));
-    const FileSnapshot none(fresh);
-    EXPECT_FALSE(none.Existed());
-    {
-        QFile f(fresh);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("partial");
-    }
-    ASSERT_TRUE(none.Restore());
-    EXPECT_FALSE(QFileInfo::exists(fresh));
-
-    // A folder is not a project file: nothing to restore, and it is not removed.
-    const FileSnapshot folder(dir.path());
-    EXPECT_FALSE(folder.Existed());
-    EXPECT_TRUE(QFileInfo(dir.path()).isDir());
 }
 
 }  // namespace

@@ -5,6 +5,10 @@ dorv_add_gtest(shell_dialogs_messagelog_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/MessageLogTest.cpp
   LIBS dorv_shell
   THREADED)
+# The Chinese captions come from the client's translations in the program folder.
+if(TARGET shell_dialogs_messagelog_tests)
+  add_dependencies(shell_dialogs_messagelog_tests DORV_CAPTURE_translations)
+endif()
 
 # The About box, with the program's artwork bundle for its icon.
 dorv_add_gtest(shell_dialogs_about_tests

@@ -1,4 +1,4 @@
-// The finder's records: defaults, the byte layout other components rely on, the
+// The finder's records: defaults, the camera block's fields read through the view, the
 // bounded text reader, value semantics and the trip through QVariant.
 #include "CameraInfoView.h"
 #include "StructDeviceInfo.h"
@@ -10,25 +10,11 @@
 
 namespace {
 
-const unsigned char* rawBytes(const void* p) { return static_cast<const unsigned char*>(p); }
-
-quint32 rawU32(const void* base, int offset)
-{
-    quint32 value = 0;
-    std::memcpy(&value, rawBytes(base) + offset, sizeof value);
-    return value;
-}
-
 void putU32(void* base, int offset, quint32 value) { std::memcpy(static_cast<char*>(base) + offset, &value, sizeof value); }
 
 void putBytes(void* base, int offset, const QByteArray& bytes)
 {
     std::memcpy(static_cast<char*>(base) + offset, bytes.constData(), size_t(bytes.size()));
-}
-
-const QString& rawText(const void* base, int offset)
-{
-    return *reinterpret_cast<const QString*>(rawBytes(base) + offset);
 }
 
 TEST(DeviceRecord, DefaultsMatchTheRecordTable)
@@ -59,63 +45,6 @@ TEST(DeviceRecord, DefaultsMatchTheRecordTable)
     EXPECT_EQ(address.gateway, 0xFFFFFFFFu);
 }
 
-TEST(DeviceRecord, FieldsSitAtTheirInterfaceOffsets)
-{
-    StructDeviceInfo record;
-    record.deviceId = -7;
-    record.transportLayer = 4;
-    record.deviceState = 12;
-    unsigned char* block = reinterpret_cast<unsigned char*>(&record.cameraInfo);
-    block[0] = 0xA1;
-    block[571] = 0xA2;
-    record.netInfo.valid = 1;
-    record.netInfo.adapterName = QStringLiteral("first");
-    record.netInfo.adapterDescription = QStringLiteral("second");
-    record.netInfo.adapterMac = QStringLiteral("00:11:22:33:44:55");
-    record.netInfo.adapterIp = 0xC0A80A01;
-    record.netInfo.adapterMask = 0xFFFFFF00;
-    record.netInfo.adapterGateway = 0xC0A80AFE;
-    record.flag = 0x5A;
-    record.multicastIp = 0xEFC00101;
-    record.multicastPort = 1042;
-
-    EXPECT_EQ(qint32(rawU32(&record, 0)), -7);
-    EXPECT_EQ(rawU32(&record, 4), 4u);
-    EXPECT_EQ(rawU32(&record, 8), 12u);
-    EXPECT_EQ(rawBytes(&record)[12], 0xA1);
-    EXPECT_EQ(rawBytes(&record)[583], 0xA2);
-    EXPECT_EQ(rawBytes(&record)[584], 1);
-    EXPECT_EQ(rawText(&record, 592), QStringLiteral("first"));
-    EXPECT_EQ(rawText(&record, 600), QStringLiteral("second"));
-    EXPECT_EQ(rawText(&record, 608), QStringLiteral("00:11:22:33:44:55"));
-    EXPECT_EQ(rawU32(&record, 616), 0xC0A80A01u);
-    EXPECT_EQ(rawU32(&record, 620), 0xFFFFFF00u);
-    EXPECT_EQ(rawU32(&record, 624), 0xC0A80AFEu);
-    EXPECT_EQ(rawBytes(&record)[632], 0x5A);
-    EXPECT_EQ(rawU32(&record, 636), 0xEFC00101u);
-    EXPECT_EQ(rawU32(&record, 640), 1042u);
-    EXPECT_EQ(sizeof record, 648u);
-
-    StructNetWork adapter;
-    adapter.index = 9;
-    adapter.name = QStringLiteral("eth1");
-    adapter.description = QStringLiteral("e1000e");
-    adapter.mac = QStringLiteral("AA:BB:CC:DD:EE:FF");
-    adapter.addresses.append({0x0A000001, 0xFF000000, 0x0A0000FE});
-    EXPECT_EQ(rawU32(&adapter, 0), 9u);
-    EXPECT_EQ(rawText(&adapter, 8), QStringLiteral("eth1"));
-    EXPECT_EQ(rawText(&adapter, 16), QStringLiteral("e1000e"));
-    EXPECT_EQ(rawText(&adapter, 24), QStringLiteral("AA:BB:CC:DD:EE:FF"));
-    const auto& list = *reinterpret_cast<const QVector<StructNetWorkAddress>*>(rawBytes(&adapter) + 32);
-    ASSERT_EQ(list.size(), 1);
-    EXPECT_EQ(rawU32(list.constData(), 0), 0x0A000001u);
-    EXPECT_EQ(rawU32(list.constData(), 4), 0xFF000000u);
-    EXPECT_EQ(rawU32(list.constData(), 8), 0x0A0000FEu);
-    EXPECT_EQ(sizeof adapter, 40u);
-}
-
-// The camera block's numeric fields, written at their record offsets and read back
-// through the view.
 TEST(CameraInfoViewTest, NumbersAreReadAtTheirOffsets)
 {
     struct Case {

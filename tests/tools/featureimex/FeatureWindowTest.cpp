@@ -9,6 +9,7 @@
 #include "JUXCustomPushButton.h"
 #include "JUXCustomTableWidget.h"
 #include "JUXCustomTestResponder.h"
+#include "TextFit.h"
 #include "QDevFinder.h"
 #include "ZELInterface.h"
 
@@ -16,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTableWidgetItem>
+#include <QTranslator>
 
 #include <memory>
 
@@ -210,6 +212,25 @@ TEST_F(FeatureWindowTest, CheckedCameraThatDisappearsUpdatesHeaderAndButtons)
     EXPECT_EQ(w->CountCheckedRows(), 0);
     EXPECT_EQ(w->header()->checkState(0), Qt::Unchecked);
     EXPECT_FALSE(w->importButton()->isEnabled());
+}
+
+// The camera table's captions are shown whole, in English and in Chinese, with room for the
+// sort arrow.
+TEST_F(FeatureWindowTest, TableCaptionsAreShownWholeInEitherLanguage)
+{
+    QTranslator chinese;
+    ASSERT_TRUE(chinese.load(QStringLiteral("DORV_Import_Export_Features_zh_CN.qm"), QCoreApplication::applicationDirPath()));
+    for (QTranslator* translator : {static_cast<QTranslator*>(nullptr), &chinese}) {
+        SCOPED_TRACE(translator ? "Chinese" : "English");
+        if (translator)
+            QCoreApplication::installTranslator(translator);
+        auto w = std::make_unique<MainWidget>();
+        w->show();
+        EXPECT_EQ(dorvtest::clippedCaptions(w->header()), QStringList());
+        w.reset();
+        if (translator)
+            QCoreApplication::removeTranslator(translator);
+    }
 }
 
 }  // namespace

@@ -9,11 +9,13 @@
 #include "JUXCustomPushButton.h"
 #include "JUXCustomTableWidget.h"
 #include "JUXCustomTestResponder.h"
+#include "TextFit.h"
 #include "QDevFinder.h"
 #include "ZELInterface.h"
 
 #include <QCloseEvent>
 #include <QTableWidgetItem>
+#include <QTranslator>
 
 #include <memory>
 
@@ -150,6 +152,25 @@ TEST_F(FirmwareWindowTest, StalledUpgradeCanBeCancelledAndTheWindowClosed)
     QCoreApplication::sendEvent(w.get(), &close);
     EXPECT_TRUE(close.isAccepted());
     w.reset();  // waits for the workers, which stop following at once
+}
+
+// The camera table's captions are shown whole, in English and in Chinese, with room for the
+// sort arrow.
+TEST_F(FirmwareWindowTest, TableCaptionsAreShownWholeInEitherLanguage)
+{
+    QTranslator chinese;
+    ASSERT_TRUE(chinese.load(QStringLiteral("DORV_Firmware_Updater_zh_CN.qm"), QCoreApplication::applicationDirPath()));
+    for (QTranslator* translator : {static_cast<QTranslator*>(nullptr), &chinese}) {
+        SCOPED_TRACE(translator ? "Chinese" : "English");
+        if (translator)
+            QCoreApplication::installTranslator(translator);
+        auto w = std::make_unique<MainWidget>();
+        w->show();
+        EXPECT_EQ(dorvtest::clippedCaptions(w->header()), QStringList());
+        w.reset();
+        if (translator)
+            QCoreApplication::removeTranslator(translator);
+    }
 }
 
 }  // namespace

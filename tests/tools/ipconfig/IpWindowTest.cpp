@@ -13,11 +13,13 @@
 #include "JUXCustomPushButton.h"
 #include "JUXCustomTableWidget.h"
 #include "JUXCustomTestResponder.h"
+#include "TextFit.h"
 #include "QDevFinder.h"
 
 #include <QDir>
 #include <QSettings>
 #include <QTableWidgetItem>
+#include <QTranslator>
 
 #include <cstring>
 #include <functional>
@@ -275,6 +277,37 @@ TEST_F(IpWindowTest, BatchWritesEachCamerasResult)
     QStringList addresses{ipOf("SIMIP1"), ipOf("SIMIP2")};
     addresses.sort();
     EXPECT_EQ(addresses, (QStringList{QStringLiteral("192.168.10.252"), QStringLiteral("192.168.10.253")}));
+}
+
+// The camera table's captions are shown whole, in English and in Chinese, with room for the
+// sort arrow.
+TEST_F(IpWindowTest, TableCaptionsAreShownWholeInEitherLanguage)
+{
+    QTranslator chinese;
+    ASSERT_TRUE(chinese.load(QStringLiteral("DORV_Ip_Configurator_zh_CN.qm"), QCoreApplication::applicationDirPath()));
+    for (QTranslator* translator : {static_cast<QTranslator*>(nullptr), &chinese}) {
+        SCOPED_TRACE(translator ? "Chinese" : "English");
+        if (translator)
+            QCoreApplication::installTranslator(translator);
+        auto w = std::make_unique<MainWidget>();
+        w->show();
+        EXPECT_EQ(dorvtest::clippedCaptions(w->header()), QStringList());
+        if (!translator) {
+            // The configurator changes its language while it is open, too.
+            QCoreApplication::installTranslator(&chinese);
+            EXPECT_TRUE(dorvtest::waitUntil([&] {
+                return w->table()->horizontalHeaderItem(2)->text() != QStringLiteral("Device User ID");
+            }, 3000));
+            EXPECT_EQ(dorvtest::clippedCaptions(w->header()), QStringList());
+            QCoreApplication::removeTranslator(&chinese);
+            EXPECT_TRUE(dorvtest::waitUntil([&] {
+                return w->table()->horizontalHeaderItem(2)->text() == QStringLiteral("Device User ID");
+            }, 3000));
+        }
+        w.reset();
+        if (translator)
+            QCoreApplication::removeTranslator(translator);
+    }
 }
 
 }  // namespace

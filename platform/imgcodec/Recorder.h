@@ -14,6 +14,16 @@ struct SwsContext;
 
 namespace imgcodec {
 
+// The H.264 preset: fast enough for several 1920x1080 cameras at once; the benchmarks hand
+// the same one to the ffmpeg program.
+constexpr const char* kH264Preset = "superfast";
+// More threads than this give a 1920x1080 frame no more speed, only more memory.
+constexpr unsigned kMaxEncoderThreads = 16;
+
+// Threads an encoder runs: one per core, shared by every recording (the system schedules
+// them; an encoder's idle threads cost nothing).
+int encoderThreads();
+
 struct RecordSettings {
     uint32_t pixelType;
     uint32_t width;
@@ -54,6 +64,7 @@ private:
     AVPacket* m_packet = nullptr;
     SwsContext* m_scaler = nullptr;
     bool m_monoInput = false;
+    bool m_bayerInput = false;
     bool m_failed = false;
     int64_t m_nextPts = 0;
     std::vector<uint8_t> m_converted;  // the frame as BGR8 or Mono8

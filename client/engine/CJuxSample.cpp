@@ -1,6 +1,20 @@
 #include "CJuxSample.h"
 
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <new>
+
+namespace {
+
+constexpr size_t kNodeAlignment = 64;
+
+}  // namespace
+
+void JuxBufferFree::operator()(uint8_t* p) const
+{
+    std::free(p);
+}
 
 JuxQueue::~JuxQueue()
 {
@@ -68,13 +82,9 @@ std::unique_ptr<CJuxSample> CJuxSample::Create(uint32_t nodeCount, size_t nodeSi
     if (!pool)
         return nullptr;
     for (uint32_t i = 0; i < nodeCount; ++i) {
-        JuxNode* node = new (std::nothrow) JuxNode;
+        JuxNode* node = NewNode(nodeSize);
         if (!node)
             return nullptr;
-        if (!ResizeNode(node, nodeSize)) {
-            delete node;
-            return nullptr;
-        }
         pool->m_free.PushBack(node);
     }
     pool->m_nodeCount = nodeCount;
@@ -84,18 +94,44 @@ std::unique_ptr<CJuxSample> CJuxSample::Create(uint32_t nodeCount, size_t nodeSi
 
 CJuxSample::~CJuxSample() = default;
 
+JuxNode* CJuxSample::NewNode(size_t size)
+{
+    JuxNode* node = new (std::nothrow) JuxNode;
+    if (node && !ResizeNode(node, size)) {
+        delete node;
+        node = nullptr;
+    }
+    return node;
+}
+
 void CJuxSample::AppendFree(JuxNode* node)
 {
     node->length = 0;
     m_free.PushBack(node);
 }
 
+void CJuxSample::AdoptFree(JuxNode* node)
+{
+    AppendFree(node);
+    ++m_nodeCount;
+}
+
+JuxNode* CJuxSample::ReleaseFree()
+{
+    JuxNode* node = m_free.PopFront();
+    if (node)
+        --m_nodeCount;
+    return node;
+}
+
 bool CJuxSample::ResizeNode(JuxNode* node, size_t size)
 {
-    std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[size > 0 ? size : 1]);
-    if (!buffer)
+    const size_t rounded = (std::max<size_t>(size, 1) + kNodeAlignment - 1) / kNodeAlignment * kNodeAlignment;
+    auto* p = static_cast<uint8_t*>(std::aligned_alloc(kNodeAlignment, rounded));
+    if (!p)
         return false;
-    node->buffer = std::move(buffer);
+    std::memset(p, 0, rounded);
+    node->buffer.reset(p);
     node->capacity = size;
     node->length = 0;
     return true;

@@ -9,6 +9,7 @@
 //   QCameraTaskRender.cpp  the render manager and the display forwarders
 #pragma once
 
+#include "CPicturePool.h"
 #include "EmbeddedFrameInfo.h"
 #include "QFrameBufManager.h"
 #include "WOXCameraControl.h"
@@ -281,9 +282,7 @@ private:
     // m_frameBuffer under m_frameLock: a reader's copy never holds up the fetch. Only the
     // grab thread touches it while it runs; otherwise the thread that starts or ends it.
     std::unique_ptr<uint8_t[]> m_grabBuffer;
-    std::unique_ptr<uint8_t[]> m_saveBuffer;   // frame being saved; guarded by m_saveLock
-    size_t m_saveCapacity = 0;                 // image bytes m_saveBuffer holds
-    std::unique_ptr<uint8_t[]> m_convBuffer;   // continuous saving and JPEG recording
+    std::unique_ptr<uint8_t[]> m_convBuffer;   // JPEG recording; save thread
     size_t m_convBufferSize = 0;
     std::unique_ptr<uint8_t[]> m_pictureBuffer;  // single pictures
     size_t m_pictureBufferSize = 0;
@@ -292,7 +291,6 @@ private:
     std::atomic<uint32_t> m_width{0};
     std::atomic<uint32_t> m_lastFrameLength{0};
     std::atomic<size_t> m_payloadSize{0};      // image bytes of the current format
-    std::atomic<size_t> m_savePayloadSize{0};  // image bytes of the frame in the save buffer
     std::atomic<uint32_t> m_frameCount{0};
     uint32_t m_frameCountAtWindowStart = 0;  // grab thread
     int m_softTriggerIntervalMs = 1000;      // GUI thread
@@ -309,7 +307,9 @@ private:
     std::atomic<int> m_state{CAMERA_STATE_CLOSED};
 
     std::mutex m_frameLock;  // guards m_frameBuffer, m_frameCapacity and the frame-spec decode
-    std::mutex m_saveLock;   // guards m_saveBuffer, m_saveCapacity and m_frameQueue replacement
+    // Held by the save thread for each frame it handles, and for every replacement of
+    // m_frameQueue.
+    std::mutex m_saveLock;
     std::mutex m_threadLock;  // guards m_grabThread, m_saveThread: their start and their join
     std::thread m_grabThread;
     std::thread m_saveThread;
@@ -327,8 +327,9 @@ private:
     QElapsedTimer m_rateClock;  // grab thread
 
     // Replaced under m_saveLock, and while the grab thread runs only by that thread, which
-    // therefore reads it without the lock.
-    std::unique_ptr<QFrameBufManager> m_frameQueue;
+    // therefore reads it without the lock. Shared with the picture jobs that hold one of
+    // its nodes, so that a replaced queue lives until they hand the nodes back.
+    std::shared_ptr<QFrameBufManager> m_frameQueue;
 
     std::mutex m_callbackLock;  // guards the two callbacks; held while the device-lost one runs
     DeviceLostCallBack m_deviceLostCallBack = nullptr;
@@ -357,10 +358,32 @@ private:
         bool finished = false;
         bool recording = false;
     };
-    // The frame now in the save buffer (save lock held): picture step and recorder input.
-    void HandleSavedFrame(const GrabFrameInfo& record, const uint8_t* image, size_t length, SaveStop& stop);
-    void SavingStep(const GrabFrameInfo& record, const uint8_t* image, size_t length, SaveStop& stop);
+    // A picture of continuous saving, named on the save thread in frame order and written
+    // by the picture pool.
+    struct PictureOrder {
+        bool due = false;
+        QString path;
+        int format = 0;
+        bool lastOfCapture = false;  // the fixed frame count is reached with it
+    };
+    // The frame taken from the queue (save lock held): picture step, recorder input; the
+    // node goes back to the queue, or with a picture order to the pool.
+    void HandleSavedFrame(const std::shared_ptr<QFrameBufManager>& queue, JuxNode* node, SaveStop& stop);
+    void SavingStep(const GrabFrameInfo& record, const uint8_t* image, size_t length, SaveStop& stop,
+                    PictureOrder& order);
+    // Names the next picture (save thread) and prepares its folder; 0 or -25.
+    int NextPicturePath(QString& path, int& format);
     int WriteContinuousPicture(const GrabFrameInfo& record, const uint8_t* image, size_t length);
+    // Writes a picture under `path`, or a suffixed name when a file took it meanwhile.
+    int WriteNewPicture(const QString& path, int format, const GrabFrameInfo& record, const uint8_t* image,
+                        size_t length);
+    // Grows the frame queue for saving or recording (GUI thread, before either starts).
+    void ReserveSaveQueue();
+    // Hands the picture to the pool, which writes it and gives the node back.
+    void SubmitPicture(const PictureOrder& order, const GrabFrameInfo& record,
+                       const std::shared_ptr<QFrameBufManager>& queue, JuxNode* node, size_t length);
+    // A picture the pool could not write stops the capture: true once per failure.
+    bool TakePictureFailure();
     void RecordFrame(const GrabFrameInfo& record, const uint8_t* image, size_t length, SaveStop& stop);
     // Encodes a picture (image type 0 BMP, 1 JPEG) into `out` and writes it; raw pictures
     // are the frame's own bytes. `newOnly` refuses an existing file (returns kFileExists).
@@ -374,4 +397,10 @@ private:
     std::atomic<uint32_t> m_framesRecorded{0};   // frames handed to the current recording
     std::atomic<uint32_t> m_saveRounds{0};       // frames the save thread has handled
     std::atomic<bool> m_pictureIndexScanned{false};  // rule 1 knows the highest number on disk
+    std::atomic<bool> m_pictureFailed{false};  // a pool job failed to write; the save thread reports it
+    std::atomic<bool> m_pictureAbort{false};   // pictures still queued for this capture are not written
+
+    // Last member: destroyed first, it waits for this camera's picture jobs, which use
+    // the members above.
+    CPicturePool::Lane m_pictureLane;
 };

@@ -94,31 +94,18 @@ int QCameraTask::StartGrabbing()
         std::lock_guard<std::mutex> guard(m_frameLock);
         haveBuffers = m_frameBuffer && m_grabBuffer && m_frameCapacity >= payload;
     }
-    {
-        std::lock_guard<std::mutex> guard(m_saveLock);
-        haveBuffers = haveBuffers && m_saveBuffer && m_saveCapacity >= payload;
-    }
     if (!haveBuffers) {
         std::unique_ptr<uint8_t[]> frame = newFrameBuffer(payload);
         std::unique_ptr<uint8_t[]> grab = frame ? newFrameBuffer(payload) : nullptr;
-        std::unique_ptr<uint8_t[]> save = grab ? newFrameBuffer(payload) : nullptr;
-        if (!frame || !grab || !save) {
+        if (!frame || !grab) {
             EVLOG_AT(5, kModule, "QCameraTask::StartGrabbing", "CAMERA_CREAT_BUF_FAILED");
             return CAMERA_CREAT_BUF_FAILED;
         }
-        // The save buffer first: a copy from the newest frame never finds it smaller.
-        {
-            std::lock_guard<std::mutex> guard(m_saveLock);
-            m_saveBuffer = std::move(save);
-            m_saveCapacity = payload;
-        }
-        {
-            std::lock_guard<std::mutex> guard(m_frameLock);
-            m_frameBuffer = std::move(frame);
-            m_grabBuffer = std::move(grab);
-            m_frameCapacity = payload;
-            m_payloadSize = payload;
-        }
+        std::lock_guard<std::mutex> guard(m_frameLock);
+        m_frameBuffer = std::move(frame);
+        m_grabBuffer = std::move(grab);
+        m_frameCapacity = payload;
+        m_payloadSize = payload;
     } else {
         std::lock_guard<std::mutex> guard(m_frameLock);
         m_payloadSize = payload;
@@ -299,20 +286,19 @@ bool QCameraTask::GrowFrameBuffers(size_t payload)
 {
     std::unique_ptr<uint8_t[]> frame = newFrameBuffer(payload);
     std::unique_ptr<uint8_t[]> grab = frame ? newFrameBuffer(payload) : nullptr;
-    std::unique_ptr<uint8_t[]> save = grab ? newFrameBuffer(payload) : nullptr;
-    std::unique_ptr<QFrameBufManager> queue(save ? QFrameBufManager::Create(queueNodeCount(), payload + kFrameRecordSize)
+    std::shared_ptr<QFrameBufManager> queue(grab ? QFrameBufManager::Create(queueNodeCount(), payload + kFrameRecordSize)
                                                  : nullptr);
     if (!queue) {
         EVLOG_AT(5, kModule, "QCameraTask::GrabThreadProc", "CAMERA_CREAT_BUF_FAILED");
         return false;
     }
-    // The save thread pops under the save lock, so the queue is replaced only under it;
-    // the save buffer grows before the newest-frame buffer so that a copy between them
-    // always fits.
+    // A queue grown for saving or recording keeps its number of frames.
+    if (m_frameQueue && m_frameQueue->NodeCount() > queue->NodeCount())
+        queue->Reserve(m_frameQueue->NodeCount());
+    // The save thread takes frames under the save lock, so the queue is replaced only under
+    // it; picture jobs still holding nodes of the old one keep it alive until they are done.
     {
         std::lock_guard<std::mutex> guard(m_saveLock);
-        m_saveBuffer = std::move(save);
-        m_saveCapacity = payload;
         m_frameQueue = std::move(queue);
     }
     {

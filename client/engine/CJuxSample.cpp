@@ -1,5 +1,7 @@
 #include "CJuxSample.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -7,13 +9,20 @@
 
 namespace {
 
-constexpr size_t kNodeAlignment = 64;
+// Node buffers from this size on are mappings of their own.
+constexpr size_t kMappedNodeBytes = 256 * 1024;
+constexpr size_t kSmallNodeAlignment = 64;
 
 }  // namespace
 
-void JuxBufferFree::operator()(uint8_t* p) const
+void JuxBufferUnmap::operator()(uint8_t* p) const
 {
-    std::free(p);
+    if (!p)
+        return;
+    if (bytes == 0)
+        std::free(p);
+    else
+        munmap(p, bytes);
 }
 
 JuxQueue::~JuxQueue()
@@ -126,12 +135,22 @@ JuxNode* CJuxSample::ReleaseFree()
 
 bool CJuxSample::ResizeNode(JuxNode* node, size_t size)
 {
-    const size_t rounded = (std::max<size_t>(size, 1) + kNodeAlignment - 1) / kNodeAlignment * kNodeAlignment;
-    auto* p = static_cast<uint8_t*>(std::aligned_alloc(kNodeAlignment, rounded));
-    if (!p)
-        return false;
-    std::memset(p, 0, rounded);
-    node->buffer.reset(p);
+    if (size < kMappedNodeBytes) {
+        const size_t bytes = (std::max<size_t>(size, 1) + kSmallNodeAlignment - 1) / kSmallNodeAlignment *
+                             kSmallNodeAlignment;
+        auto* p = static_cast<uint8_t*>(std::aligned_alloc(kSmallNodeAlignment, bytes));
+        if (!p)
+            return false;
+        std::memset(p, 0, bytes);
+        node->buffer = std::unique_ptr<uint8_t, JuxBufferUnmap>(p, JuxBufferUnmap{0});
+    } else {
+        // Mapped with every page in place: the kernel fills them in one call, far faster
+        // than a fault per page on the first copy (which would land on the grab thread).
+        void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+        if (p == MAP_FAILED)
+            return false;
+        node->buffer = std::unique_ptr<uint8_t, JuxBufferUnmap>(static_cast<uint8_t*>(p), JuxBufferUnmap{size});
+    }
     node->capacity = size;
     node->length = 0;
     return true;

@@ -7,13 +7,15 @@
 #include <cstdint>
 #include <memory>
 
-struct JuxBufferFree {
+// Frees a node buffer: unmaps the `bytes` of a large one, frees a small one (0).
+struct JuxBufferUnmap {
+    size_t bytes = 0;
     void operator()(uint8_t* p) const;
 };
 
 // One frame slot: an owned buffer and the length of the frame it holds (0 when empty).
 struct JuxNode {
-    std::unique_ptr<uint8_t, JuxBufferFree> buffer;  // cache-line aligned
+    std::unique_ptr<uint8_t, JuxBufferUnmap> buffer;  // 64-byte aligned, every page mapped in advance
     size_t capacity = 0;
     size_t length = 0;
     JuxNode* next = nullptr;

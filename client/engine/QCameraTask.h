@@ -250,7 +250,8 @@ private:
     // Replaces the save buffer, the newest-frame buffer and the frame queue by ones for
     // `payload` image bytes; false (nothing changed) when memory runs out.
     bool GrowFrameBuffers(size_t payload);
-    void DecodeEmbeddedInfo(const GrabFrameInfo& record);
+    // Decodes the embedded information of a fetched frame (grab thread, its own buffer).
+    void DecodeEmbeddedInfo(const GrabFrameInfo& record, const uint8_t* image, size_t payload);
 
     // QCameraTaskSave.cpp
     void SaveThreadProc();
@@ -306,7 +307,7 @@ private:
     QRenderManager* m_renderer = nullptr;  // owned
     std::atomic<int> m_state{CAMERA_STATE_CLOSED};
 
-    std::mutex m_frameLock;  // guards m_frameBuffer, m_frameCapacity and the frame-spec decode
+    std::mutex m_frameLock;  // guards m_frameBuffer and m_frameCapacity
     // Held by the save thread for each frame it handles, and for every replacement of
     // m_frameQueue.
     std::mutex m_saveLock;
@@ -318,10 +319,11 @@ private:
     QDateTime m_nextSavingTime;   // save thread
     std::atomic<uint32_t> m_pixelType{kPixelTypeUnknown};
 
-    mutable std::mutex m_textLock;  // guards m_cameraName, m_cameraFolderName, m_savePath, m_driveRoot
+    mutable std::mutex m_textLock;  // guards the names, paths and folders below
     QString m_cameraName;
     QString m_cameraFolderName;
     QString m_savePath;   // output folder while saving pictures, record file while recording
+    QString m_pictureFolder;  // output folder of continuous saving (a recording may run beside it)
     QString m_driveRoot;  // where saving or recording writes (free-space check)
     QString m_lastTimeStamp;  // save thread
     QElapsedTimer m_rateClock;  // grab thread
@@ -358,6 +360,10 @@ private:
         bool finished = false;
         bool recording = false;
     };
+    struct SaveStops {  // one for picture saving, one for the recording (or a full disk)
+        SaveStop pictures;
+        SaveStop recording;
+    };
     // A picture of continuous saving, named on the save thread in frame order and written
     // by the picture pool.
     struct PictureOrder {
@@ -366,9 +372,19 @@ private:
         int format = 0;
         bool lastOfCapture = false;  // the fixed frame count is reached with it
     };
-    // The frame taken from the queue (save lock held): picture step, recorder input; the
-    // node goes back to the queue, or with a picture order to the pool.
-    void HandleSavedFrame(const std::shared_ptr<QFrameBufManager>& queue, JuxNode* node, SaveStop& stop);
+    // The frame taken from the queue (save lock held): picture step when `pictures`,
+    // recorder input when `record`; the node goes back to the queue, or with a picture
+    // order to the pool.
+    void HandleSavedFrame(const std::shared_ptr<QFrameBufManager>& queue, JuxNode* node, bool pictures, bool record,
+                          SaveStops& stops);
+    // Saving pictures or recording ends by itself (save lock held).
+    void EndPictures();
+    void EndRecording();
+    // Waits until no push of the grab thread is copying (after a flag was cleared).
+    void WaitForPush();
+    // Handles the frames queued now as the save thread would have (save lock held); the
+    // stops found are for the caller to report once the lock is released.
+    SaveStops FinishQueuedFrames(bool pictures, bool record);
     void SavingStep(const GrabFrameInfo& record, const uint8_t* image, size_t length, SaveStop& stop,
                     PictureOrder& order);
     // Names the next picture (save thread) and prepares its folder; 0 or -25.
@@ -397,6 +413,12 @@ private:
     std::atomic<uint32_t> m_framesRecorded{0};   // frames handed to the current recording
     std::atomic<uint32_t> m_saveRounds{0};       // frames the save thread has handled
     std::atomic<bool> m_pictureIndexScanned{false};  // rule 1 knows the highest number on disk
+    std::atomic<bool> m_pushing{false};        // the grab thread is pushing a frame
+    // The save thread hands frames to the picture step / the recorder. Set and cleared
+    // under m_saveLock; they outlast m_savingPictures / m_recording (which gate the pushes)
+    // until a stop has handled the frames queued before it.
+    std::atomic<bool> m_pictureFeed{false};
+    std::atomic<bool> m_recordFeed{false};
     std::atomic<bool> m_pictureFailed{false};  // a pool job failed to write; the save thread reports it
     std::atomic<bool> m_pictureAbort{false};   // pictures still queued for this capture are not written
 

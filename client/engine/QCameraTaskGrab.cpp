@@ -182,6 +182,8 @@ int QCameraTask::StopGrabbing()
     m_state = CAMERA_STATE_OPEN;
     m_recording = false;
     m_savingPictures = false;
+    m_recordFeed = false;
+    m_pictureFeed = false;
     m_pictureIndex = 0;
     return 0;
 }
@@ -311,7 +313,7 @@ bool QCameraTask::GrowFrameBuffers(size_t payload)
     return true;
 }
 
-void QCameraTask::DecodeEmbeddedInfo(const GrabFrameInfo& record)
+void QCameraTask::DecodeEmbeddedInfo(const GrabFrameInfo& record, const uint8_t* image, size_t payload)
 {
     if (m_chunkCapable.load()) {
         if (m_chunkStale.exchange(false)) {
@@ -345,14 +347,8 @@ void QCameraTask::DecodeEmbeddedInfo(const GrabFrameInfo& record)
         std::lock_guard<std::mutex> guard(m_embeddedLock);
         mask = m_embeddedMask;
     }
-    EmbeddedFrameInfo info;
-    {
-        std::lock_guard<std::mutex> guard(m_frameLock);
-        if (!m_frameBuffer)
-            return;
-        const size_t length = std::min<size_t>(record.nFrameLen, m_payloadSize.load());
-        info = EmbeddedInfoDecoder::DecodeFrameSpec(m_frameBuffer.get(), length, mask);
-    }
+    const size_t length = std::min<size_t>(record.nFrameLen, payload);
+    const EmbeddedFrameInfo info = EmbeddedInfoDecoder::DecodeFrameSpec(image, length, mask);
     std::lock_guard<std::mutex> guard(m_embeddedLock);
     m_embeddedInfo = info;
 }
@@ -391,8 +387,14 @@ void QCameraTask::GrabThreadProc()
         if (status == 0 && record.nFrameLen <= payload) {
             // The record sits right behind this format's payload, where every reader looks.
             std::memcpy(m_grabBuffer.get() + payload, &record, kFrameRecordSize);
+            // Read while the frame is still this thread's alone: no lock needed.
+            DecodeEmbeddedInfo(record, m_grabBuffer.get(), payload);
+            // Marked first, then the flags read: a stop that clears a flag and then finds
+            // no push marked knows every frame queued for it is in the queue.
+            m_pushing = true;
             if ((m_savingPictures.load() || m_recording.load()) && m_frameQueue)
                 m_frameQueue->PushFrame(m_grabBuffer.get(), payload + kFrameRecordSize);
+            m_pushing = false;
             std::lock_guard<std::mutex> guard(m_frameLock);
             std::swap(m_frameBuffer, m_grabBuffer);
             ++m_frameCount;  // with the swap: a reader under the lock sees count and frame agree
@@ -436,8 +438,6 @@ void QCameraTask::GrabThreadProc()
             }
             if (sizeNoticePending && CallImageSize(record.nWidth, record.nHeight))
                 sizeNoticePending = false;
-
-            DecodeEmbeddedInfo(record);
         } else if (!m_grabStop.load()) {
             std::this_thread::sleep_for(std::chrono::milliseconds(m_frameRate.load() > kFastRate ? 1 : 5));
         }

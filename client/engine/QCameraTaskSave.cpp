@@ -306,6 +306,7 @@ int QCameraTask::SetSaveImageEnable(bool enable)
         {
             std::lock_guard<std::mutex> guard(m_textLock);
             m_savePath = folder;
+            m_pictureFolder = folder;
             m_driveRoot = folder;
         }
         m_savingStep = 0;
@@ -314,23 +315,37 @@ int QCameraTask::SetSaveImageEnable(bool enable)
         m_pictureFailed = false;
         m_pictureAbort = false;
         ReserveSaveQueue();
+        {
+            std::lock_guard<std::mutex> guard(m_saveLock);
+            m_pictureFeed = true;
+        }
         m_savingPictures = true;
         return 0;
     }
 
-    m_savingPictures = false;
+    const bool wasSaving = m_savingPictures.exchange(false);
+    SaveStops stops;
     {
-        // Waits for the round in flight, so that its picture is ordered; then for every
-        // picture ordered while saving was on, so that it is written and counted.
+        // Frames grabbed before the stop still get their pictures: the round in flight and
+        // the frames queued are handled, then every picture ordered is written and counted.
+        if (wasSaving)
+            WaitForPush();
         std::lock_guard<std::mutex> guard(m_saveLock);
+        if (wasSaving && m_pictureFeed.load())
+            stops = FinishQueuedFrames(true, m_recordFeed.load());
+        m_pictureFeed = false;
         m_pictureLane.Drain();
-        if (m_frameQueue)
+        // Frames queued for a recording still running stay.
+        if (m_frameQueue && !m_recordFeed.load())
             m_frameQueue->Reset();
     }
     m_queueFillPercent = 0;
     m_queueTakenOut = 0;
     m_queueDropped = 0;
     m_savingStep = 0;
+    // A recording running beside the capture that stopped meanwhile is reported.
+    if (stops.recording.pending && stops.recording.recording)
+        NotifySaveStopped(stops.recording.finished, true);
     return int(m_picturesWritten.exchange(0));
 }
 
@@ -345,7 +360,7 @@ int QCameraTask::NextPicturePath(QString& path, int& format)
     QString cameraFolder;
     {
         std::lock_guard<std::mutex> guard(m_textLock);
-        outputFolder = m_savePath;
+        outputFolder = m_pictureFolder;
         cameraFolder = m_cameraFolderName;
     }
     const QString folder = QStringLiteral("%1/%2").arg(outputFolder, cameraFolder);
@@ -448,7 +463,7 @@ void QCameraTask::SavingStep(const GrabFrameInfo& record, const uint8_t* image, 
     // A full disk or a failed write stops the capture.
     auto failed = [&](int result) {
         if (result == CAMERA_DISK_FULL || result == CAMERA_FILE_NOT_REMOVABLE) {
-            m_savingPictures = false;
+            EndPictures();
             stop = {true, false, false};
         }
     };
@@ -469,7 +484,7 @@ void QCameraTask::SavingStep(const GrabFrameInfo& record, const uint8_t* image, 
         }
         if (settings->GetImgSaveFixedFrames() &&
             int64_t(step / span) >= int64_t(settings->GetImgSaveFixedFramesNum())) {
-            m_savingPictures = false;
+            EndPictures();
             order.lastOfCapture = true;
         }
     } else if (mode == 1) {
@@ -496,7 +511,7 @@ void QCameraTask::SavingStep(const GrabFrameInfo& record, const uint8_t* image, 
         const int64_t fixed = int64_t(settings->GetImgSaveFixedTimeNum()) *
                               SaveRules::TimeUnitMs(settings->GetImgSaveFixedTimeUnit());
         if (settings->GetImgSaveFixedTime() && m_savingStartTime.msecsTo(now) > span / 2 + fixed) {
-            m_savingPictures = false;
+            EndPictures();
             stop = {true, true, false};
         }
     }
@@ -577,17 +592,32 @@ int QCameraTask::StartRecord(const QString& path, int format)
     m_queueTakenOut = 0;
     m_queueDropped = 0;
     ReserveSaveQueue();
+    {
+        std::lock_guard<std::mutex> guard(m_saveLock);
+        m_recordFeed = true;
+    }
     m_recording = true;
     return 0;
 }
 
 int QCameraTask::StopRecord()
 {
-    m_recording = false;
+    SaveStops stops;
     {
-        // The frame in flight reaches the recorder before it is closed.
+        // Frames grabbed before the stop are part of the recording: the frame in flight
+        // and those still queued reach the recorder before it is closed.
+        const bool wasRecording = m_recording.exchange(false);
+        if (wasRecording)
+            WaitForPush();
         std::lock_guard<std::mutex> guard(m_saveLock);
+        if (wasRecording && m_recordFeed.load())
+            stops = FinishQueuedFrames(m_pictureFeed.load(), true);
+        m_recordFeed = false;
     }
+    // A capture running beside the recording that stopped meanwhile is reported (the
+    // report may come back here: no lock is held).
+    if (stops.pictures.pending)
+        NotifySaveStopped(stops.pictures.finished, false);
     if (m_codec) {
         const int status = m_codec->StopRecord();
         if (status != 0) {
@@ -604,7 +634,8 @@ int QCameraTask::StopRecord()
     m_recordFormat = RECORD_FORMAT_NONE;
     {
         std::lock_guard<std::mutex> guard(m_saveLock);
-        if (m_frameQueue)
+        // Frames queued for a capture still running stay.
+        if (m_frameQueue && !m_pictureFeed.load())
             m_frameQueue->Reset();
     }
     m_queueFillPercent = 0;
@@ -654,7 +685,7 @@ void QCameraTask::RecordFrame(const GrabFrameInfo& record, const uint8_t* image,
     }
     if (m_codec->InputRecordData(data, unsigned(dataLength)) != 0) {
         // Reported once: the client shell stops the recording on this report.
-        m_recording = false;
+        EndRecording();
         stop = {true, false, true};
         return;
     }
@@ -663,40 +694,41 @@ void QCameraTask::RecordFrame(const GrabFrameInfo& record, const uint8_t* image,
 
 // ---- Save thread -------------------------------------------------------------------------
 
-void QCameraTask::HandleSavedFrame(const std::shared_ptr<QFrameBufManager>& queue, JuxNode* node, SaveStop& stop)
+void QCameraTask::HandleSavedFrame(const std::shared_ptr<QFrameBufManager>& queue, JuxNode* node, bool pictures,
+                                   bool record, SaveStops& stops)
 {
     // The block is the image bytes followed by the frame record.
     const size_t imageBytes = node->length >= kFrameRecordSize ? node->length - kFrameRecordSize : 0;
-    GrabFrameInfo record;
-    std::memset(&record, 0, sizeof record);
+    GrabFrameInfo frame;
+    std::memset(&frame, 0, sizeof frame);
     if (node->length >= kFrameRecordSize)
-        std::memcpy(&record, node->buffer.get() + imageBytes, sizeof record);
+        std::memcpy(&frame, node->buffer.get() + imageBytes, sizeof frame);
     const uint8_t* image = node->buffer.get();
-    const size_t length = frameLength(record, imageBytes);
+    const size_t length = frameLength(frame, imageBytes);
 
-    const bool recording = m_recording.load();
     QString root;
     {
         std::lock_guard<std::mutex> guard(m_textLock);
         root = m_driveRoot;
     }
-    if (SaveRules::IsDiskFull(FreeSpace(root), record.nWidth, record.nHeight, recording)) {
+    if (SaveRules::IsDiskFull(FreeSpace(root), frame.nWidth, frame.nHeight, record)) {
         EVLOG_AT(5, kModule, "QCameraTask::SaveThreadProc", "Disk of %s full.", qUtf8Printable(root));
-        m_recording = false;
-        m_savingPictures = false;
-        stop = {true, false, recording};
+        EndRecording();
+        EndPictures();
+        stops.recording = {true, false, record};  // one report for both
         queue->ReturnFrame(node);
         ++m_saveRounds;
         return;
     }
     PictureOrder order;
-    if (m_savingPictures.load())
-        SavingStep(record, image, length, stop, order);
-    if (m_recording.load() && !stop.pending)
-        RecordFrame(record, image, length, stop);
+    if (pictures)
+        SavingStep(frame, image, length, stops.pictures, order);
+    // A picture that could not be written stops the capture, not the recording.
+    if (record)
+        RecordFrame(frame, image, length, stops.recording);
     // The recorder is done with the bytes: the node goes to the picture's job, or back.
     if (order.due)
-        SubmitPicture(order, record, queue, node, length);
+        SubmitPicture(order, frame, queue, node, length);
     else
         queue->ReturnFrame(node);
     if (order.lastOfCapture) {
@@ -704,10 +736,47 @@ void QCameraTask::HandleSavedFrame(const std::shared_ptr<QFrameBufManager>& queu
         // them is reported instead.
         m_pictureLane.Drain();
         if (!m_pictureFailed.load())
-            stop = {true, true, false};
+            stops.pictures = {true, true, false};
     }
     if (!order.due)
         ++m_saveRounds;
+}
+
+void QCameraTask::EndPictures()
+{
+    m_savingPictures = false;
+    m_pictureFeed = false;
+}
+
+void QCameraTask::EndRecording()
+{
+    m_recording = false;
+    m_recordFeed = false;
+}
+
+void QCameraTask::WaitForPush()
+{
+    // The caller has just cleared a flag: a push that saw it set is still copying.
+    while (m_pushing.load())
+        std::this_thread::yield();
+}
+
+QCameraTask::SaveStops QCameraTask::FinishQueuedFrames(bool pictures, bool record)
+{
+    SaveStops stops;
+    const std::shared_ptr<QFrameBufManager> queue = m_frameQueue;
+    if (!queue)
+        return stops;
+    // Only the frames queued now: while another activity goes on, pushes go on too.
+    for (uint32_t waiting = queue->FilledCount(); waiting > 0; --waiting) {
+        JuxNode* node = queue->TakeFrame();
+        if (!node)
+            break;
+        HandleSavedFrame(queue, node, pictures, record, stops);
+        if (stops.pictures.pending || stops.recording.pending)
+            break;
+    }
+    return stops;
 }
 
 void QCameraTask::SaveThreadProc()
@@ -717,17 +786,22 @@ void QCameraTask::SaveThreadProc()
         if (!m_frameQueue)
             return;
     }
-    auto idle = [this] { return !m_savingPictures.load() && !m_recording.load() && !m_pictureFailed.load(); };
+    auto idle = [this] { return !m_pictureFeed.load() && !m_recordFeed.load() && !m_pictureFailed.load(); };
     while (!m_saveStop.load()) {
-        if (TakePictureFailure())
+        if (TakePictureFailure()) {
+            {
+                std::lock_guard<std::mutex> guard(m_saveLock);
+                m_pictureFeed = false;
+            }
             NotifySaveStopped(false, false);
+        }
         if (idle()) {
             for (int waited = 0; waited < kIdleWaitMs && !m_saveStop.load() && idle(); waited += kIdleSliceMs)
                 std::this_thread::sleep_for(std::chrono::milliseconds(kIdleSliceMs));
             continue;
         }
 
-        SaveStop stop;
+        SaveStops stops;
         bool taken = false;
         {
             // Held while the frame is handled: a stop of saving or recording waits for it.
@@ -736,7 +810,7 @@ void QCameraTask::SaveThreadProc()
             JuxNode* node = queue ? queue->TakeFrame() : nullptr;
             if (node) {
                 taken = true;
-                HandleSavedFrame(queue, node, stop);
+                HandleSavedFrame(queue, node, m_pictureFeed.load(), m_recordFeed.load(), stops);
                 uint32_t fill = 0;
                 uint32_t takenOut = 0;
                 uint32_t dropped = 0;
@@ -746,8 +820,10 @@ void QCameraTask::SaveThreadProc()
                 m_queueDropped = dropped;
             }
         }
-        if (stop.pending)
-            NotifySaveStopped(stop.finished, stop.recording);
+        for (const SaveStop& stop : {stops.pictures, stops.recording}) {
+            if (stop.pending)
+                NotifySaveStopped(stop.finished, stop.recording);
+        }
         if (!taken)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }

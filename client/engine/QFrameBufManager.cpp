@@ -4,43 +4,7 @@
 #include <new>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace {
-
-// From this size on a frame is copied past the caches: a node is read back long after it
-// was written (the queue holds a second or more of frames), so filling the cache with it
-// would only evict what the grab thread needs now, and streaming stores skip the read of
-// each destination line an ordinary copy makes.
-constexpr size_t kStreamingCopyBytes = 256 * 1024;
-
-void copyFrame(uint8_t* dst, const uint8_t* src, size_t length)
-{
-#if defined(__SSE2__)
-    if (length >= kStreamingCopyBytes) {
-        // Node buffers are 64-byte aligned, so every store is aligned from the start.
-        size_t i = 0;
-        for (; i + 64 <= length; i += 64) {
-            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
-            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + 16));
-            const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + 32));
-            const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + 48));
-            _mm_stream_si128(reinterpret_cast<__m128i*>(dst + i), a);
-            _mm_stream_si128(reinterpret_cast<__m128i*>(dst + i + 16), b);
-            _mm_stream_si128(reinterpret_cast<__m128i*>(dst + i + 32), c);
-            _mm_stream_si128(reinterpret_cast<__m128i*>(dst + i + 48), d);
-        }
-        // Streaming stores are weakly ordered: they must be visible before the node is
-        // queued (the queue's lock only orders ordinary stores).
-        _mm_sfence();
-        std::memcpy(dst + i, src + i, length - i);
-        return;
-    }
-#endif
-    std::memcpy(dst, src, length);
-}
 
 void deleteNodes(JuxNode* list)
 {
@@ -98,7 +62,7 @@ void QFrameBufManager::PushFrame(const void* frame, size_t length)
         m_dropped.fetch_add(overwrite ? 2 : 1, std::memory_order_relaxed);
         return;
     }
-    copyFrame(node->buffer.get(), static_cast<const uint8_t*>(frame), length);
+    std::memcpy(node->buffer.get(), frame, length);
     node->length = length;
     if (overwrite)
         m_dropped.fetch_add(1, std::memory_order_relaxed);
@@ -238,6 +202,14 @@ uint32_t QFrameBufManager::NodeCount() const
         return 0;
     std::lock_guard<std::mutex> guard(m_lock);
     return m_pool->NodeCount();
+}
+
+uint32_t QFrameBufManager::FilledCount() const
+{
+    if (!m_pool)
+        return 0;
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_pool->FilledCount();
 }
 
 void QFrameBufManager::Reset()

@@ -43,6 +43,8 @@ public:
     void GetStatus(uint32_t* fillPercent, uint32_t* takenOut, uint32_t* dropped) const;
     // Nodes the queue has now (nodes taken out included).
     uint32_t NodeCount() const;
+    // Frames waiting to be taken.
+    uint32_t FilledCount() const;
     size_t NodeSize() const { return m_nodeSize; }
 
     // Every node becomes free and gets its original size back, and the queue goes back to

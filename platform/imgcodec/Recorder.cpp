@@ -12,6 +12,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <mutex>
 #include <thread>
@@ -23,12 +24,16 @@ namespace {
 constexpr uint32_t kMinBitRateKbps = 16;
 constexpr double kMaxFrameRate = 10000.0;
 
+// Recordings open in the process, of every handle.
+std::atomic<unsigned> g_openRecordings{0};
+
 }  // namespace
 
-int encoderThreads()
+int encoderThreads(unsigned cores, unsigned openRecordings)
 {
-    const unsigned cores = std::thread::hardware_concurrency();
-    return int(std::clamp(cores, 1u, kMaxEncoderThreads));
+    const unsigned all = std::clamp(cores, 1u, kMaxEncoderThreads);
+    const unsigned share = 2 * all / (openRecordings + 1);
+    return int(std::clamp(share, std::min(2u, all), all));
 }
 
 Recorder::~Recorder()
@@ -38,6 +43,10 @@ Recorder::~Recorder()
 
 void Recorder::release()
 {
+    if (m_counted) {
+        --g_openRecordings;
+        m_counted = false;
+    }
     sws_freeContext(m_scaler);
     m_scaler = nullptr;
     av_frame_free(&m_frame);
@@ -60,6 +69,16 @@ void Recorder::release()
 int Recorder::open(const RecordSettings& s)
 {
     close();
+    const int status = openStreams(s);
+    if (status == WOX_IC_OK) {
+        m_counted = true;
+        ++g_openRecordings;
+    }
+    return status;
+}
+
+int Recorder::openStreams(const RecordSettings& s)
+{
     // The encoders' statistics lines are no news to the camera client's users.
     static std::once_flag quiet;
     std::call_once(quiet, [] { av_log_set_level(AV_LOG_ERROR); });
@@ -111,7 +130,7 @@ int Recorder::open(const RecordSettings& s)
     // FFmpeg's own threads: whole frames in parallel for H.264 (a recording needs no low
     // latency, so the encoder may hold a few frames), slices of each frame for Motion
     // JPEG; frames leave the encoder in the order they went in.
-    m_encoder->thread_count = encoderThreads();
+    m_encoder->thread_count = encoderThreads(std::thread::hardware_concurrency(), g_openRecordings.load());
     m_encoder->thread_type = s.avi ? FF_THREAD_SLICE : FF_THREAD_FRAME;
     if (!s.avi)
         av_opt_set(m_encoder->priv_data, "preset", kH264Preset, 0);

@@ -20,9 +20,10 @@ constexpr const char* kH264Preset = "superfast";
 // More threads than this give a 1920x1080 frame no more speed, only more memory.
 constexpr unsigned kMaxEncoderThreads = 16;
 
-// Threads an encoder runs: one per core, shared by every recording (the system schedules
-// them; an encoder's idle threads cost nothing).
-int encoderThreads();
+// Threads of an encoder opened while `openRecordings` others are open: the cores shared
+// among the recordings, twice over (a camera whose neighbours idle still finds room), at
+// least two and at most one per core.
+int encoderThreads(unsigned cores, unsigned openRecordings);
 
 struct RecordSettings {
     uint32_t pixelType;
@@ -53,6 +54,7 @@ public:
     bool isOpen() const { return m_format != nullptr; }
 
 private:
+    int openStreams(const RecordSettings& settings);
     int encode(AVFrame* frame);
     void release();
 
@@ -66,6 +68,7 @@ private:
     bool m_monoInput = false;
     bool m_bayerInput = false;
     bool m_failed = false;
+    bool m_counted = false;  // counted among the open recordings
     int64_t m_nextPts = 0;
     std::vector<uint8_t> m_converted;  // the frame as BGR8 or Mono8
 };

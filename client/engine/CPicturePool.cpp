@@ -25,11 +25,6 @@ void CPicturePool::Lane::Drain()
     CPicturePool::Instance().Drain(this);
 }
 
-uint32_t CPicturePool::Lane::Pending() const
-{
-    return CPicturePool::Instance().Pending(this);
-}
-
 CPicturePool& CPicturePool::Instance()
 {
     static CPicturePool pool;
@@ -87,12 +82,6 @@ void CPicturePool::Drain(Lane* lane)
 {
     std::unique_lock<std::mutex> guard(m_lock);
     m_idle.wait(guard, [&] { return lane->m_jobs.empty() && lane->m_running == 0; });
-}
-
-uint32_t CPicturePool::Pending(const Lane* lane) const
-{
-    std::lock_guard<std::mutex> guard(m_lock);
-    return uint32_t(lane->m_jobs.size()) + lane->m_running;
 }
 
 void CPicturePool::ThreadProc()

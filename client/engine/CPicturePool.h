@@ -32,8 +32,6 @@ public:
         bool Submit(Job&& job);
         // Returns when every job submitted so far has run.
         void Drain();
-        // Jobs submitted and not finished.
-        uint32_t Pending() const;
 
     private:
         friend class CPicturePool;
@@ -55,7 +53,6 @@ private:
     CPicturePool() = default;
     bool Submit(Lane* lane, Job&& job);
     void Drain(Lane* lane);
-    uint32_t Pending(const Lane* lane) const;
     bool StartThreadsLocked();
     void ThreadProc();
 

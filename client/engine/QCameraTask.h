@@ -377,6 +377,9 @@ private:
     // order to the pool.
     void HandleSavedFrame(const std::shared_ptr<QFrameBufManager>& queue, JuxNode* node, bool pictures, bool record,
                           SaveStops& stops);
+    // The frame queue counts its drops since it was made; saving and recording report
+    // their own from the count at their start (save lock held).
+    void StartDropCountLocked();
     // Saving pictures or recording ends by itself (save lock held).
     void EndPictures();
     void EndRecording();
@@ -413,6 +416,7 @@ private:
     std::atomic<uint32_t> m_framesRecorded{0};   // frames handed to the current recording
     std::atomic<uint32_t> m_saveRounds{0};       // frames the save thread has handled
     std::atomic<bool> m_pictureIndexScanned{false};  // rule 1 knows the highest number on disk
+    uint32_t m_dropsBefore = 0;  // the queue's drop count when saving or recording started; m_saveLock
     std::atomic<bool> m_pushing{false};        // the grab thread is pushing a frame
     // The save thread hands frames to the picture step / the recorder. Set and cleared
     // under m_saveLock; they outlast m_savingPictures / m_recording (which gate the pushes)

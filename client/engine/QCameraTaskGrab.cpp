@@ -115,6 +115,7 @@ int QCameraTask::StartGrabbing()
         std::lock_guard<std::mutex> guard(m_saveLock);
         if (!m_frameQueue || m_frameQueue->NodeSize() < payload + kFrameRecordSize) {
             m_frameQueue.reset(QFrameBufManager::Create(queueNodeCount(), payload + kFrameRecordSize));
+            m_dropsBefore = 0;
             if (!m_frameQueue) {
                 EVLOG_AT(5, kModule, "QCameraTask::StartGrabbing", "CAMEAR_OPERATE_ERROE_NODE_BUFFER");
                 return CAMEAR_OPERATE_ERROE_NODE_BUFFER;
@@ -302,6 +303,7 @@ bool QCameraTask::GrowFrameBuffers(size_t payload)
     {
         std::lock_guard<std::mutex> guard(m_saveLock);
         m_frameQueue = std::move(queue);
+        m_dropsBefore = 0;  // the new queue counts from 0
     }
     {
         std::lock_guard<std::mutex> guard(m_frameLock);

@@ -317,6 +317,7 @@ int QCameraTask::SetSaveImageEnable(bool enable)
         ReserveSaveQueue();
         {
             std::lock_guard<std::mutex> guard(m_saveLock);
+            StartDropCountLocked();
             m_pictureFeed = true;
         }
         m_savingPictures = true;
@@ -594,6 +595,7 @@ int QCameraTask::StartRecord(const QString& path, int format)
     ReserveSaveQueue();
     {
         std::lock_guard<std::mutex> guard(m_saveLock);
+        StartDropCountLocked();
         m_recordFeed = true;
     }
     m_recording = true;
@@ -742,6 +744,16 @@ void QCameraTask::HandleSavedFrame(const std::shared_ptr<QFrameBufManager>& queu
         ++m_saveRounds;
 }
 
+void QCameraTask::StartDropCountLocked()
+{
+    uint32_t fill = 0;
+    uint32_t taken = 0;
+    uint32_t dropped = 0;
+    if (m_frameQueue)
+        m_frameQueue->GetStatus(&fill, &taken, &dropped);
+    m_dropsBefore = dropped;
+}
+
 void QCameraTask::EndPictures()
 {
     m_savingPictures = false;
@@ -817,7 +829,7 @@ void QCameraTask::SaveThreadProc()
                 queue->GetStatus(&fill, &takenOut, &dropped);
                 m_queueFillPercent = fill;
                 m_queueTakenOut = takenOut;
-                m_queueDropped = dropped;
+                m_queueDropped = dropped - m_dropsBefore;
             }
         }
         for (const SaveStop& stop : {stops.pictures, stops.recording}) {

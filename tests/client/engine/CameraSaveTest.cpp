@@ -534,6 +534,17 @@ TEST_F(CameraSaveTest, FramesThatFindTheQueueFullAreCountedAndReported)
     EXPECT_EQ(fill, 0u);
     ASSERT_EQ(task->StopRecord(), 0);
     EXPECT_EQ(QFileInfo(video).size(), qint64(nodes) * kWidth * kHeight);
+
+    // The next recording drops nothing, and says so: the drops of the one before are not its own.
+    const QString next = QDir::homePath() + QStringLiteral("/next.raw");
+    ASSERT_EQ(task->StartRecord(next, 2), 0);
+    grab(2);
+    ASSERT_TRUE(dorvtest::waitUntil([&] {
+        task->GetSaveBufferStatus(fill, taken, dropped);
+        return taken == 2;
+    }));
+    EXPECT_EQ(dropped, 0u);
+    ASSERT_EQ(task->StopRecord(), 0);
 }
 
 // Frames grabbed before a stop belong to the recording, also those the saver had not come

@@ -2,7 +2,7 @@
 // 256-byte frame record), beside one memcpy of the same block measured in the same run:
 // a push into a queue of the buffer setting's default 3 nodes (which stays in the caches,
 // like the reference's one buffer), and a push into the queue the engine makes for a
-// recording at 30 frames per second (a second of frames, far more than the caches hold)
+// recording at 30 frames per second (seconds of frames, far more than the caches hold)
 // beside one memcpy into as many buffers in turn (the writes to memory any copy into a
 // queue that size makes); then the save thread's take and give back, and a copying pop.
 #include "QFrameBufManager.h"

@@ -152,7 +152,7 @@ bool QFrameBufManager::Reserve(uint32_t nodeCount)
             m_wantedNodes = nodeCount;
         missing = m_wantedNodes > m_pool->NodeCount() ? m_wantedNodes - m_pool->NodeCount() : 0;
     }
-    // Made outside the lock: mapping a second of frames takes a while, and the grab
+    // Made outside the lock: mapping seconds of frames takes a while, and the grab
     // thread keeps pushing meanwhile.
     std::vector<JuxNode*> made;
     made.reserve(missing);

@@ -25,8 +25,9 @@ uint32_t FrameSpan(int spanFrames);
 // most width x height / 2 bytes (four times that while recording).
 bool IsDiskFull(int64_t freeBytes, uint32_t width, uint32_t height, bool recording);
 
-// Seconds of video the frame queue holds at least while saving or recording.
-constexpr double kQueueSeconds = 1.0;
+// Seconds of video the frame queue holds at least while saving or recording: enough to
+// ride out an encoder warming up or a machine busy for a moment.
+constexpr double kQueueSeconds = 2.0;
 // Frame rate assumed for that when the camera's rate is not known.
 constexpr double kQueueFallbackRate = 30.0;
 // Nodes of `blockBytes` the frame queue gets while saving or recording: as many as the

@@ -486,9 +486,9 @@ TEST_F(CameraSaveTest, SinglePicturesDuringARecordingLeaveItWhole)
 
 // ---- The frame queue of saving and recording -------------------------------------------
 
-// A recording's queue holds a second of frames at the camera's rate (the buffer setting
+// A recording's queue holds two seconds of frames at the camera's rate (the buffer setting
 // asks for 3 here) and goes back to the setting's size when it stops.
-TEST_F(CameraSaveTest, TheQueueHoldsASecondOfFramesWhileRecording)
+TEST_F(CameraSaveTest, TheQueueHoldsSecondsOfFramesWhileSavingOrRecording)
 {
     settings->SetImgSaveBufferSize(3);
     ASSERT_EQ(WOXSIM_SetFeature(serial.constData(), "AcquisitionFrameRateEnable", "1"), WOX_OK);
@@ -497,13 +497,13 @@ TEST_F(CameraSaveTest, TheQueueHoldsASecondOfFramesWhileRecording)
     EXPECT_EQ(QCameraTaskTestAccess::queueNodes(*task), 3u);
     const QString video = QDir::homePath() + QStringLiteral("/second.raw");
     ASSERT_EQ(task->StartRecord(video, 2), 0);
-    EXPECT_GE(QCameraTaskTestAccess::queueNodes(*task), 40u);
+    EXPECT_GE(QCameraTaskTestAccess::queueNodes(*task), 80u);
     ASSERT_TRUE(dorvtest::waitUntil([&] { return QFileInfo(video).size() > 0; }));
     ASSERT_EQ(task->StopRecord(), 0);
     EXPECT_EQ(QCameraTaskTestAccess::queueNodes(*task), 3u);
 
     ASSERT_EQ(task->SetSaveImageEnable(true), 0);
-    EXPECT_GE(QCameraTaskTestAccess::queueNodes(*task), 40u);
+    EXPECT_GE(QCameraTaskTestAccess::queueNodes(*task), 80u);
     task->SetSaveImageEnable(false);
     EXPECT_EQ(QCameraTaskTestAccess::queueNodes(*task), 3u);
 }

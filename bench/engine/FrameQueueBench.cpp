@@ -1,7 +1,8 @@
 // Frame queue cost per 1920x1080 frame (Mono8, BayerRG8's size, and RGB8, each with its
 // 256-byte frame record), beside one memcpy of the same block measured in the same run:
-// a push into a queue of the buffer setting's default 3 nodes (which stays in the caches,
-// like the reference's one buffer), and a push into the queue the engine makes for a
+// a push into a queue of the buffer setting's default 3 nodes beside one memcpy into as
+// many buffers in turn (an RGB8 frame's 3 nodes outgrow the caches the reference's one
+// buffer stays in), and a push into the queue the engine makes for a
 // recording at 30 frames per second (seconds of frames, far more than the caches hold)
 // beside one memcpy into as many buffers in turn (the writes to memory any copy into a
 // queue that size makes); then the save thread's take and give back, and a copying pop.
@@ -59,10 +60,16 @@ void measure(const char* name, size_t imageBytes)
         return;
     }
     std::vector<std::vector<uint8_t>> buffers(nodes, std::vector<uint8_t>(block, 1));
+    std::vector<std::vector<uint8_t>> fewBuffers(kSettingNodes, std::vector<uint8_t>(block, 1));
 
     const auto memcpyOne = [&](int) {
         std::memcpy(out.data(), frame.data(), block);
         sink = sink + out[size_t(sink) % block];
+    };
+    const auto memcpyFew = [&](int i) {
+        std::vector<uint8_t>& to = fewBuffers[size_t(i) % fewBuffers.size()];
+        std::memcpy(to.data(), frame.data(), block);
+        sink = sink + to[size_t(sink) % block];
     };
     const auto memcpySpread = [&](int i) {
         std::vector<uint8_t>& to = buffers[size_t(i) % buffers.size()];
@@ -90,6 +97,7 @@ void measure(const char* name, size_t imageBytes)
     };
     for (int i = 0; i < kFramesPerRound; ++i) {  // warm-up: every node and buffer written once
         memcpyOne(i);
+        memcpyFew(i);
         memcpySpread(i);
         push(i);
         pushSmall(i);
@@ -97,11 +105,12 @@ void measure(const char* name, size_t imageBytes)
 
     // The paths take turns round by round, so that a change in the machine's load hits
     // them alike; each ratio is taken within its round.
-    std::vector<double> one, spread, pushed, pushedSmall, taken, popped;
-    std::vector<double> smallRatio, spreadRatio, pushRatio, pushSpreadRatio;
+    std::vector<double> one, few, spread, pushed, pushedSmall, taken, popped;
+    std::vector<double> smallRatio, smallFewRatio, fewRatio, spreadRatio, pushRatio, pushSpreadRatio;
     for (int r = 0; r < kRounds; ++r) {
         one.push_back(nsPerCall(memcpyOne, kFramesPerRound));
         pushedSmall.push_back(nsPerCall(pushSmall, kFramesPerRound));
+        few.push_back(nsPerCall(memcpyFew, kFramesPerRound));
         spread.push_back(nsPerCall(memcpySpread, kFramesPerRound));
         pushed.push_back(nsPerCall(push, kFramesPerRound));
         fill();
@@ -109,6 +118,8 @@ void measure(const char* name, size_t imageBytes)
         fill();
         popped.push_back(nsPerCall(pop, int(nodes)));
         smallRatio.push_back(pushedSmall.back() / one.back());
+        smallFewRatio.push_back(pushedSmall.back() / few.back());
+        fewRatio.push_back(few.back() / one.back());
         spreadRatio.push_back(spread.back() / one.back());
         pushRatio.push_back(pushed.back() / one.back());
         pushSpreadRatio.push_back(pushed.back() / spread.back());
@@ -116,8 +127,12 @@ void measure(const char* name, size_t imageBytes)
     const double reference = median(one);
     std::printf("%-26s block %8zu bytes\n", name, block);
     std::printf("  memcpy into one buffer (reference)         %9.0f ns/frame\n", reference);
-    std::printf("  push into a queue of %u nodes               %9.0f ns/frame  %.2f x the reference (goal <= %.1f)\n",
-                kSettingNodes, median(pushedSmall), median(smallRatio), kPushGoal);
+    std::printf("  memcpy into %u buffers in turn               %9.0f ns/frame  %.2f x the reference\n", kSettingNodes,
+                median(few), median(fewRatio));
+    std::printf("  push into a queue of %u nodes               %9.0f ns/frame  %.2f x the reference, %.2f x the memcpy "
+                "into %u buffers (goal <= %.1f)\n",
+                kSettingNodes, median(pushedSmall), median(smallRatio), median(smallFewRatio), kSettingNodes,
+                kPushGoal);
     std::printf("  memcpy into %3u buffers in turn             %9.0f ns/frame  %.2f x the reference\n", nodes,
                 median(spread), median(spreadRatio));
     std::printf("  push into the recording's queue of %3u nodes %8.0f ns/frame  %.2f x the reference, %.2f x the "

@@ -5,6 +5,7 @@
 #include "WOXCameraControl.h"
 #include "WOXSim.h"
 
+#include <QDir>
 #include <QFile>
 #include <QString>
 
@@ -23,7 +24,9 @@ inline void usePrivateHome(const QString& home)
 
 // Makes the SDK see `count` simulated colour GigE cameras and nothing else, whatever the
 // user's configuration says; the camera set is written into `folder`. The cameras have no
-// link limit, so their rate is only what their features set. False when it cannot be.
+// link limit, so that the benchmarks measure the suite and not the wire, and share nothing
+// with the user's running programs (their runtime folder is in `folder` too). False when
+// it cannot be.
 inline bool useColourCameras(const QString& folder, int count)
 {
     qputenv("DORV_CAMERA_BACKENDS", "sim");
@@ -39,6 +42,11 @@ inline bool useColourCameras(const QString& folder, int count)
     }
     file.write(text);
     file.close();
+    const QString runtime = folder + QStringLiteral("/runtime");
+    if (!QDir().mkpath(runtime) ||
+        !QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
+        return false;
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
     qputenv("DORV_SIM_CAMERAS", QFile::encodeName(ini));
     WOXSIM_Reset();
     return true;

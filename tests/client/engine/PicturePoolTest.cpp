@@ -89,7 +89,12 @@ TEST(PicturePool, CamerasTakeTurnsOnAThread)
     int held = 0;
     ASSERT_TRUE(holdAllButOneThread(others, gate, held));
 
-    // One free thread: a camera with ten pictures waiting, then one with a single picture.
+    // The last thread held too while the pictures are queued, so that none of them runs
+    // before all are waiting: a camera with ten pictures, then one with a single picture.
+    Gate lastGate;
+    CPicturePool::Lane blocker;
+    ASSERT_TRUE(blocker.Submit(lastGate.Job()));
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return lastGate.Started() == 1; }));
     std::mutex orderLock;
     std::vector<std::string> order;
     auto record = [&](const std::string& name) {
@@ -103,8 +108,10 @@ TEST(PicturePool, CamerasTakeTurnsOnAThread)
     for (int i = 0; i < 10; ++i)
         ASSERT_TRUE(busy.Submit(record("busy")));
     ASSERT_TRUE(quiet.Submit(record("quiet")));
+    lastGate.Open();
     quiet.Drain();
     busy.Drain();
+    blocker.Drain();
     gate.Open();
     others.Drain();
 

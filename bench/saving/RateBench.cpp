@@ -1,6 +1,7 @@
 // The highest camera rate one saving path keeps up with, nothing dropped: one simulated
 // 1920x1080 BayerRG8 camera, recording AVI (Motion JPEG) or MP4 (H.264), or capturing
-// every frame as a JPEG picture, at rising rates (three seconds each) until a frame is lost.
+// every frame as a JPEG picture, at rising rates (three seconds each) until a frame is lost,
+// in the frame queue or before it.
 // Beside it, in the same run, the ffmpeg program encoding the same raw frames (recorded
 // from the same camera) with the same codec, preset and bit rate.
 // Usage: bench_save_<path> [seconds per rate]
@@ -92,7 +93,10 @@ int main(int argc, char** argv)
                pump, &files);
         task->StopGrabbing();
         const QString out = QStringLiteral("%1/ffmpeg.%2").arg(folder, QLatin1String(extension(path)));
-        reference = ffmpegRate(files[0], kReferenceFrames, path == Path::Avi, kReferenceRate, bitRate, out);
+        // A busy machine may have let the camera lose a few of them.
+        const int recorded = int(QFileInfo(files[0]).size() / (qint64(kWidth) * kHeight));
+        reference = ffmpegRate(files[0], std::min(recorded, kReferenceFrames), path == Path::Avi, kReferenceRate,
+                               bitRate, out);
         QFile::remove(files[0]);
         QFile::remove(out);
         std::printf("reference: the ffmpeg program encodes the camera's frames at %.1f fps (%s, %u kbit/s)\n",
@@ -117,7 +121,8 @@ int main(int argc, char** argv)
                     "%5d %s%s\n",
                     rate, delivered, f.grabbed, f.lostBeforeQueue(), f.dropped, f.saved,
                     video ? "read back by FFmpeg" : "pictures written", f.drained ? "" : ", queue still filling");
-        if (!f.keptUp())
+        // A frame the camera sent and the engine never got is lost as much as one dropped.
+        if (!f.keptUp() || f.lostBeforeQueue() > 0)
             break;
         highest = rate;
         highestDelivered = delivered;

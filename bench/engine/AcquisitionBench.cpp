@@ -2,7 +2,9 @@
 // 10 seconds (or argv[1] seconds): start, grab thread and render thread drawing into an
 // offscreen window. Prints frames grabbed, frames the engine lost while the camera
 // delivered them, frames displayed, and the grab thread's CPU time per frame beside a
-// bare WOX_CC_GetOneFrameTimeout loop on the same camera in the same run.
+// bare WOX_CC_GetOneFrameTimeout loop on the same camera, run just before and just after
+// (their mean is the reference, so that a change of the machine's load between the runs
+// shows as a gap between the two).
 #include "QCameraTask.h"
 
 #include "QCameraControl.h"
@@ -60,6 +62,14 @@ struct QRenderManagerTestAccess {
 };
 
 namespace {
+
+QString loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("unknown");
+    return QString::fromLatin1(file.readAll().split(' ').mid(0, 3).join(' '));
+}
 
 constexpr uint32_t kWidth = 1920;
 constexpr uint32_t kHeight = 1080;
@@ -140,10 +150,12 @@ int main(int argc, char** argv)
         !benchsupport::firstCamera(WOX_GIGE_DEVICE | WOX_USB_DEVICE, info))
         return 1;
 
-    const Bare bare = bareLoop(info, std::min(seconds, 3.0));
-    std::printf("reference: bare WOX_CC_GetOneFrameTimeout loop, 1920x1080 Mono8: %u frames, %.0f fps, "
+    const double bareSeconds = std::min(seconds, 3.0);
+    const Bare before = bareLoop(info, bareSeconds);
+    std::printf("load average %s\n", qPrintable(loadAverage()));
+    std::printf("reference before: bare WOX_CC_GetOneFrameTimeout loop, 1920x1080 Mono8: %u frames, %.0f fps, "
                 "%.3f ms CPU per frame, %u lost\n",
-                bare.frames, bare.fps, bare.cpuMsPerFrame, bare.lost);
+                before.frames, before.fps, before.cpuMsPerFrame, before.lost);
 
     auto task = std::make_unique<QCameraTask>(1, info);
     if (task->ConnectCamera(WOX_ACCESS_CONTROL) != 0) {
@@ -208,11 +220,17 @@ int main(int argc, char** argv)
                 "(goal 0), %u lost on the wire, %u displayed (%.1f per second)\n",
                 kSdkBuffers, elapsed, grabbed, grabbed / elapsed, static_cast<long long>(lostByEngine), lostOnTheWire,
                 draws - firstDraws, (draws - firstDraws) / elapsed);
-    std::printf("grab thread: %.3f ms CPU per frame (%.2f x the bare loop's %.3f ms)\n", cpuMs,
-                bare.cpuMsPerFrame > 0 ? cpuMs / bare.cpuMsPerFrame : 0.0, bare.cpuMsPerFrame);
 
     task->DisConnectCamera();
     task.reset();
+
+    const Bare after = bareLoop(info, bareSeconds);
+    std::printf("reference after: bare loop %u frames, %.0f fps, %.3f ms CPU per frame, %u lost\n", after.frames,
+                after.fps, after.cpuMsPerFrame, after.lost);
+    const double bareMs = (before.cpuMsPerFrame + after.cpuMsPerFrame) / 2.0;
+    std::printf("grab thread: %.3f ms CPU per frame = %.2f x the bare loop's %.3f ms (goal <= 1.1)\n", cpuMs,
+                bareMs > 0 ? cpuMs / bareMs : 0.0, bareMs);
+    std::printf("load average %s\n", qPrintable(loadAverage()));
     QLocalCfg::ReleaseInstance();
     return 0;
 }

@@ -1,5 +1,6 @@
-// Bayer 8-bit to RGB8, bilinear, 1920x1080, single thread: the codec beside libswscale's
-// own Bayer conversion of the same frame and a memcpy of the output size.
+// Bayer 8-bit to RGB8, bilinear, 1920x1080, single thread: the codec beside its own Bayer
+// to display format conversion (the live view's; the goal is RGB8 within 1.1 times its
+// time), libswscale's Bayer conversion of the same frame and a memcpy of the output size.
 #include "BenchUtil.h"
 #include "ImgCodec.h"
 
@@ -48,18 +49,28 @@ int main()
     auto memcpyRgb = [&] { std::memcpy(copy.data(), rgb.data(), rgbBytes); };
 
     std::printf("Bayer RG8 -> RGB8, %dx%d, one thread\n", kWidth, kHeight);
-    const double tOurs = secondsPerCall([&] { ours(WOX_IC_PIXEL_RGB8, WOX_IC_BAYER_BILINEAR); });
+    // RGB8 and the display format take turns, so that a change of the machine's load
+    // hits both; the ratio is the median of the per-round ratios.
+    std::vector<double> rgbTimes, displayTimes, ratios;
+    for (int round = 0; round < 9; ++round) {
+        rgbTimes.push_back(secondsPerCall([&] { ours(WOX_IC_PIXEL_RGB8, WOX_IC_BAYER_BILINEAR); }, 5, 4));
+        displayTimes.push_back(secondsPerCall([&] { ours(WOX_IC_PIXEL_DISPLAY32, WOX_IC_BAYER_BILINEAR); }, 5, 4));
+        ratios.push_back(rgbTimes.back() / displayTimes.back());
+    }
+    const double tOurs = median(rgbTimes);
+    const double tDisplay = median(displayTimes);
     const double tSws = secondsPerCall(swscale);
     const double tCopy = secondsPerCall(memcpyRgb);
-    line("ImgCodec bilinear", tOurs);
+    line("ImgCodec bilinear -> RGB8", tOurs);
+    line("ImgCodec bilinear -> display format 32", tDisplay);
     line("libswscale (bayer_rggb8 -> rgb24)", tSws);
     line("memcpy of the RGB8 frame (6.2 MB)", tCopy);
+    std::printf("  RGB8 time vs the display format's: %.2fx (goal <= 1.10)\n", median(ratios));
     std::printf("  speed vs libswscale: %.2fx (goal >= 1.00)   time vs memcpy: %.2fx\n", tSws / tOurs, tOurs / tCopy);
 
     std::printf("Other methods and targets (ImgCodec)\n");
     line("nearest -> RGB8", secondsPerCall([&] { ours(WOX_IC_PIXEL_RGB8, WOX_IC_BAYER_NEAREST); }));
     line("edge-aware -> RGB8", secondsPerCall([&] { ours(WOX_IC_PIXEL_RGB8, WOX_IC_BAYER_EDGE); }));
-    line("bilinear -> display format 32", secondsPerCall([&] { ours(WOX_IC_PIXEL_DISPLAY32, WOX_IC_BAYER_BILINEAR); }));
     line("bilinear -> Mono8", secondsPerCall([&] { ours(WOX_IC_PIXEL_MONO8, WOX_IC_BAYER_BILINEAR); }));
 
     sws_freeContext(sws);

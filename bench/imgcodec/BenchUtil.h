@@ -47,6 +47,12 @@ inline std::vector<uint8_t> testPlane(int w, int h, int bytesPerPixel, unsigned 
     return out;
 }
 
+inline double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
 inline void line(const char* what, double seconds, double pixels = kPixels)
 {
     std::printf("  %-44s %9.3f ms  %9.1f MPixel/s\n", what, seconds * 1e3, pixels / seconds / 1e6);

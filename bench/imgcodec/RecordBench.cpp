@@ -1,5 +1,5 @@
-// Recording 1920x1080 frames: AVI (Motion JPEG) and MP4 (H.264), frames per second on
-// one core beside the 30 frames per second a camera delivers.
+// Recording 1920x1080 frames: AVI (Motion JPEG) and MP4 (H.264), frames per second with
+// the encoders' own threads beside the 30 frames per second a camera delivers.
 #include "BenchUtil.h"
 #include "ImgCodec.h"
 
@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <unistd.h>
 
 int main()
@@ -26,8 +27,8 @@ int main()
         int bytesPerPixel;
     };
     const Source sources[] = {{"BayerRG8", WOX_IC_PIXEL_BAYER_RG8, 1}, {"RGB8", WOX_IC_PIXEL_RGB8, 3}};
-    std::printf("Recording %dx%d, %d frames, %u kbit/s, one encoder thread\n", kWidth, kHeight, kFrames,
-                kBitRateKbps);
+    std::printf("Recording %dx%d, %d frames, %u kbit/s, the encoders' threads on %u cores\n", kWidth, kHeight,
+                kFrames, kBitRateKbps, std::thread::hardware_concurrency());
     bool allKeepUp = true;
     for (const Source& s : sources) {
         // A scene panning by two pixels a frame, as a camera over a moving belt sees it.
@@ -74,6 +75,6 @@ int main()
         }
     }
     rmdir(folder);
-    std::printf("  keeps up with 30 fps on one core: %s\n", allKeepUp ? "yes" : "NO");
+    std::printf("  keeps up with 30 fps: %s\n", allKeepUp ? "yes" : "NO");
     return 0;
 }

@@ -22,17 +22,25 @@ inline void usePrivateHome(const QString& home)
     qputenv("XDG_DATA_HOME", QFile::encodeName(home + QStringLiteral("/.local/share")));
 }
 
-// Makes the SDK see one simulated colour GigE camera and nothing else, whatever the user's
-// configuration says; the camera set is written into `folder`. The camera has no link limit,
-// so that the benchmarks measure the suite and not the wire, and shares nothing with the
-// user's running programs (its runtime folder is in `folder` too). False when it cannot be.
-inline bool useOneColourCamera(const QString& folder)
+// Makes the SDK see `count` simulated colour GigE cameras and nothing else, whatever the
+// user's configuration says; the camera set is written into `folder`. The cameras have no
+// link limit, so that the benchmarks measure the suite and not the wire, and share nothing
+// with the user's running programs (their runtime folder is in `folder` too). False when
+// it cannot be.
+inline bool useColourCameras(const QString& folder, int count)
 {
+    qputenv("DORV_CAMERA_BACKENDS", "sim");
     const QString ini = folder + QStringLiteral("/SimCameras.ini");
     QFile file(ini);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    file.write("[Cameras]\nCount=1\n[Camera1]\nModel=GigEColor\nLink=None\n");
+    QByteArray text = "[Cameras]\nCount=" + QByteArray::number(count) + "\n";
+    for (int i = 1; i <= count; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        text += "[Camera" + n + "]\nModel=GigEColor\nSerial=SIMBENCH00" + n + "\nIp=192.168.10." +
+                QByteArray::number(10 + i) + "\nLink=None\n";
+    }
+    file.write(text);
     file.close();
     const QString runtime = folder + QStringLiteral("/runtime");
     if (!QDir().mkpath(runtime) ||
@@ -42,6 +50,25 @@ inline bool useOneColourCamera(const QString& folder)
     qputenv("DORV_SIM_CAMERAS", QFile::encodeName(ini));
     WOXSIM_Reset();
     return true;
+}
+
+inline bool useOneColourCamera(const QString& folder)
+{
+    return useColourCameras(folder, 1);
+}
+
+// Every simulated camera the SDK lists (none: an empty list, with a line on stderr).
+inline std::vector<CameraDeviceInfo> allCameras()
+{
+    std::vector<WOX_CC_DEVICE_INFO_LIST> list(1);
+    std::vector<CameraDeviceInfo> cameras;
+    if (WOX_CC_EnumDevices(WOX_GIGE_DEVICE | WOX_USB_DEVICE, list.data()) == 0) {
+        for (unsigned i = 0; i < list[0].nDeviceNum; ++i)
+            cameras.push_back(list[0].stDeviceInfo[i]);
+    }
+    if (cameras.empty())
+        std::fprintf(stderr, "no simulated camera\n");
+    return cameras;
 }
 
 // The first camera on the transport layers of `mask`; false, with a line on stderr, when none.

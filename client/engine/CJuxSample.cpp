@@ -1,6 +1,29 @@
 #include "CJuxSample.h"
 
+#include <sys/mman.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <new>
+
+namespace {
+
+// Node buffers from this size on are mappings of their own.
+constexpr size_t kMappedNodeBytes = 256 * 1024;
+constexpr size_t kSmallNodeAlignment = 64;
+
+}  // namespace
+
+void JuxBufferUnmap::operator()(uint8_t* p) const
+{
+    if (!p)
+        return;
+    if (bytes == 0)
+        std::free(p);
+    else
+        munmap(p, bytes);
+}
 
 JuxQueue::~JuxQueue()
 {
@@ -68,13 +91,9 @@ std::unique_ptr<CJuxSample> CJuxSample::Create(uint32_t nodeCount, size_t nodeSi
     if (!pool)
         return nullptr;
     for (uint32_t i = 0; i < nodeCount; ++i) {
-        JuxNode* node = new (std::nothrow) JuxNode;
+        JuxNode* node = NewNode(nodeSize);
         if (!node)
             return nullptr;
-        if (!ResizeNode(node, nodeSize)) {
-            delete node;
-            return nullptr;
-        }
         pool->m_free.PushBack(node);
     }
     pool->m_nodeCount = nodeCount;
@@ -84,18 +103,54 @@ std::unique_ptr<CJuxSample> CJuxSample::Create(uint32_t nodeCount, size_t nodeSi
 
 CJuxSample::~CJuxSample() = default;
 
+JuxNode* CJuxSample::NewNode(size_t size)
+{
+    JuxNode* node = new (std::nothrow) JuxNode;
+    if (node && !ResizeNode(node, size)) {
+        delete node;
+        node = nullptr;
+    }
+    return node;
+}
+
 void CJuxSample::AppendFree(JuxNode* node)
 {
     node->length = 0;
     m_free.PushBack(node);
 }
 
+void CJuxSample::AdoptFree(JuxNode* node)
+{
+    AppendFree(node);
+    ++m_nodeCount;
+}
+
+JuxNode* CJuxSample::ReleaseFree()
+{
+    JuxNode* node = m_free.PopFront();
+    if (node)
+        --m_nodeCount;
+    return node;
+}
+
 bool CJuxSample::ResizeNode(JuxNode* node, size_t size)
 {
-    std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[size > 0 ? size : 1]);
-    if (!buffer)
-        return false;
-    node->buffer = std::move(buffer);
+    if (size < kMappedNodeBytes) {
+        const size_t bytes = (std::max<size_t>(size, 1) + kSmallNodeAlignment - 1) / kSmallNodeAlignment *
+                             kSmallNodeAlignment;
+        auto* p = static_cast<uint8_t*>(std::aligned_alloc(kSmallNodeAlignment, bytes));
+        if (!p)
+            return false;
+        std::memset(p, 0, bytes);
+        node->buffer = std::unique_ptr<uint8_t, JuxBufferUnmap>(p, JuxBufferUnmap{0});
+    } else {
+        // Mapped with every page in place: the kernel fills them in one call, far faster
+        // than a fault per page on the first copy (which would land on the grab thread).
+        void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+        if (p == MAP_FAILED)
+            return false;
+        node->buffer = std::unique_ptr<uint8_t, JuxBufferUnmap>(static_cast<uint8_t*>(p), JuxBufferUnmap{size});
+    }
     node->capacity = size;
     node->length = 0;
     return true;

@@ -7,9 +7,15 @@
 #include <cstdint>
 #include <memory>
 
+// Frees a node buffer: unmaps the `bytes` of a large one, frees a small one (0).
+struct JuxBufferUnmap {
+    size_t bytes = 0;
+    void operator()(uint8_t* p) const;
+};
+
 // One frame slot: an owned buffer and the length of the frame it holds (0 when empty).
 struct JuxNode {
-    std::unique_ptr<uint8_t[]> buffer;
+    std::unique_ptr<uint8_t, JuxBufferUnmap> buffer;  // 64-byte aligned, every page mapped in advance
     size_t capacity = 0;
     size_t length = 0;
     JuxNode* next = nullptr;
@@ -54,9 +60,16 @@ public:
     uint32_t NodeCount() const { return m_nodeCount; }
     size_t NodeSize() const { return m_nodeSize; }
 
-    // Gives the node a new buffer of exactly `size` bytes; false (node unchanged) when
-    // the allocation fails. The node must be in neither queue.
+    // Gives the node a new buffer of exactly `size` bytes, its pages already mapped so that
+    // the first frame copied in does not pay for them; false (node unchanged) when the
+    // allocation fails. The node must be in neither queue.
     static bool ResizeNode(JuxNode* node, size_t size);
+    // A new empty node of `size` bytes, in neither queue; null when memory runs out.
+    static JuxNode* NewNode(size_t size);
+    // Counts a node made by NewNode as the pool's own (it joins the free queue).
+    void AdoptFree(JuxNode* node);
+    // Takes a free node out of the pool for good (the caller deletes it); null when none is free.
+    JuxNode* ReleaseFree();
 
     // Moves every filled node to the free queue and gives every free node whose buffer
     // is not the pool's node size a buffer of that size again (when memory allows).

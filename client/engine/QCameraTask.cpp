@@ -97,7 +97,6 @@ void QCameraTask::Release()
     m_frameQueue.reset();
     m_frameBuffer.reset();
     m_grabBuffer.reset();
-    m_saveBuffer.reset();
     m_convBuffer.reset();
     m_pictureBuffer.reset();
     if (m_softTriggerTimer) {
@@ -264,6 +263,8 @@ void QCameraTask::StopThreads()
         if (m_saveThread.get_id() != self)
             m_saveThread.join();
     }
+    // The pictures the save thread handed to the pool are written before what they use goes.
+    m_pictureLane.Drain();
 }
 
 // ---- SDK callbacks ---------------------------------------------------------------------

@@ -9,6 +9,7 @@
 //   QCameraTaskRender.cpp  the render manager and the display forwarders
 #pragma once
 
+#include "CPicturePool.h"
 #include "EmbeddedFrameInfo.h"
 #include "QFrameBufManager.h"
 #include "WOXCameraControl.h"
@@ -251,7 +252,8 @@ private:
     // Replaces the save buffer, the newest-frame buffer and the frame queue by ones for
     // `payload` image bytes; false (nothing changed) when memory runs out.
     bool GrowFrameBuffers(size_t payload);
-    void DecodeEmbeddedInfo(const GrabFrameInfo& record);
+    // Decodes the embedded information of a fetched frame (grab thread, its own buffer).
+    void DecodeEmbeddedInfo(const GrabFrameInfo& record, const uint8_t* image, size_t payload);
 
     // QCameraTaskSave.cpp
     void SaveThreadProc();
@@ -283,9 +285,7 @@ private:
     // m_frameBuffer under m_frameLock: a reader's copy never holds up the fetch. Only the
     // grab thread touches it while it runs; otherwise the thread that starts or ends it.
     std::unique_ptr<uint8_t[]> m_grabBuffer;
-    std::unique_ptr<uint8_t[]> m_saveBuffer;   // frame being saved; guarded by m_saveLock
-    size_t m_saveCapacity = 0;                 // image bytes m_saveBuffer holds
-    std::unique_ptr<uint8_t[]> m_convBuffer;   // continuous saving and JPEG recording
+    std::unique_ptr<uint8_t[]> m_convBuffer;   // JPEG recording; save thread
     size_t m_convBufferSize = 0;
     std::unique_ptr<uint8_t[]> m_pictureBuffer;  // single pictures
     size_t m_pictureBufferSize = 0;
@@ -294,7 +294,6 @@ private:
     std::atomic<uint32_t> m_width{0};
     std::atomic<uint32_t> m_lastFrameLength{0};
     std::atomic<size_t> m_payloadSize{0};      // image bytes of the current format
-    std::atomic<size_t> m_savePayloadSize{0};  // image bytes of the frame in the save buffer
     std::atomic<uint32_t> m_frameCount{0};
     uint32_t m_frameCountAtWindowStart = 0;  // grab thread
     int m_softTriggerIntervalMs = 1000;      // GUI thread
@@ -310,8 +309,10 @@ private:
     QRenderManager* m_renderer = nullptr;  // owned
     std::atomic<int> m_state{CAMERA_STATE_CLOSED};
 
-    std::mutex m_frameLock;  // guards m_frameBuffer, m_frameCapacity and the frame-spec decode
-    std::mutex m_saveLock;   // guards m_saveBuffer, m_saveCapacity and m_frameQueue replacement
+    std::mutex m_frameLock;  // guards m_frameBuffer and m_frameCapacity
+    // Held by the save thread for each frame it handles, and for every replacement of
+    // m_frameQueue.
+    std::mutex m_saveLock;
     std::mutex m_threadLock;  // guards m_grabThread, m_saveThread: their start and their join
     std::thread m_grabThread;
     std::thread m_saveThread;
@@ -320,17 +321,19 @@ private:
     QDateTime m_nextSavingTime;   // save thread
     std::atomic<uint32_t> m_pixelType{kPixelTypeUnknown};
 
-    mutable std::mutex m_textLock;  // guards m_cameraName, m_cameraFolderName, m_savePath, m_driveRoot
+    mutable std::mutex m_textLock;  // guards the names, paths and folders below
     QString m_cameraName;
     QString m_cameraFolderName;
     QString m_savePath;   // output folder while saving pictures, record file while recording
+    QString m_pictureFolder;  // output folder of continuous saving (a recording may run beside it)
     QString m_driveRoot;  // where saving or recording writes (free-space check)
     QString m_lastTimeStamp;  // save thread
     QElapsedTimer m_rateClock;  // grab thread
 
     // Replaced under m_saveLock, and while the grab thread runs only by that thread, which
-    // therefore reads it without the lock.
-    std::unique_ptr<QFrameBufManager> m_frameQueue;
+    // therefore reads it without the lock. Shared with the picture jobs that hold one of
+    // its nodes, so that a replaced queue lives until they hand the nodes back.
+    std::shared_ptr<QFrameBufManager> m_frameQueue;
 
     std::mutex m_callbackLock;  // guards the two callbacks; held while the device-lost one runs
     DeviceLostCallBack m_deviceLostCallBack = nullptr;
@@ -359,10 +362,49 @@ private:
         bool finished = false;
         bool recording = false;
     };
-    // The frame now in the save buffer (save lock held): picture step and recorder input.
-    void HandleSavedFrame(const GrabFrameInfo& record, const uint8_t* image, size_t length, SaveStop& stop);
-    void SavingStep(const GrabFrameInfo& record, const uint8_t* image, size_t length, SaveStop& stop);
+    struct SaveStops {  // one for picture saving, one for the recording (or a full disk)
+        SaveStop pictures;
+        SaveStop recording;
+    };
+    // A picture of continuous saving, named on the save thread in frame order and written
+    // by the picture pool.
+    struct PictureOrder {
+        bool due = false;
+        QString path;
+        int format = 0;
+        bool lastOfCapture = false;  // the fixed frame count is reached with it
+    };
+    // The frame taken from the queue (save lock held): picture step when `pictures`,
+    // recorder input when `record`; the node goes back to the queue, or with a picture
+    // order to the pool.
+    void HandleSavedFrame(const std::shared_ptr<QFrameBufManager>& queue, JuxNode* node, bool pictures, bool record,
+                          SaveStops& stops);
+    // The frame queue counts its drops since it was made; saving and recording report
+    // their own from the count at their start (save lock held).
+    void StartDropCountLocked();
+    // Saving pictures or recording ends by itself (save lock held).
+    void EndPictures();
+    void EndRecording();
+    // Waits until no push of the grab thread is copying (after a flag was cleared).
+    void WaitForPush();
+    // Handles the frames queued now as the save thread would have (save lock held); the
+    // stops found are for the caller to report once the lock is released.
+    SaveStops FinishQueuedFrames(bool pictures, bool record);
+    void SavingStep(const GrabFrameInfo& record, const uint8_t* image, size_t length, SaveStop& stop,
+                    PictureOrder& order);
+    // Names the next picture (save thread) and prepares its folder; 0 or -25.
+    int NextPicturePath(QString& path, int& format);
     int WriteContinuousPicture(const GrabFrameInfo& record, const uint8_t* image, size_t length);
+    // Writes a picture under `path`, or a suffixed name when a file took it meanwhile.
+    int WriteNewPicture(const QString& path, int format, const GrabFrameInfo& record, const uint8_t* image,
+                        size_t length);
+    // Grows the frame queue for saving or recording (GUI thread, before either starts).
+    void ReserveSaveQueue();
+    // Hands the picture to the pool, which writes it and gives the node back.
+    void SubmitPicture(const PictureOrder& order, const GrabFrameInfo& record,
+                       const std::shared_ptr<QFrameBufManager>& queue, JuxNode* node, size_t length);
+    // A picture the pool could not write stops the capture: true once per failure.
+    bool TakePictureFailure();
     void RecordFrame(const GrabFrameInfo& record, const uint8_t* image, size_t length, SaveStop& stop);
     // Encodes a picture (image type 0 BMP, 1 JPEG) into `out` and writes it; raw pictures
     // are the frame's own bytes. `newOnly` refuses an existing file (returns kFileExists).
@@ -376,4 +418,17 @@ private:
     std::atomic<uint32_t> m_framesRecorded{0};   // frames handed to the current recording
     std::atomic<uint32_t> m_saveRounds{0};       // frames the save thread has handled
     std::atomic<bool> m_pictureIndexScanned{false};  // rule 1 knows the highest number on disk
+    uint32_t m_dropsBefore = 0;  // the queue's drop count when saving or recording started; m_saveLock
+    std::atomic<bool> m_pushing{false};        // the grab thread is pushing a frame
+    // The save thread hands frames to the picture step / the recorder. Set and cleared
+    // under m_saveLock; they outlast m_savingPictures / m_recording (which gate the pushes)
+    // until a stop has handled the frames queued before it.
+    std::atomic<bool> m_pictureFeed{false};
+    std::atomic<bool> m_recordFeed{false};
+    std::atomic<bool> m_pictureFailed{false};  // a pool job failed to write; the save thread reports it
+    std::atomic<bool> m_pictureAbort{false};   // pictures still queued for this capture are not written
+
+    // Last member: destroyed first, it waits for this camera's picture jobs, which use
+    // the members above.
+    CPicturePool::Lane m_pictureLane;
 };

@@ -94,31 +94,18 @@ int QCameraTask::StartGrabbing()
         std::lock_guard<std::mutex> guard(m_frameLock);
         haveBuffers = m_frameBuffer && m_grabBuffer && m_frameCapacity >= payload;
     }
-    {
-        std::lock_guard<std::mutex> guard(m_saveLock);
-        haveBuffers = haveBuffers && m_saveBuffer && m_saveCapacity >= payload;
-    }
     if (!haveBuffers) {
         std::unique_ptr<uint8_t[]> frame = newFrameBuffer(payload);
         std::unique_ptr<uint8_t[]> grab = frame ? newFrameBuffer(payload) : nullptr;
-        std::unique_ptr<uint8_t[]> save = grab ? newFrameBuffer(payload) : nullptr;
-        if (!frame || !grab || !save) {
+        if (!frame || !grab) {
             EVLOG_AT(5, kModule, "QCameraTask::StartGrabbing", "CAMERA_CREAT_BUF_FAILED");
             return CAMERA_CREAT_BUF_FAILED;
         }
-        // The save buffer first: a copy from the newest frame never finds it smaller.
-        {
-            std::lock_guard<std::mutex> guard(m_saveLock);
-            m_saveBuffer = std::move(save);
-            m_saveCapacity = payload;
-        }
-        {
-            std::lock_guard<std::mutex> guard(m_frameLock);
-            m_frameBuffer = std::move(frame);
-            m_grabBuffer = std::move(grab);
-            m_frameCapacity = payload;
-            m_payloadSize = payload;
-        }
+        std::lock_guard<std::mutex> guard(m_frameLock);
+        m_frameBuffer = std::move(frame);
+        m_grabBuffer = std::move(grab);
+        m_frameCapacity = payload;
+        m_payloadSize = payload;
     } else {
         std::lock_guard<std::mutex> guard(m_frameLock);
         m_payloadSize = payload;
@@ -128,6 +115,7 @@ int QCameraTask::StartGrabbing()
         std::lock_guard<std::mutex> guard(m_saveLock);
         if (!m_frameQueue || m_frameQueue->NodeSize() < payload + kFrameRecordSize) {
             m_frameQueue.reset(QFrameBufManager::Create(queueNodeCount(), payload + kFrameRecordSize));
+            m_dropsBefore = 0;
             if (!m_frameQueue) {
                 EVLOG_AT(5, kModule, "QCameraTask::StartGrabbing", "CAMEAR_OPERATE_ERROE_NODE_BUFFER");
                 return CAMEAR_OPERATE_ERROE_NODE_BUFFER;
@@ -195,6 +183,8 @@ int QCameraTask::StopGrabbing()
     m_state = CAMERA_STATE_OPEN;
     m_recording = false;
     m_savingPictures = false;
+    m_recordFeed = false;
+    m_pictureFeed = false;
     m_pictureIndex = 0;
     return 0;
 }
@@ -305,21 +295,21 @@ bool QCameraTask::GrowFrameBuffers(size_t payload)
 {
     std::unique_ptr<uint8_t[]> frame = newFrameBuffer(payload);
     std::unique_ptr<uint8_t[]> grab = frame ? newFrameBuffer(payload) : nullptr;
-    std::unique_ptr<uint8_t[]> save = grab ? newFrameBuffer(payload) : nullptr;
-    std::unique_ptr<QFrameBufManager> queue(save ? QFrameBufManager::Create(queueNodeCount(), payload + kFrameRecordSize)
+    std::shared_ptr<QFrameBufManager> queue(grab ? QFrameBufManager::Create(queueNodeCount(), payload + kFrameRecordSize)
                                                  : nullptr);
     if (!queue) {
         EVLOG_AT(5, kModule, "QCameraTask::GrabThreadProc", "CAMERA_CREAT_BUF_FAILED");
         return false;
     }
-    // The save thread pops under the save lock, so the queue is replaced only under it;
-    // the save buffer grows before the newest-frame buffer so that a copy between them
-    // always fits.
+    // A queue grown for saving or recording keeps its number of frames.
+    if (m_frameQueue && m_frameQueue->NodeCount() > queue->NodeCount())
+        queue->Reserve(m_frameQueue->NodeCount());
+    // The save thread takes frames under the save lock, so the queue is replaced only under
+    // it; picture jobs still holding nodes of the old one keep it alive until they are done.
     {
         std::lock_guard<std::mutex> guard(m_saveLock);
-        m_saveBuffer = std::move(save);
-        m_saveCapacity = payload;
         m_frameQueue = std::move(queue);
+        m_dropsBefore = 0;  // the new queue counts from 0
     }
     {
         std::lock_guard<std::mutex> guard(m_frameLock);
@@ -331,7 +321,7 @@ bool QCameraTask::GrowFrameBuffers(size_t payload)
     return true;
 }
 
-void QCameraTask::DecodeEmbeddedInfo(const GrabFrameInfo& record)
+void QCameraTask::DecodeEmbeddedInfo(const GrabFrameInfo& record, const uint8_t* image, size_t payload)
 {
     if (m_chunkCapable.load()) {
         if (m_chunkStale.exchange(false)) {
@@ -365,14 +355,8 @@ void QCameraTask::DecodeEmbeddedInfo(const GrabFrameInfo& record)
         std::lock_guard<std::mutex> guard(m_embeddedLock);
         mask = m_embeddedMask;
     }
-    EmbeddedFrameInfo info;
-    {
-        std::lock_guard<std::mutex> guard(m_frameLock);
-        if (!m_frameBuffer)
-            return;
-        const size_t length = std::min<size_t>(record.nFrameLen, m_payloadSize.load());
-        info = EmbeddedInfoDecoder::DecodeFrameSpec(m_frameBuffer.get(), length, mask);
-    }
+    const size_t length = std::min<size_t>(record.nFrameLen, payload);
+    const EmbeddedFrameInfo info = EmbeddedInfoDecoder::DecodeFrameSpec(image, length, mask);
     std::lock_guard<std::mutex> guard(m_embeddedLock);
     m_embeddedInfo = info;
 }
@@ -412,8 +396,14 @@ void QCameraTask::GrabThreadProc()
         if (status == 0 && record.nFrameLen <= payload) {
             // The record sits right behind this format's payload, where every reader looks.
             std::memcpy(m_grabBuffer.get() + payload, &record, kFrameRecordSize);
+            // Read while the frame is still this thread's alone: no lock needed.
+            DecodeEmbeddedInfo(record, m_grabBuffer.get(), payload);
+            // Marked first, then the flags read: a stop that clears a flag and then finds
+            // no push marked knows every frame queued for it is in the queue.
+            m_pushing = true;
             if ((m_savingPictures.load() || m_recording.load()) && m_frameQueue)
                 m_frameQueue->PushFrame(m_grabBuffer.get(), payload + kFrameRecordSize);
+            m_pushing = false;
             std::lock_guard<std::mutex> guard(m_frameLock);
             std::swap(m_frameBuffer, m_grabBuffer);
             ++m_frameCount;  // with the swap: a reader under the lock sees count and frame agree
@@ -461,8 +451,6 @@ void QCameraTask::GrabThreadProc()
             }
             if (sizeNoticePending && CallImageSize(record.nWidth, record.nHeight))
                 sizeNoticePending = false;
-
-            DecodeEmbeddedInfo(record);
         } else if (!m_grabStop.load()) {
             std::this_thread::sleep_for(std::chrono::milliseconds(m_frameRate.load() > kFastRate ? 1 : 5));
         }

@@ -95,6 +95,29 @@ size_t frameLength(const GrabFrameInfo& record, size_t payload)
     return std::min<size_t>(record.nFrameLen, payload);
 }
 
+// The picture encoder's output of the calling thread (the save thread or a pool thread),
+// reused picture after picture.
+struct PictureOutput {
+    std::unique_ptr<uint8_t[]> buffer;
+    size_t size = 0;
+};
+
+PictureOutput& pictureOutput()
+{
+    thread_local PictureOutput output;
+    return output;
+}
+
+// "name_<n>.ext" for "name.ext".
+QString withSuffix(const QString& path, int n)
+{
+    const int slash = path.lastIndexOf(QLatin1Char('/'));
+    const int dot = path.lastIndexOf(QLatin1Char('.'));
+    if (dot <= slash)
+        return QStringLiteral("%1_%2").arg(path).arg(n);
+    return QStringLiteral("%1_%2%3").arg(path.left(dot)).arg(n).arg(path.mid(dot));
+}
+
 // The nearest folder of `path` that exists (the output folder may not exist yet).
 QString existingFolder(const QString& path)
 {
@@ -267,38 +290,83 @@ int QCameraTask::SaveCurrentFrame(const QString& path, int format)
 
 // ---- Continuous picture saving -----------------------------------------------------------
 
+void QCameraTask::ReserveSaveQueue()
+{
+    std::shared_ptr<QFrameBufManager> queue;
+    {
+        std::lock_guard<std::mutex> guard(m_saveLock);
+        queue = m_frameQueue;
+    }
+    if (!queue)
+        return;
+    QLocalCfg* settings = QLocalCfg::GetInstance();
+    const int settingNodes = settings ? settings->GetImgSaveBufferSize() : 0;
+    // The rate the camera runs at: measured, or what it says it will deliver.
+    double rate = m_frameRate.load();
+    WOX_CC_FLOATVALUE resulting;
+    std::memset(&resulting, 0, sizeof resulting);
+    if (GetFloatNodeValue(QStringLiteral("ResultingFrameRate"), &resulting))
+        rate = std::max(rate, double(resulting.fCurValue));
+    const uint32_t nodes = SaveRules::QueueNodes(settingNodes, queue->NodeSize(), rate, SaveRules::QueueMemoryCap());
+    if (!queue->Reserve(nodes))
+        EVLOG_AT(5, kModule, "QCameraTask::ReserveSaveQueue", "CAMERA_CREAT_BUF_FAILED");
+}
+
 int QCameraTask::SetSaveImageEnable(bool enable)
 {
     if (enable) {
+        // A capture that stopped by itself may still be writing its last pictures.
+        m_pictureLane.Drain();
         QLocalCfg* settings = QLocalCfg::GetInstance();
         const QString folder = SaveRules::OutputFolder(settings ? settings->GetOutputFolder() : QString());
         {
             std::lock_guard<std::mutex> guard(m_textLock);
             m_savePath = folder;
+            m_pictureFolder = folder;
             m_driveRoot = folder;
         }
         m_savingStep = 0;
         m_picturesWritten = 0;
         m_pictureIndexScanned = false;
+        m_pictureFailed = false;
+        m_pictureAbort = false;
+        ReserveSaveQueue();
+        {
+            std::lock_guard<std::mutex> guard(m_saveLock);
+            StartDropCountLocked();
+            m_pictureFeed = true;
+        }
         m_savingPictures = true;
         return 0;
     }
 
-    m_savingPictures = false;
+    const bool wasSaving = m_savingPictures.exchange(false);
+    SaveStops stops;
     {
-        // Waits for the round in flight, so that its picture is counted.
+        // Frames grabbed before the stop still get their pictures: the round in flight and
+        // the frames queued are handled, then every picture ordered is written and counted.
+        if (wasSaving)
+            WaitForPush();
         std::lock_guard<std::mutex> guard(m_saveLock);
-        if (m_frameQueue)
+        if (wasSaving && m_pictureFeed.load())
+            stops = FinishQueuedFrames(true, m_recordFeed.load());
+        m_pictureFeed = false;
+        m_pictureLane.Drain();
+        // Frames queued for a recording still running stay.
+        if (m_frameQueue && !m_recordFeed.load())
             m_frameQueue->Reset();
     }
     m_queueFillPercent = 0;
     m_queueTakenOut = 0;
     m_queueDropped = 0;
     m_savingStep = 0;
+    // A recording running beside the capture that stopped meanwhile is reported.
+    if (stops.recording.pending && stops.recording.recording)
+        NotifySaveStopped(stops.recording.finished, true);
     return int(m_picturesWritten.exchange(0));
 }
 
-int QCameraTask::WriteContinuousPicture(const GrabFrameInfo& record, const uint8_t* image, size_t length)
+int QCameraTask::NextPicturePath(QString& path, int& format)
 {
     QLocalCfg* settings = QLocalCfg::GetInstance();
     if (!settings) {
@@ -309,7 +377,7 @@ int QCameraTask::WriteContinuousPicture(const GrabFrameInfo& record, const uint8
     QString cameraFolder;
     {
         std::lock_guard<std::mutex> guard(m_textLock);
-        outputFolder = m_savePath;
+        outputFolder = m_pictureFolder;
         cameraFolder = m_cameraFolderName;
     }
     const QString folder = QStringLiteral("%1/%2").arg(outputFolder, cameraFolder);
@@ -320,7 +388,7 @@ int QCameraTask::WriteContinuousPicture(const GrabFrameInfo& record, const uint8
     const QString prefix = settings->GetImgSavePreFileName();
     const bool numbered = settings->GetImgSaveFileNameIndex() == 1;
     const int imgFormat = settings->GetImgFormat();
-    const int format = imgFormat == 0 || imgFormat == 1 ? imgFormat : 2;
+    format = imgFormat == 0 || imgFormat == 1 ? imgFormat : 2;
     const QString extension = SaveRules::PictureExtension(imgFormat);
 
     // Numbers go on after the highest one already in the folder.
@@ -344,47 +412,101 @@ int QCameraTask::WriteContinuousPicture(const GrabFrameInfo& record, const uint8
             }
             stamp = m_sameStampCount ? QStringLiteral("%1_%2").arg(time).arg(m_sameStampCount) : time;
         }
-        const QString path = QStringLiteral("%1/%2%3.%4").arg(folder, prefix, stamp, extension);
-        const int result = WritePicture(path, format, record, image, length, m_convBuffer, m_convBufferSize, true);
-        if (result != kFileExists)
-            return result;
+        path = QStringLiteral("%1/%2%3.%4").arg(folder, prefix, stamp, extension);
+        if (!QFileInfo::exists(path))
+            return 0;
     }
     EVLOG_AT(5, kModule, "QCameraTask::WriteContinuousPicture", "No free picture name in %s.",
              qUtf8Printable(folder));
     return CAMERA_DISK_FULL;
 }
 
-void QCameraTask::SavingStep(const GrabFrameInfo& record, const uint8_t* image, size_t length, SaveStop& stop)
+int QCameraTask::WriteNewPicture(const QString& path, int format, const GrabFrameInfo& record, const uint8_t* image,
+                                 size_t length)
+{
+    PictureOutput& out = pictureOutput();
+    // The name was free when it was chosen; a file made since then is never overwritten.
+    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+        const QString candidate = attempt == 0 ? path : withSuffix(path, attempt);
+        const int result = WritePicture(candidate, format, record, image, length, out.buffer, out.size, true);
+        if (result != kFileExists)
+            return result;
+    }
+    return CAMERA_DISK_FULL;
+}
+
+int QCameraTask::WriteContinuousPicture(const GrabFrameInfo& record, const uint8_t* image, size_t length)
+{
+    QString path;
+    int format = 0;
+    const int named = NextPicturePath(path, format);
+    return named != 0 ? named : WriteNewPicture(path, format, record, image, length);
+}
+
+void QCameraTask::SubmitPicture(const PictureOrder& order, const GrabFrameInfo& record,
+                                const std::shared_ptr<QFrameBufManager>& queue, JuxNode* node, size_t length)
+{
+    CPicturePool::Job job = [this, order, record, queue, node, length] {
+        if (!m_pictureAbort.load()) {
+            const int result = WriteNewPicture(order.path, order.format, record, node->buffer.get(), length);
+            if (result == 0) {
+                ++m_picturesWritten;
+            } else if (result == CAMERA_DISK_FULL || result == CAMERA_FILE_NOT_REMOVABLE) {
+                // The save thread reports it; the pictures still queued are not written.
+                m_pictureAbort = true;
+                m_savingPictures = false;
+                m_pictureFailed = true;
+            }
+        }
+        queue->ReturnFrame(node);
+        ++m_saveRounds;
+    };
+    // Without a pool thread the save thread writes the picture itself.
+    if (!m_pictureLane.Submit(std::move(job)))
+        job();
+}
+
+bool QCameraTask::TakePictureFailure()
+{
+    return m_pictureFailed.exchange(false);
+}
+
+void QCameraTask::SavingStep(const GrabFrameInfo& record, const uint8_t* image, size_t length, SaveStop& stop,
+                             PictureOrder& order)
 {
     QLocalCfg* settings = QLocalCfg::GetInstance();
     if (!settings)
         return;
-    // A picture: true when written; a full disk or failed write stops the capture.
-    auto write = [&]() {
-        const int result = WriteContinuousPicture(record, image, length);
-        if (result == 0) {
-            ++m_picturesWritten;
-            return true;
-        }
+    // A full disk or a failed write stops the capture.
+    auto failed = [&](int result) {
         if (result == CAMERA_DISK_FULL || result == CAMERA_FILE_NOT_REMOVABLE) {
-            m_savingPictures = false;
+            EndPictures();
             stop = {true, false, false};
         }
-        return false;
     };
 
     const int mode = settings->GetImgSaveMode();
     if (mode == 0) {
+        // Every n-th frame, as fast as the camera runs: the picture is named here, in frame
+        // order, and encoded and written by the pool.
         const uint32_t span = SaveRules::FrameSpan(settings->GetImgSaveSpanFrames());
         const uint32_t step = ++m_savingStep;
-        if (step % span == 0 && !write())
-            return;
+        if (step % span == 0) {
+            const int named = NextPicturePath(order.path, order.format);
+            if (named != 0) {
+                failed(named);
+                return;
+            }
+            order.due = true;
+        }
         if (settings->GetImgSaveFixedFrames() &&
             int64_t(step / span) >= int64_t(settings->GetImgSaveFixedFramesNum())) {
-            m_savingPictures = false;
-            stop = {true, true, false};
+            EndPictures();
+            order.lastOfCapture = true;
         }
     } else if (mode == 1) {
+        // At most a picture a second: written here, so that a failed one is tried again
+        // with the next frame.
         const QDateTime now = SaveNow();
         const int64_t span = int64_t(settings->GetImgSaveSpanTime()) *
                              SaveRules::TimeUnitMs(settings->GetImgSaveSpanTimeUnit());
@@ -394,15 +516,19 @@ void QCameraTask::SavingStep(const GrabFrameInfo& record, const uint8_t* image, 
             m_savingStep = 1;
         }
         if (m_nextSavingTime.msecsTo(now) >= span) {
-            if (!write())
+            const int result = WriteContinuousPicture(record, image, length);
+            if (result != 0) {
+                failed(result);
                 return;
+            }
+            ++m_picturesWritten;
             m_nextSavingTime = m_nextSavingTime.addMSecs(span);
             ++m_savingStep;
         }
         const int64_t fixed = int64_t(settings->GetImgSaveFixedTimeNum()) *
                               SaveRules::TimeUnitMs(settings->GetImgSaveFixedTimeUnit());
         if (settings->GetImgSaveFixedTime() && m_savingStartTime.msecsTo(now) > span / 2 + fixed) {
-            m_savingPictures = false;
+            EndPictures();
             stop = {true, true, false};
         }
     }
@@ -482,17 +608,34 @@ int QCameraTask::StartRecord(const QString& path, int format)
     m_queueFillPercent = 0;
     m_queueTakenOut = 0;
     m_queueDropped = 0;
+    ReserveSaveQueue();
+    {
+        std::lock_guard<std::mutex> guard(m_saveLock);
+        StartDropCountLocked();
+        m_recordFeed = true;
+    }
     m_recording = true;
     return 0;
 }
 
 int QCameraTask::StopRecord()
 {
-    m_recording = false;
+    SaveStops stops;
     {
-        // The frame in flight reaches the recorder before it is closed.
+        // Frames grabbed before the stop are part of the recording: the frame in flight
+        // and those still queued reach the recorder before it is closed.
+        const bool wasRecording = m_recording.exchange(false);
+        if (wasRecording)
+            WaitForPush();
         std::lock_guard<std::mutex> guard(m_saveLock);
+        if (wasRecording && m_recordFeed.load())
+            stops = FinishQueuedFrames(m_pictureFeed.load(), true);
+        m_recordFeed = false;
     }
+    // A capture running beside the recording that stopped meanwhile is reported (the
+    // report may come back here: no lock is held).
+    if (stops.pictures.pending)
+        NotifySaveStopped(stops.pictures.finished, false);
     if (m_codec) {
         const int status = m_codec->StopRecord();
         if (status != 0) {
@@ -509,7 +652,8 @@ int QCameraTask::StopRecord()
     m_recordFormat = RECORD_FORMAT_NONE;
     {
         std::lock_guard<std::mutex> guard(m_saveLock);
-        if (m_frameQueue)
+        // Frames queued for a capture still running stay.
+        if (m_frameQueue && !m_pictureFeed.load())
             m_frameQueue->Reset();
     }
     m_queueFillPercent = 0;
@@ -559,7 +703,7 @@ void QCameraTask::RecordFrame(const GrabFrameInfo& record, const uint8_t* image,
     }
     if (m_codec->InputRecordData(data, unsigned(dataLength)) != 0) {
         // Reported once: the client shell stops the recording on this report.
-        m_recording = false;
+        EndRecording();
         stop = {true, false, true};
         return;
     }
@@ -568,25 +712,99 @@ void QCameraTask::RecordFrame(const GrabFrameInfo& record, const uint8_t* image,
 
 // ---- Save thread -------------------------------------------------------------------------
 
-void QCameraTask::HandleSavedFrame(const GrabFrameInfo& record, const uint8_t* image, size_t length, SaveStop& stop)
+void QCameraTask::HandleSavedFrame(const std::shared_ptr<QFrameBufManager>& queue, JuxNode* node, bool pictures,
+                                   bool record, SaveStops& stops)
 {
-    const bool recording = m_recording.load();
+    // The block is the image bytes followed by the frame record.
+    const size_t imageBytes = node->length >= kFrameRecordSize ? node->length - kFrameRecordSize : 0;
+    GrabFrameInfo frame;
+    std::memset(&frame, 0, sizeof frame);
+    if (node->length >= kFrameRecordSize)
+        std::memcpy(&frame, node->buffer.get() + imageBytes, sizeof frame);
+    const uint8_t* image = node->buffer.get();
+    const size_t length = frameLength(frame, imageBytes);
+
     QString root;
     {
         std::lock_guard<std::mutex> guard(m_textLock);
         root = m_driveRoot;
     }
-    if (SaveRules::IsDiskFull(FreeSpace(root), record.nWidth, record.nHeight, recording)) {
+    if (SaveRules::IsDiskFull(FreeSpace(root), frame.nWidth, frame.nHeight, record)) {
         EVLOG_AT(5, kModule, "QCameraTask::SaveThreadProc", "Disk of %s full.", qUtf8Printable(root));
-        m_recording = false;
-        m_savingPictures = false;
-        stop = {true, false, recording};
+        EndRecording();
+        EndPictures();
+        stops.recording = {true, false, record};  // one report for both
+        queue->ReturnFrame(node);
+        ++m_saveRounds;
         return;
     }
-    if (m_savingPictures.load())
-        SavingStep(record, image, length, stop);
-    if (m_recording.load() && !stop.pending)
-        RecordFrame(record, image, length, stop);
+    PictureOrder order;
+    if (pictures)
+        SavingStep(frame, image, length, stops.pictures, order);
+    // A picture that could not be written stops the capture, not the recording.
+    if (record)
+        RecordFrame(frame, image, length, stops.recording);
+    // The recorder is done with the bytes: the node goes to the picture's job, or back.
+    if (order.due)
+        SubmitPicture(order, frame, queue, node, length);
+    else
+        queue->ReturnFrame(node);
+    if (order.lastOfCapture) {
+        // The capture is complete when its last pictures are on disk; a failure among
+        // them is reported instead.
+        m_pictureLane.Drain();
+        if (!m_pictureFailed.load())
+            stops.pictures = {true, true, false};
+    }
+    if (!order.due)
+        ++m_saveRounds;
+}
+
+void QCameraTask::StartDropCountLocked()
+{
+    uint32_t fill = 0;
+    uint32_t taken = 0;
+    uint32_t dropped = 0;
+    if (m_frameQueue)
+        m_frameQueue->GetStatus(&fill, &taken, &dropped);
+    m_dropsBefore = dropped;
+}
+
+void QCameraTask::EndPictures()
+{
+    m_savingPictures = false;
+    m_pictureFeed = false;
+}
+
+void QCameraTask::EndRecording()
+{
+    m_recording = false;
+    m_recordFeed = false;
+}
+
+void QCameraTask::WaitForPush()
+{
+    // The caller has just cleared a flag: a push that saw it set is still copying.
+    while (m_pushing.load())
+        std::this_thread::yield();
+}
+
+QCameraTask::SaveStops QCameraTask::FinishQueuedFrames(bool pictures, bool record)
+{
+    SaveStops stops;
+    const std::shared_ptr<QFrameBufManager> queue = m_frameQueue;
+    if (!queue)
+        return stops;
+    // Only the frames queued now: while another activity goes on, pushes go on too.
+    for (uint32_t waiting = queue->FilledCount(); waiting > 0; --waiting) {
+        JuxNode* node = queue->TakeFrame();
+        if (!node)
+            break;
+        HandleSavedFrame(queue, node, pictures, record, stops);
+        if (stops.pictures.pending || stops.recording.pending)
+            break;
+    }
+    return stops;
 }
 
 void QCameraTask::SaveThreadProc()
@@ -596,46 +814,45 @@ void QCameraTask::SaveThreadProc()
         if (!m_frameQueue)
             return;
     }
+    auto idle = [this] { return !m_pictureFeed.load() && !m_recordFeed.load() && !m_pictureFailed.load(); };
     while (!m_saveStop.load()) {
-        if (!m_savingPictures.load() && !m_recording.load()) {
-            for (int waited = 0; waited < kIdleWaitMs && !m_saveStop.load(); waited += kIdleSliceMs) {
-                if (m_savingPictures.load() || m_recording.load())
-                    break;
-                std::this_thread::sleep_for(std::chrono::milliseconds(kIdleSliceMs));
+        if (TakePictureFailure()) {
+            {
+                std::lock_guard<std::mutex> guard(m_saveLock);
+                m_pictureFeed = false;
             }
+            NotifySaveStopped(false, false);
+        }
+        if (idle()) {
+            for (int waited = 0; waited < kIdleWaitMs && !m_saveStop.load() && idle(); waited += kIdleSliceMs)
+                std::this_thread::sleep_for(std::chrono::milliseconds(kIdleSliceMs));
             continue;
         }
 
-        SaveStop stop;
-        bool popped = false;
+        SaveStops stops;
+        bool taken = false;
         {
-            // Held from the pop until the frame is written and recorded: nothing else
-            // touches the save buffer meanwhile.
+            // Held while the frame is handled: a stop of saving or recording waits for it.
             std::lock_guard<std::mutex> guard(m_saveLock);
-            if (m_frameQueue && m_saveBuffer) {
-                const size_t payload = std::min(m_payloadSize.load(), m_saveCapacity);
-                popped = m_frameQueue->PopFrame(m_saveBuffer.get(), m_saveCapacity + kFrameRecordSize);
-                if (popped) {
-                    GrabFrameInfo record;
-                    std::memcpy(&record, m_saveBuffer.get() + payload, sizeof record);
-                    const size_t length = frameLength(record, payload);
-                    m_savePayloadSize = length;
-                    HandleSavedFrame(record, m_saveBuffer.get(), length, stop);
-                    uint32_t fill = 0;
-                    uint32_t taken = 0;
-                    uint32_t dropped = 0;
-                    m_frameQueue->GetStatus(&fill, &taken, &dropped);
-                    m_queueFillPercent = fill;
-                    m_queueTakenOut = taken;
-                    m_queueDropped = dropped;
-                }
+            const std::shared_ptr<QFrameBufManager> queue = m_frameQueue;
+            JuxNode* node = queue ? queue->TakeFrame() : nullptr;
+            if (node) {
+                taken = true;
+                HandleSavedFrame(queue, node, m_pictureFeed.load(), m_recordFeed.load(), stops);
+                uint32_t fill = 0;
+                uint32_t takenOut = 0;
+                uint32_t dropped = 0;
+                queue->GetStatus(&fill, &takenOut, &dropped);
+                m_queueFillPercent = fill;
+                m_queueTakenOut = takenOut;
+                m_queueDropped = dropped - m_dropsBefore;
             }
         }
-        if (stop.pending)
-            NotifySaveStopped(stop.finished, stop.recording);
-        if (popped)
-            ++m_saveRounds;
-        else
+        for (const SaveStop& stop : {stops.pictures, stops.recording}) {
+            if (stop.pending)
+                NotifySaveStopped(stop.finished, stop.recording);
+        }
+        if (!taken)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 }

@@ -1,5 +1,5 @@
 // QFrameBufManager: the bounded frame queue between a camera's grab thread (pushes) and
-// its save thread (pops). Frames are copied into preallocated nodes; when the saver falls
+// its save thread (takes). Frames are copied into preallocated nodes; when the saver falls
 // behind, the newest frame overwrites the oldest waiting one and the drop count rises.
 #pragma once
 
@@ -28,24 +28,42 @@ public:
     // there is none, or when it does not fit (that frame is then discarded).
     bool PopFrame(void* dest, size_t capacity);
 
-    // Fill percent (0..100), frames popped since creation or reset, frames dropped since
+    // The oldest frame without a copy: its node leaves the queue (counted as taken out)
+    // until it is handed back with ReturnFrame; null when no frame waits. Pushes never
+    // touch a node that is out.
+    JuxNode* TakeFrame();
+    void ReturnFrame(JuxNode* node);
+
+    // Adds empty nodes until the queue has `nodeCount`; false when memory runs out (the
+    // nodes made so far stay). The allocation happens outside the queue's lock.
+    bool Reserve(uint32_t nodeCount);
+
+    // Fill percent (0..100), frames taken out since creation or reset, frames dropped since
     // creation. Null out-parameters are skipped.
     void GetStatus(uint32_t* fillPercent, uint32_t* takenOut, uint32_t* dropped) const;
-    uint32_t NodeCount() const { return m_nodeCount; }
+    // Nodes the queue has now (nodes taken out included).
+    uint32_t NodeCount() const;
+    // Frames waiting to be taken.
+    uint32_t FilledCount() const;
     size_t NodeSize() const { return m_nodeSize; }
 
-    // Every node becomes free and gets its original size back; taken out returns to 0;
-    // the drop count stays.
+    // Every node becomes free and gets its original size back, and the queue goes back to
+    // the node count it was created with (a node taken out is released when it comes back);
+    // taken out returns to 0; the drop count stays.
     void Reset();
     // Every filled node becomes free.
     void Clear();
 
 private:
     QFrameBufManager(std::unique_ptr<CJuxSample> pool, uint32_t nodeCount, size_t nodeSize);
+    // Frees nodes while the pool has more than m_wantedNodes (lock held); returns them for
+    // deletion outside the lock.
+    JuxNode* TrimLocked();
 
     std::unique_ptr<CJuxSample> m_pool;
-    mutable std::mutex m_lock;  // guards both queues of m_pool; never held while bytes are copied
-    const uint32_t m_nodeCount;
+    mutable std::mutex m_lock;  // guards m_pool and m_wantedNodes; never held while bytes are copied
+    const uint32_t m_createdNodes;
+    uint32_t m_wantedNodes;
     const size_t m_nodeSize;
     std::atomic<uint32_t> m_takenOut{0};
     std::atomic<uint32_t> m_dropped{0};

@@ -3,9 +3,13 @@
 #include "ZELInterface.h"
 
 #include <QDir>
+#include <QFile>
 #include <QRegularExpression>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace SaveRules {
@@ -16,6 +20,41 @@ constexpr int64_t kGiB = int64_t(1) << 30;
 constexpr int64_t kNearlyFullBytes = 4 * kGiB;
 
 }  // namespace
+
+uint32_t QueueNodes(int settingNodes, size_t blockBytes, double frameRate, uint64_t memoryCap)
+{
+    const double rate = std::isfinite(frameRate) && frameRate > 0.0 ? frameRate : kQueueFallbackRate;
+    const double oneSecond = std::ceil(rate * kQueueSeconds);
+    double nodes = std::max(double(std::max(settingNodes, 1)), oneSecond);
+    if (blockBytes > 0)
+        nodes = std::min(nodes, double(memoryCap / blockBytes));
+    return uint32_t(std::clamp(nodes, 1.0, double(UINT32_MAX)));
+}
+
+uint64_t QueueMemoryCap()
+{
+    const long pageSize = sysconf(_SC_PAGESIZE);
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    if (pageSize <= 0 || pages <= 0)
+        return kGiB;
+    uint64_t cap = uint64_t(pages) * uint64_t(pageSize) / 8;
+    // What the system could hand out now, the file cache it would give up included.
+    QFile meminfo(QStringLiteral("/proc/meminfo"));
+    if (meminfo.open(QIODevice::ReadOnly)) {
+        const QList<QByteArray> lines = meminfo.readAll().split('\n');
+        for (const QByteArray& line : lines) {
+            if (!line.startsWith("MemAvailable:"))
+                continue;
+            const QList<QByteArray> fields = line.simplified().split(' ');
+            bool ok = false;
+            const uint64_t availableKiB = fields.size() >= 2 ? fields[1].toULongLong(&ok) : 0;
+            if (ok)
+                cap = std::min(cap, availableKiB * 1024 / 2);
+            break;
+        }
+    }
+    return cap;
+}
 
 uint32_t JpegQuality(int imgQuality)
 {

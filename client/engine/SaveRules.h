@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <cstddef>
 #include <cstdint>
 
 namespace SaveRules {
@@ -23,6 +24,19 @@ uint32_t FrameSpan(int spanFrames);
 // The output folder has run full: free space is known (not negative), below 4 GiB and at
 // most width x height / 2 bytes (four times that while recording).
 bool IsDiskFull(int64_t freeBytes, uint32_t width, uint32_t height, bool recording);
+
+// Seconds of video the frame queue holds at least while saving or recording: enough to
+// ride out an encoder warming up or a machine busy for a moment.
+constexpr double kQueueSeconds = 2.0;
+// Frame rate assumed for that when the camera's rate is not known.
+constexpr double kQueueFallbackRate = 30.0;
+// Nodes of `blockBytes` the frame queue gets while saving or recording: as many as the
+// buffer setting asks for and at least kQueueSeconds of frames at `frameRate`, within
+// `memoryCap` bytes (but always one node).
+uint32_t QueueNodes(int settingNodes, size_t blockBytes, double frameRate, uint64_t memoryCap);
+// Bytes one camera's frame queue may take: an eighth of the machine's memory, and no more
+// than half of what is free now.
+uint64_t QueueMemoryCap();
 
 // Picture file extension of Recording/ImgFormat: 0 "bmp", 1 "jpg", any other "raw".
 QString PictureExtension(int imgFormat);

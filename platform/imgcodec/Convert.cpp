@@ -3,6 +3,7 @@
 #include "ImgCodec.h"
 #include "Kernels.h"
 #include "PixelFormat.h"
+#include "Scratch.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -59,6 +60,31 @@ void reduceTo8(const Frame& src, uint8_t* dst)
         return avx2::reduceTo8(src, dst);
 #endif
     generic::reduceTo8(src, dst);
+}
+
+int bayerToYuv420(const Frame& src, uint32_t bayerMethod, uint8_t* const planes[3], const int strides[3],
+                  bool fullRange)
+{
+    const FormatInfo f = formatInfo(src.pixelType);
+    if (f.family != Family::Bayer)
+        return WOX_IC_E_NOT_SUPPORTED;
+    const uint8_t* mosaic = src.data;
+    if (f.storage != Storage::Bytes8) {
+        uint8_t* tmp = scratch(ScratchSlot::Mosaic8, size_t(src.width) * src.height);
+        if (!tmp)
+            return WOX_IC_E_NO_MEMORY;
+        reduceTo8(src, tmp);
+        mosaic = tmp;
+    }
+    const int w = int(src.width), h = int(src.height);
+    bool done = false;
+#if defined(IMGCODEC_HAVE_AVX2)
+    if (useAvx2())
+        done = avx2::demosaicToYuv420(mosaic, w, h, f.order, bayerMethod, planes, strides, fullRange);
+    else
+#endif
+        done = generic::demosaicToYuv420(mosaic, w, h, f.order, bayerMethod, planes, strides, fullRange);
+    return done ? WOX_IC_OK : WOX_IC_E_NO_MEMORY;
 }
 
 }  // namespace imgcodec

@@ -24,4 +24,10 @@ int convertFrame(const Frame& src, uint32_t dstType, uint8_t* dst, uint64_t dstS
 // Reduces a Mono or Bayer frame of any depth to 8 bits per sample (n samples).
 void reduceTo8(const Frame& src, uint8_t* dst);
 
+// Demosaics a Bayer frame (any depth, checked by the caller) straight into BT.601 YUV 4:2:0
+// planes of its even-sized top-left part, full range or video range. Returns 0 or a
+// WOX_IC_E_* status.
+int bayerToYuv420(const Frame& src, uint32_t bayerMethod, uint8_t* const planes[3], const int strides[3],
+                  bool fullRange);
+
 }  // namespace imgcodec

@@ -102,19 +102,42 @@ uint64_t jpegBound(uint32_t width, uint32_t height, bool mono)
     return tjBufSize(int(width), int(height), mono ? TJSAMP_GRAY : TJSAMP_420);
 }
 
+namespace {
+
+// One compressor per thread: pictures of one camera are encoded on several threads at
+// once, and a compressor serves one thread at a time.
+struct ThreadCompressor {
+    tjhandle handle = tjInitCompress();
+    unsigned char* spill = nullptr;  // output when the caller's buffer is below the worst case
+    unsigned long spillSize = 0;
+    ThreadCompressor() = default;
+    ThreadCompressor(const ThreadCompressor&) = delete;
+    ThreadCompressor& operator=(const ThreadCompressor&) = delete;
+    ~ThreadCompressor()
+    {
+        if (handle)
+            tjDestroy(handle);
+        tjFree(spill);
+    }
+};
+
+ThreadCompressor& threadCompressor()
+{
+    thread_local ThreadCompressor compressor;
+    return compressor;
+}
+
+}  // namespace
+
 JpegCoder::JpegCoder()
-    : m_compressor(tjInitCompress())
-    , m_decompressor(tjInitDecompress())
+    : m_decompressor(tjInitDecompress())
 {
 }
 
 JpegCoder::~JpegCoder()
 {
-    if (m_compressor)
-        tjDestroy(m_compressor);
     if (m_decompressor)
         tjDestroy(m_decompressor);
-    tjFree(m_spill);
 }
 
 int JpegCoder::encode(const uint8_t* pixels, uint32_t width, uint32_t height, int tjFormat, int quality,
@@ -124,29 +147,28 @@ int JpegCoder::encode(const uint8_t* pixels, uint32_t width, uint32_t height, in
         return WOX_IC_E_PARAM;
     const bool grey = tjFormat == TJPF_GRAY;
     const int subsamp = grey ? TJSAMP_GRAY : TJSAMP_420;
-    std::lock_guard<std::mutex> lock(m_encodeLock);
-    if (!m_compressor)
+    ThreadCompressor& c = threadCompressor();
+    if (!c.handle)
         return WOX_IC_E_NO_MEMORY;
     const unsigned long bound = tjBufSize(int(width), int(height), subsamp);
     if (outSize >= bound) {
         // Straight into the caller's buffer: it holds the worst case.
         unsigned char* dst = out;
         unsigned long len = (unsigned long)outSize;
-        if (tjCompress2(m_compressor, pixels, int(width), 0, int(height), tjFormat, &dst, &len, subsamp, quality,
+        if (tjCompress2(c.handle, pixels, int(width), 0, int(height), tjFormat, &dst, &len, subsamp, quality,
                         TJFLAG_NOREALLOC) != 0)
             return WOX_IC_E_ENCODE;
         *outLength = len;
         return WOX_IC_OK;
     }
-    unsigned long len = m_spillSize;
-    if (tjCompress2(m_compressor, pixels, int(width), 0, int(height), tjFormat, &m_spill, &len, subsamp, quality,
-                    0) != 0)
+    unsigned long len = c.spillSize;
+    if (tjCompress2(c.handle, pixels, int(width), 0, int(height), tjFormat, &c.spill, &len, subsamp, quality, 0) != 0)
         return WOX_IC_E_ENCODE;
-    if (len > m_spillSize)
-        m_spillSize = len;
+    if (len > c.spillSize)
+        c.spillSize = len;
     if (len > outSize)
         return WOX_IC_E_BUFFER_SMALL;
-    std::memcpy(out, m_spill, len);
+    std::memcpy(out, c.spill, len);
     *outLength = len;
     return WOX_IC_OK;
 }

@@ -16,7 +16,8 @@ int writeBmp(const uint8_t* pixels, uint32_t width, uint32_t height, bool mono, 
 // Upper bound of a JPEG of this size.
 uint64_t jpegBound(uint32_t width, uint32_t height, bool mono);
 
-// One compressor and one decompressor; each is used by one thread at a time.
+// JPEG coding for one handle: encoding runs on any number of threads at once (each with a
+// compressor of its own); the handle's one decompressor serves one thread at a time.
 class JpegCoder
 {
 public:
@@ -36,10 +37,6 @@ public:
 private:
     void resetDecompressor();
 
-    std::mutex m_encodeLock;  // guards m_compressor and m_spill
-    void* m_compressor = nullptr;
-    unsigned char* m_spill = nullptr;  // output when the caller's buffer is below the worst case
-    unsigned long m_spillSize = 0;
     std::mutex m_decodeLock;  // guards m_decompressor
     void* m_decompressor = nullptr;
 };

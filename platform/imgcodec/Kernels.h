@@ -18,6 +18,8 @@ enum class OutLayout { Rgb, Bgr, Display };
     void reduceTo8(const Frame& src, uint8_t* dst);                                                          \
     bool demosaic(const uint8_t* mosaic, int width, int height, BayerOrder order, uint32_t method, uint8_t* out, \
                   OutLayout layout);                                                                         \
+    bool demosaicToYuv420(const uint8_t* mosaic, int width, int height, BayerOrder order, uint32_t method,    \
+                          uint8_t* const planes[3], const int strides[3], bool fullRange);                   \
     }
 
 IMGCODEC_KERNELS(generic)

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <immintrin.h>
+
 #define IMGCODEC_ISA avx2
 #include "BayerKernels.inc"
 #include "ConvertKernels.inc"

@@ -12,21 +12,29 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <mutex>
+#include <thread>
 
 namespace imgcodec {
 
 namespace {
 
-// H.264 settings that keep a 1920x1080 stream above 30 frames per second on one core;
-// no B-frames or look-ahead, so every frame handed in is written at once.
-constexpr const char* kX264Preset = "superfast";
-constexpr const char* kX264Tune = "zerolatency";
 constexpr uint32_t kMinBitRateKbps = 16;
 constexpr double kMaxFrameRate = 10000.0;
 
+// Recordings open in the process, of every handle.
+std::atomic<unsigned> g_openRecordings{0};
+
 }  // namespace
+
+int encoderThreads(unsigned cores, unsigned openRecordings)
+{
+    const unsigned all = std::clamp(cores, 1u, kMaxEncoderThreads);
+    const unsigned share = 2 * all / (openRecordings + 1);
+    return int(std::clamp(share, std::min(2u, all), all));
+}
 
 Recorder::~Recorder()
 {
@@ -35,6 +43,10 @@ Recorder::~Recorder()
 
 void Recorder::release()
 {
+    if (m_counted) {
+        --g_openRecordings;
+        m_counted = false;
+    }
     sws_freeContext(m_scaler);
     m_scaler = nullptr;
     av_frame_free(&m_frame);
@@ -50,12 +62,23 @@ void Recorder::release()
     m_converted.clear();
     m_converted.shrink_to_fit();
     m_failed = false;
+    m_bayerInput = false;
     m_nextPts = 0;
 }
 
 int Recorder::open(const RecordSettings& s)
 {
     close();
+    const int status = openStreams(s);
+    if (status == WOX_IC_OK) {
+        m_counted = true;
+        ++g_openRecordings;
+    }
+    return status;
+}
+
+int Recorder::openStreams(const RecordSettings& s)
+{
     // The encoders' statistics lines are no news to the camera client's users.
     static std::once_flag quiet;
     std::call_once(quiet, [] { av_log_set_level(AV_LOG_ERROR); });
@@ -104,11 +127,13 @@ int Recorder::open(const RecordSettings& s)
     m_encoder->colorspace = AVCOL_SPC_SMPTE170M;
     m_encoder->bit_rate = int64_t(std::max(s.bitRateKbps, kMinBitRateKbps)) * 1000;
     m_encoder->gop_size = std::clamp(int(std::lround(s.frameRate)) * 2, 1, 600);
-    m_encoder->thread_count = 1;
-    if (!s.avi) {
-        av_opt_set(m_encoder->priv_data, "preset", kX264Preset, 0);
-        av_opt_set(m_encoder->priv_data, "tune", kX264Tune, 0);
-    }
+    // FFmpeg's own threads: whole frames in parallel for H.264 (a recording needs no low
+    // latency, so the encoder may hold a few frames), slices of each frame for Motion
+    // JPEG; frames leave the encoder in the order they went in.
+    m_encoder->thread_count = encoderThreads(std::thread::hardware_concurrency(), g_openRecordings.load());
+    m_encoder->thread_type = s.avi ? FF_THREAD_SLICE : FF_THREAD_FRAME;
+    if (!s.avi)
+        av_opt_set(m_encoder->priv_data, "preset", kH264Preset, 0);
     if (m_format->oformat->flags & AVFMT_GLOBALHEADER)
         m_encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     if (avcodec_open2(m_encoder, codec, nullptr) < 0) {
@@ -146,9 +171,13 @@ int Recorder::open(const RecordSettings& s)
         release();
         return WOX_IC_E_NO_MEMORY;
     }
-    // Colour goes in as BGR24: FFmpeg converts that order to video-range 4:2:0 on a fast
-    // path. Motion JPEG needs full range, which only the "J" variant of the same layout
-    // gives (slower, but Motion JPEG leaves the time for it).
+    // Bayer mosaics are demosaiced straight into the encoder's planes.
+    m_bayerInput = f.family == Family::Bayer;
+    if (m_bayerInput)
+        return WOX_IC_OK;
+    // Other colour goes in as BGR24: FFmpeg converts that order to video-range 4:2:0 on a
+    // fast path. Motion JPEG needs full range, which only the "J" variant of the same
+    // layout gives (slower).
     m_scaler = sws_getContext(ew, eh, m_monoInput ? AV_PIX_FMT_GRAY8 : AV_PIX_FMT_BGR24, ew, eh,
                               s.avi ? AV_PIX_FMT_YUVJ420P : AV_PIX_FMT_YUV420P, SWS_POINT, nullptr, nullptr,
                               nullptr);
@@ -200,6 +229,23 @@ int Recorder::input(const uint8_t* data, uint64_t length)
     const Frame src{m_settings.pixelType, data, length, m_settings.width, m_settings.height};
     if (const int st = checkFrame(src))
         return st;
+    // Every byte of the picture is written anew: while the encoder still holds the last
+    // one, a fresh buffer instead of a copy of it.
+    if (!av_frame_is_writable(m_frame)) {
+        av_frame_unref(m_frame);
+        m_frame->format = m_encoder->pix_fmt;
+        m_frame->width = m_encoder->width;
+        m_frame->height = m_encoder->height;
+        m_frame->color_range = m_encoder->color_range;
+        if (av_frame_get_buffer(m_frame, 0) < 0)
+            return WOX_IC_E_NO_MEMORY;
+    }
+    if (m_bayerInput) {
+        if (const int st = bayerToYuv420(src, WOX_IC_BAYER_BILINEAR, m_frame->data, m_frame->linesize, m_settings.avi))
+            return st;
+        m_frame->pts = m_nextPts++;
+        return encode(m_frame);
+    }
     const uint8_t* pixels = data;
     int stride = int(m_settings.width) * (m_monoInput ? 1 : 3);
     if (!m_converted.empty()) {
@@ -213,8 +259,6 @@ int Recorder::input(const uint8_t* data, uint64_t length)
         }
         pixels = m_converted.data();
     }
-    if (av_frame_make_writable(m_frame) < 0)
-        return WOX_IC_E_NO_MEMORY;
     sws_scale(m_scaler, &pixels, &stride, 0, m_encoder->height, m_frame->data, m_frame->linesize);
     m_frame->pts = m_nextPts++;
     return encode(m_frame);

@@ -14,6 +14,17 @@ struct SwsContext;
 
 namespace imgcodec {
 
+// The H.264 preset: fast enough for several 1920x1080 cameras at once; the benchmarks hand
+// the same one to the ffmpeg program.
+constexpr const char* kH264Preset = "superfast";
+// More threads than this give a 1920x1080 frame no more speed, only more memory.
+constexpr unsigned kMaxEncoderThreads = 16;
+
+// Threads of an encoder opened while `openRecordings` others are open: the cores shared
+// among the recordings, twice over (a camera whose neighbours idle still finds room), at
+// least two and at most one per core.
+int encoderThreads(unsigned cores, unsigned openRecordings);
+
 struct RecordSettings {
     uint32_t pixelType;
     uint32_t width;
@@ -43,6 +54,7 @@ public:
     bool isOpen() const { return m_format != nullptr; }
 
 private:
+    int openStreams(const RecordSettings& settings);
     int encode(AVFrame* frame);
     void release();
 
@@ -54,7 +66,9 @@ private:
     AVPacket* m_packet = nullptr;
     SwsContext* m_scaler = nullptr;
     bool m_monoInput = false;
+    bool m_bayerInput = false;
     bool m_failed = false;
+    bool m_counted = false;  // counted among the open recordings
     int64_t m_nextPts = 0;
     std::vector<uint8_t> m_converted;  // the frame as BGR8 or Mono8
 };

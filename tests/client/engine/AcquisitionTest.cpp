@@ -29,14 +29,20 @@ struct QCameraTaskTestAccess {
         std::lock_guard<std::mutex> guard(t.m_saveLock);
         return t.m_frameQueue ? t.m_frameQueue->NodeSize() : 0;
     }
-    // What the save thread does with a queued frame: pop it into the save buffer, bounded
-    // by the buffer's real size.
+    // What the save thread does with a queued frame: take its node under the save lock,
+    // read it, give it back.
     static bool popLikeTheSaveThread(QCameraTask& t)
     {
         std::lock_guard<std::mutex> guard(t.m_saveLock);
-        if (!t.m_frameQueue || !t.m_saveBuffer)
+        if (!t.m_frameQueue)
             return false;
-        return t.m_frameQueue->PopFrame(t.m_saveBuffer.get(), t.m_saveCapacity + QCameraTask::kFrameRecordSize);
+        JuxNode* node = t.m_frameQueue->TakeFrame();
+        if (!node)
+            return false;
+        volatile uint8_t last = node->buffer.get()[node->length - 1];
+        (void)last;
+        t.m_frameQueue->ReturnFrame(node);
+        return true;
     }
     static bool threadsRunning(QCameraTask& t)
     {

@@ -18,10 +18,19 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <future>
+#include <mutex>
 #include <vector>
 
 struct QCameraTaskTestAccess {
     static uint32_t saveRounds(const QCameraTask& t) { return t.m_saveRounds.load(); }
+    // Held by a test, it keeps the save thread from taking frames: they wait in the queue.
+    static std::mutex& saveLock(QCameraTask& t) { return t.m_saveLock; }
+    static uint32_t queueNodes(QCameraTask& t)
+    {
+        std::lock_guard<std::mutex> guard(t.m_saveLock);
+        return t.m_frameQueue ? t.m_frameQueue->NodeCount() : 0;
+    }
 };
 
 using enginetest::SimCameraTest;
@@ -105,6 +114,14 @@ protected:
         ASSERT_TRUE(task->SetCommandNodeValue(QStringLiteral("TriggerSoftware")));
         ASSERT_TRUE(dorvtest::waitUntil([&] { return QCameraTaskTestAccess::saveRounds(*task) > before; }, 5000))
             << "the save thread did not handle the frame";
+    }
+
+    // `count` triggered frames, grabbed (and queued when saving or recording), whatever the
+    // save thread does with them.
+    void grab(uint32_t count)
+    {
+        for (uint32_t i = 0; i < count; ++i)
+            grabOne();
     }
 
     // One triggered frame, grabbed (nothing saving).
@@ -488,6 +505,125 @@ TEST_F(CameraSaveTest, SinglePicturesDuringARecordingLeaveItWhole)
     const qint64 size = QFileInfo(video).size();
     EXPECT_GT(size, 0);
     EXPECT_EQ(size % qint64(kWidth * kHeight), 0) << "only whole frames are recorded";
+}
+
+// ---- The frame queue of saving and recording -------------------------------------------
+
+// A recording's queue holds two seconds of frames at the camera's rate (the buffer setting
+// asks for 3 here) and goes back to the setting's size when it stops.
+TEST_F(CameraSaveTest, TheQueueHoldsSecondsOfFramesWhileSavingOrRecording)
+{
+    settings->SetImgSaveBufferSize(3);
+    ASSERT_EQ(WOXSIM_SetFeature(serial.constData(), "AcquisitionFrameRateEnable", "1"), WOX_OK);
+    ASSERT_EQ(WOXSIM_SetFeature(serial.constData(), "AcquisitionFrameRate", "40"), WOX_OK);
+    start(false);
+    EXPECT_EQ(QCameraTaskTestAccess::queueNodes(*task), 3u);
+    const QString video = QDir::homePath() + QStringLiteral("/second.raw");
+    ASSERT_EQ(task->StartRecord(video, 2), 0);
+    EXPECT_GE(QCameraTaskTestAccess::queueNodes(*task), 80u);
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return QFileInfo(video).size() > 0; }));
+    ASSERT_EQ(task->StopRecord(), 0);
+    EXPECT_EQ(QCameraTaskTestAccess::queueNodes(*task), 3u);
+
+    ASSERT_EQ(task->SetSaveImageEnable(true), 0);
+    EXPECT_GE(QCameraTaskTestAccess::queueNodes(*task), 80u);
+    task->SetSaveImageEnable(false);
+    EXPECT_EQ(QCameraTaskTestAccess::queueNodes(*task), 3u);
+}
+
+// While the saver is held up the queue fills; what does not fit is dropped, counted one by
+// one and reported; what was queued reaches the file.
+TEST_F(CameraSaveTest, FramesThatFindTheQueueFullAreCountedAndReported)
+{
+    settings->SetImgSaveBufferSize(3);
+    ASSERT_EQ(WOXSIM_SetFeature(serial.constData(), "AcquisitionFrameRateEnable", "1"), WOX_OK);
+    ASSERT_EQ(WOXSIM_SetFeature(serial.constData(), "AcquisitionFrameRate", "10"), WOX_OK);
+    start();
+    const QString video = QDir::homePath() + QStringLiteral("/full.raw");
+    ASSERT_EQ(task->StartRecord(video, 2), 0);
+    const uint32_t nodes = QCameraTaskTestAccess::queueNodes(*task);
+    ASSERT_GE(nodes, 10u);
+    constexpr uint32_t kExtra = 4;
+    {
+        std::lock_guard<std::mutex> held(QCameraTaskTestAccess::saveLock(*task));
+        grab(nodes + kExtra);
+    }
+    uint32_t fill = 0, taken = 0, dropped = 0;
+    ASSERT_TRUE(dorvtest::waitUntil([&] {
+        task->GetSaveBufferStatus(fill, taken, dropped);
+        return taken == nodes;
+    })) << taken << " of " << nodes << " frames taken out";
+    EXPECT_EQ(dropped, kExtra);
+    EXPECT_EQ(fill, 0u);
+    ASSERT_EQ(task->StopRecord(), 0);
+    EXPECT_EQ(QFileInfo(video).size(), qint64(nodes) * kWidth * kHeight);
+
+    // The next recording drops nothing, and says so: the drops of the one before are not its own.
+    const QString next = QDir::homePath() + QStringLiteral("/next.raw");
+    ASSERT_EQ(task->StartRecord(next, 2), 0);
+    grab(2);
+    ASSERT_TRUE(dorvtest::waitUntil([&] {
+        task->GetSaveBufferStatus(fill, taken, dropped);
+        return taken == 2;
+    }));
+    EXPECT_EQ(dropped, 0u);
+    ASSERT_EQ(task->StopRecord(), 0);
+}
+
+// Frames grabbed before a stop belong to the recording, also those the saver had not come
+// to yet.
+TEST_F(CameraSaveTest, StoppingARecordingWritesTheFramesStillQueued)
+{
+    start();
+    const QString video = QDir::homePath() + QStringLiteral("/queued.raw");
+    ASSERT_EQ(task->StartRecord(video, 2), 0);
+    constexpr uint32_t kFrames = 3;
+    std::future<int> stopped;
+    {
+        std::unique_lock<std::mutex> held(QCameraTaskTestAccess::saveLock(*task));
+        grab(kFrames);
+        stopped = std::async(std::launch::async, [&] { return task->StopRecord(); });
+        // The stop waits for the saver, which waits here.
+        ASSERT_EQ(stopped.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
+    }
+    ASSERT_EQ(stopped.get(), 0);
+    EXPECT_EQ(QFileInfo(video).size(), qint64(kFrames) * kWidth * kHeight);
+    EXPECT_FALSE(task->IsRecording());
+}
+
+// Every frame recorded raw and saved as a raw picture at once: the pictures (written by the
+// picture threads) and the frames of the recording are the same bytes in the same order,
+// the frames grabbed, none lost, though the saver starts behind.
+TEST_F(CameraSaveTest, PicturesAndRecordingOfTheSameFramesAgreeFrameByFrame)
+{
+    settings->SetImgFormat(2);
+    start();
+    const QString video = QDir::homePath() + QStringLiteral("/both.raw");
+    ASSERT_EQ(task->SetSaveImageEnable(true), 0);
+    ASSERT_EQ(task->StartRecord(video, 2), 0);
+    constexpr uint32_t kFrames = 16;
+    {
+        std::lock_guard<std::mutex> held(QCameraTaskTestAccess::saveLock(*task));
+        grab(kFrames / 2);
+    }
+    grab(kFrames / 2);
+    ASSERT_TRUE(dorvtest::waitUntil([&] {
+        uint32_t fill = 0, taken = 0, dropped = 0;
+        task->GetSaveBufferStatus(fill, taken, dropped);
+        return taken >= kFrames;
+    }));
+    EXPECT_EQ(task->SetSaveImageEnable(false), int(kFrames));
+    ASSERT_EQ(task->StopRecord(), 0);
+
+    const QByteArray recording = readFile(video);
+    const int frameBytes = int(kWidth * kHeight);
+    ASSERT_EQ(recording.size(), int(kFrames) * frameBytes);
+    ASSERT_EQ(pictures().size(), int(kFrames));
+    for (uint32_t i = 0; i < kFrames; ++i) {
+        const QByteArray picture = readFile(cameraFolder() + QStringLiteral("/img%1.raw").arg(i + 1));
+        EXPECT_EQ(picture, recording.mid(int(i) * frameBytes, frameBytes)) << "frame " << i + 1;
+    }
+    EXPECT_NE(recording.left(frameBytes), recording.mid(frameBytes, frameBytes)) << "the frames differ";
 }
 
 }  // namespace

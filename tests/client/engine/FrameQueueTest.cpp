@@ -159,58 +159,147 @@ TEST(FrameQueue, ResetFreesEveryNodeAndKeepsTheDropCount)
     EXPECT_EQ(statusOf(*queue).fill, 0u);
 }
 
-// One thread pushes numbered frames while another pops; every frame pushed is accounted
-// for exactly once (popped, dropped, or still waiting), and popped frames keep their order
-// and their bytes intact.
+// The save thread works on a frame in its node: while it is out, pushes overwrite only the
+// frames still waiting, and with every node out a frame is lost and counted.
+TEST(FrameQueue, ATakenFrameIsNeverOverwrittenAndAFrameWithNoNodeLeftIsCountedDropped)
+{
+    auto queue = makeQueue(2);
+    const auto one = frameOf(1), two = frameOf(2), three = frameOf(3), four = frameOf(4);
+    queue->PushFrame(one.data(), one.size());
+    queue->PushFrame(two.data(), two.size());
+    JuxNode* first = queue->TakeFrame();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(std::vector<uint8_t>(first->buffer.get(), first->buffer.get() + first->length), one);
+    EXPECT_EQ(statusOf(*queue).taken, 1u);
+
+    queue->PushFrame(three.data(), three.size());  // overwrites 2, the one waiting
+    Status s = statusOf(*queue);
+    EXPECT_EQ(s.dropped, 1u);
+    EXPECT_EQ(s.fill, 50u) << "one of two nodes waits; the other is out";
+    JuxNode* second = queue->TakeFrame();
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(std::vector<uint8_t>(second->buffer.get(), second->buffer.get() + second->length), three);
+
+    queue->PushFrame(four.data(), four.size());  // both nodes out: lost
+    s = statusOf(*queue);
+    EXPECT_EQ(s.dropped, 2u);
+    EXPECT_EQ(s.fill, 0u);
+    EXPECT_EQ(std::vector<uint8_t>(first->buffer.get(), first->buffer.get() + first->length), one)
+        << "a node that is out keeps its frame";
+    EXPECT_EQ(queue->TakeFrame(), nullptr);
+
+    queue->ReturnFrame(first);
+    queue->ReturnFrame(second);
+    queue->PushFrame(four.data(), four.size());
+    std::vector<uint8_t> out(kFrame);
+    ASSERT_TRUE(queue->PopFrame(out.data(), out.size()));
+    EXPECT_EQ(out, four);
+    EXPECT_EQ(statusOf(*queue).taken, 3u);
+}
+
+// A recording grows the queue; a reset brings it back to the size it was created with,
+// also for nodes that are out at the time (they go when they come back).
+TEST(FrameQueue, ReserveGrowsTheQueueAndResetShrinksItBackAroundNodesThatAreOut)
+{
+    auto queue = makeQueue(3);
+    ASSERT_TRUE(queue->Reserve(10));
+    EXPECT_EQ(queue->NodeCount(), 10u);
+    ASSERT_TRUE(queue->Reserve(4)) << "never shrinks";
+    EXPECT_EQ(queue->NodeCount(), 10u);
+
+    const auto frame = frameOf(6);
+    for (int i = 0; i < 12; ++i)
+        queue->PushFrame(frame.data(), frame.size());
+    Status s = statusOf(*queue);
+    EXPECT_EQ(s.fill, 100u);
+    EXPECT_EQ(s.dropped, 2u) << "ten nodes hold ten frames";
+
+    std::vector<JuxNode*> out;
+    for (int i = 0; i < 5; ++i)
+        out.push_back(queue->TakeFrame());
+    EXPECT_EQ(statusOf(*queue).fill, 50u);
+    queue->Reset();
+    EXPECT_EQ(queue->NodeCount(), 5u) << "the free nodes went; the five out are still counted";
+    for (JuxNode* node : out)
+        queue->ReturnFrame(node);
+    EXPECT_EQ(queue->NodeCount(), 3u);
+    s = statusOf(*queue);
+    EXPECT_EQ(s.fill, 0u);
+    EXPECT_EQ(s.taken, 0u);
+    EXPECT_EQ(s.dropped, 2u);
+    for (int i = 0; i < 4; ++i)
+        queue->PushFrame(frame.data(), frame.size());
+    EXPECT_EQ(statusOf(*queue).dropped, 3u) << "three nodes again";
+}
+
+// One thread pushes numbered frames while another takes them out (copying pop, or the save
+// thread's take and give back); every frame pushed is accounted for exactly once (taken,
+// dropped, or still waiting), and taken frames keep their order and their bytes intact.
 TEST(FrameQueue, TwoThreadStressKeepsEveryFrameAccountedFor)
 {
     constexpr uint32_t kPushes = 20000;
     constexpr size_t kSize = 256;
-    auto queue = makeQueue(3, kSize);
+    for (const bool take : {false, true}) {
+        SCOPED_TRACE(take ? "take" : "pop");
+        auto queue = makeQueue(3, kSize);
 
-    std::atomic<bool> pushing{true};
-    std::atomic<uint32_t> popped{0};
-    std::atomic<bool> intact{true};
-    std::atomic<bool> ordered{true};
+        std::atomic<bool> pushing{true};
+        std::atomic<uint32_t> popped{0};
+        std::atomic<bool> intact{true};
+        std::atomic<bool> ordered{true};
 
-    std::thread popper([&] {
-        std::vector<uint8_t> out(kSize);
-        uint32_t last = 0;
-        bool any = false;
-        auto drain = [&] {
-            while (queue->PopFrame(out.data(), out.size())) {
+        std::thread popper([&] {
+            std::vector<uint8_t> out(kSize);
+            uint32_t last = 0;
+            bool any = false;
+            auto check = [&](const uint8_t* frame) {
                 uint32_t seq = 0;
-                std::memcpy(&seq, out.data(), sizeof seq);
+                std::memcpy(&seq, frame, sizeof seq);
                 for (size_t i = sizeof seq; i < kSize; ++i)
-                    if (out[i] != uint8_t(seq + i))
+                    if (frame[i] != uint8_t(seq + i))
                         intact = false;
                 if (any && seq <= last)
                     ordered = false;
                 last = seq;
                 any = true;
                 ++popped;
-            }
-        };
-        while (pushing.load())
+            };
+            auto drain = [&] {
+                for (;;) {
+                    if (take) {
+                        JuxNode* node = queue->TakeFrame();
+                        if (!node)
+                            return;
+                        check(node->buffer.get());
+                        queue->ReturnFrame(node);
+                    } else {
+                        if (!queue->PopFrame(out.data(), out.size()))
+                            return;
+                        check(out.data());
+                    }
+                }
+            };
+            while (pushing.load())
+                drain();
             drain();
-        drain();
-    });
+        });
 
-    std::vector<uint8_t> frame(kSize);
-    for (uint32_t seq = 1; seq <= kPushes; ++seq) {
-        std::memcpy(frame.data(), &seq, sizeof seq);
-        for (size_t i = sizeof seq; i < kSize; ++i)
-            frame[i] = uint8_t(seq + i);
-        queue->PushFrame(frame.data(), frame.size());
+        std::vector<uint8_t> frame(kSize);
+        for (uint32_t seq = 1; seq <= kPushes; ++seq) {
+            std::memcpy(frame.data(), &seq, sizeof seq);
+            for (size_t i = sizeof seq; i < kSize; ++i)
+                frame[i] = uint8_t(seq + i);
+            queue->PushFrame(frame.data(), frame.size());
+        }
+        pushing = false;
+        popper.join();
+
+        uint32_t fill = 0, taken = 0, dropped = 0;
+        queue->GetStatus(&fill, &taken, &dropped);
+        const uint32_t filled = (fill * 3 + 50) / 100;  // 0, 33, 66 or 100 percent of 3 nodes
+        EXPECT_EQ(taken, popped.load());
+        EXPECT_EQ(kPushes, popped.load() + dropped + filled);
+        EXPECT_TRUE(intact);
+        EXPECT_TRUE(ordered);
     }
-    pushing = false;
-    popper.join();
-
-    uint32_t fill = 0, taken = 0, dropped = 0;
-    queue->GetStatus(&fill, &taken, &dropped);
-    const uint32_t filled = (fill * 3 + 50) / 100;  // 0, 33, 66 or 100 percent of 3 nodes
-    EXPECT_EQ(taken, popped.load());
-    EXPECT_EQ(kPushes, popped.load() + dropped + filled);
-    EXPECT_TRUE(intact);
-    EXPECT_TRUE(ordered);
 }

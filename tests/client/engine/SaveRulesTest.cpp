@@ -43,6 +43,39 @@ TEST(SaveRules, TimeUnitsAndFrameSpan)
     EXPECT_EQ(SaveRules::FrameSpan(5), 5u);
 }
 
+TEST(SaveRules, QueueHoldsTheSettingAndSecondsOfFramesWithinItsMemory)
+{
+    constexpr uint64_t kMiB = uint64_t(1) << 20;
+    constexpr size_t kBlock = 2 * kMiB;
+    struct Case {
+        int setting;
+        double rate;
+        uint64_t cap;
+        uint32_t nodes;
+    };
+    // Two seconds of frames (kQueueSeconds).
+    const Case cases[] = {
+        {3, 30.0, 4096 * kMiB, 60},
+        {3, 29.97, 4096 * kMiB, 60},    // a part frame counts whole
+        {100, 30.0, 4096 * kMiB, 100},  // the setting asks for more
+        {3, 500.0, 4096 * kMiB, 1000},
+        {3, -1.0, 4096 * kMiB, 60},     // rate not known yet: 30 fps assumed
+        {3, 0.0, 4096 * kMiB, 60},
+        {0, 30.0, 4096 * kMiB, 60},
+        {3, 500.0, 100 * kMiB, 50},     // within the memory cap
+        {200, 30.0, 100 * kMiB, 50},
+        {3, 30.0, kMiB, 1},             // never below one node
+    };
+    ASSERT_EQ(SaveRules::kQueueSeconds, 2.0);
+    for (const Case& c : cases) {
+        EXPECT_EQ(SaveRules::QueueNodes(c.setting, kBlock, c.rate, c.cap), c.nodes)
+            << "setting " << c.setting << ", rate " << c.rate << ", cap " << c.cap / kMiB << " MiB";
+    }
+    const uint64_t cap = SaveRules::QueueMemoryCap();
+    EXPECT_GT(cap, 0u);
+    EXPECT_LT(cap, uint64_t(1) << 50);
+}
+
 TEST(SaveRules, DiskFullTable)
 {
     constexpr int64_t kGiB = int64_t(1) << 30;

@@ -11,7 +11,9 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 using frames::Bytes;
 
@@ -73,6 +75,66 @@ inline VideoInfo probe(const std::string& path)
     }
     avformat_close_input(&ctx);
     return info;
+}
+
+// Every decoded frame of the file's video stream, in the order a player shows them: the
+// luma plane and the two 4:2:0 chroma planes, without row padding.
+struct DecodedFrame {
+    int width = 0, height = 0;
+    std::vector<uint8_t> y, u, v;
+    int lumaAt(int x, int yy) const { return y[size_t(yy) * width + x]; }
+};
+
+inline std::vector<DecodedFrame> decodeAll(const std::string& path)
+{
+    std::vector<DecodedFrame> frames;
+    AVFormatContext* ctx = nullptr;
+    if (avformat_open_input(&ctx, path.c_str(), nullptr, nullptr) < 0)
+        return frames;
+    avformat_find_stream_info(ctx, nullptr);
+    const int index = av_find_best_stream(ctx, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    if (index >= 0) {
+        const AVStream* st = ctx->streams[index];
+        const AVCodec* decoder = avcodec_find_decoder(st->codecpar->codec_id);
+        AVCodecContext* dec = avcodec_alloc_context3(decoder);
+        avcodec_parameters_to_context(dec, st->codecpar);
+        avcodec_open2(dec, decoder, nullptr);
+        AVPacket* pkt = av_packet_alloc();
+        AVFrame* frame = av_frame_alloc();
+        auto plane = [&](int p, int w, int h) {
+            std::vector<uint8_t> out(size_t(w) * h);
+            for (int row = 0; row < h; ++row)
+                std::copy_n(frame->data[p] + size_t(row) * frame->linesize[p], w, out.begin() + size_t(row) * w);
+            return out;
+        };
+        auto drain = [&] {
+            while (avcodec_receive_frame(dec, frame) == 0) {
+                DecodedFrame f;
+                f.width = frame->width;
+                f.height = frame->height;
+                f.y = plane(0, f.width, f.height);
+                if (frame->data[1] && frame->data[2]) {
+                    f.u = plane(1, f.width / 2, f.height / 2);
+                    f.v = plane(2, f.width / 2, f.height / 2);
+                }
+                frames.push_back(std::move(f));
+            }
+        };
+        while (av_read_frame(ctx, pkt) >= 0) {
+            if (pkt->stream_index == index) {
+                avcodec_send_packet(dec, pkt);
+                drain();
+            }
+            av_packet_unref(pkt);
+        }
+        avcodec_send_packet(dec, nullptr);
+        drain();
+        av_frame_free(&frame);
+        av_packet_free(&pkt);
+        avcodec_free_context(&dec);
+    }
+    avformat_close_input(&ctx);
+    return frames;
 }
 
 // A frame of `type` whose content changes with `index`.

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <tuple>
 #include <string>
 
 using frames::Bytes;
@@ -95,6 +97,110 @@ TEST_F(Record, ColoursSurviveTheRecording)
             EXPECT_NEAR(v.y, want.y, 3);
             EXPECT_NEAR(v.u, want.u, 3);
             EXPECT_NEAR(v.v, want.v, 3);
+        }
+    }
+}
+
+// The encoders run several frames (H.264) or slices (Motion JPEG) at once: what a player
+// shows must still be the frames in the order they were handed in.
+TEST_F(Record, FramesPlayInTheOrderTheyWereHandedIn)
+{
+    constexpr int kFrames = 40;
+    const int w = 64, h = 48;
+    for (uint32_t container : {uint32_t(WOX_IC_CONTAINER_AVI), uint32_t(WOX_IC_CONTAINER_MP4)}) {
+        SCOPED_TRACE(container ? "avi" : "mp4");
+        const std::string file = path(container ? "order.avi" : "order.mp4");
+        ASSERT_EQ(start(file, container, WOX_IC_PIXEL_MONO8, w, h, 25.0f, 4000), WOX_IC_OK);
+        for (int i = 0; i < kFrames; ++i) {
+            const Bytes grey(size_t(w) * h, uint8_t(30 + 5 * i));  // each frame its own level
+            ASSERT_EQ(WOX_IC_InputData(handle, grey.data(), uint32_t(grey.size())), WOX_IC_OK) << i;
+        }
+        ASSERT_EQ(WOX_IC_StopRecord(handle), WOX_IC_OK);
+        const std::vector<DecodedFrame> decoded = decodeAll(file);
+        ASSERT_EQ(int(decoded.size()), kFrames);
+        for (int i = 0; i < kFrames; ++i) {
+            // Video-range luma of MP4 is squeezed towards 16..235: levels stay 4 apart.
+            const int level = decoded[size_t(i)].lumaAt(w / 2, h / 2);
+            const int want = container ? 30 + 5 * i : 16 + (30 + 5 * i) * 219 / 255;
+            EXPECT_NEAR(level, want, 2) << "frame " << i;
+        }
+    }
+}
+
+// A Bayer mosaic is demosaiced straight into the encoder's planes. The picture must be its
+// RGB8 demosaic turned into BT.601 4:2:0 (full range for Motion JPEG, video range for
+// H.264; chroma of each 2x2 block's mean), row for row, odd sizes cut to even ones.
+TEST_F(Record, BayerFramesRecordAsTheirDemosaicedPicture)
+{
+    const int w = 67, h = 45;
+    Bytes scene(size_t(w) * h * 3);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            uint8_t* p = &scene[(size_t(y) * w + x) * 3];
+            p[0] = uint8_t(x * 255 / w);
+            p[1] = uint8_t(128 + 100 * std::sin(x * 0.3 + y * 0.2));
+            p[2] = uint8_t(255 - y * 255 / h);
+        }
+    }
+    const Bytes mosaic = frames::mosaicOf(scene, w, h, 0, 1);  // BayerGB8: red at (0, 1)
+    Bytes rgb(scene.size());
+    WOX_IC_PixelConvertParam c{};
+    c.width = uint16_t(w);
+    c.height = uint16_t(h);
+    c.srcPixelType = WOX_IC_PIXEL_BAYER_GB8;
+    c.srcData = mosaic.data();
+    c.srcLength = uint32_t(mosaic.size());
+    c.dstPixelType = WOX_IC_PIXEL_RGB8;
+    c.dstData = rgb.data();
+    c.dstBufferSize = uint32_t(rgb.size());
+    c.bayerMethod = WOX_IC_BAYER_BILINEAR;
+    ASSERT_EQ(WOX_IC_ConvertPixelType(handle, &c), WOX_IC_OK);
+
+    const int ew = w & ~1, eh = h & ~1;
+    for (uint32_t container : {uint32_t(WOX_IC_CONTAINER_AVI), uint32_t(WOX_IC_CONTAINER_MP4)}) {
+        SCOPED_TRACE(container ? "avi" : "mp4");
+        const bool full = container == WOX_IC_CONTAINER_AVI;
+        auto pixel = [&](int x, int y, int k) { return double(rgb[(size_t(y) * w + x) * 3 + k]); };
+        std::vector<double> wantY, wantU, wantV;
+        for (int y = 0; y < eh; ++y) {
+            for (int x = 0; x < ew; ++x) {
+                const double l = 0.299 * pixel(x, y, 0) + 0.587 * pixel(x, y, 1) + 0.114 * pixel(x, y, 2);
+                wantY.push_back(full ? l : 16 + l * 219 / 255);
+            }
+        }
+        for (int y = 0; y < eh; y += 2) {
+            for (int x = 0; x < ew; x += 2) {
+                double r = 0, g = 0, b = 0;
+                for (int k = 0; k < 4; ++k) {
+                    r += pixel(x + k % 2, y + k / 2, 0) / 4;
+                    g += pixel(x + k % 2, y + k / 2, 1) / 4;
+                    b += pixel(x + k % 2, y + k / 2, 2) / 4;
+                }
+                const double cb = -0.168736 * r - 0.331264 * g + 0.5 * b;
+                const double cr = 0.5 * r - 0.418688 * g - 0.081312 * b;
+                const double scale = full ? 1.0 : 224.0 / 255.0;
+                wantU.push_back(128 + cb * scale);
+                wantV.push_back(128 + cr * scale);
+            }
+        }
+        const std::string file = path(container ? "mosaic.avi" : "mosaic.mp4");
+        ASSERT_EQ(start(file, container, WOX_IC_PIXEL_BAYER_GB8, w, h, 10.0f, 20000), WOX_IC_OK);
+        ASSERT_EQ(WOX_IC_InputData(handle, mosaic.data(), uint32_t(mosaic.size())), WOX_IC_OK);
+        ASSERT_EQ(WOX_IC_StopRecord(handle), WOX_IC_OK);
+        const std::vector<DecodedFrame> decoded = decodeAll(file);
+        ASSERT_EQ(decoded.size(), 1u);
+        const DecodedFrame& f = decoded[0];
+        ASSERT_EQ(f.width, ew);
+        ASSERT_EQ(f.height, eh);
+        // Through a lossy encoder the planes agree to a few levels on average; a row or
+        // channel mix-up would be tens of levels off.
+        for (const auto& [got, want, name] : {std::make_tuple(&f.y, &wantY, "Y"), std::make_tuple(&f.u, &wantU, "U"),
+                                              std::make_tuple(&f.v, &wantV, "V")}) {
+            ASSERT_EQ(got->size(), want->size()) << name;
+            double sum = 0;
+            for (size_t i = 0; i < got->size(); ++i)
+                sum += std::abs(double((*got)[i]) - (*want)[i]);
+            EXPECT_LT(sum / double(got->size()), 2.5) << name;
         }
     }
 }

@@ -27,7 +27,7 @@ protected:
     {
         thread.SetMode(mode);
         thread.start();
-        ASSERT_TRUE(thread.wait(10000));
+        ASSERT_TRUE(thread.wait(10000 * dorvtest::waitScale()));
     }
     QImageDisplayThread thread;
 };

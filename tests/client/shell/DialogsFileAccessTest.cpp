@@ -71,7 +71,7 @@ protected:
                 // the window.
                 auto* owner = qobject_cast<ZELFileAccessDialog*>(progress->parent());
                 EXPECT_NE(owner, nullptr);
-                EXPECT_TRUE(owner->Worker()->wait(20000));
+                EXPECT_TRUE(owner->Worker()->wait(20000 * dorvtest::waitScale()));
                 EXPECT_TRUE(owner->ProgressTimer()->isActive());
                 QMetaObject::invokeMethod(owner, "OnProgressTimer");
                 progressSeen << progress->BytesText() + " | " + progress->PercentText();

@@ -56,12 +56,12 @@ TEST_P(ToolStartupCase, SecondCopyEndsAndTheFirstAnswersItsLanguageAndCloses)
         QProcess first;
         first.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         first.start(program(c.program), c.arguments);
-        ASSERT_TRUE(first.waitForStarted(10000));
+        ASSERT_TRUE(first.waitForStarted(10000 * dorvtest::waitScale()));
         ASSERT_TRUE(waitForCopy(c.instance));
 
         QProcess second;
         second.start(program(c.program), QStringList());
-        ASSERT_TRUE(second.waitForFinished(30000));
+        ASSERT_TRUE(second.waitForFinished(30000 * dorvtest::waitScale()));
         EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(second.exitCode(), 0);
         EXPECT_EQ(first.state(), QProcess::Running);
@@ -70,7 +70,7 @@ TEST_P(ToolStartupCase, SecondCopyEndsAndTheFirstAnswersItsLanguageAndCloses)
         EXPECT_TRUE(ask(c.instance, QStringLiteral("language"), &language));
         EXPECT_EQ(language, QString::fromLatin1(c.language));
         EXPECT_TRUE(ask(c.instance, QStringLiteral("close"), nullptr));
-        ASSERT_TRUE(first.waitForFinished(30000));
+        ASSERT_TRUE(first.waitForFinished(30000 * dorvtest::waitScale()));
         EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(first.exitCode(), 0);
     }

@@ -305,13 +305,14 @@ TEST_F(AcquisitionTest, RateIsUnknownForTheFirstSecondThenMeasuredWithBandwidth)
 
 TEST_F(AcquisitionTest, SlowCameraIsFetchedWithShortTimeouts)
 {
-    QCameraTask& task = open(gige, 320, 240, 4);
+    QCameraTask& task = open(gige, 320, 240, 2);
     ASSERT_EQ(task.StartGrabbing(), 0);
     ASSERT_TRUE(dorvtest::waitUntil([&] { return task.GetFrameRate() > 0.0f; }, 4000));
     WOXSIM_ClearCallList();
     const uint32_t frames = task.GetFrameCount();
     ASSERT_TRUE(dorvtest::waitUntil([&] { return task.GetFrameCount() >= frames + 4; }, 4000));
-    // A frame every 250 ms, fetched with 100 ms time-outs: several empty rounds a frame.
+    // A frame every 500 ms, fetched with 100 ms time-outs: about five rounds a frame, where
+    // long time-outs would make one; a busy machine that wakes the fetch late still makes two.
     EXPECT_GE(countCalls("WOX_CC_GetOneFrameTimeout"), 8);
     EXPECT_EQ(task.StopGrabbing(), 0);
 }

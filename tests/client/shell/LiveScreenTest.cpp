@@ -16,6 +16,7 @@
 #include <QScreen>
 #include <QTest>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -29,73 +30,129 @@ const QByteArray kTwoColourCameras =
     "[Camera1]\nModel=GigEColor\nLink=None\n"
     "[Camera2]\nModel=GigEColor\nLink=None\n";
 
+// The simulated cameras show a grey wedge of sixteen steps rising from left to right and an
+// orange disc that sweeps to and fro across the lower part of the frame. On screen these tell
+// whether the picture is there, whether it moves and which way up it is.
+
 // Samples of a grid over the middle of a picture.
 template <typename Fn>
-void forSamples(const QImage& image, Fn fn)
+void forSamples(const QImage& image, Fn fn, int columns = 32, int rows = 24)
 {
-    const int columns = 32;
-    const int rows = 24;
     for (int j = 1; j < rows; ++j) {
         for (int i = 1; i < columns; ++i)
             fn(image.width() * i / columns, image.height() * j / rows);
     }
 }
 
-// The picture holds the test pattern: most samples have red + green near 255, and red takes
-// many values (neither a placeholder, a flat fill nor a frozen stripe).
-bool showsPattern(const QImage& image)
+bool isNeutral(QRgb p)
+{
+    const int hi = std::max({qRed(p), qGreen(p), qBlue(p)});
+    const int lo = std::min({qRed(p), qGreen(p), qBlue(p)});
+    return hi - lo <= 28;
+}
+
+bool isOrange(QRgb p)
+{
+    return qRed(p) >= 150 && qRed(p) - qBlue(p) >= 70 && qGreen(p) > qBlue(p);
+}
+
+// Most samples are grey and the greys take many levels (neither a placeholder, a flat fill nor
+// ghosts of other windows), and part of the disc is in view.
+bool showsPattern(const QImage& image, QString* why = nullptr)
 {
     if (image.isNull() || image.width() < 32 || image.height() < 24)
         return false;
     int total = 0;
-    int matching = 0;
+    int neutral = 0;
+    int orange = 0;
     bool buckets[8] = {};
     forSamples(image, [&](int x, int y) {
         const QRgb p = image.pixel(x, y);
         ++total;
-        if (std::abs(qRed(p) + qGreen(p) - 255) <= 40)
-            ++matching;
-        buckets[qRed(p) / 32] = true;
-    });
+        if (isNeutral(p)) {
+            ++neutral;
+            buckets[qGreen(p) / 32] = true;
+        }
+        orange += isOrange(p) ? 1 : 0;
+    }, 64, 48);
     int distinct = 0;
     for (bool b : buckets)
         distinct += b ? 1 : 0;
-    return matching * 10 >= total * 7 && distinct >= 6;
+    if (why)
+        *why = QString("%1 of %2 samples grey in %3 bands, %4 orange").arg(neutral).arg(total).arg(distinct).arg(orange);
+    return neutral * 10 >= total * 6 && distinct >= 5 && orange >= 3;
 }
 
-// A fifth of the samples changed between two pictures of the same place.
+// The disc moved between two pictures of the same place.
 bool changed(const QImage& before, const QImage& after)
 {
     if (before.size() != after.size() || before.isNull())
         return false;
-    int total = 0;
     int different = 0;
     forSamples(before, [&](int x, int y) {
-        ++total;
-        if (std::abs(qRed(before.pixel(x, y)) - qRed(after.pixel(x, y))) > 8)
+        const QRgb a = before.pixel(x, y);
+        const QRgb b = after.pixel(x, y);
+        if (std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b)) > 90)
             ++different;
-    });
-    return different * 5 >= total;
+    }, 96, 72);
+    return different >= 4;
 }
 
-// Which way red rises along a step of (dx, dy) screen pixels: +1, -1, or 0 when undecided.
-// The stripes repeat every 256 levels, so each difference is taken modulo 256.
-int trend(const QImage& image, int dx, int dy)
+// Which way the grey wedge rises along (dx, dy), a quarter of the picture's extent: +1, -1, or
+// 0 when it stays level.
+int wedgeTrend(const QImage& image, int dx, int dy)
 {
-    int score = 0;
-    int total = 0;
+    int rises = 0;
+    int falls = 0;
+    int level = 0;
     forSamples(image, [&](int x, int y) {
         if (x + dx >= image.width() || y + dy >= image.height())
             return;
-        int d = (qRed(image.pixel(x + dx, y + dy)) - qRed(image.pixel(x, y)) + 256) % 256;
-        if (d > 128)
-            d -= 256;
-        ++total;
-        score += d > 0 ? 1 : d < 0 ? -1 : 0;
+        const QRgb a = image.pixel(x, y);
+        const QRgb b = image.pixel(x + dx, y + dy);
+        if (!isNeutral(a) || !isNeutral(b))
+            return;
+        const int d = qGreen(b) - qGreen(a);
+        (d > 24 ? rises : d < -24 ? falls : level) += 1;
     });
-    if (std::abs(score) * 2 < total)
+    if (rises > 4 * falls && rises > level)
+        return 1;
+    if (falls > 4 * rises && falls > level)
+        return -1;
+    return 0;
+}
+
+// Which side of the picture's centre the disc is on, along (ux, uy): +1 or -1, 0 when unseen.
+int discSide(const QImage& image, int ux, int uy)
+{
+    double sum = 0;
+    int count = 0;
+    forSamples(image, [&](int x, int y) {
+        if (!isOrange(image.pixel(x, y)))
+            return;
+        sum += ux * (x - image.width() / 2.0) + uy * (y - image.height() / 2.0);
+        ++count;
+    }, 64, 48);
+    if (count == 0)
         return 0;
-    return score > 0 ? 1 : -1;
+    return sum > 0 ? 1 : -1;
+}
+
+// The picture's turn on screen in degrees counter-clockwise, from the wedge and the disc:
+// upright the wedge rises to the right with the disc below the middle. -1 when undecided.
+int screenTurn(const QImage& image)
+{
+    const int right = wedgeTrend(image, image.width() / 4, 0);
+    const int down = wedgeTrend(image, 0, image.height() / 4);
+    if (right == 1 && down == 0 && discSide(image, 0, 1) == 1)
+        return 0;
+    if (right == 0 && down == -1 && discSide(image, 1, 0) == 1)
+        return 90;
+    if (right == -1 && down == 0 && discSide(image, 0, 1) == -1)
+        return 180;
+    if (right == 0 && down == 1 && discSide(image, 1, 0) == -1)
+        return 270;
+    return -1;
 }
 
 class LiveScreenTest : public CameraShellTest
@@ -140,12 +197,11 @@ protected:
     ::testing::AssertionResult showsMovingPattern(QWidget* widget, QImage* shown = nullptr)
     {
         QImage first;
-        if (!dorvtest::waitUntil([&] { return showsPattern(first = dorvtest::grabWidgetArea(widget)); },
+        QString why;
+        if (!dorvtest::waitUntil([&] { return showsPattern(first = dorvtest::grabWidgetArea(widget), &why); },
                                  kPictureTimeoutMs)) {
-            const QRgb centre = first.isNull() ? 0 : first.pixel(first.width() / 2, first.height() / 2);
-            return ::testing::AssertionFailure() << "no test pattern on screen (" << first.width() << "x"
-                                                 << first.height() << ", centre " << qRed(centre) << ","
-                                                 << qGreen(centre) << "," << qBlue(centre) << ")";
+            return ::testing::AssertionFailure() << "no camera picture on screen (" << first.width() << "x"
+                                                 << first.height() << ": " << why.toStdString() << ")";
         }
         QImage later;
         if (!dorvtest::waitUntil([&] { return changed(first, later = dorvtest::grabWidgetArea(widget)); },
@@ -156,24 +212,20 @@ protected:
         return ::testing::AssertionSuccess();
     }
 
-    // Waits until the picture on screen rises in red the given ways to the right and downwards.
-    ::testing::AssertionResult turned(QWidget* widget, int right, int down)
+    // Waits until the picture on screen is turned by the given angle, counter-clockwise.
+    ::testing::AssertionResult turned(QWidget* widget, int degrees)
     {
-        QImage image;
-        int gotRight = 0;
-        int gotDown = 0;
+        int got = -1;
         const bool ok = dorvtest::waitUntil(
             [&] {
-                image = dorvtest::grabWidgetArea(widget);
-                gotRight = trend(image, 3, 0);
-                gotDown = trend(image, 0, 3);
-                return showsPattern(image) && gotRight == right && gotDown == down;
+                const QImage image = dorvtest::grabWidgetArea(widget);
+                got = showsPattern(image) ? screenTurn(image) : -1;
+                return got == degrees;
             },
             kPictureTimeoutMs);
         if (ok)
             return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure() << "red rises " << gotRight << " to the right and " << gotDown
-                                             << " downwards; expected " << right << " and " << down;
+        return ::testing::AssertionFailure() << "the picture is turned by " << got << " degrees; expected " << degrees;
     }
 };
 
@@ -185,7 +237,7 @@ TEST_F(LiveScreenTest, OneCellShowsTheMovingPatternUpright)
     ASSERT_TRUE(startCamera(id));
     ASSERT_EQ(cameraInFirstCell(), id);
     EXPECT_TRUE(showsMovingPattern(videoWindow(id)));
-    EXPECT_TRUE(turned(videoWindow(id), 1, 1));
+    EXPECT_TRUE(turned(videoWindow(id), 0));
 
     // Stopped and started again, the picture comes back.
     central()->OnStopGrabbing(id);
@@ -368,17 +420,17 @@ TEST_F(LiveScreenTest, RotationTurnsThePictureOnScreen)
     ASSERT_TRUE(buildCentralWindow());
     const int id = colourCameras().value(0, -1);
     ASSERT_TRUE(startCamera(id));
-    ASSERT_TRUE(turned(videoWindow(id), 1, 1));
+    ASSERT_TRUE(turned(videoWindow(id), 0));
 
-    // A positive angle turns counter-clockwise: the upright frame's right edge comes to the top.
+    // A positive angle turns counter-clockwise: the wedge's bright end comes to the top.
     central()->OnToolBarBtnClicked(ActionId::RotateLeft);
-    EXPECT_TRUE(turned(videoWindow(id), 1, -1));
+    EXPECT_TRUE(turned(videoWindow(id), 90));
     central()->OnToolBarBtnClicked(ActionId::RotateLeft);
-    EXPECT_TRUE(turned(videoWindow(id), -1, -1));
+    EXPECT_TRUE(turned(videoWindow(id), 180));
     central()->OnToolBarBtnClicked(ActionId::RotateRight);
     central()->OnToolBarBtnClicked(ActionId::RotateRight);
     central()->OnToolBarBtnClicked(ActionId::RotateRight);
-    EXPECT_TRUE(turned(videoWindow(id), -1, 1));
+    EXPECT_TRUE(turned(videoWindow(id), 270));
 }
 
 TEST_F(LiveScreenTest, EngineSwitchKeepsThePictureOnScreen)

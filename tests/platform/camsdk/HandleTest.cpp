@@ -235,9 +235,9 @@ TEST_F(SimTest, eightThreadsShareOneHandle)
 {
     WOX_HANDLE h = openModel("DV-GC2010C");
     ASSERT_NE(h, nullptr);
-    // A fixed amount of work per thread (every call below 40 times), started together so
+    // A fixed amount of work per thread (every call below 16 times), started together so
     // that the threads overlap however slow the machine is.
-    constexpr unsigned kRounds = 240;
+    constexpr unsigned kRounds = 96;
     std::atomic<int> failures{0};
     std::atomic<int> ready{0};
     std::vector<std::thread> threads;

@@ -39,8 +39,10 @@ function(dorv_add_gtest name)
   if(ARG_THREADED)
     set(label threaded)
   endif()
+  # Listing the tests starts a sanitized program that also checks for leaks as it ends: on a
+  # busy machine that takes far longer than the listing itself, so only a hang fails the build.
   gtest_discover_tests(${name}
-    DISCOVERY_TIMEOUT 60
+    DISCOVERY_TIMEOUT 600
     PROPERTIES LABELS ${label} TIMEOUT 300
                ENVIRONMENT QT_QPA_PLATFORM=offscreen)
   add_dependencies(dorv_all_tests ${name})

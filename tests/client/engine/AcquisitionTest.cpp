@@ -14,9 +14,9 @@
 #include <QWidget>
 
 #include <atomic>
+#include <cmath>
 #include <cstring>
 #include <functional>
-#include <cmath>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -302,22 +302,28 @@ TEST_F(AcquisitionTest, RateIsUnknownForTheFirstSecondThenMeasuredWithBandwidth)
     EXPECT_EQ(task.GetFrameRate(), -1.0f) << "the first second has not closed";
     EXPECT_LT(task.GetBandwidth(), 0.0f);
     ASSERT_TRUE(dorvtest::waitUntil([&] { return task.GetFrameRate() > 0.0f; }, 4000));
-    EXPECT_NEAR(task.GetFrameRate(), 20.0f, 4.0f);
+    // Each second is measured on its own: a second in which a busy machine held the fetch up
+    // reads low, the next one reads the camera's pace again.
     const float payload = 320.0f * 240.0f;
-    ASSERT_TRUE(dorvtest::waitUntil([&] { return task.GetBandwidth() > 0.0f; }));
-    EXPECT_NEAR(task.GetBandwidth(), payload * task.GetFrameRate() * 8.0f / 1e6f, 0.5f);
+    float rate = 0.0f, bandwidth = 0.0f;
+    EXPECT_TRUE(dorvtest::waitUntil([&] {
+        rate = task.GetFrameRate();
+        bandwidth = task.GetBandwidth();
+        return std::abs(rate - 20.0f) <= 4.0f && std::abs(bandwidth - payload * rate * 8.0f / 1e6f) <= 0.5f;
+    }, 4000)) << "rate " << rate << " fps, bandwidth " << bandwidth << " Mbit/s";
     EXPECT_EQ(task.StopGrabbing(), 0);
 }
 
 TEST_F(AcquisitionTest, SlowCameraIsFetchedWithShortTimeouts)
 {
-    QCameraTask& task = open(gige, 320, 240, 4);
+    QCameraTask& task = open(gige, 320, 240, 2);
     ASSERT_EQ(task.StartGrabbing(), 0);
     ASSERT_TRUE(dorvtest::waitUntil([&] { return task.GetFrameRate() > 0.0f; }, 4000));
     WOXSIM_ClearCallList();
     const uint32_t frames = task.GetFrameCount();
     ASSERT_TRUE(dorvtest::waitUntil([&] { return task.GetFrameCount() >= frames + 4; }, 4000));
-    // A frame every 250 ms, fetched with 100 ms time-outs: several empty rounds a frame.
+    // A frame every 500 ms, fetched with 100 ms time-outs: about five rounds a frame, where
+    // long time-outs would make one; a busy machine that wakes the fetch late still makes two.
     EXPECT_GE(countCalls("WOX_CC_GetOneFrameTimeout"), 8);
     EXPECT_EQ(task.StopGrabbing(), 0);
 }

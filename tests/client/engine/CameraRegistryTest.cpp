@@ -333,7 +333,7 @@ TEST_F(RegistryTest, LookupsFromWorkerThreadsWhileEntriesComeAndGo)
     }
     // At least 200 rounds, and on until the workers have been scheduled and seen entries
     // (a loaded machine may not run them during the first rounds).
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10 * dorvtest::waitScale());
     for (int round = 0; round < 200 || (found.load() == 0 && std::chrono::steady_clock::now() < giveUp); ++round) {
         const int index = round % 4;
         if (QCameraBasicTask* entry = list->AddCamera(index))

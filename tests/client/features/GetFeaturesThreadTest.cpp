@@ -54,7 +54,7 @@ protected:
         thread.PrepareRun(mode, list, flags);
         QSignalSpy ended(&thread, &QGetFeaturesThread::sigThreadEnd);
         thread.start();
-        ASSERT_TRUE(thread.wait(10000));
+        ASSERT_TRUE(thread.wait(10000 * dorvtest::waitScale()));
         QCoreApplication::processEvents();
         EXPECT_EQ(ended.count(), 1);
     }
@@ -166,7 +166,7 @@ TEST_F(LoadingThreadTest, RequestsWhileAPassRuns)
     EXPECT_TRUE(thread.isRunning());
     letGo = true;
     holder.join();
-    ASSERT_TRUE(thread.wait(10000));
+    ASSERT_TRUE(thread.wait(10000 * dorvtest::waitScale()));
 
     // A no-cache pass is cut short by a full request: the items after the current one are
     // passed over without the camera. (The helper also lets go should the pass end by
@@ -205,7 +205,7 @@ TEST_F(LoadingThreadTest, AbandonedThreadRunsNothingUntilReArmed)
     EXPECT_FALSE(thread.CanRestart(FEATURE_REFRESH_LIST));
     QSignalSpy ended(&thread, &QGetFeaturesThread::sigThreadEnd);
     thread.start();
-    ASSERT_TRUE(thread.wait(10000));
+    ASSERT_TRUE(thread.wait(10000 * dorvtest::waitScale()));
     QCoreApplication::processEvents();
     EXPECT_EQ(ended.count(), 0);
     EXPECT_EQ(holderOf<CTreeIntergerItemValue>(built.model.GetItemMap().value("Width"))->value, -1);

@@ -33,7 +33,15 @@ public:
     TestOwner() : toolBar(new QWidget(this)) { toolBar->resize(300, 40); }
     QWidget* GetToolBar() override { return toolBar; }
     void DetachToolBar(QWidget* bar) override { bar->setParent(nullptr); }
-    void SetToolBarFullScreenStyle(bool fullScreen) override { floatingStyle = fullScreen; }
+    void SetToolBarFullScreenStyle(bool fullScreen) override
+    {
+        floatingStyle = fullScreen;
+        // Back from the floating frame, which leaves the bar without a parent: ours again.
+        if (!fullScreen && toolBar->parent() != this) {
+            toolBar->setParent(this);
+            toolBar->hide();
+        }
+    }
     void UpdateToolBarsState(int kind, int cameraId) override { toolBarStates.push_back({kind, cameraId}); }
     void UpdateCrossLineButtons() override { ++crossLineUpdates; }
     void OnFullScreenChanged(bool fullScreen) override { fullScreenChanges.push_back(fullScreen); }

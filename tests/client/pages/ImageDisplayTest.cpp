@@ -27,7 +27,7 @@ protected:
     {
         thread.SetMode(mode);
         thread.start();
-        ASSERT_TRUE(thread.wait(10000));
+        ASSERT_TRUE(thread.wait(10000 * dorvtest::waitScale()));
     }
     QImageDisplayThread thread;
 };
@@ -251,8 +251,9 @@ TEST_F(ImageDisplayPageTest, ValueWritesNoticeTheCameraAndTriggerOneStatusReRead
 
     QSignalSpy finished(page->pollingThread(), &QImageDisplayThread::SigFinishedThread);
     QMetaObject::invokeMethod(page.get(), "OnRefreshStatus");
-    ASSERT_TRUE(dorvtest::waitUntil([&] { return !page->featureChanged(); }));
-    EXPECT_EQ(finished.count(), 1);
+    // The pass takes the change when it starts and reports when it ends: wait for its end.
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return finished.count() == 1 && !page->pollingThread()->isRunning(); }));
+    EXPECT_FALSE(page->featureChanged());
     EXPECT_EQ(control("Brightness")->lineEdit()->text(), "100");
 
     // Nothing changed since: the timer starts no pass.

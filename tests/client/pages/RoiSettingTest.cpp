@@ -29,7 +29,7 @@ protected:
     void runPass()
     {
         thread.start();
-        ASSERT_TRUE(thread.wait(10000));
+        ASSERT_TRUE(thread.wait(10000 * dorvtest::waitScale()));
     }
     QROISettingThread thread;
 };

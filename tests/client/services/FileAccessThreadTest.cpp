@@ -30,7 +30,7 @@ protected:
         QSignalSpy spy(&thread, &ZELFileAccessThread::SigEndFileAccessThread);
         thread.SetTask(mode, local, name);
         thread.start();
-        EXPECT_TRUE(thread.wait(10000));
+        EXPECT_TRUE(thread.wait(10000 * dorvtest::waitScale()));
         QCoreApplication::processEvents();
         QList<EndSignal> ends;
         for (const QList<QVariant>& args : spy)
@@ -155,7 +155,7 @@ TEST_F(FileAccessTest, ACameraLostDuringACopyIsFreedOnlyAfterTheCopy)
     QCameraTaskList::GetInstance()->RemoveCamera(1);
 
     ASSERT_TRUE(dorvtest::waitUntil([&] { return spy.count() > 0; }));
-    ASSERT_TRUE(thread.wait(5000));
+    ASSERT_TRUE(thread.wait(5000 * dorvtest::waitScale()));
     EXPECT_EQ(spy.count(), 1);
     EXPECT_EQ(spy.at(0).at(0).toInt(), FILE_ACCESS_WRITE_TO_CAMERA) << "the running copy's own mode";
     EXPECT_FALSE(spy.at(0).at(1).toBool());

@@ -25,7 +25,7 @@ protected:
     {
         QThread* worker = QThread::create(work);
         worker->start();
-        ASSERT_TRUE(worker->wait(5000));
+        ASSERT_TRUE(worker->wait(5000 * dorvtest::waitScale()));
         delete worker;
     }
 

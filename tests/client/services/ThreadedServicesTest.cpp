@@ -69,7 +69,7 @@ TEST(ListenerBusThreads, saveStoppedFromAWorkerReachesListenersOnlyOnTheGuiThrea
         delete passing;  // gone: a queued post must never reach it
         ++churn;
     }
-    ASSERT_TRUE(saveThread->wait(5000));
+    ASSERT_TRUE(saveThread->wait(5000 * dorvtest::waitScale()));
     delete saveThread;
     EXPECT_EQ(posted.load(), kPosts);
 
@@ -102,7 +102,7 @@ TEST(ListenerBusThreads, featureChangedPayloadIsCopiedForTheGuiThread)
         node.fill('x');  // the poster reuses its buffer at once
     });
     worker->start();
-    ASSERT_TRUE(worker->wait(5000));
+    ASSERT_TRUE(worker->wait(5000 * dorvtest::waitScale()));
     delete worker;
     ASSERT_TRUE(dorvtest::waitUntil([&] { return listener.camera == 3; }));
     EXPECT_EQ(listener.name, "ExposureTime");
@@ -130,7 +130,7 @@ TEST(MessageServiceThreads, logLinesFromAWorkerArriveOnTheGuiThread)
             service->ShowMessage(level, "Cam1", QString::number(level));
     });
     worker->start();
-    ASSERT_TRUE(worker->wait(5000));
+    ASSERT_TRUE(worker->wait(5000 * dorvtest::waitScale()));
     delete worker;
 
     ASSERT_TRUE(dorvtest::waitUntil([&] { return lines.size() >= 4; }));
@@ -150,7 +150,7 @@ TEST(MessageServiceThreads, firstUseOnAWorkerStillLivesOnTheGuiThread)
     QFunction* created = nullptr;
     QThread* worker = QThread::create([&] { created = QFunction::GetInstance(); });
     worker->start();
-    ASSERT_TRUE(worker->wait(5000));
+    ASSERT_TRUE(worker->wait(5000 * dorvtest::waitScale()));
     delete worker;
     ASSERT_NE(created, nullptr);
     EXPECT_EQ(created->thread(), qApp->thread());
@@ -193,7 +193,7 @@ TEST_F(SettingsThreads, gettersOnCameraThreadsWhileTheGuiThreadSetsAndSaves)
     }
     stop = true;
     for (QThread* t : readers) {
-        ASSERT_TRUE(t->wait(5000));
+        ASSERT_TRUE(t->wait(5000 * dorvtest::waitScale()));
         delete t;
     }
     EXPECT_EQ(bad.load(), 0);
@@ -226,7 +226,7 @@ TEST(PingThread, aSecondStartWhileAPingRunsStartsNothing)
     }
     released.notify_all();
     ASSERT_TRUE(dorvtest::waitUntil([&] { return ended.count() >= 1; }));
-    ASSERT_TRUE(thread.wait(5000));
+    ASSERT_TRUE(thread.wait(5000 * dorvtest::waitScale()));
     QCoreApplication::processEvents();
     EXPECT_EQ(ended.count(), 1);
     EXPECT_EQ(runs.load(), 1);

@@ -71,7 +71,7 @@ protected:
                 // the window.
                 auto* owner = qobject_cast<ZELFileAccessDialog*>(progress->parent());
                 EXPECT_NE(owner, nullptr);
-                EXPECT_TRUE(owner->Worker()->wait(20000));
+                EXPECT_TRUE(owner->Worker()->wait(20000 * dorvtest::waitScale()));
                 if (dropCopy) {
                     // The copy vanishes beside the target before it can replace it.
                     for (const QString& part : QDir(tempPath("")).entryList({"*.part"}, QDir::Files))

@@ -277,7 +277,7 @@ TEST_F(DialogsMessageLogTest, LinesFromAnotherThreadArriveInOrder)
             QFunction::GetInstance()->ShowMessage(i % 3, QStringLiteral("worker"), QString::number(i));
     });
     sender->start();
-    ASSERT_TRUE(sender->wait(20000));
+    ASSERT_TRUE(sender->wait(20000 * dorvtest::waitScale()));
     delete sender;
     ASSERT_TRUE(dorvtest::waitUntil(
         [&] { return !log->Records().isEmpty() && log->Records().last().message == QString::number(kLines - 1); },

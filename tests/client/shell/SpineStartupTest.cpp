@@ -110,7 +110,7 @@ TEST_F(SpineStartupTest, CrashingChildWritesItsDump)
         child.setProcessEnvironment(env);
         const QString before = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmss"));
         child.start(probePath(), {QLatin1String(c.mode)});
-        ASSERT_TRUE(child.waitForFinished(30000));
+        ASSERT_TRUE(child.waitForFinished(30000 * dorvtest::waitScale()));
         const QString after = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmss"));
         EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(child.exitCode(), 128 + c.signal);
@@ -144,10 +144,10 @@ TEST_F(SpineStartupTest, ExactlyOneRunningCopyCounts)
     QProcess one;
     QProcess two;
     one.start(copy, {QStringLiteral("stay")});
-    ASSERT_TRUE(one.waitForStarted());
+    ASSERT_TRUE(one.waitForStarted(30000 * dorvtest::waitScale()));
     EXPECT_TRUE(dorvtest::waitUntil([&] { return clientstartup::CountProcessesByName(name); }));
     two.start(copy, {QStringLiteral("stay")});
-    ASSERT_TRUE(two.waitForStarted());
+    ASSERT_TRUE(two.waitForStarted(30000 * dorvtest::waitScale()));
     EXPECT_TRUE(dorvtest::waitUntil([&] { return !clientstartup::CountProcessesByName(name); }));
     two.kill();
     two.waitForFinished();
@@ -173,10 +173,10 @@ TEST_F(SpineStartupTest, RunningToolsAreAskedToCloseAndAwaited)
             QLocalServer::removeServer(name);
             const bool ok = server.listen(name);
             listening.set_value();
-            if (!ok || !server.waitForNewConnection(10000))
+            if (!ok || !server.waitForNewConnection(10000 * dorvtest::waitScale()))
                 return;
             QLocalSocket* socket = server.nextPendingConnection();
-            while (socket->bytesAvailable() == 0 && socket->waitForReadyRead(10000)) {
+            while (socket->bytesAvailable() == 0 && socket->waitForReadyRead(10000 * dorvtest::waitScale())) {
             }
             closeReceived = socket->readLine().trimmed() == "close";
             socket->disconnectFromServer();
@@ -214,7 +214,7 @@ TEST_F(SpineStartupTest, ClientStartsOnTheSimulatedCamerasAndEndsInOrderOnTermin
     client.setProcessEnvironment(env);
     client.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     client.start(QCoreApplication::applicationDirPath() + QStringLiteral("/DORV_CAPTURE"), QStringList());
-    ASSERT_TRUE(client.waitForStarted());
+    ASSERT_TRUE(client.waitForStarted(30000 * dorvtest::waitScale()));
 
     // Up once its device tree has listed the simulated cameras.
     auto logText = [&] {
@@ -229,7 +229,7 @@ TEST_F(SpineStartupTest, ClientStartsOnTheSimulatedCamerasAndEndsInOrderOnTermin
     };
     const bool up = dorvtest::waitUntil([&] { return logText().contains(QStringLiteral("OnNewU3VCamera")); }, 60000);
     client.terminate();
-    ASSERT_TRUE(client.waitForFinished(60000));
+    ASSERT_TRUE(client.waitForFinished(60000 * dorvtest::waitScale()));
     ASSERT_TRUE(up) << logText().toStdString();
     EXPECT_EQ(client.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(client.exitCode(), 0);

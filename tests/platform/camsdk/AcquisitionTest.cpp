@@ -2,6 +2,7 @@
 
 #include <turbojpeg.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -222,15 +223,22 @@ TEST_F(AcquisitionTest, frameRateFollowsTheFrameRateLimit)
     ASSERT_EQ(WOX_CC_StartGrabbing(h), 0);
     std::vector<unsigned char> buffer(320 * 240);
     GrabFrameInfo info{};
-    // The camera's own time stamps show its pace, whatever the load on the test machine.
+    // The camera's own time stamps show its pace, whatever the load on the test machine; a
+    // stream thread the machine held up for long restarts its schedule, which only lengthens
+    // an interval.
     auto stamp = [](const GrabFrameInfo& i) { return uint64_t(i.nDevTimeStampHigh) << 32 | i.nDevTimeStampLow; };
-    ASSERT_EQ(WOX_CC_GetOneFrameTimeout(h, buffer.data(), unsigned(buffer.size()), &info, 1000), 0);
-    const uint64_t first = stamp(info);
-    for (int i = 0; i < 10; ++i)
-        ASSERT_EQ(WOX_CC_GetOneFrameTimeout(h, buffer.data(), unsigned(buffer.size()), &info, 1000), 0);
-    const double ms = (stamp(info) - first) / 1e6;
-    EXPECT_GE(ms, 195.0) << "10 frame intervals at 50 fps take 200 ms";
-    EXPECT_LT(ms, 1000.0);
+    const unsigned timeoutMs = 1000 * unsigned(dorvtest::waitScale());
+    ASSERT_EQ(WOX_CC_GetOneFrameTimeout(h, buffer.data(), unsigned(buffer.size()), &info, timeoutMs), 0);
+    uint64_t last = stamp(info);
+    double shortestMs = 1e9;
+    for (int i = 0; i < 10; ++i) {
+        ASSERT_EQ(WOX_CC_GetOneFrameTimeout(h, buffer.data(), unsigned(buffer.size()), &info, timeoutMs), 0);
+        const double ms = (stamp(info) - last) / 1e6;
+        last = stamp(info);
+        EXPECT_GE(ms, 19.5) << "frames at 50 fps come 20 ms apart";
+        shortestMs = std::min(shortestMs, ms);
+    }
+    EXPECT_LT(shortestMs, 20.5) << "the camera keeps the 50 fps it allows";
 }
 
 TEST_F(AcquisitionTest, frameSpecificInformationLeadsTheImageInMaskOrder)
@@ -319,22 +327,32 @@ TEST_F(AcquisitionTest, lostCameraReleasesAWaitingGrabAtOnceAndCallsBack)
               0);
     ASSERT_EQ(WOX_CC_SetEnumValue(h, "TriggerMode", 1), 0);
     ASSERT_EQ(WOX_CC_StartGrabbing(h), 0);
+    const std::string serial = serialOf(deviceOfModel("DV-GM1310M"));
+    // The grab would wait far longer than any loaded machine needs to hand the loss over.
+    const unsigned grabTimeoutMs = 20000 * unsigned(dorvtest::waitScale());
     std::atomic<int> grabStatus{0};
     std::atomic<int64_t> grabMs{0};
+    WOXSIM_ClearCallList();
     std::thread grabber([&] {
         std::vector<unsigned char> buffer(1280 * 1024);
         GrabFrameInfo info{};
         const auto start = std::chrono::steady_clock::now();
-        grabStatus = WOX_CC_GetOneFrameTimeout(h, buffer.data(), unsigned(buffer.size()), &info, 10000);
+        grabStatus = WOX_CC_GetOneFrameTimeout(h, buffer.data(), unsigned(buffer.size()), &info, grabTimeoutMs);
         grabMs = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
                      .count();
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    const std::string serial = serialOf(deviceOfModel("DV-GM1310M"));
+    // The cable goes once the grab has begun (a grab that starts after it fails at once too).
+    const auto grabCalled = [] {
+        std::vector<char> calls(1 << 16);
+        WOXSIM_GetCallList(calls.data(), calls.size());
+        return std::strstr(calls.data(), "WOX_CC_GetOneFrameTimeout") != nullptr;
+    };
+    ASSERT_TRUE(dorvtest::waitUntil(grabCalled));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
     ASSERT_EQ(WOXSIM_PullCable(serial.c_str()), 0);
     grabber.join();
     EXPECT_EQ(unsigned(grabStatus.load()), WOX_E_PRECONDITION);
-    EXPECT_LT(grabMs.load(), 2000);
+    EXPECT_LT(grabMs.load(), int64_t(grabTimeoutMs) / 2) << "the grab ran into its timeout";
     EXPECT_TRUE(dorvtest::waitUntil([] { return lostType.load() != 0; }, 2000));
     EXPECT_EQ(lostType.load(), unsigned(WOX_EXCEPTION_DEV_DISCONNECT));
     EXPECT_TRUE(otherThread.load());

@@ -5,9 +5,8 @@
 #include <QFile>
 #include <QFileInfo>
 
-
-
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <thread>
 
@@ -259,7 +258,9 @@ TEST_F(SimTest, localFilesTheDiskRefusesKeepTheUserEarlierFile)
 
 TEST_F(SimTest, firmwareUpgradeReportsProgressAndRestartsWithTheNewVersion)
 {
-    WOXSIM_SetUpgradeDuration(300);
+    // Progress follows the clock: long enough that a busy machine still polls it mid-way.
+    const unsigned upgradeMs = 500 * unsigned(dorvtest::waitScale());
+    WOXSIM_SetUpgradeDuration(upgradeMs);
     WOX_HANDLE h = handleFor(deviceOfModel("DV-UC2010C"));
     ASSERT_EQ(WOX_CC_OpenDeviceForUpgrade(h, WOX_ACCESS_EXCLUSIVE, 0), 0);
     unsigned char debug[128] = {};
@@ -284,10 +285,11 @@ TEST_F(SimTest, firmwareUpgradeReportsProgressAndRestartsWithTheNewVersion)
     EXPECT_EQ(unsigned(WOX_CC_LocalUpgrade(h, junk.toLocal8Bit().constData())), WOX_E_PARAMETER);
     ASSERT_EQ(WOX_CC_LocalUpgrade(h, right.toLocal8Bit().constData()), 0);
     std::vector<unsigned> seen;
-    for (int i = 0; i < 200 && (seen.empty() || seen.back() < 100); ++i) {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(20 * upgradeMs);
+    while ((seen.empty() || seen.back() < 100) && std::chrono::steady_clock::now() < giveUp) {
         ASSERT_EQ(WOX_CC_GetUpgradeProcess(h, &percent), 0);
         seen.push_back(percent);
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     ASSERT_EQ(seen.back(), 100u);
     EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));

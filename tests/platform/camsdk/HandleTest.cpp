@@ -235,14 +235,18 @@ TEST_F(SimTest, eightThreadsShareOneHandle)
 {
     WOX_HANDLE h = openModel("DV-GC2010C");
     ASSERT_NE(h, nullptr);
+    // A fixed amount of work per thread (every call below 16 times), started together so
+    // that the threads overlap however slow the machine is.
+    constexpr unsigned kRounds = 96;
     std::atomic<int> failures{0};
-    std::atomic<bool> stop{false};
+    std::atomic<int> ready{0};
     std::vector<std::thread> threads;
     for (int t = 0; t < 8; ++t) {
         threads.emplace_back([&, t] {
-            unsigned n = 0;
-            while (!stop) {
-                ++n;
+            ++ready;
+            while (ready.load() < 8)
+                std::this_thread::yield();
+            for (unsigned n = 1; n <= kRounds; ++n) {
                 WOX_CC_INTVALUE iv{};
                 WOX_CC_FLOATVALUE fv{};
                 WOX_CC_ENUMVALUE ev{};
@@ -271,8 +275,6 @@ TEST_F(SimTest, eightThreadsShareOneHandle)
             }
         });
     }
-    std::this_thread::sleep_for(std::chrono::seconds(3));
-    stop = true;
     for (auto& t : threads)
         t.join();
     EXPECT_EQ(failures.load(), 0);

@@ -50,7 +50,7 @@ protected:
         client.setProcessEnvironment(env);
         client.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         client.start(QCoreApplication::applicationDirPath() + QStringLiteral("/DORV_CAPTURE"), {project});
-        ASSERT_TRUE(client.waitForStarted(30000));
+        ASSERT_TRUE(client.waitForStarted(30000 * dorvtest::waitScale()));
     }
 };
 
@@ -95,7 +95,7 @@ TEST_F(SharedCamerasTest, clientChildSeesAForcedAddressHoldsTheCameraAndFreesItW
 
     // Killed, the client leaves nothing behind: the camera is free at once.
     client.kill();
-    ASSERT_TRUE(client.waitForFinished(30000));
+    ASSERT_TRUE(client.waitForFinished(30000 * dorvtest::waitScale()));
     EXPECT_TRUE(dorvtest::waitUntil([&] { return WOX_CC_IsDeviceAccessible(&colour, WOX_ACCESS_CONTROL) == 1; },
                                     5000));
     EXPECT_EQ(WOX_CC_OpenDevice(h, WOX_ACCESS_CONTROL, 0), 0);

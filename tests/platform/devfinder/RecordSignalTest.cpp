@@ -68,7 +68,7 @@ TEST(RecordSignal, BothMetatypesTravelThroughAQueuedConnection)
         emit emitter.adapterReady(adapter);
     }));
     sender->start();
-    ASSERT_TRUE(sender->wait(5000));
+    ASSERT_TRUE(sender->wait(5000 * dorvtest::waitScale()));
     ASSERT_TRUE(dorvtest::waitUntil([&] { return receiver.calls == 2; }));
 
     EXPECT_EQ(receiver.deliveredOn, QThread::currentThread());

@@ -20,11 +20,12 @@ constexpr int kWidth = 64;
 constexpr int kHeight = 48;
 const HB_RECTF kWhole = {0.0f, 1.0f, 0.0f, 1.0f};
 
-// Waits on a plain thread (no event loop) until `done`, at most five seconds.
+// Waits on a plain thread (no event loop) until `done`, at most five seconds (stretched like
+// the harness's waits).
 template <typename Pred>
 bool spinUntil(Pred done)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5 * dorvtest::waitScale());
     while (!done()) {
         if (std::chrono::steady_clock::now() > end)
             return false;

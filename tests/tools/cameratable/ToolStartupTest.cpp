@@ -46,7 +46,7 @@ protected:
     {
         QLocalSocket socket;
         socket.connectToServer(path);
-        EXPECT_TRUE(socket.waitForConnected(1000));
+        EXPECT_TRUE(socket.waitForConnected(1000 * dorvtest::waitScale()));
         socket.write(request + '\n');
         socket.flush();
         QByteArray answer;

@@ -36,7 +36,7 @@ protected:
     void runToEnd()
     {
         worker.start();
-        ASSERT_TRUE(worker.wait(20000));
+        ASSERT_TRUE(worker.wait(20000 * dorvtest::waitScale()));
     }
 
     QUpgradeThread worker;

@@ -32,6 +32,8 @@ inline bool useOneColourCamera(const QString& folder)
     file.write("[Cameras]\nCount=1\n[Camera1]\nModel=GigEColor\n");
     file.close();
     qputenv("DORV_SIM_CAMERAS", QFile::encodeName(ini));
+    // No real-camera discovery: it would broadcast on the host's adapters.
+    qputenv("DORV_CAMERA_BACKENDS", "sim");
     WOXSIM_Reset();
     return true;
 }

@@ -609,6 +609,13 @@ int AravisCamera::startGrabbing(Receiver* who)
     }
     StreamSettings settings;
     settings.payload = static_cast<size_t>(payload);
+    int64_t value = 0;
+    if (m_nodeMap->readInt("Width", value))
+        settings.geometry.width = static_cast<uint32_t>(value);
+    if (m_nodeMap->readInt("Height", value))
+        settings.geometry.height = static_cast<uint32_t>(value);
+    if (m_nodeMap->readInt("PixelFormat", value))
+        settings.geometry.pixelFormat = static_cast<uint32_t>(value);
     settings.buffers = o.buffers;
     settings.throwAbnormal = o.throwAbnormal;
     settings.resend = o.resend;
@@ -871,8 +878,14 @@ int AravisCamera::forceIp(uint32_t ip, uint32_t mask, uint32_t gateway)
     g.nCurrentSubNetMask = mask;
     g.nDefultGateWay = gateway;
     // A camera on a static address keeps the new one after a restart too.
-    if (!(g.nIpCfgCurrent & WOX_IP_CFG_BIT_STATIC) || !reachableLocked())
+    if (!(g.nIpCfgCurrent & WOX_IP_CFG_BIT_STATIC))
         return WOX_OK;
+    if (!reachableLocked()) {
+        sdkLog("Real camera %s now answers at an address this host does not reach; its persistent address "
+               "stays as it was until it is reachable",
+               modelOf(m_info).c_str());
+        return WOX_OK;
+    }
     int status = WOX_OK;
     ArvDevice* device = temporaryControlLocked(ip, status);
     if (device == nullptr)
@@ -936,7 +949,7 @@ int AravisCamera::fileTransfer(bool read, const std::string& entry, const std::s
     std::lock_guard<std::mutex> op(m_fileOpLock);
     // The standard file access features: select, open, read or write block by block through
     // the access buffer, close. Each step is one feature operation; others may run between.
-    int64_t block = 0;
+    int64_t block = 0, bufferLength = 0;
     int status = featureOp([&](genicam::GenicamNodeMap& map) -> int {
         for (const char* name : {"FileSelector", "FileOperationSelector", "FileOperationExecute", "FileOpenMode",
                                  "FileAccessOffset", "FileAccessLength", "FileAccessBuffer", "FileOperationStatus",
@@ -946,7 +959,8 @@ int AravisCamera::fileTransfer(bool read, const std::string& entry, const std::s
         }
         if (map.enumEntryValue("FileSelector", entry.c_str()) < 0)
             return static_cast<int>(WOX_E_GC_ARGUMENT);
-        block = map.registerLength("FileAccessBuffer");
+        bufferLength = map.registerLength("FileAccessBuffer");
+        block = bufferLength;
         IntFeature length;
         if (map.getInt("FileAccessLength", length) == WOX_OK && length.max > 0)
             block = std::min(block, length.max);
@@ -995,7 +1009,8 @@ int AravisCamera::fileTransfer(bool read, const std::string& entry, const std::s
     status = operate("Open", 0, -1, ignored);
     if (status != WOX_OK)
         return status;
-    std::vector<unsigned char> buffer(static_cast<size_t>(block));
+    // The access buffer goes whole each way; the operation's length says what counts.
+    std::vector<unsigned char> buffer(static_cast<size_t>(bufferLength), 0);
     int64_t done = 0;
     while (status == WOX_OK && done < total) {
         if (m_lost) {
@@ -1010,19 +1025,20 @@ int AravisCamera::fileTransfer(bool read, const std::string& entry, const std::s
                 status = static_cast<int>(WOX_E_GC_RUNTIME);
             if (status == WOX_OK)
                 status = featureOp([&](genicam::GenicamNodeMap& map) {
-                    return map.readRegisterBytes("FileAccessBuffer", buffer.data(), size_t(moved))
+                    return map.readRegisterBytes("FileAccessBuffer", buffer.data(), buffer.size())
                                ? WOX_OK
                                : static_cast<int>(WOX_E_GC_GENERIC);
                 });
             if (status == WOX_OK && target.write(reinterpret_cast<const char*>(buffer.data()), moved) != moved)
                 status = static_cast<int>(WOX_E_RESOURCE);
         } else {
+            std::fill(buffer.begin(), buffer.end(), 0);
             if (source.read(reinterpret_cast<char*>(buffer.data()), n) != n) {
                 status = static_cast<int>(WOX_E_RESOURCE);
                 break;
             }
             status = featureOp([&](genicam::GenicamNodeMap& map) {
-                return map.writeRegisterBytes("FileAccessBuffer", buffer.data(), size_t(n))
+                return map.writeRegisterBytes("FileAccessBuffer", buffer.data(), buffer.size())
                            ? WOX_OK
                            : static_cast<int>(WOX_E_GC_GENERIC);
             });

@@ -6,6 +6,29 @@
 #include <chrono>
 #include <cstring>
 
+#if defined(__SANITIZE_THREAD__)
+extern "C" void __tsan_ignore_thread_begin(void);
+extern "C" void __tsan_ignore_thread_end(void);
+#endif
+
+namespace {
+
+// Copies a frame's pixels out of the buffer Aravis filled on its own thread. Aravis hands
+// buffers over through GLib's queues, which ThreadSanitizer does not see, so this copy is
+// kept out of its view; every other access of ours is in it.
+void copyFilledBuffer(unsigned char* dst, const void* src, size_t length)
+{
+#if defined(__SANITIZE_THREAD__)
+    __tsan_ignore_thread_begin();
+#endif
+    std::memcpy(dst, src, length);
+#if defined(__SANITIZE_THREAD__)
+    __tsan_ignore_thread_end();
+#endif
+}
+
+}  // namespace
+
 namespace wox {
 namespace aravis {
 
@@ -50,7 +73,7 @@ public:
     }
     ~ArvFrame() override { m_pool->giveBack(m_buffer); }
     const GrabFrameInfo& info() const override { return m_info; }
-    void render(unsigned char* dst) const override { std::memcpy(dst, m_data, m_info.nFrameLen); }
+    void render(unsigned char* dst) const override { copyFilledBuffer(dst, m_data, m_info.nFrameLen); }
 
 private:
     GrabFrameInfo m_info;
@@ -68,10 +91,15 @@ guint64 info(ArvStream* stream, const char* name)
     return 0;
 }
 
-bool isImage(ArvBufferPayloadType type)
+// A complete buffer holds an image: alone, with chunks, or as its first part.
+bool holdsImage(ArvBuffer* buffer)
 {
-    return type == ARV_BUFFER_PAYLOAD_TYPE_IMAGE || type == ARV_BUFFER_PAYLOAD_TYPE_CHUNK_DATA ||
-           type == ARV_BUFFER_PAYLOAD_TYPE_EXTENDED_CHUNK_DATA;
+    if (arv_buffer_get_n_parts(buffer) == 0 ||
+        arv_buffer_get_part_data_type(buffer, 0) != ARV_BUFFER_PART_DATA_TYPE_2D_IMAGE)
+        return false;
+    const ArvBufferPayloadType type = arv_buffer_get_payload_type(buffer);
+    return type == ARV_BUFFER_PAYLOAD_TYPE_IMAGE || type == ARV_BUFFER_PAYLOAD_TYPE_EXTENDED_CHUNK_DATA ||
+           type == ARV_BUFFER_PAYLOAD_TYPE_MULTIPART;
 }
 
 }  // namespace
@@ -92,6 +120,7 @@ std::unique_ptr<StreamRun> StreamRun::start(ArvDevice* device, const StreamSetti
     run->m_pool = std::make_shared<BufferPool>(stream);
     run->m_receiver = receiver;
     run->m_payload = settings.payload;
+    run->m_geometry = settings.geometry;
     run->m_throwAbnormal = settings.throwAbnormal;
     if (ARV_IS_GV_STREAM(stream)) {
         // The socket is sized for whole frames; the kernel's limit (net.core.rmem_max) caps it.
@@ -196,6 +225,15 @@ WOX_MATCH_INFO_NET_DETECT StreamRun::statistics() const
     return readStatistics();
 }
 
+void StreamRun::drop(ArvBuffer* buffer)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        ++m_dropped;
+    }
+    m_pool->giveBack(buffer);
+}
+
 void StreamRun::run()
 {
     const bool gige = ARV_IS_GV_STREAM(m_stream);
@@ -227,28 +265,39 @@ void StreamRun::run()
             missingSeen = missing;
         }
         const bool complete = status == ARV_BUFFER_STATUS_SUCCESS;
-        const bool image = isImage(arv_buffer_get_payload_type(buffer));
-        const gint width = image ? arv_buffer_get_image_width(buffer) : 0;
-        const gint height = image ? arv_buffer_get_image_height(buffer) : 0;
+        if (!complete && m_throwAbnormal) {
+            drop(buffer);
+            continue;
+        }
+        // A complete frame tells its own geometry. Aravis tells none of an incomplete one: it
+        // has the geometry the camera was streaming with, and its missing packets stay as the
+        // buffer held them.
+        gint width = 0, height = 0;
+        uint32_t format = 0;
         size_t size = 0;
-        const void* data = image ? arv_buffer_get_image_data(buffer, &size) : nullptr;
-        // An incomplete frame is handed over only when asked for and when its leader, which
-        // carries the geometry, arrived; what is missing stays as the buffer held it.
-        const bool usable = image && width > 0 && height > 0 && data != nullptr && size > 0 && size <= m_payload &&
-                            status != ARV_BUFFER_STATUS_SIZE_MISMATCH;
-        if (!usable || (!complete && m_throwAbnormal)) {
-            {
-                std::lock_guard<std::mutex> lock(m_lock);
-                ++m_dropped;
-            }
-            m_pool->giveBack(buffer);
+        const void* data = nullptr;
+        if (complete && holdsImage(buffer)) {
+            width = arv_buffer_get_part_width(buffer, 0);
+            height = arv_buffer_get_part_height(buffer, 0);
+            format = arv_buffer_get_part_pixel_format(buffer, 0);
+            data = arv_buffer_get_part_data(buffer, 0, &size);
+        } else if (!complete && m_geometry.width > 0) {
+            width = gint(m_geometry.width);
+            height = gint(m_geometry.height);
+            format = m_geometry.pixelFormat;
+            data = arv_buffer_get_data(buffer, nullptr);
+            size = size_t(width) * size_t(height) * ARV_PIXEL_FORMAT_BIT_PER_PIXEL(format) / 8;
+        }
+        if (width <= 0 || height <= 0 || data == nullptr || size == 0 || size > m_payload ||
+            status == ARV_BUFFER_STATUS_SIZE_MISMATCH) {
+            drop(buffer);
             continue;
         }
         GrabFrameInfo frame;
         std::memset(&frame, 0, sizeof frame);
         frame.nWidth = static_cast<uint16_t>(width);
         frame.nHeight = static_cast<uint16_t>(height);
-        frame.enPixelType = arv_buffer_get_image_pixel_format(buffer);
+        frame.enPixelType = format;
         frame.nFrameNum = static_cast<uint32_t>(frameNumber);
         const guint64 stamp = arv_buffer_get_timestamp(buffer);
         frame.nDevTimeStampHigh = static_cast<uint32_t>(stamp >> 32);

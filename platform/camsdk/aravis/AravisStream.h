@@ -13,14 +13,21 @@
 
 typedef struct _ArvDevice ArvDevice;
 typedef struct _ArvStream ArvStream;
+typedef struct _ArvBuffer ArvBuffer;
 
 namespace wox {
 namespace aravis {
 
 class BufferPool;
 
+// What the camera streams with, read when acquisition starts.
+struct StreamGeometry {
+    uint32_t width = 0, height = 0, pixelFormat = 0;
+};
+
 struct StreamSettings {
     size_t payload = 0;        // bytes of one buffer
+    StreamGeometry geometry;
     unsigned buffers = 8;      // the handle's frame queue; the stream holds a few more
     bool throwAbnormal = true;
     bool resend = true;
@@ -51,6 +58,7 @@ public:
 private:
     StreamRun() = default;
     void run();
+    void drop(ArvBuffer* buffer);
     void addBuffers(unsigned count);
     WOX_MATCH_INFO_NET_DETECT readStatistics() const;
 
@@ -58,6 +66,7 @@ private:
     std::shared_ptr<BufferPool> m_pool;
     Receiver* m_receiver = nullptr;
     size_t m_payload = 0;
+    StreamGeometry m_geometry;
     std::atomic<bool> m_throwAbnormal{true};
     std::atomic<bool> m_stop{false};
     std::thread m_thread;

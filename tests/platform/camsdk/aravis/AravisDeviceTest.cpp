@@ -289,6 +289,12 @@ TEST_F(AravisDeviceTest, WhatARealCameraCannotDoIsRefusedAsNotSupported)
              return WOX_CC_RegisterAllEventCallBack(h, [](WOX_EVENT_OUT_INFO*, void*) {}, nullptr);
          }},
         {"receiving multicast", [&] { return WOX_GIGE_SetTransmissionType(h, &multicast); }},
+        {"file access without its features", [&] {
+             WOX_CC_FILE_ACCESS request{};
+             request.pUserFileName = "/tmp/unused";
+             request.pDevFileName = "UserSet1";
+             return WOX_CC_FileAccessRead(h, &request);
+         }},
     };
     for (const Case& c : cases)
         EXPECT_EQ(unsigned(c.call()), WOX_E_SUPPORT) << c.what;

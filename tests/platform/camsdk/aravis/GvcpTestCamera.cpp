@@ -6,7 +6,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <QList>
+
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 namespace {
@@ -18,6 +21,8 @@ constexpr uint32_t kFileRegs = 0x20000;     // selector, operation, execute, mod
 constexpr uint32_t kFileBuffer = 0x21000;
 constexpr uint32_t kFileBufferSize = 256;
 constexpr uint32_t kRegControl = 0x0A00;
+constexpr uint32_t kRegDeviceReset = 0x20200;
+constexpr auto kRestartTime = std::chrono::seconds(4);
 
 // Byte order of the wire.
 uint16_t get16(const uint8_t* p) { return uint16_t((p[0] << 8) | p[1]); }
@@ -53,7 +58,15 @@ const char kXml[] = R"(<?xml version="1.0" encoding="utf-8"?>
     <pFeature>DeviceModelName</pFeature>
     <pFeature>DeviceUserID</pFeature>
     <pFeature>Width</pFeature>
+    <pFeature>DeviceReset</pFeature>
   </Category>
+  <Command Name="DeviceReset" NameSpace="Standard">
+    <pValue>DeviceResetReg</pValue><CommandValue>1</CommandValue>
+  </Command>
+  <IntReg Name="DeviceResetReg" NameSpace="Custom">
+    <Address>0x20200</Address><Length>4</Length><AccessMode>RW</AccessMode><pPort>Device</pPort>
+    <Sign>Unsigned</Sign><Endianess>BigEndian</Endianess>
+  </IntReg>
   <StringReg Name="DeviceVendorName" NameSpace="Standard">
     <Address>0x48</Address><Length>32</Length><AccessMode>RO</AccessMode><pPort>Device</pPort>
   </StringReg>
@@ -370,6 +383,12 @@ bool GvcpTestCamera::mayWriteLocked(uint32_t ip, uint16_t port) const
 
 void GvcpTestCamera::afterWriteLocked(uint32_t address, uint32_t length)
 {
+    if (address == kRegDeviceReset && readWordLocked(kRegDeviceReset) != 0) {
+        // Answers this write, then restarts: silent for a while, back without a controller.
+        writeWordLocked(kRegDeviceReset, 0);
+        m_restarting = true;
+        return;
+    }
     if (address <= 0xE8 && address + length > 0xE8)
         m_identity.userName = QByteArray(reinterpret_cast<const char*>(m_memory.data() + 0xE8), 16).split('\0').front();
     if (address == 0x0014)
@@ -415,6 +434,17 @@ void GvcpTestCamera::afterWriteLocked(uint32_t address, uint32_t length)
     }
     writeWordLocked(kFileRegs + 0x18, ok ? 0 : 1);
     writeWordLocked(kFileRegs + 0x1C, result);
+}
+
+void GvcpTestCamera::restartIfAskedLocked()
+{
+    if (!m_restarting)
+        return;
+    m_restarting = false;
+    m_silentUntil = std::chrono::steady_clock::now() + kRestartTime;
+    m_controllerIp = 0;
+    m_controllerPort = 0;
+    writeWordLocked(kRegControl, 0);
 }
 
 void GvcpTestCamera::run()
@@ -502,6 +532,8 @@ void GvcpTestCamera::handle(const uint8_t* data, size_t size, uint32_t fromIp, u
     const uint8_t* p = data + 8;
     const bool ack = flags & 0x01;
     std::unique_lock<std::mutex> lock(m_lock);
+    if (std::chrono::steady_clock::now() < m_silentUntil)
+        return;
     m_received.push_back(Received{command, flags, QByteArray(reinterpret_cast<const char*>(data), int(size)), fromIp});
     // Answers come from the address the camera has now.
     const uint32_t self = toIp == 0xFFFFFFFFu || (toIp >> 24) != 127 ? m_identity.ip : toIp;
@@ -595,6 +627,7 @@ void GvcpTestCamera::handle(const uint8_t* data, size_t size, uint32_t fromIp, u
         }
         put16(payload, 0);
         put16(payload, written);
+        restartIfAskedLocked();
         lock.unlock();
         reply(status, 0x0083, id, payload, fromIp, fromPort, self);
         return;
@@ -631,6 +664,7 @@ void GvcpTestCamera::handle(const uint8_t* data, size_t size, uint32_t fromIp, u
         }
         put16(payload, 0);
         put16(payload, status == 0 ? uint16_t(count) : 0);
+        restartIfAskedLocked();
         lock.unlock();
         reply(status, 0x0087, id, payload, fromIp, fromPort, self);
         return;

@@ -165,9 +165,13 @@ QByteArray deviceKey(const StructDeviceInfo& record)
 {
     const CameraInfoView view(record.cameraInfo);
     if (record.transportLayer == TransportGigE) {
-        if (view.macHigh() == 0 && view.macLow() == 0)
-            return QByteArray();
-        return QByteArray("gige:") + view.macText().toLatin1() + '@' + QByteArray::number(view.gigeHostIp(), 16);
+        const QByteArray host = '@' + QByteArray::number(view.gigeHostIp(), 16);
+        if (view.macHigh() != 0 || view.macLow() != 0)
+            return QByteArray("gige:") + view.macText().toLatin1() + host;
+        // A camera answering without a MAC (Aravis's fake camera on the loopback adapter) is
+        // still one camera: known by its serial number.
+        const QString serial = view.gigeSerialNumber();
+        return serial.isEmpty() ? QByteArray() : QByteArray("gige-serial:") + serial.toUtf8() + host;
     }
     if (record.transportLayer == TransportUSB3) {
         QString id = view.usbSerialNumber();

@@ -22,9 +22,15 @@ constexpr int kDiscoveryMs = 500;
 constexpr int kDiscoveryRepeatMs = 100;  // a second request for an answer lost on the way
 constexpr int kMonitorTickMs = 50;
 
-uint64_t macOf(const CameraDeviceInfo& info)
+// A GigE camera is known by its MAC; one that answers without any (Aravis's fake camera
+// on the loopback adapter) by its serial number.
+std::string gigeKey(const CameraDeviceInfo& info)
 {
-    return (uint64_t(info.nMacAddrHigh & 0xFFFF) << 32) | info.nMacAddrLow;
+    const uint64_t mac = (uint64_t(info.nMacAddrHigh & 0xFFFF) << 32) | info.nMacAddrLow;
+    if (mac != 0)
+        return "mac:" + std::to_string(mac);
+    const WOX_GIGE_DEVICE_INFO& g = info.SpecialInfo.stGigEInfo;
+    return "serial:" + fieldText(g.chSerialNumber, sizeof g.chSerialNumber);
 }
 
 void copyText(char* field, size_t width, const std::string& text)
@@ -105,7 +111,7 @@ void AravisSystem::discoverGige(std::vector<CameraDeviceInfo>& out)
         DiscoveryAckPayload payload;
         const HostAdapter* adapter;
     };
-    std::map<uint64_t, Answer> answers;
+    std::map<std::string, Answer> answers;
     const auto start = Clock::now();
     const auto deadline = start + std::chrono::milliseconds(kDiscoveryMs);
     bool repeated = false;
@@ -139,8 +145,7 @@ void AravisSystem::discoverGige(std::vector<CameraDeviceInfo>& out)
         }
         if (!adapter)
             continue;
-        const uint64_t mac = (uint64_t(payload.macHigh) << 32) | payload.macLow;
-        answers.emplace(mac, Answer{payload, adapter});
+        answers.emplace(gigeKey(gigeRecord(payload, *adapter)), Answer{payload, adapter});
     }
 
     std::lock_guard<std::mutex> lock(m_lock);
@@ -248,7 +253,7 @@ std::shared_ptr<Device> AravisSystem::find(const CameraDeviceInfo& info)
 {
     std::lock_guard<std::mutex> lock(m_lock);
     if (info.nTLayerType == WOX_GIGE_DEVICE) {
-        auto it = m_gige.find(macOf(info));
+        auto it = m_gige.find(gigeKey(info));
         return it == m_gige.end() ? nullptr : it->second;
     }
     if (info.nTLayerType == WOX_USB_DEVICE) {

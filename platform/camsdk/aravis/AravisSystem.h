@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 
 typedef struct _ArvDevice ArvDevice;
@@ -59,9 +60,9 @@ private:
     void monitorLoop();
 
     std::mutex m_lock;  // protects the maps and m_loopbackCameras
-    std::map<uint64_t, std::shared_ptr<AravisCamera>> m_gige;      // by MAC
+    std::map<std::string, std::shared_ptr<AravisCamera>> m_gige;   // by MAC (or serial without one)
     std::map<std::string, std::shared_ptr<AravisCamera>> m_usb;    // by serial number
-    std::map<uint64_t, uint32_t> m_lastIp;  // current IP of each GigE camera at its last answer
+    std::map<std::string, uint32_t> m_lastIp;  // current IP of each GigE camera at its last answer
     bool m_loopbackCameras = false;         // a camera answered on the loopback adapter
 
     std::mutex m_usbLock;  // Aravis's USB3 interface lists one caller at a time

@@ -3,16 +3,15 @@
 // Vision camera runs as a child process on the loopback adapter when a test asks for it.
 #pragma once
 
+#include "FakeGigeCamera.h"
 #include "PrivateNetwork.h"
 #include "TestEnvironment.h"
 #include "WOXCameraControl.h"
 
-#include <QProcess>
 #include <QStringList>
 
 #include <algorithm>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -74,30 +73,16 @@ protected:
     }
 
     // Starts Aravis's fake GigE Vision camera (serial GV01) on the loopback adapter.
-    ::testing::AssertionResult startFakeCamera(const QStringList& extra = QStringList())
+    ::testing::AssertionResult startFakeCamera(const QStringList& options = QStringList())
     {
-        m_fake = std::make_unique<QProcess>();
-        m_fake->setProgram(QStringLiteral("arv-fake-gv-camera-0.8"));
-        m_fake->setArguments(QStringList{QStringLiteral("-i"), QStringLiteral("127.0.0.1"), QStringLiteral("-s"),
-                                         QStringLiteral("GV01")} +
-                             extra);
-        m_fake->setStandardOutputFile(QProcess::nullDevice());
-        m_fake->setStandardErrorFile(QProcess::nullDevice());
-        m_fake->start();
-        if (!m_fake->waitForStarted(10000))
-            return ::testing::AssertionFailure() << "arv-fake-gv-camera-0.8 does not start (aravis-tools installed?)";
+        const QString why = m_fake.start(QStringLiteral("GV01"), options);
+        if (!why.isEmpty())
+            return ::testing::AssertionFailure() << why.toStdString();
         return waitForCamera("GV01", m_fakeInfo);
     }
 
     // Ends the fake camera's process at once, as a pulled cable or a power cut would.
-    void stopFakeCamera()
-    {
-        if (!m_fake)
-            return;
-        m_fake->kill();
-        m_fake->waitForFinished(10000);
-        m_fake.reset();
-    }
+    void stopFakeCamera() { m_fake.stop(); }
 
     WOX_HANDLE handleFor(const CameraDeviceInfo& d)
     {
@@ -125,5 +110,5 @@ protected:
 
     CameraDeviceInfo m_fakeInfo{};
     std::vector<WOX_HANDLE> m_handles;
-    std::unique_ptr<QProcess> m_fake;
+    dorvtest::FakeGigeCamera m_fake;
 };

@@ -212,3 +212,36 @@ TEST_F(AravisStreamTest, ACameraThatStopsAnsweringIsReportedLostAndItsHandleStil
     ASSERT_EQ(WOX_CC_StartGrabbing(again), 0);
     EXPECT_EQ(WOX_CC_GetOneFrameTimeout(again, buffer.data(), unsigned(buffer.size()), &info, 5000), 0);
 }
+
+TEST_F(AravisStreamTest, TheControllerSendsTheStreamToAMulticastGroupItDoesNotReceive)
+{
+    ASSERT_TRUE(startFakeCamera());
+    WOX_HANDLE h = openCamera(m_fakeInfo);
+    ASSERT_NE(h, nullptr);
+    smallFastStream(h, 320, 240);
+    WOX_TRANSMISSION_TYPE type{};
+    type.enTransmissionType = WOX_TRANSTYPE_MULTICAST_WITHOUT_RECV;
+    type.nDestIp = 0xEF010203;  // 239.1.2.3
+    type.nDestPort = 5000;
+    ASSERT_EQ(WOX_GIGE_SetTransmissionType(h, &type), 0);
+    ASSERT_EQ(WOX_CC_StartGrabbing(h), 0);
+    // The camera's stream channel points at the group.
+    unsigned char destination[4] = {}, port[4] = {};
+    void* tl = WOX_CC_GetTlProxy(h);
+    ASSERT_EQ(WOX_CC_PortRead(tl, 0x0D18, destination, 4), 0);
+    ASSERT_EQ(WOX_CC_PortRead(tl, 0x0D00, port, 4), 0);
+    EXPECT_EQ(destination[0], 239);
+    EXPECT_EQ(destination[3], 3);
+    EXPECT_EQ((port[2] << 8) | port[3], 5000);
+    std::vector<unsigned char> buffer(320 * 240);
+    GrabFrameInfo info{};
+    EXPECT_EQ(unsigned(WOX_CC_GetOneFrameTimeout(h, buffer.data(), unsigned(buffer.size()), &info, 300)),
+              WOX_E_NODATA);
+    ASSERT_EQ(WOX_CC_StopGrabbing(h), 0);
+
+    // Back to this host alone: frames arrive again.
+    type.enTransmissionType = WOX_TRANSTYPE_UNICAST;
+    ASSERT_EQ(WOX_GIGE_SetTransmissionType(h, &type), 0);
+    ASSERT_EQ(WOX_CC_StartGrabbing(h), 0);
+    EXPECT_EQ(WOX_CC_GetOneFrameTimeout(h, buffer.data(), unsigned(buffer.size()), &info, 5000), 0);
+}

@@ -5,6 +5,7 @@
 #include "WOXCameraControl.h"
 #include "WOXSim.h"
 
+#include <QDir>
 #include <QFile>
 #include <QString>
 
@@ -22,15 +23,22 @@ inline void usePrivateHome(const QString& home)
 }
 
 // Makes the SDK see one simulated colour GigE camera and nothing else, whatever the user's
-// configuration says; the camera set is written into `folder`. False when it cannot be.
+// configuration says; the camera set is written into `folder`. The camera has no link limit,
+// so that the benchmarks measure the suite and not the wire, and shares nothing with the
+// user's running programs (its runtime folder is in `folder` too). False when it cannot be.
 inline bool useOneColourCamera(const QString& folder)
 {
     const QString ini = folder + QStringLiteral("/SimCameras.ini");
     QFile file(ini);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    file.write("[Cameras]\nCount=1\n[Camera1]\nModel=GigEColor\n");
+    file.write("[Cameras]\nCount=1\n[Camera1]\nModel=GigEColor\nLink=None\n");
     file.close();
+    const QString runtime = folder + QStringLiteral("/runtime");
+    if (!QDir().mkpath(runtime) ||
+        !QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
+        return false;
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
     qputenv("DORV_SIM_CAMERAS", QFile::encodeName(ini));
     // No real-camera discovery: it would broadcast on the host's adapters.
     qputenv("DORV_CAMERA_BACKENDS", "sim");

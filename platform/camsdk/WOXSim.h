@@ -14,8 +14,10 @@ extern "C" {
 #endif
 
 /* Drops every simulated camera (open handles see them as lost), clears injected
-   failures, scripted answers and the call list, and builds the camera set again from
-   DORV_SIM_CAMERAS, <program data>/SimCameras.ini or the default set. */
+   failures, scripted answers and the call list, builds the camera set again from
+   DORV_SIM_CAMERAS, <program data>/SimCameras.ini or the default set, and forgets the
+   persistent state the cameras share with the suite's other programs (addresses, user
+   names, firmware versions and user sets given since). */
 WOXCC_API void WOXSIM_Reset(void);
 
 /* The next call of the named SDK function (e.g. "WOX_CC_OpenDevice") returns nStatus

@@ -333,6 +333,15 @@ def build(m):
     m.integer("DeviceLinkSpeed", c, "Link Speed", "Speed of the link in Mbps.", "Expert",
               default=1000 if m.gige else 5000, access="RO", min_=0, max_=100000, unit="Mbps", usersets=False,
               repr_="PureNumber")
+    # Payload bytes a second the camera's link carries (0: no limit); the camera sets it from its link.
+    m.int_reg("LinkCapacity_Reg", 115000000 if m.gige else 380000000, access="RO")
+    if usb:
+        m.enum("DeviceLinkThroughputLimitMode", c, [("Off", 0), ("On", 1)], "Link Throughput Limit Mode",
+               "Limits the bandwidth of the stream to Device Link Throughput Limit.", "Expert", default=0)
+        m.integer("DeviceLinkThroughputLimit", c, "Link Throughput Limit",
+                  "Largest bandwidth of the stream in bytes per second.", "Expert", default=380000000,
+                  min_=10000000, max_=400000000, inc=1, unit="B/s", available="DeviceLinkThroughputLimitMode",
+                  repr_="PureNumber")
     m.float_reg("DeviceTemperature_Reg", 41.5, access="RO", cachable="NoCache")
     m.float_("DeviceTemperature", c, "Device Temperature", "Temperature of the sensor board in degrees Celsius.",
              "Expert", pvalue="DeviceTemperature_Reg", min_=-40, max_=125, unit="C", usersets=False, precision=1)
@@ -413,23 +422,51 @@ def build(m):
     m.float_("AcquisitionFrameRate", c, "Acquisition Frame Rate", "Frame rate limit in Hz.", default=30.0,
              min_=0.1, max_=2000.0, unit="Hz")
     exp_max = 100000.0 if m.linescan else 1000000.0
+    # The link: the payload bytes a second it carries (0: no limit) and the bytes a frame puts on it.
+    if m.gige:
+        # Inter-packet delay, in byte times of the link, stretches every packet on the wire.
+        m.knife("LinkThroughput", "CAP * (PS + 18.0) / (PS + 18.0 + PD)",
+                [("CAP", "LinkCapacity_Reg"), ("PS", "GevSCPSPacketSize"), ("PD", "GevSCPD")], integer=False)
+    else:
+        m.knife("LinkThroughput", "((M = 1) && ((TL < CAP) || (CAP = 0))) ? TL : CAP",
+                [("M", "DeviceLinkThroughputLimitMode"), ("TL", "DeviceLinkThroughputLimit_Reg"),
+                 ("CAP", "LinkCapacity_Reg")], integer=False)
+    if m.colour:
+        # A JPEG frame is about a quarter of the raw payload.
+        m.knife("LinkFrameBytes", "CM ? (PAY / 4) : PAY", [("CM", "ImageCompressionMode"), ("PAY", "PayloadSize")])
+    else:
+        m.knife("LinkFrameBytes", "PAY", [("PAY", "PayloadSize")])
     if m.linescan:
         m.boolean("AcquisitionLineRateEnable", c, "Acquisition Line Rate Enable",
                   "Limits the line rate to Acquisition Line Rate.", default=1)
         m.float_("AcquisitionLineRate", c, "Acquisition Line Rate", "Line rate limit in Hz.", default=10000.0,
                  min_=100.0, max_=80000.0, unit="Hz")
-        m.knife("ResultingLineRate",
+        # Lowest of the line-rate setting, the exposure time (a line is never shorter than its
+        # exposure) and the link.
+        m.knife("LineRateBySettings",
                 "((EN ? ALR : 80000) < (1000000 / EXPT)) ? (EN ? ALR : 80000) : (1000000 / EXPT)",
                 [("EN", "AcquisitionLineRateEnable_Reg"), ("ALR", "AcquisitionLineRate"), ("EXPT", "ExposureTime")],
+                integer=False)
+        m.knife("LineRateByLink", "LT * H / FB", [("LT", "LinkThroughput"), ("H", "Height"), ("FB", "LinkFrameBytes")],
+                integer=False)
+        m.knife("ResultingLineRate", "((LL > 0) && (LL < LS)) ? LL : LS",
+                [("LL", "LineRateByLink"), ("LS", "LineRateBySettings")],
                 category=c, display="Resulting Line Rate", description="Line rate the camera reaches in Hz.",
                 visibility="Expert", unit="Hz")
-        m.knife("ResultingFrameRate", "RLR / H", [("RLR", "ResultingLineRate"), ("H", "Height")], integer=False,
+        m.knife("ResultingFrameRate", "(((LL > 0) && (LL < LS)) ? LL : LS) / H",
+                [("LL", "LineRateByLink"), ("LS", "LineRateBySettings"), ("H", "Height")], integer=False,
                 category=c, display="Resulting Frame Rate", description="Frame rate the camera reaches in Hz.",
                 visibility="Expert", unit="Hz")
     else:
-        m.knife("ResultingFrameRate",
+        # Lowest of the frame-rate setting, the exposure time (a frame is never shorter than its
+        # exposure) and the link.
+        m.knife("FrameRateBySettings",
                 "((EN ? AFR : 2000) < (1000000 / EXPT)) ? (EN ? AFR : 2000) : (1000000 / EXPT)",
                 [("EN", "AcquisitionFrameRateEnable_Reg"), ("AFR", "AcquisitionFrameRate"), ("EXPT", "ExposureTime")],
+                integer=False)
+        m.knife("FrameRateByLink", "LT / FB", [("LT", "LinkThroughput"), ("FB", "LinkFrameBytes")], integer=False)
+        m.knife("ResultingFrameRate", "((FL > 0) && (FL < FS)) ? FL : FS",
+                [("FL", "FrameRateByLink"), ("FS", "FrameRateBySettings")],
                 integer=False, category=c, display="Resulting Frame Rate",
                 description="Frame rate the camera reaches in Hz.", visibility="Expert", unit="Hz")
     triggers = [("FrameStart", 0)] + ([("LineStart", 1)] if m.linescan else [])
@@ -460,6 +497,8 @@ def build(m):
     m.enum("GainAuto", c, [("Off", 0), ("Once", 1), ("Continuous", 2)], "Gain Auto", "Automatic gain.")
     m.knife("GainAutoOn", "A <> 0", [("A", "GainAuto")])
     m.float_("Gain", c, "Gain", "Gain in dB.", default=0.0, min_=0.0, max_=24.0, unit="dB", locked="GainAutoOn")
+    m.float_("BlackLevel", c, "Black Level", "Offset added to every pixel, in grey values of an 8-bit pixel.",
+             default=0.0, min_=0.0, max_=64.0, unit="DN")
     m.boolean("GammaEnable", c, "Gamma Enable", "Enables gamma correction.", default=0)
     m.enum("GammaSelector", c, [("User", 1), ("sRGB", 2)], "Gamma Selector", "Kind of gamma correction.",
            available="GammaEnable")

@@ -73,19 +73,22 @@ void putU32(unsigned char* p, uint32_t v)
 class SimFrame : public Frame
 {
 public:
-    SimFrame(const GrabFrameInfo& info, std::shared_ptr<const FramePattern> pattern, uint64_t patternFrame,
-             std::vector<unsigned char> head, bool jpegColour)
-        : m_info(info), m_pattern(std::move(pattern)), m_patternFrame(patternFrame), m_head(std::move(head)),
-          m_jpegColour(jpegColour)
+    SimFrame(const GrabFrameInfo& info, std::shared_ptr<const FramePattern> pattern, const SceneTime& scene,
+             std::vector<unsigned char> head, bool jpegColour,
+             std::shared_ptr<std::atomic<uint64_t>> jpegBytes = nullptr)
+        : m_info(info), m_pattern(std::move(pattern)), m_scene(scene), m_head(std::move(head)),
+          m_jpegColour(jpegColour), m_jpegBytes(std::move(jpegBytes))
     {
     }
     const GrabFrameInfo& info() const override
     {
         if (m_info.enPixelType == WOX_PIXEL_JPEG) {
             std::call_once(m_encoded, [this] {
-                if (!encodeJpeg(*m_pattern, m_patternFrame, m_jpegColour, m_jpeg))
+                if (!encodeJpeg(*m_pattern, m_scene, m_jpegColour, m_jpeg))
                     m_jpeg.clear();
                 m_info.nFrameLen = static_cast<uint32_t>(m_jpeg.size());
+                if (m_jpegBytes)
+                    m_jpegBytes->store(m_jpeg.size());  // the camera paces its link by it
             });
         }
         return m_info;
@@ -97,7 +100,7 @@ public:
                 std::memcpy(dst, m_jpeg.data(), m_jpeg.size());
             return;
         }
-        m_pattern->render(m_patternFrame, dst);
+        m_pattern->render(m_scene, dst);
         // Frame-specific information overwrites the first bytes of the image.
         if (!m_head.empty())
             std::memcpy(dst, m_head.data(), std::min<size_t>(m_head.size(), m_info.nFrameLen));
@@ -106,23 +109,54 @@ public:
 private:
     mutable GrabFrameInfo m_info;
     std::shared_ptr<const FramePattern> m_pattern;  // the JPEG source for a JPEG frame
-    uint64_t m_patternFrame;
+    SceneTime m_scene;
     std::vector<unsigned char> m_head;
     bool m_jpegColour;
+    std::shared_ptr<std::atomic<uint64_t>> m_jpegBytes;
     mutable std::once_flag m_encoded;
     mutable std::vector<unsigned char> m_jpeg;
 };
 
 }  // namespace
 
+bool simLinkOf(const std::string& name, uint64_t& capacity, uint32_t& speedMbps)
+{
+    // Payload a second after the protocol's headers and gaps.
+    struct Link {
+        const char* name;
+        uint64_t capacity;
+        uint32_t speedMbps;
+    };
+    static const Link kLinks[] = {{"GigE", 115000000, 1000},
+                                  {"USB3", 380000000, 5000},
+                                  {"10GigE", 1150000000, 10000},
+                                  {"None", 0, 0}};
+    for (const Link& link : kLinks) {
+        if (QString::fromStdString(name).compare(QLatin1String(link.name), Qt::CaseInsensitive) == 0) {
+            capacity = link.capacity;
+            speedMbps = link.speedMbps;
+            return true;
+        }
+    }
+    return false;
+}
+
 SimCamera::SimCamera(const SimCameraConfig& config) : m_config(config)
 {
     m_version = m_config.model->version;
     m_inUseElsewhere = config.inUseElsewhere;
     m_registers.assign(0x20000, 0);
+    if (m_config.persistentIp == 0) {
+        m_config.persistentIp = m_config.ip;
+        m_config.persistentMask = m_config.mask;
+        m_config.persistentGateway = m_config.gateway;
+    }
+    if (m_config.store)
+        m_hold.attach(m_config.store->openCameraLock(m_config.serial));
     {
         std::lock_guard<std::mutex> lock(m_lock);
         loadNodeMapLocked();
+        m_shared = sharedRecordLocked();
     }
     m_worker = std::thread(&SimCamera::workerLoop, this);
 }
@@ -139,6 +173,7 @@ void SimCamera::shutDown()
         m_shutDown = true;
         if (!m_lost)
             loseLocked(lock);
+        m_hold.release();
     }
     {
         std::lock_guard<std::mutex> lock(m_jobsLock);
@@ -236,15 +271,20 @@ void SimCamera::writeIdentityLocked()
     pokeString("DeviceFirmwareVersion", m_config.model->firmware);
     pokeString("DeviceSerialNumber", m_config.serial);
     pokeString("DeviceUserID", m_config.userId);
+    pokeInt("LinkCapacity_Reg", static_cast<int64_t>(m_config.linkCapacity));
+    if (m_config.linkSpeedMbps != 0) {
+        pokeInt("DeviceLinkSpeed", m_config.linkSpeedMbps);
+        pokeInt("GevLinkSpeed", m_config.linkSpeedMbps);
+    }
     if (m_config.model->transport == WOX_GIGE_DEVICE) {
         pokeInt("GevMACAddrHigh_Reg", static_cast<int64_t>(m_config.mac >> 32));
         pokeInt("GevMACAddrLow_Reg", static_cast<int64_t>(m_config.mac & 0xFFFFFFFF));
         pokeInt("GevCurrentIPAddress", m_config.ip);
         pokeInt("GevCurrentSubnetMask", m_config.mask);
         pokeInt("GevCurrentDefaultGateway", m_config.gateway);
-        pokeInt("GevPersistentIPAddress", m_config.ip);
-        pokeInt("GevPersistentSubnetMask", m_config.mask);
-        pokeInt("GevPersistentDefaultGateway", m_config.gateway);
+        pokeInt("GevPersistentIPAddress", m_config.persistentIp);
+        pokeInt("GevPersistentSubnetMask", m_config.persistentMask);
+        pokeInt("GevPersistentDefaultGateway", m_config.persistentGateway);
         pokeInt("GevCurrentIPConfigurationDHCP", (m_ipConfigBits & WOX_IP_CFG_BIT_DHCP) ? 1 : 0);
         pokeInt("GevCurrentIPConfigurationPersistentIP", (m_ipConfigBits & WOX_IP_CFG_BIT_STATIC) ? 1 : 0);
     }
@@ -371,8 +411,42 @@ void SimCamera::afterWritesLocked()
             const int64_t failure = 1;
             pokeRegister("FileOperationStatus", &failure, 4);
         }
-        m_settingsDirty = true;
     }
+    if (writes.empty())
+        return;
+    if (m_config.model->transport == WOX_GIGE_DEVICE) {
+        int64_t v = 0;
+        if (m_nodeMap->readInt("GevPersistentIPAddress", v))
+            m_config.persistentIp = static_cast<uint32_t>(v);
+        if (m_nodeMap->readInt("GevPersistentSubnetMask", v))
+            m_config.persistentMask = static_cast<uint32_t>(v);
+        if (m_nodeMap->readInt("GevPersistentDefaultGateway", v))
+            m_config.persistentGateway = static_cast<uint32_t>(v);
+    }
+    publishLocked();
+    settingsChangedLocked();
+}
+
+// A feature changed: a running stream takes it from its next frame on, and a stream thread
+// waiting for a trigger or for its next frame looks again.
+void SimCamera::settingsChangedLocked()
+{
+    m_settingsDirty = true;
+    if (!m_acquiring) {
+        m_streamWake.notify_all();
+        return;
+    }
+    const bool wasTriggered = m_settings.triggered;
+    readSettingsLocked();
+    if (wasTriggered != m_settings.triggered) {
+        // Free running starts at once; a trigger given before trigger mode was on is not kept.
+        m_pendingTriggers = 0;
+        m_scheduledTriggers.clear();
+        m_frameDue = Clock::now();
+    } else if (!m_settings.triggered && m_framesInAcquisition > 0) {
+        m_frameDue = m_lastExposed + framePeriodLocked();  // a new frame rate applies to the next frame
+    }
+    m_streamWake.notify_all();
 }
 
 uint64_t SimCamera::ticksLocked() const
@@ -389,8 +463,90 @@ uint64_t SimCamera::ticksAtLocked(std::chrono::steady_clock::time_point when) co
 
 void SimCamera::userSetSaveLocked(int64_t set)
 {
-    if (set > 0)
-        m_userSets[set] = m_registers;
+    if (set <= 0)
+        return;
+    m_userSets[set] = m_registers;
+    userSetStoredLocked(set);
+}
+
+void SimCamera::userSetStoredLocked(int64_t set)
+{
+    if (m_config.store && m_config.store->saveUserSet(m_config.serial, set, m_userSets[set])) {
+        ++m_userSetSaves;
+        publishLocked();
+    }
+}
+
+// ------------------------------------------------------------------ shared state
+
+SharedCamera SimCamera::sharedRecordLocked()
+{
+    SharedCamera r;
+    r.base = m_config.base;
+    r.ip = m_config.ip;
+    r.mask = m_config.mask;
+    r.gateway = m_config.gateway;
+    r.persistentIp = m_config.persistentIp;
+    r.persistentMask = m_config.persistentMask;
+    r.persistentGateway = m_config.persistentGateway;
+    r.ipConfig = m_ipConfigBits;
+    r.userId = m_config.userId;
+    r.version = m_version;
+    if (m_nodeMap)
+        m_nodeMap->readInt("UserSetDefault", r.userSetDefault);
+    r.userSets = m_userSetSaves;
+    return r;
+}
+
+// Tells the suite's other programs what changed in the camera's persistent state.
+void SimCamera::publishLocked()
+{
+    const SharedCamera r = sharedRecordLocked();
+    if (r == m_shared)
+        return;
+    m_shared = r;
+    if (m_config.store)
+        m_config.store->publish(m_config.serial, r);
+}
+
+void SimCamera::applyShared(const SharedCamera& r)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    // State that grew from another description of the camera is not this camera's.
+    if (r.base != m_config.base || r == m_shared || m_shutDown)
+        return;
+    m_config.ip = r.ip;
+    m_config.mask = r.mask;
+    m_config.gateway = r.gateway;
+    m_config.persistentIp = r.persistentIp;
+    m_config.persistentMask = r.persistentMask;
+    m_config.persistentGateway = r.persistentGateway;
+    m_ipConfigBits = r.ipConfig;
+    m_config.userId = r.userId;
+    m_version = r.version;
+    if (r.userSets != m_userSetSaves && m_config.store) {
+        for (int64_t set = 1; set <= 2; ++set) {
+            std::vector<unsigned char> image;
+            if (m_config.store->loadUserSet(m_config.serial, set, image) && image.size() == m_registers.size())
+                m_userSets[set] = std::move(image);
+        }
+        m_userSetSaves = r.userSets;
+    }
+    if (m_nodeMap) {
+        m_inCameraWrite = true;
+        writeIdentityLocked();
+        pokeInt("UserSetDefault", r.userSetDefault);
+        m_inCameraWrite = false;
+    }
+    m_shared = r;
+}
+
+// Holds the camera for the suite's other programs as this program's handles hold it.
+void SimCamera::holdLocked()
+{
+    using Open = CameraLock::Open;
+    const Open open = m_owners.empty() ? Open::None : m_exclusive ? Open::Exclusive : Open::Shared;
+    m_hold.hold(open, m_controller != nullptr);
 }
 
 void SimCamera::userSetLoadLocked(int64_t set)
@@ -473,12 +629,14 @@ int SimCamera::admissionLocked(unsigned accessMode, bool forUpgrade) const
             return static_cast<int>(WOX_E_NETER);
     }
     const bool monitor = accessMode == WOX_ACCESS_MONITOR;
+    const bool exclusive = accessMode == WOX_ACCESS_EXCLUSIVE || accessMode == WOX_ACCESS_EXCLUSIVE_WITH_SWITCH;
     if (m_exclusive || (m_inUseElsewhere && !monitor))
         return static_cast<int>(WOX_E_ACCESS_DENIED);
+    if (m_hold.heldElsewhere(!monitor, exclusive))
+        return static_cast<int>(WOX_E_ACCESS_DENIED);  // another program of the suite has it
     if (!monitor) {
         if (m_controller != nullptr)
             return static_cast<int>(WOX_E_ACCESS_DENIED);
-        const bool exclusive = accessMode == WOX_ACCESS_EXCLUSIVE || accessMode == WOX_ACCESS_EXCLUSIVE_WITH_SWITCH;
         if (exclusive && !m_owners.empty())
             return static_cast<int>(WOX_E_ACCESS_DENIED);
     } else if (m_config.model->transport != WOX_GIGE_DEVICE) {
@@ -499,6 +657,8 @@ int SimCamera::open(Receiver* owner, unsigned accessMode, bool forUpgrade)
     const int admitted = admissionLocked(accessMode, forUpgrade);
     if (admitted != WOX_OK)
         return admitted;
+    const Receiver* controller = m_controller;
+    const bool exclusive = m_exclusive;
     if (accessMode != WOX_ACCESS_MONITOR) {
         m_controller = owner;
         m_exclusive = accessMode == WOX_ACCESS_EXCLUSIVE || accessMode == WOX_ACCESS_EXCLUSIVE_WITH_SWITCH;
@@ -506,6 +666,14 @@ int SimCamera::open(Receiver* owner, unsigned accessMode, bool forUpgrade)
     Owner& o = m_owners[owner];
     o = Owner();
     o.access = accessMode;
+    using Open = CameraLock::Open;
+    if (!m_hold.hold(m_exclusive ? Open::Exclusive : Open::Shared, m_controller != nullptr)) {
+        // Another program of the suite took it since the admission.
+        m_owners.erase(owner);
+        m_controller = const_cast<Receiver*>(controller);
+        m_exclusive = exclusive;
+        return static_cast<int>(WOX_E_ACCESS_DENIED);
+    }
     return WOX_OK;
 }
 
@@ -526,6 +694,7 @@ void SimCamera::close(Receiver* owner)
             m_inCameraWrite = false;
             m_transmission = WOX_TRANSTYPE_UNICAST;
         }
+        holdLocked();
     }
 }
 
@@ -770,6 +939,7 @@ void SimCamera::plugCable()
     m_owners.clear();
     m_controller = nullptr;
     m_exclusive = false;
+    holdLocked();
     m_transmission = WOX_TRANSTYPE_UNICAST;
     // The user set chosen by UserSetDefault is kept in the camera's flash and loaded at power-up.
     int64_t powerUpSet = 0;
@@ -782,8 +952,8 @@ void SimCamera::plugCable()
     if (m_nodeMap)
         userSetLoadLocked(powerUpSet);
     writeIdentityLocked();
-    m_settingsDirty = true;
     m_lost = false;
+    settingsChangedLocked();
 }
 
 void SimCamera::fireEvent(const char* name, unsigned short id)
@@ -924,7 +1094,8 @@ void SimCamera::startAcquisitionLocked()
     m_framesInAcquisition = 0;
     m_pendingTriggers = 0;
     m_scheduledTriggers.clear();
-    m_nextFrame = Clock::now();
+    m_frameDue = Clock::now();
+    m_lastDelivery = Clock::time_point();
     if (!m_stream.joinable()) {
         m_streamStop = false;
         m_stream = std::thread(&SimCamera::streamLoop, this);
@@ -976,6 +1147,11 @@ void SimCamera::readSettingsLocked()
     s.offsetY = static_cast<uint32_t>(v);
     map.readInt("PixelFormat", v);
     s.pixelFormat = static_cast<uint32_t>(v);
+    double throughput = 0;
+    if (map.readFloat("LinkThroughput", throughput) && throughput > 0 && map.readInt("LinkFrameBytes", v) && v > 0) {
+        s.linkThroughput = throughput;
+        s.linkFrameBytes = static_cast<double>(v);
+    }
     s.colour = map.hasNode("BalanceRatio");
     s.jpeg = map.readEnumEntry("ImageCompressionMode") == "JPEG";
     double rate = 10;
@@ -1016,18 +1192,107 @@ void SimCamera::readSettingsLocked()
     }
     if (map.readInt("GevSCPSPacketSize", v) || map.readInt("DeviceStreamChannelPacketSize", v))
         s.packetSize = static_cast<uint32_t>(std::max<int64_t>(v, 576));
-    const bool samePattern = m_settings.pattern && m_settings.pattern->pixelFormat() == s.pixelFormat &&
-                             m_settings.pattern->width() == s.width && m_settings.pattern->height() == s.height;
-    s.pattern = samePattern ? m_settings.pattern
-                            : std::make_shared<const FramePattern>(s.pixelFormat, s.width, s.height);
-    if (s.jpeg) {
-        const uint32_t jpegSource = s.colour ? WOX_PIXEL_RGB8_Packed : WOX_PIXEL_Mono8;
-        const bool sameJpeg = m_settings.jpegSource && m_settings.jpegSource->pixelFormat() == jpegSource &&
-                              m_settings.jpegSource->width() == s.width && m_settings.jpegSource->height() == s.height;
-        s.jpegSource = sameJpeg ? m_settings.jpegSource
-                                : std::make_shared<const FramePattern>(jpegSource, s.width, s.height);
-    }
+    readSensorLocked(s);
+    auto patternFor = [&](const std::shared_ptr<const FramePattern>& old, uint32_t format) {
+        const bool same = old && old->pixelFormat() == format && old->width() == s.width &&
+                          old->height() == s.height && old->geometry() == s.geometry &&
+                          old->response() == s.response;
+        return same ? old
+                    : std::make_shared<const FramePattern>(format, s.width, s.height, s.geometry, s.response);
+    };
+    s.pattern = patternFor(m_settings.pattern, s.pixelFormat);
+    if (s.jpeg)
+        s.jpegSource = patternFor(m_settings.jpegSource, s.colour ? WOX_PIXEL_RGB8_Packed : WOX_PIXEL_Mono8);
     m_settings = s;
+}
+
+void SimCamera::readSensorLocked(StreamSettings& s)
+{
+    GenicamNodeMap& map = *m_nodeMap;
+    int64_t v = 0;
+    SensorGeometry& g = s.geometry;
+    if (map.readInt("SensorWidth", v))
+        g.sensorWidth = static_cast<uint32_t>(v);
+    if (map.readInt("SensorHeight", v))
+        g.sensorHeight = static_cast<uint32_t>(v);
+    g.lineScan = map.readInt("DeviceScanType", v) && v == 1;
+    g.colour = s.colour;
+    g.offsetX = s.offsetX;
+    g.offsetY = s.offsetY;
+    if (map.readInt("BinningHorizontal", v) && v > 0)
+        g.binX = static_cast<uint32_t>(v);
+    if (map.readInt("BinningVertical", v) && v > 0)
+        g.binY = static_cast<uint32_t>(v);
+
+    SensorResponse& r = s.response;
+    r.exposureUs = s.exposure;
+    r.fullScaleExposureUs = m_config.model->fullScaleExposureUs;
+    r.gainDb = s.gain;
+    map.readFloat("BlackLevel", r.blackLevel);
+    if (s.colour) {
+        // The colour pixels' sensitivities to the scene's white: the default balance ratios make it white.
+        const double sensitivity[3] = {1024.0 / 1400.0, 1.0, 1024.0 / 1650.0};
+        for (int c = 0; c < 3; ++c) {
+            r.sensitivity[c] = sensitivity[c];
+            r.balance[c] = s.balance[c];
+        }
+    }
+    bool on = false;
+    if (map.readBool("GammaEnable", on) && on) {
+        map.readInt("GammaSelector", v);
+        r.gammaMode = v == 2 ? 2 : 1;
+        map.readFloat("Gamma", r.gamma);
+    }
+    if (map.readBool("LUTEnable", on) && on) {
+        uint64_t address = 0;
+        atSelector(map, m_registers, "LUTIndex", 0, [&] { address = map.registerAddress("LUTValue"); });
+        if (address != 0 && address + 1024 * 4 <= m_registers.size()) {
+            r.lut.resize(1024);
+            for (size_t i = 0; i < 1024; ++i) {
+                uint32_t entry = 0;
+                std::memcpy(&entry, m_registers.data() + address + i * 4, 4);
+                r.lut[i] = static_cast<uint16_t>(std::min<uint32_t>(entry, 4095));
+            }
+        }
+    }
+
+    // Automatic functions and the areas they measure (the first area used for each).
+    s.exposureAuto = map.readInt("ExposureAuto", v) ? static_cast<int>(v) : 0;
+    s.gainAuto = map.readInt("GainAuto", v) ? static_cast<int>(v) : 0;
+    s.balanceAuto = s.colour && map.readInt("BalanceWhiteAuto", v) ? static_cast<int>(v) : 0;
+    if (map.readInt("Brightness", v))
+        s.brightnessTarget = static_cast<double>(v);
+    map.getFloat("ExposureTime", s.exposureRange);
+    map.getFloat("Gain", s.gainRange);
+    int64_t widthMax = g.sensorWidth, heightMax = g.sensorHeight;
+    map.readInt("WidthMax", widthMax);
+    map.readInt("HeightMax", heightMax);
+    const uint32_t whole[4] = {0, 0, static_cast<uint32_t>(widthMax), static_cast<uint32_t>(heightMax)};
+    std::copy(whole, whole + 4, s.intensityArea);
+    std::copy(whole, whole + 4, s.balanceArea);
+    bool intensityFound = false, balanceFound = false;
+    for (int a = 0; a < 2; ++a) {
+        atSelector(map, m_registers, "AutoFunctionAOISelector", a, [&] {
+            int64_t x = 0, y = 0, w = 0, h = 0;
+            bool intensity = false, balance = false;
+            map.readBool("AutoFunctionAOIUsageIntensity", intensity);
+            map.readBool("AutoFunctionAOIUsageWhiteBalance", balance);
+            if (!map.readInt("AutoFunctionAOIOffsetX", x) || !map.readInt("AutoFunctionAOIOffsetY", y) ||
+                !map.readInt("AutoFunctionAOIWidth", w) || !map.readInt("AutoFunctionAOIHeight", h) || w <= 0 ||
+                h <= 0)
+                return;
+            const uint32_t area[4] = {static_cast<uint32_t>(x), static_cast<uint32_t>(y), static_cast<uint32_t>(w),
+                                      static_cast<uint32_t>(h)};
+            if (intensity && !intensityFound) {
+                intensityFound = true;
+                std::copy(area, area + 4, s.intensityArea);
+            }
+            if (balance && !balanceFound) {
+                balanceFound = true;
+                std::copy(area, area + 4, s.balanceArea);
+            }
+        });
+    }
 }
 
 void SimCamera::streamLoop()
@@ -1060,34 +1325,62 @@ void SimCamera::streamLoop()
             }
             --m_pendingTriggers;
             ++m_triggerIndex;
-            emitFrameLocked(Clock::now());
+            m_lastExposed = Clock::now();
+            autoFunctionsLocked(emitFrameLocked(m_lastExposed));
             continue;
         }
+        // Free running: the next frame is due one frame period after the last one, at the rate
+        // the settings give now; the link takes a frame's bytes no faster than it carries them.
         const auto now = Clock::now();
-        if (now < m_nextFrame) {
-            m_streamWake.wait_until(lock, m_nextFrame);
+        if (m_frameDue + std::chrono::milliseconds(100) < now)
+            m_frameDue = now;  // after a long stall the sensor's schedule starts again from now
+        const auto deliverAt = std::max(m_frameDue, m_lastDelivery + linkTimeLocked());
+        if (now < deliverAt) {
+            m_streamWake.wait_until(lock, deliverAt);
             continue;
         }
         // Stamped with its scheduled time: the sensor's pace does not depend on this thread's.
-        emitFrameLocked(m_nextFrame);
-        const auto period = std::chrono::duration_cast<Clock::duration>(
-            std::chrono::duration<double>(1.0 / std::max(0.01, m_settings.frameRate)));
-        m_nextFrame += period;
-        // The sensor keeps its own pace: frames this thread was late for still come, stamped
-        // with their exposure times, as a driver's ring hands over what it held. Only after a
-        // long stall does the schedule start again from now.
-        if (m_nextFrame + std::chrono::milliseconds(100) < now)
-            m_nextFrame = now;
+        // Frames this thread was late for still come, as a driver's ring hands over what it held.
+        const auto exposed = m_frameDue;
+        const SceneTime scene = emitFrameLocked(exposed);
+        m_lastExposed = exposed;
+        // The link sent the frame when it was due; a late wake of this thread does not slow it.
+        m_lastDelivery = deliverAt + std::chrono::milliseconds(100) < now ? now : deliverAt;
+        m_frameDue = exposed + framePeriodLocked();
+        autoFunctionsLocked(scene);
     }
 }
 
-void SimCamera::emitFrameLocked(std::chrono::steady_clock::time_point exposed)
+Clock::duration SimCamera::framePeriodLocked() const
+{
+    return std::chrono::duration_cast<Clock::duration>(
+        std::chrono::duration<double>(1.0 / std::max(0.01, m_settings.frameRate)));
+}
+
+Clock::duration SimCamera::linkTimeLocked() const
+{
+    if (m_settings.linkThroughput <= 0)
+        return Clock::duration::zero();
+    // A JPEG frame takes what it is: the last one's size when it was bigger than the estimate.
+    double bytes = m_settings.linkFrameBytes;
+    if (m_settings.jpeg)
+        bytes = std::max(bytes, static_cast<double>(m_jpegBytes->load()));
+    return std::chrono::duration_cast<Clock::duration>(
+        std::chrono::duration<double>(bytes / m_settings.linkThroughput));
+}
+
+SceneTime SimCamera::emitFrameLocked(std::chrono::steady_clock::time_point exposed)
 {
     const StreamSettings& s = m_settings;
+    SceneTime scene;
+    scene.seconds = std::chrono::duration<double>(exposed - m_powerUp).count();
     if (!s.pattern || s.pattern->bytes() == 0)
-        return;
+        return scene;
     ++m_frameNumber;
     ++m_framesInAcquisition;
+    scene.frameNumber = m_frameNumber;
+    scene.firstLine = m_sceneLines;
+    m_sceneLines += s.height;
     const uint64_t ticks = ticksAtLocked(exposed);
 
     GrabFrameInfo info;
@@ -1106,7 +1399,13 @@ void SimCamera::emitFrameLocked(std::chrono::steady_clock::time_point exposed)
     const uint32_t seconds = static_cast<uint32_t>(ticks / 1000000000ull);
     const uint32_t cycles = static_cast<uint32_t>((ticks % 1000000000ull) / 125000ull);  // 8000 a second
     const uint32_t cycleOffset = static_cast<uint32_t>(ticks % 125000ull) & 0x3FFF;
-    const uint32_t brightness = 128;
+    const bool wantsBrightness = (s.chunkActive && (s.chunkMask & kChunkBrightness)) || (s.frameSpecMask & 0x008);
+    const uint32_t brightness =
+        wantsBrightness ? static_cast<uint32_t>(std::lround(
+                              measureRegion(s.geometry, s.response, scene, s.offsetX, s.geometry.lineScan ? 0 : s.offsetY,
+                                            s.width, s.height)
+                                  .meanGrey))
+                        : 0;
     const uint32_t rgb[3] = {static_cast<uint32_t>(128 * s.balance[0]), static_cast<uint32_t>(128 * s.balance[1]),
                              static_cast<uint32_t>(128 * s.balance[2])};
     const uint32_t inputs = 0, outputs = 0;
@@ -1190,7 +1489,7 @@ void SimCamera::emitFrameLocked(std::chrono::steady_clock::time_point exposed)
     // A JPEG frame's length is known once it is compressed; the payload size bounds the statistics.
     const std::shared_ptr<const FramePattern> pattern = s.jpeg ? s.jpegSource : s.pattern;
     if (!pattern)
-        return;
+        return scene;
     info.nFrameLen = static_cast<uint32_t>(s.pattern->bytes());
     const uint64_t packets = (info.nFrameLen + s.packetSize - 1) / s.packetSize;
     std::shared_ptr<const Frame> complete;
@@ -1231,12 +1530,12 @@ void SimCamera::emitFrameLocked(std::chrono::steady_clock::time_point exposed)
             incomplete.nLostPacket = static_cast<uint32_t>(lost);
             ++o.stats.nNetRecvFrameCount;
             entry.first->pushFrame(
-                std::make_shared<const SimFrame>(incomplete, pattern, m_frameNumber, head, s.colour));
+                std::make_shared<const SimFrame>(incomplete, pattern, scene, head, s.colour, m_jpegBytes));
             continue;
         }
         ++o.stats.nNetRecvFrameCount;
         if (!complete)
-            complete = std::make_shared<const SimFrame>(info, pattern, m_frameNumber, head, s.colour);
+            complete = std::make_shared<const SimFrame>(info, pattern, scene, head, s.colour, m_jpegBytes);
         entry.first->pushFrame(complete);
     }
 
@@ -1250,6 +1549,105 @@ void SimCamera::emitFrameLocked(std::chrono::steady_clock::time_point exposed)
         if (s.eventMask & (1u << 3))
             post([this] { fireEvent(kEvents[3].name, kEvents[3].id); });
     }
+    return scene;
+}
+
+void SimCamera::writeFloatInside(const char* name, double value)
+{
+    pokeRegister(name, &value, 8);
+}
+
+void SimCamera::writeIntInside(const char* name, int64_t value)
+{
+    pokeInt(name, value);
+}
+
+// The automatic functions look at each frame and move exposure, gain and white balance a good
+// part of the way to their goal; "Once" turns itself off when it got there, or gives up after
+// two seconds of frames. Continuous ones leave the settings alone once they are close enough.
+void SimCamera::autoFunctionsLocked(const SceneTime& t)
+{
+    const StreamSettings& s = m_settings;
+    if (s.exposureAuto == 0 && s.gainAuto == 0 && s.balanceAuto == 0)
+        return;
+    constexpr double kStep = 0.6;        // share of the way a frame goes, in the logarithm
+    constexpr double kClose = 0.02;      // relative error that counts as there
+    constexpr double kGiveUpSeconds = 2;
+    bool changed = false;
+    auto turnOff = [&](const char* feature) {
+        writeIntInside(feature, 0);
+        changed = true;
+    };
+
+    if (s.exposureAuto != 0 || s.gainAuto != 0) {
+        const uint32_t* a = s.intensityArea;
+        const double factor =
+            factorForGrey(s.geometry, s.response, t, a[0], a[1], a[2], a[3], s.brightnessTarget);
+        const bool close = std::fabs(std::log(factor)) < kClose;
+        const double gainLinear = std::pow(10.0, s.gain / 20.0);
+        const double total = s.exposure * gainLinear * std::pow(factor, kStep);
+        double exposure = s.exposure, gain = gainLinear;
+        const double gainMax = std::pow(10.0, s.gainRange.max / 20.0), gainMin = std::pow(10.0, s.gainRange.min / 20.0);
+        if (s.exposureAuto != 0) {
+            // Exposure first, with as little gain as will do.
+            exposure = std::min(s.exposureRange.max,
+                                std::max(s.exposureRange.min, total / (s.gainAuto != 0 ? gainMin : gainLinear)));
+        }
+        if (s.gainAuto != 0)
+            gain = std::min(gainMax, std::max(gainMin, total / exposure));
+        const bool moved = std::fabs(exposure - s.exposure) > 1e-9 * s.exposure ||
+                           std::fabs(gain - gainLinear) > 1e-9 * gainLinear;
+        if (!close && moved) {
+            if (s.exposureAuto != 0)
+                writeFloatInside("ExposureTime", exposure);
+            if (s.gainAuto != 0)
+                writeFloatInside("Gain", 20.0 * std::log10(gain));
+            changed = true;
+        }
+        const bool once = s.exposureAuto == 1 || s.gainAuto == 1;
+        if (once && m_intensityOnceSince < 0)
+            m_intensityOnceSince = t.seconds;
+        if (once && (close || !moved || t.seconds - m_intensityOnceSince > kGiveUpSeconds)) {
+            if (s.exposureAuto == 1)
+                turnOff("ExposureAuto");
+            if (s.gainAuto == 1)
+                turnOff("GainAuto");
+            m_intensityOnceSince = -1;
+        }
+    }
+
+    if (s.balanceAuto != 0) {
+        const uint32_t* a = s.balanceArea;
+        const RegionStats stats = measureRegion(s.geometry, s.response, t, a[0], a[1], a[2], a[3]);
+        bool close = true;
+        if (stats.unsaturated > 0 && stats.meanSignal[0] > 0 && stats.meanSignal[2] > 0) {
+            // Grey world: red and blue are brought to green, which keeps its ratio.
+            for (int c : {0, 2}) {
+                const double error = stats.meanSignal[1] / stats.meanSignal[c];
+                if (std::fabs(std::log(error)) < 0.005)
+                    continue;
+                close = false;
+                const double ratio =
+                    std::min(16383.0, std::max(1.0, std::round(s.balance[c] * 1024.0 * std::pow(error, kStep))));
+                uint64_t address = 0;
+                atSelector(*m_nodeMap, m_registers, "BalanceRatioSelector", c,
+                           [&] { address = m_nodeMap->registerAddress("BalanceRatio"); });
+                if (address != 0 && address + 4 <= m_registers.size()) {
+                    const uint32_t value = static_cast<uint32_t>(ratio);
+                    std::memcpy(m_registers.data() + address, &value, 4);
+                    changed = true;
+                }
+            }
+        }
+        if (s.balanceAuto == 1 && m_balanceOnceSince < 0)
+            m_balanceOnceSince = t.seconds;
+        if (s.balanceAuto == 1 && (close || t.seconds - m_balanceOnceSince > kGiveUpSeconds)) {
+            turnOff("BalanceWhiteAuto");
+            m_balanceOnceSince = -1;
+        }
+    }
+    if (changed)
+        settingsChangedLocked();
 }
 
 // ------------------------------------------------------------------ callbacks
@@ -1368,7 +1766,7 @@ int SimCamera::forceIp(uint32_t ip, uint32_t mask, uint32_t gateway)
         return static_cast<int>(WOX_E_PARAMETER);
     if (gateway != 0 && (gateway & mask) != (ip & mask))
         return static_cast<int>(WOX_E_PARAMETER);
-    if (m_controller != nullptr)
+    if (m_controller != nullptr || m_hold.heldElsewhere(true, false))
         return static_cast<int>(WOX_E_ACCESS_DENIED);
     if (conflict)
         return static_cast<int>(WOX_E_IP_CONFLICT);
@@ -1380,11 +1778,15 @@ int SimCamera::forceIp(uint32_t ip, uint32_t mask, uint32_t gateway)
     pokeInt("GevCurrentSubnetMask", mask);
     pokeInt("GevCurrentDefaultGateway", gateway);
     if (m_ipConfigBits & WOX_IP_CFG_BIT_STATIC) {
+        m_config.persistentIp = ip;
+        m_config.persistentMask = mask;
+        m_config.persistentGateway = gateway;
         pokeInt("GevPersistentIPAddress", ip);
         pokeInt("GevPersistentSubnetMask", mask);
         pokeInt("GevPersistentDefaultGateway", gateway);
     }
     m_inCameraWrite = false;
+    publishLocked();
     return WOX_OK;
 }
 
@@ -1405,6 +1807,7 @@ int SimCamera::setIpConfig(unsigned type)
     pokeInt("GevCurrentIPConfigurationDHCP", (m_ipConfigBits & WOX_IP_CFG_BIT_DHCP) ? 1 : 0);
     pokeInt("GevCurrentIPConfigurationPersistentIP", (m_ipConfigBits & WOX_IP_CFG_BIT_STATIC) ? 1 : 0);
     m_inCameraWrite = false;
+    publishLocked();
     return WOX_OK;
 }
 
@@ -1487,10 +1890,12 @@ int SimCamera::fileWrite(const std::string& entry, const std::string& localPath)
     std::lock_guard<std::mutex> lock(m_lock);
     if (m_lost)
         return static_cast<int>(WOX_E_PRECONDITION);
-    if (userSet)
+    if (userSet) {
         m_userSets[index + 1] = std::move(data);
-    else
+        userSetStoredLocked(index + 1);
+    } else {
         m_files[entry] = std::move(data);
+    }
     return WOX_OK;
 }
 
@@ -1567,6 +1972,7 @@ void SimCamera::pollUpgradeLocked()
     m_inCameraWrite = true;
     writeIdentityLocked();
     m_inCameraWrite = false;
+    publishLocked();
 }
 
 int SimCamera::upgradeProgress(unsigned& percent)

@@ -3,7 +3,9 @@
 #pragma once
 
 #include "CameraBackend.h"
+#include "FrameRender.h"
 #include "GenicamNodeMap.h"
+#include "SimShared.h"
 
 #include <atomic>
 #include <chrono>
@@ -29,13 +31,24 @@ struct SimCameraConfig {
     std::string serial;
     std::string userId;
     uint32_t ip = 0, mask = 0, gateway = 0;
+    uint32_t persistentIp = 0, persistentMask = 0, persistentGateway = 0;
     uint32_t hostIp = 0;       // the simulated adapter the camera is wired to
     uint32_t hostMask = 0xFFFFFF00;
     uint32_t hostMtu = 1500;
     uint64_t mac = 0;
     uint32_t deviceNumber = 0;
     bool inUseElsewhere = false;
+    // The link: payload bytes a second it carries (0: no limit) and its speed in Mbps.
+    uint64_t linkCapacity = 0;
+    uint32_t linkSpeedMbps = 0;
+    // The state shared with the suite's other programs, and the camera's description it grows from.
+    std::shared_ptr<SharedStore> store;
+    std::string base;
 };
+
+// The links a simulated camera can have, by their SimCameras.ini name ("GigE", "USB3", "10GigE",
+// "None"); false for an unknown name.
+bool simLinkOf(const std::string& name, uint64_t& capacity, uint32_t& speedMbps);
 
 class SimCamera : public Device, private RegisterSpace
 {
@@ -56,6 +69,8 @@ public:
     void fireEvent(const char* name, unsigned short id);
     void pulseLine(unsigned line);
     void setInUseElsewhere(bool inUse);
+    // Takes the state another program of the suite gave the camera.
+    void applyShared(const SharedCamera& record);
     // Action command: true when the camera's keys match (status: 0 or its refusal).
     bool acceptAction(const WOX_ACTION_CMD_INFO& cmd, int& status);
 
@@ -128,6 +143,8 @@ private:
         bool jpeg = false;
         bool colour = false;
         double frameRate = 10;  // frames per second while free running
+        double linkThroughput = 0;  // payload bytes a second the link carries; 0: no limit
+        double linkFrameBytes = 0;  // bytes a frame puts on the link
         bool triggered = false;
         bool softwareSource = false;
         unsigned lineSource = 0;
@@ -135,6 +152,14 @@ private:
         int64_t frameCount = 1;
         double exposure = 0, gain = 0;
         double balance[3] = {1, 1, 1};
+        SensorGeometry geometry;
+        SensorResponse response;
+        // Automatic functions: 0 off, 1 once, 2 continuous; their areas in sensor pixels.
+        int exposureAuto = 0, gainAuto = 0, balanceAuto = 0;
+        double brightnessTarget = 64;
+        uint32_t intensityArea[4] = {};  // x, y, width, height
+        uint32_t balanceArea[4] = {};
+        FloatFeature exposureRange, gainRange;
         bool chunkActive = false;
         uint32_t chunkMask = 0;
         uint32_t frameSpecMask = 0;
@@ -156,17 +181,28 @@ private:
     template <typename Op>
     int featureOp(Op op);
     void afterWritesLocked();
+    void settingsChangedLocked();
+    std::chrono::steady_clock::duration framePeriodLocked() const;
+    std::chrono::steady_clock::duration linkTimeLocked() const;
     void startAcquisitionLocked();
     void stopAcquisitionLocked();
     void readSettingsLocked();
+    void readSensorLocked(StreamSettings& s);
     uint64_t ticksLocked() const;
     uint64_t ticksAtLocked(std::chrono::steady_clock::time_point when) const;
     void streamLoop();
-    void emitFrameLocked(std::chrono::steady_clock::time_point exposed);
+    SceneTime emitFrameLocked(std::chrono::steady_clock::time_point exposed);
+    void autoFunctionsLocked(const SceneTime& t);
+    void writeFloatInside(const char* name, double value);
+    void writeIntInside(const char* name, int64_t value);
     void loseLocked(std::unique_lock<std::mutex>& lock);
     void post(std::function<void()> job);
     void workerLoop();
     void userSetSaveLocked(int64_t set);
+    void userSetStoredLocked(int64_t set);
+    SharedCamera sharedRecordLocked();
+    void publishLocked();
+    void holdLocked();
     void userSetLoadLocked(int64_t set);
     void pollUpgradeLocked();
     std::string featureFileTextLocked();
@@ -194,6 +230,9 @@ private:
     bool m_shutDown = false;  // removed from the system: never comes back
     bool m_inUseElsewhere = false;
     std::map<Receiver*, Owner> m_owners;
+    CameraLock m_hold;            // what this program holds of the camera, for the suite's other programs
+    SharedCamera m_shared;        // the shared state last published or taken
+    uint64_t m_userSetSaves = 0;  // generation of the saved user sets
     Receiver* m_controller = nullptr;
     bool m_exclusive = false;
     uint32_t m_transmission = WOX_TRANSTYPE_UNICAST;
@@ -208,9 +247,16 @@ private:
     uint64_t m_frameNumber = 0;      // frames sent since acquisition start
     uint64_t m_framesInAcquisition = 0;
     uint64_t m_triggerIndex = 0;
+    // Bytes of the last JPEG frame compressed: a frame compresses when a receiver takes it.
+    const std::shared_ptr<std::atomic<uint64_t>> m_jpegBytes = std::make_shared<std::atomic<uint64_t>>(0);
+    uint64_t m_sceneLines = 0;  // lines a line-scan sensor has read since power-up
+    // Scene time at which a "Once" automatic function started: exposure and gain, white balance.
+    double m_intensityOnceSince = -1, m_balanceOnceSince = -1;
     unsigned m_pendingTriggers = 0;
     std::vector<std::chrono::steady_clock::time_point> m_scheduledTriggers;  // action commands still to come
-    std::chrono::steady_clock::time_point m_nextFrame;
+    std::chrono::steady_clock::time_point m_frameDue;      // exposure start of the next free-running frame
+    std::chrono::steady_clock::time_point m_lastExposed;   // exposure start of the last frame
+    std::chrono::steady_clock::time_point m_lastDelivery;  // when the last frame left the camera
     const std::chrono::steady_clock::time_point m_powerUp = std::chrono::steady_clock::now();
     int64_t m_timestampOffset = 0;
     std::thread m_stream;

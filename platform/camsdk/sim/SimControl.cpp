@@ -58,6 +58,7 @@ void WOXSIM_Reset(void)
     }
     wox::g_upgradeMs = 3000;
     wox::sim::SimSystem::instance().reset();
+    wox::sim::SimSystem::instance().forgetShared();
 }
 
 void WOXSIM_FailNextCall(const char* strFunction, unsigned int nStatus)

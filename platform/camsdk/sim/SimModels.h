@@ -17,6 +17,7 @@ struct SimModel {
     const char* version;      // DeviceVersion
     const char* firmware;     // DeviceFirmwareVersion
     uint64_t storageBytes;    // camera file storage
+    double fullScaleExposureUs;  // exposure at which white reaches full scale at 0 dB
 };
 
 const std::vector<SimModel>& simModels();

@@ -2,6 +2,7 @@
 
 #include "SimCamera.h"
 #include "SimModels.h"
+#include "SdkLog.h"
 
 #include <QFileInfo>
 #include <QHostAddress>
@@ -40,6 +41,8 @@ SimCameraConfig defaultConfig(int index, const SimAdapter& adapter)
     SimCameraConfig config;
     config.model = findSimModel(kDefaultModels[index % 4]);
     config.serial = QString("SIM%1%2").arg(config.model->modelName + 3).arg(index + 1, 3, 10, QChar('0')).toStdString();
+    simLinkOf(config.model->transport == WOX_GIGE_DEVICE ? "GigE" : "USB3", config.linkCapacity,
+              config.linkSpeedMbps);
     config.ip = (adapter.ip & adapter.mask) | static_cast<uint32_t>(11 + index);
     config.mask = adapter.mask;
     config.gateway = adapter.gateway;
@@ -84,6 +87,8 @@ void SimSystem::loadLocked()
             ini.beginGroup(QString("Camera%1").arg(i + 1));
             if (const SimModel* model = findSimModel(ini.value("Model").toString().toStdString())) {
                 config.model = model;
+                simLinkOf(model->transport == WOX_GIGE_DEVICE ? "GigE" : "USB3", config.linkCapacity,
+                          config.linkSpeedMbps);
                 config.serial = QString("SIM%1%2").arg(model->modelName + 3).arg(i + 1, 3, 10, QChar('0')).toStdString();
             }
             const QString serial = ini.value("Serial").toString();
@@ -94,11 +99,22 @@ void SimSystem::loadLocked()
             config.mask = parseIp(ini.value("Mask").toString(), config.mask);
             config.gateway = parseIp(ini.value("Gateway").toString(), config.gateway);
             config.inUseElsewhere = ini.value("InUse", false).toBool();
+            const QString link = ini.value("Link").toString();
+            if (!link.isEmpty() && !simLinkOf(link.toStdString(), config.linkCapacity, config.linkSpeedMbps))
+                sdkLog("SimCameras.ini: unknown link \"%s\" of camera %d", qPrintable(link), i + 1);
             ini.endGroup();
             configs.push_back(config);
         }
     }
+    m_store = std::make_shared<SharedStore>(SharedStore::defaultFolder());
     for (size_t i = 0; i < configs.size(); ++i) {
+        SimCameraConfig& c = configs[i];
+        c.store = m_store;
+        c.base = QString("%1 %2 %3 %4 %5")
+                     .arg(QString::fromLatin1(c.model->modelName), QHostAddress(c.ip).toString(),
+                          QHostAddress(c.mask).toString(), QHostAddress(c.gateway).toString(),
+                          QString::fromStdString(c.userId))
+                     .toStdString();
         configs[i].mac = 0x02444F000000ull | (static_cast<uint64_t>(i + 1) << 8) |
                          static_cast<uint64_t>(std::hash<std::string>()(configs[i].serial) & 0xFF);
         configs[i].hostIp = m_adapter.ip;
@@ -124,9 +140,35 @@ void SimSystem::reset()
 
 std::vector<std::shared_ptr<SimCamera>> SimSystem::camerasSnapshot()
 {
-    std::lock_guard<std::mutex> lock(m_lock);
-    loadLocked();
-    return m_cameras;
+    std::vector<std::shared_ptr<SimCamera>> cameras;
+    std::shared_ptr<SharedStore> store;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        loadLocked();
+        cameras = m_cameras;
+        store = m_store;
+    }
+    // Whatever the suite's other programs did to the cameras since the last look.
+    std::map<std::string, SharedCamera> records;
+    if (store && store->readIfChanged(records)) {
+        for (auto& camera : cameras) {
+            auto it = records.find(camera->serial());
+            if (it != records.end())
+                camera->applyShared(it->second);
+        }
+    }
+    return cameras;
+}
+
+void SimSystem::forgetShared()
+{
+    std::shared_ptr<SharedStore> store;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        loadLocked();
+        store = m_store;
+    }
+    store->clear();
 }
 
 std::shared_ptr<SimCamera> SimSystem::camera(const std::string& serial)

@@ -5,12 +5,14 @@
 
 #include "CameraBackend.h"
 
+#include <memory>
 #include <mutex>
 
 namespace wox {
 namespace sim {
 
 class SimCamera;
+class SharedStore;
 
 struct SimAdapter {
     uint32_t ip = 0xC0A80A01;    // 192.168.10.1
@@ -29,6 +31,8 @@ public:
 
     // Drops all cameras (open handles see them as lost) and loads the set again.
     void reset();
+    // Forgets the state the cameras share with the suite's other programs.
+    void forgetShared();
     std::shared_ptr<SimCamera> camera(const std::string& serial);
     SimAdapter adapter();
     // True when another camera than `except` answers at `ip`.
@@ -45,10 +49,11 @@ private:
     void loadLocked();
     std::vector<std::shared_ptr<SimCamera>> camerasSnapshot();
 
-    std::mutex m_lock;  // protects m_loaded, m_cameras and m_adapter
+    std::mutex m_lock;  // protects m_loaded, m_cameras, m_adapter and m_store
     bool m_loaded = false;
     std::vector<std::shared_ptr<SimCamera>> m_cameras;
     SimAdapter m_adapter;
+    std::shared_ptr<SharedStore> m_store;
 };
 
 }  // namespace sim

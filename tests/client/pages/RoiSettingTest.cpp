@@ -104,7 +104,10 @@ TEST_F(RoiThreadTest, WithoutACameraEverySignalCarriesItsFailure)
 
 TEST_F(RoiThreadTest, PassReportsTheCamerasRegionAndFigures)
 {
-    ASSERT_NE(open(kColourGige), nullptr);
+    QCameraTask* task = open(kColourGige);
+    ASSERT_NE(task, nullptr);
+    ASSERT_TRUE(task->SetBoolNodeValue(QStringLiteral("AcquisitionFrameRateEnable"), true));
+    ASSERT_TRUE(task->SetFloatNodeValue(QStringLiteral("AcquisitionFrameRate"), 30.0f));
     QSignalSpy size(&thread, &QROISettingThread::SigImageSize);
     QSignalSpy top(&thread, &QROISettingThread::SigROITop);
     QSignalSpy width(&thread, &QROISettingThread::SigROIWidth);
@@ -122,8 +125,8 @@ TEST_F(RoiThreadTest, PassReportsTheCamerasRegionAndFigures)
     EXPECT_TRUE(width.at(0).at(4).toBool());
     EXPECT_EQ(units.at(0), (QList<QVariant>{8, 2, false}));
     EXPECT_EQ(kb.at(0), (QList<QVariant>{2025, false}));
-    // 100 fps: the exposure of 10 ms limits the unlimited frame rate.
-    EXPECT_NEAR(bandwidth.at(0).at(0).toFloat(), 197.75f, 0.01f);
+    // 1920 x 1080 x 8 bits at a frame-rate setting of 30 fps.
+    EXPECT_NEAR(bandwidth.at(0).at(0).toFloat(), 59.33f, 0.01f);
     EXPECT_TRUE(packet.at(0).at(4).toBool());
 }
 
@@ -139,7 +142,10 @@ TEST_F(RoiThreadTest, UsbCameraHasNoPacketControls)
 
 TEST_F(RoiPageTest, RefreshShowsTheCameraAndDisablesTheListMeanwhile)
 {
-    ASSERT_NE(open(kColourGige), nullptr);
+    QCameraTask* task = open(kColourGige);
+    ASSERT_NE(task, nullptr);
+    ASSERT_TRUE(task->SetBoolNodeValue(QStringLiteral("AcquisitionFrameRateEnable"), true));
+    ASSERT_TRUE(task->SetFloatNodeValue(QStringLiteral("AcquisitionFrameRate"), 30.0f));
     QSignalSpy list(page.get(), &QROISettingWidget::SigEnableList);
     refresh();
     EXPECT_EQ(spin("Width")->value(), 1920);
@@ -147,7 +153,7 @@ TEST_F(RoiPageTest, RefreshShowsTheCameraAndDisablesTheListMeanwhile)
     EXPECT_EQ(info("Maximum Image Size:"), "1920*1200");
     EXPECT_EQ(info("Image Size Unit:"), "8(H) 2(V)");
     EXPECT_EQ(info("Image Size:"), "2025 KB");
-    EXPECT_EQ(info("Estimated Bandwidth:"), "197.75 M");
+    EXPECT_EQ(info("Estimated Bandwidth:"), "59.33 M");
     EXPECT_EQ(info("Columns:"), "N/A");
     EXPECT_EQ(page->values().width, 1920);
     EXPECT_EQ(page->values().maxHeight, 1200);

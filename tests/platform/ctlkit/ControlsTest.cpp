@@ -208,6 +208,7 @@ TEST(JUXCustomLoadingDialogTest, ModalRunLastsUntilTheOwnerClosesIt)
     QTimer work;
     QObject::connect(&work, &QTimer::timeout, [&] {
         if (++ticks == 3) {  // the owner's work ends and closes the dialog
+            work.stop();     // no further tick can land before exec() returns
             dialog.setInsideText(QStringLiteral("1"));
             dialog.close();
         }

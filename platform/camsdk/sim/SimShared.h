@@ -1,0 +1,98 @@
+// What the simulated cameras share between the programs of the suite that one user runs: their
+// persistent state (IP configuration, user name, firmware version, saved user sets) and who holds
+// each camera open. It lives in one folder of the user's runtime folder:
+//   state            the cameras' records (JSON), replaced as a whole under the lock
+//   state.lock       serialises the read-modify-write of the records
+//   <serial>.userset<N>   a saved user set (the camera's register image)
+//   <serial>.lock    open-file-description locks: byte 0 held by the program that controls the
+//                    camera, byte 1 shared by every program that has it open (exclusive when
+//                    opened exclusively); the kernel drops them when a program ends, however it ends.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace wox {
+namespace sim {
+
+// One camera's persistent state as the suite's programs share it.
+struct SharedCamera {
+    std::string base;  // the camera's description in SimCameras.ini the state grew from
+    uint32_t ip = 0, mask = 0, gateway = 0;
+    uint32_t persistentIp = 0, persistentMask = 0, persistentGateway = 0;
+    uint32_t ipConfig = 0;  // WOX_IP_CFG_BIT_* of the current configuration
+    std::string userId;
+    std::string version;
+    int64_t userSetDefault = 0;
+    uint64_t userSets = 0;  // counts the saves of user sets, so that others load them again
+    bool operator==(const SharedCamera& o) const;
+    bool operator!=(const SharedCamera& o) const { return !(*this == o); }
+};
+
+class SharedStore
+{
+public:
+    // The folder of the user's shared state: "dorv-sim" in XDG_RUNTIME_DIR, else a private
+    // folder of the user's own in the temporary folder. Empty when neither can be had safely.
+    static std::string defaultFolder();
+
+    // An empty folder keeps everything in this process.
+    explicit SharedStore(std::string folder);
+    const std::string& folder() const { return m_folder; }
+
+    // The records when they changed since the last call that returned true; false otherwise.
+    bool readIfChanged(std::map<std::string, SharedCamera>& records);
+    // Writes one camera's record.
+    void publish(const std::string& serial, const SharedCamera& record);
+    // Forgets every record and saved user set (the lock files stay: others may hold them).
+    void clear();
+
+    bool saveUserSet(const std::string& serial, int64_t set, const std::vector<unsigned char>& image);
+    bool loadUserSet(const std::string& serial, int64_t set, std::vector<unsigned char>& image);
+
+    // File of a camera's open locks, opened close-on-exec; -1 when there is no folder.
+    int openCameraLock(const std::string& serial);
+
+private:
+    std::string pathOf(const std::string& name) const;
+    std::string fileNameOf(const std::string& serial) const;
+    bool readRecords(std::map<std::string, SharedCamera>& records) const;
+    bool writeFile(const std::string& name, const std::string& data) const;
+
+    std::mutex m_lock;  // protects m_seen; serialises this process's writers
+    const std::string m_folder;
+    std::string m_seen;  // identity of the records file last read
+};
+
+// Locks of one camera held by this program. All calls return false when another program
+// holds what is asked for; without a lock file (no shared folder) everything is granted.
+class CameraLock
+{
+public:
+    CameraLock() = default;
+    ~CameraLock();
+    CameraLock(const CameraLock&) = delete;
+    CameraLock& operator=(const CameraLock&) = delete;
+
+    void attach(int fd);  // takes the file
+    void release();       // drops every lock and the file
+    // What this program holds: nothing, open (shared), open exclusively; and control.
+    enum class Open { None, Shared, Exclusive };
+    bool hold(Open open, bool control);
+    // Whether another program holds the camera in a way that stands in the way.
+    bool heldElsewhere(bool control, bool exclusive) const;
+
+private:
+    bool setByte(int offset, short type);
+    bool testByte(int offset, short type) const;
+
+    int m_fd = -1;
+    Open m_open = Open::None;
+    bool m_control = false;
+};
+
+}  // namespace sim
+}  // namespace wox

@@ -178,8 +178,12 @@ bool bareAravis(double seconds, unsigned width, unsigned height, double rate, bo
                 const void* data = arv_buffer_get_data(buffer, &size);
                 std::memcpy(out.data(), data, std::min(size, out.size()));
             }
+            // A GigE Vision 1.x block id has 16 bits and leaves out 0 when it wraps.
             const guint64 id = arv_buffer_get_frame_id(buffer);
-            f.gaps += unsigned(id - last - 1);
+            if (id > last)
+                f.gaps += unsigned(id - last - 1);
+            else if (last <= 0xFFFF)
+                f.gaps += unsigned(id + 0xFFFF - last - 1);
             last = id;
             ++f.frames;
         }

@@ -1,5 +1,8 @@
 #include "PrivateNetwork.h"
 
+#include <QByteArray>
+
+#include <fcntl.h>
 #include <net/if.h>
 #include <sched.h>
 #include <sys/ioctl.h>
@@ -12,6 +15,36 @@
 namespace dorvtest {
 namespace {
 
+// Writes `text` into a file of /proc/self; false when refused.
+bool writeProcFile(const char* path, const QByteArray& text)
+{
+    const int fd = ::open(path, O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool written = ::write(fd, text.constData(), size_t(text.size())) == text.size();
+    ::close(fd);
+    return written;
+}
+
+// A network namespace without root: a user namespace of our own around it (unshare -rn),
+// in which the user is mapped to themself, so files keep their owner.
+bool unshareAsUser(QString& why)
+{
+    const uid_t uid = ::getuid();
+    const gid_t gid = ::getgid();
+    if (::unshare(CLONE_NEWUSER | CLONE_NEWNET) != 0) {
+        why = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    if (!writeProcFile("/proc/self/uid_map", QByteArray::number(uid) + ' ' + QByteArray::number(uid) + " 1\n") ||
+        !writeProcFile("/proc/self/setgroups", "deny") ||
+        !writeProcFile("/proc/self/gid_map", QByteArray::number(gid) + ' ' + QByteArray::number(gid) + " 1\n")) {
+        why = QStringLiteral("the user namespace's ids cannot be mapped: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
+    return true;
+}
+
 QString& enterFailure()
 {
     static QString failure = QStringLiteral("the test program did not ask for a network of its own");
@@ -23,9 +56,15 @@ QString& enterFailure()
 bool enterPrivateNetwork()
 {
     static const bool entered = [] {
+        // As root, a network namespace alone (unshare -n); else inside a user namespace.
         if (::unshare(CLONE_NEWNET) != 0) {
-            enterFailure() = QStringLiteral("unshare(CLONE_NEWNET) refused: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
-            return false;
+            const QString asRoot = QString::fromLocal8Bit(std::strerror(errno));
+            QString asUser;
+            if (!unshareAsUser(asUser)) {
+                enterFailure() = QStringLiteral("unshare(CLONE_NEWNET) refused (%1), and in a user namespace too (%2)")
+                                     .arg(asRoot, asUser);
+                return false;
+            }
         }
         const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
         ifreq request;
@@ -86,7 +125,7 @@ QString privateNetworkRefusal()
         return QString();
     const QString entry = enterFailure().isEmpty() ? why : enterFailure();
     return QStringLiteral("Real-camera discovery needs a network namespace of its own with only the loopback "
-                          "adapter (unshare -n, as root); here %1. Skipped: it never runs on the host's adapters.")
+                          "adapter (unshare -n as root, or inside a user namespace); here %1. Skipped: it never runs on the host's adapters.")
         .arg(entry);
 }
 

@@ -9,7 +9,8 @@
 
 namespace dorvtest {
 
-// Moves this process into a new network namespace and brings its loopback adapter up;
+// Moves this process into a new network namespace (inside a user namespace of its own when
+// it is not root) and brings its loopback adapter up;
 // once per process, before any thread starts. False, with the reason, when refused.
 bool enterPrivateNetwork();
 

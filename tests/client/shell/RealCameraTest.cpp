@@ -4,9 +4,6 @@
 #include "FakeGigeCamera.h"
 #include "PrivateNetwork.h"
 
-#include <cstring>
-#include <memory>
-
 namespace {
 
 class RealCameraTest : public shelltest::CameraShellTest
@@ -21,21 +18,10 @@ protected:
         // Both backends, as a user has them; one simulated camera beside the real one.
         qputenv("DORV_CAMERA_BACKENDS", "sim,aravis");
         useCameraSet("[Cameras]\nCount=1\n[Camera1]\nModel=GigEMono\nSerial=SIMMONO\n");
+        // Listening before the window's first enumeration pass, which is then the process's
+        // first discovery: the camera's first record must already name its adapter.
         const QString why = m_camera.start();
         ASSERT_TRUE(why.isEmpty()) << why.toStdString();
-        // Listening before the window's first enumeration pass.
-        ASSERT_TRUE(dorvtest::waitUntil([] { return sdkLists("GV01"); }, 20000));
-    }
-
-    static bool sdkLists(const char* serial)
-    {
-        auto list = std::make_unique<WOX_CC_DEVICE_INFO_LIST>();
-        if (WOX_CC_EnumDevices(WOX_GIGE_DEVICE, list.get()) != 0)
-            return false;
-        for (unsigned i = 0; i < list->nDeviceNum; ++i)
-            if (std::strncmp(list->stDeviceInfo[i].SpecialInfo.stGigEInfo.chSerialNumber, serial, 16) == 0)
-                return true;
-        return false;
     }
 
     void TearDown() override
@@ -66,7 +52,8 @@ protected:
 TEST_F(RealCameraTest, TheDeviceTreeListsTheFakeCameraAndOpeningItShowsLiveVideo)
 {
     ASSERT_TRUE(buildMainWindow());
-    // The enumeration passes find it beside the simulated camera, free to open.
+    // The first enumeration pass finds it beside the simulated camera, under the adapter it
+    // answered on and free to open.
     ASSERT_TRUE(dorvtest::waitUntil([&] { return listed("GV01").deviceId >= 0; }, shelltest::kEnumTimeoutMs));
     const StructDeviceInfo fake = listed("GV01");
     EXPECT_GE(listed("SIMMONO").deviceId, 0);

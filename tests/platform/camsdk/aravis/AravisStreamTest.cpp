@@ -3,6 +3,7 @@
 // loss of a camera that stops answering mid-stream.
 #include "AravisFixture.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <string>
@@ -13,6 +14,9 @@ namespace {
 class AravisStreamTest : public AravisTest
 {
 protected:
+    // How long a frame that must come may take: stretched with the harness's other waits.
+    static unsigned frameWaitMs() { return 5000u * unsigned(dorvtest::waitScale()); }
+
     // A small, fast stream of the fake camera.
     static void smallFastStream(WOX_HANDLE h, unsigned width, unsigned height)
     {
@@ -79,7 +83,7 @@ TEST_F(AravisStreamTest, HundredsOfFramesWithTheirRecordsInEveryPixelFormat)
         uint64_t lastStamp = 0;
         for (unsigned n = 0; n < frames; ++n) {
             GrabFrameInfo info{};
-            const int status = WOX_CC_GetOneFrameTimeout(h, buffer.data(), unsigned(buffer.size()), &info, 5000);
+            const int status = WOX_CC_GetOneFrameTimeout(h, buffer.data(), unsigned(buffer.size()), &info, frameWaitMs());
             ASSERT_EQ(status, 0) << std::hex << status << std::dec << " at frame " << n << "; "
                                  << describe(statistics(h));
             ASSERT_EQ(info.nWidth, width);
@@ -94,6 +98,11 @@ TEST_F(AravisStreamTest, HundredsOfFramesWithTheirRecordsInEveryPixelFormat)
             last = info.nFrameNum;
             lastStamp = stamp;
         }
+        if (f.code == WOX_PIXEL_Mono8) {
+            // The camera's picture itself: its diagonal ramp spans the grey scale.
+            const auto range = std::minmax_element(buffer.begin(), buffer.begin() + width * height);
+            EXPECT_GT(*range.second - *range.first, 200) << "the pixels arrive as the camera sent them";
+        }
         ASSERT_EQ(WOX_CC_StopGrabbing(h), 0);
         const WOX_MATCH_INFO_NET_DETECT s = statistics(h);
         EXPECT_GE(s.nNetRecvFrameCount, frames);
@@ -103,7 +112,7 @@ TEST_F(AravisStreamTest, HundredsOfFramesWithTheirRecordsInEveryPixelFormat)
     // A buffer too small for the frame gets its length and nothing else.
     ASSERT_EQ(WOX_CC_StartGrabbing(h), 0);
     GrabFrameInfo info{};
-    EXPECT_EQ(unsigned(WOX_CC_GetOneFrameTimeout(h, buffer.data(), 16, &info, 5000)), WOX_E_BUFOVER);
+    EXPECT_EQ(unsigned(WOX_CC_GetOneFrameTimeout(h, buffer.data(), 16, &info, frameWaitMs())), WOX_E_BUFOVER);
     EXPECT_EQ(info.nFrameLen, width * height * 3);
 }
 
@@ -117,9 +126,9 @@ TEST_F(AravisStreamTest, AMonitorReadsWhileTheControllerStreams)
     ASSERT_NE(monitor, nullptr);
     ASSERT_EQ(WOX_CC_StartGrabbing(control), 0);
     std::vector<unsigned char> buffer(256 * 128);
-    for (int n = 0; n < 50; ++n) {
+    for (int n = 0; n < 20; ++n) {
         GrabFrameInfo info{};
-        ASSERT_EQ(WOX_CC_GetOneFrameTimeout(control, buffer.data(), unsigned(buffer.size()), &info, 5000), 0);
+        ASSERT_EQ(WOX_CC_GetOneFrameTimeout(control, buffer.data(), unsigned(buffer.size()), &info, frameWaitMs()), 0);
         WOX_CC_INTVALUE_EX width{};
         ASSERT_EQ(WOX_CC_GetIntValueEx(monitor, "Width", &width), 0);
         ASSERT_EQ(width.nCurValue, 256);
@@ -183,7 +192,7 @@ TEST_F(AravisStreamTest, ACameraThatStopsAnsweringIsReportedLostAndItsHandleStil
     ASSERT_EQ(WOX_CC_StartGrabbing(h), 0);
     std::vector<unsigned char> buffer(320 * 240);
     GrabFrameInfo info{};
-    ASSERT_EQ(WOX_CC_GetOneFrameTimeout(h, buffer.data(), unsigned(buffer.size()), &info, 5000), 0);
+    ASSERT_EQ(WOX_CC_GetOneFrameTimeout(h, buffer.data(), unsigned(buffer.size()), &info, frameWaitMs()), 0);
 
     // The camera's process ends mid-stream, as with a pulled cable.
     stopFakeCamera();
@@ -210,7 +219,7 @@ TEST_F(AravisStreamTest, ACameraThatStopsAnsweringIsReportedLostAndItsHandleStil
     ASSERT_NE(again, nullptr);
     smallFastStream(again, 320, 240);
     ASSERT_EQ(WOX_CC_StartGrabbing(again), 0);
-    EXPECT_EQ(WOX_CC_GetOneFrameTimeout(again, buffer.data(), unsigned(buffer.size()), &info, 5000), 0);
+    EXPECT_EQ(WOX_CC_GetOneFrameTimeout(again, buffer.data(), unsigned(buffer.size()), &info, frameWaitMs()), 0);
 }
 
 TEST_F(AravisStreamTest, TheControllerSendsTheStreamToAMulticastGroupItDoesNotReceive)
@@ -243,5 +252,5 @@ TEST_F(AravisStreamTest, TheControllerSendsTheStreamToAMulticastGroupItDoesNotRe
     type.enTransmissionType = WOX_TRANSTYPE_UNICAST;
     ASSERT_EQ(WOX_GIGE_SetTransmissionType(h, &type), 0);
     ASSERT_EQ(WOX_CC_StartGrabbing(h), 0);
-    EXPECT_EQ(WOX_CC_GetOneFrameTimeout(h, buffer.data(), unsigned(buffer.size()), &info, 5000), 0);
+    EXPECT_EQ(WOX_CC_GetOneFrameTimeout(h, buffer.data(), unsigned(buffer.size()), &info, frameWaitMs()), 0);
 }

@@ -41,6 +41,19 @@ function(dorv_add_gtest name)
   add_dependencies(dorv_all_tests ${name})
 endfunction()
 
+# dorv_add_screen_gtest(<name> SOURCES <files...> LIBS <targets...> [THREADED])
+# Tests of what reaches the screen: the test main starts a private Xvfb and runs them on the
+# xcb platform (they skip, saying why, where Xvfb is missing). Everything else stays offscreen.
+function(dorv_add_screen_gtest name)
+  cmake_parse_arguments(ARG "THREADED" "" "SOURCES;LIBS" ${ARGN})
+  set(threaded)
+  if(ARG_THREADED)
+    set(threaded THREADED)
+  endif()
+  dorv_add_gtest(${name} SOURCES ${ARG_SOURCES} ${CMAKE_SOURCE_DIR}/tests/support/ScreenTestMain.cpp
+                 LIBS ${ARG_LIBS} ${threaded})
+endfunction()
+
 # dorv_add_bench(<name> SOURCES <files...> LIBS <targets...>)
 function(dorv_add_bench name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})

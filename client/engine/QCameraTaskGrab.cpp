@@ -215,11 +215,17 @@ bool QCameraTask::GetFrameData(void* dest, size_t destSize, float* frameRate)
 {
     if (!dest)
         return false;
+    if (destSize < kFrameRecordSize)
+        return false;
     std::lock_guard<std::mutex> guard(m_frameLock);
     if (!m_frameBuffer || m_frameCount.load() == 0)
         return false;
-    const size_t length = std::min(destSize, m_payloadSize.load() + kFrameRecordSize);
-    std::memcpy(dest, m_frameBuffer.get(), length);
+    // The record always closes the destination, wherever this format's payload ends: a reader
+    // sized for another payload still finds the frame's length in its place.
+    const size_t payload = m_payloadSize.load();
+    const size_t room = destSize - kFrameRecordSize;
+    std::memcpy(dest, m_frameBuffer.get(), std::min(room, payload));
+    std::memcpy(static_cast<uint8_t*>(dest) + room, m_frameBuffer.get() + payload, kFrameRecordSize);
     if (frameRate)
         *frameRate = m_frameRate.load();
     return true;
@@ -388,6 +394,7 @@ void QCameraTask::GrabThreadProc()
 
     bool sizeNoticePending = false;
     bool oversizeLogged = false;
+    bool rendererResize = false;  // the buffers grew: the renderer takes the new payload
     m_rateClock.invalidate();
     m_frameCountAtWindowStart = 0;
 
@@ -422,7 +429,8 @@ void QCameraTask::GrabThreadProc()
             } else {
                 if (m_renderer)
                     m_renderer->SetFrameReady(false);
-                GrowFrameBuffers(record.nFrameLen);
+                if (GrowFrameBuffers(record.nFrameLen))
+                    rendererResize = true;
             }
             status = -1;
         }
@@ -431,8 +439,9 @@ void QCameraTask::GrabThreadProc()
             m_hasFrame = true;
             m_lastFrameLength = record.nFrameLen;
 
-            if (record.nHeight != m_height.load() || record.nWidth != m_width.load() ||
-                record.enPixelType != m_pixelType.load()) {
+            const bool formatChanged = record.nHeight != m_height.load() || record.nWidth != m_width.load() ||
+                                       record.enPixelType != m_pixelType.load();
+            if (formatChanged || rendererResize) {
                 if (m_renderer)
                     m_renderer->SetFrameReady(false);
                 m_height = record.nHeight;
@@ -442,11 +451,13 @@ void QCameraTask::GrabThreadProc()
                     QLocalCfg* settings = QLocalCfg::GetInstance();
                     const int engine = settings ? settings->GetRenderEngine() : kDefaultRenderEngine;
                     m_renderer->SetImageFormat(record.enPixelType, record.nWidth, record.nHeight,
-                                               m_triggerMode.load(), engine);
+                                               m_triggerMode.load(), engine, m_payloadSize.load());
                     m_renderer->Start();
                     m_renderer->SetFrameReady(true);
                 }
-                sizeNoticePending = true;
+                rendererResize = false;
+                if (formatChanged)
+                    sizeNoticePending = true;
             }
             if (sizeNoticePending && CallImageSize(record.nWidth, record.nHeight))
                 sizeNoticePending = false;

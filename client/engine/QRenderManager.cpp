@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <pthread.h>
 #include <system_error>
 
 namespace {
@@ -312,9 +313,10 @@ void QRenderManager::SetFrameReady(bool ready)
 }
 
 void QRenderManager::SetImageFormat(uint32_t pixelType, uint32_t width, uint32_t height, uint32_t triggerMode,
-                                    int engine)
+                                    int engine, size_t payload)
 {
     std::lock_guard<std::mutex> guard(m_sourceLock);
+    m_nextPayload = payload;
     m_nextPixelType = pixelType;
     m_nextWidth = width;
     m_nextHeight = height;
@@ -331,8 +333,20 @@ int QRenderManager::Start()
     m_drawCountAtWindowStart = 0;
     m_hasFrameData = false;
     {
-        std::lock_guard<std::mutex> guard(m_viewLock);
-        m_rotationAngle = 0.0f;
+        // Every start is upright. A handle of the same format outlives the start, so it is
+        // turned back too: the picture and the stored angle always agree.
+        std::lock_guard<std::mutex> engine(m_engineLock);
+        {
+            std::lock_guard<std::mutex> guard(m_viewLock);
+            m_rotationAngle = 0.0f;
+            m_rotationSet = false;
+        }
+        if (m_hbHandle.load()) {
+            ApplyRotationLocked(kMainPort);
+            const uint32_t port = m_portId.load();
+            if (m_portWindow.load() != 0 && port != kMainPort)
+                ApplyRotationLocked(port);
+        }
     }
     {
         // The new format becomes visible to the render thread only together with a
@@ -340,7 +354,11 @@ int QRenderManager::Start()
         std::lock_guard<std::mutex> guard(m_sourceLock);
         if (m_nextWidth == 0 || m_nextHeight == 0 || m_nextPixelType == kNoFormat)
             return -1;
-        const size_t sourceSize = SourceSize(m_nextPixelType, m_nextWidth, m_nextHeight);
+        size_t sourceSize = SourceSize(m_nextPixelType, m_nextWidth, m_nextHeight);
+        // A compressed frame takes what the camera sends, which for a small region can be more
+        // than the decoded picture.
+        if (m_nextPixelType == kJpeg)
+            sourceSize = std::max(sourceSize, m_nextPayload);
         const size_t displaySize = DisplaySize(m_nextEngine, m_nextPixelType, m_nextWidth, m_nextHeight);
         if (sourceSize > kMaxFrameBytes || displaySize > kMaxFrameBytes) {
             EVLOG_AT(5, kModule, "QRenderManager::Start", "Frame too large: %ux%u", m_nextWidth, m_nextHeight);
@@ -435,17 +453,38 @@ void QRenderManager::Stop()
 
 void QRenderManager::DestroyEnginesLocked()
 {
+    DestroyHyperBlitLocked();
+    DestroyWoxRenderLocked();
+    m_engineSetUp = false;
+}
+
+void QRenderManager::DestroyHyperBlitLocked()
+{
     if (void* handle = m_hbHandle.exchange(nullptr)) {
         HB_DelSubPort(hb(handle), kMainPort);
         HB_DestroyHandle(hb(handle));
     }
+    m_d3dFormat = kNoFormat;
+}
+
+void QRenderManager::DestroyWoxRenderLocked()
+{
     if (void* handle = m_woxrHandle.exchange(nullptr)) {
         WOXR_DelSubPort(woxr(handle), kMainPort);
         WOXR_DestroyHandle(woxr(handle));
     }
-    m_d3dFormat = kNoFormat;
     m_gdiFormat = kNoFormat;
-    m_engineSetUp = false;
+}
+
+void* QRenderManager::CurrentHandleLocked(bool* gdi) const
+{
+    int engine;
+    {
+        std::lock_guard<std::mutex> guard(m_sourceLock);
+        engine = m_engine;
+    }
+    *gdi = engine == kEngineGDI;
+    return *gdi ? m_woxrHandle.load() : m_hbHandle.load();
 }
 
 // ---- Threads --------------------------------------------------------------------------------
@@ -482,6 +521,7 @@ void QRenderManager::UpdateDisplayRate()
 
 void QRenderManager::RenderThreadProc()
 {
+    pthread_setname_np(pthread_self(), "dorv-render");  // shown by top -H and the display benchmark
     m_displayClockValid = false;
     while (!m_renderStop.load()) {
         if (m_displayEnabled.load() && m_shown.load() && m_window.load() != 0) {
@@ -531,6 +571,7 @@ void QRenderManager::RenderThreadProc()
 
 void QRenderManager::RateThreadProc()
 {
+    pthread_setname_np(pthread_self(), "dorv-disprate");
     while (!m_rateStop.load()) {
         if (m_window.load() != 0 && m_frameReady.load()) {
             {
@@ -547,16 +588,16 @@ void QRenderManager::RateThreadProc()
 
 void QRenderManager::PortThreadProc()
 {
+    pthread_setname_np(pthread_self(), "dorv-port");
     while (!m_portStop.load()) {
         const uintptr_t window = m_portWindow.load();
         const uint32_t port = m_portId.load();
         if (window != 0) {
             int status = 1;
             std::lock_guard<std::mutex> guard(m_engineLock);
-            if (void* handle = m_hbHandle.load())
-                status = HB_Display(hb(handle), port, window);
-            else if (void* handle = m_woxrHandle.load())
-                status = WOXR_Display(woxr(handle), port, window);
+            bool gdi = false;
+            if (void* handle = CurrentHandleLocked(&gdi))
+                status = gdi ? WOXR_Display(woxr(handle), port, window) : HB_Display(hb(handle), port, window);
             if (status != 1 && status != HB_E_NO_FRAME && status != HB_E_WINDOW_PENDING && m_hasFrameData.load())
                 EVLOG_AT(5, kModule, "QRenderManager::PortThreadProc", "Display sub port %u failed. [Error Code:%x]",
                          port, status);
@@ -575,6 +616,11 @@ bool QRenderManager::EnsureEngine(uint32_t pixelType)
         engine = m_engine;
     }
     std::lock_guard<std::mutex> guard(m_engineLock);
+    // Only the engine in use keeps a handle: nothing may draw through the other one's.
+    if (engine == kEngineGDI)
+        DestroyHyperBlitLocked();
+    else
+        DestroyWoxRenderLocked();
     if (engine == kEngineGDI) {
         if (pixelType != m_gdiFormat) {
             if (void* old = m_woxrHandle.exchange(nullptr))
@@ -692,6 +738,7 @@ bool QRenderManager::InitHyperBlit(uint32_t format)
         return false;
     }
     m_hbHandle = handle;
+    ApplyRotationLocked(kMainPort);
     return true;
 }
 
@@ -772,7 +819,8 @@ void QRenderManager::Draw(uint32_t pixelType, uint32_t width, uint32_t height, s
     if (window != 0) {
         const int status = gdi ? WOXR_Display(woxr(handle), kMainPort, window)
                                : HB_Display(hb(handle), kMainPort, window);
-        if (status != 1 && m_hasFrameData.load())
+        // A window seen for the first time is attached on the GUI thread; the next round draws.
+        if (status != 1 && status != HB_E_WINDOW_PENDING && m_hasFrameData.load())
             EVLOG_AT(5, kModule, "QRenderManager::Draw", "%s_Display Failed. [Error Code:%x]", gdi ? "WOXR" : "HB",
                      unsigned(status));
     }
@@ -913,8 +961,9 @@ void QRenderManager::SetHBMode(int mode)
         m_filterMode = filter;
     else
         m_verticalSync = sync;
-    void* handle = m_hbHandle.load();
-    if (!handle)
+    bool gdi = false;
+    void* handle = CurrentHandleLocked(&gdi);
+    if (!handle || gdi)
         return;
     if (isFilter) {
         HB_DelSubPort(hb(handle), kMainPort);
@@ -991,17 +1040,19 @@ bool QRenderManager::RefreshDisplay()
         return false;
     const uintptr_t window = m_window.load();
     std::lock_guard<std::mutex> guard(m_engineLock);
-    if (void* handle = m_hbHandle.load())
-        return HB_Display(hb(handle), kMainPort, window) == HB_OK;
-    if (void* handle = m_woxrHandle.load())
-        return WOXR_Display(woxr(handle), kMainPort, window) == WOXR_OK;
-    return false;
+    bool gdi = false;
+    void* handle = CurrentHandleLocked(&gdi);
+    if (!handle)
+        return false;
+    return gdi ? WOXR_Display(woxr(handle), kMainPort, window) == WOXR_OK
+               : HB_Display(hb(handle), kMainPort, window) == HB_OK;
 }
 
 void QRenderManager::ApplyRotationLocked(uint32_t port)
 {
-    void* handle = m_hbHandle.load();
-    if (!handle)
+    bool gdi = false;
+    void* handle = CurrentHandleLocked(&gdi);
+    if (!handle || gdi)
         return;
     float angle;
     bool set;
@@ -1022,28 +1073,32 @@ void QRenderManager::ApplyRotationLocked(uint32_t port)
 
 void QRenderManager::RotateLeft()
 {
-    std::lock_guard<std::mutex> guard(m_engineLock);
-    if (!m_hbHandle.load())
-        return;
-    {
-        std::lock_guard<std::mutex> view(m_viewLock);
-        m_rotationAngle = std::fmod(m_rotationAngle + 90.0f, 360.0f);
-        m_rotationSet = true;
-    }
-    ApplyRotationLocked(kMainPort);
+    Rotate(90.0f);
 }
 
 void QRenderManager::RotateRight()
 {
+    Rotate(270.0f);
+}
+
+void QRenderManager::Rotate(float degrees)
+{
     std::lock_guard<std::mutex> guard(m_engineLock);
-    if (!m_hbHandle.load())
+    if (!m_started.load())
+        return;
+    bool gdi = false;
+    void* handle = CurrentHandleLocked(&gdi);
+    if (gdi)
         return;
     {
         std::lock_guard<std::mutex> view(m_viewLock);
-        m_rotationAngle = std::fmod(m_rotationAngle + 270.0f, 360.0f);
+        m_rotationAngle = std::fmod(m_rotationAngle + degrees, 360.0f);
         m_rotationSet = true;
     }
-    ApplyRotationLocked(kMainPort);
+    // Right after a start the render thread may not have made its handle yet; it applies the
+    // stored angle when it does, so a turn asked for that early is not lost.
+    if (handle)
+        ApplyRotationLocked(kMainPort);
 }
 
 void QRenderManager::ApplyRotateToSubPort(uint32_t port)
@@ -1063,7 +1118,9 @@ float QRenderManager::GetRotateAngle() const
 void QRenderManager::AddPortToEngineLocked(uint32_t port, bool drawFrame)
 {
     const HB_RECTF whole = {0.0f, 1.0f, 0.0f, 1.0f};
-    if (void* handle = m_hbHandle.load()) {
+    bool gdi = false;
+    void* current = CurrentHandleLocked(&gdi);
+    if (void* handle = gdi ? nullptr : current) {
         int status = HB_AddSubPort(hb(handle), port, 0);
         if (status == HB_OK)
             status = HB_SetDisplayRect(hb(handle), port, &whole, &whole);
@@ -1076,7 +1133,7 @@ void QRenderManager::AddPortToEngineLocked(uint32_t port, bool drawFrame)
                      hbLastError(handle, port));
         return;
     }
-    if (void* handle = m_woxrHandle.load()) {
+    if (void* handle = gdi ? current : nullptr) {
         const WOXR_RECTF all = {0.0f, 1.0f, 0.0f, 1.0f};
         int status = WOXR_AddSubPort(woxr(handle), port);
         if (status == WOXR_OK)

@@ -69,7 +69,10 @@ public:
     void SetCodec(QImageCodecProc* codec);
     void SetFrameReady(bool ready);
     // The format of the frames to come; it takes effect, with buffers of its size, at Start.
-    void SetImageFormat(uint32_t pixelType, uint32_t width, uint32_t height, uint32_t triggerMode, int engine);
+    // `payload` is the room the camera task keeps for a frame: a compressed frame may need
+    // more than its decoded size, and the source buffer then grows to it.
+    void SetImageFormat(uint32_t pixelType, uint32_t width, uint32_t height, uint32_t triggerMode, int engine,
+                        size_t payload = 0);
     // Applies the format and starts the threads that are not running: 0, -1 (no format),
     // -2 (no memory) or -3 (a thread cannot start).
     int Start();
@@ -154,7 +157,12 @@ private:
     bool GrowDisplayBuffer(size_t size);  // display lock held
     void ReportInitFailure(uint32_t pixelType, bool direct3D);
     void DestroyEnginesLocked();
+    void DestroyHyperBlitLocked();
+    void DestroyWoxRenderLocked();
+    // The handle of the engine in use (null when it has none); `gdi` tells which library.
+    void* CurrentHandleLocked(bool* gdi) const;
     void ApplyRotationLocked(uint32_t port);
+    void Rotate(float degrees);
     QString CameraName() const;
 
     const int m_cameraIndex;
@@ -203,6 +211,7 @@ private:
     uint32_t m_nextWidth = 0;
     uint32_t m_nextHeight = 0;
     int m_nextEngine = kEngineGDI;
+    size_t m_nextPayload = 0;
 
     // Display lock (taken after the source lock): the converted frame.
     std::mutex m_displayLock;

@@ -669,16 +669,26 @@ void QPreviewWidget::leaveEvent(QEvent* event)
     QWidget::leaveEvent(event);
 }
 
+// Only Ctrl belongs to the view; every other key goes on to the cell and the grid (Escape,
+// Left and Right in full screen).
 void QPreviewWidget::keyPressEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_Control)
-        m_controlHeld = true;
+    if (event->key() != Qt::Key_Control) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    m_controlHeld = true;
+    event->accept();
 }
 
 void QPreviewWidget::keyReleaseEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_Control)
-        m_controlHeld = false;
+    if (event->key() != Qt::Key_Control) {
+        QWidget::keyReleaseEvent(event);
+        return;
+    }
+    m_controlHeld = false;
+    event->accept();
 }
 
 void QPreviewWidget::wheelEvent(QWheelEvent* event)

@@ -20,6 +20,7 @@
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QMimeData>
 #include <QPalette>
 #include <QScreen>
@@ -140,6 +141,25 @@ void ZELMultiRenderWidget::addRenderWidget(int row, int col, QRenderWidget* cell
     }
     if (cameraId == -1 && COMMONINTERFACE::getRenderLayout() == 0)
         setCurrentIndex(SIndex());
+}
+
+bool ZELMultiRenderWidget::PlaceInFreeCell(QRenderWidget* cell)
+{
+    if (!cell || cell->GetCameraID() == -1 || COMMONINTERFACE::getRenderLayout() == 0 || KeyOf(cell).isValid())
+        return false;
+    for (int row = 0; row < rowCount(); ++row) {
+        for (int col = 0; col < columnCount(); ++col) {
+            const QRenderWidget* there = m_cells.value(SIndex(row, col), nullptr);
+            if (there && there->GetCameraID() != -1)
+                continue;
+            addRenderWidget(row, col, cell);
+            if (m_cells.value(SIndex(row, col), nullptr) != cell)
+                return false;
+            setCurrentIndex(SIndex(row, col));
+            return true;
+        }
+    }
+    return false;
 }
 
 void ZELMultiRenderWidget::removeRenderWidget(int cameraId)
@@ -494,69 +514,94 @@ void ZELMultiRenderWidget::keyPressEvent(QKeyEvent* event)
 
 void ZELMultiRenderWidget::SwitchFullScreen(QRenderWidget* cell)
 {
+    if (m_fullScreen) {
+        LeaveFullScreen(cell);
+        return;
+    }
     if (!cell || !m_owner)
         return;
     QWidget* toolBar = m_owner->GetToolBar();
     if (!toolBar)
         return;
     const int cameraId = cell->GetCameraID();
-    if (!m_fullScreen) {
-        cell->SetFullScreen(true);
-        QCameraTask* task = liveview::FindTask(cameraId);
-        if (!task)
-            return;
-        m_toolBarShownInFullScreen = true;
-        COMMONINTERFACE::setCurrentCameraID(cameraId);
-        postSelection(kKindCamera);
-        doFullScreen(cell, true);
-        setBackgroundCanDisply(false);
-        m_currentCell = cell;
-        const QScreen* where = screen();
-        const QRect available = where ? where->availableGeometry() : geometry();
-        setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
-        setGeometry(available);
-        showFullScreen();
-        if (QWidget* frame = cell->parentWidget())
-            frame->setGeometry(0, 0, width(), height());
-        m_owner->DetachToolBar(toolBar);
-        m_owner->SetToolBarFullScreenStyle(true);
-        toolBar->show();
-        m_toolBarDialog->setCentralWidget(toolBar);
-        m_toolBarDialog->setFixedSize(toolBar->size());
-        m_toolBarDialog->hide();
-        const QRect grid = geometry();
-        m_toolBarDialog->move(grid.left() + (grid.width() - m_toolBarDialog->width()) / 2,
-                              grid.top() + (4 * grid.height()) / 5);
-        m_toolBarTimer->start(kToolBarTimerMs);
-        task->SetRenderShow(true);
-        m_fullScreen = true;
-        cell->FitWindow();
-        m_owner->OnFullScreenChanged(true);
-        return;
-    }
-
-    cell->SetFullScreen(false);
+    cell->SetFullScreen(true);
     QCameraTask* task = liveview::FindTask(cameraId);
     if (!task)
         return;
+    m_toolBarShownInFullScreen = true;
+    COMMONINTERFACE::setCurrentCameraID(cameraId);
+    postSelection(kKindCamera);
+    doFullScreen(cell, true);
+    setBackgroundCanDisply(false);
+    m_currentCell = cell;
+    m_fullScreenCell = cell;
+    const QScreen* where = screen();
+    const QRect available = where ? where->availableGeometry() : geometry();
+    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+    setGeometry(available);
+    showFullScreen();
+    if (QWidget* frame = cell->parentWidget())
+        frame->setGeometry(0, 0, width(), height());
+    m_owner->DetachToolBar(toolBar);
+    m_owner->SetToolBarFullScreenStyle(true);
+    toolBar->show();
+    m_toolBarDialog->setCentralWidget(toolBar);
+    m_toolBarDialog->setFixedSize(toolBar->size());
+    m_toolBarDialog->hide();
+    m_toolBarDialog->move(ToolBarPlace().topLeft());
+    m_toolBarTimer->start(kToolBarTimerMs);
+    task->SetRenderShow(true);
+    m_fullScreen = true;
+    cell->FitWindow();
+    m_owner->OnFullScreenChanged(true);
+}
+
+// The grid goes back into its place in the central window first, whatever has gone meanwhile
+// (the cell's camera, the selection, the tool bar): a full-screen window left behind would
+// cover the main window with nothing to leave it by.
+void ZELMultiRenderWidget::LeaveFullScreen(QRenderWidget* cell)
+{
+    QRenderWidget* shown = m_fullScreenCell ? m_fullScreenCell.data() : cell;
+    m_fullScreenCell = nullptr;
     m_toolBarTimer->stop();
-    doFullScreen(cell, false);
+    if (shown)
+        shown->SetFullScreen(false);
+    QRenderWidget* placed = shown && KeyOf(shown).isValid() ? shown : nullptr;
+    for (auto it = m_cells.constBegin(); !placed && it != m_cells.constEnd(); ++it)
+        placed = it.value();
+    if (placed)
+        doFullScreen(placed, false);
     const int layout = COMMONINTERFACE::getRenderLayout();
     setBackgroundCanDisply(layout != 0);
+    setWindowState(windowState() & ~Qt::WindowFullScreen);
     setWindowFlags(Qt::Widget);
-    showNormal();
+    show();
+    if (QWidget* place = parentWidget()) {
+        if (QLayout* around = place->layout()) {
+            around->invalidate();
+            around->activate();
+        }
+    }
     m_toolBarDialog->removeCentralWidget();
     m_toolBarDialog->hide();
-    m_owner->SetToolBarFullScreenStyle(false);
-    const SIndex key = KeyOf(cell);
-    setCurrentIndex(key);
-    if (layout != 0) {
-        setBackgroundVisible(key, !task->IsGrabbing());
-        FollowAcquisition(cameraId);
-    }
-    toolBar->hide();
     m_fullScreen = false;
-    cell->FitWindow();
+    if (!m_owner)
+        return;
+    m_owner->SetToolBarFullScreenStyle(false);
+    if (QWidget* toolBar = m_owner->GetToolBar())
+        toolBar->hide();
+
+    QCameraTask* task = shown ? liveview::FindTask(shown->GetCameraID()) : nullptr;
+    const SIndex key = KeyOf(shown);
+    setCurrentIndex(key);
+    if (key.isValid())
+        m_currentCell = shown;
+    if (layout != 0 && task) {
+        setBackgroundVisible(key, !task->IsGrabbing());
+        FollowAcquisition(shown->GetCameraID());
+    }
+    if (shown)
+        shown->FitWindow();
     m_owner->OnFullScreenChanged(false);
     if (layout != 0) {
         for (QRenderWidget* each : m_cells) {
@@ -570,6 +615,8 @@ void ZELMultiRenderWidget::SwitchFullScreen(QRenderWidget* cell)
 
 void ZELMultiRenderWidget::SwitchFullScreenCell(bool forward)
 {
+    if (m_fullScreenCell)
+        m_currentCell = m_fullScreenCell;  // the selection may have moved meanwhile
     const QList<SIndex> keys = m_cells.keys();
     const int start = keys.indexOf(KeyOf(m_currentCell));
     if (start < 0 || !m_currentCell)
@@ -598,6 +645,7 @@ void ZELMultiRenderWidget::SwitchFullScreenCell(bool forward)
     m_currentCell->SetFullScreen(false);
     target->SetFullScreen(true);
     m_currentCell = target;
+    m_fullScreenCell = target;
     doFullScreen(target, true);
     if (QWidget* frame = target->parentWidget())
         frame->setGeometry(0, 0, width(), height());
@@ -607,6 +655,13 @@ void ZELMultiRenderWidget::SwitchFullScreenCell(bool forward)
     COMMONINTERFACE::setCurrentCameraID(target->GetCameraID());
     postSelection(kKindCamera);
     m_selecting = false;
+}
+
+QRect ZELMultiRenderWidget::ToolBarPlace() const
+{
+    const QRect grid = isWindow() ? geometry() : QRect(mapToGlobal(QPoint(0, 0)), size());
+    const QSize bar = m_toolBarDialog->size();
+    return QRect(QPoint(grid.left() + (grid.width() - bar.width()) / 2, grid.top() + (4 * grid.height()) / 5), bar);
 }
 
 void ZELMultiRenderWidget::on_ToolBarTimer()
@@ -619,8 +674,13 @@ void ZELMultiRenderWidget::on_ToolBarTimer()
             toolBar->show();
         return;
     }
-    const int grow = m_toolBarDialog->height();
-    const QRect zone = m_toolBarDialog->geometry().adjusted(-grow, -grow, grow, grow);
+    // The zone follows where the bar belongs, not where the window system last reported it
+    // (a bar never shown reports no position of its own).
+    const QRect place = ToolBarPlace();
+    if (m_toolBarDialog->pos() != place.topLeft())
+        m_toolBarDialog->move(place.topLeft());
+    const int grow = place.height();
+    const QRect zone = place.adjusted(-grow, -grow, grow, grow);
     const bool near = zone.contains(QCursor::pos()) || m_owner->IsCrossHelperVisible();
     m_toolBarDialog->setVisible(near);
     if (!isActiveWindow() && !m_owner->IsCrossHelperActive()) {

@@ -10,6 +10,7 @@
 #include "JUXCustomMultiSquare.h"
 
 #include <QMap>
+#include <QPointer>
 
 class IZELRenderGridOwner;
 class JUXCustomRoundRectDialog;
@@ -30,6 +31,10 @@ public:
 
     void addRenderWidget(int row, int col, QRenderWidget* cell);
     void removeRenderWidget(int cameraId);
+    // 4- and 9-cell layouts: places the cell into the first grid cell, row by row, that holds
+    // no camera, and selects it. False when the cell is placed already, every grid cell holds
+    // a camera, or the layout has one cell.
+    bool PlaceInFreeCell(QRenderWidget* cell);
     QRenderWidget* GetRenderWidgetAt(int row, int col) const;
     int GetRenderWidgetCount() const { return m_cells.size(); }
     QRenderWidget* GetCurrentRenderWidget() const { return m_currentCell; }
@@ -78,6 +83,9 @@ private:
     // Shows or freezes a camera's display by its acquiring state.
     void FollowAcquisition(int cameraId);
     void SwitchFullScreenCell(bool forward);
+    void LeaveFullScreen(QRenderWidget* cell);
+    // Where the full-screen tool bar floats: centred, at four fifths of the grid's height.
+    QRect ToolBarPlace() const;
     void SetAutoFillColour();
 
     bool m_selecting = false;
@@ -86,6 +94,7 @@ private:
     bool m_listening = false;
     QTimer* m_toolBarTimer = nullptr;                    // child
     QRenderWidget* m_currentCell = nullptr;
+    QPointer<QRenderWidget> m_fullScreenCell;  // the cell on show while full screen
     JUXCustomRoundRectDialog* m_toolBarDialog = nullptr;  // child
     IZELRenderGridOwner* m_owner = nullptr;
     QMap<SIndex, QRenderWidget*> m_cells;

@@ -198,6 +198,9 @@ bool QZelCentralWindow::OnOpenCamera(long lCamID, bool bShowTip)
     if (COMMONINTERFACE::getRenderLayout() == 0 && m_renderGrid && cell) {
         m_renderGrid->addRenderWidget(0, 0, cell);
         m_renderGrid->SetCurrentCell(0, 0);
+    } else if (m_renderGrid && cell) {
+        // With four or nine cells the camera shows up where there is room.
+        m_renderGrid->PlaceInFreeCell(cell);
     }
     return true;
 }

@@ -195,7 +195,10 @@ bool QZelMainWindow::Init()
         connect(m_group, &QActionGroup::triggered, this, &QZelMainWindow::OnMenuActionTriggered) &&
         connect(m_central, &QZelCentralWindow::SigUpdateMenuBarActions, this, &QZelMainWindow::UpdateMenuBarActions) &&
         connect(m_central, &QZelCentralWindow::SigUpdateMenuActions, this, &QZelMainWindow::OnSigUpdateMenuActions) &&
-        connect(m_central, &QZelCentralWindow::SigHBEngineChanged, this, &QZelMainWindow::OnSigHBEngineChanged);
+        connect(m_central, &QZelCentralWindow::SigHBEngineChanged, this, &QZelMainWindow::OnSigHBEngineChanged) &&
+        // Displays start with their first frame, after the menus were last brought up to date:
+        // the engine menu is decided again each time the View menu opens.
+        connect(m_menus[MenuView], &QMenu::aboutToShow, this, &QZelMainWindow::UpdateEngineMenu);
     if (!wired) {
         Release();
         return false;
@@ -238,8 +241,7 @@ JUXCustomMenu* QZelMainWindow::Menu(int which) const
 bool QZelMainWindow::CreateMenus()
 {
     for (int i = 0; i < MenuCount; ++i) {
-        // The division menu is kept in step but shown nowhere; it belongs to the window.
-        m_menus[i] = new (std::nothrow) JUXCustomMenu(i == MenuDivision ? this : nullptr);
+        m_menus[i] = new (std::nothrow) JUXCustomMenu(nullptr);
         if (!m_menus[i])
             return false;
         m_menus[i]->setTitle(tr(kMenuTitles[i]));
@@ -281,7 +283,7 @@ bool QZelMainWindow::CreateMenus()
 
     if (!addTitleMenu(MenuView))
         return false;
-    for (int sub : {MenuDisplayMode, MenuFilter, MenuVerticalSync, MenuEngine}) {
+    for (int sub : {MenuDisplayMode, MenuFilter, MenuVerticalSync, MenuEngine, MenuDivision}) {
         if (!addEntries(sub))
             return false;
         m_menus[MenuView]->addMenu(m_menus[sub]);
@@ -295,8 +297,6 @@ bool QZelMainWindow::CreateMenus()
         }
         delete popup;
     }
-    if (!addEntries(MenuDivision))
-        return false;
     for (int top : {MenuCamera, MenuSetting, MenuTool, MenuLang, MenuHelp}) {
         if (!addTitleMenu(top) || !addEntries(top))
             return false;
@@ -618,6 +618,13 @@ void QZelMainWindow::SetCameraActionsEnabled(bool enabled)
         a->setEnabled(enabled);
 }
 
+void QZelMainWindow::UpdateEngineMenu()
+{
+    QCameraTaskList* list = QCameraTaskList::GetInstance();
+    if (list && m_menus[MenuEngine])
+        m_menus[MenuEngine]->setEnabled(list->IsNoRenderStarted());
+}
+
 void QZelMainWindow::UpdateMenuBarActions(int nType, int nCameraID)
 {
     UpdateFileActions();
@@ -628,7 +635,7 @@ void QZelMainWindow::UpdateMenuBarActions(int nType, int nCameraID)
     }
     if (!list)
         return;
-    m_menus[MenuEngine]->setEnabled(list->IsNoRenderStarted());
+    UpdateEngineMenu();
     const bool gdi = IsGdiEngine();
     m_menus[MenuFilter]->setEnabled(!gdi);
     m_menus[MenuVerticalSync]->setEnabled(!gdi);

@@ -56,6 +56,8 @@ public:
 
 public slots:
     void UpdateMenuBarActions(int nType, int nCameraID);
+    // The Rendering Engine menu is enabled exactly while no camera's display runs.
+    void UpdateEngineMenu();
     void OnMenuActionTriggered(QAction* pAction);
     void OnSigUpdateMenuActions(int nActionID);
     void OnSigHBEngineChanged(uint nMode, long lCameraID);

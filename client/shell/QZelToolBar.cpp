@@ -303,6 +303,20 @@ void QZelToolBar::EnableRotateButtons(bool enabled)
         m_rotateLeft->setEnabled(enabled);
     if (m_rotateRight)
         m_rotateRight->setEnabled(enabled);
+    UpdateRotateTips();
+}
+
+// The GDI engine does not rotate: the buttons say so, and where the other engine is chosen.
+void QZelToolBar::UpdateRotateTips()
+{
+    if (!m_rotateLeft || !m_rotateRight)
+        return;
+    QLocalCfg* cfg = QLocalCfg::GetInstance();
+    const bool gdi = cfg && cfg->GetRenderEngine() == 1;
+    const QString why = gdi ? QStringLiteral("\n") + tr("Rotation needs the D3D rendering engine (View > Rendering Engine).")
+                            : QString();
+    m_rotateLeft->setToolTip(tr("Rotate Left") + why);
+    m_rotateRight->setToolTip(tr("Rotate Right") + why);
 }
 
 void QZelToolBar::EnableBatchButtons(bool force)
@@ -437,8 +451,7 @@ void QZelToolBar::Retranslate()
     SetGrabState(m_grabbing);
     SetRecordState(m_recording);
     SetCaptureState(m_capturing);
-    m_rotateLeft->setToolTip(tr("Rotate Left"));
-    m_rotateRight->setToolTip(tr("Rotate Right"));
+    UpdateRotateTips();
     m_batchStart->setToolTip(tr("Start Batch Acquisition"));
     m_batchStop->setToolTip(tr("Stop Batch Acquisition"));
     m_crossLine->setToolTip(tr("Show Cross Line"));

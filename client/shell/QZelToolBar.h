@@ -61,6 +61,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void UpdateRotateTips();
     bool InitUI();
     bool InitConnect();
     void Release();

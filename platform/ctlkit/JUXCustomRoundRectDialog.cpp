@@ -10,9 +10,11 @@ JUXCustomRoundRectDialog::JUXCustomRoundRectDialog(int radius, QWidget* parent)
     : QDialog(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus),
       m_radius(qMax(0, radius)),
       m_borderColor(0x4A, 0x50, 0x59),
-      m_background(0x23, 0x27, 0x2E, 235)
+      m_background(0x23, 0x27, 0x2E)
 {
-    setAttribute(Qt::WA_TranslucentBackground);
+    // An opaque window whose shape is cut to the rounded rectangle (resizeEvent): it looks the
+    // same with and without a compositor. A translucent window shows nothing of its own where
+    // no compositor runs, only what the screen held beneath it.
     setAttribute(Qt::WA_ShowWithoutActivating);
     auto* column = new QVBoxLayout(this);
     column->setSpacing(0);
@@ -86,7 +88,6 @@ void JUXCustomRoundRectDialog::done(int result)
 void JUXCustomRoundRectDialog::resizeEvent(QResizeEvent* event)
 {
     QDialog::resizeEvent(event);
-    // Without a compositor a translucent window shows black corners: cut them off instead.
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()), m_radius, m_radius);
     setMask(QRegion(shape.toFillPolygon().toPolygon()));
@@ -96,10 +97,11 @@ void JUXCustomRoundRectDialog::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
+    const QColor background = QColor(m_background.red(), m_background.green(), m_background.blue());
+    p.fillRect(rect(), background);  // the mask gives the shape
     const qreal half = m_borderWidth / 2.0;
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()).adjusted(half, half, -half, -half), m_radius, m_radius);
-    p.fillPath(shape, m_background);
     if (m_borderWidth > 0) {
         p.setPen(QPen(m_borderColor, m_borderWidth));
         p.drawPath(shape);

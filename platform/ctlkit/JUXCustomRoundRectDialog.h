@@ -20,6 +20,7 @@ public:
     void setBorderWidth(int width);
     int borderWidth() const { return m_borderWidth; }
     void setBorderColor(const QColor& color);
+    // The window is opaque (its shape is a mask): the colour's alpha is not used.
     void setBackgroundColor(const QColor& color);
     QColor backgroundColor() const { return m_background; }
 

@@ -3,10 +3,13 @@
 #include "DisplayTypes.h"
 
 #include <QApplication>
+#include <QBackingStore>
 #include <QEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QScreen>
 #include <QThread>
+#include <QWindow>
 
 #include <chrono>
 #include <cmath>
@@ -24,15 +27,25 @@ public:
 
     const std::shared_ptr<DisplayTarget>& target() const { return m_target; }
     void readGeometry();
+    // Takes the pending picture, if any, and puts the newest picture on screen.
+    void present();
+    std::uint64_t presented() const { return m_presented; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    QImage takeNewest();  // counts a picture not shown before
+    void drawPicture(QPainter& painter, const QImage& picture, const QPoint& at) const;
     bool paint();
+    void watchNativeWindow();
+    void postRedraw();
 
     QWidget* m_host;  // only a key once the widget is being destroyed
     std::shared_ptr<DisplayTarget> m_target;
+    QPointer<QWindow> m_nativeWindow;  // the native window whose exposes are watched
+    bool m_redrawPosted = false;
+    std::uint64_t m_presented = 0;  // new pictures put on screen
 };
 
 namespace {
@@ -101,15 +114,15 @@ bool DisplayTarget::handOver(QImage picture, unsigned int syncPeriod, std::uint6
             return false;
         m_pending.swap(picture);  // a picture never shown is released below, off the lock
         m_owner = owner;
-        if (!m_updatePosted)
-            post = m_updatePosted = true;
+        if (!m_presentPosted)
+            post = m_presentPosted = true;
     }
     if (post)
-        postUpdate();
+        postPresent();
     return true;
 }
 
-void DisplayTarget::postUpdate()
+void DisplayTarget::postPresent()
 {
     QApplication* app = guiApplication();
     if (!app)
@@ -121,17 +134,12 @@ void DisplayTarget::postUpdate()
             const std::shared_ptr<DisplayTarget> t = weak.lock();
             if (!t)
                 return;
-            QWidget* widget = t->m_widget.data();
             {
                 std::lock_guard<std::mutex> guard(t->m_lock);
-                t->m_updatePosted = false;
+                t->m_presentPosted = false;
             }
-            if (!widget)
-                return;
-            // The picture covers the whole window: no background fill before the blit.
-            if (!widget->testAttribute(Qt::WA_OpaquePaintEvent))
-                widget->setAttribute(Qt::WA_OpaquePaintEvent);
-            widget->update();
+            if (DisplayWindowPainter* painter = t->m_painter.data())
+                painter->present();
         },
         Qt::QueuedConnection);
 }
@@ -139,10 +147,11 @@ void DisplayTarget::postUpdate()
 DisplayWindowPainter::DisplayWindowPainter(QWidget* widget)
     : QObject(widget), m_host(widget), m_target(std::make_shared<DisplayTarget>())
 {
-    m_target->m_widget = widget;
+    m_target->m_painter = this;
     readGeometry();
     widget->installEventFilter(this);
     registry().painters[widget] = this;
+    watchNativeWindow();
 }
 
 DisplayWindowPainter::~DisplayWindowPainter()
@@ -150,6 +159,8 @@ DisplayWindowPainter::~DisplayWindowPainter()
     Registry& reg = registry();
     reg.painters.erase(m_host);
     reg.bind(0, m_target);
+    if (m_nativeWindow)
+        m_nativeWindow->removeEventFilter(this);
     std::lock_guard<std::mutex> guard(m_target->m_lock);
     m_target->m_alive = false;
     m_target->m_pending = QImage();
@@ -159,9 +170,7 @@ DisplayWindowPainter::~DisplayWindowPainter()
 
 void DisplayWindowPainter::readGeometry()
 {
-    QWidget* widget = m_target->m_widget.data();
-    if (!widget)
-        return;
+    QWidget* widget = m_host;
     const qreal ratio = widget->devicePixelRatioF();
     const QSize pixels(int(std::lround(widget->width() * ratio)),
                        int(std::lround(widget->height() * ratio)));
@@ -176,8 +185,27 @@ void DisplayWindowPainter::readGeometry()
     m_target->m_refreshMs = refreshMs;
 }
 
+// The widget's own native window, when it has one, reports exposes that the toolkit does not
+// repaint while the widget's updates are off.
+void DisplayWindowPainter::watchNativeWindow()
+{
+    QWindow* native = m_host->internalWinId() ? m_host->windowHandle() : nullptr;
+    if (native == m_nativeWindow.data())
+        return;
+    if (m_nativeWindow)
+        m_nativeWindow->removeEventFilter(this);
+    m_nativeWindow = native;
+    if (native)
+        native->installEventFilter(this);
+}
+
 bool DisplayWindowPainter::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_nativeWindow.data()) {
+        if (event->type() == QEvent::Expose)
+            postRedraw();
+        return false;
+    }
     if (watched != m_host)
         return false;
     switch (event->type()) {
@@ -187,9 +215,11 @@ bool DisplayWindowPainter::eventFilter(QObject* watched, QEvent* event)
     case QEvent::Show:
     case QEvent::ScreenChangeInternal:
         readGeometry();
+        postRedraw();
         break;
     case QEvent::WinIdChange:
         registry().bind(m_host->internalWinId(), m_target);
+        watchNativeWindow();
         break;
     default:
         break;
@@ -197,27 +227,97 @@ bool DisplayWindowPainter::eventFilter(QObject* watched, QEvent* event)
     return false;
 }
 
+// Puts the picture back once the event at hand is done (the geometry is final by then).
+void DisplayWindowPainter::postRedraw()
+{
+    if (m_redrawPosted)
+        return;
+    m_redrawPosted = true;
+    QPointer<DisplayWindowPainter> self(this);
+    QMetaObject::invokeMethod(
+        this,
+        [self] {
+            if (!self)
+                return;
+            self->m_redrawPosted = false;
+            self->present();
+        },
+        Qt::QueuedConnection);
+}
+
+QImage DisplayWindowPainter::takeNewest()
+{
+    std::lock_guard<std::mutex> guard(m_target->m_lock);
+    if (!m_target->m_pending.isNull()) {
+        m_target->m_current.swap(m_target->m_pending);
+        m_target->m_pending = QImage();
+        m_target->m_shown.notify_all();
+        ++m_presented;
+    }
+    return m_target->m_current;  // shared, not copied
+}
+
+void DisplayWindowPainter::drawPicture(QPainter& painter, const QImage& picture, const QPoint& at) const
+{
+    const qreal ratio = picture.devicePixelRatio();
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    if (picture.size() == QSize(int(std::lround(m_host->width() * ratio)),
+                                int(std::lround(m_host->height() * ratio))))
+        painter.drawImage(QPointF(at), picture);
+    else
+        painter.drawImage(QRectF(QPointF(at), QSizeF(m_host->size())), picture);  // until the next picture
+}
+
+void DisplayWindowPainter::present()
+{
+    const QImage picture = takeNewest();
+    if (picture.isNull() || !m_host->isVisible())
+        return;  // a hidden window shows the newest picture when it is painted
+    // The picture covers the whole window: the toolkit need not paint anything beneath it.
+    if (!m_host->testAttribute(Qt::WA_OpaquePaintEvent))
+        m_host->setAttribute(Qt::WA_OpaquePaintEvent);
+
+    QWidget* top = m_host->window();
+    QBackingStore* store = m_host->backingStore();
+    QWindow* topWindow = top->windowHandle();
+    if (!store || !topWindow || !topWindow->isExposed() || store->size().isEmpty() ||
+        store->size() != top->size()) {
+        // Not drawn by the toolkit yet: its first paint shows the picture.
+        m_host->update();
+        return;
+    }
+    // Only what the window shows: clipped by its parents, without opaque widgets above it.
+    const QRegion visible = m_host->visibleRegion();
+    if (visible.isEmpty())
+        return;
+    const QPoint inTop = m_host->mapTo(top, QPoint(0, 0));
+    const QRegion area = visible.translated(inTop);
+    store->beginPaint(area);
+    if (QPaintDevice* device = store->paintDevice()) {
+        QPainter painter(device);
+        painter.setClipRegion(area);
+        drawPicture(painter, picture, inTop);
+    }
+    store->endPaint();
+
+    // Flushed through the native window that holds the widget.
+    QWidget* native = m_host->internalWinId() ? m_host : m_host->nativeParentWidget();
+    QWindow* handle = native ? native->windowHandle() : nullptr;
+    if (!handle) {
+        native = top;
+        handle = topWindow;
+    }
+    const QPoint nativeInTop = native == top ? QPoint(0, 0) : native->mapTo(top, QPoint(0, 0));
+    store->flush(area.translated(-nativeInTop), handle, nativeInTop);
+}
+
 bool DisplayWindowPainter::paint()
 {
-    QImage picture;
-    {
-        std::lock_guard<std::mutex> guard(m_target->m_lock);
-        if (!m_target->m_pending.isNull()) {
-            m_target->m_current.swap(m_target->m_pending);
-            m_target->m_pending = QImage();
-            m_target->m_shown.notify_all();
-        }
-        picture = m_target->m_current;  // shared, not copied
-    }
+    const QImage picture = takeNewest();
     if (picture.isNull())
         return false;  // nothing shown yet: the widget paints itself
     QPainter painter(m_host);
-    const qreal ratio = picture.devicePixelRatio();
-    if (picture.size() == QSize(int(std::lround(m_host->width() * ratio)),
-                                int(std::lround(m_host->height() * ratio))))
-        painter.drawImage(QPointF(0, 0), picture);
-    else
-        painter.drawImage(QRectF(m_host->rect()), picture);  // only until the next picture
+    drawPicture(painter, picture, QPoint(0, 0));
     return true;
 }
 
@@ -236,6 +336,13 @@ std::shared_ptr<DisplayTarget> attachDisplayWindow(QWidget* widget)
     }
     reg.bind(std::uintptr_t(widget->winId()), painter->target());
     return painter->target();
+}
+
+std::uint64_t presentedPictures(const QWidget* widget)
+{
+    Registry& reg = registry();
+    const auto it = reg.painters.find(const_cast<QWidget*>(widget));
+    return it == reg.painters.end() ? 0 : it->second->presented();
 }
 
 std::shared_ptr<DisplayTarget> findDisplayTarget(std::uintptr_t window, int* status)

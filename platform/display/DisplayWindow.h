@@ -1,8 +1,15 @@
 // The window side of the display libraries. Any QWidget becomes a display window: a small
-// painter installed on it (an event filter, owned by the widget) blits the newest picture a
-// display thread handed over and tells those threads the widget's size. Display threads only
-// ever hold a DisplayTarget; the widget itself is touched on the GUI thread alone, so a widget
-// deleted while a thread draws for it is simply dropped.
+// painter installed on it (an event filter, owned by the widget) puts the newest picture a
+// display thread handed over on screen and tells those threads the widget's size. Display
+// threads only ever hold a DisplayTarget; the widget itself is touched on the GUI thread alone,
+// so a widget deleted while a thread draws for it is simply dropped.
+//
+// The painter draws a picture straight into the window's part of the top-level backing store
+// and flushes that part to the screen, the way a native display library draws into its window:
+// it does not wait for a paint event, so a view may switch the toolkit's repaints of the window
+// off while video runs (the toolkit then never paints its own background over the video) and
+// the frames still reach the screen. The picture is put back when the window is exposed or
+// resized, and whenever the toolkit does paint the window.
 #pragma once
 
 #include <QImage>
@@ -16,6 +23,8 @@
 #include <mutex>
 
 namespace dorvdisplay {
+
+class DisplayWindowPainter;
 
 // Hand-over point between the display threads and one window.
 // Screen refresh period assumed when the screen does not tell (60 Hz).
@@ -43,7 +52,7 @@ public:
 private:
     friend class DisplayWindowPainter;
 
-    void postUpdate();  // asks the GUI thread to repaint the widget
+    void postPresent();  // asks the GUI thread to put the pending picture on screen
 
     mutable std::mutex m_lock;  // guards every field below
     std::condition_variable m_shown;  // signalled when the window takes a pending picture
@@ -52,11 +61,11 @@ private:
     int m_refreshMs = kDefaultRefreshMs;
     bool m_alive = true;
     QImage m_pending;  // handed over, not yet painted
-    QImage m_current;  // on screen; painted again on expose
-    bool m_updatePosted = false;
+    QImage m_current;  // on screen; put back on expose, resize and paint events
+    bool m_presentPosted = false;
     std::uint64_t m_owner = 0;
 
-    QPointer<QWidget> m_widget;  // GUI thread only
+    QPointer<DisplayWindowPainter> m_painter;  // GUI thread only
 };
 
 // Finds the display target of a native window id. From the GUI thread an unknown window is
@@ -69,5 +78,9 @@ std::shared_ptr<DisplayTarget> findDisplayTarget(std::uintptr_t window, int* sta
 // that attaches its video window when it creates it spares display threads the first
 // StatusWindowPending.
 std::shared_ptr<DisplayTarget> attachDisplayWindow(QWidget* widget);
+
+// GUI thread: how many pictures the display window has put on screen (0 for a widget that is
+// no display window). For measurements of the display path.
+std::uint64_t presentedPictures(const QWidget* widget);
 
 }  // namespace dorvdisplay

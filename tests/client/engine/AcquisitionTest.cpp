@@ -330,6 +330,36 @@ TEST_F(AcquisitionTest, JpegBandwidthCountsTheCompressedBytes)
     EXPECT_EQ(task.StopGrabbing(), 0);
 }
 
+TEST_F(AcquisitionTest, CompressedFramesLongerThanTheirPictureAreDrawnAndKeepBeingDrawn)
+{
+    // A 16 x 8 region: each JPEG frame is longer than the 384 bytes of its decoded picture,
+    // and the lengths vary with the moving picture, so the buffers grow while frames flow.
+    QCameraTask& task = open(gige, 16, 8, 30);
+    ASSERT_TRUE(task.SetEnumNodeValue("ImageCompressionMode", 1));
+    auto window = std::make_unique<QWidget>();
+    window->resize(160, 80);
+    window->winId();
+    window->show();
+    task.SetDisplayWindow(window->winId());
+    ASSERT_EQ(task.StartGrabbing(), 0);
+
+    const auto picture = [&] { return window->grab().toImage().convertToFormat(QImage::Format_RGB32); };
+    EXPECT_TRUE(dorvtest::waitUntil([&] { return task.RefreshDisplay(); }, 8000)) << "no frame was ever drawn";
+    QImage first = picture();
+    EXPECT_TRUE(dorvtest::waitUntil([&] { return picture() != first; }, 8000)) << "the picture froze";
+    // Later frames are still drawn after every growth.
+    const uint32_t frames = task.GetFrameCount();
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return task.GetFrameCount() > frames + 10; }, 8000));
+    first = picture();
+    EXPECT_TRUE(dorvtest::waitUntil([&] { return picture() != first; }, 8000)) << "the picture froze";
+    EXPECT_TRUE(RenderAccess::frameReady(*TaskAccess::renderer(task)));
+    EXPECT_EQ(task.StopGrabbing(), 0);
+    EXPECT_EQ(task.DisConnectCamera(), 0);
+    m_task.reset();
+    window.reset();
+    QApplication::processEvents();
+}
+
 // ---- Embedded information -------------------------------------------------------------
 
 TEST_F(AcquisitionTest, ChunkMaskFollowsChunkModeAndChunkEnable)

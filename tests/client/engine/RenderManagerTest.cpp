@@ -34,6 +34,7 @@ struct QRenderManagerTestAccess {
         return m.m_portThread.joinable() || m.m_renderThread.joinable() || m.m_rateThread.joinable();
     }
     static bool hasHandle(QRenderManager& m) { return m.m_hbHandle.load() || m.m_woxrHandle.load(); }
+    static bool hasHyperBlitHandle(QRenderManager& m) { return m.m_hbHandle.load() != nullptr; }
     static bool engineSetUp(QRenderManager& m) { return m.m_engineSetUp.load(); }
 };
 
@@ -228,6 +229,11 @@ struct FrameSource {
     {
         std::lock_guard<std::mutex> guard(lock);
         bytes.assign(length, value);
+    }
+    void set(std::vector<uint8_t> frame)
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        bytes = std::move(frame);
     }
 
     static void CallBack(void* dest, size_t destSize, float* frameRate, bool* success, void* user)
@@ -436,7 +442,7 @@ TEST_F(RenderManagerTest, OverviewPortAddedBeforeTheEngineJoinsItAtSetUp)
 TEST_F(RenderManagerTest, RotationKeepsAnglesInOneTurnAndNeedsTheDirect3DEngine)
 {
     m_manager->RotateLeft();
-    EXPECT_EQ(m_manager->GetRotateAngle(), 0.0f) << "no HyperBlit handle yet";
+    EXPECT_EQ(m_manager->GetRotateAngle(), 0.0f) << "nothing is shown yet";
 
     startShowing(kMono8, 32, 32, QRenderManager::kEngineDirect3D, 10);
     ASSERT_TRUE(dorvtest::waitUntil([&] { return Access::engineSetUp(*m_manager); }));
@@ -464,6 +470,98 @@ TEST_F(RenderManagerTest, RotationKeepsAnglesInOneTurnAndNeedsTheDirect3DEngine)
     m_manager->SetImageFormat(kMono8, 40, 40, 0, QRenderManager::kEngineDirect3D);
     ASSERT_EQ(m_manager->Start(), 0);
     EXPECT_EQ(m_manager->GetRotateAngle(), 0.0f);
+}
+
+// An RGB8 frame with a colour per quadrant: red, green / blue, white.
+std::vector<uint8_t> quadrantFrame(int side)
+{
+    std::vector<uint8_t> bytes(size_t(side) * side * 3);
+    for (int y = 0; y < side; ++y) {
+        for (int x = 0; x < side; ++x) {
+            const int quadrant = (y >= side / 2 ? 2 : 0) + (x >= side / 2 ? 1 : 0);
+            static const uint8_t colours[4][3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}};
+            std::memcpy(&bytes[(size_t(y) * side + x) * 3], colours[quadrant], 3);
+        }
+    }
+    return bytes;
+}
+
+// The colour in the window's top-left quadrant: 0 red, 1 green, 2 blue, 3 white, -1 other.
+int topLeftQuadrant(QWidget* widget)
+{
+    const QImage image = widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRgb p = image.pixel(image.width() / 4, image.height() / 4);
+    const bool r = qRed(p) > 200, g = qGreen(p) > 200, b = qBlue(p) > 200;
+    if (r && g && b)
+        return 3;
+    if (r && !g && !b)
+        return 0;
+    if (g && !r && !b)
+        return 1;
+    if (b && !r && !g)
+        return 2;
+    return -1;
+}
+
+TEST_F(RenderManagerTest, RestartTurnsTheKeptHandleUprightWithTheAngle)
+{
+    m_source.set(quadrantFrame(32));
+    const auto start = [&] {
+        // What the grab thread does with the first frame of every acquisition.
+        m_manager->SetFrameReady(false);
+        m_manager->SetImageFormat(kRgb8, 32, 32, 0, QRenderManager::kEngineDirect3D);
+        ASSERT_EQ(m_manager->Start(), 0);
+        m_manager->SetFrameReady(true);
+    };
+    m_manager->SetDisplayWindow(idOf(m_window.get()));
+    start();
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return topLeftQuadrant(m_window.get()) == 0; }));
+
+    m_manager->RotateLeft();  // counter-clockwise: the top-right quadrant comes to the top left
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return topLeftQuadrant(m_window.get()) == 1; }));
+
+    // Acquisition stopped and started again: same format, the handle is kept.
+    start();
+    EXPECT_EQ(m_manager->GetRotateAngle(), 0.0f);
+    EXPECT_TRUE(dorvtest::waitUntil([&] { return topLeftQuadrant(m_window.get()) == 0; }))
+        << "the picture must be upright like the stored angle";
+}
+
+TEST_F(RenderManagerTest, ATurnAskedForBeforeTheFirstDrawingIsKeptAndShown)
+{
+    // Acquisition has started but the render thread has not made its handle yet (here: the
+    // window comes later). The user's turn must not be dropped.
+    m_source.set(quadrantFrame(32));
+    m_manager->SetFrameReady(false);
+    m_manager->SetImageFormat(kRgb8, 32, 32, 0, QRenderManager::kEngineDirect3D);
+    ASSERT_EQ(m_manager->Start(), 0);
+    m_manager->SetFrameReady(true);
+    ASSERT_FALSE(Access::engineSetUp(*m_manager));
+    m_manager->RotateLeft();
+    EXPECT_EQ(m_manager->GetRotateAngle(), 90.0f);
+
+    m_manager->SetDisplayWindow(idOf(m_window.get()));
+    EXPECT_TRUE(dorvtest::waitUntil([&] { return topLeftQuadrant(m_window.get()) == 1; }))
+        << "the picture must show the stored turn";
+}
+
+TEST_F(RenderManagerTest, EngineSwitchDrawsEveryPortThroughTheNewEngineOnly)
+{
+    startShowing(kMono8, 32, 32, QRenderManager::kEngineDirect3D, 100);
+    m_port = makeWindow(48, 48);
+    ASSERT_TRUE(m_manager->AddSubPort(1, idOf(m_port.get()), false));
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return showsGrey(m_window.get(), 100) && showsGrey(m_port.get(), 100); }));
+
+    // Acquisition restarted after the user chose GDI: new frames, new engine.
+    startShowing(kMono8, 32, 32, QRenderManager::kEngineGDI, 200);
+    EXPECT_TRUE(dorvtest::waitUntil([&] { return showsGrey(m_window.get(), 200); }));
+    EXPECT_TRUE(dorvtest::waitUntil([&] { return showsGrey(m_port.get(), 200); }))
+        << "the overview must not keep showing the old engine's frozen frame";
+    EXPECT_FALSE(Access::hasHyperBlitHandle(*m_manager));
+    EXPECT_TRUE(m_manager->RefreshDisplay());
+    m_manager->RotateLeft();
+    EXPECT_EQ(m_manager->GetRotateAngle(), 0.0f) << "GDI does not rotate";
+    m_manager->DelSubPort(1);
 }
 
 TEST_F(RenderManagerTest, SetDisplayRectResults)

@@ -295,6 +295,48 @@ TEST_F(CameraOperationsTest, OpeningAnOpenCameraShowsItInTheSingleCellOnly)
     EXPECT_EQ(grid()->GetRenderWidgetAt(0, 0), before);
 }
 
+TEST_F(CameraOperationsTest, ConnectedCamerasTakeTheFreeCellsOfFourAndNineCells)
+{
+    useCameraSet("[Cameras]\nCount=3\n[Camera1]\nModel=GigEColor\n[Camera2]\nModel=GigEMono\n"
+                 "[Camera3]\nModel=USB3Color\n");
+    ASSERT_TRUE(buildCentralWindow());
+    QList<int> ids;
+    for (const StructDeviceInfo& r : deviceTree()->GetDeviceInfoList())
+        ids.append(r.deviceId);
+    std::sort(ids.begin(), ids.end());
+    ASSERT_EQ(ids.size(), 3);
+
+    central()->OnToolBarBtnClicked(ActionId::Division4);
+    const auto cameraAt = [&](int row, int col) {
+        const QRenderWidget* cell = grid()->GetRenderWidgetAt(row, col);
+        return cell ? cell->GetCameraID() : -2;
+    };
+    ASSERT_TRUE(selectCamera(ids[0]));
+    ASSERT_TRUE(openThroughWindow(ids[0]));
+    EXPECT_EQ(cameraAt(0, 0), ids[0]);
+    EXPECT_EQ(grid()->GetCurrentRenderWidget(), grid()->GetRenderWidgetAt(0, 0));
+    ASSERT_TRUE(selectCamera(ids[1]));
+    ASSERT_TRUE(openThroughWindow(ids[1]));
+    EXPECT_EQ(cameraAt(0, 1), ids[1]);
+    EXPECT_EQ(grid()->currentIndex(), JUXCustomMultiSquare::SIndex(0, 1));
+
+    // A cell left by a closed camera is the next one taken.
+    central()->OnCloseCamera(ids[0]);
+    EXPECT_EQ(cameraAt(0, 0), -2);
+    ASSERT_TRUE(openThroughWindow(ids[2]));
+    EXPECT_EQ(cameraAt(0, 0), ids[2]);
+    EXPECT_EQ(cameraAt(0, 1), ids[1]);
+
+    // Nine cells keep them and take the next one after them.
+    central()->OnToolBarBtnClicked(ActionId::Division9);
+    ASSERT_TRUE(openThroughWindow(ids[0]));
+    QList<int> placed;
+    for (int i = 0; i < 3; ++i)
+        placed << cameraAt(i / 3, i % 3);
+    std::sort(placed.begin(), placed.end());
+    EXPECT_EQ(placed, ids);
+}
+
 TEST_F(CameraOperationsTest, MainWindowMenusFollowTheCameraState)
 {
     ASSERT_TRUE(buildMainWindow());

@@ -139,6 +139,60 @@ TEST_F(SpineMainWindowTest, GdiEngineDisablesFilteringAndVerticalSync)
     }
 }
 
+// Displays start with the first frame, after acquisition started and the menus were brought up
+// to date: the View menu still shows the engine menu disabled while a display runs.
+TEST_F(SpineMainWindowTest, EngineMenuIsOffWhileADisplayRuns)
+{
+    ASSERT_TRUE(buildMainWindow());
+    const StructDeviceInfo gige = firstDevice(TransportGigE);
+    ASSERT_GE(gige.deviceId, 0);
+    ASSERT_TRUE(selectCamera(gige.deviceId));
+    JUXCustomMenu* view = mainWindow()->Menu(QZelMainWindow::MenuView);
+    JUXCustomMenu* engine = mainWindow()->Menu(QZelMainWindow::MenuEngine);
+    const auto openView = [&] {
+        view->popup(mainWindow()->mapToGlobal(QPoint(20, 20)));
+        const bool enabled = engine->isEnabled();
+        view->hide();
+        return enabled;
+    };
+    EXPECT_TRUE(openView());
+
+    mainWindow()->CentralWindow()->OnToolBarBtnClicked(ActionId::Connect);
+    mainWindow()->CentralWindow()->OnToolBarBtnClicked(ActionId::Grab);
+    QCameraTask* task = QCameraTaskList::GetInstance()->GetCamera(gige.deviceId)->GetCameraTask();
+    ASSERT_TRUE(task->IsGrabbing());
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return task->IsRenderStarted(); }));
+    EXPECT_FALSE(openView()) << "a display runs";
+
+    // Closing the camera ends its display: the engine may be chosen again.
+    mainWindow()->CentralWindow()->OnToolBarBtnClicked(ActionId::Connect);
+    EXPECT_TRUE(openView());
+}
+
+TEST_F(SpineMainWindowTest, ViewMenuOffersTheWindowDivision)
+{
+    ASSERT_TRUE(buildMainWindow());
+    JUXCustomMenu* view = mainWindow()->Menu(QZelMainWindow::MenuView);
+    JUXCustomMenu* division = mainWindow()->Menu(QZelMainWindow::MenuDivision);
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(division, nullptr);
+    EXPECT_TRUE(view->actions().contains(division->menuAction()));
+    EXPECT_EQ(division->title(), QStringLiteral("Window Division"));
+    QStringList entries;
+    for (QAction* a : division->actions())
+        entries << a->text();
+    EXPECT_EQ(entries, (QStringList{"1-Division", "4-Division", "9-Division"}));
+
+    // Choosing an entry of the menu divides the grid and checks the entry.
+    division->actions().at(2)->trigger();
+    EXPECT_EQ(COMMONINTERFACE::getRenderLayout(), 2);
+    EXPECT_TRUE(action(ActionId::Division9)->isChecked());
+    EXPECT_FALSE(action(ActionId::Division1)->isChecked());
+    division->actions().at(0)->trigger();
+    EXPECT_EQ(COMMONINTERFACE::getRenderLayout(), 0);
+    EXPECT_TRUE(action(ActionId::Division1)->isChecked());
+}
+
 TEST_F(SpineMainWindowTest, CheckRuleKeepsOneEntryOfEachGroupChecked)
 {
     ASSERT_TRUE(buildMainWindow());

@@ -67,6 +67,21 @@ TEST_F(SpineToolBarTest, StartsWithEveryButtonDisabledAndTheDockedLook)
     EXPECT_EQ(bar->allowedAreas(), Qt::TopToolBarArea);
 }
 
+TEST_F(SpineToolBarTest, RotateButtonsSayWhyTheGdiEngineCannotRotate)
+{
+    const QString why = QStringLiteral("Rotation needs the D3D rendering engine (View > Rendering Engine).");
+    for (const int engine : {1, 0}) {
+        SCOPED_TRACE(engine);
+        QLocalCfg::GetInstance()->SetRenderEngine(engine);
+        bar->EnableRotateButtons(engine != 1);
+        for (const int id : {ActionId::RotateLeft, ActionId::RotateRight}) {
+            const QString name = id == ActionId::RotateLeft ? QStringLiteral("Rotate Left") : QStringLiteral("Rotate Right");
+            EXPECT_EQ(tip(id), engine == 1 ? name + QStringLiteral("\n") + why : name);
+            EXPECT_EQ(enabled(id), engine != 1);
+        }
+    }
+}
+
 TEST_F(SpineToolBarTest, ClickEmitsTheButtonsActionId)
 {
     QSignalSpy clicked(bar.get(), &QZelToolBar::SigToolBarBtnClicked);

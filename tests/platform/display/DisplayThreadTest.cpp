@@ -3,8 +3,10 @@
 #include "DisplayTestSupport.h"
 #include "DisplayWindow.h"
 #include "HyperBlit.h"
+#include "ScreenTest.h"
 
 #include <QApplication>
+#include <QWindow>
 
 #include <atomic>
 #include <chrono>
@@ -89,6 +91,45 @@ TEST_F(DisplayThreadTest, PicturesMadeOnTheDisplayThreadReachTheWindowOnTheGuiTh
     m_worker.join();
     // The window shows it once its paint event ran; grab() only reads what it paints.
     EXPECT_TRUE(dorvtest::waitUntil([&] { return showsQuadrants(m_window.get()); }));
+}
+
+// The live view switches the toolkit's repaints of its video window off while frames flow, so
+// that its own background never covers the video: the pictures must reach the screen anyway,
+// inside a window that sits among other widgets, and come back when the window is uncovered.
+TEST_F(DisplayThreadTest, PicturesReachTheScreenWhileTheWindowsRepaintsAreOff)
+{
+    QWidget frame;
+    frame.resize(200, 150);
+    auto* video = new QWidget(&frame);
+    video->setGeometry(30, 20, 128, 96);
+    frame.show();
+    const std::uintptr_t id = idOf(video);
+    ASSERT_NE(dorvdisplay::attachDisplayWindow(video), nullptr);
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return frame.windowHandle() && frame.windowHandle()->isExposed(); }));
+    video->setUpdatesEnabled(false);
+
+    const auto screenShowsQuadrants = [&] {
+        const QImage screen = dorvtest::grabWidgetArea(video);
+        return !screen.isNull() && near(at(screen, 0.25, 0.25), kQuadrantColours[0], 0) &&
+               near(at(screen, 0.75, 0.25), kQuadrantColours[1], 0) &&
+               near(at(screen, 0.25, 0.75), kQuadrantColours[2], 0) &&
+               near(at(screen, 0.75, 0.75), kQuadrantColours[3], 0);
+    };
+    m_worker = std::thread([&] {
+        while (!m_stop) {
+            HB_UpdateFrameData(m_handle, m_frame.data(), kWidth, kHeight, 0);
+            HB_Display(m_handle, 0, id);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+    EXPECT_TRUE(dorvtest::waitUntil(screenShowsQuadrants));
+    m_stop = true;
+    m_worker.join();
+
+    // The frame paints itself again (a dialog went away over it): the video stays on screen.
+    frame.repaint();
+    QApplication::processEvents();
+    EXPECT_TRUE(screenShowsQuadrants());
 }
 
 TEST_F(DisplayThreadTest, WindowIdNoWidgetHasIsReportedOnceTheGuiThreadLookedItUp)

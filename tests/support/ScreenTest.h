@@ -1,0 +1,29 @@
+// Reading back what reaches the screen. Tests built with ScreenTestMain.cpp run on the xcb
+// platform against a private Xvfb; without Xvfb they skip (DORV_REQUIRE_SCREEN) and say why.
+#pragma once
+
+#include <QImage>
+#include <QRect>
+#include <QString>
+
+class QWidget;
+
+namespace dorvtest {
+
+bool screenAvailable();
+QString screenUnavailableReason();
+void setScreenAvailable(bool available, const QString& reason);
+
+// The screen's pixels in the rectangle (global coordinates), Format_RGB32; null when none.
+QImage grabScreen(const QRect& global);
+// What the screen shows where the widget is now.
+QImage grabWidgetArea(const QWidget* widget);
+
+}  // namespace dorvtest
+
+#define DORV_REQUIRE_SCREEN()                                                                            \
+    do {                                                                                                 \
+        if (!dorvtest::screenAvailable())                                                                \
+            GTEST_SKIP() << "no X server for screen tests: "                                             \
+                         << dorvtest::screenUnavailableReason().toStdString();                           \
+    } while (false)

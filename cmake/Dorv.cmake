@@ -26,12 +26,17 @@ endif()
 # Qt's deprecated APIs stay out of the code base.
 add_compile_definitions(QT_DISABLE_DEPRECATED_BEFORE=0x050F00)
 
-# dorv_add_gtest(<name> SOURCES <files...> LIBS <targets...> [THREADED] [GUI])
+# dorv_add_gtest(<name> SOURCES <files...> LIBS <targets...> [THREADED] [PRIVATE_NETWORK])
 # THREADED tests also run in the ThreadSanitizer build; the rest run only in the main build.
+# PRIVATE_NETWORK programs enter a network namespace of their own with only loopback up
+# before they start (tests of real cameras); where that is refused their tests skip.
 function(dorv_add_gtest name)
-  cmake_parse_arguments(ARG "THREADED" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "THREADED;PRIVATE_NETWORK" "" "SOURCES;LIBS" ${ARGN})
   if(DORV_SANITIZE STREQUAL "thread" AND NOT ARG_THREADED)
     return()
+  endif()
+  if(ARG_PRIVATE_NETWORK)
+    list(APPEND ARG_SOURCES ${CMAKE_SOURCE_DIR}/tests/support/PrivateNetworkEntry.cpp)
   endif()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE dorv_test_support ${ARG_LIBS})

@@ -14,4 +14,6 @@ if [ ! -x "$client" ]; then
   echo "The client is not built yet in this version of the project." >&2
   exit 1
 fi
+# The simulated cameras unless asked otherwise: real-camera discovery broadcasts on every adapter.
+export DORV_CAMERA_BACKENDS="${DORV_CAMERA_BACKENDS:-sim}"
 exec "$client" "$@"

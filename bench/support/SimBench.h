@@ -48,6 +48,8 @@ inline bool useColourCameras(const QString& folder, int count)
         return false;
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
     qputenv("DORV_SIM_CAMERAS", QFile::encodeName(ini));
+    // No real-camera discovery: it would broadcast on the host's adapters.
+    qputenv("DORV_CAMERA_BACKENDS", "sim");
     WOXSIM_Reset();
     return true;
 }

@@ -1,7 +1,8 @@
 // The SDK's internal backend interface. The C API in WOXCameraControl.cpp checks
-// handles and arguments and forwards to a Device found through a Backend. The
-// simulated cameras (sim/) are the first backend; real GigE Vision and USB3 Vision
-// cameras through Aravis can join as a second one behind the same interface.
+// handles and arguments and forwards to a Device found through a Backend: the
+// simulated cameras (sim/) and real GigE Vision and USB3 Vision cameras through
+// Aravis (aravis/). DORV_CAMERA_BACKENDS ("sim", "aravis", or both separated by a
+// comma; both when unset) chooses which are in use.
 #pragma once
 
 #include "WOXCameraControl.h"
@@ -88,6 +89,8 @@ public:
     virtual int startGrabbing(Receiver* who) = 0;
     virtual int stopGrabbing(Receiver* who) = 0;
     virtual void setThrowAbnormal(Receiver* who, bool dropIncomplete) = 0;
+    // The handle keeps `count` frames queued; a backend with buffers of its own sizes them to it.
+    virtual int setImageNodeNum(Receiver* who, unsigned count) { return WOX_OK; }
     virtual int netDetect(Receiver* who, WOX_MATCH_INFO_NET_DETECT& out) = 0;
 
     // Callbacks run on a device thread; null unregisters.
@@ -123,7 +126,7 @@ public:
     virtual int actionCommand(const WOX_ACTION_CMD_INFO& cmd, std::vector<WOX_ACTION_CMD_RESULT>& results) = 0;
 };
 
-// The backends in use, in order of preference.
+// The backends in use, in order of preference: DORV_CAMERA_BACKENDS, read on each call.
 std::vector<Backend*> backends();
 
 }  // namespace wox

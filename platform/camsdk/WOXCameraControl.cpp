@@ -2,9 +2,14 @@
 // frame queue of each handle; everything a camera does is in its backend's Device.
 #include "WOXCameraControl.h"
 
+#include "AravisSystem.h"
 #include "CameraBackend.h"
 #include "SdkHooks.h"
 #include "SdkLog.h"
+#include "SimSystem.h"
+
+#include <QByteArray>
+#include <QList>
 
 #include <algorithm>
 #include <chrono>
@@ -233,6 +238,30 @@ int openDevice(const char* function, WOX_HANDLE handle, unsigned access, bool fo
 }
 
 }  // namespace
+
+namespace wox {
+
+std::vector<Backend*> backends()
+{
+    // Read on every call, so that a program (a test) may choose before its first SDK call
+    // and change its mind. Names that are no backend are ignored; none at all means both.
+    bool sim = false, aravis = false;
+    for (const QByteArray& name : qgetenv("DORV_CAMERA_BACKENDS").split(',')) {
+        const QByteArray n = name.trimmed().toLower();
+        sim = sim || n == "sim";
+        aravis = aravis || n == "aravis";
+    }
+    if (!sim && !aravis)
+        sim = aravis = true;
+    std::vector<Backend*> out;
+    if (sim)
+        out.push_back(&sim::SimSystem::instance());
+    if (aravis)
+        out.push_back(&aravis::AravisSystem::instance());
+    return out;
+}
+
+}  // namespace wox
 
 extern "C" {
 
@@ -621,11 +650,13 @@ int WOX_CC_SetImageNodeNum(WOX_HANDLE handle, unsigned int nNum)
     if (nNum < 1 || nNum > kMaxNodeNum)
         return static_cast<int>(WOX_E_PARAMETER);
     return onOpen("WOX_CC_SetImageNodeNum", handle, [&](Session& s) -> int {
-        std::lock_guard<std::mutex> lock(s.queueLock);
-        s.capacity = nNum;
-        while (s.queue.size() > s.capacity)
-            s.queue.pop_front();
-        return WOX_OK;
+        {
+            std::lock_guard<std::mutex> lock(s.queueLock);
+            s.capacity = nNum;
+            while (s.queue.size() > s.capacity)
+                s.queue.pop_front();
+        }
+        return s.device->setImageNodeNum(&s, nNum);
     });
 }
 

@@ -165,9 +165,13 @@ QByteArray deviceKey(const StructDeviceInfo& record)
 {
     const CameraInfoView view(record.cameraInfo);
     if (record.transportLayer == TransportGigE) {
-        if (view.macHigh() == 0 && view.macLow() == 0)
-            return QByteArray();
-        return QByteArray("gige:") + view.macText().toLatin1() + '@' + QByteArray::number(view.gigeHostIp(), 16);
+        const QByteArray host = '@' + QByteArray::number(view.gigeHostIp(), 16);
+        if (view.macHigh() != 0 || view.macLow() != 0)
+            return QByteArray("gige:") + view.macText().toLatin1() + host;
+        // A camera answering without a MAC (Aravis's fake camera on the loopback adapter) is
+        // still one camera: known by its serial number.
+        const QString serial = view.gigeSerialNumber();
+        return serial.isEmpty() ? QByteArray() : QByteArray("gige-serial:") + serial.toUtf8() + host;
     }
     if (record.transportLayer == TransportUSB3) {
         QString id = view.usbSerialNumber();
@@ -208,19 +212,25 @@ bool sameRecord(const StructNetWork& a, const StructNetWork& b)
 PassResult collectPass(unsigned int enumType, const std::atomic<bool>& stop)
 {
     PassResult result;
-    result.adapters = hostAdapters();
-    addSdkAdapters(result.adapters);
-
     const unsigned int layers = enumType & (WOX_GIGE_DEVICE | WOX_USB_DEVICE);
-    if (layers == 0 || stop)
-        return result;
     auto list = std::make_unique<WOX_CC_DEVICE_INFO_LIST>();
     std::memset(list.get(), 0, sizeof *list);
-    const int status = WOX_CC_EnumDevices(layers, list.get());
-    if (status != WOX_OK) {
-        EVLOG_AT(EVLOG_ERROR, kLogTag, "QDevFinder::EnumDevices", "WOX_CC_EnumDevices failed: 0x%08x", unsigned(status));
-        return result;
+    bool listed = false;
+    if (layers != 0 && !stop) {
+        const int status = WOX_CC_EnumDevices(layers, list.get());
+        if (status == WOX_OK)
+            listed = true;
+        else
+            EVLOG_AT(EVLOG_ERROR, kLogTag, "QDevFinder::EnumDevices", "WOX_CC_EnumDevices failed: 0x%08x",
+                     unsigned(status));
     }
+    // The adapters after the cameras: the SDK lists an adapter that only its discovery reveals
+    // (the loopback adapter, when a camera answers there) from that discovery on, and each
+    // camera's record names the adapter it answered on in this same pass.
+    result.adapters = hostAdapters();
+    addSdkAdapters(result.adapters);
+    if (!listed || stop)
+        return result;
     const quint32 count = qMin<quint32>(list->nDeviceNum, WOX_MAX_DEVICE_NUM);
     for (quint32 i = 0; i < count && !stop; ++i) {
         const CameraDeviceInfo& info = list->stDeviceInfo[i];

@@ -9,12 +9,12 @@
 #include <vector>
 
 using wox::FeatureKind;
-using wox::sim::GenicamNodeMap;
+using wox::genicam::GenicamNodeMap;
 
 namespace {
 
 // The camera's registers: reads and writes inside the block succeed.
-class Memory : public wox::sim::RegisterSpace
+class Memory : public wox::genicam::RegisterSpace
 {
 public:
     bool readRegisters(uint64_t address, uint32_t size, void* buffer) override

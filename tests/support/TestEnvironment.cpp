@@ -29,6 +29,9 @@ void pointEnvironmentAt(const QString& root)
     // Local sockets (the programs' single-instance servers) live in the runtime folder, or
     // in the temporary folder without one: tests running side by side must not answer each other.
     qputenv("TMPDIR", base + "/tmp");
+    // Only the simulated cameras: real-camera discovery would broadcast on the host's
+    // adapters. A test of real cameras asks for them itself, in a network of its own.
+    qputenv("DORV_CAMERA_BACKENDS", "sim");
 }
 
 // The system's temporary folder, read before TMPDIR is pointed into a test folder. Test

@@ -9,10 +9,12 @@
 namespace dorvtest {
 
 // Points HOME, XDG_DATA_HOME, XDG_CONFIG_HOME, XDG_CACHE_HOME, XDG_RUNTIME_DIR and TMPDIR
-// at a fresh folder for the whole process (removed at exit).
+// at a fresh folder for the whole process (removed at exit), and makes the camera SDK use
+// the simulated cameras only (DORV_CAMERA_BACKENDS=sim), as every test starts with.
 void isolateProcessEnvironment();
 
-// Fixture: every test gets its own home, XDG and temporary folders, fresh and empty.
+// Fixture: every test gets its own home, XDG and temporary folders, fresh and empty, and
+// the simulated cameras only.
 class IsolatedTest : public ::testing::Test
 {
 protected:

@@ -14,7 +14,7 @@ extern "C" {
 #include <set>
 
 namespace wox {
-namespace sim {
+namespace genicam {
 namespace {
 
 gboolean readTrampoline(void* user, guint64 address, guint32 size, void* buffer)
@@ -47,10 +47,29 @@ ArvGcNode* ofType(ArvGcNode* n, GType type)
     return n != nullptr && G_TYPE_CHECK_INSTANCE_TYPE(n, type) ? n : nullptr;
 }
 
-// WOX_OK, or the generic GenICam error when an Aravis call left an error (cleared here).
+// WOX_OK, or the status a client gets for the error an Aravis call left (cleared here). A
+// real camera's answers are told apart; anything else is the generic GenICam error.
 int statusOf(GError*& error)
 {
-    return failed(error) ? static_cast<int>(WOX_E_GC_GENERIC) : WOX_OK;
+    if (error == nullptr)
+        return WOX_OK;
+    int status = static_cast<int>(WOX_E_GC_GENERIC);
+    if (error->domain == ARV_DEVICE_ERROR) {
+        switch (error->code) {
+        case ARV_DEVICE_ERROR_TIMEOUT:
+            status = static_cast<int>(WOX_E_GC_TIMEOUT);
+            break;
+        case ARV_DEVICE_ERROR_NOT_CONTROLLER:
+        case ARV_DEVICE_ERROR_PROTOCOL_ERROR_ACCESS_DENIED:
+        case ARV_DEVICE_ERROR_PROTOCOL_ERROR_WRITE_PROTECT:
+            status = static_cast<int>(WOX_E_GC_ACCESS);
+            break;
+        default:
+            break;
+        }
+    }
+    g_clear_error(&error);
+    return status;
 }
 
 // Stores what an Aravis getter returns; false when the getter reported an error.
@@ -261,6 +280,18 @@ std::unique_ptr<GenicamNodeMap> GenicamNodeMap::load(const std::string& xml, Reg
     return std::unique_ptr<GenicamNodeMap>(new GenicamNodeMap(device));
 }
 
+std::unique_ptr<GenicamNodeMap> GenicamNodeMap::attach(ArvDevice* device)
+{
+    ArvGc* gc = device ? arv_device_get_genicam(device) : nullptr;
+    if (gc == nullptr || arv_gc_get_node(gc, "Root") == nullptr)
+        return nullptr;
+    // The same policies as over a simulated camera: the checks are ours, with the same results.
+    arv_gc_set_register_cache_policy(gc, ARV_REGISTER_CACHE_POLICY_DISABLE);
+    arv_gc_set_range_check_policy(gc, ARV_RANGE_CHECK_POLICY_DISABLE);
+    arv_gc_set_access_check_policy(gc, ARV_ACCESS_CHECK_POLICY_ENABLE);
+    return std::unique_ptr<GenicamNodeMap>(new GenicamNodeMap(ARV_DEVICE(g_object_ref(device))));
+}
+
 GenicamNodeMap::GenicamNodeMap(ArvDevice* device) : m_device(device), m_gc(arv_device_get_genicam(device)) {}
 
 GenicamNodeMap::~GenicamNodeMap()
@@ -395,8 +426,8 @@ int GenicamNodeMap::getInt(const char* name, IntFeature& out)
     ArvGcInteger* i = ARV_GC_INTEGER(n);
     GError* error = nullptr;
     out.value = arv_gc_integer_get_value(i, &error);
-    if (failed(error))
-        return static_cast<int>(WOX_E_GC_GENERIC);
+    if (int status = statusOf(error))
+        return status;
     out.min = arv_gc_integer_get_min(i, &error);
     failed(error);
     out.max = arv_gc_integer_get_max(i, &error);
@@ -418,8 +449,8 @@ int GenicamNodeMap::setInt(const char* name, int64_t value)
     const int64_t min = arv_gc_integer_get_min(i, &error);
     const int64_t max = arv_gc_integer_get_max(i, &error);
     int64_t inc = arv_gc_integer_get_inc(i, &error);
-    if (failed(error))
-        return static_cast<int>(WOX_E_GC_GENERIC);
+    if (int status = statusOf(error))
+        return status;
     if (inc <= 0)
         inc = 1;
     // The distance from the minimum fits in 64 unsigned bits whatever the limits are.
@@ -437,8 +468,8 @@ int GenicamNodeMap::getFloat(const char* name, FloatFeature& out)
     ArvGcFloat* f = ARV_GC_FLOAT(n);
     GError* error = nullptr;
     out.value = arv_gc_float_get_value(f, &error);
-    if (failed(error))
-        return static_cast<int>(WOX_E_GC_GENERIC);
+    if (int status = statusOf(error))
+        return status;
     out.min = arv_gc_float_get_min(f, &error);
     failed(error);
     out.max = arv_gc_float_get_max(f, &error);
@@ -457,8 +488,8 @@ int GenicamNodeMap::setFloat(const char* name, double value)
     GError* error = nullptr;
     const double min = arv_gc_float_get_min(f, &error);
     const double max = arv_gc_float_get_max(f, &error);
-    if (failed(error))
-        return static_cast<int>(WOX_E_GC_GENERIC);
+    if (int status = statusOf(error))
+        return status;
     // Values come in as single precision: a bound off by its rounding still counts as the bound.
     const double slack = 1e-6 * std::max(1.0, std::max(std::fabs(min), std::fabs(max)));
     if (value < min - slack || value > max + slack)
@@ -476,8 +507,8 @@ int GenicamNodeMap::getEnum(const char* name, EnumFeature& out)
     ArvGcEnumeration* e = ARV_GC_ENUMERATION(n);
     GError* error = nullptr;
     out.value = arv_gc_enumeration_get_int_value(e, &error);
-    if (failed(error))
-        return static_cast<int>(WOX_E_GC_GENERIC);
+    if (int status = statusOf(error))
+        return status;
     out.available.clear();
     for (const GSList* it = arv_gc_enumeration_get_entries(e); it != nullptr; it = it->next) {
         ArvGcFeatureNode* entry = ARV_GC_FEATURE_NODE(it->data);
@@ -541,7 +572,9 @@ int GenicamNodeMap::getBool(const char* name, bool& out)
     ArvGcNode* n = nullptr;
     if (int status = clientNode(name, FeatureKind::Boolean, Use::Read, n))
         return status;
-    return fetch(ARV_GC_BOOLEAN(n), arv_gc_boolean_get_value, out) ? WOX_OK : static_cast<int>(WOX_E_GC_GENERIC);
+    GError* error = nullptr;
+    out = arv_gc_boolean_get_value(ARV_GC_BOOLEAN(n), &error);
+    return statusOf(error);
 }
 
 int GenicamNodeMap::setBool(const char* name, bool value)
@@ -549,7 +582,9 @@ int GenicamNodeMap::setBool(const char* name, bool value)
     ArvGcNode* n = nullptr;
     if (int status = clientNode(name, FeatureKind::Boolean, Use::Write, n))
         return status;
-    return store(ARV_GC_BOOLEAN(n), arv_gc_boolean_set_value, value) ? WOX_OK : static_cast<int>(WOX_E_GC_GENERIC);
+    GError* error = nullptr;
+    arv_gc_boolean_set_value(ARV_GC_BOOLEAN(n), value, &error);
+    return statusOf(error);
 }
 
 int GenicamNodeMap::getString(const char* name, std::string& out, int64_t& maxLength)
@@ -559,8 +594,8 @@ int GenicamNodeMap::getString(const char* name, std::string& out, int64_t& maxLe
         return status;
     GError* error = nullptr;
     const char* value = arv_gc_string_get_value(ARV_GC_STRING(n), &error);
-    if (failed(error))
-        return static_cast<int>(WOX_E_GC_GENERIC);
+    if (int status = statusOf(error))
+        return status;
     out = value ? value : "";
     maxLength = arv_gc_string_get_max_length(ARV_GC_STRING(n), &error);
     failed(error);
@@ -574,8 +609,8 @@ int GenicamNodeMap::setString(const char* name, const char* value)
         return status;
     GError* error = nullptr;
     const int64_t maxLength = arv_gc_string_get_max_length(ARV_GC_STRING(n), &error);
-    if (failed(error))
-        return static_cast<int>(WOX_E_GC_GENERIC);
+    if (int status = statusOf(error))
+        return status;
     if (static_cast<int64_t>(std::strlen(value)) > maxLength)
         return static_cast<int>(WOX_E_GC_RANGE);
     arv_gc_string_set_value(ARV_GC_STRING(n), value, &error);
@@ -712,6 +747,36 @@ uint64_t GenicamNodeMap::registerAddress(const char* name)
     return failed(error) ? 0 : address;
 }
 
+int64_t GenicamNodeMap::registerLength(const char* name)
+{
+    ArvGcNode* n = ofType(node(name), ARV_TYPE_GC_REGISTER);
+    if (n == nullptr)
+        return -1;
+    GError* error = nullptr;
+    const guint64 length = arv_gc_register_get_length(ARV_GC_REGISTER(n), &error);
+    return failed(error) ? -1 : static_cast<int64_t>(length);
+}
+
+bool GenicamNodeMap::readRegisterBytes(const char* name, void* buffer, size_t length)
+{
+    ArvGcNode* n = ofType(node(name), ARV_TYPE_GC_REGISTER);
+    if (n == nullptr)
+        return false;
+    GError* error = nullptr;
+    arv_gc_register_get(ARV_GC_REGISTER(n), buffer, length, &error);
+    return !failed(error);
+}
+
+bool GenicamNodeMap::writeRegisterBytes(const char* name, const void* buffer, size_t length)
+{
+    ArvGcNode* n = ofType(node(name), ARV_TYPE_GC_REGISTER);
+    if (n == nullptr)
+        return false;
+    GError* error = nullptr;
+    arv_gc_register_set(ARV_GC_REGISTER(n), buffer, length, &error);
+    return !failed(error);
+}
+
 std::vector<std::string> GenicamNodeMap::features()
 {
     std::vector<std::string> out;
@@ -735,5 +800,5 @@ std::vector<std::string> GenicamNodeMap::features()
     return out;
 }
 
-}  // namespace sim
+}  // namespace genicam
 }  // namespace wox

@@ -1,6 +1,7 @@
-// A camera's GenICam node map: Aravis's GenICam engine over a register space that
-// the camera keeps in process. Typed feature access with the checks a client sees
-// (implemented, available, locked, access mode, limits and increment), and raw
+// A camera's GenICam node map: Aravis's GenICam engine over the camera's registers,
+// either a register space a simulated camera keeps in process or a real camera that
+// Aravis opened. Typed feature access with the checks a client sees (implemented,
+// available, locked, access mode, limits and increment), the same for both, and raw
 // access for the camera itself. Not thread-safe: the camera serialises its use.
 #pragma once
 
@@ -14,7 +15,7 @@ typedef struct _ArvGc ArvGc;
 typedef struct _ArvGcNode ArvGcNode;
 
 namespace wox {
-namespace sim {
+namespace genicam {
 
 class RegisterSpace
 {
@@ -39,6 +40,10 @@ public:
     static constexpr int kMaxDepth = 64;
     static constexpr long kMaxElements = 1000000;
     static constexpr long kMaxEvaluationSteps = 100000;
+    // The node map of a device Aravis opened (a real camera), whose GenICam engine and
+    // register access are Aravis's own; holds a reference to the device. Null when the
+    // device has no node map.
+    static std::unique_ptr<GenicamNodeMap> attach(ArvDevice* device);
     ~GenicamNodeMap();
     GenicamNodeMap(const GenicamNodeMap&) = delete;
     GenicamNodeMap& operator=(const GenicamNodeMap&) = delete;
@@ -73,6 +78,11 @@ public:
     // Address of a register node, or of the register behind a feature's pValue; 0 when none.
     uint64_t registerAddress(const char* name);
     int64_t enumEntryValue(const char* enumeration, const char* entry);  // -1 when none
+    // Bytes of a register node (e.g. a file access buffer): its length (-1 when it is no
+    // register), and whole-register reads and writes of at most that length.
+    int64_t registerLength(const char* name);
+    bool readRegisterBytes(const char* name, void* buffer, size_t length);
+    bool writeRegisterBytes(const char* name, const void* buffer, size_t length);
 
     // Names of the features below the "Root" category, depth first; a category is entered
     // once, however often it is listed (a category may list itself).
@@ -92,5 +102,5 @@ private:
     ArvGc* m_gc = nullptr;
 };
 
-}  // namespace sim
+}  // namespace genicam
 }  // namespace wox

@@ -1,5 +1,6 @@
 #include "SimCamera.h"
 
+#include "FeatureFile.h"
 #include "FrameRender.h"
 #include "SimModels.h"
 #include "SimSystem.h"
@@ -801,25 +802,7 @@ int SimCamera::writePort(uint64_t address, const void* buffer, uint64_t length)
 
 std::string SimCamera::featureFileTextLocked()
 {
-    // Our own format: a header line, the model, then "name=value" for every feature that
-    // a user set holds (its register is invalidated by UserSetLoad) and that can be written.
-    std::string text = "# DORV camera features\nModel=";
-    text += m_config.model->modelName;
-    text += "\n";
-    for (const std::string& name : m_nodeMap->features()) {
-        const FeatureKind kind = m_nodeMap->kind(name.c_str());
-        if (kind == FeatureKind::Category || kind == FeatureKind::Command || kind == FeatureKind::Register ||
-            kind == FeatureKind::Other)
-            continue;
-        WOX_XML_AccessMode mode = WOX_AM_NI;
-        if (m_nodeMap->accessMode(name.c_str(), true, mode) != WOX_OK || mode != WOX_AM_RW)
-            continue;
-        if (name == "UserSetSelector" || name == "UserSetDefault" || name == "DeviceUserID" ||
-            name.rfind("Gev", 0) == 0 || name.rfind("File", 0) == 0 || name == "LUTIndex")
-            continue;
-        text += name + "=" + m_nodeMap->valueAsString(name.c_str()) + "\n";
-    }
-    return text;
+    return genicam::featureFileText(*m_nodeMap, m_config.model->modelName);
 }
 
 int SimCamera::featureSave(const std::string& path)
@@ -844,35 +827,7 @@ int SimCamera::featureSave(const std::string& path)
 
 int SimCamera::applyFeatureTextLocked(const std::string& text)
 {
-    const QStringList lines = QString::fromUtf8(text.data(), static_cast<int>(text.size())).split('\n');
-    if (lines.isEmpty() || !lines[0].startsWith("# DORV camera features"))
-        return static_cast<int>(WOX_E_PARAMETER);
-    if (lines.size() < 2 || lines[1] != QString("Model=") + m_config.model->modelName)
-        return static_cast<int>(WOX_E_VERSION);
-    // Two passes, so that a feature whose limits depend on a later one still lands.
-    int status = WOX_OK;
-    for (int pass = 0; pass < 2; ++pass) {
-        status = WOX_OK;
-        for (int i = 2; i < lines.size(); ++i) {
-            const int eq = lines[i].indexOf('=');
-            if (eq <= 0)
-                continue;
-            const QByteArray name = lines[i].left(eq).toLatin1();
-            const QByteArray value = lines[i].mid(eq + 1).toUtf8();
-            int s = WOX_OK;
-            switch (m_nodeMap->kind(name.constData())) {
-            case FeatureKind::Integer: s = m_nodeMap->setInt(name.constData(), value.toLongLong()); break;
-            case FeatureKind::Float: s = m_nodeMap->setFloat(name.constData(), value.toDouble()); break;
-            case FeatureKind::Enumeration: s = m_nodeMap->setEnum(name.constData(), value.toLongLong()); break;
-            case FeatureKind::Boolean: s = m_nodeMap->setBool(name.constData(), value == "1"); break;
-            case FeatureKind::String: s = m_nodeMap->setString(name.constData(), value.constData()); break;
-            default: s = static_cast<int>(WOX_E_GC_PROPERTY); break;
-            }
-            if (s != WOX_OK && status == WOX_OK)
-                status = s;
-        }
-    }
-    return status;
+    return genicam::applyFeatureText(*m_nodeMap, text, m_config.model->modelName);
 }
 
 int SimCamera::featureLoad(const std::string& path)

@@ -20,6 +20,9 @@
 namespace wox {
 namespace sim {
 
+using genicam::GenicamNodeMap;
+using genicam::RegisterSpace;
+
 struct SimModel;
 class FramePattern;
 

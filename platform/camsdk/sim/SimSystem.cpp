@@ -13,12 +13,6 @@
 #include <cstring>
 
 namespace wox {
-
-std::vector<Backend*> backends()
-{
-    return {&sim::SimSystem::instance()};
-}
-
 namespace sim {
 namespace {
 

@@ -10,12 +10,12 @@
 #include <cstring>
 #include <vector>
 
-using wox::sim::GenicamNodeMap;
+using wox::genicam::GenicamNodeMap;
 
 namespace {
 
 // Registers in memory: reads and writes within the block succeed.
-class Memory : public wox::sim::RegisterSpace
+class Memory : public wox::genicam::RegisterSpace
 {
 public:
     bool readRegisters(uint64_t address, uint32_t size, void* buffer) override

@@ -34,9 +34,19 @@ TEST(DeviceKey, OneCameraBehindTwoAdaptersIsTwoDevices)
     EXPECT_NE(devfinder::deviceKey(gige(0x4F000101, 0xC0A80B01)), first);  // same camera, other adapter
     EXPECT_NE(devfinder::deviceKey(gige(0x4F000102, 0xC0A80A01)), first);  // other camera
     EXPECT_FALSE(devfinder::deviceKey(gige(0, 0xC0A80A01)).isEmpty());  // the high part still counts
+    // Without a MAC a camera is known by its serial number; without either it is no device.
     StructDeviceInfo noMac = gige(0, 0xC0A80A01);
     noMac.cameraInfo.nMacAddrHigh = 0;
     EXPECT_TRUE(devfinder::deviceKey(noMac).isEmpty());
+    qstrncpy(noMac.cameraInfo.SpecialInfo.stGigEInfo.chSerialNumber, "GV01", 16);
+    const QByteArray bySerial = devfinder::deviceKey(noMac);
+    EXPECT_FALSE(bySerial.isEmpty());
+    StructDeviceInfo other = noMac;
+    qstrncpy(other.cameraInfo.SpecialInfo.stGigEInfo.chSerialNumber, "GV02", 16);
+    EXPECT_NE(devfinder::deviceKey(other), bySerial);
+    other = noMac;
+    other.cameraInfo.SpecialInfo.stGigEInfo.nNetExport = 0xC0A80B01;
+    EXPECT_NE(devfinder::deviceKey(other), bySerial);
 }
 
 TEST(DeviceKey, Usb3CamerasAreKnownBySerialThenGuid)

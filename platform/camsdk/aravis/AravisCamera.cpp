@@ -1,0 +1,1096 @@
+#include "AravisCamera.h"
+
+#include "AravisSystem.h"
+#include "FeatureFile.h"
+#include "Gvcp.h"
+#include "SdkLog.h"
+
+#include <arv.h>
+
+#include <QFile>
+#include <QSaveFile>
+#include <QString>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+namespace wox {
+namespace aravis {
+namespace {
+
+// Bootstrap registers of the stream channel, for a stream that goes to a multicast group.
+constexpr uint32_t kRegStreamHostPort = 0x0D00;
+constexpr uint32_t kRegStreamDestination = 0x0D18;
+constexpr uint32_t kRegPersistentIp = 0x064C;
+constexpr uint32_t kRegPersistentMask = 0x065C;
+constexpr uint32_t kRegPersistentGateway = 0x066C;
+constexpr unsigned kDefaultHeartbeatMs = 3000;
+constexpr int kForceIpAnswerMs = 1000;
+constexpr int kForceIpAttempts = 3;
+
+GInetAddress* inetAddress(uint32_t ip)
+{
+    const guint8 bytes[4] = {static_cast<guint8>(ip >> 24), static_cast<guint8>(ip >> 16),
+                             static_cast<guint8>(ip >> 8), static_cast<guint8>(ip)};
+    return g_inet_address_new_from_bytes(bytes, G_SOCKET_FAMILY_IPV4);
+}
+
+// Opens the camera at `deviceIp` through the adapter at `adapterIp`; Aravis takes the
+// control privilege when it is free. Null, with the SDK status, when the camera does not answer.
+ArvDevice* openGige(uint32_t adapterIp, uint32_t deviceIp, int& status)
+{
+    GInetAddress* adapter = inetAddress(adapterIp);
+    GInetAddress* camera = inetAddress(deviceIp);
+    GError* error = nullptr;
+    ArvDevice* device = arv_gv_device_new(adapter, camera, &error);
+    g_object_unref(adapter);
+    g_object_unref(camera);
+    if (device == nullptr) {
+        const bool noXml = error && error->domain == ARV_DEVICE_ERROR && error->code == ARV_DEVICE_ERROR_GENICAM_NOT_FOUND;
+        sdkLog("Real camera at %u.%u.%u.%u cannot be opened: %s", deviceIp >> 24, (deviceIp >> 16) & 0xFF,
+               (deviceIp >> 8) & 0xFF, deviceIp & 0xFF, error && error->message ? error->message : "no answer");
+        g_clear_error(&error);
+        status = static_cast<int>(noXml ? WOX_E_GC_GENERIC : WOX_E_BUSY);
+    }
+    return device;
+}
+
+// The SDK status of a failed register or memory access of an open camera.
+int portStatus(GError*& error)
+{
+    int status = static_cast<int>(WOX_E_INVALID_ADDRESS);
+    if (error->domain == ARV_DEVICE_ERROR) {
+        switch (error->code) {
+        case ARV_DEVICE_ERROR_TIMEOUT: status = static_cast<int>(WOX_E_GC_TIMEOUT); break;
+        case ARV_DEVICE_ERROR_PROTOCOL_ERROR_WRITE_PROTECT: status = static_cast<int>(WOX_E_WRITE_PROTECT); break;
+        case ARV_DEVICE_ERROR_NOT_CONTROLLER:
+        case ARV_DEVICE_ERROR_PROTOCOL_ERROR_ACCESS_DENIED: status = static_cast<int>(WOX_E_ACCESS_DENIED); break;
+        case ARV_DEVICE_ERROR_PROTOCOL_ERROR_BUSY: status = static_cast<int>(WOX_E_BUSY); break;
+        default: break;
+        }
+    }
+    g_clear_error(&error);
+    return status;
+}
+
+void onControlLost(ArvDevice*, gpointer self)
+{
+    // On an Aravis thread: only a flag, which the liveness monitor turns into the loss.
+    static_cast<AravisCamera*>(self)->signalControlLost();
+}
+
+std::string modelOf(const CameraDeviceInfo& info)
+{
+    return info.nTLayerType == WOX_GIGE_DEVICE
+               ? fieldText(info.SpecialInfo.stGigEInfo.chModelName, sizeof info.SpecialInfo.stGigEInfo.chModelName)
+               : fieldText(info.SpecialInfo.stUsb3VInfo.chModelName, sizeof info.SpecialInfo.stUsb3VInfo.chModelName);
+}
+
+}  // namespace
+
+AravisCamera::AravisCamera(AravisSystem& system, const CameraDeviceInfo& info, const HostAdapter& adapter)
+    : m_system(system), m_gige(true), m_info(info), m_adapter(adapter)
+{
+}
+
+AravisCamera::AravisCamera(AravisSystem& system, const CameraDeviceInfo& info, const std::string& usbId)
+    : m_system(system), m_gige(false), m_info(info), m_usbId(usbId)
+{
+}
+
+AravisCamera::~AravisCamera()
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    disconnectLocked(false);
+}
+
+void AravisCamera::seen(const CameraDeviceInfo& info, const HostAdapter* adapter)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_info = info;
+    if (adapter)
+        m_adapter = *adapter;
+    // Back after a loss: closed, ready for a new open.
+    if (m_lost && m_device == nullptr)
+        m_lost = false;
+}
+
+uint32_t AravisCamera::currentIp() const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_info.SpecialInfo.stGigEInfo.nCurrentIp;
+}
+
+std::string AravisCamera::adapterName() const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_adapter.name;
+}
+
+uint32_t AravisCamera::adapterIp() const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_adapter.ip;
+}
+
+int AravisCamera::notSupportedLocked(const char* what) const
+{
+    sdkLog("Real camera %s: %s is not supported through Aravis (status 0x%08x)", modelOf(m_info).c_str(), what,
+           unsigned(WOX_E_SUPPORT));
+    return static_cast<int>(WOX_E_SUPPORT);
+}
+
+int AravisCamera::notSupported(const char* what) const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return notSupportedLocked(what);
+}
+
+// ------------------------------------------------------------------ identity and access
+
+CameraDeviceInfo AravisCamera::deviceInfo() const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_info;
+}
+
+bool AravisCamera::isLost() const
+{
+    return m_lost.load();
+}
+
+bool AravisCamera::reachableLocked() const
+{
+    if (!m_gige)
+        return true;
+    const WOX_GIGE_DEVICE_INFO& g = m_info.SpecialInfo.stGigEInfo;
+    // Both ways: the camera inside the adapter's subnet, and the adapter inside the subnet
+    // the camera believes it is in (else its answers go to its gateway).
+    return (g.nCurrentIp & m_adapter.mask) == (m_adapter.ip & m_adapter.mask) &&
+           (g.nCurrentIp & g.nCurrentSubNetMask) == (m_adapter.ip & g.nCurrentSubNetMask);
+}
+
+int AravisCamera::admissionLocked(unsigned accessMode) const
+{
+    if (m_lost)
+        return static_cast<int>(WOX_E_PRECONDITION);
+    if (!reachableLocked())
+        return static_cast<int>(WOX_E_NETER);
+    const bool monitor = accessMode == WOX_ACCESS_MONITOR;
+    if (monitor && !m_gige)
+        return static_cast<int>(WOX_E_SUPPORT);  // USB3 has no monitor access
+    if (m_exclusive)
+        return static_cast<int>(WOX_E_ACCESS_DENIED);
+    if (!monitor) {
+        if (m_controller != nullptr)
+            return static_cast<int>(WOX_E_ACCESS_DENIED);
+        const bool exclusive = accessMode == WOX_ACCESS_EXCLUSIVE || accessMode == WOX_ACCESS_EXCLUSIVE_WITH_SWITCH;
+        if (exclusive && !m_owners.empty())
+            return static_cast<int>(WOX_E_ACCESS_DENIED);
+    }
+    return WOX_OK;
+}
+
+bool AravisCamera::accessible(unsigned accessMode)
+{
+    uint32_t ip = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (admissionLocked(accessMode) != WOX_OK)
+            return false;
+        if (!m_gige || m_controlling)
+            return true;  // USB3: nothing to ask without opening; ours: admitted above
+        ip = m_info.SpecialInfo.stGigEInfo.nCurrentIp;
+    }
+    // Another host may hold the camera: its control privilege register tells, and needs no privilege to read.
+    uint32_t privilege = 0;
+    uint16_t status = 0;
+    if (!probeRegister(ip, kRegControlPrivilege, 300, privilege, status))
+        return false;
+    if (status == kStatusAccessDenied)
+        return false;  // held exclusively
+    return accessMode == WOX_ACCESS_MONITOR || (status == kStatusSuccess && privilege == 0);
+}
+
+int AravisCamera::connectLocked(bool control, bool exclusive)
+{
+    ArvDevice* device = nullptr;
+    bool controlling = false;
+    if (m_gige) {
+        int status = WOX_OK;
+        device = openGige(m_adapter.ip, m_info.SpecialInfo.stGigEInfo.nCurrentIp, status);
+        if (device == nullptr)
+            return status;
+        controlling = arv_gv_device_is_controller(ARV_GV_DEVICE(device));
+        if (control && !controlling) {
+            g_object_unref(device);
+            return static_cast<int>(WOX_E_ACCESS_DENIED);  // another host controls it
+        }
+        if (!control && controlling) {
+            // A monitor reads only: the privilege Aravis took goes back at once.
+            GError* error = nullptr;
+            arv_gv_device_leave_control(ARV_GV_DEVICE(device), &error);
+            g_clear_error(&error);
+            controlling = false;
+        }
+    } else {
+        std::string why;
+        device = m_system.openUsb(m_usbId, why);
+        if (device == nullptr) {
+            sdkLog("Real camera %s cannot be opened: %s (in use, or no permission on its USB device)",
+                   modelOf(m_info).c_str(), why.c_str());
+            return static_cast<int>(WOX_E_ACCESS_DENIED);
+        }
+        controlling = true;
+    }
+    m_nodeMap = genicam::GenicamNodeMap::attach(device);
+    if (!m_nodeMap) {
+        g_object_unref(device);
+        return static_cast<int>(WOX_E_GC_GENERIC);
+    }
+    m_device = device;
+    m_controlling = controlling;
+    ++m_session;
+    m_controlLost = false;
+    m_controlLostHandler = g_signal_connect(device, "control-lost", G_CALLBACK(onControlLost), this);
+    if (control && exclusive)
+        takeControlLocked(true);
+
+    unsigned heartbeatMs = kDefaultHeartbeatMs;
+    uint32_t ip = 0;
+    if (m_gige) {
+        ip = m_info.SpecialInfo.stGigEInfo.nCurrentIp;
+        guint32 value = 0;
+        GError* error = nullptr;
+        if (arv_device_read_register(device, kRegHeartbeatTimeout, &value, &error) && value >= 500 && value <= 60000)
+            heartbeatMs = value;
+        g_clear_error(&error);
+    }
+    // Lost once the camera has been silent for two thirds of its heartbeat time: the loss
+    // is reported before the camera itself gives our control up.
+    m_system.watch(shared_from_this(), m_session, ip, std::max(300u, heartbeatMs * 2 / 3));
+    return WOX_OK;
+}
+
+int AravisCamera::takeControlLocked(bool exclusive)
+{
+    if (m_gige) {
+        GError* error = nullptr;
+        if (!m_controlling && !arv_gv_device_take_control(ARV_GV_DEVICE(m_device), &error)) {
+            g_clear_error(&error);
+            return static_cast<int>(WOX_E_ACCESS_DENIED);
+        }
+        m_controlling = true;
+        if (exclusive && !arv_device_write_register(m_device, kRegControlPrivilege, kPrivilegeExclusive, &error)) {
+            // The camera keeps us as its controller; other hosts may still read it.
+            sdkLog("Real camera %s refused exclusive access; control access is held instead: %s",
+                   modelOf(m_info).c_str(), error && error->message ? error->message : "");
+            g_clear_error(&error);
+        }
+    }
+    m_controlling = true;
+    return WOX_OK;
+}
+
+void AravisCamera::releaseControlLocked()
+{
+    if (!m_gige || !m_controlling || m_device == nullptr)
+        return;
+    GError* error = nullptr;
+    arv_gv_device_leave_control(ARV_GV_DEVICE(m_device), &error);
+    g_clear_error(&error);
+    m_controlling = false;
+}
+
+void AravisCamera::disconnectLocked(bool cameraGone)
+{
+    // No frame reaches a handle after this; the stream is released with the device.
+    std::shared_ptr<StreamRun> stream(std::move(m_stream));
+    if (stream)
+        stream->stop();
+    if (m_device == nullptr)
+        return;
+    m_system.unwatch(this);
+    if (m_controlLostHandler != 0)
+        g_signal_handler_disconnect(m_device, m_controlLostHandler);
+    m_controlLostHandler = 0;
+    std::shared_ptr<genicam::GenicamNodeMap> nodeMap(std::move(m_nodeMap));
+    ArvDevice* device = m_device;
+    m_device = nullptr;
+    m_controlling = false;
+    auto release = [stream, nodeMap, device]() mutable {
+        stream.reset();
+        nodeMap.reset();
+        g_object_unref(device);
+    };
+    // A device whose camera is gone waits for the camera's answers before it lets go.
+    if (cameraGone)
+        m_system.retire(release);
+    else
+        release();
+}
+
+int AravisCamera::open(Receiver* owner, unsigned accessMode, bool)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    const int admitted = admissionLocked(accessMode);
+    if (admitted != WOX_OK)
+        return admitted;
+    const bool monitor = accessMode == WOX_ACCESS_MONITOR;
+    const bool exclusive = accessMode == WOX_ACCESS_EXCLUSIVE || accessMode == WOX_ACCESS_EXCLUSIVE_WITH_SWITCH;
+    int status = WOX_OK;
+    if (m_device == nullptr)
+        status = connectLocked(!monitor, exclusive);
+    else if (!monitor)
+        status = takeControlLocked(exclusive);
+    if (status != WOX_OK)
+        return status;
+    Owner& o = m_owners[owner];
+    o = Owner();
+    o.access = accessMode;
+    if (!monitor) {
+        m_controller = owner;
+        m_exclusive = exclusive;
+    }
+    return WOX_OK;
+}
+
+void AravisCamera::close(Receiver* owner)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (m_staleOwners.erase(owner) > 0)
+        return;
+    auto it = m_owners.find(owner);
+    if (it == m_owners.end())
+        return;
+    Owner o = it->second;
+    m_owners.erase(it);
+    if (owner == m_controller) {
+        stopAcquisitionLocked(o);
+        m_controller = nullptr;
+        m_exclusive = false;
+        m_transmission = WOX_TRANSTYPE_UNICAST;
+        if (!m_owners.empty())
+            releaseControlLocked();
+    }
+    if (m_owners.empty())
+        disconnectLocked(false);
+}
+
+void AravisCamera::lose(uint64_t session)
+{
+    std::vector<Receiver*> owners;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (session != m_session || m_device == nullptr || m_lost)
+            return;
+        m_lost = true;
+        sdkLog("Real camera %s stopped answering: lost", modelOf(m_info).c_str());
+        for (auto& entry : m_owners) {
+            owners.push_back(entry.first);
+            m_staleOwners.insert(entry.first);
+        }
+        m_owners.clear();
+        m_controller = nullptr;
+        m_exclusive = false;
+        m_transmission = WOX_TRANSTYPE_UNICAST;
+        m_sendingMulticast = false;
+        // Frames stop at once; stream and device are released away from here, as they wait
+        // for answers that will not come.
+        disconnectLocked(true);
+        for (Receiver* r : owners)
+            r->deviceLost();
+    }
+    // The exception callbacks follow on the callback thread.
+    std::shared_ptr<AravisCamera> self = shared_from_this();
+    m_system.postCallback([self, owners] {
+        std::lock_guard<std::recursive_mutex> cbLock(self->m_callbackLock);
+        for (Receiver* r : owners) {
+            auto it = self->m_callbacks.find(r);
+            if (it != self->m_callbacks.end() && it->second.exception)
+                it->second.exception(WOX_EXCEPTION_DEV_DISCONNECT, it->second.exceptionUser);
+        }
+    });
+}
+
+// ------------------------------------------------------------------ features
+
+template <typename Op>
+int AravisCamera::featureOp(Op op)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (m_lost)
+        return static_cast<int>(WOX_E_PRECONDITION);
+    if (!m_nodeMap)
+        return static_cast<int>(WOX_E_CALLORDER);
+    return op(*m_nodeMap);
+}
+
+int AravisCamera::genicamXml(std::string& xml, bool& reportLength)
+{
+    reportLength = true;
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (m_lost)
+        return static_cast<int>(WOX_E_PRECONDITION);
+    if (m_device == nullptr)
+        return static_cast<int>(WOX_E_CALLORDER);
+    // Aravis has already unpacked a zipped description.
+    size_t size = 0;
+    const char* text = arv_device_get_genicam_xml(m_device, &size);
+    if (text == nullptr || size == 0)
+        return static_cast<int>(WOX_E_GC_GENERIC);
+    xml.assign(text, strnlen(text, size));
+    return WOX_OK;
+}
+
+int AravisCamera::accessMode(const char* name, bool writableHandle, WOX_XML_AccessMode& mode)
+{
+    return featureOp([&](genicam::GenicamNodeMap& map) { return map.accessMode(name, writableHandle, mode); });
+}
+
+int AravisCamera::getInt(const char* name, IntFeature& out)
+{
+    return featureOp([&](genicam::GenicamNodeMap& map) { return map.getInt(name, out); });
+}
+
+int AravisCamera::setInt(const char* name, int64_t value)
+{
+    return featureOp([&](genicam::GenicamNodeMap& map) { return map.setInt(name, value); });
+}
+
+int AravisCamera::getFloat(const char* name, FloatFeature& out)
+{
+    return featureOp([&](genicam::GenicamNodeMap& map) { return map.getFloat(name, out); });
+}
+
+int AravisCamera::setFloat(const char* name, double value)
+{
+    return featureOp([&](genicam::GenicamNodeMap& map) { return map.setFloat(name, value); });
+}
+
+int AravisCamera::getEnum(const char* name, EnumFeature& out)
+{
+    return featureOp([&](genicam::GenicamNodeMap& map) { return map.getEnum(name, out); });
+}
+
+int AravisCamera::setEnum(const char* name, int64_t value)
+{
+    return featureOp([&](genicam::GenicamNodeMap& map) { return map.setEnum(name, value); });
+}
+
+int AravisCamera::setEnumByString(const char* name, const char* entry)
+{
+    return featureOp([&](genicam::GenicamNodeMap& map) { return map.setEnumByString(name, entry); });
+}
+
+int AravisCamera::getBool(const char* name, bool& out)
+{
+    return featureOp([&](genicam::GenicamNodeMap& map) { return map.getBool(name, out); });
+}
+
+int AravisCamera::setBool(const char* name, bool value)
+{
+    return featureOp([&](genicam::GenicamNodeMap& map) { return map.setBool(name, value); });
+}
+
+int AravisCamera::getString(const char* name, std::string& out, int64_t& maxLength)
+{
+    return featureOp([&](genicam::GenicamNodeMap& map) { return map.getString(name, out, maxLength); });
+}
+
+int AravisCamera::setString(const char* name, const char* value)
+{
+    return featureOp([&](genicam::GenicamNodeMap& map) { return map.setString(name, value); });
+}
+
+int AravisCamera::execute(const char* name)
+{
+    return featureOp([&](genicam::GenicamNodeMap& map) { return map.execute(name); });
+}
+
+int AravisCamera::readPort(uint64_t address, void* buffer, uint64_t length)
+{
+    return featureOp([&](genicam::GenicamNodeMap&) -> int {
+        if (length > 0xFFFFFFFFu || address > 0xFFFFFFFFFFFFull - length)
+            return static_cast<int>(WOX_E_INVALID_ADDRESS);
+        if (length == 0)
+            return WOX_OK;
+        GError* error = nullptr;
+        if (!arv_device_read_memory(m_device, address, static_cast<guint32>(length), buffer, &error))
+            return portStatus(error);
+        return WOX_OK;
+    });
+}
+
+int AravisCamera::writePort(uint64_t address, const void* buffer, uint64_t length)
+{
+    return featureOp([&](genicam::GenicamNodeMap&) -> int {
+        if (length > 0xFFFFFFFFu || address > 0xFFFFFFFFFFFFull - length)
+            return static_cast<int>(WOX_E_INVALID_ADDRESS);
+        if (length == 0)
+            return WOX_OK;
+        // Aravis takes a writable buffer but only reads from it.
+        std::vector<unsigned char> copy(static_cast<const unsigned char*>(buffer),
+                                        static_cast<const unsigned char*>(buffer) + length);
+        GError* error = nullptr;
+        if (!arv_device_write_memory(m_device, address, static_cast<guint32>(length), copy.data(), &error))
+            return portStatus(error);
+        return WOX_OK;
+    });
+}
+
+int AravisCamera::featureSave(const std::string& path)
+{
+    std::string text;
+    const int status = featureOp([&](genicam::GenicamNodeMap& map) {
+        text = genicam::featureFileText(map, modelOf(m_info));
+        return static_cast<int>(WOX_OK);
+    });
+    if (status != WOX_OK)
+        return status;
+    // Written aside and renamed over the target: a failed save keeps the earlier file.
+    QSaveFile file(QString::fromLocal8Bit(path.c_str()));
+    if (!file.open(QIODevice::WriteOnly))
+        return static_cast<int>(WOX_E_PARAMETER);
+    if (file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size()) ||
+        !file.commit())
+        return static_cast<int>(WOX_E_RESOURCE);
+    return WOX_OK;
+}
+
+int AravisCamera::featureLoad(const std::string& path)
+{
+    QFile file(QString::fromLocal8Bit(path.c_str()));
+    if (!file.open(QIODevice::ReadOnly))
+        return static_cast<int>(WOX_E_PARAMETER);
+    if (file.size() > 4 * 1024 * 1024)
+        return static_cast<int>(WOX_E_PARAMETER);
+    const QByteArray data = file.readAll();
+    return featureOp([&](genicam::GenicamNodeMap& map) {
+        return genicam::applyFeatureText(map, data.toStdString(), modelOf(m_info));
+    });
+}
+
+// ------------------------------------------------------------------ acquisition
+
+int AravisCamera::startGrabbing(Receiver* who)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (m_lost)
+        return static_cast<int>(WOX_E_PRECONDITION);
+    auto it = m_owners.find(who);
+    if (it == m_owners.end())
+        return static_cast<int>(WOX_E_CALLORDER);
+    Owner& o = it->second;
+    if (o.access == WOX_ACCESS_MONITOR)
+        return notSupportedLocked("receiving another handle's multicast stream");
+    if (who != m_controller || !m_nodeMap)
+        return static_cast<int>(WOX_E_GC_ACCESS);
+    if (m_transmission == WOX_TRANSTYPE_MULTICAST_WITHOUT_RECV) {
+        // The camera streams to the group; nothing of ours receives it.
+        GError* error = nullptr;
+        if (!arv_device_write_register(m_device, kRegStreamDestination, m_multicastGroup, &error) ||
+            !arv_device_write_register(m_device, kRegStreamHostPort, m_multicastPort, &error))
+            return portStatus(error);
+        const int status = m_nodeMap->execute("AcquisitionStart");
+        if (status != WOX_OK)
+            return status;
+        m_sendingMulticast = true;
+        o.receiving = true;
+        return WOX_OK;
+    }
+    int64_t payload = 0;
+    if (!m_nodeMap->readInt("PayloadSize", payload) || payload <= 0) {
+        sdkLog("Real camera %s reports no PayloadSize: no stream", modelOf(m_info).c_str());
+        return static_cast<int>(WOX_E_GC_GENERIC);
+    }
+    StreamSettings settings;
+    settings.payload = static_cast<size_t>(payload);
+    int64_t value = 0;
+    if (m_nodeMap->readInt("Width", value))
+        settings.geometry.width = static_cast<uint32_t>(value);
+    if (m_nodeMap->readInt("Height", value))
+        settings.geometry.height = static_cast<uint32_t>(value);
+    if (m_nodeMap->readInt("PixelFormat", value))
+        settings.geometry.pixelFormat = static_cast<uint32_t>(value);
+    settings.buffers = o.buffers;
+    settings.throwAbnormal = o.throwAbnormal;
+    settings.resend = o.resend;
+    settings.resendPercent = o.resendPercent;
+    settings.resendTimeoutMs = o.resendTimeoutMs;
+    int status = WOX_OK;
+    m_stream = StreamRun::start(m_device, settings, who, status);
+    if (!m_stream)
+        return status;
+    // Transport parameters stay as they are while the camera streams.
+    if (m_nodeMap->hasNode("TLParamsLocked"))
+        m_nodeMap->writeInt("TLParamsLocked", 1);
+    status = m_nodeMap->execute("AcquisitionStart");
+    if (status != WOX_OK) {
+        m_stream->stop();
+        m_stream.reset();
+        if (m_nodeMap->hasNode("TLParamsLocked"))
+            m_nodeMap->writeInt("TLParamsLocked", 0);
+        return status;
+    }
+    o.receiving = true;
+    o.stats = WOX_MATCH_INFO_NET_DETECT{};
+    return WOX_OK;
+}
+
+void AravisCamera::stopAcquisitionLocked(Owner& o)
+{
+    if (!o.receiving)
+        return;
+    o.receiving = false;
+    if (m_nodeMap) {
+        m_nodeMap->execute("AcquisitionStop");
+        if (m_nodeMap->hasNode("TLParamsLocked"))
+            m_nodeMap->writeInt("TLParamsLocked", 0);
+    }
+    if (m_stream) {
+        m_stream->stop();
+        o.stats = m_stream->statistics();
+        m_stream.reset();
+    }
+    m_sendingMulticast = false;
+}
+
+int AravisCamera::stopGrabbing(Receiver* who)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (m_staleOwners.count(who))
+        return WOX_OK;  // the camera is lost: nothing left to stop
+    auto it = m_owners.find(who);
+    if (it == m_owners.end())
+        return static_cast<int>(m_lost ? WOX_E_PRECONDITION : WOX_E_CALLORDER);
+    if (who == m_controller)
+        stopAcquisitionLocked(it->second);
+    it->second.receiving = false;
+    return WOX_OK;
+}
+
+void AravisCamera::setThrowAbnormal(Receiver* who, bool dropIncomplete)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    auto it = m_owners.find(who);
+    if (it == m_owners.end())
+        return;
+    it->second.throwAbnormal = dropIncomplete;
+    if (who == m_controller && m_stream)
+        m_stream->setThrowAbnormal(dropIncomplete);
+}
+
+int AravisCamera::setImageNodeNum(Receiver* who, unsigned count)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    auto it = m_owners.find(who);
+    if (it == m_owners.end())
+        return WOX_OK;
+    it->second.buffers = count;
+    if (who == m_controller && m_stream)
+        m_stream->setBufferCount(count);
+    return WOX_OK;
+}
+
+int AravisCamera::netDetect(Receiver* who, WOX_MATCH_INFO_NET_DETECT& out)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (m_lost)
+        return static_cast<int>(WOX_E_PRECONDITION);
+    auto it = m_owners.find(who);
+    if (it == m_owners.end())
+        return static_cast<int>(WOX_E_CALLORDER);
+    out = (who == m_controller && m_stream) ? m_stream->statistics() : it->second.stats;
+    return WOX_OK;
+}
+
+// ------------------------------------------------------------------ callbacks
+
+int AravisCamera::setExceptionCallback(Receiver* who, WOX_ExceptionCallBack cb, void* user)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_callbackLock);
+    if (cb == nullptr) {
+        m_callbacks.erase(who);
+        return WOX_OK;
+    }
+    Callbacks& c = m_callbacks[who];
+    c.exception = cb;
+    c.exceptionUser = user;
+    return WOX_OK;
+}
+
+int AravisCamera::setEventCallback(Receiver*, WOX_EventCallBack cb, void*)
+{
+    if (cb == nullptr)
+        return WOX_OK;
+    return notSupported("delivering device events");
+}
+
+// ------------------------------------------------------------------ network
+
+int AravisCamera::optimalPacketSize()
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (!m_gige)
+        return static_cast<int>(WOX_E_SUPPORT);
+    if (m_lost)
+        return static_cast<int>(WOX_E_PRECONDITION);
+    // The largest packet the adapter carries in one piece, as far as GigE Vision packets go.
+    return static_cast<int>(std::min<uint32_t>(std::max<uint32_t>(m_adapter.mtu, 576), 9000) / 4 * 4);
+}
+
+bool AravisCamera::driverWorking()
+{
+    return !m_lost;
+}
+
+int AravisCamera::setTransmission(Receiver* who, const WOX_TRANSMISSION_TYPE& type)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (m_lost)
+        return static_cast<int>(WOX_E_PRECONDITION);
+    if (!m_gige)
+        return static_cast<int>(WOX_E_SUPPORT);
+    auto it = m_owners.find(who);
+    if (it == m_owners.end())
+        return static_cast<int>(WOX_E_CALLORDER);
+    const uint32_t t = type.enTransmissionType;
+    const bool multicast = t == WOX_TRANSTYPE_MULTICAST || t == WOX_TRANSTYPE_MULTICAST_WITHOUT_RECV;
+    if (!multicast && t != WOX_TRANSTYPE_UNICAST)
+        return static_cast<int>(WOX_E_PARAMETER);
+    if (multicast && (type.nDestIp >> 28) != 0xE)
+        return static_cast<int>(WOX_E_PARAMETER);  // not a multicast group
+    if (it->second.receiving)
+        return static_cast<int>(WOX_E_CALLORDER);
+    // Aravis's stream receives only what is sent to this host alone.
+    if (it->second.access == WOX_ACCESS_MONITOR || t == WOX_TRANSTYPE_MULTICAST)
+        return notSupportedLocked("receiving a multicast stream");
+    if (who != m_controller)
+        return static_cast<int>(WOX_E_GC_ACCESS);
+    m_transmission = t;
+    m_multicastGroup = multicast ? type.nDestIp : 0;
+    m_multicastPort = multicast ? type.nDestPort : 0;
+    return WOX_OK;
+}
+
+int AravisCamera::setResend(Receiver* who, bool enable, unsigned percent, unsigned timeoutMs)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (!m_gige)
+        return static_cast<int>(WOX_E_SUPPORT);
+    auto it = m_owners.find(who);
+    if (it == m_owners.end())
+        return static_cast<int>(WOX_E_CALLORDER);
+    it->second.resend = enable;
+    it->second.resendPercent = percent;
+    it->second.resendTimeoutMs = timeoutMs;
+    if (who == m_controller && m_stream)
+        m_stream->setResend(enable, percent, timeoutMs);
+    return WOX_OK;
+}
+
+ArvDevice* AravisCamera::temporaryControlLocked(uint32_t deviceIp, int& status)
+{
+    ArvDevice* device = openGige(m_adapter.ip, deviceIp, status);
+    if (device == nullptr)
+        return nullptr;
+    if (!arv_gv_device_is_controller(ARV_GV_DEVICE(device))) {
+        g_object_unref(device);
+        status = static_cast<int>(WOX_E_ACCESS_DENIED);
+        return nullptr;
+    }
+    status = WOX_OK;
+    return device;
+}
+
+int AravisCamera::forceIp(uint32_t ip, uint32_t mask, uint32_t gateway)
+{
+    // Asked before the camera's lock is taken: the system's lock is never taken inside it.
+    const bool conflict = m_system.addressInUse(ip, this);
+    uint64_t mac = 0;
+    HostAdapter adapter;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (m_lost)
+            return static_cast<int>(WOX_E_PRECONDITION);
+        if (!m_gige)
+            return static_cast<int>(WOX_E_SUPPORT);
+        const bool contiguous = mask != 0 && ((~mask + 1) & ~mask) == 0;
+        const uint32_t host = ip & ~mask;
+        if (!contiguous || ip == 0 || (ip >> 28) >= 0xE || host == 0 || host == ~mask)
+            return static_cast<int>(WOX_E_PARAMETER);
+        if (gateway != 0 && (gateway & mask) != (ip & mask))
+            return static_cast<int>(WOX_E_PARAMETER);
+        if (m_controller != nullptr)
+            return static_cast<int>(WOX_E_ACCESS_DENIED);
+        if (conflict)
+            return static_cast<int>(WOX_E_IP_CONFLICT);
+        mac = (uint64_t(m_info.nMacAddrHigh & 0xFFFF) << 32) | m_info.nMacAddrLow;
+        adapter = m_adapter;
+    }
+    // A broadcast through the adapter the camera answered on: its present address may
+    // be of another subnet, where nothing else would reach it.
+    UdpSocket socket;
+    if (!socket.bind(0, 0) || !socket.enableBroadcast())
+        return static_cast<int>(WOX_E_RESOURCE);
+    static std::atomic<uint16_t> nextId{0x4000};
+    uint16_t id = nextId++;
+    if (id == 0)
+        id = nextId++;
+    const std::vector<uint8_t> packet = forceIpCommand(id, mac, ip, mask, gateway);
+    bool answered = false;
+    uint16_t answer = kStatusError;
+    uint8_t buffer[256];
+    for (int attempt = 0; attempt < kForceIpAttempts && !answered; ++attempt) {
+        if (!socket.sendTo(0xFFFFFFFFu, kGvcpPort, packet, adapter.index, adapter.ip))
+            return static_cast<int>(WOX_E_NETER);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kForceIpAnswerMs);
+        for (;;) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                  deadline - std::chrono::steady_clock::now())
+                                  .count();
+            if (left <= 0)
+                break;
+            const int n = socket.receive(buffer, sizeof buffer, static_cast<int>(left));
+            if (n < 0)
+                break;
+            GvcpAckHeader header;
+            if (n > 0 && parseAckHeader(buffer, size_t(n), header) && header.answer == kForceIpAck &&
+                header.ackId == id) {
+                answered = true;
+                answer = header.status;
+                break;
+            }
+        }
+    }
+    if (!answered)
+        return static_cast<int>(WOX_E_BUSY);
+    if (answer != kStatusSuccess)
+        return sdkStatusOf(answer);
+
+    std::lock_guard<std::mutex> lock(m_lock);
+    WOX_GIGE_DEVICE_INFO& g = m_info.SpecialInfo.stGigEInfo;
+    g.nCurrentIp = ip;
+    g.nCurrentSubNetMask = mask;
+    g.nDefultGateWay = gateway;
+    // A camera on a static address keeps the new one after a restart too.
+    if (!(g.nIpCfgCurrent & WOX_IP_CFG_BIT_STATIC))
+        return WOX_OK;
+    if (!reachableLocked()) {
+        sdkLog("Real camera %s now answers at an address this host does not reach; its persistent address "
+               "stays as it was until it is reachable",
+               modelOf(m_info).c_str());
+        return WOX_OK;
+    }
+    int status = WOX_OK;
+    ArvDevice* device = temporaryControlLocked(ip, status);
+    if (device == nullptr)
+        return status;
+    GError* error = nullptr;
+    if (!arv_device_write_register(device, kRegPersistentIp, ip, &error) ||
+        !arv_device_write_register(device, kRegPersistentMask, mask, &error) ||
+        !arv_device_write_register(device, kRegPersistentGateway, gateway, &error))
+        status = portStatus(error);
+    g_object_unref(device);
+    return status;
+}
+
+int AravisCamera::setIpConfig(unsigned type)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (m_lost)
+        return static_cast<int>(WOX_E_PRECONDITION);
+    if (!m_gige)
+        return static_cast<int>(WOX_E_SUPPORT);
+    uint32_t bits = 0;
+    switch (type) {
+    case WOX_IP_CFG_LLA: bits = WOX_IP_CFG_BIT_LLA; break;
+    case WOX_IP_CFG_STATIC: bits = WOX_IP_CFG_BIT_LLA | WOX_IP_CFG_BIT_STATIC; break;
+    case WOX_IP_CFG_DHCP: bits = WOX_IP_CFG_BIT_LLA | WOX_IP_CFG_BIT_DHCP; break;
+    default: return static_cast<int>(WOX_E_PARAMETER);
+    }
+    if (!reachableLocked())
+        return static_cast<int>(WOX_E_NETER);
+    int status = WOX_OK;
+    ArvDevice* device = m_controlling ? ARV_DEVICE(g_object_ref(m_device))
+                                      : temporaryControlLocked(m_info.SpecialInfo.stGigEInfo.nCurrentIp, status);
+    if (device == nullptr)
+        return status;
+    // The configuration bits are the low three of the register; the rest stays as it is.
+    GError* error = nullptr;
+    guint32 value = 0;
+    if (!arv_device_read_register(device, kRegIpConfigCurrent, &value, &error) ||
+        !arv_device_write_register(device, kRegIpConfigCurrent, (value & ~7u) | bits, &error))
+        status = portStatus(error);
+    g_object_unref(device);
+    if (status == WOX_OK)
+        m_info.SpecialInfo.stGigEInfo.nIpCfgCurrent = bits;
+    return status;
+}
+
+// ------------------------------------------------------------------ camera files
+
+int AravisCamera::fileRead(const std::string& entry, const std::string& localPath)
+{
+    return fileTransfer(true, entry, localPath);
+}
+
+int AravisCamera::fileWrite(const std::string& entry, const std::string& localPath)
+{
+    return fileTransfer(false, entry, localPath);
+}
+
+int AravisCamera::fileTransfer(bool read, const std::string& entry, const std::string& localPath)
+{
+    std::lock_guard<std::mutex> op(m_fileOpLock);
+    // The standard file access features: select, open, read or write block by block through
+    // the access buffer, close. Each step is one feature operation; others may run between.
+    int64_t block = 0, bufferLength = 0;
+    int status = featureOp([&](genicam::GenicamNodeMap& map) -> int {
+        for (const char* name : {"FileSelector", "FileOperationSelector", "FileOperationExecute", "FileOpenMode",
+                                 "FileAccessOffset", "FileAccessLength", "FileAccessBuffer", "FileOperationStatus",
+                                 "FileOperationResult"}) {
+            if (!map.hasNode(name))
+                return notSupportedLocked("camera file access without the standard file access features");
+        }
+        if (map.enumEntryValue("FileSelector", entry.c_str()) < 0)
+            return static_cast<int>(WOX_E_GC_ARGUMENT);
+        bufferLength = map.registerLength("FileAccessBuffer");
+        block = bufferLength;
+        IntFeature length;
+        if (map.getInt("FileAccessLength", length) == WOX_OK && length.max > 0)
+            block = std::min(block, length.max);
+        return block > 0 ? WOX_OK : static_cast<int>(WOX_E_GC_GENERIC);
+    });
+    if (status != WOX_OK)
+        return status;
+
+    // One file operation: the operation's settings, then execute and its outcome.
+    auto operate = [&](const char* operation, int64_t offset, int64_t length, int64_t& result) {
+        return featureOp([&](genicam::GenicamNodeMap& map) -> int {
+            if (!map.writeFromString("FileSelector", entry.c_str()) ||
+                !map.writeFromString("FileOperationSelector", operation))
+                return static_cast<int>(WOX_E_GC_GENERIC);
+            if (std::strcmp(operation, "Open") == 0 &&
+                !map.writeFromString("FileOpenMode", read ? "Read" : "Write"))
+                return static_cast<int>(WOX_E_GC_GENERIC);
+            if (length >= 0 && (!map.writeInt("FileAccessOffset", offset) || !map.writeInt("FileAccessLength", length)))
+                return static_cast<int>(WOX_E_GC_GENERIC);
+            const int executed = map.execute("FileOperationExecute");
+            if (executed != WOX_OK)
+                return executed;
+            if (map.readEnumEntry("FileOperationStatus") != "Success")
+                return static_cast<int>(WOX_E_GC_RUNTIME);
+            return map.readInt("FileOperationResult", result) ? WOX_OK : static_cast<int>(WOX_E_GC_GENERIC);
+        });
+    };
+
+    QFile source(QString::fromLocal8Bit(localPath.c_str()));
+    QSaveFile target(QString::fromLocal8Bit(localPath.c_str()));
+    if (read ? !target.open(QIODevice::WriteOnly) : !source.open(QIODevice::ReadOnly))
+        return static_cast<int>(WOX_E_PARAMETER);
+    int64_t total = 0;
+    if (read) {
+        status = featureOp([&](genicam::GenicamNodeMap& map) {
+            return map.readInt("FileSize", total) ? WOX_OK : static_cast<int>(WOX_E_GC_GENERIC);
+        });
+        if (status != WOX_OK)
+            return status;
+    } else {
+        total = source.size();
+    }
+    m_fileTotal = total;
+    m_fileDone = 0;
+    int64_t ignored = 0;
+    status = operate("Open", 0, -1, ignored);
+    if (status != WOX_OK)
+        return status;
+    // The access buffer goes whole each way; the operation's length says what counts.
+    std::vector<unsigned char> buffer(static_cast<size_t>(bufferLength), 0);
+    int64_t done = 0;
+    while (status == WOX_OK && done < total) {
+        if (m_lost) {
+            status = static_cast<int>(WOX_E_PRECONDITION);
+            break;
+        }
+        const int64_t n = std::min<int64_t>(block, total - done);
+        int64_t moved = 0;
+        if (read) {
+            status = operate("Read", done, n, moved);
+            if (status == WOX_OK && (moved <= 0 || moved > n))
+                status = static_cast<int>(WOX_E_GC_RUNTIME);
+            if (status == WOX_OK)
+                status = featureOp([&](genicam::GenicamNodeMap& map) {
+                    return map.readRegisterBytes("FileAccessBuffer", buffer.data(), buffer.size())
+                               ? WOX_OK
+                               : static_cast<int>(WOX_E_GC_GENERIC);
+                });
+            if (status == WOX_OK && target.write(reinterpret_cast<const char*>(buffer.data()), moved) != moved)
+                status = static_cast<int>(WOX_E_RESOURCE);
+        } else {
+            std::fill(buffer.begin(), buffer.end(), 0);
+            if (source.read(reinterpret_cast<char*>(buffer.data()), n) != n) {
+                status = static_cast<int>(WOX_E_RESOURCE);
+                break;
+            }
+            status = featureOp([&](genicam::GenicamNodeMap& map) {
+                return map.writeRegisterBytes("FileAccessBuffer", buffer.data(), buffer.size())
+                           ? WOX_OK
+                           : static_cast<int>(WOX_E_GC_GENERIC);
+            });
+            if (status == WOX_OK)
+                status = operate("Write", done, n, moved);
+            if (status == WOX_OK && moved != n)
+                status = static_cast<int>(WOX_E_GC_RUNTIME);
+        }
+        if (status == WOX_OK) {
+            done += moved;
+            m_fileDone = done;
+        }
+    }
+    const int closed = operate("Close", 0, -1, ignored);
+    if (status == WOX_OK)
+        status = closed;
+    if (status == WOX_OK && read && !target.commit())
+        status = static_cast<int>(WOX_E_RESOURCE);
+    return status;
+}
+
+int AravisCamera::fileProgress(int64_t& completed, int64_t& total)
+{
+    if (m_lost)
+        return static_cast<int>(WOX_E_PRECONDITION);
+    completed = m_fileDone;
+    total = m_fileTotal;
+    return WOX_OK;
+}
+
+// ------------------------------------------------------------------ firmware
+
+int AravisCamera::readDebugInfo(unsigned, unsigned char*, unsigned)
+{
+    notSupported("reading the board type for a firmware upgrade");
+    return 0;
+}
+
+int AravisCamera::boardType(uint32_t&)
+{
+    return notSupported("reading the board type for a firmware upgrade");
+}
+
+int AravisCamera::localUpgrade(const std::string&)
+{
+    return notSupported("firmware upgrade (use the camera maker's own tool)");
+}
+
+int AravisCamera::upgradeProgress(unsigned&)
+{
+    return notSupported("firmware upgrade (use the camera maker's own tool)");
+}
+
+}  // namespace aravis
+}  // namespace wox

@@ -1,0 +1,162 @@
+// One real GigE Vision or USB3 Vision camera, reached through Aravis. The camera's Aravis
+// device exists while a handle has it open; every handle of this process shares it, the
+// controlling one holding the camera's control privilege. Features go through the shared
+// GenICam node map with the same checks as the simulated cameras.
+#pragma once
+
+#include "AravisStream.h"
+#include "CameraBackend.h"
+#include "GenicamNodeMap.h"
+#include "HostNetwork.h"
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+
+typedef struct _ArvDevice ArvDevice;
+
+namespace wox {
+namespace aravis {
+
+class AravisSystem;
+
+class AravisCamera : public Device, public std::enable_shared_from_this<AravisCamera>
+{
+public:
+    // A GigE Vision camera that answered discovery on `adapter`.
+    AravisCamera(AravisSystem& system, const CameraDeviceInfo& info, const HostAdapter& adapter);
+    // A USB3 Vision camera of Aravis's USB3 interface, by its Aravis device id.
+    AravisCamera(AravisSystem& system, const CameraDeviceInfo& info, const std::string& usbId);
+    ~AravisCamera() override;
+
+    // The camera answered discovery again: its record is refreshed and a lost camera is back.
+    void seen(const CameraDeviceInfo& info, const HostAdapter* adapter);
+    bool isGige() const { return m_gige; }
+    uint32_t currentIp() const;
+    std::string adapterName() const;
+    uint32_t adapterIp() const;
+
+    // The liveness monitor's verdict on the open session `session`: the camera stopped answering.
+    void lose(uint64_t session);
+    // Aravis reported that the control privilege (or the USB device) is gone.
+    void signalControlLost() { m_controlLost = true; }
+    bool takeControlLost() { return m_controlLost.exchange(false); }
+
+    CameraDeviceInfo deviceInfo() const override;
+    bool isLost() const override;
+    int open(Receiver* owner, unsigned accessMode, bool forUpgrade) override;
+    void close(Receiver* owner) override;
+    bool accessible(unsigned accessMode) override;
+    int genicamXml(std::string& xml, bool& reportLength) override;
+    int accessMode(const char* name, bool writableHandle, WOX_XML_AccessMode& mode) override;
+    int getInt(const char* name, IntFeature& out) override;
+    int setInt(const char* name, int64_t value) override;
+    int getFloat(const char* name, FloatFeature& out) override;
+    int setFloat(const char* name, double value) override;
+    int getEnum(const char* name, EnumFeature& out) override;
+    int setEnum(const char* name, int64_t value) override;
+    int setEnumByString(const char* name, const char* entry) override;
+    int getBool(const char* name, bool& out) override;
+    int setBool(const char* name, bool value) override;
+    int getString(const char* name, std::string& out, int64_t& maxLength) override;
+    int setString(const char* name, const char* value) override;
+    int execute(const char* name) override;
+    int readPort(uint64_t address, void* buffer, uint64_t length) override;
+    int writePort(uint64_t address, const void* buffer, uint64_t length) override;
+    int featureSave(const std::string& path) override;
+    int featureLoad(const std::string& path) override;
+    int startGrabbing(Receiver* who) override;
+    int stopGrabbing(Receiver* who) override;
+    void setThrowAbnormal(Receiver* who, bool dropIncomplete) override;
+    int setImageNodeNum(Receiver* who, unsigned count) override;
+    int netDetect(Receiver* who, WOX_MATCH_INFO_NET_DETECT& out) override;
+    int setExceptionCallback(Receiver* who, WOX_ExceptionCallBack cb, void* user) override;
+    int setEventCallback(Receiver* who, WOX_EventCallBack cb, void* user) override;
+    int optimalPacketSize() override;
+    bool driverWorking() override;
+    int setTransmission(Receiver* who, const WOX_TRANSMISSION_TYPE& type) override;
+    int setResend(Receiver* who, bool enable, unsigned percent, unsigned timeoutMs) override;
+    int forceIp(uint32_t ip, uint32_t mask, uint32_t gateway) override;
+    int setIpConfig(unsigned type) override;
+    int fileRead(const std::string& entry, const std::string& localPath) override;
+    int fileWrite(const std::string& entry, const std::string& localPath) override;
+    int fileProgress(int64_t& completed, int64_t& total) override;
+    int readDebugInfo(unsigned type, unsigned char* buffer, unsigned size) override;
+    int boardType(uint32_t& type) override;
+    int localUpgrade(const std::string& path) override;
+    int upgradeProgress(unsigned& percent) override;
+
+private:
+    struct Owner {
+        unsigned access = 0;
+        bool receiving = false;
+        bool throwAbnormal = true;
+        bool resend = true;
+        unsigned resendPercent = 10;
+        unsigned resendTimeoutMs = 50;
+        unsigned buffers = 8;
+        WOX_MATCH_INFO_NET_DETECT stats{};  // of the last acquisition
+    };
+    struct Callbacks {
+        WOX_ExceptionCallBack exception = nullptr;
+        void* exceptionUser = nullptr;
+    };
+
+    // The camera's subnet and the adapter's agree both ways (m_lock held).
+    bool reachableLocked() const;
+    int admissionLocked(unsigned accessMode) const;
+    // Opens the Aravis device; `control` asks for the control privilege (m_lock held).
+    int connectLocked(bool control, bool exclusive);
+    int takeControlLocked(bool exclusive);
+    void releaseControlLocked();
+    // Hands the device, its node map and a running stream over for release, and forgets them.
+    void disconnectLocked(bool cameraGone);
+    template <typename Op>
+    int featureOp(Op op);
+    void stopAcquisitionLocked(Owner& owner);
+    // A GigE control session for a camera that no handle of ours controls (m_lock held);
+    // the device is released by the caller. Null with the status when refused.
+    ArvDevice* temporaryControlLocked(uint32_t deviceIp, int& status);
+    int fileTransfer(bool read, const std::string& entry, const std::string& localPath);
+    // Logs why the operation cannot be done through Aravis; WOX_E_SUPPORT.
+    int notSupported(const char* what) const;
+    int notSupportedLocked(const char* what) const;
+
+    AravisSystem& m_system;
+    const bool m_gige;
+
+    mutable std::mutex m_lock;  // protects everything below that is not atomic
+    CameraDeviceInfo m_info;
+    HostAdapter m_adapter;      // GigE: where the camera was seen
+    std::string m_usbId;        // USB3: Aravis's device id
+    ArvDevice* m_device = nullptr;  // one reference while a handle is open
+    std::unique_ptr<genicam::GenicamNodeMap> m_nodeMap;
+    bool m_controlling = false;  // m_device holds the control privilege
+    uint64_t m_session = 0;      // counts connections, so a late loss verdict is told apart
+    std::map<Receiver*, Owner> m_owners;
+    std::set<Receiver*> m_staleOwners;  // open when the camera was lost: closing them succeeds
+    Receiver* m_controller = nullptr;
+    bool m_exclusive = false;
+    std::unique_ptr<StreamRun> m_stream;
+    uint32_t m_transmission = WOX_TRANSTYPE_UNICAST;
+    uint32_t m_multicastGroup = 0;
+    uint16_t m_multicastPort = 0;
+    bool m_sendingMulticast = false;  // acquisition to a group without a stream of ours
+
+    std::atomic<bool> m_lost{false};
+    std::atomic<bool> m_controlLost{false};
+    unsigned long m_controlLostHandler = 0;
+
+    std::recursive_mutex m_callbackLock;  // protects m_callbacks; held while a callback runs
+    std::map<Receiver*, Callbacks> m_callbacks;
+
+    std::mutex m_fileOpLock;  // one file copy at a time, held for the whole copy
+    std::atomic<int64_t> m_fileDone{0};
+    std::atomic<int64_t> m_fileTotal{0};
+};
+
+}  // namespace aravis
+}  // namespace wox

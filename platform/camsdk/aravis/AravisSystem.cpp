@@ -1,0 +1,419 @@
+#include "AravisSystem.h"
+
+#include "AravisCamera.h"
+#include "Gvcp.h"
+
+#include <arv.h>
+#include <arpa/inet.h>
+
+#include <algorithm>
+#include <cstring>
+#include <random>
+
+namespace wox {
+namespace aravis {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How long discovery listens for answers: cameras may hold theirs back a little so that
+// many cameras do not answer a broadcast at once.
+constexpr int kDiscoveryMs = 500;
+constexpr int kDiscoveryRepeatMs = 100;  // a second request for an answer lost on the way
+constexpr int kMonitorTickMs = 50;
+
+// A GigE camera is known by its MAC; one that answers without any (Aravis's fake camera
+// on the loopback adapter) by its serial number.
+std::string gigeKey(const CameraDeviceInfo& info)
+{
+    const uint64_t mac = (uint64_t(info.nMacAddrHigh & 0xFFFF) << 32) | info.nMacAddrLow;
+    if (mac != 0)
+        return "mac:" + std::to_string(mac);
+    const WOX_GIGE_DEVICE_INFO& g = info.SpecialInfo.stGigEInfo;
+    return "serial:" + fieldText(g.chSerialNumber, sizeof g.chSerialNumber);
+}
+
+void copyText(char* field, size_t width, const std::string& text)
+{
+    std::memset(field, 0, width);
+    std::memcpy(field, text.data(), std::min(width, text.size()));
+}
+
+uint16_t newRequestId()
+{
+    static std::atomic<uint16_t> next{static_cast<uint16_t>(std::random_device()() | 1)};
+    uint16_t id = next++;
+    return id == 0 ? next++ : id;
+}
+
+CameraDeviceInfo gigeRecord(const DiscoveryAckPayload& d, const HostAdapter& adapter)
+{
+    CameraDeviceInfo info;
+    std::memset(&info, 0, sizeof info);
+    info.nMajorVer = d.specMajor;
+    info.nMinorVer = d.specMinor;
+    info.nMacAddrHigh = d.macHigh;
+    info.nMacAddrLow = d.macLow;
+    info.nTLayerType = WOX_GIGE_DEVICE;
+    WOX_GIGE_DEVICE_INFO& g = info.SpecialInfo.stGigEInfo;
+    constexpr uint32_t kIpBits = WOX_IP_CFG_BIT_STATIC | WOX_IP_CFG_BIT_DHCP | WOX_IP_CFG_BIT_LLA;
+    g.nIpCfgOption = d.ipConfigOptions & kIpBits;
+    g.nIpCfgCurrent = d.ipConfigCurrent & kIpBits;
+    g.nCurrentIp = d.currentIp;
+    g.nCurrentSubNetMask = d.subnetMask;
+    g.nDefultGateWay = d.defaultGateway;
+    std::memcpy(g.chManufacturerName, d.manufacturerName, sizeof g.chManufacturerName);
+    std::memcpy(g.chModelName, d.modelName, sizeof g.chModelName);
+    std::memcpy(g.chDeviceVersion, d.deviceVersion, sizeof g.chDeviceVersion);
+    std::memcpy(g.chManufacturerSpecificInfo, d.manufacturerInfo, sizeof g.chManufacturerSpecificInfo);
+    std::memcpy(g.chSerialNumber, d.serialNumber, sizeof g.chSerialNumber);
+    std::memcpy(g.chUserDefinedName, d.userDefinedName, sizeof g.chUserDefinedName);
+    g.nNetExport = adapter.ip;
+    return info;
+}
+
+const char* text(const char* value)
+{
+    return value ? value : "";
+}
+
+}  // namespace
+
+AravisSystem& AravisSystem::instance()
+{
+    static AravisSystem* system = new AravisSystem;  // lives until exit, as its threads do
+    return *system;
+}
+
+void AravisSystem::enumerate(unsigned tlMask, std::vector<CameraDeviceInfo>& out)
+{
+    if (tlMask & WOX_GIGE_DEVICE)
+        discoverGige(out);
+    if (tlMask & WOX_USB_DEVICE)
+        discoverUsb(out);
+}
+
+void AravisSystem::discoverGige(std::vector<CameraDeviceInfo>& out)
+{
+    const std::vector<HostAdapter> adapters = hostAdapters();
+    UdpSocket socket;
+    if (!socket.bind(0, 0) || !socket.enableBroadcast())
+        return;
+    const uint16_t id = newRequestId();
+    const std::vector<uint8_t> request = discoveryCommand(id);
+    auto sendAll = [&] {
+        for (const HostAdapter& a : adapters)
+            socket.sendTo(0xFFFFFFFFu, kGvcpPort, request, a.index, a.ip);
+    };
+    sendAll();
+
+    struct Answer {
+        DiscoveryAckPayload payload;
+        const HostAdapter* adapter;
+    };
+    std::map<std::string, Answer> answers;
+    const auto start = Clock::now();
+    const auto deadline = start + std::chrono::milliseconds(kDiscoveryMs);
+    bool repeated = false;
+    uint8_t buffer[1500];
+    for (;;) {
+        const auto now = Clock::now();
+        if (now >= deadline)
+            break;
+        if (!repeated && now >= start + std::chrono::milliseconds(kDiscoveryRepeatMs)) {
+            repeated = true;
+            sendAll();
+        }
+        const auto until = repeated ? deadline : start + std::chrono::milliseconds(kDiscoveryRepeatMs);
+        const int wait = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(until - now).count());
+        int ifIndex = 0;
+        const int n = socket.receive(buffer, sizeof buffer, std::max(1, wait), nullptr, nullptr, &ifIndex);
+        if (n < 0)
+            break;
+        GvcpAckHeader header;
+        DiscoveryAckPayload payload;
+        if (n == 0 || !parseAckHeader(buffer, size_t(n), header) || header.ackId != id ||
+            !parseDiscoveryAck(buffer, size_t(n), payload))
+            continue;
+        // The adapter it answered through; of its addresses, the one whose subnet holds the camera.
+        const HostAdapter* adapter = nullptr;
+        for (const HostAdapter& a : adapters) {
+            if (a.index != ifIndex)
+                continue;
+            if (!adapter || (payload.currentIp & a.mask) == (a.ip & a.mask))
+                adapter = &a;
+        }
+        if (!adapter)
+            continue;
+        answers.emplace(gigeKey(gigeRecord(payload, *adapter)), Answer{payload, adapter});
+    }
+
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_loopbackCameras = false;
+    m_lastIp.clear();
+    for (const auto& entry : answers) {
+        const CameraDeviceInfo info = gigeRecord(entry.second.payload, *entry.second.adapter);
+        auto& camera = m_gige[entry.first];
+        if (!camera)
+            camera = std::make_shared<AravisCamera>(*this, info, *entry.second.adapter);
+        else
+            camera->seen(info, entry.second.adapter);
+        m_lastIp[entry.first] = info.SpecialInfo.stGigEInfo.nCurrentIp;
+        m_loopbackCameras = m_loopbackCameras || entry.second.adapter->loopback;
+        out.push_back(camera->deviceInfo());
+    }
+}
+
+void AravisSystem::discoverUsb(std::vector<CameraDeviceInfo>& out)
+{
+    std::vector<std::pair<CameraDeviceInfo, std::string>> found;
+    {
+        std::lock_guard<std::mutex> usbLock(m_usbLock);
+        ArvInterface* iface = arv_uv_interface_get_instance();
+        if (iface == nullptr)
+            return;
+        arv_interface_update_device_list(iface);
+        const unsigned count = arv_interface_get_n_devices(iface);
+        for (unsigned i = 0; i < count; ++i) {
+            const char* id = arv_interface_get_device_id(iface, i);
+            if (id == nullptr)
+                continue;
+            CameraDeviceInfo info;
+            std::memset(&info, 0, sizeof info);
+            info.nMajorVer = 1;
+            info.nTLayerType = WOX_USB_DEVICE;
+            WOX_USB3_DEVICE_INFO& u = info.SpecialInfo.stUsb3VInfo;
+            // Aravis lists a USB3 Vision device only while its firmware runs (a boot loader is
+            // no USB3 Vision device): the control channel is there.
+            u.CrtlInEndPoint = 1;
+            u.nDeviceNumber = i;
+            u.nbcdUSB = 0x0300;
+            copyText(u.chDeviceGUID, sizeof u.chDeviceGUID, id);
+            copyText(u.chVendorName, sizeof u.chVendorName, text(arv_interface_get_device_vendor(iface, i)));
+            copyText(u.chManufacturerName, sizeof u.chManufacturerName,
+                     text(arv_interface_get_device_vendor(iface, i)));
+            copyText(u.chModelName, sizeof u.chModelName, text(arv_interface_get_device_model(iface, i)));
+            copyText(u.chFamilyName, sizeof u.chFamilyName,
+                     text(arv_interface_get_device_manufacturer_info(iface, i)));
+            copyText(u.chSerialNumber, sizeof u.chSerialNumber, text(arv_interface_get_device_serial_nbr(iface, i)));
+            found.emplace_back(info, id);
+        }
+    }
+    std::lock_guard<std::mutex> lock(m_lock);
+    for (const auto& entry : found) {
+        const std::string serial = fieldText(entry.first.SpecialInfo.stUsb3VInfo.chSerialNumber, 64);
+        auto& camera = m_usb[serial.empty() ? entry.second : serial];
+        if (!camera)
+            camera = std::make_shared<AravisCamera>(*this, entry.first, entry.second);
+        else
+            camera->seen(entry.first, nullptr);
+        out.push_back(camera->deviceInfo());
+    }
+}
+
+ArvDevice* AravisSystem::openUsb(const std::string& id, std::string& why)
+{
+    std::lock_guard<std::mutex> usbLock(m_usbLock);
+    ArvInterface* iface = arv_uv_interface_get_instance();
+    GError* error = nullptr;
+    ArvDevice* device = iface ? arv_interface_open_device(iface, id.c_str(), &error) : nullptr;
+    if (device == nullptr) {
+        why = error && error->message ? error->message : "not found";
+        g_clear_error(&error);
+    }
+    return device;
+}
+
+void AravisSystem::interfaces(std::vector<WOX_CC_INTERFACE_INFO>& out)
+{
+    bool loopback = false;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        loopback = m_loopbackCameras;
+    }
+    for (const HostAdapter& a : hostAdapters()) {
+        // The loopback adapter only carries cameras in a test set-up (Aravis's fake camera).
+        if (a.loopback && !loopback)
+            continue;
+        WOX_CC_INTERFACE_INFO info;
+        std::memset(&info, 0, sizeof info);
+        info.nTLayerType = WOX_GIGE_DEVICE;
+        info.nIp = a.ip;
+        info.nSubNetMask = a.mask;
+        info.nDefultGateWay = a.gateway;
+        info.nMtu = a.mtu;
+        std::memcpy(info.chMac, a.mac, sizeof info.chMac);
+        copyText(info.chName, sizeof info.chName - 1, a.name);
+        copyText(info.chDescription, sizeof info.chDescription - 1, a.description);
+        out.push_back(info);
+    }
+}
+
+std::shared_ptr<Device> AravisSystem::find(const CameraDeviceInfo& info)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (info.nTLayerType == WOX_GIGE_DEVICE) {
+        auto it = m_gige.find(gigeKey(info));
+        return it == m_gige.end() ? nullptr : it->second;
+    }
+    if (info.nTLayerType == WOX_USB_DEVICE) {
+        auto it = m_usb.find(fieldText(info.SpecialInfo.stUsb3VInfo.chSerialNumber, 64));
+        if (it == m_usb.end())
+            it = m_usb.find(fieldText(info.SpecialInfo.stUsb3VInfo.chDeviceGUID, 64));
+        return it == m_usb.end() ? nullptr : it->second;
+    }
+    return nullptr;
+}
+
+bool AravisSystem::addressInUse(uint32_t ip, const AravisCamera* except)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        for (const auto& entry : m_lastIp) {
+            auto camera = m_gige.find(entry.first);
+            if (entry.second == ip && camera != m_gige.end() && camera->second.get() != except)
+                return true;
+        }
+    }
+    return adapterWithIp(hostAdapters(), ip) != nullptr;
+}
+
+int AravisSystem::actionCommand(const WOX_ACTION_CMD_INFO& cmd, std::vector<WOX_ACTION_CMD_RESULT>& results)
+{
+    in_addr parsed;
+    if (inet_pton(AF_INET, cmd.pBroadcastAddress, &parsed) != 1)
+        return static_cast<int>(WOX_E_PARAMETER);
+    const uint32_t target = ntohl(parsed.s_addr);
+    UdpSocket socket;
+    if (!socket.bind(0, 0) || !socket.enableBroadcast())
+        return static_cast<int>(WOX_E_RESOURCE);
+    const uint16_t id = newRequestId();
+    const bool ack = cmd.nTimeOut > 0;
+    const std::vector<uint8_t> packet = aravis::actionCommand(
+        id, ack, cmd.nDeviceKey, cmd.nGroupKey, cmd.nGroupMask, cmd.bActionTimeEnable != 0,
+        static_cast<uint64_t>(cmd.nActionTime));
+    // A limited broadcast leaves through every adapter, an adapter's own broadcast address
+    // through that adapter, any other address the way the routes say.
+    bool sent = false;
+    for (const HostAdapter& a : hostAdapters()) {
+        if (target == 0xFFFFFFFFu || target == a.broadcast)
+            sent = socket.sendTo(target, kGvcpPort, packet, a.index, a.ip) || sent;
+    }
+    if (target != 0xFFFFFFFFu && !sent)
+        sent = socket.sendTo(target, kGvcpPort, packet);
+    if (!sent)
+        return static_cast<int>(WOX_E_NETER);
+    if (!ack)
+        return WOX_OK;
+    std::vector<uint32_t> answered;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(cmd.nTimeOut);
+    uint8_t buffer[256];
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0)
+            break;
+        uint32_t from = 0;
+        const int n = socket.receive(buffer, sizeof buffer, static_cast<int>(left), &from);
+        if (n < 0)
+            break;
+        GvcpAckHeader header;
+        if (n == 0 || !parseAckHeader(buffer, size_t(n), header) || header.answer != kActionAck || header.ackId != id)
+            continue;
+        if (std::find(answered.begin(), answered.end(), from) != answered.end())
+            continue;  // heard through two adapters
+        answered.push_back(from);
+        WOX_ACTION_CMD_RESULT r;
+        std::memset(&r, 0, sizeof r);
+        in_addr address;
+        address.s_addr = htonl(from);
+        inet_ntop(AF_INET, &address, r.strDeviceAddress, sizeof r.strDeviceAddress);
+        r.nStatus = sdkStatusOf(header.status);
+        results.push_back(r);
+    }
+    return WOX_OK;
+}
+
+// ------------------------------------------------------------------ liveness monitor
+
+void AravisSystem::watch(const std::shared_ptr<AravisCamera>& camera, uint64_t session, uint32_t ip,
+                         unsigned silenceMs)
+{
+    std::lock_guard<std::mutex> lock(m_watchLock);
+    m_watched.erase(std::remove_if(m_watched.begin(), m_watched.end(),
+                                   [&](const Watched& w) { return w.camera == camera; }),
+                    m_watched.end());
+    Watched w;
+    w.camera = camera;
+    w.session = session;
+    w.ip = ip;
+    w.silenceMs = silenceMs;
+    w.lastAnswer = Clock::now();
+    m_watched.push_back(w);
+    if (!m_monitor.joinable())
+        m_monitor = std::thread(&AravisSystem::monitorLoop, this);
+    m_watchChanged.notify_all();
+}
+
+void AravisSystem::unwatch(const AravisCamera* camera)
+{
+    std::lock_guard<std::mutex> lock(m_watchLock);
+    m_watched.erase(std::remove_if(m_watched.begin(), m_watched.end(),
+                                   [&](const Watched& w) { return w.camera.get() == camera; }),
+                    m_watched.end());
+}
+
+void AravisSystem::monitorLoop()
+{
+    UdpSocket socket;
+    socket.bind(0, 0);
+    uint8_t buffer[64];
+    for (;;) {
+        std::vector<std::pair<std::shared_ptr<AravisCamera>, uint64_t>> lost;
+        {
+            std::unique_lock<std::mutex> lock(m_watchLock);
+            m_watchChanged.wait(lock, [&] { return !m_watched.empty(); });
+            const auto now = Clock::now();
+            for (auto it = m_watched.begin(); it != m_watched.end();) {
+                const bool silent = it->ip != 0 && now - it->lastAnswer > std::chrono::milliseconds(it->silenceMs);
+                if (it->camera->takeControlLost() || silent) {
+                    lost.emplace_back(it->camera, it->session);
+                    it = m_watched.erase(it);
+                    continue;
+                }
+                // Several probes within the allowed silence: one lost packet is no lost camera.
+                const auto period = std::chrono::milliseconds(std::max(100u, it->silenceMs / 8));
+                if (it->ip != 0 && now - it->lastProbe >= period) {
+                    it->probeId = newRequestId();
+                    it->lastProbe = now;
+                    socket.sendTo(it->ip, kGvcpPort, readRegisterCommand(it->probeId, kRegControlPrivilege));
+                }
+                ++it;
+            }
+        }
+        for (auto& entry : lost)
+            entry.first->lose(entry.second);
+        // Answers of the probes, until the next tick.
+        const auto tickEnd = Clock::now() + std::chrono::milliseconds(kMonitorTickMs);
+        for (;;) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(tickEnd - Clock::now()).count();
+            if (left <= 0)
+                break;
+            uint32_t from = 0;
+            const int n = socket.receive(buffer, sizeof buffer, static_cast<int>(left), &from);
+            if (n < 0)
+                break;
+            GvcpAckHeader header;
+            if (n == 0 || !parseAckHeader(buffer, size_t(n), header) || header.answer != kReadRegAck)
+                continue;
+            // Any answer, a refusal too, shows the camera is there.
+            std::lock_guard<std::mutex> lock(m_watchLock);
+            // A late answer to an earlier probe counts as well.
+            for (Watched& w : m_watched)
+                if (w.ip == from)
+                    w.lastAnswer = Clock::now();
+        }
+    }
+}
+
+}  // namespace aravis
+}  // namespace wox

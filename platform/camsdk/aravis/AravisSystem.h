@@ -1,0 +1,89 @@
+// The real-camera backend: GigE Vision cameras found by our own GVCP discovery on every
+// adapter (the complete record and the adapter each was seen on), USB3 Vision cameras
+// found by Aravis's USB3 interface, and the GigE operations that address no single open
+// camera (action commands). Also the two threads all real cameras share: the liveness
+// monitor and the release of devices whose camera no longer answers.
+#pragma once
+
+#include "CameraBackend.h"
+#include "HostNetwork.h"
+#include "JobThread.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+typedef struct _ArvDevice ArvDevice;
+
+namespace wox {
+namespace aravis {
+
+class AravisCamera;
+
+class AravisSystem : public Backend
+{
+public:
+    static AravisSystem& instance();
+
+    void enumerate(unsigned tlMask, std::vector<CameraDeviceInfo>& out) override;
+    void interfaces(std::vector<WOX_CC_INTERFACE_INFO>& out) override;
+    std::shared_ptr<Device> find(const CameraDeviceInfo& info) override;
+    int actionCommand(const WOX_ACTION_CMD_INFO& cmd, std::vector<WOX_ACTION_CMD_RESULT>& results) override;
+
+    // Opens a USB3 Vision camera of Aravis's list (one reference); null, with Aravis's reason, on failure.
+    ArvDevice* openUsb(const std::string& id, std::string& why);
+
+    // Another camera than `except` answered discovery at `ip`, or an adapter of this host has it.
+    bool addressInUse(uint32_t ip, const AravisCamera* except);
+
+    // Runs a release that may block (a device whose camera stopped answering) away from the caller.
+    void retire(std::function<void()> release) { m_reaper.post(std::move(release)); }
+    // Runs a callback of a camera on the thread that serves the cameras' callbacks.
+    void postCallback(std::function<void()> job) { m_callbacks.post(std::move(job)); }
+
+    // The liveness monitor watches an open camera until unwatch(): a GigE camera is probed
+    // with a register read; silence for longer than `silenceMs`, or Aravis's own report,
+    // makes the camera lost for that session.
+    void watch(const std::shared_ptr<AravisCamera>& camera, uint64_t session, uint32_t ip, unsigned silenceMs);
+    void unwatch(const AravisCamera* camera);
+
+private:
+    AravisSystem() = default;
+    ~AravisSystem() override = default;
+    void discoverGige(std::vector<CameraDeviceInfo>& out);
+    void discoverUsb(std::vector<CameraDeviceInfo>& out);
+    void monitorLoop();
+
+    std::mutex m_lock;  // protects the maps and m_loopbackCameras
+    std::map<std::string, std::shared_ptr<AravisCamera>> m_gige;   // by MAC (or serial without one)
+    std::map<std::string, std::shared_ptr<AravisCamera>> m_usb;    // by serial number
+    std::map<std::string, uint32_t> m_lastIp;  // current IP of each GigE camera at its last answer
+    bool m_loopbackCameras = false;         // a camera answered on the loopback adapter
+
+    std::mutex m_usbLock;  // Aravis's USB3 interface lists one caller at a time
+
+    struct Watched {
+        std::shared_ptr<AravisCamera> camera;
+        uint64_t session = 0;
+        uint32_t ip = 0;  // 0: not probed (USB3)
+        unsigned silenceMs = 3000;
+        std::chrono::steady_clock::time_point lastAnswer;
+        std::chrono::steady_clock::time_point lastProbe;
+        uint16_t probeId = 0;
+    };
+    std::mutex m_watchLock;  // protects m_watched and m_monitor; never held while a camera is called
+    std::condition_variable m_watchChanged;
+    std::vector<Watched> m_watched;
+    std::thread m_monitor;
+
+    JobThread m_callbacks;
+    JobThread m_reaper;
+};
+
+}  // namespace aravis
+}  // namespace wox

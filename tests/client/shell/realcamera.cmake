@@ -1,0 +1,6 @@
+# The whole client with a real camera: Aravis's fake GigE Vision camera, in a network
+# namespace of the test program's own.
+dorv_add_gtest(shell_real_camera_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/RealCameraTest.cpp ${CMAKE_CURRENT_LIST_DIR}/CameraShellFixture.h
+  LIBS dorv_shell Qt5::Test
+  THREADED PRIVATE_NETWORK)

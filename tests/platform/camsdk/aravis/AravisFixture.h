@@ -1,0 +1,114 @@
+// Fixture of the real-camera tests: the test program runs in a network namespace of its
+// own (only loopback), the SDK uses the Aravis backend alone, and Aravis's fake GigE
+// Vision camera runs as a child process on the loopback adapter when a test asks for it.
+#pragma once
+
+#include "FakeGigeCamera.h"
+#include "PrivateNetwork.h"
+#include "TestEnvironment.h"
+#include "WOXCameraControl.h"
+
+#include <QStringList>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+class AravisTest : public dorvtest::IsolatedTest
+{
+protected:
+    void SetUp() override
+    {
+        dorvtest::IsolatedTest::SetUp();
+        const QString refusal = dorvtest::privateNetworkRefusal();
+        if (!refusal.isEmpty())
+            GTEST_SKIP() << refusal.toStdString();
+        qputenv("DORV_CAMERA_BACKENDS", "aravis");
+    }
+
+    void TearDown() override
+    {
+        for (WOX_HANDLE h : m_handles)
+            WOX_CC_DestroyHandle(h);
+        m_handles.clear();
+        stopFakeCamera();
+        dorvtest::IsolatedTest::TearDown();
+    }
+
+    static std::vector<CameraDeviceInfo> devices(unsigned mask = WOX_GIGE_DEVICE)
+    {
+        std::vector<WOX_CC_DEVICE_INFO_LIST> list(1);
+        EXPECT_EQ(WOX_CC_EnumDevices(mask, list.data()), 0);
+        return std::vector<CameraDeviceInfo>(list[0].stDeviceInfo, list[0].stDeviceInfo + list[0].nDeviceNum);
+    }
+
+    static std::string serialOf(const CameraDeviceInfo& d)
+    {
+        return d.nTLayerType == WOX_GIGE_DEVICE
+                   ? std::string(d.SpecialInfo.stGigEInfo.chSerialNumber,
+                                 strnlen(d.SpecialInfo.stGigEInfo.chSerialNumber, 16))
+                   : std::string(d.SpecialInfo.stUsb3VInfo.chSerialNumber,
+                                 strnlen(d.SpecialInfo.stUsb3VInfo.chSerialNumber, 64));
+    }
+
+    // The camera with this serial number as discovery lists it now; false when it does not answer.
+    static bool findCamera(const std::string& serial, CameraDeviceInfo& out)
+    {
+        for (const CameraDeviceInfo& d : devices()) {
+            if (serialOf(d) == serial) {
+                out = d;
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // Waits until discovery lists the camera (a child process needs a moment to listen).
+    ::testing::AssertionResult waitForCamera(const std::string& serial, CameraDeviceInfo& out)
+    {
+        if (dorvtest::waitUntil([&] { return findCamera(serial, out); }, 20000))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "discovery does not find " << serial;
+    }
+
+    // Starts Aravis's fake GigE Vision camera (serial GV01) on the loopback adapter.
+    ::testing::AssertionResult startFakeCamera(const QStringList& options = QStringList())
+    {
+        const QString why = m_fake.start(QStringLiteral("GV01"), options);
+        if (!why.isEmpty())
+            return ::testing::AssertionFailure() << why.toStdString();
+        return waitForCamera("GV01", m_fakeInfo);
+    }
+
+    // Ends the fake camera's process at once, as a pulled cable or a power cut would.
+    void stopFakeCamera() { m_fake.stop(); }
+
+    WOX_HANDLE handleFor(const CameraDeviceInfo& d)
+    {
+        WOX_HANDLE h = nullptr;
+        EXPECT_EQ(WOX_CC_CreateHandle(&h, &d), 0);
+        if (h)
+            m_handles.push_back(h);
+        return h;
+    }
+
+    // A handle opened with `access`; null (and a failure) when the open fails.
+    WOX_HANDLE openCamera(const CameraDeviceInfo& d, unsigned access = WOX_ACCESS_CONTROL)
+    {
+        WOX_HANDLE h = handleFor(d);
+        const int status = h ? WOX_CC_OpenDevice(h, access, 0) : -1;
+        EXPECT_EQ(status, 0) << std::hex << status;
+        return status == 0 ? h : nullptr;
+    }
+
+    void destroy(WOX_HANDLE h)
+    {
+        m_handles.erase(std::remove(m_handles.begin(), m_handles.end(), h), m_handles.end());
+        EXPECT_EQ(WOX_CC_DestroyHandle(h), 0);
+    }
+
+    CameraDeviceInfo m_fakeInfo{};
+    std::vector<WOX_HANDLE> m_handles;
+    dorvtest::FakeGigeCamera m_fake;
+};

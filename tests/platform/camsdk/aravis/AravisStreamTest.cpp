@@ -1,0 +1,256 @@
+// Streaming from a real camera through the SDK: frames with their records in every pixel
+// format of the fake camera, statistics, incomplete frames dropped or handed over, and the
+// loss of a camera that stops answering mid-stream.
+#include "AravisFixture.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace {
+
+class AravisStreamTest : public AravisTest
+{
+protected:
+    // How long a frame that must come may take: stretched with the harness's other waits.
+    static unsigned frameWaitMs() { return 5000u * unsigned(dorvtest::waitScale()); }
+
+    // A small, fast stream of the fake camera.
+    static void smallFastStream(WOX_HANDLE h, unsigned width, unsigned height)
+    {
+        ASSERT_EQ(WOX_CC_SetIntValueEx(h, "Width", width), 0);
+        ASSERT_EQ(WOX_CC_SetIntValueEx(h, "Height", height), 0);
+        ASSERT_EQ(WOX_CC_SetFloatValue(h, "AcquisitionFrameRate", 100.0f), 0);
+        ASSERT_EQ(WOX_CC_SetImageNodeNum(h, 64), 0);
+    }
+
+    static std::string describe(const WOX_MATCH_INFO_NET_DETECT& s)
+    {
+        return "received " + std::to_string(s.nNetRecvFrameCount) + " frames, " + std::to_string(s.nReceiveDataSize) +
+               " bytes; lost " + std::to_string(s.nLostFrameCount) + " frames, " + std::to_string(s.nLostPacketCount) +
+               " packets; resent " + std::to_string(s.nResendPacketCount) + " of " +
+               std::to_string(s.nRequestResendPacketCount) + " asked";
+    }
+
+    static WOX_MATCH_INFO_NET_DETECT statistics(WOX_HANDLE h)
+    {
+        WOX_MATCH_INFO_NET_DETECT block{};
+        WOX_ALL_MATCH_INFO request{};
+        request.nType = WOX_MATCH_TYPE_NET_DETECT;
+        request.pInfo = &block;
+        request.nInfoSize = sizeof block;
+        EXPECT_EQ(WOX_CC_GetAllMatchInfo(h, &request), 0);
+        return block;
+    }
+};
+
+std::atomic<int> g_lostReports{0};
+std::atomic<void*> g_lostUser{nullptr};
+
+void onException(unsigned int type, void* user)
+{
+    if (type == WOX_EXCEPTION_DEV_DISCONNECT) {
+        g_lostUser = user;
+        ++g_lostReports;
+    }
+}
+
+}  // namespace
+
+TEST_F(AravisStreamTest, HundredsOfFramesWithTheirRecordsInEveryPixelFormat)
+{
+    ASSERT_TRUE(startFakeCamera());
+    WOX_HANDLE h = openCamera(m_fakeInfo);
+    ASSERT_NE(h, nullptr);
+    const unsigned width = 320, height = 240;
+    smallFastStream(h, width, height);
+    struct Format {
+        const char* name;
+        uint32_t code;
+        unsigned bytesPerPixel;
+    };
+    const Format formats[] = {{"Mono8", WOX_PIXEL_Mono8, 1}, {"Mono16", 0x01100007u, 2},
+                              {"BayerRG8", WOX_PIXEL_BayerRG8, 1}, {"RGB8", WOX_PIXEL_RGB8_Packed, 3}};
+    std::vector<unsigned char> buffer(width * height * 3);
+    for (const Format& f : formats) {
+        SCOPED_TRACE(f.name);
+        ASSERT_EQ(WOX_CC_SetEnumValueByString(h, "PixelFormat", f.name), 0);
+        ASSERT_EQ(WOX_CC_StartGrabbing(h), 0);
+        const unsigned frames = f.code == WOX_PIXEL_Mono8 ? 300 : 30;
+        uint32_t last = 0;
+        uint64_t lastStamp = 0;
+        for (unsigned n = 0; n < frames; ++n) {
+            GrabFrameInfo info{};
+            const int status = WOX_CC_GetOneFrameTimeout(h, buffer.data(), unsigned(buffer.size()), &info, frameWaitMs());
+            ASSERT_EQ(status, 0) << std::hex << status << std::dec << " at frame " << n << "; "
+                                 << describe(statistics(h));
+            ASSERT_EQ(info.nWidth, width);
+            ASSERT_EQ(info.nHeight, height);
+            ASSERT_EQ(info.enPixelType, f.code);
+            ASSERT_EQ(info.nFrameLen, width * height * f.bytesPerPixel);
+            ASSERT_EQ(info.nLostPacket, 0u);
+            ASSERT_GT(info.nFrameNum, last) << "frame numbers rise";
+            const uint64_t stamp = (uint64_t(info.nDevTimeStampHigh) << 32) | info.nDevTimeStampLow;
+            ASSERT_GE(stamp, lastStamp);
+            ASSERT_GT(info.nHostTimeStamp, 0);
+            last = info.nFrameNum;
+            lastStamp = stamp;
+        }
+        if (f.code == WOX_PIXEL_Mono8) {
+            // The camera's picture itself: its diagonal ramp spans the grey scale.
+            const auto range = std::minmax_element(buffer.begin(), buffer.begin() + width * height);
+            EXPECT_GT(*range.second - *range.first, 200) << "the pixels arrive as the camera sent them";
+        }
+        ASSERT_EQ(WOX_CC_StopGrabbing(h), 0);
+        const WOX_MATCH_INFO_NET_DETECT s = statistics(h);
+        EXPECT_GE(s.nNetRecvFrameCount, frames);
+        EXPECT_GE(uint64_t(s.nReceiveDataSize), uint64_t(frames) * width * height * f.bytesPerPixel);
+    }
+
+    // A buffer too small for the frame gets its length and nothing else.
+    ASSERT_EQ(WOX_CC_StartGrabbing(h), 0);
+    GrabFrameInfo info{};
+    EXPECT_EQ(unsigned(WOX_CC_GetOneFrameTimeout(h, buffer.data(), 16, &info, frameWaitMs())), WOX_E_BUFOVER);
+    EXPECT_EQ(info.nFrameLen, width * height * 3);
+}
+
+TEST_F(AravisStreamTest, AMonitorReadsWhileTheControllerStreams)
+{
+    ASSERT_TRUE(startFakeCamera());
+    WOX_HANDLE control = openCamera(m_fakeInfo);
+    ASSERT_NE(control, nullptr);
+    smallFastStream(control, 256, 128);
+    WOX_HANDLE monitor = openCamera(m_fakeInfo, WOX_ACCESS_MONITOR);
+    ASSERT_NE(monitor, nullptr);
+    ASSERT_EQ(WOX_CC_StartGrabbing(control), 0);
+    std::vector<unsigned char> buffer(256 * 128);
+    for (int n = 0; n < 20; ++n) {
+        GrabFrameInfo info{};
+        ASSERT_EQ(WOX_CC_GetOneFrameTimeout(control, buffer.data(), unsigned(buffer.size()), &info, frameWaitMs()), 0);
+        WOX_CC_INTVALUE_EX width{};
+        ASSERT_EQ(WOX_CC_GetIntValueEx(monitor, "Width", &width), 0);
+        ASSERT_EQ(width.nCurValue, 256);
+    }
+    // Aravis receives only what is sent to this host alone: a monitor gets no stream.
+    EXPECT_EQ(unsigned(WOX_CC_StartGrabbing(monitor)), WOX_E_SUPPORT);
+    EXPECT_EQ(WOX_CC_StopGrabbing(control), 0);
+}
+
+TEST_F(AravisStreamTest, IncompleteFramesAreDroppedOrHandedOverAsAsked)
+{
+    // Two packets in a hundred lost on the way, and no resend: many frames arrive incomplete.
+    ASSERT_TRUE(startFakeCamera({QStringLiteral("-r"), QStringLiteral("20")}));
+    WOX_HANDLE h = openCamera(m_fakeInfo);
+    ASSERT_NE(h, nullptr);
+    smallFastStream(h, 320, 240);
+    ASSERT_EQ(WOX_GIGE_SetResend(h, 0, 0, 50), 0);
+    std::vector<unsigned char> buffer(320 * 240);
+
+    // Dropped inside the SDK (the default): whatever arrives is whole, the rest is counted.
+    ASSERT_EQ(WOX_CC_StartGrabbing(h), 0);
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return statistics(h).nLostFrameCount >= 5; }, 20000));
+    for (int n = 0; n < 64; ++n) {
+        GrabFrameInfo info{};
+        if (WOX_CC_GetOneFrameTimeout(h, buffer.data(), unsigned(buffer.size()), &info, 0) != 0)
+            break;
+        EXPECT_EQ(info.nLostPacket, 0u);
+    }
+    EXPECT_GT(statistics(h).nLostPacketCount, 0);
+    ASSERT_EQ(WOX_CC_StopGrabbing(h), 0);
+
+    // Handed over: incomplete frames come with their lost packets counted.
+    ASSERT_EQ(WOX_CC_SetThrowAbnormalImage(h, false), 0);
+    ASSERT_EQ(WOX_CC_StartGrabbing(h), 0);
+    GrabFrameInfo incomplete{};
+    ASSERT_TRUE(dorvtest::waitUntil(
+        [&] {
+            GrabFrameInfo info{};
+            if (WOX_CC_GetOneFrameTimeout(h, buffer.data(), unsigned(buffer.size()), &info, 100) != 0)
+                return false;
+            if (info.nLostPacket > 0)
+                incomplete = info;
+            return info.nLostPacket > 0;
+        },
+        20000));
+    EXPECT_EQ(incomplete.nWidth, 320);
+    EXPECT_EQ(incomplete.nHeight, 240);
+    EXPECT_EQ(incomplete.nFrameLen, 320u * 240u);
+}
+
+TEST_F(AravisStreamTest, ACameraThatStopsAnsweringIsReportedLostAndItsHandleStillCloses)
+{
+    ASSERT_TRUE(startFakeCamera());
+    WOX_HANDLE h = openCamera(m_fakeInfo);
+    ASSERT_NE(h, nullptr);
+    smallFastStream(h, 320, 240);
+    g_lostReports = 0;
+    g_lostUser = nullptr;
+    int marker = 0;
+    ASSERT_EQ(WOX_CC_RegisterExceptionCallBack(h, &onException, &marker), 0);
+    ASSERT_EQ(WOX_CC_StartGrabbing(h), 0);
+    std::vector<unsigned char> buffer(320 * 240);
+    GrabFrameInfo info{};
+    ASSERT_EQ(WOX_CC_GetOneFrameTimeout(h, buffer.data(), unsigned(buffer.size()), &info, frameWaitMs()), 0);
+
+    // The camera's process ends mid-stream, as with a pulled cable.
+    stopFakeCamera();
+    ASSERT_TRUE(dorvtest::waitUntil([] { return g_lostReports > 0; }, 15000));
+    EXPECT_EQ(g_lostReports, 1);
+    EXPECT_EQ(g_lostUser, &marker);
+    EXPECT_EQ(unsigned(WOX_CC_GetOneFrameTimeout(h, buffer.data(), unsigned(buffer.size()), &info, 100)),
+              WOX_E_PRECONDITION);
+    EXPECT_FALSE(WOX_CC_IsDriverWorking(h));
+    WOX_CC_INTVALUE_EX width{};
+    EXPECT_EQ(unsigned(WOX_CC_GetIntValueEx(h, "Width", &width)), WOX_E_PRECONDITION);
+
+    // Its owner cleans up without waiting for a camera that is gone.
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(WOX_CC_StopGrabbing(h), 0);
+    EXPECT_EQ(WOX_CC_CloseDevice(h), 0);
+    destroy(h);
+    const auto cleanup = std::chrono::steady_clock::now() - start;
+    RecordProperty("cleanup_ms", int(std::chrono::duration_cast<std::chrono::milliseconds>(cleanup).count()));
+
+    // Back on the network, the camera opens again.
+    ASSERT_TRUE(startFakeCamera());
+    WOX_HANDLE again = openCamera(m_fakeInfo);
+    ASSERT_NE(again, nullptr);
+    smallFastStream(again, 320, 240);
+    ASSERT_EQ(WOX_CC_StartGrabbing(again), 0);
+    EXPECT_EQ(WOX_CC_GetOneFrameTimeout(again, buffer.data(), unsigned(buffer.size()), &info, frameWaitMs()), 0);
+}
+
+TEST_F(AravisStreamTest, TheControllerSendsTheStreamToAMulticastGroupItDoesNotReceive)
+{
+    ASSERT_TRUE(startFakeCamera());
+    WOX_HANDLE h = openCamera(m_fakeInfo);
+    ASSERT_NE(h, nullptr);
+    smallFastStream(h, 320, 240);
+    WOX_TRANSMISSION_TYPE type{};
+    type.enTransmissionType = WOX_TRANSTYPE_MULTICAST_WITHOUT_RECV;
+    type.nDestIp = 0xEF010203;  // 239.1.2.3
+    type.nDestPort = 5000;
+    ASSERT_EQ(WOX_GIGE_SetTransmissionType(h, &type), 0);
+    ASSERT_EQ(WOX_CC_StartGrabbing(h), 0);
+    // The camera's stream channel points at the group.
+    unsigned char destination[4] = {}, port[4] = {};
+    void* tl = WOX_CC_GetTlProxy(h);
+    ASSERT_EQ(WOX_CC_PortRead(tl, 0x0D18, destination, 4), 0);
+    ASSERT_EQ(WOX_CC_PortRead(tl, 0x0D00, port, 4), 0);
+    EXPECT_EQ(destination[0], 239);
+    EXPECT_EQ(destination[3], 3);
+    EXPECT_EQ((port[2] << 8) | port[3], 5000);
+    std::vector<unsigned char> buffer(320 * 240);
+    GrabFrameInfo info{};
+    EXPECT_EQ(unsigned(WOX_CC_GetOneFrameTimeout(h, buffer.data(), unsigned(buffer.size()), &info, 300)),
+              WOX_E_NODATA);
+    ASSERT_EQ(WOX_CC_StopGrabbing(h), 0);
+
+    // Back to this host alone: frames arrive again.
+    type.enTransmissionType = WOX_TRANSTYPE_UNICAST;
+    ASSERT_EQ(WOX_GIGE_SetTransmissionType(h, &type), 0);
+    ASSERT_EQ(WOX_CC_StartGrabbing(h), 0);
+    EXPECT_EQ(WOX_CC_GetOneFrameTimeout(h, buffer.data(), unsigned(buffer.size()), &info, frameWaitMs()), 0);
+}

@@ -1,0 +1,678 @@
+#include "GvcpTestCamera.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QList>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+
+namespace {
+
+constexpr uint16_t kPort = 3956;
+constexpr uint32_t kMemorySize = 0x40000;
+constexpr uint32_t kXmlAddress = 0x30000;
+constexpr uint32_t kFileRegs = 0x20000;     // selector, operation, execute, mode, offset, length, status, result, size
+constexpr uint32_t kFileBuffer = 0x21000;
+constexpr uint32_t kFileBufferSize = 256;
+constexpr uint32_t kRegControl = 0x0A00;
+constexpr uint32_t kRegDeviceReset = 0x20200;
+constexpr auto kRestartTime = std::chrono::seconds(4);
+
+// Byte order of the wire.
+uint16_t get16(const uint8_t* p) { return uint16_t((p[0] << 8) | p[1]); }
+uint32_t get32(const uint8_t* p) { return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3]; }
+void put16(QByteArray& b, uint16_t v)
+{
+    b.append(char(v >> 8));
+    b.append(char(v));
+}
+void put32(QByteArray& b, uint32_t v)
+{
+    put16(b, uint16_t(v >> 16));
+    put16(b, uint16_t(v));
+}
+void putText(QByteArray& b, const QByteArray& text, int width)
+{
+    QByteArray field = text.left(width);
+    field.append(QByteArray(width - field.size(), '\0'));
+    b.append(field);
+}
+
+const char kXml[] = R"(<?xml version="1.0" encoding="utf-8"?>
+<RegisterDescription ModelName="GVCP-Test" VendorName="DORV Test" StandardNameSpace="None"
+    SchemaMajorVersion="1" SchemaMinorVersion="1" SchemaSubMinorVersion="0" MajorVersion="1" MinorVersion="0"
+    SubMinorVersion="0" ToolTip="Test camera" ProductGuid="0" VersionGuid="0"
+    xmlns="http://www.genicam.org/GenApi/Version_1_1">
+  <Category Name="Root" NameSpace="Standard">
+    <pFeature>DeviceControl</pFeature>
+    <pFeature>FileAccessControl</pFeature>
+  </Category>
+  <Category Name="DeviceControl" NameSpace="Standard">
+    <pFeature>DeviceVendorName</pFeature>
+    <pFeature>DeviceModelName</pFeature>
+    <pFeature>DeviceUserID</pFeature>
+    <pFeature>Width</pFeature>
+    <pFeature>DeviceReset</pFeature>
+  </Category>
+  <Command Name="DeviceReset" NameSpace="Standard">
+    <pValue>DeviceResetReg</pValue><CommandValue>1</CommandValue>
+  </Command>
+  <IntReg Name="DeviceResetReg" NameSpace="Custom">
+    <Address>0x20200</Address><Length>4</Length><AccessMode>RW</AccessMode><pPort>Device</pPort>
+    <Sign>Unsigned</Sign><Endianess>BigEndian</Endianess>
+  </IntReg>
+  <StringReg Name="DeviceVendorName" NameSpace="Standard">
+    <Address>0x48</Address><Length>32</Length><AccessMode>RO</AccessMode><pPort>Device</pPort>
+  </StringReg>
+  <StringReg Name="DeviceModelName" NameSpace="Standard">
+    <Address>0x68</Address><Length>32</Length><AccessMode>RO</AccessMode><pPort>Device</pPort>
+  </StringReg>
+  <StringReg Name="DeviceUserID" NameSpace="Standard">
+    <Address>0xE8</Address><Length>16</Length><AccessMode>RW</AccessMode><pPort>Device</pPort>
+  </StringReg>
+  <Integer Name="Width" NameSpace="Standard">
+    <pValue>WidthReg</pValue><Min>16</Min><Max>1024</Max><Inc>16</Inc>
+  </Integer>
+  <IntReg Name="WidthReg" NameSpace="Custom">
+    <Address>0x20100</Address><Length>4</Length><AccessMode>RW</AccessMode><pPort>Device</pPort>
+    <Sign>Unsigned</Sign><Endianess>BigEndian</Endianess>
+  </IntReg>
+  <Category Name="FileAccessControl" NameSpace="Standard">
+    <pFeature>FileSelector</pFeature>
+    <pFeature>FileOperationSelector</pFeature>
+    <pFeature>FileOperationExecute</pFeature>
+    <pFeature>FileOpenMode</pFeature>
+    <pFeature>FileAccessBuffer</pFeature>
+    <pFeature>FileAccessOffset</pFeature>
+    <pFeature>FileAccessLength</pFeature>
+    <pFeature>FileOperationStatus</pFeature>
+    <pFeature>FileOperationResult</pFeature>
+    <pFeature>FileSize</pFeature>
+  </Category>
+  <Enumeration Name="FileSelector" NameSpace="Standard">
+    <EnumEntry Name="UserFile1"><Value>0</Value></EnumEntry>
+    <EnumEntry Name="UserFile2"><Value>1</Value></EnumEntry>
+    <pValue>FileSelectorReg</pValue>
+  </Enumeration>
+  <IntReg Name="FileSelectorReg" NameSpace="Custom">
+    <Address>0x20000</Address><Length>4</Length><AccessMode>RW</AccessMode><pPort>Device</pPort>
+    <Sign>Unsigned</Sign><Endianess>BigEndian</Endianess>
+  </IntReg>
+  <Enumeration Name="FileOperationSelector" NameSpace="Standard">
+    <EnumEntry Name="Open"><Value>0</Value></EnumEntry>
+    <EnumEntry Name="Close"><Value>1</Value></EnumEntry>
+    <EnumEntry Name="Read"><Value>2</Value></EnumEntry>
+    <EnumEntry Name="Write"><Value>3</Value></EnumEntry>
+    <pValue>FileOperationSelectorReg</pValue>
+  </Enumeration>
+  <IntReg Name="FileOperationSelectorReg" NameSpace="Custom">
+    <Address>0x20004</Address><Length>4</Length><AccessMode>RW</AccessMode><pPort>Device</pPort>
+    <Sign>Unsigned</Sign><Endianess>BigEndian</Endianess>
+  </IntReg>
+  <Command Name="FileOperationExecute" NameSpace="Standard">
+    <pValue>FileOperationExecuteReg</pValue><CommandValue>1</CommandValue>
+  </Command>
+  <IntReg Name="FileOperationExecuteReg" NameSpace="Custom">
+    <Address>0x20008</Address><Length>4</Length><AccessMode>RW</AccessMode><pPort>Device</pPort>
+    <Sign>Unsigned</Sign><Endianess>BigEndian</Endianess>
+  </IntReg>
+  <Enumeration Name="FileOpenMode" NameSpace="Standard">
+    <EnumEntry Name="Read"><Value>0</Value></EnumEntry>
+    <EnumEntry Name="Write"><Value>1</Value></EnumEntry>
+    <pValue>FileOpenModeReg</pValue>
+  </Enumeration>
+  <IntReg Name="FileOpenModeReg" NameSpace="Custom">
+    <Address>0x2000C</Address><Length>4</Length><AccessMode>RW</AccessMode><pPort>Device</pPort>
+    <Sign>Unsigned</Sign><Endianess>BigEndian</Endianess>
+  </IntReg>
+  <Integer Name="FileAccessOffset" NameSpace="Standard">
+    <pValue>FileAccessOffsetReg</pValue><Min>0</Min><Max>1048576</Max>
+  </Integer>
+  <IntReg Name="FileAccessOffsetReg" NameSpace="Custom">
+    <Address>0x20010</Address><Length>4</Length><AccessMode>RW</AccessMode><pPort>Device</pPort>
+    <Sign>Unsigned</Sign><Endianess>BigEndian</Endianess>
+  </IntReg>
+  <Integer Name="FileAccessLength" NameSpace="Standard">
+    <pValue>FileAccessLengthReg</pValue><Min>0</Min><Max>256</Max>
+  </Integer>
+  <IntReg Name="FileAccessLengthReg" NameSpace="Custom">
+    <Address>0x20014</Address><Length>4</Length><AccessMode>RW</AccessMode><pPort>Device</pPort>
+    <Sign>Unsigned</Sign><Endianess>BigEndian</Endianess>
+  </IntReg>
+  <Enumeration Name="FileOperationStatus" NameSpace="Standard">
+    <EnumEntry Name="Success"><Value>0</Value></EnumEntry>
+    <EnumEntry Name="Failure"><Value>1</Value></EnumEntry>
+    <pValue>FileOperationStatusReg</pValue>
+  </Enumeration>
+  <IntReg Name="FileOperationStatusReg" NameSpace="Custom">
+    <Address>0x20018</Address><Length>4</Length><AccessMode>RO</AccessMode><pPort>Device</pPort>
+    <Sign>Unsigned</Sign><Endianess>BigEndian</Endianess>
+  </IntReg>
+  <IntReg Name="FileOperationResult" NameSpace="Standard">
+    <Address>0x2001C</Address><Length>4</Length><AccessMode>RO</AccessMode><pPort>Device</pPort>
+    <Sign>Unsigned</Sign><Endianess>BigEndian</Endianess>
+  </IntReg>
+  <IntReg Name="FileSize" NameSpace="Standard">
+    <Address>0x20020</Address><Length>4</Length><AccessMode>RO</AccessMode><pPort>Device</pPort>
+    <Sign>Unsigned</Sign><Endianess>BigEndian</Endianess>
+  </IntReg>
+  <Register Name="FileAccessBuffer" NameSpace="Standard">
+    <Address>0x21000</Address><Length>256</Length><AccessMode>RW</AccessMode><pPort>Device</pPort>
+  </Register>
+  <Port Name="Device" NameSpace="Standard"></Port>
+</RegisterDescription>
+)";
+
+uint32_t crc32Of(const QByteArray& data)
+{
+    uint32_t crc = 0xFFFFFFFFu;
+    for (char c : data) {
+        crc ^= uint8_t(c);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+void putLe16(QByteArray& b, uint16_t v)
+{
+    b.append(char(v));
+    b.append(char(v >> 8));
+}
+void putLe32(QByteArray& b, uint32_t v)
+{
+    putLe16(b, uint16_t(v));
+    putLe16(b, uint16_t(v >> 16));
+}
+
+// A zip archive with one deflated member, as a camera stores its description.
+QByteArray zipOf(const QByteArray& name, const QByteArray& content)
+{
+    // qCompress: 4 bytes of length, a 2-byte zlib header, the raw deflate data, a 4-byte check sum.
+    const QByteArray zlib = qCompress(content, 9);
+    const QByteArray deflated = zlib.mid(6, zlib.size() - 10);
+    const uint32_t crc = crc32Of(content);
+    QByteArray zip;
+    putLe32(zip, 0x04034b50);
+    putLe16(zip, 20);
+    putLe16(zip, 0);
+    putLe16(zip, 8);  // deflate
+    putLe16(zip, 0);
+    putLe16(zip, 0);
+    putLe32(zip, crc);
+    putLe32(zip, uint32_t(deflated.size()));
+    putLe32(zip, uint32_t(content.size()));
+    putLe16(zip, uint16_t(name.size()));
+    putLe16(zip, 0);
+    zip.append(name);
+    zip.append(deflated);
+    const uint32_t central = uint32_t(zip.size());
+    putLe32(zip, 0x02014b50);
+    putLe16(zip, 20);
+    putLe16(zip, 20);
+    putLe16(zip, 0);
+    putLe16(zip, 8);
+    putLe16(zip, 0);
+    putLe16(zip, 0);
+    putLe32(zip, crc);
+    putLe32(zip, uint32_t(deflated.size()));
+    putLe32(zip, uint32_t(content.size()));
+    putLe16(zip, uint16_t(name.size()));
+    putLe16(zip, 0);
+    putLe16(zip, 0);
+    putLe16(zip, 0);
+    putLe16(zip, 0);
+    putLe32(zip, 0);
+    putLe32(zip, 0);
+    zip.append(name);
+    const uint32_t centralSize = uint32_t(zip.size()) - central;
+    putLe32(zip, 0x06054b50);
+    putLe16(zip, 0);
+    putLe16(zip, 0);
+    putLe16(zip, 1);
+    putLe16(zip, 1);
+    putLe32(zip, centralSize);
+    putLe32(zip, central);
+    putLe16(zip, 0);
+    return zip;
+}
+
+}  // namespace
+
+GvcpTestCamera::GvcpTestCamera(const Identity& identity, bool zippedXml)
+    : m_identity(identity), m_memory(kMemorySize, 0), m_xml(kXml)
+{
+    const QByteArray stored = zippedXml ? zipOf("GvcpTest.xml", m_xml) : m_xml;
+    std::memcpy(m_memory.data() + kXmlAddress, stored.constData(), size_t(stored.size()));
+    const QByteArray url = QByteArray(zippedXml ? "Local:GvcpTest.zip;" : "Local:GvcpTest.xml;") +
+                           QByteArray::number(kXmlAddress, 16) + ';' + QByteArray::number(stored.size(), 16);
+    std::memcpy(m_memory.data() + 0x200, url.constData(), size_t(url.size()));
+    writeWordLocked(0x0938, 3000);  // heartbeat time-out
+    writeWordLocked(0x20100, 640);
+    writeIdentityLocked();
+    m_files[0] = QByteArray();
+    m_files[1] = QByteArray();
+
+    m_fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    const int on = 1;
+    ::setsockopt(m_fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
+    ::setsockopt(m_fd, IPPROTO_IP, IP_PKTINFO, &on, sizeof on);
+    sockaddr_in a;
+    std::memset(&a, 0, sizeof a);
+    a.sin_family = AF_INET;
+    a.sin_port = htons(kPort);
+    if (::bind(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+        ::close(m_fd);
+        m_fd = -1;
+        return;
+    }
+    m_thread = std::thread(&GvcpTestCamera::run, this);
+}
+
+GvcpTestCamera::~GvcpTestCamera()
+{
+    m_stop = true;
+    if (m_thread.joinable())
+        m_thread.join();
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+QString GvcpTestCamera::xml() const
+{
+    return QString::fromUtf8(kXml);
+}
+
+std::vector<GvcpTestCamera::Received> GvcpTestCamera::received(uint16_t command) const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    std::vector<Received> out;
+    for (const Received& r : m_received)
+        if (r.command == command)
+            out.push_back(r);
+    return out;
+}
+
+GvcpTestCamera::Identity GvcpTestCamera::identity() const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_identity;
+}
+
+void GvcpTestCamera::holdByAnotherHost(bool hold)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_controllerIp = hold ? 0x7F000063 : 0;  // 127.0.0.99, a host nobody in the test is
+    m_controllerPort = hold ? 50000 : 0;
+    writeWordLocked(kRegControl, hold ? 2 : 0);
+}
+
+uint32_t GvcpTestCamera::registerValue(uint32_t address) const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return get32(m_memory.data() + address);
+}
+
+QByteArray GvcpTestCamera::file(int index) const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    auto it = m_files.find(index);
+    return it == m_files.end() ? QByteArray() : it->second;
+}
+
+void GvcpTestCamera::setFile(int index, const QByteArray& bytes)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_files[index] = bytes;
+}
+
+void GvcpTestCamera::writeIdentityLocked()
+{
+    const Identity& d = m_identity;
+    writeWordLocked(0x0000, 0x00010002);
+    writeWordLocked(0x0008, uint32_t(d.mac >> 32));
+    writeWordLocked(0x000C, uint32_t(d.mac));
+    writeWordLocked(0x0010, d.ipConfigOptions);
+    writeWordLocked(0x0014, d.ipConfigCurrent);
+    writeWordLocked(0x0024, d.ip);
+    writeWordLocked(0x0034, d.mask);
+    writeWordLocked(0x0044, d.gateway);
+    auto text = [&](uint32_t address, const QByteArray& value, int width) {
+        QByteArray field;
+        putText(field, value, width);
+        std::memcpy(m_memory.data() + address, field.constData(), size_t(width));
+    };
+    text(0x48, d.vendor, 32);
+    text(0x68, d.model, 32);
+    text(0x88, d.version, 32);
+    text(0xA8, d.info, 48);
+    text(0xD8, d.serial, 16);
+    text(0xE8, d.userName, 16);
+}
+
+uint32_t GvcpTestCamera::readWordLocked(uint32_t address)
+{
+    if (address == kFileRegs + 0x20) {  // FileSize of the selected file
+        const int index = int(get32(m_memory.data() + kFileRegs));
+        writeWordLocked(address, uint32_t(m_files[index].size()));
+    }
+    return address + 4 <= kMemorySize ? get32(m_memory.data() + address) : 0;
+}
+
+void GvcpTestCamera::writeWordLocked(uint32_t address, uint32_t value)
+{
+    if (address + 4 > kMemorySize)
+        return;
+    uint8_t* p = m_memory.data() + address;
+    p[0] = uint8_t(value >> 24);
+    p[1] = uint8_t(value >> 16);
+    p[2] = uint8_t(value >> 8);
+    p[3] = uint8_t(value);
+}
+
+bool GvcpTestCamera::mayWriteLocked(uint32_t ip, uint16_t port) const
+{
+    return m_controllerIp == ip && m_controllerPort == port;
+}
+
+void GvcpTestCamera::afterWriteLocked(uint32_t address, uint32_t length)
+{
+    if (address == kRegDeviceReset && readWordLocked(kRegDeviceReset) != 0) {
+        // Answers this write, then restarts: silent for a while, back without a controller.
+        writeWordLocked(kRegDeviceReset, 0);
+        m_restarting = true;
+        return;
+    }
+    if (address <= 0xE8 && address + length > 0xE8)
+        m_identity.userName = QByteArray(reinterpret_cast<const char*>(m_memory.data() + 0xE8), 16).split('\0').front();
+    if (address == 0x0014)
+        m_identity.ipConfigCurrent = get32(m_memory.data() + 0x0014);
+    if (address > kFileRegs + 8 || address + length <= kFileRegs + 8 || readWordLocked(kFileRegs + 8) == 0)
+        return;
+    // FileOperationExecute: the camera carries the selected operation out.
+    writeWordLocked(kFileRegs + 8, 0);
+    const int index = int(readWordLocked(kFileRegs));
+    const uint32_t operation = readWordLocked(kFileRegs + 4);
+    const uint32_t offset = readWordLocked(kFileRegs + 0x10);
+    const uint32_t count = std::min(readWordLocked(kFileRegs + 0x14), kFileBufferSize);
+    bool ok = m_files.count(index) > 0;
+    uint32_t result = 0;
+    QByteArray& file = m_files[index];
+    switch (operation) {
+    case 0:  // Open
+        ok = ok && !m_fileOpen;
+        m_fileOpen = ok || m_fileOpen;
+        if (ok && readWordLocked(kFileRegs + 0xC) == 1)
+            file.clear();  // opened for writing: written afresh
+        break;
+    case 1:  // Close
+        ok = ok && m_fileOpen;
+        m_fileOpen = false;
+        break;
+    case 2:  // Read
+        ok = ok && m_fileOpen && offset <= uint32_t(file.size());
+        if (ok) {
+            result = std::min<uint32_t>(count, uint32_t(file.size()) - offset);
+            std::memcpy(m_memory.data() + kFileBuffer, file.constData() + offset, result);
+        }
+        break;
+    case 3:  // Write
+        ok = ok && m_fileOpen && offset == uint32_t(file.size());
+        if (ok) {
+            file.append(reinterpret_cast<const char*>(m_memory.data() + kFileBuffer), int(count));
+            result = count;
+        }
+        break;
+    default:
+        ok = false;
+    }
+    writeWordLocked(kFileRegs + 0x18, ok ? 0 : 1);
+    writeWordLocked(kFileRegs + 0x1C, result);
+}
+
+void GvcpTestCamera::restartIfAskedLocked()
+{
+    if (!m_restarting)
+        return;
+    m_restarting = false;
+    m_silentUntil = std::chrono::steady_clock::now() + kRestartTime;
+    m_controllerIp = 0;
+    m_controllerPort = 0;
+    writeWordLocked(kRegControl, 0);
+}
+
+void GvcpTestCamera::run()
+{
+    uint8_t buffer[2048];
+    while (!m_stop) {
+        pollfd p{m_fd, POLLIN, 0};
+        if (::poll(&p, 1, 50) <= 0)
+            continue;
+        sockaddr_in from;
+        iovec iov{buffer, sizeof buffer};
+        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(in_pktinfo))];
+        msghdr msg;
+        std::memset(&msg, 0, sizeof msg);
+        msg.msg_name = &from;
+        msg.msg_namelen = sizeof from;
+        msg.msg_iov = &iov;
+        msg.msg_iovlen = 1;
+        msg.msg_control = control;
+        msg.msg_controllen = sizeof control;
+        const ssize_t n = ::recvmsg(m_fd, &msg, 0);
+        if (n <= 0)
+            continue;
+        uint32_t to = 0;
+        for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c != nullptr; c = CMSG_NXTHDR(&msg, c)) {
+            if (c->cmsg_level == IPPROTO_IP && c->cmsg_type == IP_PKTINFO) {
+                in_pktinfo info;
+                std::memcpy(&info, CMSG_DATA(c), sizeof info);
+                to = ntohl(info.ipi_addr.s_addr);
+            }
+        }
+        handle(buffer, size_t(n), ntohl(from.sin_addr.s_addr), ntohs(from.sin_port), to);
+    }
+}
+
+void GvcpTestCamera::reply(uint16_t status, uint16_t answer, uint16_t id, const QByteArray& payload, uint32_t ip,
+                           uint16_t port, uint32_t fromIp)
+{
+    QByteArray packet;
+    put16(packet, status);
+    put16(packet, answer);
+    put16(packet, uint16_t(payload.size()));
+    put16(packet, id);
+    packet.append(payload);
+    sockaddr_in to;
+    std::memset(&to, 0, sizeof to);
+    to.sin_family = AF_INET;
+    to.sin_addr.s_addr = htonl(ip);
+    to.sin_port = htons(port);
+    iovec iov{packet.data(), size_t(packet.size())};
+    msghdr msg;
+    std::memset(&msg, 0, sizeof msg);
+    msg.msg_name = &to;
+    msg.msg_namelen = sizeof to;
+    msg.msg_iov = &iov;
+    msg.msg_iovlen = 1;
+    // Answered from the camera's own address, as a camera of its own would.
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(in_pktinfo))];
+    std::memset(control, 0, sizeof control);
+    if ((fromIp >> 24) == 127) {  // only an address of the loopback adapter can be a source here
+        msg.msg_control = control;
+        msg.msg_controllen = sizeof control;
+        cmsghdr* c = CMSG_FIRSTHDR(&msg);
+        c->cmsg_level = IPPROTO_IP;
+        c->cmsg_type = IP_PKTINFO;
+        c->cmsg_len = CMSG_LEN(sizeof(in_pktinfo));
+        in_pktinfo info;
+        std::memset(&info, 0, sizeof info);
+        info.ipi_spec_dst.s_addr = htonl(fromIp);
+        std::memcpy(CMSG_DATA(c), &info, sizeof info);
+    }
+    ::sendmsg(m_fd, &msg, 0);
+}
+
+void GvcpTestCamera::handle(const uint8_t* data, size_t size, uint32_t fromIp, uint16_t fromPort, uint32_t toIp)
+{
+    if (size < 8 || data[0] != 0x42)
+        return;
+    const uint8_t flags = data[1];
+    const uint16_t command = get16(data + 2);
+    const uint16_t length = get16(data + 4);
+    const uint16_t id = get16(data + 6);
+    if (size < 8u + length)
+        return;
+    const uint8_t* p = data + 8;
+    const bool ack = flags & 0x01;
+    std::unique_lock<std::mutex> lock(m_lock);
+    if (std::chrono::steady_clock::now() < m_silentUntil)
+        return;
+    m_received.push_back(Received{command, flags, QByteArray(reinterpret_cast<const char*>(data), int(size)), fromIp});
+    // Answers come from the address the camera has now.
+    const uint32_t self = toIp == 0xFFFFFFFFu || (toIp >> 24) != 127 ? m_identity.ip : toIp;
+    QByteArray payload;
+    uint16_t status = 0;
+    switch (command) {
+    case 0x0002: {  // DISCOVERY
+        const Identity& d = m_identity;
+        put16(payload, 1);
+        put16(payload, 2);
+        put32(payload, 0);
+        put16(payload, 0);
+        put16(payload, uint16_t(d.mac >> 32));
+        put32(payload, uint32_t(d.mac));
+        put32(payload, d.ipConfigOptions);
+        put32(payload, d.ipConfigCurrent);
+        payload.append(QByteArray(12, '\0'));
+        put32(payload, d.ip);
+        payload.append(QByteArray(12, '\0'));
+        put32(payload, d.mask);
+        payload.append(QByteArray(12, '\0'));
+        put32(payload, d.gateway);
+        putText(payload, d.vendor, 32);
+        putText(payload, d.model, 32);
+        putText(payload, d.version, 32);
+        putText(payload, d.info, 48);
+        putText(payload, d.serial, 16);
+        putText(payload, d.userName, 16);
+        const uint32_t own = d.ip;
+        lock.unlock();
+        reply(0, 0x0003, id, payload, fromIp, fromPort, own);
+        return;
+    }
+    case 0x0004: {  // FORCEIP
+        if (length < 56)
+            return;
+        const uint64_t mac = (uint64_t(get16(p + 2)) << 32) | get32(p + 4);
+        if (mac != m_identity.mac)
+            return;  // for another camera
+        m_identity.ip = get32(p + 20);
+        m_identity.mask = get32(p + 36);
+        m_identity.gateway = get32(p + 52);
+        writeIdentityLocked();
+        const uint32_t newIp = m_identity.ip;
+        lock.unlock();
+        if (ack)
+            reply(0, 0x0005, id, payload, fromIp, fromPort, newIp);
+        return;
+    }
+    case 0x0100: {  // ACTION_CMD
+        if (length < 12)
+            return;
+        const bool matches = get32(p) == m_identity.deviceKey && get32(p + 4) == m_identity.groupKey &&
+                             (get32(p + 8) & m_identity.groupMask) != 0;
+        lock.unlock();
+        if (matches && ack)
+            reply(0, 0x0101, id, payload, fromIp, fromPort, self);
+        return;
+    }
+    case 0x0080: {  // READREG
+        const bool exclusiveElsewhere = (readWordLocked(kRegControl) & 1) && !mayWriteLocked(fromIp, fromPort);
+        for (uint16_t i = 0; i + 4 <= length; i += 4)
+            put32(payload, exclusiveElsewhere ? 0 : readWordLocked(get32(p + i)));
+        status = exclusiveElsewhere ? 0x8006 : 0;
+        lock.unlock();
+        reply(status, 0x0081, id, payload, fromIp, fromPort, self);
+        return;
+    }
+    case 0x0082: {  // WRITEREG
+        uint16_t written = 0;
+        for (uint16_t i = 0; i + 8 <= length; i += 8, ++written) {
+            const uint32_t address = get32(p + i);
+            const uint32_t value = get32(p + i + 4);
+            if (address == kRegControl) {
+                const bool free = m_controllerIp == 0;
+                if (!free && !mayWriteLocked(fromIp, fromPort)) {
+                    status = 0x8006;
+                    break;
+                }
+                m_controllerIp = value != 0 ? fromIp : 0;
+                m_controllerPort = value != 0 ? fromPort : 0;
+                writeWordLocked(address, value);
+                continue;
+            }
+            if (!mayWriteLocked(fromIp, fromPort)) {
+                status = 0x8006;
+                break;
+            }
+            writeWordLocked(address, value);
+            afterWriteLocked(address, 4);
+        }
+        put16(payload, 0);
+        put16(payload, written);
+        restartIfAskedLocked();
+        lock.unlock();
+        reply(status, 0x0083, id, payload, fromIp, fromPort, self);
+        return;
+    }
+    case 0x0084: {  // READMEM
+        if (length < 8)
+            return;
+        const uint32_t address = get32(p);
+        const uint16_t count = get16(p + 6);
+        put32(payload, address);
+        if (address + count > kMemorySize) {
+            status = 0x8003;
+        } else {
+            for (uint32_t a = address; a < address + count; a += 4)
+                readWordLocked(a);  // file size is computed when read
+            payload.append(reinterpret_cast<const char*>(m_memory.data() + address), count);
+        }
+        lock.unlock();
+        reply(status, 0x0085, id, payload, fromIp, fromPort, self);
+        return;
+    }
+    case 0x0086: {  // WRITEMEM
+        if (length < 4)
+            return;
+        const uint32_t address = get32(p);
+        const uint32_t count = length - 4u;
+        if (!mayWriteLocked(fromIp, fromPort))
+            status = 0x8006;
+        else if (address + count > kMemorySize)
+            status = 0x8003;
+        else {
+            std::memcpy(m_memory.data() + address, p + 4, count);
+            afterWriteLocked(address, count);
+        }
+        put16(payload, 0);
+        put16(payload, status == 0 ? uint16_t(count) : 0);
+        restartIfAskedLocked();
+        lock.unlock();
+        reply(status, 0x0087, id, payload, fromIp, fromPort, self);
+        return;
+    }
+    default:
+        lock.unlock();
+        if (ack)
+            reply(0x8001, uint16_t(command + 1), id, payload, fromIp, fromPort, self);
+        return;
+    }
+}

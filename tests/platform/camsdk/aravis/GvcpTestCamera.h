@@ -1,0 +1,96 @@
+// A GigE Vision camera of the tests' own, in process: it answers GVCP on the test's
+// private network (discovery, FORCEIP, ACTION_CMD, register and memory access, the control
+// privilege), serves a small GenICam description (plain or zipped) with the standard file
+// access features and a working file store, restarts on DeviceReset, and records every
+// command it receives, so that a test sees the bytes on the wire. It sends no stream.
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+// What the test camera tells about itself, and the action command keys it answers to.
+struct GvcpIdentity {
+    uint64_t mac = 0x0250C2000042ull;
+    uint32_t ip = 0x7F000005;  // 127.0.0.5: local, on the loopback adapter's subnet
+    uint32_t mask = 0xFF000000;
+    uint32_t gateway = 0;
+    uint32_t ipConfigCurrent = 0x5;  // persistent IP and link-local
+    uint32_t ipConfigOptions = 0x7;
+    QByteArray vendor = "DORV Test";
+    QByteArray model = "GVCP-Test";
+    QByteArray version = "1.2.3";
+    QByteArray info = "test responder";
+    QByteArray serial = "TST0001";
+    QByteArray userName = "Bench";
+    uint32_t deviceKey = 0x11223344;
+    uint32_t groupKey = 0x00000007;
+    uint32_t groupMask = 0x00000003;
+};
+
+class GvcpTestCamera
+{
+public:
+    using Identity = GvcpIdentity;
+    struct Received {
+        uint16_t command = 0;
+        uint8_t flags = 0;
+        QByteArray bytes;  // the whole packet as it arrived
+        uint32_t from = 0;
+    };
+
+    explicit GvcpTestCamera(const Identity& identity = Identity(), bool zippedXml = false);
+    ~GvcpTestCamera();
+    GvcpTestCamera(const GvcpTestCamera&) = delete;
+    GvcpTestCamera& operator=(const GvcpTestCamera&) = delete;
+
+    // Listening on the GVCP port; false when the port could not be had.
+    bool running() const { return m_fd >= 0; }
+    QString xml() const;
+
+    // Commands received with the code given, oldest first.
+    std::vector<Received> received(uint16_t command) const;
+    Identity identity() const;
+    // Another host takes (or gives up) the control privilege.
+    void holdByAnotherHost(bool hold);
+    uint32_t registerValue(uint32_t address) const;
+    QByteArray file(int index) const;
+    void setFile(int index, const QByteArray& bytes);
+
+private:
+    void run();
+    void handle(const uint8_t* data, size_t size, uint32_t fromIp, uint16_t fromPort, uint32_t toIp);
+    void reply(uint16_t status, uint16_t answer, uint16_t id, const QByteArray& payload, uint32_t ip, uint16_t port,
+               uint32_t fromIp);
+    void writeIdentityLocked();
+    uint32_t readWordLocked(uint32_t address);
+    void writeWordLocked(uint32_t address, uint32_t value);
+    void afterWriteLocked(uint32_t address, uint32_t length);
+    bool mayWriteLocked(uint32_t ip, uint16_t port) const;
+    // After answering the write of DeviceReset: silent for a while, then back without a controller.
+    void restartIfAskedLocked();
+
+    int m_fd = -1;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+
+    mutable std::mutex m_lock;  // protects everything below
+    Identity m_identity;
+    std::vector<uint8_t> m_memory;
+    QByteArray m_xml;
+    std::vector<Received> m_received;
+    uint32_t m_controllerIp = 0;
+    uint16_t m_controllerPort = 0;
+    std::map<int, QByteArray> m_files;
+    bool m_fileOpen = false;
+    bool m_restarting = false;  // a device reset answers its write first
+    std::chrono::steady_clock::time_point m_silentUntil;
+};

@@ -1,0 +1,81 @@
+// Aravis's fake GigE Vision camera (arv-fake-gv-camera-0.8, Debian's aravis-tools) as a
+// child process on the loopback adapter, for the tests of real cameras. Only ever started
+// in a network namespace of the test's own (PrivateNetwork.h).
+#pragma once
+
+#include <QFile>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <memory>
+#include <thread>
+
+namespace dorvtest {
+
+class FakeGigeCamera
+{
+public:
+    FakeGigeCamera() = default;
+    ~FakeGigeCamera() { stop(); }
+    FakeGigeCamera(const FakeGigeCamera&) = delete;
+    FakeGigeCamera& operator=(const FakeGigeCamera&) = delete;
+
+    // Starts the camera with this serial number (and further options of the program) and
+    // waits until it listens on the GVCP port; an empty text when it runs, else why it does not.
+    QString start(const QString& serial = QStringLiteral("GV01"), const QStringList& options = QStringList())
+    {
+        stop();
+        m_process = std::make_unique<QProcess>();
+        m_process->setProgram(QStringLiteral("arv-fake-gv-camera-0.8"));
+        m_process->setArguments(QStringList{QStringLiteral("-i"), QStringLiteral("127.0.0.1"), QStringLiteral("-s"),
+                                            serial} +
+                                options);
+        m_process->setStandardOutputFile(QProcess::nullDevice());
+        m_process->setStandardErrorFile(QProcess::nullDevice());
+        m_process->start();
+        if (!m_process->waitForStarted(10000)) {
+            m_process.reset();
+            return QStringLiteral("arv-fake-gv-camera-0.8 does not start (is aravis-tools installed?)");
+        }
+        // Another process: no event loop to run meanwhile (shared with the benchmarks).
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!gvcpPortBound() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (!gvcpPortBound())
+            return QStringLiteral("arv-fake-gv-camera-0.8 does not listen on UDP port 3956");
+        return QString();
+    }
+
+    // Ends the process at once, as a pulled cable or a power cut would end the camera.
+    void stop()
+    {
+        if (!m_process)
+            return;
+        m_process->kill();
+        m_process->waitForFinished(10000);
+        m_process.reset();
+    }
+
+    bool running() const { return m_process != nullptr; }
+
+private:
+    // A socket of this network namespace is bound to UDP port 3956 (0F74 in /proc/net/udp).
+    static bool gvcpPortBound()
+    {
+        QFile table(QStringLiteral("/proc/net/udp"));
+        if (!table.open(QIODevice::ReadOnly))
+            return false;
+        for (const QByteArray& line : table.readAll().split('\n')) {
+            const QList<QByteArray> fields = line.simplified().split(' ');
+            if (fields.size() > 1 && fields.at(1).endsWith(":0F74"))
+                return true;
+        }
+        return false;
+    }
+
+    std::unique_ptr<QProcess> m_process;
+};
+
+}  // namespace dorvtest

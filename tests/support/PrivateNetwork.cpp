@@ -1,0 +1,132 @@
+#include "PrivateNetwork.h"
+
+#include <QByteArray>
+
+#include <fcntl.h>
+#include <net/if.h>
+#include <sched.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace dorvtest {
+namespace {
+
+// Writes `text` into a file of /proc/self; false when refused.
+bool writeProcFile(const char* path, const QByteArray& text)
+{
+    const int fd = ::open(path, O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool written = ::write(fd, text.constData(), size_t(text.size())) == text.size();
+    ::close(fd);
+    return written;
+}
+
+// A network namespace without root: a user namespace of our own around it (unshare -rn),
+// in which the user is mapped to themself, so files keep their owner.
+bool unshareAsUser(QString& why)
+{
+    const uid_t uid = ::getuid();
+    const gid_t gid = ::getgid();
+    if (::unshare(CLONE_NEWUSER | CLONE_NEWNET) != 0) {
+        why = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    if (!writeProcFile("/proc/self/uid_map", QByteArray::number(uid) + ' ' + QByteArray::number(uid) + " 1\n") ||
+        !writeProcFile("/proc/self/setgroups", "deny") ||
+        !writeProcFile("/proc/self/gid_map", QByteArray::number(gid) + ' ' + QByteArray::number(gid) + " 1\n")) {
+        why = QStringLiteral("the user namespace's ids cannot be mapped: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
+    return true;
+}
+
+QString& enterFailure()
+{
+    static QString failure = QStringLiteral("the test program did not ask for a network of its own");
+    return failure;
+}
+
+}  // namespace
+
+bool enterPrivateNetwork()
+{
+    static const bool entered = [] {
+        // As root, a network namespace alone (unshare -n); else inside a user namespace.
+        if (::unshare(CLONE_NEWNET) != 0) {
+            const QString asRoot = QString::fromLocal8Bit(std::strerror(errno));
+            QString asUser;
+            if (!unshareAsUser(asUser)) {
+                enterFailure() = QStringLiteral("unshare(CLONE_NEWNET) refused (%1), and in a user namespace too (%2)")
+                                     .arg(asRoot, asUser);
+                return false;
+            }
+        }
+        const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        ifreq request;
+        std::memset(&request, 0, sizeof request);
+        std::strncpy(request.ifr_name, "lo", IFNAMSIZ - 1);
+        bool up = fd >= 0 && ::ioctl(fd, SIOCGIFFLAGS, &request) == 0;
+        if (up) {
+            request.ifr_flags |= IFF_UP;
+            up = ::ioctl(fd, SIOCSIFFLAGS, &request) == 0;
+        }
+        if (!up)
+            enterFailure() = QStringLiteral("the loopback adapter of the new network does not come up: %1")
+                                 .arg(QString::fromLocal8Bit(std::strerror(errno)));
+        if (fd >= 0)
+            ::close(fd);
+        if (up)
+            enterFailure().clear();
+        return up;
+    }();
+    return entered;
+}
+
+bool onlyLoopbackNetwork(QString* why)
+{
+    struct if_nameindex* names = ::if_nameindex();
+    if (names == nullptr) {
+        if (why)
+            *why = QStringLiteral("the network adapters cannot be listed");
+        return false;
+    }
+    bool onlyLoopback = true;
+    bool loopbackUp = false;
+    for (struct if_nameindex* n = names; n->if_index != 0; ++n) {
+        if (std::strcmp(n->if_name, "lo") != 0) {
+            onlyLoopback = false;
+            if (why)
+                *why = QStringLiteral("the adapter %1 is present").arg(QString::fromLocal8Bit(n->if_name));
+            break;
+        }
+        const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        ifreq request;
+        std::memset(&request, 0, sizeof request);
+        std::strncpy(request.ifr_name, "lo", IFNAMSIZ - 1);
+        loopbackUp = fd >= 0 && ::ioctl(fd, SIOCGIFFLAGS, &request) == 0 && (request.ifr_flags & IFF_UP);
+        if (fd >= 0)
+            ::close(fd);
+    }
+    ::if_freenameindex(names);
+    if (onlyLoopback && !loopbackUp && why)
+        *why = QStringLiteral("the loopback adapter is down");
+    return onlyLoopback && loopbackUp;
+}
+
+QString privateNetworkRefusal()
+{
+    QString why;
+    if (onlyLoopbackNetwork(&why))
+        return QString();
+    const QString entry = enterFailure().isEmpty() ? why : enterFailure();
+    return QStringLiteral("Real-camera discovery needs a network namespace of its own with only the loopback "
+                          "adapter (unshare -n as root, or inside a user namespace); here %1. Skipped: it never runs on the host's adapters.")
+        .arg(entry);
+}
+
+}  // namespace dorvtest

@@ -342,7 +342,7 @@ bool QOperateThread::BuildFeatureXmlMap(const QByteArray& xml)
         if (node != m_namedNodes.constEnd() && !node.value().isNull())
             m_exportSet.insert(it.key(), node.value());
     }
-    return DescriptionReady;
+    return true;
 }
 
 QStringList QOperateThread::linksOf(const QString& name) const

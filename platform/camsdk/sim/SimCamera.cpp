@@ -1576,7 +1576,11 @@ void SimCamera::autoFunctionsLocked(const SceneTime& t)
         return;
     constexpr double kStep = 0.6;        // share of the way a frame goes, in the logarithm
     constexpr double kClose = 0.02;      // relative error that counts as there
+    // "Once" gives up after two seconds' worth of frames at the free-running rate: counted in
+    // frames, so that a camera whose frames come late (a busy host, a slow trigger) still gets
+    // its full number of steps.
     constexpr double kGiveUpSeconds = 2;
+    const int giveUpFrames = int(std::max(10.0, kGiveUpSeconds * s.frameRate));
     bool changed = false;
     auto turnOff = [&](const char* feature) {
         writeIntInside(feature, 0);
@@ -1587,7 +1591,7 @@ void SimCamera::autoFunctionsLocked(const SceneTime& t)
         const uint32_t* a = s.intensityArea;
         const double factor =
             factorForGrey(s.geometry, s.response, t, a[0], a[1], a[2], a[3], s.brightnessTarget);
-        const bool close = std::fabs(std::log(factor)) < kClose;
+        bool close = std::fabs(std::log(factor)) < kClose;
         const double gainLinear = std::pow(10.0, s.gain / 20.0);
         const double total = s.exposure * gainLinear * std::pow(factor, kStep);
         double exposure = s.exposure, gain = gainLinear;
@@ -1609,14 +1613,16 @@ void SimCamera::autoFunctionsLocked(const SceneTime& t)
             changed = true;
         }
         const bool once = s.exposureAuto == 1 || s.gainAuto == 1;
-        if (once && m_intensityOnceSince < 0)
-            m_intensityOnceSince = t.seconds;
-        if (once && (close || !moved || t.seconds - m_intensityOnceSince > kGiveUpSeconds)) {
+        if (!once)
+            m_intensityOnceFrames = 0;
+        else if (++m_intensityOnceFrames > giveUpFrames)
+            close = true;
+        if (once && (close || !moved)) {
             if (s.exposureAuto == 1)
                 turnOff("ExposureAuto");
             if (s.gainAuto == 1)
                 turnOff("GainAuto");
-            m_intensityOnceSince = -1;
+            m_intensityOnceFrames = 0;
         }
     }
 
@@ -1643,11 +1649,11 @@ void SimCamera::autoFunctionsLocked(const SceneTime& t)
                 }
             }
         }
-        if (s.balanceAuto == 1 && m_balanceOnceSince < 0)
-            m_balanceOnceSince = t.seconds;
-        if (s.balanceAuto == 1 && (close || t.seconds - m_balanceOnceSince > kGiveUpSeconds)) {
+        if (s.balanceAuto != 1)
+            m_balanceOnceFrames = 0;
+        else if (close || ++m_balanceOnceFrames > giveUpFrames) {
             turnOff("BalanceWhiteAuto");
-            m_balanceOnceSince = -1;
+            m_balanceOnceFrames = 0;
         }
     }
     if (changed)

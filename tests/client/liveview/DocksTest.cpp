@@ -29,7 +29,7 @@ TEST_F(LiveViewTest, StatusTableRowsFollowTheCameras)
     JUXCustomTableWidget* t = collection.Table();
     EXPECT_EQ(t->columnCount(), 8);
     EXPECT_EQ(t->horizontalHeaderItem(6)->text(), "Packets Lost");
-    EXPECT_EQ(t->columnWidth(4), 90);
+    EXPECT_GE(t->columnWidth(4), 90);  // wider where its caption needs it
 
     // A value for a camera without a row is lost; an unknown camera gets no row.
     COMMONINTERFACE::setCollectionCell(1, 1, QStringLiteral("30fps"));

@@ -251,9 +251,10 @@ TEST_F(ImageDisplayPageTest, ValueWritesNoticeTheCameraAndTriggerOneStatusReRead
 
     QSignalSpy finished(page->pollingThread(), &QImageDisplayThread::SigFinishedThread);
     QMetaObject::invokeMethod(page.get(), "OnRefreshStatus");
-    // The pass takes the change when it starts and reports when it ends: wait for its end.
-    ASSERT_TRUE(dorvtest::waitUntil([&] { return finished.count() == 1 && !page->pollingThread()->isRunning(); }));
-    EXPECT_FALSE(page->featureChanged());
+    // The pass reports its end to the page by a queued call, which takes the change.
+    ASSERT_TRUE(dorvtest::waitUntil([&] {
+        return finished.count() == 1 && !page->pollingThread()->isRunning() && !page->featureChanged();
+    }));
     EXPECT_EQ(control("Brightness")->lineEdit()->text(), "100");
 
     // Nothing changed since: the timer starts no pass.

@@ -251,13 +251,14 @@ TEST_P(AutoFunctionTest, convergesWithinASecondAndSettles)
     ASSERT_EQ(WOX_CC_SetBoolValue(h, "AcquisitionFrameRateEnable", true), 0);
     setFloat(h, "AcquisitionFrameRate", 30);
     c.before(h);
-    // Every frame is kept, so that frame numbers count the camera's frames at its 30 fps, however
-    // slowly this test runs.
-    ASSERT_EQ(WOX_CC_SetImageNodeNum(h, 256), 0);
+    // One frame per software trigger: frame numbers count exactly the frames the camera made
+    // since the function was switched on, however slowly this test runs.
+    ASSERT_EQ(WOX_CC_SetEnumValue(h, "TriggerMode", 1), 0);
     ASSERT_EQ(WOX_CC_StartGrabbing(h), 0);
     std::vector<unsigned char> buffer(1920 * 1200 * 3);
     GrabFrameInfo info{};
     auto next = [&] {
+        EXPECT_EQ(WOX_CC_SetCommandValue(h, "TriggerSoftware"), 0);
         EXPECT_EQ(WOX_CC_GetOneFrameTimeout(h, buffer.data(), unsigned(buffer.size()), &info,
                                             2000 * unsigned(dorvtest::waitScale())),
                   0);
@@ -301,8 +302,9 @@ TEST_P(AutoFunctionTest, convergesWithinASecondAndSettles)
         ASSERT_EQ(WOX_CC_GetEnumValue(h, c.feature, &mode), 0);
         EXPECT_EQ(mode.nCurValue, 2) << "a continuous function stays on";
     }
-    // Fresh frames for the checks.
+    // Fresh frames for the checks, free running again.
     ASSERT_EQ(WOX_CC_StopGrabbing(h), 0);
+    ASSERT_EQ(WOX_CC_SetEnumValue(h, "TriggerMode", 0), 0);
     ASSERT_EQ(WOX_CC_SetImageNodeNum(h, 2), 0);
     ASSERT_EQ(WOX_CC_StartGrabbing(h), 0);
     c.after(h);

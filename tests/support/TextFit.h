@@ -3,12 +3,16 @@
 // free on each side. Fonts differ between machines; the check holds for the font in use.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QStyle>
 #include <QStyleOptionFrame>
 #include <QStringList>
+#include <QTranslator>
 
 namespace dorvtest {
 
@@ -46,6 +50,26 @@ inline QStringList clippedCaptions(QHeaderView* header)
     }
     header->setSortIndicatorShown(shown);
     return clipped;
+}
+
+// Runs `check` in English, then with the program's Chinese translation `qmName` (from the
+// program folder) installed; `check` is told which.
+template <typename Check>
+void inEitherLanguage(const QString& qmName, Check check)
+{
+    QTranslator chinese;
+    if (!chinese.load(qmName, QCoreApplication::applicationDirPath())) {
+        ADD_FAILURE() << "cannot load " << qmName.toStdString();
+        return;
+    }
+    for (const bool inChinese : {false, true}) {
+        SCOPED_TRACE(inChinese ? "Chinese" : "English");
+        if (inChinese)
+            QCoreApplication::installTranslator(&chinese);
+        check(inChinese);
+        if (inChinese)
+            QCoreApplication::removeTranslator(&chinese);
+    }
 }
 
 }  // namespace dorvtest

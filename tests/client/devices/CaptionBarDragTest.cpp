@@ -108,8 +108,11 @@ TEST_F(CaptionBarTest, ButtonsFollowTheSelectedNodeAndTheCamerasState)
 
 TEST_F(CaptionBarTest, RecordButtonShowsTheRecordingStateOfAnAcquiringCamera)
 {
-    bar->SetRecordState(true);
+    // Selecting the camera shows its own state: it acquires but saves nothing.
     bar->UpdateStatus(NodeGigECamera, second.deviceId);
+    EXPECT_EQ(button("ZELRecord")->toolTip(), QStringLiteral("Start Recording"));
+    EXPECT_TRUE(button("ZELRecord")->isEnabled());
+    bar->SetRecordState(true);
     EXPECT_EQ(button("ZELRecord")->toolTip(), QStringLiteral("Stop Recording"));
     EXPECT_EQ(button("ZELRecord")->cBackgroundImage(0), QStringLiteral(":/ZELToolBarBtn/record_sel.png"));
     bar->SetRecordState(false);

@@ -158,19 +158,11 @@ TEST_F(FirmwareWindowTest, StalledUpgradeCanBeCancelledAndTheWindowClosed)
 // sort arrow.
 TEST_F(FirmwareWindowTest, TableCaptionsAreShownWholeInEitherLanguage)
 {
-    QTranslator chinese;
-    ASSERT_TRUE(chinese.load(QStringLiteral("DORV_Firmware_Updater_zh_CN.qm"), QCoreApplication::applicationDirPath()));
-    for (QTranslator* translator : {static_cast<QTranslator*>(nullptr), &chinese}) {
-        SCOPED_TRACE(translator ? "Chinese" : "English");
-        if (translator)
-            QCoreApplication::installTranslator(translator);
+    dorvtest::inEitherLanguage(QStringLiteral("DORV_Firmware_Updater_zh_CN.qm"), [](bool) {
         auto w = std::make_unique<MainWidget>();
         w->show();
         EXPECT_EQ(dorvtest::clippedCaptions(w->header()), QStringList());
-        w.reset();
-        if (translator)
-            QCoreApplication::removeTranslator(translator);
-    }
+    });
 }
 
 }  // namespace

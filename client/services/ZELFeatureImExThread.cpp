@@ -298,6 +298,7 @@ std::mutex& ZELFeatureImExThread::ProjectFileMutex()
 
 void ZELFeatureImExThread::run()
 {
+    ++m_runsBegun;
     int mode = 0;
     QString pathOrText;
     {

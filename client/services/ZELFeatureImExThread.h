@@ -95,6 +95,10 @@ public:
     // The process-wide lock of appends to project files.
     static std::mutex& ProjectFileMutex();
 
+    // How many runs have begun: a caller that starts the thread can tell a run that began
+    // and already ended from no run at all.
+    unsigned RunsBegun() const { return m_runsBegun.load(); }
+
 signals:
     void SigEndFeatureImExThread(int nThreadType, bool bResult);
 
@@ -102,6 +106,7 @@ protected:
     void run() override;
 
 private:
+    std::atomic<unsigned> m_runsBegun{0};
     bool ExportFeatures(int mode, const QString& target);
     bool ImportFeatures(int mode, const QString& source);
     bool SaveSdkFeatureFile(int mode, const QString& target);

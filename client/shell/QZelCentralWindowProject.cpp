@@ -109,16 +109,12 @@ bool StartFeatureRun(QFeaturesWidget* panel, bool load, const QString& pathOrTex
     auto* thread = panel->findChild<ZELFeatureImExThread*>(QString(), Qt::FindDirectChildrenOnly);
     if (!thread)
         return false;
-    auto started = std::make_shared<std::atomic<bool>>(false);
-    const QMetaObject::Connection watch = QObject::connect(
-        thread, &QThread::started, thread, [started] { started->store(true); }, Qt::DirectConnection);
+    const unsigned before = thread->RunsBegun();
     if (load)
         panel->LoadFeatures(true, pathOrText);
     else
         panel->SaveFeatures(true, pathOrText);
-    const bool running = thread->isRunning() || started->load();
-    QObject::disconnect(watch);
-    return running;
+    return thread->isRunning() || thread->RunsBegun() != before;
 }
 
 // Processes events until every run of the counter has reported; false when the wait

@@ -7,7 +7,10 @@ dorv_add_gtest(shell_dialogs_messagelog_tests
   THREADED)
 # The Chinese captions come from the client's translations in the program folder.
 if(TARGET shell_dialogs_messagelog_tests)
-  add_dependencies(shell_dialogs_messagelog_tests DORV_CAPTURE_translations)
+  add_dependencies(shell_dialogs_messagelog_tests DORV_CAPTURE_translations CtlKit_translations)
+  if(TARGET dorv_qt_translation)
+    add_dependencies(shell_dialogs_messagelog_tests dorv_qt_translation)
+  endif()
 endif()
 
 # The About box, with the program's artwork bundle for its icon.

@@ -5,7 +5,10 @@ dorv_add_gtest(shell_spine_window_tests
   THREADED)
 # The Chinese test loads the client's translations from the program folder.
 if(TARGET shell_spine_window_tests)
-  add_dependencies(shell_spine_window_tests DORV_CAPTURE_translations)
+  add_dependencies(shell_spine_window_tests DORV_CAPTURE_translations CtlKit_translations)
+  if(TARGET dorv_qt_translation)
+    add_dependencies(shell_spine_window_tests dorv_qt_translation)
+  endif()
 endif()
 dorv_add_gtest(shell_spine_toolbar_tests
   SOURCES SpineToolBarTest.cpp ShellFixture.h

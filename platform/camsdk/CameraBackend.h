@@ -35,6 +35,19 @@ public:
     virtual void deviceLost() = 0;
 };
 
+// A transmission request every GigE backend takes the same way: unicast, or multicast to
+// a group address (224.0.0.0/4). WOX_OK, or WOX_E_PARAMETER.
+inline int checkTransmission(const WOX_TRANSMISSION_TYPE& type, bool* multicast)
+{
+    const uint32_t t = type.enTransmissionType;
+    *multicast = t == WOX_TRANSTYPE_MULTICAST || t == WOX_TRANSTYPE_MULTICAST_WITHOUT_RECV;
+    if (!*multicast && t != WOX_TRANSTYPE_UNICAST)
+        return static_cast<int>(WOX_E_PARAMETER);
+    if (*multicast && (type.nDestIp >> 28) != 0xE)
+        return static_cast<int>(WOX_E_PARAMETER);  // not a multicast group
+    return WOX_OK;
+}
+
 enum class FeatureKind { Integer, Float, Enumeration, Boolean, String, Command, Register, Category, Other };
 
 struct IntFeature {

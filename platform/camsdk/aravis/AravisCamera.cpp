@@ -759,11 +759,9 @@ int AravisCamera::setTransmission(Receiver* who, const WOX_TRANSMISSION_TYPE& ty
     if (it == m_owners.end())
         return static_cast<int>(WOX_E_CALLORDER);
     const uint32_t t = type.enTransmissionType;
-    const bool multicast = t == WOX_TRANSTYPE_MULTICAST || t == WOX_TRANSTYPE_MULTICAST_WITHOUT_RECV;
-    if (!multicast && t != WOX_TRANSTYPE_UNICAST)
-        return static_cast<int>(WOX_E_PARAMETER);
-    if (multicast && (type.nDestIp >> 28) != 0xE)
-        return static_cast<int>(WOX_E_PARAMETER);  // not a multicast group
+    bool multicast = false;
+    if (const int status = checkTransmission(type, &multicast); status != WOX_OK)
+        return status;
     if (it->second.receiving)
         return static_cast<int>(WOX_E_CALLORDER);
     // Aravis's stream receives only what is sent to this host alone.

@@ -9,7 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTimer>
 
 #include <cstring>
 
@@ -232,20 +231,24 @@ TEST_F(ProjectCentralWindowTest, CameraLostDuringTheLoadEndsTheWait)
     const QString features = ZELFeatureImExThread::FormatHead(1, model) + ZELFeatureImExThread::FormatTail();
     writeAll(projectPath, ZELFeatureImExThread::FormatProjectBlock(serialOf(gige), features).toUtf8());
 
-    // As soon as the camera is open inside the load: its reports are cut off, then it is gone.
+    // The camera's panel is made with a listener that goes first: when the import reports,
+    // the report is cut off before it reaches the window, and the camera goes right after.
     bool lost = false;
-    QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-        if (lost || !isOpen(id))
-            return;
-        lost = true;
-        QObject::disconnect(COMMONINTERFACE::getFeatureTreeWidget(id), nullptr, central(), nullptr);
-        QCameraTaskList::GetInstance()->RemoveCamera(id);
+    COMMONINTERFACE::setFeatureTreeWidgetFactory([&](int cameraId) -> QWidget* {
+        auto* panel = new QFeaturesWidget(cameraId);
+        if (cameraId == id) {
+            QObject::connect(panel, &QFeaturesWidget::SigEndImportFeature, panel, [&, panel] {
+                lost = true;
+                QObject::disconnect(panel, nullptr, central(), nullptr);
+                // Not under the panel's own signal: the camera goes once the emit is over.
+                QMetaObject::invokeMethod(
+                    qApp, [id] { QCameraTaskList::GetInstance()->RemoveCamera(id); }, Qt::QueuedConnection);
+            });
+        }
+        return panel;
     });
-    watch.start(0);
     QStringList unmatched;
     const int result = central()->OpenProjectFile(projectPath, &unmatched);
-    watch.stop();
     ASSERT_TRUE(lost) << "the camera was never open during the load";
     EXPECT_EQ(result, 1);
     EXPECT_EQ(unmatched, QStringList{serialOf(gige)});

@@ -22,8 +22,8 @@ constexpr unsigned kMaxEncoderThreads = 16;
 
 // Threads of an encoder opened while `openRecordings` others are open: the cores shared
 // among the recordings, twice over (a camera whose neighbours idle still finds room), at
-// least two and at most one per core.
-int encoderThreads(unsigned cores, unsigned openRecordings);
+// least two and at most one per core. Exported for the tests.
+__attribute__((visibility("default"))) int encoderThreads(unsigned cores, unsigned openRecordings);
 
 struct RecordSettings {
     uint32_t pixelType;

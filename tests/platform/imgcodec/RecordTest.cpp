@@ -3,11 +3,13 @@
 #include "Frames.h"
 #include "RecordFixture.h"
 #include "ImgCodec.h"
+#include "Recorder.h"
 #include "TestEnvironment.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <tuple>
@@ -331,6 +333,29 @@ TEST_F(Record, ANewRecordingFinishesTheOpenOne)
     ASSERT_EQ(WOX_IC_StopRecord(handle), WOX_IC_OK);
     EXPECT_EQ(probe(first).packets, 1);
     EXPECT_EQ(probe(second).packets, 0);
+}
+
+// Several cameras record at once: each new encoder takes a fair share of the cores, and
+// a camera whose neighbours idle still has room. Checked on machines from 1 to 64 cores,
+// with the encoders of up to 12 recordings opened one after the other.
+TEST(EncoderThreads, CoresAreSharedAmongTheOpenRecordings)
+{
+    for (unsigned cores = 1; cores <= 64; ++cores) {
+        const int usable = int(std::min(cores, imgcodec::kMaxEncoderThreads));
+        EXPECT_EQ(imgcodec::encoderThreads(cores, 0), usable) << cores << " cores: a lone recording has them all";
+        int previous = usable;
+        for (unsigned open = 0; open < 12; ++open) {
+            const int threads = imgcodec::encoderThreads(cores, open);
+            SCOPED_TRACE(testing::Message() << cores << " cores, " << open << " open before");
+            EXPECT_GE(threads, std::min(2, usable)) << "an encoder never runs alone where two cores exist";
+            EXPECT_LE(threads, usable) << "no more threads than cores";
+            EXPECT_LE(threads, previous) << "a later recording gets no more than an earlier one";
+            previous = threads;
+        }
+        EXPECT_EQ(imgcodec::encoderThreads(cores, 2 * cores), std::min(2, usable))
+            << "with many recordings each keeps the least";
+    }
+    EXPECT_EQ(imgcodec::encoderThreads(0, 0), 1) << "an unknown core count still gives one thread";
 }
 
 }  // namespace

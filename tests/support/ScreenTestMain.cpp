@@ -3,6 +3,7 @@
 // DORV_SCREEN_TEST_WINDOW_MANAGER, it also starts openbox on that display first. Without Xvfb the tests run
 // on the offscreen platform and skip themselves; listing the tests needs no server.
 #include "ScreenTest.h"
+#include "TestApplication.h"
 #include "TestEnvironment.h"
 #include "WindowManager.h"
 #include "XvfbServer.h"
@@ -83,7 +84,7 @@ int main(int argc, char** argv)
     }
     int result = 0;
     {
-        QApplication app(argc, argv);
+        const auto app = dorvtest::makeTestApplication(argc, argv);
         ::testing::InitGoogleTest(&argc, argv);
         result = RUN_ALL_TESTS();
     }

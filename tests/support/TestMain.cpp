@@ -1,15 +1,15 @@
 // Test main: a QApplication on the offscreen platform, with HOME and the XDG folders
 // pointed into a throw-away folder before anything can touch the real user's files.
+#include "TestApplication.h"
 #include "TestEnvironment.h"
 
-#include <QApplication>
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     dorvtest::isolateProcessEnvironment();
-    QApplication app(argc, argv);
+    const auto app = dorvtest::makeTestApplication(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -102,7 +102,8 @@ struct Bare {
     double fps = 0;
 };
 
-// The reference: one thread fetching frames into one buffer, nothing else.
+// The reference: one thread fetching frames into one buffer, nothing else, from the SDK set
+// up as the engine's run sets it (the same number of SDK buffers).
 Bare bareLoop(const CameraDeviceInfo& info, double seconds)
 {
     Bare b;
@@ -110,7 +111,7 @@ Bare bareLoop(const CameraDeviceInfo& info, double seconds)
     if (WOX_CC_CreateHandle(&h, &info) != 0 || WOX_CC_OpenDevice(h, WOX_ACCESS_CONTROL, 0) != 0)
         return b;
     fastestStream(h);
-    WOX_CC_SetImageNodeNum(h, 1);
+    WOX_CC_SetImageNodeNum(h, kSdkBuffers);
     std::vector<unsigned char> buffer(size_t(kWidth) * kHeight);
     GrabFrameInfo record{};
     if (WOX_CC_StartGrabbing(h) == 0 &&

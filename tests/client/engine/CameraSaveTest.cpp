@@ -236,7 +236,9 @@ TEST_F(CameraSaveTest, TimeSpanOfOneSecondForFiveSecondsWritesFivePictures)
     start();
     ASSERT_EQ(task->SetSaveImageEnable(true), 0);
     std::vector<int> picturesAt;  // clock offsets of the frames that wrote a picture
-    for (int at = 0; at <= 8000 && listener.events.empty(); at += 250) {
+    // The capture ends on the frame that reaches the time: it is over before that frame
+    // counts as handled, while its report reaches the listener later, from another thread.
+    for (int at = 0; at <= 8000 && task->IsSavingImages(); at += 250) {
         const int before = pictures().size();
         frame();
         QCoreApplication::processEvents();

@@ -139,7 +139,8 @@ TEST_F(PanelTest, SearchFiltersLeavesAndCategoriesAndLeavesUnavailableRowsAlone)
     CTreeItem* width = panel->FindTreeItem("Width");
     CTreeItem* reset = panel->FindTreeItem("DeviceReset");  // Guru: hidden at Beginner
     ASSERT_TRUE(gain && width && reset);
-    EXPECT_TRUE(rowHidden(panel, reset));
+    // The user level reaches the rows with the panel's pass over the camera's features.
+    EXPECT_TRUE(dorvtest::waitUntil([&] { return rowHidden(panel, reset); }));
 
     panel->SearchEdit()->setText("gain");
     EXPECT_FALSE(rowHidden(panel, gain));

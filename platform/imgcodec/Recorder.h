@@ -1,6 +1,8 @@
 // One AVI (Motion JPEG) or MP4 (H.264) recording through FFmpeg's libraries.
 #pragma once
 
+#include "ImgCodec.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -23,7 +25,7 @@ constexpr unsigned kMaxEncoderThreads = 16;
 // Threads of an encoder opened while `openRecordings` others are open: the cores shared
 // among the recordings, twice over (a camera whose neighbours idle still finds room), at
 // least two and at most one per core. Exported for the tests.
-__attribute__((visibility("default"))) int encoderThreads(unsigned cores, unsigned openRecordings);
+WOX_IC_API int encoderThreads(unsigned cores, unsigned openRecordings);
 
 struct RecordSettings {
     uint32_t pixelType;

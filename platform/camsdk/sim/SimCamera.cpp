@@ -1591,7 +1591,7 @@ void SimCamera::autoFunctionsLocked(const SceneTime& t)
         const uint32_t* a = s.intensityArea;
         const double factor =
             factorForGrey(s.geometry, s.response, t, a[0], a[1], a[2], a[3], s.brightnessTarget);
-        bool close = std::fabs(std::log(factor)) < kClose;
+        const bool close = std::fabs(std::log(factor)) < kClose;
         const double gainLinear = std::pow(10.0, s.gain / 20.0);
         const double total = s.exposure * gainLinear * std::pow(factor, kStep);
         double exposure = s.exposure, gain = gainLinear;
@@ -1615,9 +1615,7 @@ void SimCamera::autoFunctionsLocked(const SceneTime& t)
         const bool once = s.exposureAuto == 1 || s.gainAuto == 1;
         if (!once)
             m_intensityOnceFrames = 0;
-        else if (++m_intensityOnceFrames > giveUpFrames)
-            close = true;
-        if (once && (close || !moved)) {
+        else if (close || !moved || ++m_intensityOnceFrames > giveUpFrames) {
             if (s.exposureAuto == 1)
                 turnOff("ExposureAuto");
             if (s.gainAuto == 1)

@@ -250,8 +250,8 @@ private:
     // Bytes of the last JPEG frame compressed: a frame compresses when a receiver takes it.
     const std::shared_ptr<std::atomic<uint64_t>> m_jpegBytes = std::make_shared<std::atomic<uint64_t>>(0);
     uint64_t m_sceneLines = 0;  // lines a line-scan sensor has read since power-up
-    // Scene time at which a "Once" automatic function started: exposure and gain, white balance.
-    int m_intensityOnceFrames = 0, m_balanceOnceFrames = 0;  // frames a "Once" function has run
+    // Frames a "Once" automatic function has run so far: exposure and gain, white balance.
+    int m_intensityOnceFrames = 0, m_balanceOnceFrames = 0;
     unsigned m_pendingTriggers = 0;
     std::vector<std::chrono::steady_clock::time_point> m_scheduledTriggers;  // action commands still to come
     std::chrono::steady_clock::time_point m_frameDue;      // exposure start of the next free-running frame

@@ -283,31 +283,26 @@ TEST_F(IpWindowTest, BatchWritesEachCamerasResult)
 // sort arrow.
 TEST_F(IpWindowTest, TableCaptionsAreShownWholeInEitherLanguage)
 {
-    QTranslator chinese;
-    ASSERT_TRUE(chinese.load(QStringLiteral("DORV_Ip_Configurator_zh_CN.qm"), QCoreApplication::applicationDirPath()));
-    for (QTranslator* translator : {static_cast<QTranslator*>(nullptr), &chinese}) {
-        SCOPED_TRACE(translator ? "Chinese" : "English");
-        if (translator)
-            QCoreApplication::installTranslator(translator);
+    const QString qmName = QStringLiteral("DORV_Ip_Configurator_zh_CN.qm");
+    dorvtest::inEitherLanguage(qmName, [&](bool inChinese) {
         auto w = std::make_unique<MainWidget>();
         w->show();
         EXPECT_EQ(dorvtest::clippedCaptions(w->header()), QStringList());
-        if (!translator) {
-            // The configurator changes its language while it is open, too.
-            QCoreApplication::installTranslator(&chinese);
-            EXPECT_TRUE(dorvtest::waitUntil([&] {
-                return w->table()->horizontalHeaderItem(2)->text() != QStringLiteral("Device User ID");
-            }, 3000));
-            EXPECT_EQ(dorvtest::clippedCaptions(w->header()), QStringList());
-            QCoreApplication::removeTranslator(&chinese);
-            EXPECT_TRUE(dorvtest::waitUntil([&] {
-                return w->table()->horizontalHeaderItem(2)->text() == QStringLiteral("Device User ID");
-            }, 3000));
-        }
-        w.reset();
-        if (translator)
-            QCoreApplication::removeTranslator(translator);
-    }
+        if (inChinese)
+            return;
+        // The configurator changes its language while it is open, too.
+        QTranslator chinese;
+        ASSERT_TRUE(chinese.load(qmName, QCoreApplication::applicationDirPath()));
+        QCoreApplication::installTranslator(&chinese);
+        EXPECT_TRUE(dorvtest::waitUntil([&] {
+            return w->table()->horizontalHeaderItem(2)->text() != QStringLiteral("Device User ID");
+        }, 3000));
+        EXPECT_EQ(dorvtest::clippedCaptions(w->header()), QStringList());
+        QCoreApplication::removeTranslator(&chinese);
+        EXPECT_TRUE(dorvtest::waitUntil([&] {
+            return w->table()->horizontalHeaderItem(2)->text() == QStringLiteral("Device User ID");
+        }, 3000));
+    });
 }
 
 }  // namespace

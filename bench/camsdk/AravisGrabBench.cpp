@@ -102,6 +102,10 @@ bool throughSdk(double seconds, unsigned width, unsigned height, double& rate, F
         std::fprintf(stderr, "no frame through our SDK\n");
         return false;
     }
+    // Measured from the second round of the buffers on, in both runs: each buffer has been
+    // filled once, whoever allocated it.
+    for (unsigned i = 0; i < kBuffers; ++i)
+        WOX_CC_GetOneFrameTimeout(h, buffer.data(), unsigned(buffer.size()), &frame, 1000);
     uint32_t last = frame.nFrameNum;
     const double cpu0 = cpuSeconds();
     const auto t0 = Clock::now();
@@ -164,6 +168,12 @@ bool bareAravis(double seconds, unsigned width, unsigned height, double rate, bo
     guint64 last = buffer ? arv_buffer_get_frame_id(buffer) : 0;
     if (buffer)
         arv_stream_push_buffer(stream, buffer);
+    for (unsigned i = 0; i < kBuffers; ++i) {
+        if ((buffer = arv_stream_timeout_pop_buffer(stream, 1000000)) == nullptr)
+            continue;
+        last = arv_buffer_get_frame_id(buffer);
+        arv_stream_push_buffer(stream, buffer);
+    }
     std::vector<unsigned char> out(payload);
     const double cpu0 = cpuSeconds();
     const auto t0 = Clock::now();

@@ -1,10 +1,14 @@
 // One simulated 1920x1080 Mono8 camera at its highest rate, acquired by QCameraTask for
-// 10 seconds (or argv[1] seconds): start, grab thread and render thread drawing into an
-// offscreen window. Prints frames grabbed, frames the engine lost while the camera
-// delivered them, frames displayed, and the grab thread's CPU time per frame beside a
-// bare WOX_CC_GetOneFrameTimeout loop on the same camera, run just before and just after
-// (their mean is the reference, so that a change of the machine's load between the runs
-// shows as a gap between the two).
+// 10 seconds in all (or argv[1] seconds): start, grab thread and render thread drawing into
+// an offscreen window. Prints frames grabbed, frames the engine lost while the camera
+// delivered them, frames displayed, and the grab thread's CPU time per frame beside a bare
+// WOX_CC_GetOneFrameTimeout loop on the same camera.
+//
+// A frame here costs some 50 microseconds, most of it memory traffic, and this machine's
+// memory speed wanders by a fifth from one second to the next. So the engine and the bare
+// loop take turns in five rounds of equal length, each round's engine figure is set against
+// the mean of the bare runs on either side of it, and the median of those ratios is the
+// figure held against the goal.
 #include "QCameraTask.h"
 
 #include "QCameraControl.h"
@@ -16,13 +20,16 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QWidget>
 
 #include <pthread.h>
 #include <time.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -136,36 +143,32 @@ Bare bareLoop(const CameraDeviceInfo& info, double seconds)
     return b;
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
+void runEventLoopFor(int ms)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir home;
-    benchsupport::usePrivateHome(home.path());
-    QApplication app(argc, argv);
-    const double seconds = argc > 1 ? std::stod(argv[1]) : 10.0;
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
 
-    CameraDeviceInfo info;
-    if (!benchsupport::useOneColourCamera(home.path()) ||
-        !benchsupport::firstCamera(WOX_GIGE_DEVICE | WOX_USB_DEVICE, info))
-        return 1;
+struct EngineRun {
+    uint32_t grabbed = 0;
+    int64_t lostByEngine = 0;
+    uint32_t lostOnTheWire = 0;
+    uint32_t displayed = 0;
+    double seconds = 0;
+    double cpuMsPerFrame = 0;
+    bool ok = false;
+};
 
-    const double bareSeconds = std::min(seconds, 3.0);
-    const Bare before = bareLoop(info, bareSeconds);
-    std::printf("load average %s\n", qPrintable(loadAverage()));
-    std::printf("reference before: bare WOX_CC_GetOneFrameTimeout loop, 1920x1080 Mono8: %u frames, %.0f fps, "
-                "%.3f ms CPU per frame, %u lost\n",
-                before.frames, before.fps, before.cpuMsPerFrame, before.lost);
-
+// One run of the engine as the client sets it up for a fast camera, drawing into `window`.
+EngineRun engineRun(const CameraDeviceInfo& info, QWidget& window, double seconds)
+{
+    EngineRun run;
     auto task = std::make_unique<QCameraTask>(1, info);
     if (task->ConnectCamera(WOX_ACCESS_CONTROL) != 0) {
         std::fprintf(stderr, "cannot open the camera\n");
-        return 1;
+        return run;
     }
-    QLocalCfg* settings = QLocalCfg::GetInstance();
-    if (settings)
-        settings->SetRenderEngine(QRenderManager::kEngineDirect3D);
     // The most SDK buffers the client's buffer settings offer: the cushion a user sets for a
     // camera this fast (at 2000 frames per second, 30 buffers ride out a 15 ms stall).
     task->SetImageNodeNum(kSdkBuffers);
@@ -178,23 +181,20 @@ int main(int argc, char** argv)
     WOX_CC_FLOATVALUE exposure{};
     if (task->GetFloatNodeValue("ExposureTime", &exposure))
         task->SetFloatNodeValue("ExposureTime", exposure.fMin);
-
-    QWidget window;
-    window.resize(960, 540);
-    window.winId();
-    window.show();
     task->SetDisplayWindow(window.winId());
     task->SetDisplayMode(QRenderManager::kDisplayMode60);
 
     if (task->StartGrabbing() != 0) {
         std::fprintf(stderr, "cannot start acquisition\n");
-        return 1;
+        return run;
     }
     // Until the first frame arrives: then the window, rates and counters are measured.
+    // The GUI thread sleeps in its event loop as the client's does; a loop of processEvents
+    // would spin and take a core from the grab thread.
     QElapsedTimer clock;
     clock.start();
     while (task->GetFrameCount() == 0 && clock.elapsed() < 5000)
-        app.processEvents(QEventLoop::AllEvents, 10);
+        runEventLoopFor(5);
     const auto [firstCount, firstNumber] = QCameraTaskTestAccess::countAndNumber(*task);
     QRenderManager* renderer = QCameraTaskTestAccess::renderer(*task);
     const uint32_t firstDraws = renderer ? QRenderManagerTestAccess::draws(*renderer) : 0;
@@ -202,35 +202,95 @@ int main(int argc, char** argv)
     WOX_MATCH_INFO_NET_DETECT net0{};
     task->GetMatchInfoNetDetect(&net0);
     clock.restart();
-    while (clock.elapsed() < qint64(seconds * 1000))
-        app.processEvents(QEventLoop::AllEvents, 10);
-    const double elapsed = clock.elapsed() / 1000.0;
+    runEventLoopFor(int(seconds * 1000));
+    run.seconds = clock.elapsed() / 1000.0;
     const auto [count, number] = QCameraTaskTestAccess::countAndNumber(*task);
     const uint32_t draws = renderer ? QRenderManagerTestAccess::draws(*renderer) : 0;
     const double cpu = QCameraTaskTestAccess::grabThreadCpuSeconds(*task) - cpu0;
     WOX_MATCH_INFO_NET_DETECT net1{};
     task->GetMatchInfoNetDetect(&net1);
     task->StopGrabbing();
-
-    const uint32_t grabbed = count - firstCount;
-    const uint32_t delivered = number - firstNumber;  // frames the camera sent meanwhile
-    const uint32_t lostOnTheWire = net1.nLostFrameCount - net0.nLostFrameCount;
-    const int64_t lostByEngine = int64_t(delivered) - int64_t(lostOnTheWire) - int64_t(grabbed);
-    const double cpuMs = grabbed ? cpu * 1000.0 / grabbed : 0;
-    std::printf("engine (%u SDK buffers): 1920x1080 Mono8 for %.1f s: %u frames grabbed (%.0f fps), %lld lost by the engine "
-                "(goal 0), %u lost on the wire, %u displayed (%.1f per second)\n",
-                kSdkBuffers, elapsed, grabbed, grabbed / elapsed, static_cast<long long>(lostByEngine), lostOnTheWire,
-                draws - firstDraws, (draws - firstDraws) / elapsed);
-
     task->DisConnectCamera();
-    task.reset();
 
-    const Bare after = bareLoop(info, bareSeconds);
-    std::printf("reference after: bare loop %u frames, %.0f fps, %.3f ms CPU per frame, %u lost\n", after.frames,
-                after.fps, after.cpuMsPerFrame, after.lost);
-    const double bareMs = (before.cpuMsPerFrame + after.cpuMsPerFrame) / 2.0;
-    std::printf("grab thread: %.3f ms CPU per frame = %.2f x the bare loop's %.3f ms (goal <= 1.1)\n", cpuMs,
-                bareMs > 0 ? cpuMs / bareMs : 0.0, bareMs);
+    run.grabbed = count - firstCount;
+    const uint32_t delivered = number - firstNumber;  // frames the camera sent meanwhile
+    run.lostOnTheWire = net1.nLostFrameCount - net0.nLostFrameCount;
+    run.lostByEngine = int64_t(delivered) - int64_t(run.lostOnTheWire) - int64_t(run.grabbed);
+    run.displayed = draws - firstDraws;
+    run.cpuMsPerFrame = run.grabbed ? cpu * 1000.0 / run.grabbed : 0;
+    run.ok = true;
+    return run;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir home;
+    benchsupport::usePrivateHome(home.path());
+    QApplication app(argc, argv);
+    const double seconds = argc > 1 ? std::stod(argv[1]) : 10.0;
+    constexpr int kRounds = 5;
+    const double roundSeconds = std::max(1.0, seconds / kRounds);
+
+    CameraDeviceInfo info;
+    if (!benchsupport::useOneColourCamera(home.path()) ||
+        !benchsupport::firstCamera(WOX_GIGE_DEVICE | WOX_USB_DEVICE, info))
+        return 1;
+    QLocalCfg* settings = QLocalCfg::GetInstance();
+    if (settings)
+        settings->SetRenderEngine(QRenderManager::kEngineDirect3D);
+    QWidget window;
+    window.resize(960, 540);
+    window.winId();
+    window.show();
+
+    std::printf("load average %s\n", qPrintable(loadAverage()));
+    std::printf("1920x1080 Mono8 at the camera's highest rate, %d rounds of %.1f s: bare "
+                "WOX_CC_GetOneFrameTimeout loop, engine (%u SDK buffers, drawing), bare loop, ...\n",
+                kRounds, roundSeconds, kSdkBuffers);
+    Bare bare = bareLoop(info, roundSeconds);
+    std::printf("  bare loop: %u frames, %.0f fps, %.3f ms CPU per frame, %u lost\n", bare.frames, bare.fps,
+                bare.cpuMsPerFrame, bare.lost);
+    std::vector<double> ratios;
+    EngineRun total;
+    double engineCpuMs = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        const EngineRun run = engineRun(info, window, roundSeconds);
+        if (!run.ok)
+            return 1;
+        const Bare next = bareLoop(info, roundSeconds);
+        const double reference = (bare.cpuMsPerFrame + next.cpuMsPerFrame) / 2.0;
+        const double ratio = reference > 0 ? run.cpuMsPerFrame / reference : 0.0;
+        std::printf("  engine: %u frames grabbed (%.0f fps), %lld lost by the engine, %u lost on the wire, "
+                    "%u displayed; %.3f ms CPU per frame = %.2f x\n",
+                    run.grabbed, run.grabbed / run.seconds, static_cast<long long>(run.lostByEngine),
+                    run.lostOnTheWire, run.displayed, run.cpuMsPerFrame, ratio);
+        std::printf("  bare loop: %u frames, %.0f fps, %.3f ms CPU per frame, %u lost\n", next.frames, next.fps,
+                    next.cpuMsPerFrame, next.lost);
+        ratios.push_back(ratio);
+        total.grabbed += run.grabbed;
+        total.lostByEngine += run.lostByEngine;
+        total.lostOnTheWire += run.lostOnTheWire;
+        total.displayed += run.displayed;
+        total.seconds += run.seconds;
+        engineCpuMs += run.cpuMsPerFrame * run.grabbed;
+        bare = next;
+    }
+    std::printf("engine: %u frames grabbed in %.1f s (%.0f fps), %lld lost by the engine (goal 0), %u lost on the "
+                "wire, %u displayed (%.1f per second)\n",
+                total.grabbed, total.seconds, total.grabbed / total.seconds,
+                static_cast<long long>(total.lostByEngine), total.lostOnTheWire, total.displayed,
+                total.displayed / total.seconds);
+    std::printf("grab thread: %.3f ms CPU per frame; median of the rounds %.2f x the bare loop (goal <= 1.1)\n",
+                total.grabbed ? engineCpuMs / total.grabbed : 0.0, median(ratios));
     std::printf("load average %s\n", qPrintable(loadAverage()));
     QLocalCfg::ReleaseInstance();
     return 0;

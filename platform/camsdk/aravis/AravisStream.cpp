@@ -61,7 +61,6 @@ private:
 namespace {
 
 constexpr unsigned kExtraBuffers = 3;  // in flight inside the stream while the queue is full
-constexpr guint64 kPopTimeoutUs = 100000;
 
 // A frame that holds its Aravis buffer until the last handle lets go of it.
 class ArvFrame : public Frame
@@ -82,13 +81,19 @@ private:
     const void* m_data;
 };
 
-guint64 info(ArvStream* stream, const char* name)
+int infoIndex(ArvStream* stream, const char* name)
 {
     for (guint i = 0; i < arv_stream_get_n_infos(stream); ++i) {
         if (std::strcmp(arv_stream_get_info_name(stream, i), name) == 0)
-            return arv_stream_get_info_uint64(stream, i);
+            return int(i);
     }
-    return 0;
+    return -1;
+}
+
+guint64 info(ArvStream* stream, const char* name)
+{
+    const int i = infoIndex(stream, name);
+    return i < 0 ? 0 : arv_stream_get_info_uint64(stream, guint(i));
 }
 
 // A complete buffer holds an image: alone, with chunks, or as its first part.
@@ -127,8 +132,15 @@ std::unique_ptr<StreamRun> StreamRun::start(ArvDevice* device, const StreamSetti
         g_object_set(stream, "socket-buffer", ARV_GV_STREAM_SOCKET_BUFFER_AUTO, nullptr);
         run->setResend(settings.resend, settings.resendPercent, settings.resendTimeoutMs);
     }
+    if (ARV_IS_GV_STREAM(stream))
+        run->m_missingPacketsInfo = infoIndex(stream, "n_missing_packets");
     run->addBuffers(std::max(1u, settings.buffers) + kExtraBuffers);
-    run->m_thread = std::thread(&StreamRun::run, run.get());
+    {
+        // Publishes the fields above to the hand-over, which takes this lock first.
+        std::lock_guard<std::mutex> lock(run->m_handOverLock);
+    }
+    run->m_newBufferHandler = g_signal_connect(stream, "new-buffer", G_CALLBACK(&StreamRun::newBuffer), run.get());
+    arv_stream_set_emit_signals(stream, TRUE);
     status = WOX_OK;
     return run;
 }
@@ -136,15 +148,25 @@ std::unique_ptr<StreamRun> StreamRun::start(ArvDevice* device, const StreamSetti
 StreamRun::~StreamRun()
 {
     stop();
-    // Aravis closes the camera's stream channel here, which waits for a camera that is gone.
+    if (m_newBufferHandler != 0)
+        g_signal_handler_disconnect(m_stream, m_newBufferHandler);
+    // Aravis ends its receiving thread and closes the camera's stream channel here, which
+    // waits for a camera that is gone.
     if (m_stream)
         g_object_unref(m_stream);
 }
 
 void StreamRun::addBuffers(unsigned count)
 {
-    for (unsigned i = 0; i < count; ++i)
-        arv_stream_push_buffer(m_stream, arv_buffer_new_allocate(m_payload));
+    for (unsigned i = 0; i < count; ++i) {
+        ArvBuffer* buffer = arv_buffer_new_allocate(m_payload);
+        // Touched now, so that the receiving thread never stops on a fresh page while the
+        // camera's packets arrive.
+        size_t size = 0;
+        if (void* data = const_cast<void*>(arv_buffer_get_data(buffer, &size)))
+            std::memset(data, 0, size);
+        arv_stream_push_buffer(m_stream, buffer);
+    }
     std::lock_guard<std::mutex> lock(m_lock);
     m_bufferCount += count;
 }
@@ -181,9 +203,12 @@ void StreamRun::stop()
         if (m_stopped)
             return;
     }
-    m_stop = true;
-    if (m_thread.joinable())
-        m_thread.join();
+    {
+        // Waits for a hand-over in progress; later announcements find the run stopped.
+        std::lock_guard<std::mutex> lock(m_handOverLock);
+        m_stop = true;
+    }
+    arv_stream_set_emit_signals(m_stream, FALSE);
     const WOX_MATCH_INFO_NET_DETECT last = readStatistics();
     {
         std::lock_guard<std::mutex> lock(m_lock);
@@ -234,87 +259,88 @@ void StreamRun::drop(ArvBuffer* buffer)
     m_pool->giveBack(buffer);
 }
 
-void StreamRun::run()
+void StreamRun::newBuffer(ArvStream*, void* self)
 {
-    const bool gige = ARV_IS_GV_STREAM(m_stream);
-    uint64_t frameNumber = 0;
-    guint64 lastId = 0;
-    guint64 missingSeen = 0;
-    while (!m_stop) {
-        ArvBuffer* buffer = arv_stream_timeout_pop_buffer(m_stream, kPopTimeoutUs);
-        if (buffer == nullptr)
-            continue;
-        const ArvBufferStatus status = arv_buffer_get_status(buffer);
-        // Frame numbers count from 1 after the start and skip what the camera sent and we never
-        // saw; a GigE Vision 1.x block id has 16 bits and leaves out 0 when it wraps.
-        const guint64 id = arv_buffer_get_frame_id(buffer);
-        if (frameNumber == 0)
-            frameNumber = 1;
-        else if (id > lastId)
-            frameNumber += id - lastId;
-        else if (id < lastId && lastId <= 0xFFFF)
-            frameNumber += id + 0xFFFF - lastId;
-        else
-            ++frameNumber;
-        lastId = id;
+    auto* run = static_cast<StreamRun*>(self);
+    std::lock_guard<std::mutex> lock(run->m_handOverLock);
+    if (run->m_stop)
+        return;  // the buffer stays in the stream and goes with it
+    if (ArvBuffer* buffer = arv_stream_try_pop_buffer(run->m_stream))
+        run->handOver(buffer);
+}
 
-        uint32_t lostPackets = 0;
-        if (gige) {
-            const guint64 missing = info(m_stream, "n_missing_packets");
-            lostPackets = static_cast<uint32_t>(missing - missingSeen);
-            missingSeen = missing;
-        }
-        const bool complete = status == ARV_BUFFER_STATUS_SUCCESS;
-        if (!complete && m_throwAbnormal) {
-            drop(buffer);
-            continue;
-        }
-        // A complete frame tells its own geometry. Aravis tells none of an incomplete one: it
-        // has the geometry the camera was streaming with, and its missing packets stay as the
-        // buffer held them.
-        gint width = 0, height = 0;
-        uint32_t format = 0;
-        size_t size = 0;
-        const void* data = nullptr;
-        if (complete && holdsImage(buffer)) {
-            width = arv_buffer_get_part_width(buffer, 0);
-            height = arv_buffer_get_part_height(buffer, 0);
-            format = arv_buffer_get_part_pixel_format(buffer, 0);
-            data = arv_buffer_get_part_data(buffer, 0, &size);
-        } else if (!complete && m_geometry.width > 0) {
-            width = gint(m_geometry.width);
-            height = gint(m_geometry.height);
-            format = m_geometry.pixelFormat;
-            data = arv_buffer_get_data(buffer, nullptr);
-            size = size_t(width) * size_t(height) * ARV_PIXEL_FORMAT_BIT_PER_PIXEL(format) / 8;
-        }
-        if (width <= 0 || height <= 0 || data == nullptr || size == 0 || size > m_payload ||
-            status == ARV_BUFFER_STATUS_SIZE_MISMATCH) {
-            drop(buffer);
-            continue;
-        }
-        GrabFrameInfo frame;
-        std::memset(&frame, 0, sizeof frame);
-        frame.nWidth = static_cast<uint16_t>(width);
-        frame.nHeight = static_cast<uint16_t>(height);
-        frame.enPixelType = format;
-        frame.nFrameNum = static_cast<uint32_t>(frameNumber);
-        const guint64 stamp = arv_buffer_get_timestamp(buffer);
-        frame.nDevTimeStampHigh = static_cast<uint32_t>(stamp >> 32);
-        frame.nDevTimeStampLow = static_cast<uint32_t>(stamp);
-        const guint64 system = arv_buffer_get_system_timestamp(buffer);
-        frame.nHostTimeStamp = system != 0 ? static_cast<int64_t>(system / 1000000u)
-                                           : std::chrono::duration_cast<std::chrono::milliseconds>(
-                                                 std::chrono::system_clock::now().time_since_epoch())
-                                                 .count();
-        frame.nFrameLen = static_cast<uint32_t>(size);
-        frame.nLostPacket = complete ? 0 : std::max<uint32_t>(1, lostPackets);
-        {
-            std::lock_guard<std::mutex> lock(m_lock);
-            ++m_delivered;
-        }
-        m_receiver->pushFrame(std::make_shared<const ArvFrame>(frame, m_pool, buffer, data));
+void StreamRun::handOver(ArvBuffer* buffer)
+{
+    const ArvBufferStatus status = arv_buffer_get_status(buffer);
+    // Frame numbers count from 1 after the start and skip what the camera sent and we never
+    // saw; a GigE Vision 1.x block id has 16 bits and leaves out 0 when it wraps.
+    const guint64 id = arv_buffer_get_frame_id(buffer);
+    if (m_frameNumber == 0)
+        m_frameNumber = 1;
+    else if (id > m_lastId)
+        m_frameNumber += id - m_lastId;
+    else if (id < m_lastId && m_lastId <= 0xFFFF)
+        m_frameNumber += id + 0xFFFF - m_lastId;
+    else
+        ++m_frameNumber;
+    m_lastId = id;
+
+    uint32_t lostPackets = 0;
+    if (m_missingPacketsInfo >= 0) {
+        const guint64 missing = arv_stream_get_info_uint64(m_stream, guint(m_missingPacketsInfo));
+        lostPackets = static_cast<uint32_t>(missing - m_missingSeen);
+        m_missingSeen = missing;
     }
+    const bool complete = status == ARV_BUFFER_STATUS_SUCCESS;
+    if (!complete && m_throwAbnormal) {
+        drop(buffer);
+        return;
+    }
+    // A complete frame tells its own geometry. Aravis tells none of an incomplete one: it
+    // has the geometry the camera was streaming with, and its missing packets stay as the
+    // buffer held them.
+    gint width = 0, height = 0;
+    uint32_t format = 0;
+    size_t size = 0;
+    const void* data = nullptr;
+    if (complete && holdsImage(buffer)) {
+        width = arv_buffer_get_part_width(buffer, 0);
+        height = arv_buffer_get_part_height(buffer, 0);
+        format = arv_buffer_get_part_pixel_format(buffer, 0);
+        data = arv_buffer_get_part_data(buffer, 0, &size);
+    } else if (!complete && m_geometry.width > 0) {
+        width = gint(m_geometry.width);
+        height = gint(m_geometry.height);
+        format = m_geometry.pixelFormat;
+        data = arv_buffer_get_data(buffer, nullptr);
+        size = size_t(width) * size_t(height) * ARV_PIXEL_FORMAT_BIT_PER_PIXEL(format) / 8;
+    }
+    if (width <= 0 || height <= 0 || data == nullptr || size == 0 || size > m_payload ||
+        status == ARV_BUFFER_STATUS_SIZE_MISMATCH) {
+        drop(buffer);
+        return;
+    }
+    GrabFrameInfo frame;
+    std::memset(&frame, 0, sizeof frame);
+    frame.nWidth = static_cast<uint16_t>(width);
+    frame.nHeight = static_cast<uint16_t>(height);
+    frame.enPixelType = format;
+    frame.nFrameNum = static_cast<uint32_t>(m_frameNumber);
+    const guint64 stamp = arv_buffer_get_timestamp(buffer);
+    frame.nDevTimeStampHigh = static_cast<uint32_t>(stamp >> 32);
+    frame.nDevTimeStampLow = static_cast<uint32_t>(stamp);
+    const guint64 system = arv_buffer_get_system_timestamp(buffer);
+    frame.nHostTimeStamp = system != 0 ? static_cast<int64_t>(system / 1000000u)
+                                       : std::chrono::duration_cast<std::chrono::milliseconds>(
+                                             std::chrono::system_clock::now().time_since_epoch())
+                                             .count();
+    frame.nFrameLen = static_cast<uint32_t>(size);
+    frame.nLostPacket = complete ? 0 : std::max<uint32_t>(1, lostPackets);
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        ++m_delivered;
+    }
+    m_receiver->pushFrame(std::make_shared<const ArvFrame>(frame, m_pool, buffer, data));
 }
 
 }  // namespace aravis

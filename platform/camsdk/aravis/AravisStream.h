@@ -1,7 +1,9 @@
-// One acquisition of a real camera: Aravis's stream with its buffers, the thread that takes
-// finished buffers and hands them to the receiving handle as frames, and the statistics.
-// A frame keeps its Aravis buffer until the handle is done with it; the buffer then goes
-// back to the stream, so a frame costs no copy before the caller's own.
+// One acquisition of a real camera: Aravis's stream with its buffers, the hand-over of each
+// finished buffer to the receiving handle as a frame, and the statistics. The hand-over runs
+// on Aravis's own receiving thread, as the stream announces each buffer: a frame reaches the
+// handle with one thread switch, the one into the caller's wait. A frame keeps its Aravis
+// buffer until the handle is done with it; the buffer then goes back to the stream, so a
+// frame costs no copy before the caller's own.
 #pragma once
 
 #include "CameraBackend.h"
@@ -9,7 +11,6 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
-#include <thread>
 
 typedef struct _ArvDevice ArvDevice;
 typedef struct _ArvStream ArvStream;
@@ -46,8 +47,8 @@ public:
     StreamRun(const StreamRun&) = delete;
     StreamRun& operator=(const StreamRun&) = delete;
 
-    // Ends the thread: no frame is handed over afterwards; frames still held by a handle stay
-    // valid. The stream itself goes with the object.
+    // Ends the hand-over: no frame reaches the handle once this returns; frames still held by
+    // a handle stay valid. The stream itself goes with the object.
     void stop();
     void setThrowAbnormal(bool drop) { m_throwAbnormal = drop; }
     void setBufferCount(unsigned buffers);
@@ -57,19 +58,28 @@ public:
 
 private:
     StreamRun() = default;
-    void run();
+    static void newBuffer(ArvStream* stream, void* self);
+    void handOver(ArvBuffer* buffer);
     void drop(ArvBuffer* buffer);
     void addBuffers(unsigned count);
     WOX_MATCH_INFO_NET_DETECT readStatistics() const;
 
+    // Set before the stream announces its first buffer, then only read.
     ArvStream* m_stream = nullptr;  // one reference, released by the destructor
     std::shared_ptr<BufferPool> m_pool;
     Receiver* m_receiver = nullptr;
     size_t m_payload = 0;
     StreamGeometry m_geometry;
+    int m_missingPacketsInfo = -1;  // index of Aravis's count of missing packets, or -1
+    unsigned long m_newBufferHandler = 0;
     std::atomic<bool> m_throwAbnormal{true};
-    std::atomic<bool> m_stop{false};
-    std::thread m_thread;
+
+    // Held for each hand-over on Aravis's thread, so that stop() waits out one in progress.
+    std::mutex m_handOverLock;  // protects the fields below
+    bool m_stop = false;
+    uint64_t m_frameNumber = 0;
+    uint64_t m_lastId = 0;
+    uint64_t m_missingSeen = 0;
 
     mutable std::mutex m_lock;  // protects the fields below
     unsigned m_bufferCount = 0;

@@ -86,17 +86,17 @@ bool CameraToolWindow::InitTableWidget()
     if (s.noContextMenu)
         m_table->setContextMenuPolicy(Qt::CustomContextMenu);
     m_table->connetSectionResized(true);
-    FitColumnsToCaptions();
+    FitColumns(true);
     // Captions set again in another language keep their room as well.
     connect(m_table->model(), &QAbstractItemModel::headerDataChanged, this,
             [this](Qt::Orientation orientation, int, int) {
                 if (orientation == Qt::Horizontal)
-                    FitColumnsToCaptions();
+                    FitColumns(true);
             });
     return true;
 }
 
-void CameraToolWindow::FitColumnsToCaptions()
+void CameraToolWindow::FitColumns(bool captions)
 {
     const CameraTableSpec& s = spec();
     // Measured with the sort arrow shown, as after a click on the header.
@@ -106,7 +106,16 @@ void CameraToolWindow::FitColumnsToCaptions()
         int width = s.columns[c].width;
         if (!m_table->model()->headerData(c, Qt::Horizontal).toString().isEmpty())
             width = std::max(width, m_header->sectionSizeHint(c));
-        m_table->setColumnWidth(c, width);
+        if (c > 0 || !s.fixedFirstColumn) {
+            for (int r = 0; r < m_table->rowCount(); ++r) {
+                const QTableWidgetItem* item = m_table->item(r, c);
+                if (item && !item->text().isEmpty())
+                    width = std::max(width, m_table->sizeHintForIndex(m_table->model()->index(r, c)).width() + 8);
+            }
+        }
+        // New captions size every column afresh; new cell texts only widen one.
+        if (captions ? width != m_table->columnWidth(c) : width > m_table->columnWidth(c))
+            m_table->setColumnWidth(c, width);
     }
     m_header->setSortIndicatorShown(arrowShown);
 }
@@ -320,6 +329,7 @@ void CameraToolWindow::onNewDevice(QVariant dataVar)
         m_table->setItem(n, c, new QTableWidgetItem());
     m_table->setCheckBoxVisible(n, 0, true);
     UpdateTableRow(n, dataVar);
+    FitColumns(false);
     if (m_kind != CameraToolKind::IpConfigurator && n == 0)
         m_table->selectRow(0);
 }
@@ -347,8 +357,10 @@ void CameraToolWindow::onDeleteDevice(QVariant dataVar)
 void CameraToolWindow::onUpdateDevice(QVariant dataVar)
 {
     const int row = FindRowByCamId(dataVar.value<StructDeviceInfo>().deviceId);
-    if (row >= 0)
+    if (row >= 0) {
         UpdateTableRow(row, dataVar);
+        FitColumns(false);
+    }
 }
 
 void CameraToolWindow::onCellCheckStateChanged(int nRow, int nColumn)

@@ -91,8 +91,10 @@ protected:
 
 private:
     void fillStatus(int row, const StructDeviceInfo& info);
-    // Each column at least its usual width and wide enough for its caption in the language shown.
-    void FitColumnsToCaptions();
+    // Each column at least its usual width and wide enough for its caption in the language shown
+    // and for the texts of its cells. With `captions` (new captions) every column is sized
+    // afresh; otherwise (new cell texts) a column only widens.
+    void FitColumns(bool captions);
 
     const CameraToolKind m_kind;
 };

@@ -26,6 +26,7 @@
 #include <QVBoxLayout>
 
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -146,7 +147,7 @@ bool MainWidget::CreateWidgets()
     m_gatewayEdit = new JUXCustomLineEdit(m_detailBox);
     m_userIdEdit = new JUXCustomLineEdit(m_detailBox);
     for (JUXCustomLineEdit* edit : {m_ipEdit, m_maskEdit, m_gatewayEdit, m_userIdEdit}) {
-        edit->setFixedWidth(200);
+        edit->setFixedSize(200, 26);  // never squashed by the rows beside them
         edit->setStyleSheet(kEditStyle);
     }
     m_saveBtn = new JUXCustomPushButton(tr("Save"), m_detailBox, JUXCustomPushButton::StylePrimary);
@@ -186,8 +187,10 @@ void MainWidget::CreateLayout()
     const bool chinese = ZELInterface::language() == QLatin1String("Zh_cn");
 
     auto* grid = new QGridLayout;
-    grid->setContentsMargins(21, 18, 21, 18);
-    grid->setSpacing(18);
+    // Eight rows fit the box in either language, with room for every caption's descenders.
+    grid->setContentsMargins(21, 12, 21, 12);
+    grid->setHorizontalSpacing(18);
+    grid->setVerticalSpacing(10);
     grid->setColumnStretch(0, 2);
     grid->setColumnStretch(1, 3);
     for (int i = 0; i < 8; ++i) {
@@ -201,24 +204,21 @@ void MainWidget::CreateLayout()
 
     auto* edit = new QVBoxLayout;
     edit->addWidget(m_staticRadio);
+    edit->addSpacing(6);
+    // Each caption on the line of its edit.
+    auto* address = new QGridLayout;
+    address->setContentsMargins(20, 0, 0, 0);
+    address->setHorizontalSpacing(20);
+    address->setVerticalSpacing(6);
+    const std::pair<JUXCustomStaticLabel*, JUXCustomLineEdit*> rows[] = {
+        {m_ipCaption, m_ipEdit}, {m_maskCaption, m_maskEdit}, {m_gatewayCaption, m_gatewayEdit}};
+    for (int r = 0; r < 3; ++r) {
+        address->addWidget(rows[r].first, r, 0);
+        address->addWidget(rows[r].second, r, 1);
+    }
+    address->setColumnStretch(0, 1);
+    edit->addLayout(address);
     edit->addSpacing(10);
-    auto* addressRow = new QHBoxLayout;
-    addressRow->addSpacing(20);
-    auto* captions = new QVBoxLayout;
-    captions->setSpacing(8);
-    captions->addWidget(m_ipCaption);
-    captions->addWidget(m_maskCaption);
-    captions->addWidget(m_gatewayCaption);
-    addressRow->addLayout(captions);
-    addressRow->addSpacing(20);
-    auto* editors = new QVBoxLayout;
-    editors->setSpacing(8);
-    editors->addWidget(m_ipEdit);
-    editors->addWidget(m_maskEdit);
-    editors->addWidget(m_gatewayEdit);
-    addressRow->addLayout(editors);
-    edit->addLayout(addressRow);
-    edit->addSpacing(18);
     edit->addWidget(m_dhcpRadio);
     edit->addSpacing(10);
     edit->addWidget(m_llaRadio);
@@ -233,7 +233,6 @@ void MainWidget::CreateLayout()
     saveRow->addWidget(m_saveBtn);
     saveRow->addSpacing(chinese ? 100 : 55);
     edit->addLayout(saveRow);
-    edit->addSpacing(10);
 
     auto* inside = new QHBoxLayout(m_detailBox);
     inside->addLayout(grid, 1);

@@ -17,6 +17,7 @@
 #include "QDevFinder.h"
 
 #include <QDir>
+#include <QLayout>
 #include <QSettings>
 #include <QTableWidgetItem>
 #include <QTranslator>
@@ -302,6 +303,51 @@ TEST_F(IpWindowTest, TableCaptionsAreShownWholeInEitherLanguage)
         EXPECT_TRUE(dorvtest::waitUntil([&] {
             return w->table()->horizontalHeaderItem(2)->text() == QStringLiteral("Device User ID");
         }, 3000));
+    });
+}
+
+// Everything in the detail box is shown whole and apart, and no cell text of the table is
+// cut, in English and in Chinese: the box once squashed the address edits on top of each
+// other and cut its captions, and the MAC address column cut every address.
+TEST_F(IpWindowTest, DetailBoxAndCellsAreShownWholeInEitherLanguage)
+{
+    useCameraSet("[Adapter]\nIp=192.168.10.1\nMask=255.255.255.0\n[Cameras]\nCount=2\n"
+                 "[Camera1]\nModel=GigEMono\nSerial=SIMIP1\nIp=192.168.10.101\nUserID=Line 3 inspection left\n"
+                 "[Camera2]\nModel=GigEMono\nSerial=SIMIP2\nIp=10.9.9.9\nMask=255.0.0.0\n");
+    dorvtest::inEitherLanguage(QStringLiteral("DORV_Ip_Configurator_zh_CN.qm"), [&](bool) {
+        auto w = openWindow(2);
+        w->show();
+        ASSERT_TRUE(dorvtest::waitUntil([&] { return w->ipEdit()->isVisible() && w->detailBox()->height() > 0; }, 5000));
+        w->detailBox()->layout()->activate();
+
+        const QRect box = w->detailBox()->contentsRect();
+        QList<QWidget*> shown;
+        for (QWidget* child : w->detailBox()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (!child->isVisible() || child->width() <= 1)
+                continue;  // the separator line
+            shown << child;
+            const QString what = QString::fromLatin1(child->metaObject()->className()) + QLatin1Char(' ') +
+                                 child->property("text").toString();
+            EXPECT_TRUE(box.contains(child->geometry())) << what.toStdString();
+            EXPECT_GE(child->height(), child->minimumSizeHint().height()) << what.toStdString();
+        }
+        for (int i = 0; i < shown.size(); ++i)
+            for (int j = i + 1; j < shown.size(); ++j)
+                EXPECT_FALSE(shown[i]->geometry().intersects(shown[j]->geometry()))
+                    << shown[i]->property("text").toString().toStdString() << " / "
+                    << shown[j]->property("text").toString().toStdString();
+        for (JUXCustomLineEdit* edit : {w->ipEdit(), w->maskEdit(), w->gatewayEdit()})
+            EXPECT_GE(edit->height(), edit->sizeHint().height());
+
+        QTableWidget* table = w->table();
+        for (int r = 0; r < w->CountRowsWithCheckBox(); ++r) {
+            for (int c = 1; c < table->columnCount(); ++c) {
+                if (table->item(r, c) && !table->item(r, c)->text().isEmpty()) {
+                    EXPECT_GE(table->columnWidth(c), table->sizeHintForIndex(table->model()->index(r, c)).width())
+                        << table->item(r, c)->text().toStdString();
+                }
+            }
+        }
     });
 }
 

@@ -4,6 +4,7 @@
 
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QThread>
 #include <QWidget>
 
 namespace ZELTools {
@@ -50,6 +51,8 @@ QString socketPath(Tool tool)
 
 namespace {
 constexpr int kConnectTimeoutMs = 1000;
+constexpr int kRaiseAttempts = 20;
+constexpr int kRaiseRetryMs = 100;
 constexpr qint64 kMaxRequestBytes = 256;  // longer lines are not ours: the peer is dropped
 }  // namespace
 
@@ -73,7 +76,7 @@ bool ZELSingleInstance::ownsName() const
     return m_server && m_server->isListening();
 }
 
-void ZELSingleInstance::release()
+void ZELSingleInstance::closeServer()
 {
     if (!m_server)
         return;
@@ -82,26 +85,45 @@ void ZELSingleInstance::release()
     m_server = nullptr;
 }
 
+void ZELSingleInstance::release()
+{
+    closeServer();
+    if (m_lock && m_lock->isLocked())
+        m_lock->unlock();
+}
+
 bool ZELSingleInstance::isAlreadyRunning(bool raiseOther)
 {
     if (m_path.isEmpty())
         return false;
-    {
-        QLocalSocket probe;
-        probe.connectToServer(m_path);
-        if (probe.waitForConnected(kConnectTimeoutMs)) {
-            if (raiseOther) {
-                probe.write(QByteArray(ZELTools::kRaise) + '\n');
-                probe.waitForBytesWritten(kConnectTimeoutMs);
+    // A lock whose process is gone is taken over; so is an unreadable one after Qt's stale
+    // time. A running copy keeps a system lock on the file, which is never taken from it.
+    if (!m_lock)
+        m_lock = std::make_unique<QLockFile>(m_path + QStringLiteral(".lock"));
+    if (!m_lock->isLocked() && !m_lock->tryLock(0)) {
+        if (m_lock->error() != QLockFile::LockFailedError)
+            return false;  // the lock cannot be made: the tool runs without the guard
+        // Another copy holds the name; it may still be starting, so it gets a moment to
+        // listen before it is asked to come to the front.
+        if (raiseOther) {
+            for (int attempt = 0; attempt < kRaiseAttempts; ++attempt) {
+                QLocalSocket probe;
+                probe.connectToServer(m_path);
+                if (probe.waitForConnected(kConnectTimeoutMs)) {
+                    probe.write(QByteArray(ZELTools::kRaise) + '\n');
+                    probe.waitForBytesWritten(kConnectTimeoutMs);
+                    probe.disconnectFromServer();
+                    break;
+                }
+                QThread::msleep(kRaiseRetryMs);
             }
-            probe.disconnectFromServer();
-            return true;
         }
+        return true;
     }
-    // Nobody answers: a socket file left by a copy that crashed is in the way, not a copy.
+    // The name is this copy's: a socket file still there was left by a copy that crashed.
     // The folder is this user's own, so nobody else can have put it there.
     QLocalServer::removeServer(m_path);
-    release();
+    closeServer();
     m_server = new QLocalServer(this);
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     connect(m_server, &QLocalServer::newConnection, this, &ZELSingleInstance::onNewConnection);

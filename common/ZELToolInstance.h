@@ -9,9 +9,12 @@
 
 #include "DORVCommonExport.h"
 
+#include <QLockFile>
 #include <QObject>
 #include <QPointer>
 #include <QString>
+
+#include <memory>
 
 class QLocalServer;
 class QLocalSocket;
@@ -52,9 +55,10 @@ public:
     explicit ZELSingleInstance(const QString& socketPath, QObject* parent = nullptr);
     ~ZELSingleInstance() override;
 
-    // True when another copy answers on the socket (after asking it to raise its window when
-    // `raiseOther`); false after this process took the socket. Without a private folder
-    // the tool runs without the guard.
+    // True when another copy holds the tool's name (after asking it to raise its window when
+    // `raiseOther`); false after this process took the name and its socket. The name is a
+    // lock beside the socket, taken before the socket: of two copies started at the same
+    // instant exactly one runs. Without a private folder the tool runs without the guard.
     bool isAlreadyRunning(bool raiseOther);
     bool ownsName() const;
     void release();
@@ -64,10 +68,12 @@ public:
     void setLanguage(const QString& language) { m_language = language; }
 
 private:
+    void closeServer();
     void onNewConnection();
     void onReadyRead(QLocalSocket* socket);
 
     QString m_path;
+    std::unique_ptr<QLockFile> m_lock;  // held while this copy owns the name
     QLocalServer* m_server = nullptr;
     QPointer<QWidget> m_window;
     QString m_language = QStringLiteral("En");

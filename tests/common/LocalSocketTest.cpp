@@ -9,14 +9,18 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
+#include <QProcess>
 #include <QSet>
 #include <QWidget>
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -192,6 +196,65 @@ TEST_F(LocalSocketTest, SocketLeftByACrashedCopyIsTakenOver)
     EXPECT_TRUE(instance.ownsName());
     ZELSingleInstance later(path);
     EXPECT_TRUE(later.isAlreadyRunning(false));
+}
+
+// Two copies started at the same instant: the one that took the name first may not listen
+// yet when the other looks. The other still finds it running and does not take the socket
+// over; once the first lets go, the name is free.
+TEST_F(LocalSocketTest, ACopyStillStartingHoldsTheName)
+{
+    const QString path = ZELLocalSocket::path(uniqueName());
+    QLockFile starting(path + QStringLiteral(".lock"));  // as the first copy holds it before it listens
+    ASSERT_TRUE(starting.tryLock(0));
+    ZELSingleInstance second(path);
+    EXPECT_TRUE(second.isAlreadyRunning(false));
+    EXPECT_FALSE(second.ownsName());
+    EXPECT_FALSE(QFileInfo::exists(path)) << "the second copy made no socket";
+    starting.unlock();
+    ZELSingleInstance third(path);
+    EXPECT_FALSE(third.isAlreadyRunning(false));
+    EXPECT_TRUE(third.ownsName());
+}
+
+// Copies started at once as separate programs: exactly one keeps running.
+TEST_F(LocalSocketTest, OfCopiesStartedAtOnceExactlyOneRuns)
+{
+    const QString path = ZELLocalSocket::path(uniqueName());
+    constexpr int kCopies = 4;
+    std::vector<std::unique_ptr<QProcess>> copies;
+    for (int i = 0; i < kCopies; ++i) {
+        copies.push_back(std::make_unique<QProcess>());
+        copies.back()->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        copies.back()->start(QCoreApplication::applicationDirPath() + QStringLiteral("/common_hold_name_probe"),
+                             {path});
+    }
+    for (auto& copy : copies)
+        ASSERT_TRUE(copy->waitForStarted(10000));
+    // A copy that finds the name taken ends at once with 1; the one that took it says so and
+    // waits to be told to end.
+    int running = 0, ended = 0;
+    const bool settled = dorvtest::waitUntil([&] {
+        running = ended = 0;
+        for (auto& copy : copies) {
+            if (copy->state() == QProcess::NotRunning)
+                ++ended;
+            else if (copy->canReadLine())
+                ++running;
+        }
+        return ended + running == kCopies;
+    }, 30000);
+    EXPECT_TRUE(settled);
+    EXPECT_EQ(running, 1);
+    EXPECT_EQ(ended, kCopies - 1);
+    for (auto& copy : copies) {
+        if (copy->state() == QProcess::NotRunning) {
+            EXPECT_EQ(copy->exitCode(), 1);
+        } else {
+            copy->closeWriteChannel();
+            EXPECT_TRUE(copy->waitForFinished(10000));
+            EXPECT_EQ(copy->exitCode(), 0);
+        }
+    }
 }
 
 TEST_F(LocalSocketTest, WithoutAPrivateFolderTheToolRunsUnguarded)

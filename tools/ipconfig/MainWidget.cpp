@@ -45,12 +45,15 @@ constexpr int kUserIdBytes = 15;  // the 16-byte field always keeps its NUL
 
 QString refreshButtonStyle(const QString& base)
 {
+    // The picture sits in the left margin the padding keeps free, so the text starts beside
+    // it instead of under it.
     return QStringLiteral(
-               "QPushButton{border:none;color:#3F85E4;font-size:13px;background:#FFFFFF;text-align:left;"
-               "image:url(:/ZEL/btn/%1.png);image-position:left;}"
-               "QPushButton:hover{color:#2C88E5;image:url(:/ZEL/btn/%1_hov.png);}"
-               "QPushButton:pressed{color:#2C88E5;image:url(:/ZEL/btn/%1_sel.png);}"
-               "QPushButton:disabled{color:#DDDDDD;image:url(:/ZEL/btn/%1_dis.png);}")
+               "QPushButton{border:none;color:#3F85E4;font-size:13px;background-color:#FFFFFF;text-align:left;"
+               "padding-left:22px;background-origin:border;background-repeat:no-repeat;"
+               "background-position:left center;background-image:url(:/ZEL/btn/%1.png);}"
+               "QPushButton:hover{color:#2C88E5;background-image:url(:/ZEL/btn/%1_hov.png);}"
+               "QPushButton:pressed{color:#2C88E5;background-image:url(:/ZEL/btn/%1_sel.png);}"
+               "QPushButton:disabled{color:#DDDDDD;background-image:url(:/ZEL/btn/%1_dis.png);}")
         .arg(base);
 }
 

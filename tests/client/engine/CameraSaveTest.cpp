@@ -107,6 +107,15 @@ protected:
         ASSERT_EQ(task->StartGrabbing(), 0);
     }
 
+    // start(), then one triggered frame grabbed with nothing saving: the grab thread is then
+    // in its loop. It takes the save lock once as it starts, so a test that holds that lock
+    // while it grabs must not get there first.
+    void startWithGrabLoopRunning()
+    {
+        start();
+        grabOne();
+    }
+
     // One triggered frame, handled by the save thread.
     void frame()
     {
@@ -540,7 +549,7 @@ TEST_F(CameraSaveTest, FramesThatFindTheQueueFullAreCountedAndReported)
     settings->SetImgSaveBufferSize(3);
     ASSERT_EQ(WOXSIM_SetFeature(serial.constData(), "AcquisitionFrameRateEnable", "1"), WOX_OK);
     ASSERT_EQ(WOXSIM_SetFeature(serial.constData(), "AcquisitionFrameRate", "10"), WOX_OK);
-    start();
+    startWithGrabLoopRunning();
     const QString video = QDir::homePath() + QStringLiteral("/full.raw");
     ASSERT_EQ(task->StartRecord(video, 2), 0);
     const uint32_t nodes = QCameraTaskTestAccess::queueNodes(*task);
@@ -576,7 +585,7 @@ TEST_F(CameraSaveTest, FramesThatFindTheQueueFullAreCountedAndReported)
 // to yet.
 TEST_F(CameraSaveTest, StoppingARecordingWritesTheFramesStillQueued)
 {
-    start();
+    startWithGrabLoopRunning();
     const QString video = QDir::homePath() + QStringLiteral("/queued.raw");
     ASSERT_EQ(task->StartRecord(video, 2), 0);
     constexpr uint32_t kFrames = 3;
@@ -599,7 +608,7 @@ TEST_F(CameraSaveTest, StoppingARecordingWritesTheFramesStillQueued)
 TEST_F(CameraSaveTest, PicturesAndRecordingOfTheSameFramesAgreeFrameByFrame)
 {
     settings->SetImgFormat(2);
-    start();
+    startWithGrabLoopRunning();
     const QString video = QDir::homePath() + QStringLiteral("/both.raw");
     ASSERT_EQ(task->SetSaveImageEnable(true), 0);
     ASSERT_EQ(task->StartRecord(video, 2), 0);

@@ -81,6 +81,19 @@ protected:
         return ::testing::AssertionSuccess();
     }
 
+    // A camera's task started on small frames: a recording's stop writes every frame still
+    // queued, which full frames make slow under the sanitizers, and the tests that use this
+    // are about the window, not the frames.
+    static ::testing::AssertionResult startSmall(QCameraTask* t)
+    {
+        if (!t || !t->SetIntegerNodeValue(QStringLiteral("Width"), 320) ||
+            !t->SetIntegerNodeValue(QStringLiteral("Height"), 240))
+            return ::testing::AssertionFailure() << "frame size not set";
+        if (t->StartGrabbing() != 0)
+            return ::testing::AssertionFailure() << "acquisition did not start";
+        return ::testing::AssertionSuccess();
+    }
+
     // Open and acquiring, but waiting for software triggers that never come: no frame.
     ::testing::AssertionResult openWithoutFrames()
     {
@@ -335,7 +348,8 @@ TEST_F(SaveCentralWindowTest, RecordingProposalFollowsFolderAndFormat)
 
 TEST_F(SaveCentralWindowTest, RecordingStartedAndStoppedFromTheAction)
 {
-    ASSERT_TRUE(openCurrent(true));
+    ASSERT_TRUE(openCurrent(false));
+    ASSERT_TRUE(startSmall(task()));
     const QString video = outputFolder + QStringLiteral("/video.avi");
     answerDialogs(video);
     central()->OnActionRecord(cameraId, true, true, false);
@@ -431,10 +445,12 @@ TEST_F(SaveCentralWindowTest, RecordingStoppedByTheEngineIsFinishedOnTheGuiThrea
 // camera starts or stops meanwhile.
 TEST_F(SaveCentralWindowTest, RecordButtonsShowTheSelectedCamerasOwnState)
 {
-    ASSERT_TRUE(openCurrent(true));
+    ASSERT_TRUE(openCurrent(false));
+    ASSERT_TRUE(startSmall(task()));
     const StructDeviceInfo usb = firstDevice(WOX_USB_DEVICE);
     ASSERT_GE(usb.deviceId, 0);
-    ASSERT_TRUE(openInRegistry(usb, true));
+    ASSERT_TRUE(openInRegistry(usb, false));
+    ASSERT_TRUE(startSmall(QCameraTaskList::GetInstance()->GetCamera(usb.deviceId)->GetCameraTask()));
     auto* deviceBar = central()->findChild<QDevListToolBar*>();
     ASSERT_NE(deviceBar, nullptr);
     JUXCustomPushButton* deviceRecord = deviceBar->findChild<JUXCustomPushButton*>(QStringLiteral("ZELRecord"));

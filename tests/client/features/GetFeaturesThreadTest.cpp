@@ -175,12 +175,16 @@ TEST_F(LoadingThreadTest, RequestsWhileAPassRuns)
         if (auto* h = holderOf<CTreeIntergerItemValue>(built.model.GetItemMap().value(name)))
             h->value = -77;
     }
+    // (The first pass counts as finished until the second starts: the helper's way out waits
+    // for the start, or it could let go before the pass is cut.)
     locked = false;
-    holder = holdLock([&] { return thread.IsStopRequested() || thread.isFinished(); });
+    std::atomic<bool> started{false};
+    holder = holdLock([&] { return thread.IsStopRequested() || (started && thread.isFinished()); });
     while (!locked)
         std::this_thread::yield();
     thread.PrepareRun(FEATURE_REFRESH_NO_CACHE, {}, FEATURE_UPDATE_VALUE);
     thread.start();
+    started = true;
     EXPECT_TRUE(thread.CanRestart(FEATURE_REFRESH_ALL));
     holder.join();
     EXPECT_FALSE(thread.isRunning());

@@ -93,8 +93,13 @@ TEST_F(LiveScreenTest, FullScreenControlBarAppearsNearTheBottomCentreWithItsButt
     const QRect screen = grid()->screen()->geometry();
     QCursor::setPos(screen.center().x(), screen.top() + screen.height() * 4 / 5 + 10);
     ASSERT_TRUE(dorvtest::waitUntil([&] { return bar->isVisible(); })) << "no bar near the bottom centre";
-    const QRect place(bar->mapToGlobal(QPoint(0, 0)), bar->size());
-    EXPECT_LT(std::abs(place.center().x() - screen.center().x()), 4);
+    // The bar is placed again on every tick of its timer; the window system reports the move
+    // when it has made it.
+    QRect place;
+    EXPECT_TRUE(dorvtest::waitUntil([&] {
+        place = QRect(bar->mapToGlobal(QPoint(0, 0)), bar->size());
+        return std::abs(place.center().x() - screen.center().x()) < 4;
+    })) << place.center().x() << " against the screen's centre " << screen.center().x();
     EXPECT_GT(place.top(), screen.top() + screen.height() / 2);
 
     // The screen shows what the bar paints: its buttons, not the video behind it.

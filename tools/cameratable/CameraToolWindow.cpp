@@ -86,19 +86,21 @@ bool CameraToolWindow::InitTableWidget()
     if (s.noContextMenu)
         m_table->setContextMenuPolicy(Qt::CustomContextMenu);
     m_table->connetSectionResized(true);
-    FitColumns(true);
+    FitColumns();
     // Captions set again in another language keep their room as well.
     connect(m_table->model(), &QAbstractItemModel::headerDataChanged, this,
             [this](Qt::Orientation orientation, int, int) {
                 if (orientation == Qt::Horizontal)
-                    FitColumns(true);
+                    FitColumns();
             });
     return true;
 }
 
-void CameraToolWindow::FitColumns(bool captions)
+void CameraToolWindow::FitColumns(int row)
 {
     const CameraTableSpec& s = spec();
+    const int firstRow = row < 0 ? 0 : row;
+    const int endRow = row < 0 ? m_table->rowCount() : std::min(row + 1, m_table->rowCount());
     // Measured with the sort arrow shown, as after a click on the header.
     const bool arrowShown = m_header->isSortIndicatorShown();
     m_header->setSortIndicatorShown(true);
@@ -107,14 +109,14 @@ void CameraToolWindow::FitColumns(bool captions)
         if (!m_table->model()->headerData(c, Qt::Horizontal).toString().isEmpty())
             width = std::max(width, m_header->sectionSizeHint(c));
         if (c > 0 || !s.fixedFirstColumn) {
-            for (int r = 0; r < m_table->rowCount(); ++r) {
+            for (int r = firstRow; r < endRow; ++r) {
                 const QTableWidgetItem* item = m_table->item(r, c);
                 if (item && !item->text().isEmpty())
                     width = std::max(width, m_table->sizeHintForIndex(m_table->model()->index(r, c)).width() + 8);
             }
         }
         // New captions size every column afresh; new cell texts only widen one.
-        if (captions ? width != m_table->columnWidth(c) : width > m_table->columnWidth(c))
+        if (row < 0 ? width != m_table->columnWidth(c) : width > m_table->columnWidth(c))
             m_table->setColumnWidth(c, width);
     }
     m_header->setSortIndicatorShown(arrowShown);
@@ -329,7 +331,7 @@ void CameraToolWindow::onNewDevice(QVariant dataVar)
         m_table->setItem(n, c, new QTableWidgetItem());
     m_table->setCheckBoxVisible(n, 0, true);
     UpdateTableRow(n, dataVar);
-    FitColumns(false);
+    FitColumns(n);
     if (m_kind != CameraToolKind::IpConfigurator && n == 0)
         m_table->selectRow(0);
 }
@@ -359,7 +361,7 @@ void CameraToolWindow::onUpdateDevice(QVariant dataVar)
     const int row = FindRowByCamId(dataVar.value<StructDeviceInfo>().deviceId);
     if (row >= 0) {
         UpdateTableRow(row, dataVar);
-        FitColumns(false);
+        FitColumns(row);
     }
 }
 

@@ -92,9 +92,9 @@ protected:
 private:
     void fillStatus(int row, const StructDeviceInfo& info);
     // Each column at least its usual width and wide enough for its caption in the language shown
-    // and for the texts of its cells. With `captions` (new captions) every column is sized
-    // afresh; otherwise (new cell texts) a column only widens.
-    void FitColumns(bool captions);
+    // and for the texts of its cells. Without a row (new captions) every column is sized afresh
+    // from all rows; with one (that row's texts are new) a column only widens to them.
+    void FitColumns(int row = -1);
 
     const CameraToolKind m_kind;
 };

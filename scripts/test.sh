@@ -28,9 +28,10 @@ export DORV_TEST_WAIT_SCALE="${DORV_TEST_WAIT_SCALE:-3}"
 build_dir="${DORV_BUILD_DIR:-$root/build}"
 
 echo "== Build (AddressSanitizer + UndefinedBehaviorSanitizer)"
+# Only what the tests run: the programs, the libraries and the test programs, no benchmarks.
 cmake -S "$root" -B "$build_dir/asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DDORV_SANITIZE=address \
-  -DCMAKE_CXX_FLAGS="-O1" >/dev/null
-cmake --build "$build_dir/asan" -j "$jobs"
+  -DDORV_BUILD_BENCH=OFF -DCMAKE_CXX_FLAGS="-O1" >/dev/null
+cmake --build "$build_dir/asan" -j "$jobs" --target dorv_all_tests
 
 echo "== Tests (AddressSanitizer + UndefinedBehaviorSanitizer)"
 ctest --test-dir "$build_dir/asan" -j "$jobs" --output-on-failure --no-tests=error

@@ -194,9 +194,10 @@ TEST_F(DisplayThreadTest, WindowDeletedWhileAThreadDrawsIntoItIsDropped)
         bool held = false;
         while (!m_stop) {
             HB_UpdateFrameData(m_handle, m_frame.data(), kWidth, kHeight, 0);
-            const bool wasArmed = gate.armed.load();
             const int doomedStatus = HB_Display(m_handle, 1, doomedId);
-            if (wasArmed && gate.inside) {
+            // The gate opens inside exactly one call, this thread's own: the first call after
+            // which it stands open is the held one, whenever the GUI thread armed it.
+            if (!held && gate.inside) {
                 heldStatus = doomedStatus;
                 held = true;
             } else if (doomedStatus == HB_OK) {

@@ -246,8 +246,11 @@ int AravisCamera::connectLocked(bool control, bool exclusive)
         }
         controlling = true;
     }
-    m_nodeMap = genicam::GenicamNodeMap::attach(device);
+    std::string refusal;
+    m_nodeMap = genicam::GenicamNodeMap::attach(device, &refusal);
     if (!m_nodeMap) {
+        sdkLog("Real camera %s cannot be opened: its GenICam description is refused: %s (status 0x%08x)",
+               modelOf(m_info).c_str(), refusal.c_str(), unsigned(WOX_E_GC_GENERIC));
         g_object_unref(device);
         return static_cast<int>(WOX_E_GC_GENERIC);
     }
@@ -416,6 +419,28 @@ void AravisCamera::lose(uint64_t session)
     });
 }
 
+// ------------------------------------------------------------------ the control channel
+
+AravisCamera::ChannelUse::ChannelUse(AravisCamera& camera) : m_camera(camera)
+{
+    ++m_camera.m_channelUsers;
+}
+
+AravisCamera::ChannelUse::~ChannelUse()
+{
+    // The time first: a check that sees the channel free also sees when it was freed.
+    m_camera.m_channelFreedAt = std::chrono::steady_clock::now().time_since_epoch().count();
+    --m_camera.m_channelUsers;
+}
+
+bool AravisCamera::channelBusy(std::chrono::steady_clock::time_point& freedAt) const
+{
+    if (m_channelUsers.load() > 0)
+        return true;
+    freedAt = std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(m_channelFreedAt.load()));
+    return m_channelUsers.load() > 0;
+}
+
 // ------------------------------------------------------------------ features
 
 template <typename Op>
@@ -426,6 +451,7 @@ int AravisCamera::featureOp(Op op)
         return static_cast<int>(WOX_E_PRECONDITION);
     if (!m_nodeMap)
         return static_cast<int>(WOX_E_CALLORDER);
+    ChannelUse channel(*this);
     return op(*m_nodeMap);
 }
 
@@ -589,6 +615,7 @@ int AravisCamera::startGrabbing(Receiver* who)
         return notSupportedLocked("receiving another handle's multicast stream");
     if (who != m_controller || !m_nodeMap)
         return static_cast<int>(WOX_E_GC_ACCESS);
+    ChannelUse channel(*this);
     if (m_transmission == WOX_TRANSTYPE_MULTICAST_WITHOUT_RECV) {
         // The camera streams to the group; nothing of ours receives it.
         GError* error = nullptr;
@@ -645,6 +672,7 @@ void AravisCamera::stopAcquisitionLocked(Owner& o)
 {
     if (!o.receiving)
         return;
+    ChannelUse channel(*this);
     o.receiving = false;
     if (m_nodeMap) {
         m_nodeMap->execute("AcquisitionStop");
@@ -913,6 +941,7 @@ int AravisCamera::setIpConfig(unsigned type)
     }
     if (!reachableLocked())
         return static_cast<int>(WOX_E_NETER);
+    ChannelUse channel(*this);
     int status = WOX_OK;
     ArvDevice* device = m_controlling ? ARV_DEVICE(g_object_ref(m_device))
                                       : temporaryControlLocked(m_info.SpecialInfo.stGigEInfo.nCurrentIp, status);

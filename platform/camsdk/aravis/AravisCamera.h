@@ -10,6 +10,7 @@
 #include "HostNetwork.h"
 
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -44,6 +45,10 @@ public:
     // Aravis reported that the control privilege (or the USB device) is gone.
     void signalControlLost() { m_controlLost = true; }
     bool takeControlLost() { return m_controlLost.exchange(false); }
+    // An operation of ours holds the camera's control channel now; else `freedAt` is when
+    // the last one let it go. A camera serves one command at a time: while it works on
+    // ours, any other check of it waits for its answer.
+    bool channelBusy(std::chrono::steady_clock::time_point& freedAt) const;
 
     CameraDeviceInfo deviceInfo() const override;
     bool isLost() const override;
@@ -90,6 +95,19 @@ public:
     int upgradeProgress(unsigned& percent) override;
 
 private:
+    // Marks the control channel in use for its lifetime.
+    class ChannelUse
+    {
+    public:
+        explicit ChannelUse(AravisCamera& camera);
+        ~ChannelUse();
+        ChannelUse(const ChannelUse&) = delete;
+        ChannelUse& operator=(const ChannelUse&) = delete;
+
+    private:
+        AravisCamera& m_camera;
+    };
+
     struct Owner {
         unsigned access = 0;
         bool receiving = false;
@@ -145,6 +163,9 @@ private:
     uint32_t m_multicastGroup = 0;
     uint16_t m_multicastPort = 0;
     bool m_sendingMulticast = false;  // acquisition to a group without a stream of ours
+
+    std::atomic<int> m_channelUsers{0};
+    std::atomic<std::chrono::steady_clock::rep> m_channelFreedAt{0};
 
     std::atomic<bool> m_lost{false};
     std::atomic<bool> m_controlLost{false};

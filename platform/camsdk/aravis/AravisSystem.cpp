@@ -374,6 +374,13 @@ void AravisSystem::monitorLoop()
             m_watchChanged.wait(lock, [&] { return !m_watched.empty(); });
             const auto now = Clock::now();
             for (auto it = m_watched.begin(); it != m_watched.end();) {
+                // A camera busy with an operation of ours answers no check until it is done:
+                // silence counts only from when our operation let the channel go.
+                Clock::time_point freedAt;
+                if (it->camera->channelBusy(freedAt))
+                    it->lastAnswer = now;
+                else
+                    it->lastAnswer = std::max(it->lastAnswer, freedAt);
                 const bool silent = it->ip != 0 && now - it->lastAnswer > std::chrono::milliseconds(it->silenceMs);
                 if (it->camera->takeControlLost() || silent) {
                     lost.emplace_back(it->camera, it->session);

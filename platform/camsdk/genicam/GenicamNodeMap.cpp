@@ -280,11 +280,25 @@ std::unique_ptr<GenicamNodeMap> GenicamNodeMap::load(const std::string& xml, Reg
     return std::unique_ptr<GenicamNodeMap>(new GenicamNodeMap(device));
 }
 
-std::unique_ptr<GenicamNodeMap> GenicamNodeMap::attach(ArvDevice* device)
+std::unique_ptr<GenicamNodeMap> GenicamNodeMap::attach(ArvDevice* device, std::string* refusal)
 {
+    if (refusal)
+        refusal->clear();
     ArvGc* gc = device ? arv_device_get_genicam(device) : nullptr;
-    if (gc == nullptr || arv_gc_get_node(gc, "Root") == nullptr)
+    if (gc == nullptr || arv_gc_get_node(gc, "Root") == nullptr) {
+        if (refusal)
+            *refusal = "no GenICam description with a Root category";
         return nullptr;
+    }
+    // Aravis has parsed the text but evaluated none of it yet: checked before anything reads a feature.
+    size_t size = 0;
+    const char* text = arv_device_get_genicam_xml(device, &size);
+    const std::string why = text ? refusalOf(std::string(text, strnlen(text, size))) : std::string();
+    if (!why.empty()) {
+        if (refusal)
+            *refusal = why;
+        return nullptr;
+    }
     // The same policies as over a simulated camera: the checks are ours, with the same results.
     arv_gc_set_register_cache_policy(gc, ARV_REGISTER_CACHE_POLICY_DISABLE);
     arv_gc_set_range_check_policy(gc, ARV_RANGE_CHECK_POLICY_DISABLE);

@@ -42,8 +42,9 @@ public:
     static constexpr long kMaxEvaluationSteps = 100000;
     // The node map of a device Aravis opened (a real camera), whose GenICam engine and
     // register access are Aravis's own; holds a reference to the device. Null when the
-    // device has no node map.
-    static std::unique_ptr<GenicamNodeMap> attach(ArvDevice* device);
+    // device has no node map, or when its description is refused as load() refuses one
+    // (`refusal` then says why): a camera's own text is as untrusted as any file.
+    static std::unique_ptr<GenicamNodeMap> attach(ArvDevice* device, std::string* refusal = nullptr);
     ~GenicamNodeMap();
     GenicamNodeMap(const GenicamNodeMap&) = delete;
     GenicamNodeMap& operator=(const GenicamNodeMap&) = delete;

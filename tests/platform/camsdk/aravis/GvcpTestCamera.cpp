@@ -8,6 +8,8 @@
 
 #include <QList>
 
+#include <thread>
+
 #include <algorithm>
 #include <chrono>
 #include <cstring>
@@ -594,6 +596,7 @@ void GvcpTestCamera::handle(const uint8_t* data, size_t size, uint32_t fromIp, u
         return;
     }
     case 0x0080: {  // READREG
+        delaySlowReadLocked(lock, command, p, length, id, fromIp, fromPort, self);
         const bool exclusiveElsewhere = (readWordLocked(kRegControl) & 1) && !mayWriteLocked(fromIp, fromPort);
         for (uint16_t i = 0; i + 4 <= length; i += 4)
             put32(payload, exclusiveElsewhere ? 0 : readWordLocked(get32(p + i)));
@@ -637,6 +640,7 @@ void GvcpTestCamera::handle(const uint8_t* data, size_t size, uint32_t fromIp, u
             return;
         const uint32_t address = get32(p);
         const uint16_t count = get16(p + 6);
+        delaySlowReadLocked(lock, command, p, length, id, fromIp, fromPort, self);
         put32(payload, address);
         if (address + count > kMemorySize) {
             status = 0x8003;
@@ -676,3 +680,55 @@ void GvcpTestCamera::handle(const uint8_t* data, size_t size, uint32_t fromIp, u
         return;
     }
 }
+
+// ------------------------------------------------------------------ faults of cameras in the field
+
+void GvcpTestCamera::serveDescription(const QByteArray& xml)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    const int size = std::min(xml.size(), int(kMemorySize - kXmlAddress));
+    std::fill(m_memory.begin() + kXmlAddress, m_memory.end(), uint8_t(0));
+    std::memcpy(m_memory.data() + kXmlAddress, xml.constData(), size_t(size));
+    const QByteArray url =
+        "Local:Served.xml;" + QByteArray::number(kXmlAddress, 16) + ';' + QByteArray::number(size, 16);
+    std::fill(m_memory.begin() + 0x200, m_memory.begin() + 0x400, uint8_t(0));
+    std::memcpy(m_memory.data() + 0x200, url.constData(), size_t(url.size()));
+}
+
+void GvcpTestCamera::slowDownReads(uint32_t address, int ms)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_slowAddress = address;
+    m_slowMs = ms;
+}
+
+bool GvcpTestCamera::delaySlowReadLocked(std::unique_lock<std::mutex>& lock, uint16_t command, const uint8_t* data,
+                                         size_t length, uint16_t id, uint32_t fromIp, uint16_t fromPort, uint32_t self)
+{
+    if (m_slowMs <= 0)
+        return false;
+    // READREG lists addresses one word each; READMEM gives one address and a byte count.
+    const bool memory = command == 0x0084;
+    bool hit = false;
+    if (memory) {
+        const uint32_t address = get32(data);
+        const uint32_t count = get16(data + 6);
+        hit = m_slowAddress >= address && m_slowAddress < address + count;
+    } else {
+        for (size_t i = 0; i + 4 <= length && !hit; i += 4)
+            hit = get32(data + i) == m_slowAddress;
+    }
+    if (!hit)
+        return false;
+    const int ms = m_slowMs;
+    lock.unlock();
+    QByteArray pending;
+    put16(pending, 0);
+    put16(pending, uint16_t(std::min(ms + 1000, 0xFFFF)));  // time to completion, with room to spare
+    reply(0, 0x0089, id, pending, fromIp, fromPort, self);
+    // Nothing else is served meanwhile: the one thread that answers is busy.
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    lock.lock();
+    return true;
+}
+

@@ -65,7 +65,19 @@ public:
     QByteArray file(int index) const;
     void setFile(int index, const QByteArray& bytes);
 
+    // ---- Faults of cameras in the field
+    // Serves this GenICam description instead of its own (plain text, at most 64 KiB).
+    void serveDescription(const QByteArray& xml);
+    // Reads of the register at `address` take `ms` milliseconds, and the camera answers
+    // nothing else meanwhile, as a camera does whose firmware does one thing at a time;
+    // the controller is told at once to wait (a pending answer). 0: at once again.
+    void slowDownReads(uint32_t address, int ms);
+
 private:
+    // A read of a slowed register: the pending answer now, the wait; true when it was one.
+    bool delaySlowReadLocked(std::unique_lock<std::mutex>& lock, uint16_t command, const uint8_t* data, size_t length,
+                             uint16_t id, uint32_t fromIp, uint16_t fromPort, uint32_t self);
+
     void run();
     void handle(const uint8_t* data, size_t size, uint32_t fromIp, uint16_t fromPort, uint32_t toIp);
     void reply(uint16_t status, uint16_t answer, uint16_t id, const QByteArray& payload, uint32_t ip, uint16_t port,
@@ -93,4 +105,8 @@ private:
     bool m_fileOpen = false;
     bool m_restarting = false;  // a device reset answers its write first
     std::chrono::steady_clock::time_point m_silentUntil;
+
+    // Faults of cameras in the field
+    uint32_t m_slowAddress = 0;
+    int m_slowMs = 0;
 };

@@ -1,0 +1,191 @@
+// The real-camera backend against what cameras in the field do to it, on the tests' own
+// GVCP camera: a GenICam description that no evaluation of could end, a read that keeps
+// the control channel busy for seconds, and a network path that carries only packets up
+// to some size.
+#include "AravisFixture.h"
+#include "GvcpTestCamera.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <future>
+#include <thread>
+
+namespace {
+
+constexpr uint32_t kWidthRegister = 0x20100;
+constexpr uint32_t kControlPrivilege = 0x0A00;
+
+class AravisFieldTest : public AravisTest
+{
+protected:
+    void SetUp() override
+    {
+        AravisTest::SetUp();
+        if (IsSkipped())
+            return;
+        m_camera = std::make_unique<GvcpTestCamera>();
+        ASSERT_TRUE(m_camera->running()) << "the GVCP port is taken";
+        ASSERT_TRUE(waitForCamera("TST0001", m_info));
+        m_logFolder = homePath() + "/DORV/SdkLog";
+        ASSERT_EQ(WOX_CC_SetSDKLogPath(m_logFolder.toLocal8Bit().constData()), 0);
+    }
+
+    void TearDown() override
+    {
+        AravisTest::TearDown();
+        m_camera.reset();
+    }
+
+    QByteArray sdkLogText() const
+    {
+        QFile log(m_logFolder + "/WOXCameraControl_" + QDate::currentDate().toString("yyyyMMdd") + ".log");
+        return log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
+    }
+
+    // Reads of the control privilege the camera answered (the liveness checks among them).
+    size_t privilegeReads() const
+    {
+        size_t n = 0;
+        for (const GvcpTestCamera::Received& r : m_camera->received(0x0080))
+            n += r.bytes.size() >= 12 && r.bytes.mid(8, 4) == QByteArray("\x00\x00\x0A\x00", 4);
+        return n;
+    }
+
+    std::unique_ptr<GvcpTestCamera> m_camera;
+    CameraDeviceInfo m_info{};
+    QString m_logFolder;
+};
+
+// Runs `call` and tells whether it came back within the time; a call that never does ends
+// the test program, as nothing else could (it holds the camera).
+bool returnsWithin(const std::function<void()>& call, int ms)
+{
+    auto done = std::make_shared<std::promise<void>>();
+    std::future<void> finished = done->get_future();
+    std::thread([call, done] {
+        call();
+        done->set_value();
+    }).detach();
+    if (finished.wait_for(std::chrono::milliseconds(ms * dorvtest::waitScale())) == std::future_status::ready)
+        return true;
+    ADD_FAILURE() << "the call never returned: the SDK froze";
+    std::fflush(nullptr);
+    std::_Exit(1);
+}
+
+QByteArray description(const QByteArray& nodes)
+{
+    return R"(<?xml version="1.0" encoding="utf-8"?>
+<RegisterDescription ModelName="GVCP-Test" VendorName="DORV Test" StandardNameSpace="None"
+    SchemaMajorVersion="1" SchemaMinorVersion="1" SchemaSubMinorVersion="0" MajorVersion="1" MinorVersion="0"
+    SubMinorVersion="0" ProductGuid="0" VersionGuid="0" xmlns="http://www.genicam.org/GenApi/Version_1_1">
+  <Category Name="Root" NameSpace="Standard"><pFeature>F</pFeature></Category>
+)" + nodes + R"(  <Port Name="Device" NameSpace="Standard"></Port>
+</RegisterDescription>
+)";
+}
+
+// F's value reads A, whose value reads B, whose value reads A again.
+QByteArray cycleDescription()
+{
+    return description(R"(  <Integer Name="F"><pValue>A</pValue></Integer>
+  <Integer Name="A"><pValue>B</pValue></Integer>
+  <Integer Name="B"><pValue>A</pValue></Integer>
+)");
+}
+
+// Forty formulas, each reading the next one twice: 2^40 evaluations for F.
+QByteArray fanOutDescription()
+{
+    QByteArray nodes = "  <Integer Name=\"F\"><pValue>L0</pValue></Integer>\n";
+    for (int level = 0; level < 40; ++level) {
+        const QByteArray next = "L" + QByteArray::number(level + 1);
+        nodes += "  <IntSwissKnife Name=\"L" + QByteArray::number(level) + "\"><pVariable Name=\"X\">" + next +
+                 "</pVariable><pVariable Name=\"Y\">" + next + "</pVariable><Formula>X+Y</Formula></IntSwissKnife>\n";
+    }
+    nodes += "  <Integer Name=\"L40\"><Value>1</Value></Integer>\n";
+    return description(nodes);
+}
+
+std::atomic<int> g_losses{0};
+
+void countLoss(unsigned int type, void*)
+{
+    g_losses += type == WOX_EXCEPTION_DEV_DISCONNECT;
+}
+
+}  // namespace
+
+TEST_F(AravisFieldTest, ADescriptionNoEvaluationCouldEndIsRefusedAtOpenWithItsReason)
+{
+    const struct {
+        const char* what;
+        QByteArray xml;
+        const char* reason;
+    } cases[] = {
+        {"a pValue cycle", cycleDescription(), "lead back to it"},
+        {"a forty-level formula fan-out", fanOutDescription(), "steps"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_camera->serveDescription(c.xml);
+        WOX_HANDLE h = handleFor(m_info);
+        ASSERT_NE(h, nullptr);
+        int opened = 0;
+        int read = 0;
+        WOX_CC_INTVALUE value{};
+        ASSERT_TRUE(returnsWithin(
+            [&] {
+                opened = WOX_CC_OpenDevice(h, WOX_ACCESS_CONTROL, 0);
+                read = WOX_CC_GetIntValue(h, "F", &value);
+            },
+            10000));
+        EXPECT_EQ(unsigned(opened), WOX_E_GC_GENERIC);
+        EXPECT_NE(read, 0);
+        const QByteArray log = sdkLogText();
+        EXPECT_TRUE(log.contains("description is refused")) << log.toStdString();
+        EXPECT_TRUE(log.contains(c.reason)) << log.toStdString();
+        destroy(h);
+
+        // The camera was let go: free for the next open.
+        EXPECT_TRUE(dorvtest::waitUntil([&] { return m_camera->registerValue(kControlPrivilege) == 0; }));
+    }
+
+    // Its own description again: the same camera opens and reads.
+    m_camera->serveDescription(m_camera->xml().toUtf8());
+    WOX_HANDLE h = openCamera(m_info);
+    ASSERT_NE(h, nullptr);
+    WOX_CC_INTVALUE width{};
+    EXPECT_EQ(WOX_CC_GetIntValue(h, "Width", &width), 0);
+    EXPECT_EQ(width.nCurValue, 640u);
+}
+
+TEST_F(AravisFieldTest, AReadThatHoldsTheControlChannelForSecondsIsNoLostCamera)
+{
+    WOX_HANDLE h = openCamera(m_info);
+    ASSERT_NE(h, nullptr);
+    g_losses = 0;
+    ASSERT_EQ(WOX_CC_RegisterExceptionCallBack(h, countLoss, nullptr), 0);
+
+    // Longer than the silence after which a camera counts as lost (two thirds of its
+    // three-second heartbeat time); the camera answers nothing else meanwhile.
+    m_camera->slowDownReads(kWidthRegister, 3000);
+    WOX_CC_INTVALUE width{};
+    EXPECT_EQ(WOX_CC_GetIntValue(h, "Width", &width), 0);
+    EXPECT_EQ(width.nCurValue, 640u);
+    m_camera->slowDownReads(0, 0);
+
+    // The checks of the camera that waited behind the read have their answers now, and
+    // some more after them: a verdict on the busy time would have been given by then.
+    const size_t reads = privilegeReads();
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return g_losses > 0 || privilegeReads() >= reads + 4; }, 10000));
+    EXPECT_EQ(g_losses, 0);
+    EXPECT_EQ(WOX_CC_IsDriverWorking(h), 1);
+    EXPECT_EQ(WOX_CC_GetIntValue(h, "Width", &width), 0);
+}

@@ -24,6 +24,19 @@ namespace {
 // Bootstrap registers of the stream channel, for a stream that goes to a multicast group.
 constexpr uint32_t kRegStreamHostPort = 0x0D00;
 constexpr uint32_t kRegStreamDestination = 0x0D18;
+// The stream channel's packet size register: the size in the low half (IP and UDP headers
+// included), "do not fragment" and the request for one test packet of that size above.
+constexpr uint32_t kRegStreamPacketSize = 0x0D04;
+constexpr uint32_t kFireTestPacket = 0x80000000u;
+constexpr uint32_t kDoNotFragment = 0x40000000u;
+constexpr uint32_t kPacketSizeBits = 0xFFFFu;
+constexpr uint32_t kIpUdpHeaders = 28;
+constexpr uint32_t kEthernetPacketSize = 1500;
+constexpr uint32_t kSmallestPacketSize = 576;  // every IPv4 path carries it
+constexpr uint32_t kLargestPacketSize = 9000;  // jumbo frames
+constexpr uint32_t kPacketSizeStep = 4;
+constexpr int kTestPacketTries = 3;
+constexpr int kTestPacketWaitMs = 50;
 constexpr uint32_t kRegPersistentIp = 0x064C;
 constexpr uint32_t kRegPersistentMask = 0x065C;
 constexpr uint32_t kRegPersistentGateway = 0x066C;
@@ -256,6 +269,7 @@ int AravisCamera::connectLocked(bool control, bool exclusive)
     }
     m_device = device;
     m_controlling = controlling;
+    m_testedPacketSize = 0;
     ++m_session;
     m_controlLost = false;
     m_controlLostHandler = g_signal_connect(device, "control-lost", G_CALLBACK(onControlLost), this);
@@ -767,8 +781,115 @@ int AravisCamera::optimalPacketSize()
         return static_cast<int>(WOX_E_SUPPORT);
     if (m_lost)
         return static_cast<int>(WOX_E_PRECONDITION);
-    // The largest packet the adapter carries in one piece, as far as GigE Vision packets go.
-    return static_cast<int>(std::min<uint32_t>(std::max<uint32_t>(m_adapter.mtu, 576), 9000) / 4 * 4);
+    // The test turns the stream channel to us for a moment: only its controller may, and
+    // not while the camera streams. Then the size measured last answers.
+    if (m_device == nullptr || !m_controlling || m_stream || m_sendingMulticast)
+        return static_cast<int>(m_testedPacketSize > 0 ? m_testedPacketSize : kEthernetPacketSize);
+    ChannelUse channel(*this);
+    m_testedPacketSize = negotiatePacketSizeLocked();
+    return static_cast<int>(m_testedPacketSize);
+}
+
+uint32_t AravisCamera::testPacketLocked(UdpSocket& socket, uint32_t setting, uint32_t size)
+{
+    GError* error = nullptr;
+    guint32 actual = 0;
+    // The camera may round the size; what it took is what it sends.
+    if (!arv_device_write_register(m_device, kRegStreamPacketSize, setting | size, &error) ||
+        !arv_device_read_register(m_device, kRegStreamPacketSize, &actual, &error)) {
+        g_clear_error(&error);
+        return 0;
+    }
+    actual &= kPacketSizeBits;
+    if (actual <= kIpUdpHeaders)
+        return 0;
+    std::vector<uint8_t> buffer(kPacketSizeBits + 1);
+    for (int attempt = 0; attempt < kTestPacketTries; ++attempt) {
+        if (!arv_device_write_register(m_device, kRegStreamPacketSize, setting | actual | kFireTestPacket, &error)) {
+            g_clear_error(&error);
+            return 0;
+        }
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kTestPacketWaitMs);
+        for (;;) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                  deadline - std::chrono::steady_clock::now())
+                                  .count();
+            if (left <= 0)
+                break;
+            const int n = socket.receive(buffer.data(), buffer.size(), static_cast<int>(left));
+            if (n < 0)
+                return 0;
+            // A late packet of an earlier size has another length.
+            if (n > 0 && uint32_t(n) == actual - kIpUdpHeaders)
+                return actual;
+        }
+    }
+    return 0;
+}
+
+uint32_t AravisCamera::negotiatePacketSizeLocked()
+{
+    UdpSocket socket;
+    GError* error = nullptr;
+    guint32 setting = 0, hostPort = 0, destination = 0;
+    if (!socket.bind(m_adapter.ip, 0) ||
+        !arv_device_read_register(m_device, kRegStreamPacketSize, &setting, &error) ||
+        !arv_device_read_register(m_device, kRegStreamHostPort, &hostPort, &error) ||
+        !arv_device_read_register(m_device, kRegStreamDestination, &destination, &error) ||
+        !arv_device_write_register(m_device, kRegStreamDestination, m_adapter.ip, &error) ||
+        !arv_device_write_register(m_device, kRegStreamHostPort, (hostPort & ~kPacketSizeBits) | socket.localPort(),
+                                   &error)) {
+        g_clear_error(&error);
+        return kEthernetPacketSize;
+    }
+    const uint32_t flags = (setting & ~(kFireTestPacket | kPacketSizeBits)) | kDoNotFragment;
+    auto arrives = [&](uint32_t size) { return testPacketLocked(socket, flags, size); };
+
+    // The largest size first (most paths carry what the adapter does), then the common
+    // Ethernet size, then halves between the largest that arrived and the smallest that did not.
+    const uint32_t top =
+        std::min(kLargestPacketSize, std::max(m_adapter.mtu, kSmallestPacketSize)) / kPacketSizeStep * kPacketSizeStep;
+    uint32_t best = arrives(top);
+    if (best == 0) {
+        uint32_t below = 0;  // asked for and arrived
+        uint32_t above = top;  // asked for and did not
+        if (top > kEthernetPacketSize) {
+            if (const uint32_t got = arrives(kEthernetPacketSize)) {
+                best = got;
+                below = kEthernetPacketSize;
+            } else {
+                above = kEthernetPacketSize;
+            }
+        }
+        if (below == 0) {
+            if (const uint32_t got = arrives(kSmallestPacketSize)) {
+                best = got;
+                below = kSmallestPacketSize;
+            }
+        }
+        while (below != 0 && above - below > kPacketSizeStep) {
+            const uint32_t middle = (below + (above - below) / 2) / kPacketSizeStep * kPacketSizeStep;
+            if (const uint32_t got = arrives(middle)) {
+                best = std::max(best, got);
+                below = middle;
+            } else {
+                above = middle;
+            }
+        }
+    }
+
+    // The stream channel as it was.
+    if (!arv_device_write_register(m_device, kRegStreamPacketSize, setting & ~kFireTestPacket, &error) ||
+        !arv_device_write_register(m_device, kRegStreamHostPort, hostPort, &error) ||
+        !arv_device_write_register(m_device, kRegStreamDestination, destination, &error))
+        g_clear_error(&error);
+    if (best == 0) {
+        sdkLog("Real camera %s sent no test packet of any size; %u bytes assumed", modelOf(m_info).c_str(),
+               kEthernetPacketSize);
+        return kEthernetPacketSize;
+    }
+    sdkLog("Real camera %s: test packets arrive up to %u bytes", modelOf(m_info).c_str(), best);
+    return best;
 }
 
 bool AravisCamera::driverWorking()

@@ -23,6 +23,7 @@ namespace wox {
 namespace aravis {
 
 class AravisSystem;
+class UdpSocket;
 
 class AravisCamera : public Device, public std::enable_shared_from_this<AravisCamera>
 {
@@ -139,6 +140,11 @@ private:
     // the device is released by the caller. Null with the status when refused.
     ArvDevice* temporaryControlLocked(uint32_t deviceIp, int& status);
     int fileTransfer(bool read, const std::string& entry, const std::string& localPath);
+    // The largest stream packet that reaches this host, found with the camera's test
+    // packets; the common Ethernet size when none arrives (m_lock held, controlling).
+    uint32_t negotiatePacketSizeLocked();
+    // The size of the test packet that arrived after asking for one of `size` bytes, else 0.
+    uint32_t testPacketLocked(UdpSocket& socket, uint32_t setting, uint32_t size);
     // Logs why the operation cannot be done through Aravis; WOX_E_SUPPORT.
     int notSupported(const char* what) const;
     int notSupportedLocked(const char* what) const;
@@ -163,6 +169,8 @@ private:
     uint32_t m_multicastGroup = 0;
     uint16_t m_multicastPort = 0;
     bool m_sendingMulticast = false;  // acquisition to a group without a stream of ours
+
+    uint32_t m_testedPacketSize = 0;  // of this connection; 0 until measured
 
     std::atomic<int> m_channelUsers{0};
     std::atomic<std::chrono::steady_clock::rep> m_channelFreedAt{0};

@@ -630,6 +630,7 @@ void GvcpTestCamera::handle(const uint8_t* data, size_t size, uint32_t fromIp, u
         }
         put16(payload, 0);
         put16(payload, written);
+        fireTestPacketIfAskedLocked();
         restartIfAskedLocked();
         lock.unlock();
         reply(status, 0x0083, id, payload, fromIp, fromPort, self);
@@ -668,6 +669,7 @@ void GvcpTestCamera::handle(const uint8_t* data, size_t size, uint32_t fromIp, u
         }
         put16(payload, 0);
         put16(payload, status == 0 ? uint16_t(count) : 0);
+        fireTestPacketIfAskedLocked();
         restartIfAskedLocked();
         lock.unlock();
         reply(status, 0x0087, id, payload, fromIp, fromPort, self);
@@ -732,3 +734,29 @@ bool GvcpTestCamera::delaySlowReadLocked(std::unique_lock<std::mutex>& lock, uin
     return true;
 }
 
+void GvcpTestCamera::limitTestPackets(uint32_t largest)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_largestTestPacket = largest;
+}
+
+void GvcpTestCamera::fireTestPacketIfAskedLocked()
+{
+    constexpr uint32_t kRegPacketSize = 0x0D04;
+    constexpr uint32_t kFire = 0x80000000u;
+    const uint32_t setting = readWordLocked(kRegPacketSize);
+    if (!(setting & kFire))
+        return;
+    writeWordLocked(kRegPacketSize, setting & ~kFire);  // the request clears itself
+    // The packet size counts the IP and UDP headers, as on the wire.
+    const uint32_t size = setting & 0xFFFF;
+    if (size <= 28 || size > m_largestTestPacket)
+        return;
+    sockaddr_in to;
+    std::memset(&to, 0, sizeof to);
+    to.sin_family = AF_INET;
+    to.sin_addr.s_addr = htonl(readWordLocked(0x0D18));
+    to.sin_port = htons(uint16_t(readWordLocked(0x0D00)));
+    const QByteArray packet(int(size - 28), '\0');
+    ::sendto(m_fd, packet.constData(), size_t(packet.size()), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+}

@@ -72,9 +72,15 @@ public:
     // nothing else meanwhile, as a camera does whose firmware does one thing at a time;
     // the controller is told at once to wait (a pending answer). 0: at once again.
     void slowDownReads(uint32_t address, int ms);
+    // Test packets of the stream channel (fired through its packet size register) reach the
+    // host only up to `largest` bytes, as through a switch without jumbo frames; 0: the
+    // camera sends none at all.
+    void limitTestPackets(uint32_t largest);
 
 private:
     // A read of a slowed register: the pending answer now, the wait; true when it was one.
+    // Sends the test packet the last write asked for, if any.
+    void fireTestPacketIfAskedLocked();
     bool delaySlowReadLocked(std::unique_lock<std::mutex>& lock, uint16_t command, const uint8_t* data, size_t length,
                              uint16_t id, uint32_t fromIp, uint16_t fromPort, uint32_t self);
 
@@ -109,4 +115,5 @@ private:
     // Faults of cameras in the field
     uint32_t m_slowAddress = 0;
     int m_slowMs = 0;
+    uint32_t m_largestTestPacket = 0xFFFF;
 };

@@ -12,6 +12,7 @@
 #include <QDomDocument>
 #include <QDomElement>
 
+#include <cmath>
 #include <new>
 
 namespace {
@@ -48,6 +49,7 @@ CFeatureAccessor::NodeInfo nodeInfoOf(const QDomElement& element)
 {
     CFeatureAccessor::NodeInfo info;
     info.name = element.attribute(QStringLiteral("Name"));
+    info.kind = element.tagName();
     readChildTexts(element, info.refs, nullptr, nullptr);
     for (QDomElement c = element.firstChildElement(QStringLiteral("EnumEntry")); !c.isNull();
          c = c.nextSiblingElement(QStringLiteral("EnumEntry"))) {
@@ -127,6 +129,69 @@ void CFeatureAccessor::SetCameraIndex(long index)
 std::shared_ptr<const CFeatureAccessor::NodeIndex> CFeatureAccessor::Snapshot() const
 {
     return std::atomic_load(&m_nodeIndex);
+}
+
+// ---- Features older cameras name otherwise --------------------------------------------------
+
+namespace {
+
+// The standard name of a feature and the one cameras of an older naming give it.
+struct FeatureAlias {
+    const char* standard;
+    const char* older;
+};
+constexpr FeatureAlias kAliases[] = {
+    {"ExposureTime", "ExposureTimeAbs"},
+    {"Gain", "GainRaw"},
+    {"AcquisitionFrameRate", "AcquisitionFrameRateAbs"},
+};
+
+// GenICam node kinds whose value is an integer.
+bool isIntegerKind(const QString& kind)
+{
+    return kind == QLatin1String("Integer") || kind == QLatin1String("IntReg") ||
+           kind == QLatin1String("MaskedIntReg") || kind == QLatin1String("IntSwissKnife") ||
+           kind == QLatin1String("IntConverter");
+}
+
+}  // namespace
+
+QByteArray CFeatureAccessor::FeatureName(const char* standard) const
+{
+    const QByteArray name(standard ? standard : "");
+    const std::shared_ptr<const NodeIndex> index = Snapshot();
+    if (index->contains(QString::fromLatin1(name)))
+        return name;
+    for (const FeatureAlias& alias : kAliases) {
+        if (name == alias.standard && index->contains(QString::fromLatin1(alias.older)))
+            return QByteArray(alias.older);
+    }
+    return name;
+}
+
+bool CFeatureAccessor::GetNumberValue(const char* name, float& current, float& maximum, float& minimum)
+{
+    const std::shared_ptr<const NodeIndex> index = Snapshot();
+    const auto it = index->constFind(QString::fromUtf8(name));
+    if (it == index->constEnd() || !isIntegerKind(it->kind))
+        return GetFloatValue(name, current, maximum, minimum);
+    int64_t value = 0, high = 0, low = 0;
+    if (!GetIntValue(name, value, high, low))
+        return false;
+    current = float(value);
+    maximum = float(high);
+    minimum = float(low);
+    return true;
+}
+
+bool CFeatureAccessor::SetNumberValue(const char* name, float value, bool notify)
+{
+    const std::shared_ptr<const NodeIndex> index = Snapshot();
+    const auto it = index->constFind(QString::fromUtf8(name));
+    if (it == index->constEnd() || !isIntegerKind(it->kind))
+        return SetFloatValue(name, value, notify);
+    // The nearest whole value; the integer call takes the SDK's unsigned 32 bits.
+    return SetIntValue(name, uint32_t(int64_t(std::llround(value))), notify);
 }
 
 // ---- Typed reads -------------------------------------------------------------------------

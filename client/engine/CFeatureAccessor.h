@@ -53,6 +53,17 @@ public:
     bool SetIntValue(const char* name, uint32_t value, bool notify);
     bool ExecuteCommand(const char* name);
 
+    // ---- Features older cameras name otherwise ------------------------------------------
+    // The name the current camera gives the feature the standard calls `standard`: that
+    // one where its description has it, else the older name (ExposureTimeAbs, GainRaw,
+    // AcquisitionFrameRateAbs for ExposureTime, Gain, AcquisitionFrameRate) where it has
+    // that, else `standard` itself.
+    QByteArray FeatureName(const char* standard) const;
+    // A number read and written as a float whether the camera's node is a float or an
+    // integer (older cameras give the gain as a raw integer); as the typed calls otherwise.
+    bool GetNumberValue(const char* name, float& current, float& maximum, float& minimum);
+    bool SetNumberValue(const char* name, float value, bool notify);
+
     // ---- The XML's references, evaluated on the camera ---------------------------------
     bool IsNodeAvailable(const QString& name);
     bool IsNodeLocked(const QString& name);
@@ -95,6 +106,7 @@ public:
     };
     struct NodeInfo {
         QString name;                    // the element's "Name" attribute
+        QString kind;                    // the element's tag ("Float", "Integer", ...)
         References refs;
         QVector<EnumEntryInfo> entries;  // "EnumEntry" children in document order
     };

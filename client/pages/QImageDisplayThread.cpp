@@ -27,6 +27,20 @@ bool readFloat(const char* name, float& value, float& maximum, float& minimum)
     return a && a->GetFloatValue(name, value, maximum, minimum);
 }
 
+// The camera's name for a feature of the standard (older cameras name some otherwise).
+QByteArray cameraName(const char* standard)
+{
+    CFeatureAccessor* a = accessor();
+    return a ? a->FeatureName(standard) : QByteArray(standard);
+}
+
+// A number the row shows as a float, whatever the camera's node gives.
+bool readNumber(const char* name, float& value, float& maximum, float& minimum)
+{
+    CFeatureAccessor* a = accessor();
+    return a && a->GetNumberValue(name, value, maximum, minimum);
+}
+
 bool readInt(const char* name, int& value, int& maximum, int& minimum)
 {
     CFeatureAccessor* a = accessor();
@@ -84,13 +98,14 @@ void QImageDisplayThread::run()
 
 void QImageDisplayThread::PollFrameRate()
 {
-    if (!available("AcquisitionFrameRate")) {
+    const QByteArray frameRate = cameraName("AcquisitionFrameRate");
+    if (!available(frameRate.constData())) {
         emit SigVisbledFrameRateCtrls(false);
         return;
     }
     emit SigVisbledFrameRateCtrls(true);
     float value = 0, maximum = 0, minimum = 0;
-    if (!readFloat("AcquisitionFrameRate", value, maximum, minimum))
+    if (!readNumber(frameRate.constData(), value, maximum, minimum))
         return;
     emit SigUpdateFrameRate(value, maximum, minimum);
     CFeatureAccessor* a = accessor();
@@ -103,13 +118,14 @@ void QImageDisplayThread::PollFrameRate()
 
 void QImageDisplayThread::PollExposure()
 {
-    if (!available("ExposureTime")) {
+    const QByteArray exposure = cameraName("ExposureTime");
+    if (!available(exposure.constData())) {
         emit SigVisbledExposureCtrls(false);
         return;
     }
     emit SigVisbledExposureCtrls(true);
     float value = 0, maximum = 0, minimum = 0;
-    if (!readFloat("ExposureTime", value, maximum, minimum))
+    if (!readNumber(exposure.constData(), value, maximum, minimum))
         return;
     emit SigUpdateExposure(value, maximum, minimum);
     if (!available("ExposureAuto")) {
@@ -130,13 +146,14 @@ void QImageDisplayThread::PollExposure()
 
 void QImageDisplayThread::PollGain()
 {
-    if (!available("Gain")) {
+    const QByteArray gain = cameraName("Gain");
+    if (!available(gain.constData())) {
         emit SigVisbledGainCtrls(false);
         return;
     }
     emit SigVisbledGainCtrls(true);
     float value = 0, maximum = 0, minimum = 0;
-    if (!readFloat("Gain", value, maximum, minimum))
+    if (!readNumber(gain.constData(), value, maximum, minimum))
         return;
     emit SigUpdateGain(value, maximum, minimum);
     if (!available("GainAuto")) {

@@ -628,9 +628,18 @@ bool QImageDisplayWidget::WriteInt(const char* node, float value)
     return true;
 }
 
-void QImageDisplayWidget::SetFrameRate(float v) { WriteFloat("AcquisitionFrameRate", v); }
-void QImageDisplayWidget::SetExposure(float v) { WriteFloat("ExposureTime", v); }
-void QImageDisplayWidget::SetGain(float v) { WriteFloat("Gain", v); }
+bool QImageDisplayWidget::WriteNumber(const char* standard, float value)
+{
+    CFeatureAccessor* a = accessor();
+    if (!a || !a->SetNumberValue(a->FeatureName(standard).constData(), value, true))
+        return false;
+    m_featureChanged = true;
+    return true;
+}
+
+void QImageDisplayWidget::SetFrameRate(float v) { WriteNumber("AcquisitionFrameRate", v); }
+void QImageDisplayWidget::SetExposure(float v) { WriteNumber("ExposureTime", v); }
+void QImageDisplayWidget::SetGain(float v) { WriteNumber("Gain", v); }
 void QImageDisplayWidget::SetGamma(float v) { WriteFloat("Gamma", v); }
 void QImageDisplayWidget::SetBrightness(float v) { WriteInt("Brightness", v); }
 void QImageDisplayWidget::SetSharpness(float v) { WriteInt("Sharpness", v); }

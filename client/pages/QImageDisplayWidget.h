@@ -184,6 +184,8 @@ private:
     void SetRowVisible(RowId row, bool visible);
     void SelectValue(JUXCustomPropertyComboBox* box, int value);
     bool WriteFloat(const char* node, float value);
+    // A feature of the standard under the camera's own name for it, float or integer.
+    bool WriteNumber(const char* standard, float value);
     bool WriteInt(const char* node, float value);
     void WriteEnable(RowId row, const char* node, int state);
     void WriteWbChannel(uint32_t channel, float value);

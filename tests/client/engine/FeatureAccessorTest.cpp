@@ -337,6 +337,34 @@ TEST_F(AccessorTest, AClosedCameraKeepsThePreviousNodeIndex)
     EXPECT_FALSE(accessor()->GetIntCurValue("Width", width));
 }
 
+TEST_F(AccessorTest, OlderFeatureNamesStandInWhereTheDescriptionHasOnlyThem)
+{
+    const struct {
+        const char* nodes;
+        const char* standard;
+        const char* expected;
+    } cases[] = {
+        {"<Float Name=\"ExposureTime\"/>", "ExposureTime", "ExposureTime"},
+        {"<Float Name=\"ExposureTimeAbs\"/>", "ExposureTime", "ExposureTimeAbs"},
+        {"<Float Name=\"ExposureTimeAbs\"/><Float Name=\"ExposureTime\"/>", "ExposureTime", "ExposureTime"},
+        {"<Integer Name=\"GainRaw\"/>", "Gain", "GainRaw"},
+        {"<Float Name=\"AcquisitionFrameRateAbs\"/>", "AcquisitionFrameRate", "AcquisitionFrameRateAbs"},
+        {"<Float Name=\"Gamma\"/>", "Gain", "Gain"},
+        {"<Integer Name=\"GainRaw\"/>", "Gamma", "Gamma"},
+    };
+    const QByteArray serial = serialOf(gige);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.nodes);
+        const QByteArray xml = QByteArray("<?xml version=\"1.0\"?><RegisterDescription ModelName=\"DV-GC2010C\">") +
+                               c.nodes + "</RegisterDescription>";
+        ASSERT_EQ(WOXSIM_SetScriptedXml(serial.constData(), xml.constData(), size_t(xml.size()), 0, true), WOX_OK);
+        ASSERT_NE(connectListed(1, gige), nullptr);
+        accessor()->SetCameraIndex(1);
+        EXPECT_EQ(accessor()->FeatureName(c.standard).toStdString(), c.expected);
+        QCameraTaskList::DestroyInstance();
+    }
+}
+
 TEST_F(AccessorTest, ParsesEnumerationValueTexts)
 {
     const std::pair<const char*, int> cases[] = {

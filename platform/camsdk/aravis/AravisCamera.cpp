@@ -781,10 +781,13 @@ int AravisCamera::optimalPacketSize()
         return static_cast<int>(WOX_E_SUPPORT);
     if (m_lost)
         return static_cast<int>(WOX_E_PRECONDITION);
-    // The test turns the stream channel to us for a moment: only its controller may, and
-    // not while the camera streams. Then the size measured last answers.
+    // Measured once a connection: the path stays as it is while the camera is open, and a
+    // measurement where little arrives takes a while. The test turns the stream channel to
+    // us for a moment: only its controller may, and not while the camera streams.
+    if (m_testedPacketSize > 0)
+        return static_cast<int>(m_testedPacketSize);
     if (m_device == nullptr || !m_controlling || m_stream || m_sendingMulticast)
-        return static_cast<int>(m_testedPacketSize > 0 ? m_testedPacketSize : kEthernetPacketSize);
+        return static_cast<int>(kEthernetPacketSize);
     ChannelUse channel(*this);
     m_testedPacketSize = negotiatePacketSizeLocked();
     return static_cast<int>(m_testedPacketSize);

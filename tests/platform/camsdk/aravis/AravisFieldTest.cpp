@@ -192,21 +192,6 @@ TEST_F(AravisFieldTest, AReadThatHoldsTheControlChannelForSecondsIsNoLostCamera)
 
 TEST_F(AravisFieldTest, TheOptimalPacketSizeIsTheLargestTestPacketThatArrives)
 {
-    WOX_HANDLE h = openCamera(m_info);
-    ASSERT_NE(h, nullptr);
-    // The stream channel as a client left it: the measurement puts it back so.
-    void* port = WOX_CC_GetTlProxy(h);
-    ASSERT_NE(port, nullptr);
-    const struct {
-        uint64_t address;
-        uint32_t value;
-    } channel[] = {{0x0D00, 50000}, {0x0D04, 1400}, {0x0D18, 0x7F000001}};
-    for (const auto& r : channel) {
-        const unsigned char bytes[4] = {uint8_t(r.value >> 24), uint8_t(r.value >> 16), uint8_t(r.value >> 8),
-                                        uint8_t(r.value)};
-        ASSERT_EQ(WOX_CC_PortWrite(port, r.address, bytes, 4), 0);
-    }
-
     // The loopback adapter carries any size: the path decides.
     const struct {
         const char* path;
@@ -219,12 +204,31 @@ TEST_F(AravisFieldTest, TheOptimalPacketSizeIsTheLargestTestPacketThatArrives)
         {"a tunnel below the Ethernet size", 1400, 1400},
         {"a camera that sends no test packet", 0, 1500},
     };
+    // The stream channel as a client left it: the measurement puts it back so.
+    const struct {
+        uint64_t address;
+        uint32_t value;
+    } channel[] = {{0x0D00, 50000}, {0x0D04, 1400}, {0x0D18, 0x7F000001}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
         m_camera->limitTestPackets(c.largest);
+        WOX_HANDLE h = openCamera(m_info);
+        ASSERT_NE(h, nullptr);
+        void* port = WOX_CC_GetTlProxy(h);
+        ASSERT_NE(port, nullptr);
+        for (const auto& r : channel) {
+            const unsigned char bytes[4] = {uint8_t(r.value >> 24), uint8_t(r.value >> 16), uint8_t(r.value >> 8),
+                                            uint8_t(r.value)};
+            ASSERT_EQ(WOX_CC_PortWrite(port, r.address, bytes, 4), 0);
+        }
+
         EXPECT_EQ(WOX_CC_GetOptimalPacketSize(h), c.expected);
         for (const auto& r : channel)
             EXPECT_EQ(m_camera->registerValue(uint32_t(r.address)), r.value) << std::hex << r.address;
+        // Asked again while the camera stays open: the measurement stands, nothing is sent.
+        const size_t writes = m_camera->received(0x0082).size();
+        EXPECT_EQ(WOX_CC_GetOptimalPacketSize(h), c.expected);
+        EXPECT_EQ(m_camera->received(0x0082).size(), writes);
+        destroy(h);
     }
-    EXPECT_FALSE(m_camera->received(0x0082).empty());
 }

@@ -89,6 +89,25 @@ int portStatus(GError*& error)
     return status;
 }
 
+// Receives datagrams for `ms` milliseconds at most, until one that `wanted` (its length)
+// accepts; false when none came or the socket failed.
+template <typename Wanted>
+bool receiveWanted(UdpSocket& socket, uint8_t* buffer, size_t size, int ms, Wanted wanted)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        if (left <= 0)
+            return false;
+        const int n = socket.receive(buffer, size, static_cast<int>(left));
+        if (n < 0)
+            return false;
+        if (n > 0 && wanted(size_t(n)))
+            return true;
+    }
+}
+
 void onControlLost(ArvDevice*, gpointer self)
 {
     // On an Aravis thread: only a flag, which the liveness monitor turns into the loss.
@@ -812,20 +831,10 @@ uint32_t AravisCamera::testPacketLocked(UdpSocket& socket, uint32_t setting, uin
             g_clear_error(&error);
             return 0;
         }
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kTestPacketWaitMs);
-        for (;;) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                                  deadline - std::chrono::steady_clock::now())
-                                  .count();
-            if (left <= 0)
-                break;
-            const int n = socket.receive(buffer.data(), buffer.size(), static_cast<int>(left));
-            if (n < 0)
-                return 0;
-            // A late packet of an earlier size has another length.
-            if (n > 0 && uint32_t(n) == actual - kIpUdpHeaders)
-                return actual;
-        }
+        // A late packet of an earlier size has another length.
+        if (receiveWanted(socket, buffer.data(), buffer.size(), kTestPacketWaitMs,
+                          [&](size_t n) { return n == actual - kIpUdpHeaders; }))
+            return actual;
     }
     return 0;
 }
@@ -998,24 +1007,13 @@ int AravisCamera::forceIp(uint32_t ip, uint32_t mask, uint32_t gateway)
     for (int attempt = 0; attempt < kForceIpAttempts && !answered; ++attempt) {
         if (!socket.sendTo(0xFFFFFFFFu, kGvcpPort, packet, adapter.index, adapter.ip))
             return static_cast<int>(WOX_E_NETER);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kForceIpAnswerMs);
-        for (;;) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                                  deadline - std::chrono::steady_clock::now())
-                                  .count();
-            if (left <= 0)
-                break;
-            const int n = socket.receive(buffer, sizeof buffer, static_cast<int>(left));
-            if (n < 0)
-                break;
+        answered = receiveWanted(socket, buffer, sizeof buffer, kForceIpAnswerMs, [&](size_t n) {
             GvcpAckHeader header;
-            if (n > 0 && parseAckHeader(buffer, size_t(n), header) && header.answer == kForceIpAck &&
-                header.ackId == id) {
-                answered = true;
-                answer = header.status;
-                break;
-            }
-        }
+            if (!parseAckHeader(buffer, n, header) || header.answer != kForceIpAck || header.ackId != id)
+                return false;
+            answer = header.status;
+            return true;
+        });
     }
     if (!answered)
         return static_cast<int>(WOX_E_BUSY);

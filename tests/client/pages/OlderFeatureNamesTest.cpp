@@ -6,36 +6,24 @@
 #include "QImageDisplayWidget.h"
 #include "QSliderSpinCtrl.h"
 
-#include "FakeGigeCamera.h"
+#include "../../platform/camsdk/aravis/AravisFixture.h"
 #include "JUXCustomLineEdit.h"
 #include "PagesFixture.h"
-#include "PrivateNetwork.h"
 
 #include <QTabWidget>
 
 namespace {
 
-class OlderFeatureNamesTest : public dorvtest::IsolatedTest
+class OlderFeatureNamesTest : public AravisTest
 {
 protected:
     void SetUp() override
     {
-        dorvtest::IsolatedTest::SetUp();
-        const QString refusal = dorvtest::privateNetworkRefusal();
-        if (!refusal.isEmpty())
-            GTEST_SKIP() << refusal.toStdString();
-        qputenv("DORV_CAMERA_BACKENDS", "aravis");
-        const QString why = m_camera.start();
-        ASSERT_TRUE(why.isEmpty()) << why.toStdString();
-        CameraDeviceInfo info{};
-        ASSERT_TRUE(dorvtest::waitUntil(
-            [&] {
-                info = enginetest::findFirst(
-                    [](const CameraDeviceInfo& d) { return enginetest::serialOf(d) == QByteArray("GV01"); });
-                return info.nTLayerType == WOX_GIGE_DEVICE;
-            },
-            20000));
-        ASSERT_NE(enginetest::connectListed(1, info), nullptr);
+        AravisTest::SetUp();
+        if (IsSkipped())
+            return;
+        ASSERT_TRUE(startFakeCamera());
+        ASSERT_NE(enginetest::connectListed(1, m_fakeInfo), nullptr);
         accessor()->SetCameraIndex(1);
         page = std::make_unique<QImageDisplayWidget>();
     }
@@ -48,8 +36,7 @@ protected:
         QCameraTaskList::DestroyInstance();
         QFunction::ReleaseInstance();
         QLocalCfg::ReleaseInstance();
-        m_camera.stop();
-        dorvtest::IsolatedTest::TearDown();
+        AravisTest::TearDown();
     }
 
     static CFeatureAccessor* accessor() { return CFeatureAccessor::GetInstance(); }
@@ -68,7 +55,6 @@ protected:
     }
 
     std::unique_ptr<QImageDisplayWidget> page;
-    dorvtest::FakeGigeCamera m_camera;
     JUXCustomTestResponder responder;
 };
 

@@ -100,6 +100,18 @@ QByteArray cycleDescription()
 )");
 }
 
+// The cycle behind features Aravis itself reads of every GigE Vision camera.
+QByteArray transportCycleDescription()
+{
+    return description(R"(  <Integer Name="F"><pValue>GevSCPSPacketSize</pValue></Integer>
+  <Integer Name="GevSCPSPacketSize"><pValue>A</pValue></Integer>
+  <Integer Name="GevHeartbeatTimeout"><pValue>A</pValue></Integer>
+  <Integer Name="PayloadSize"><pValue>A</pValue></Integer>
+  <Integer Name="A"><pValue>B</pValue></Integer>
+  <Integer Name="B"><pValue>A</pValue></Integer>
+)");
+}
+
 // Forty formulas, each reading the next one twice: 2^40 evaluations for F.
 QByteArray fanOutDescription()
 {
@@ -130,6 +142,7 @@ TEST_F(AravisFieldTest, ADescriptionNoEvaluationCouldEndIsRefusedAtOpenWithItsRe
         const char* reason;
     } cases[] = {
         {"a pValue cycle", cycleDescription(), "lead back to it"},
+        {"a cycle behind the transport features", transportCycleDescription(), "lead back to it"},
         {"a forty-level formula fan-out", fanOutDescription(), "steps"},
     };
     for (const auto& c : cases) {

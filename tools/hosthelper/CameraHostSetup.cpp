@@ -416,6 +416,15 @@ bool CameraHostSetup::listLibraries(const QString& program, QStringList* librari
     return !libraries->isEmpty();
 }
 
+void CameraHostSetup::reloadUdev(QString* errors)
+{
+    if (run(QStringLiteral("udevadm"), {QStringLiteral("control"), QStringLiteral("--reload")}, errors))
+        run(QStringLiteral("udevadm"),
+            {QStringLiteral("trigger"), QStringLiteral("--action=change"), QStringLiteral("--subsystem-match=usb"),
+             QLatin1String(kUdevTriggerMatch)},
+            errors);
+}
+
 bool CameraHostSetup::apply(Operation operation, QString* errors)
 {
     errors->clear();
@@ -454,11 +463,7 @@ bool CameraHostSetup::apply(Operation operation, QString* errors)
         if (writeFile(udevRuleFile(), udevRuleContent(before, hasPlugdevGroup()), errors)) {
             if (!state.usbfsEnough())
                 writeValue(usbfsMemoryFile(), kUsbfsTargetMb, errors);
-            if (run(QStringLiteral("udevadm"), {QStringLiteral("control"), QStringLiteral("--reload")}, errors))
-                run(QStringLiteral("udevadm"),
-                    {QStringLiteral("trigger"), QStringLiteral("--action=change"), QStringLiteral("--subsystem-match=usb"),
-                     QLatin1String(kUdevTriggerMatch)},
-                    errors);
+            reloadUdev(errors);
         }
         break;
     }
@@ -467,11 +472,7 @@ bool CameraHostSetup::apply(Operation operation, QString* errors)
         if (removeFile(udevRuleFile(), errors)) {
             if (before >= 0 && state.usbfsMemoryMb != before)
                 writeValue(usbfsMemoryFile(), before, errors);
-            if (run(QStringLiteral("udevadm"), {QStringLiteral("control"), QStringLiteral("--reload")}, errors))
-                run(QStringLiteral("udevadm"),
-                    {QStringLiteral("trigger"), QStringLiteral("--action=change"), QStringLiteral("--subsystem-match=usb"),
-                     QLatin1String(kUdevTriggerMatch)},
-                    errors);
+            reloadUdev(errors);
         }
         break;
     }

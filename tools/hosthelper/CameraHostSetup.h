@@ -134,6 +134,8 @@ public:
 
 private:
     bool run(const QString& program, const QStringList& arguments, QString* errors);
+    // udev reads the rules again and looks again at the devices our rule matches.
+    void reloadUdev(QString* errors);
     bool writeFile(const QString& path, const QByteArray& content, QString* errors);
     bool removeFile(const QString& path, QString* errors);
     bool writeValue(const QString& path, qint64 value, QString* errors);

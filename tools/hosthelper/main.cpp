@@ -6,7 +6,7 @@
 //   set-mtu <interface> <mtu>
 //   set-rings <interface> <receive> <transmit>
 // It prints its reports (HostProblems, one a line) on its output, for the calling program to
-// show in the user's language, and ends with 0 when everything was done, 2 when something
+// show in the user's language (as English sentences when the output is a terminal), and ends with 0 when everything was done, 2 when something
 // failed or was refused, 64 for a command line it does not take.
 #include "CameraHostSetup.h"
 #include "HostProblems.h"
@@ -26,8 +26,10 @@ constexpr int kUsage = 64;
 
 int finish(bool done, const QString& reports)
 {
-    if (!reports.isEmpty())
-        std::fputs((reports + QLatin1Char('\n')).toLocal8Bit().constData(), stdout);
+    // Someone who started it at a terminal (with sudo) reads sentences; a program reads codes.
+    const QString text = ::isatty(STDOUT_FILENO) ? HostProblems::describe(reports) : reports;
+    if (!text.isEmpty())
+        std::fputs((text + QLatin1Char('\n')).toLocal8Bit().constData(), stdout);
     return done ? 0 : kFailed;
 }
 

@@ -245,17 +245,25 @@ TEST_F(QMainWidgetTest, CloseEndsTheWindow)
 // The window over a host tree of its own: what the host lists and shows, and that Apply
 // changes only what the user changed. The kernel's appliers are replaced, so nothing
 // reaches the host's adapters.
-class FakeHostNicSystem : public LinuxNicSystem
+// The adapters' ring sizes and largest MTU as the host's driver would report them.
+template <class Base>
+class FakeDriverOf : public Base
 {
 public:
-    using LinuxNicSystem::LinuxNicSystem;
-    bool readRings(const QByteArray&, Rings* out) override
+    using Base::Base;
+    bool readRings(const QByteArray&, NicRings* out) override
     {
         *out = rings;
         return true;
     }
     int maxMtu(const QByteArray&) override { return 9216; }
-    Rings rings{4096, 4096, 256, 256};
+    NicRings rings{4096, 4096, 256, 256};
+};
+
+class FakeHostNicSystem : public FakeDriverOf<LinuxNicSystem>
+{
+public:
+    using FakeDriverOf<LinuxNicSystem>::FakeDriverOf;
     QList<QPair<QByteArray, int>>* mtuWrites = nullptr;
     QList<Rings>* ringWrites = nullptr;
 
@@ -348,18 +356,7 @@ TEST_F(HostAdaptersInWindowTest, ApplyNeverChangesAnMtuTheUserDidNotAskToChange)
 
 // The window over the host tree with the changes made the way the program makes them: by
 // the installed helper, started through pkexec (a stand-in that answers as the helper does).
-class PrivilegedHostNicSystem : public PrivilegedNicSystem
-{
-public:
-    using PrivilegedNicSystem::PrivilegedNicSystem;
-    bool readRings(const QByteArray&, Rings* out) override
-    {
-        *out = rings;
-        return true;
-    }
-    int maxMtu(const QByteArray&) override { return 9216; }
-    Rings rings{4096, 4096, 256, 256};
-};
+using PrivilegedHostNicSystem = FakeDriverOf<PrivilegedNicSystem>;
 
 TEST_F(HostAdaptersInWindowTest, ChangesGoThroughTheInstalledHelperAndTheUserIsToldWhatCameOfThem)
 {

@@ -41,8 +41,12 @@ done
 grep -q -- "-rwxr-xr-x root/root .* ./usr/libexec/dorv-capture/dorv-host-helper$" "$tmp/content" \
   || fail "the helper is not a root-owned program only root may change"
 [ "$(grep -c '\.desktop$' "$tmp/content")" -eq 7 ] || fail "not one desktop entry for each of the seven programs"
-dpkg-deb -f "$deb" Depends | grep -q libqt5widgets5 || fail "dependencies not computed"
-if dpkg-deb -I "$deb" | grep -qE '^ +(postinst|preinst)'; then fail "the package runs scripts at install"; fi
+depends="$(dpkg-deb -f "$deb" Depends)"
+grep -q libqt5widgets5 <<<"$depends" || fail "dependencies not computed"
+info="$(dpkg-deb -I "$deb")"
+if grep -qE '^ +[0-9]+ bytes, +[0-9]+ lines +\*? *(pre|post)(inst|rm) ' <<<"$info"; then
+  fail "the package runs scripts at install or removal"
+fi
 
 echo "== lintian"
 lintian --fail-on error --tag-display-limit 0 "$deb"
@@ -65,7 +69,8 @@ for file in "$x/$lib"/*; do
   runpath="$(readelf -d "$file" | sed -n 's/.*(RUNPATH).*\[\(.*\)\]/\1/p')"
   [ "$runpath" = '$ORIGIN' ] || fail "$(basename "$file") has RUNPATH '$runpath'"
 done
-readelf -d "$x/usr/libexec/dorv-capture/dorv-host-helper" | grep -qE 'RPATH|RUNPATH' && fail "the helper has a RUNPATH"
+helper_dynamic="$(readelf -d "$x/usr/libexec/dorv-capture/dorv-host-helper")"
+if grep -qE 'RPATH|RUNPATH' <<<"$helper_dynamic"; then fail "the helper has a RUNPATH"; fi
 if env -i LC_ALL=C ldd "$x/usr/libexec/dorv-capture/dorv-host-helper" | grep -e "$x" -e "not found"; then
   fail "the helper loads a library of the package"
 fi

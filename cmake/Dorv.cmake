@@ -93,3 +93,13 @@ function(dorv_add_translation target ts)
   add_custom_target(${target}_translations DEPENDS ${qm})
   add_dependencies(${target} ${target}_translations)
 endfunction()
+
+# Installed layout (packaging/): the suite goes under /usr unless told otherwise, the programs and
+# their libraries into one folder where each finds the others through "$ORIGIN"; the privileged
+# helper at a fixed place named by its polkit policy.
+if(CMAKE_INSTALL_PREFIX_INITIALIZED_TO_DEFAULT)
+  set(CMAKE_INSTALL_PREFIX /usr CACHE PATH "Install prefix" FORCE)
+endif()
+set(DORV_INSTALL_PROGRAM_DIR lib/dorv-capture)
+set(DORV_HELPER_INSTALL_PATH ${CMAKE_INSTALL_PREFIX}/libexec/dorv-capture/dorv-host-helper)
+set(CMAKE_INSTALL_RPATH "$ORIGIN")

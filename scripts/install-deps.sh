@@ -11,6 +11,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb openbox libxcb1-dev x11-utils imagemagick fonts-noto-cjk fonts-dejavu-core
   iputils-ping
+  dpkg-dev lintian desktop-file-utils appstream
 )
 
 missing=()

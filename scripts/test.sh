@@ -45,3 +45,9 @@ if [ "${DORV_SKIP_TSAN:-0}" != "1" ]; then
   echo "== Tests (ThreadSanitizer)"
   DORV_TEST_WAIT_SCALE="${DORV_TSAN_WAIT_SCALE:-6}" ctest --test-dir "$build_dir/tsan" -j "$jobs" --output-on-failure --no-tests=error -L threaded
 fi
+
+if [ "${DORV_SKIP_PACKAGE:-0}" != "1" ]; then
+  # The Debian package: an optimised build of the programs alone, then its checks (seconds).
+  echo "== Package (scripts/test-package.sh)"
+  DORV_JOBS="$jobs" DORV_PACKAGE_DIR="$build_dir/package" "$root/scripts/test-package.sh"
+fi

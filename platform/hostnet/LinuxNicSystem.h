@@ -10,6 +10,7 @@
 // at once, so restarting an adapter leaves the link alone.
 #pragma once
 
+#include "NicKernel.h"
 #include "NicSystem.h"
 
 class LinuxNicSystem : public NicSystem
@@ -24,13 +25,7 @@ public:
     bool setAdapterEnabled(const NicAdapterRecord& adapter, bool enabled) override;
 
     // Ring sizes of an interface; false when the driver does not report them.
-    struct Rings
-    {
-        quint32 rxMax = 0;
-        quint32 txMax = 0;
-        quint32 rx = 0;
-        quint32 tx = 0;
-    };
+    using Rings = NicRings;
     virtual bool readRings(const QByteArray& interfaceName, Rings* rings);
     // The largest MTU the driver accepts, 0 when the kernel does not say.
     virtual int maxMtu(const QByteArray& interfaceName);
@@ -47,6 +42,3 @@ protected:
 private:
     QString m_root;
 };
-
-// True for names the kernel could give an interface (so none leads out of the class folder).
-bool isPlausibleInterfaceName(const QByteArray& name);

@@ -31,4 +31,7 @@ public:
     virtual bool writeValue(const QString& keyPath, const QString& name, const QByteArray& value) = 0;
     // Takes the adapter down (false) or up (true).
     virtual bool setAdapterEnabled(const NicAdapterRecord& adapter, bool enabled) = 0;
+    // What the user should know about the writes since the last call (how long they last, why
+    // one was refused), in the user's language; empty when nothing.
+    virtual QString takeNotice() { return QString(); }
 };

@@ -2,6 +2,7 @@
 
 #include "DITUpdateStatusThread.h"
 #include "GevFilterClient.h"
+#include "HostProblems.h"
 #include "JUXCustomContainers.h"
 #include "JUXCustomLabels.h"
 #include "JUXCustomLoadingDialog.h"
@@ -14,11 +15,9 @@
 #include <QHBoxLayout>
 #include <QPixmap>
 #include <QPointer>
-#include <QProcess>
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include <unistd.h>
 
 namespace {
 
@@ -36,6 +35,7 @@ constexpr int kWidth = 640;
 constexpr int kHeight = 580;
 const char kInstalledStyle[] = "color:#1A7F37; font-weight:bold;";
 const char kUninstalledStyle[] = "color:#C62828; font-weight:bold;";
+const char kPartlyStyle[] = "color:#B26A00; font-weight:bold;";
 
 QString presence(bool present)
 {
@@ -46,11 +46,11 @@ QString presence(bool present)
 
 QMainWidget::QMainWidget(QWidget* parent) : QMainWidget(CameraHostSetup(), parent)
 {
-    m_elevator = systemElevator(this);
+    m_elevator = systemElevator(this, m_stepSetup);
 }
 
 QMainWidget::QMainWidget(const CameraHostSetup& setup, QWidget* parent)
-    : JUXCustomMainWindow(TitleBarFull, parent), m_setup(setup)
+    : JUXCustomMainWindow(TitleBarFull, parent), m_setup(setup), m_stepSetup(PrivilegedStep::systemSetup())
 {
     if (build() && !m_thread->isRunning())
         m_thread->start(QThread::InheritPriority);
@@ -64,37 +64,14 @@ QMainWidget::~QMainWidget()
         m_thread->wait();
 }
 
-QMainWidget::Elevator QMainWidget::systemElevator(QObject* owner)
+QMainWidget::Elevator QMainWidget::systemElevator(QObject* owner, const PrivilegedStep::Setup& setup)
 {
-    const QString self = QCoreApplication::applicationFilePath();
-    QString program;
-    QStringList prefix;
-    if (::geteuid() == 0) {
-        program = self;
-    } else {
-        program = CameraHostSetup::systemProgram(QStringLiteral("pkexec"));
-        prefix << self;
-    }
-    if (program.isEmpty() || self.isEmpty())
+    if (!PrivilegedStep::refusal(setup, {}).isEmpty())
         return Elevator();
     QPointer<QObject> guard(owner);
-    return [guard, program, prefix](CameraHostSetup::Operation operation,
-                                    std::function<void(int, const QString&)> done) {
-        auto* process = new QProcess(guard.data());
-        QObject::connect(process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), process,
-                         [process, done](int code, QProcess::ExitStatus status) {
-                             done(status == QProcess::NormalExit ? code : -1,
-                                  QString::fromLocal8Bit(process->readAllStandardError()).trimmed());
-                             process->deleteLater();
-                         });
-        QObject::connect(process, &QProcess::errorOccurred, process, [process, done](QProcess::ProcessError error) {
-            if (error != QProcess::FailedToStart)
-                return;
-            done(-1, process->errorString());
-            process->deleteLater();
-        });
-        // A fixed program with fixed words: nothing typed or stored by a user reaches it.
-        process->start(program, prefix + QStringList{QStringLiteral("--apply"), CameraHostSetup::operationWord(operation)});
+    return [guard, setup](CameraHostSetup::Operation operation, std::function<void(int, const QString&)> done) {
+        if (guard)
+            PrivilegedStep::start(guard.data(), setup, {CameraHostSetup::operationWord(operation)}, std::move(done));
     };
 }
 
@@ -188,10 +165,13 @@ void QMainWidget::showState()
         return;
     }
     const CameraHostState& s = m_state;
-    m_gigeStatus->setText(s.gigeInstalled() ? tr("Installed") : tr("Uninstalled"));
-    m_gigeStatus->setStyleSheet(s.gigeInstalled() ? kInstalledStyle : kUninstalledStyle);
-    m_usbStatus->setText(s.usbInstalled() ? tr("Installed") : tr("Uninstalled"));
-    m_usbStatus->setStyleSheet(s.usbInstalled() ? kInstalledStyle : kUninstalledStyle);
+    // Whole, in part (something of ours is in place, the rest is missing), or not at all.
+    const auto showStatus = [this](JUXCustomStatusLabel* label, bool whole, bool some) {
+        label->setText(whole ? tr("Installed") : some ? tr("Partly installed") : tr("Uninstalled"));
+        label->setStyleSheet(whole ? kInstalledStyle : some ? kPartlyStyle : kUninstalledStyle);
+    };
+    showStatus(m_gigeStatus, s.gigeInstalled(), s.gigeAnyInPlace());
+    showStatus(m_usbStatus, s.usbInstalled(), s.usbAnyInPlace());
 
     QStringList gige;
     gige << tr("Socket receive buffer limit (net.core.rmem_max): %1 bytes, %2 needed.")
@@ -250,12 +230,11 @@ void QMainWidget::OnBtnClicked()
     if (operation == None || m_pending != None)
         return;
     if (!m_elevator) {
-        JUXCustomMessageBox::information(
-            this,
-            tr("Installing and uninstalling change settings of the whole system and need administrator rights.\n"
-               "Run this tool as administrator, for example:\nsudo %1")
-                .arg(QCoreApplication::applicationFilePath()),
-            tr("Prompt"), kInformationIcon);
+        QString why =
+            PrivilegedStep::refusal(m_stepSetup, {CameraHostSetup::operationWord(CameraHostSetup::Operation(operation))});
+        if (why.isEmpty())
+            why = tr("Installing and uninstalling change settings of the whole system and need administrator rights.");
+        JUXCustomMessageBox::information(this, why, tr("Prompt"), kInformationIcon);
         return;
     }
     m_loading->setModal(true);
@@ -272,19 +251,16 @@ void QMainWidget::OnBtnClicked()
     });
 }
 
-void QMainWidget::onStepFinished(int exitCode, const QString& errors)
+void QMainWidget::onStepFinished(int exitCode, const QString& reports)
 {
     if (m_pending == None)
         return;
     m_stepEnded = true;
-    if (exitCode == kNotAuthorised || exitCode == kNoAuthorisation) {
-        m_stepProblem = tr("Administrator rights were not granted, so nothing was changed.\n"
-                           "Run this tool as administrator (for example with sudo) to install or uninstall.");
-    } else if (exitCode == kStepFailed) {
-        m_stepProblem = tr("Not everything could be done:\n%1").arg(errors);
-    } else if (exitCode != 0) {
-        m_stepProblem = tr("The administrator step could not be run.\n%1").arg(errors);
-    }
+    // The helper's reports are codes: they are put in words here, in the window's language.
+    if (exitCode == kStepFailed)
+        m_stepProblem = tr("Not everything could be done:\n%1").arg(PrivilegedStep::outcome(exitCode, reports));
+    else if (exitCode != 0)
+        m_stepProblem = PrivilegedStep::outcome(exitCode, reports);
     // The outcome is shown once a look taken after the step tells what the machine is like now.
     m_thread->wait();
     m_thread->lastState(&m_awaitedRun);
@@ -301,17 +277,30 @@ void QMainWidget::onUpdateStatus(bool, bool)
     showState();
     const bool bInstallGige = m_state.gigeInstalled();
     const bool bInstallUsb = m_state.usbInstalled();
+    // Install completes what is missing; Uninstall takes away whatever of ours is in place.
     m_buttons[InstallGige]->setEnabled(!bInstallGige);
-    m_buttons[UninstallGige]->setEnabled(bInstallGige);
+    m_buttons[UninstallGige]->setEnabled(m_state.gigeAnyInPlace());
     m_buttons[InstallUsb]->setEnabled(!bInstallUsb);
-    m_buttons[UninstallUsb]->setEnabled(bInstallUsb);
+    m_buttons[UninstallUsb]->setEnabled(m_state.usbAnyInPlace());
 
     if (m_pending == None || !m_stepEnded || m_settling || run < m_awaitedRun)
         return;
-    const bool gigeOperation = m_pending == InstallGige || m_pending == UninstallGige;
-    const bool installing = m_pending == InstallGige || m_pending == InstallUsb;
-    const bool state = gigeOperation ? bInstallGige : bInstallUsb;
-    if (state != installing) {
+    bool outcomeShows = false;
+    switch (m_pending) {
+    case InstallGige:
+        outcomeShows = bInstallGige;
+        break;
+    case UninstallGige:
+        outcomeShows = !m_state.gigeAnyInPlace();
+        break;
+    case InstallUsb:
+        outcomeShows = bInstallUsb;
+        break;
+    case UninstallUsb:
+        outcomeShows = !m_state.usbAnyInPlace();
+        break;
+    }
+    if (!outcomeShows) {
         // The step ended and the machine does not show its outcome: say why, at once.
         const QString problem = m_stepProblem.isEmpty()
                                     ? tr("The settings were written, but the system does not show all of them yet. "

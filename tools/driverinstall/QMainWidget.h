@@ -7,6 +7,7 @@
 
 #include "CameraHostSetup.h"
 #include "JUXCustomMainWindow.h"
+#include "PrivilegedStep.h"
 
 #include <functional>
 
@@ -38,19 +39,25 @@ public:
 
     static constexpr int kRefreshMs = 20000;
     static constexpr int kSettleMs = 1500;
-    // Exit codes of the administrator step ("--apply <operation>" of this program).
-    static constexpr int kStepFailed = 2;
-    static constexpr int kNotAuthorised = 126;     // pkexec: the user dismissed the question
-    static constexpr int kNoAuthorisation = 127;   // pkexec: not allowed, or nobody to ask
+    // Exit codes of the administrator step (the privileged helper's, and pkexec's).
+    static constexpr int kStepFailed = PrivilegedStep::kFailed;
+    static constexpr int kNotAuthorised = PrivilegedStep::kNotAuthorised;
+    static constexpr int kNoAuthorisation = PrivilegedStep::kNoAuthorisation;
 
     // Runs one operation as the administrator, then calls `done` on the GUI thread with the
-    // exit code and the step's error output.
+    // exit code and the step's reports (HostProblems).
     using Elevator = std::function<void(CameraHostSetup::Operation operation,
-                                        std::function<void(int exitCode, const QString& errors)> done)>;
-    // This program's own step, started directly when it runs as the administrator, else
-    // through pkexec; empty when neither is possible.
-    static Elevator systemElevator(QObject* owner);
+                                        std::function<void(int exitCode, const QString& reports)> done)>;
+    // The installed helper through pkexec (PrivilegedStep); empty when this copy may not use
+    // it: a button then says why and gives the sudo command.
+    static Elevator systemElevator(QObject* owner, const PrivilegedStep::Setup& setup);
     void setElevator(Elevator elevator) { m_elevator = std::move(elevator); }
+    // Where the helper is and how it is started: the machine's own unless a test says otherwise.
+    void setStepSetup(const PrivilegedStep::Setup& setup)
+    {
+        m_stepSetup = setup;
+        m_elevator = systemElevator(this, setup);
+    }
     void setSettleMs(int ms) { m_settleMs = ms; }
 
     int pendingOperation() const { return m_pending; }
@@ -81,6 +88,7 @@ private:
 
     CameraHostSetup m_setup;
     Elevator m_elevator;
+    PrivilegedStep::Setup m_stepSetup;
     JUXCustomPushButton* m_buttons[5] = {};  // indexed by operation, 0 unused
     JUXCustomStatusLabel* m_gigeStatus = nullptr;
     JUXCustomStatusLabel* m_usbStatus = nullptr;

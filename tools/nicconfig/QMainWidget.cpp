@@ -6,8 +6,9 @@
 #include "JUXCustomLabels.h"
 #include "JUXCustomPushButton.h"
 #include "JUXCustomValueControls.h"
-#include "LinuxNicSystem.h"
+#include "JUXCustomMessageBox.h"
 #include "NicDialogLib.h"
+#include "PrivilegedNicSystem.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -22,6 +23,7 @@ constexpr int kHeight = 474;
 constexpr int kMargin = 20;
 constexpr int kValueBytes = 260;  // a stored value is read into this many bytes, NUL included
 constexpr int kShowNormal = 5;
+constexpr int kInformationIcon = 5;
 
 const QString kJumboKeyword = QStringLiteral("*JumboPacket");
 const QString kReceiveKeyword = QStringLiteral("*ReceiveBuffers");
@@ -83,7 +85,7 @@ QLayout* titleRow(const QString& title, const QString& help, int fontSize = 0)
 }  // namespace
 
 QMainWidget::QMainWidget(QWidget* parent, Qt::WindowFlags flags)
-    : QMainWidget(std::make_unique<LinuxNicSystem>(), parent, flags)
+    : QMainWidget(std::make_unique<PrivilegedNicSystem>(), parent, flags)
 {
 }
 
@@ -316,6 +318,11 @@ void QMainWidget::OnApplyBtnClicked()
     }
     if (written) {
         restartAdapter();
+    }
+    // How long the change lasts, or why it was refused, with the command that does it.
+    const QString notice = m_system->takeNotice();
+    if (!notice.isEmpty()) {
+        JUXCustomMessageBox::information(this, notice, tr("Prompt"), kInformationIcon);
     }
 }
 

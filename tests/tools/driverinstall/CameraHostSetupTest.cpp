@@ -9,7 +9,7 @@ namespace {
 
 TEST_F(HostSetupTest, StateIsTheMachinesLiveValuesAndOurFiles)
 {
-    const QByteArray rule = CameraHostSetup::udevRuleContent(16);
+    const QByteArray rule = CameraHostSetup::udevRuleContent(16, true);
     const struct {
         const char* name;
         const char* rmem;
@@ -25,6 +25,8 @@ TEST_F(HostSetupTest, StateIsTheMachinesLiveValuesAndOurFiles)
         {"rule, but the usbfs limit still low", "212992", false, "16", rule, false, false, false},
         {"rule and usbfs limit", "212992", false, "1000", rule, false, false, true},
         {"rule and no usbfs limit at all", "212992", false, "0", rule, false, false, true},
+        {"rule of a machine without plugdev", "212992", false, "1000", CameraHostSetup::udevRuleContent(16, false),
+         false, false, true},
         {"usbfs limit without the rule", "212992", false, "2048", {}, false, false, false},
         {"somebody else's rule in our file", "212992", false, "1000", "SUBSYSTEM==\"usb\", MODE=\"0666\"\n",
          false, false, false},
@@ -53,32 +55,42 @@ TEST_F(HostSetupTest, StateIsTheMachinesLiveValuesAndOurFiles)
 TEST_F(HostSetupTest, InstallAndUninstallWriteAndRemoveExactlyOurFilesAndApplyThem)
 {
     const QStringList before = etc();
-    CameraHostSetup s = setup();
+    // A client only the administrator can change, whose libraries are the system's.
+    const QString client = "/usr/bin/env";
+    CameraHostSetup s = setup(client);
     QString errors;
+    const QString sysctlFile = root + "/etc/sysctl.d/60-dorv-gige-vision.conf";
+    const QStringList setcap = CameraHostSetup::sdkUsesPacketSocket() ? QStringList{"setcap cap_net_raw+ep " + client}
+                                                                      : QStringList();
 
-    // GigE Vision: the file, the kernel value through "sysctl --system".
-    const bool gigeDone = s.apply(CameraHostSetup::InstallGige, &errors);
-    EXPECT_EQ(gigeDone, !CameraHostSetup::sdkUsesPacketSocket()) << errors.toStdString();
+    // GigE Vision: the file, the kernel value through "sysctl -p" on that file alone.
+    ASSERT_TRUE(s.apply(CameraHostSetup::InstallGige, &errors)) << errors.toStdString();
     EXPECT_EQ(read("/etc/sysctl.d/60-dorv-gige-vision.conf"), CameraHostSetup::sysctlContent(212992));
-    EXPECT_EQ(QFileInfo(root + "/etc/sysctl.d/60-dorv-gige-vision.conf").permissions() & 0x7777,
+    EXPECT_EQ(QFileInfo(sysctlFile).permissions() & 0x7777,
               QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser | QFile::ReadGroup |
                   QFile::ReadOther);
     EXPECT_EQ(read("/proc/sys/net/core/rmem_max").trimmed(), QByteArray("33554432"));
-    EXPECT_EQ(takeCommands(), QStringList{"sysctl --system"});
+    EXPECT_EQ(takeCommands(), QStringList{"sysctl -p " + sysctlFile} + setcap);
     EXPECT_TRUE(s.readState().rmemEnough());
     EXPECT_TRUE(s.readState().sysctlFilePresent);
 
-    // USB3 Vision: the rule, the usbfs limit at once, and udev told about both.
+    // USB3 Vision: the rule, the usbfs limit at once, and udev told about both, for the
+    // devices the rule matches alone.
     ASSERT_TRUE(s.apply(CameraHostSetup::InstallUsb, &errors)) << errors.toStdString();
-    EXPECT_EQ(read("/etc/udev/rules.d/70-dorv-usb3-vision.rules"), CameraHostSetup::udevRuleContent(16));
+    EXPECT_EQ(read("/etc/udev/rules.d/70-dorv-usb3-vision.rules"), CameraHostSetup::udevRuleContent(16, false));
+    EXPECT_FALSE(read("/etc/udev/rules.d/70-dorv-usb3-vision.rules").contains("plugdev\""))
+        << "this machine has no plugdev group";
     EXPECT_EQ(read("/sys/module/usbcore/parameters/usbfs_memory_mb").trimmed(), QByteArray("1000"));
-    EXPECT_EQ(takeCommands(), (QStringList{"udevadm control --reload",
-                                           "udevadm trigger --action=change --subsystem-match=usb"}));
+    const QStringList udev{"udevadm control --reload",
+                           "udevadm trigger --action=change --subsystem-match=usb "
+                           "--property-match=ID_USB_INTERFACES=*:ef05??:*"};
+    EXPECT_EQ(takeCommands(), udev);
     EXPECT_TRUE(s.readState().usbInstalled());
 
     QStringList installed = before;
     installed << "/etc/sysctl.d/60-dorv-gige-vision.conf: " + QString::fromUtf8(CameraHostSetup::sysctlContent(212992))
-              << "/etc/udev/rules.d/70-dorv-usb3-vision.rules: " + QString::fromUtf8(CameraHostSetup::udevRuleContent(16));
+              << "/etc/udev/rules.d/70-dorv-usb3-vision.rules: " +
+                     QString::fromUtf8(CameraHostSetup::udevRuleContent(16, false));
     installed.sort();
     EXPECT_EQ(etc(), installed) << "nothing else under /etc";
 
@@ -87,29 +99,53 @@ TEST_F(HostSetupTest, InstallAndUninstallWriteAndRemoveExactlyOurFilesAndApplyTh
     EXPECT_EQ(read("/etc/sysctl.d/60-dorv-gige-vision.conf"), CameraHostSetup::sysctlContent(212992));
     takeCommands();
 
-    // Uninstall: the files go, and the values from before come back.
+    // Uninstall: the files go, and the values from before come back; no other file of the
+    // system is applied again.
     ASSERT_TRUE(s.apply(CameraHostSetup::UninstallGige, &errors)) << errors.toStdString();
-    EXPECT_EQ(takeCommands(), (QStringList{"sysctl -w net.core.rmem_max=212992", "sysctl --system"}));
+    EXPECT_EQ(takeCommands(), QStringList{"sysctl -w net.core.rmem_max=212992"});
     EXPECT_EQ(read("/proc/sys/net/core/rmem_max").trimmed(), QByteArray("212992"));
     ASSERT_TRUE(s.apply(CameraHostSetup::UninstallUsb, &errors)) << errors.toStdString();
     EXPECT_EQ(read("/sys/module/usbcore/parameters/usbfs_memory_mb").trimmed(), QByteArray("16"));
-    EXPECT_EQ(takeCommands(), (QStringList{"udevadm control --reload",
-                                           "udevadm trigger --action=change --subsystem-match=usb"}));
+    EXPECT_EQ(takeCommands(), udev);
     EXPECT_EQ(etc(), before);
     EXPECT_FALSE(s.readState().gigeInstalled());
     EXPECT_FALSE(s.readState().usbInstalled());
 }
 
+TEST_F(HostSetupTest, UdevRuleNamesThePlugdevGroupOnlyWhereTheMachineHasOne)
+{
+    const struct {
+        const char* group;
+        bool plugdev;
+    } cases[] = {
+        {"root:x:0:\nplugdev:x:46:alice\n", true},
+        {"root:x:0:\nnoplugdev:x:47:\n", false},
+        {"", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.group);
+        write("/etc/group", c.group);
+        CameraHostSetup s = setup("/usr/bin/env");
+        QString errors;
+        ASSERT_TRUE(s.apply(CameraHostSetup::InstallUsb, &errors)) << errors.toStdString();
+        EXPECT_EQ(read("/etc/udev/rules.d/70-dorv-usb3-vision.rules").contains("GROUP=\"plugdev\""), c.plugdev);
+        EXPECT_TRUE(s.readState().usbInstalled());
+        ASSERT_TRUE(s.apply(CameraHostSetup::UninstallUsb, &errors)) << errors.toStdString();
+    }
+}
+
 TEST_F(HostSetupTest, FailedStepsAreNamedAndTheOthersStillDone)
 {
     failing << "sysctl" << "udevadm";
-    CameraHostSetup s = setup();
+    CameraHostSetup s = setup("/usr/bin/env");
     QString errors;
     EXPECT_FALSE(s.apply(CameraHostSetup::InstallGige, &errors));
-    EXPECT_TRUE(errors.contains("\"sysctl --system\" failed. sysctl: refused")) << errors.toStdString();
+    EXPECT_TRUE(HostProblems::describe(errors).contains(
+        "\"sysctl -p " + root + "/etc/sysctl.d/60-dorv-gige-vision.conf\" failed. sysctl: refused"))
+        << errors.toStdString();
     EXPECT_TRUE(s.readState().sysctlFilePresent) << "the file is in place for the next start";
     EXPECT_FALSE(s.apply(CameraHostSetup::InstallUsb, &errors));
-    EXPECT_TRUE(errors.contains("\"udevadm control --reload\" failed.")) << errors.toStdString();
+    EXPECT_TRUE(HostProblems::describe(errors).contains("\"udevadm control --reload\" failed.")) << errors.toStdString();
     EXPECT_TRUE(s.readState().usbInstalled()) << "rule and limit are in place; udev reads the rule when it starts";
 
     // A place the step cannot write into (a file where the folder should be): nothing is
@@ -119,30 +155,63 @@ TEST_F(HostSetupTest, FailedStepsAreNamedAndTheOthersStillDone)
     failing.clear();
     takeCommands();
     EXPECT_FALSE(s.apply(CameraHostSetup::InstallGige, &errors));
-    EXPECT_TRUE(errors.startsWith("Cannot write " + root + "/etc/sysctl.d/60-dorv-gige-vision.conf"))
+    EXPECT_TRUE(HostProblems::describe(errors).startsWith("Cannot write " + root +
+                                                          "/etc/sysctl.d/60-dorv-gige-vision.conf"))
         << errors.toStdString();
-    EXPECT_FALSE(takeCommands().contains("sysctl --system")) << "nothing to apply";
+    EXPECT_TRUE(takeCommands().filter("sysctl").isEmpty()) << "nothing to apply";
     EXPECT_EQ(read("/etc/sysctl.d"), QByteArray("not a folder"));
 }
 
-TEST_F(HostSetupTest, PacketSocketCapabilityGoesOnlyToAClientOnlyTheAdministratorCanChange)
+TEST_F(HostSetupTest, PacketSocketCapabilityGoesOnlyToAnInstalledClientAndIsCheckedBeforeAnythingIsWritten)
 {
     if (!CameraHostSetup::sdkUsesPacketSocket())
         GTEST_SKIP() << "the camera SDK of this build opens no packet socket";
+    const QStringList before = etc();
+    const QString rmem = QString::fromUtf8(read("/proc/sys/net/core/rmem_max"));
     write("/../bin/DORV_CAPTURE", "a client anybody here may replace");
-    QString errors;
-    EXPECT_FALSE(setup().apply(CameraHostSetup::InstallGige, &errors));
-    EXPECT_TRUE(errors.contains("users other than the administrator can change it")) << errors.toStdString();
-    EXPECT_EQ(takeCommands(), QStringList{"sysctl --system"}) << "no setcap";
-    EXPECT_EQ(setup().readState().packetCapability, CameraHostState::Capability::Missing);
+    write("/../lib/libDORVCommon.so", "a library anybody here may replace");
+    const struct {
+        const char* name;
+        QString client;
+        CameraHostSetup::LibraryLister lister;  // empty: the loader's own list
+        const char* reason;
+    } refused[] = {
+        {"a client in a folder of the user's", tempPath("bin/DORV_CAPTURE"), {},
+         "users other than the administrator can change it or its folder"},
+        {"no client", tempPath("bin/absent"), {}, "was not found"},
+        {"an installed client loading a library of the user's", "/usr/bin/env",
+         [this](const QString&, QStringList* libraries) {
+             *libraries = QStringList{"/usr/lib/x86_64-linux-gnu/libc.so.6", tempPath("lib/libDORVCommon.so")};
+             return true;
+         },
+         "its library"},
+        {"libraries that cannot be listed", "/usr/bin/env", [](const QString&, QStringList*) { return false; },
+         "its libraries could not be listed"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.name);
+        CameraHostSetup s = setup(c.client);
+        if (c.lister)
+            s.setLibraryLister(c.lister);
+        QString errors;
+        EXPECT_FALSE(s.apply(CameraHostSetup::InstallGige, &errors));
+        EXPECT_TRUE(HostProblems::describe(errors).contains(c.reason)) << errors.toStdString();
+        EXPECT_EQ(takeCommands(), QStringList()) << "nothing run";
+        EXPECT_EQ(etc(), before) << "nothing written";
+        EXPECT_EQ(QString::fromUtf8(read("/proc/sys/net/core/rmem_max")), rmem);
+    }
 
-    // A program of the system itself is the administrator's only: the capability is asked for
-    // (the stand-in runs nothing).
-    const QString systemProgram = "/usr/bin/env";
-    ASSERT_TRUE(CameraHostSetup::isAdministratorOnly(systemProgram));
+    // The loader's list for a program of the system: every library the administrator's only.
+    QStringList libraries;
+    ASSERT_TRUE(CameraHostSetup::listLibraries("/usr/bin/env", &libraries));
+    EXPECT_FALSE(libraries.filter("libc.so").isEmpty()) << libraries.join(' ').toStdString();
+    for (const QString& library : libraries)
+        EXPECT_TRUE(CameraHostSetup::isAdministratorOnly(library)) << library.toStdString();
     EXPECT_FALSE(CameraHostSetup::isAdministratorOnly(tempPath("bin/DORV_CAPTURE")));
-    setup(systemProgram).apply(CameraHostSetup::InstallGige, &errors);
-    EXPECT_EQ(takeCommands(), (QStringList{"sysctl --system", "setcap cap_net_raw+ep /usr/bin/env"}));
+    QString errors;
+    EXPECT_TRUE(setup("/usr/bin/env").apply(CameraHostSetup::InstallGige, &errors)) << errors.toStdString();
+    EXPECT_EQ(takeCommands(), (QStringList{"sysctl -p " + root + "/etc/sysctl.d/60-dorv-gige-vision.conf",
+                                           "setcap cap_net_raw+ep /usr/bin/env"}));
     EXPECT_EQ(setup(tempPath("bin/absent")).readState().packetCapability, CameraHostState::Capability::NoClient);
 }
 

@@ -11,6 +11,7 @@
 #include "QMainWidget.h"
 
 #include <QTimer>
+#include <QTranslator>
 
 #include <memory>
 
@@ -23,7 +24,9 @@ protected:
     // on it in this process, as the real step does on the machine.
     std::unique_ptr<QMainWidget> makeWindow(bool canElevate = true)
     {
-        auto window = std::make_unique<QMainWidget>(setup());
+        // The client is a program only the administrator can change: the capability step goes
+        // ahead (the stand-in setcap runs nothing).
+        auto window = std::make_unique<QMainWidget>(setup(kClient));
         window->setSettleMs(0);
         if (canElevate) {
             window->setElevator([this](CameraHostSetup::Operation operation,
@@ -33,7 +36,7 @@ protected:
                     QTimer::singleShot(0, [done, this] { done(stepExitCode, QStringLiteral("refused")); });
                     return;
                 }
-                CameraHostSetup machine = setup();
+                CameraHostSetup machine = setup(kClient);
                 QString errors;
                 const bool ok = machine.apply(operation, &errors);
                 QTimer::singleShot(0, [done, ok, errors] { done(ok ? 0 : QMainWidget::kStepFailed, errors); });
@@ -55,6 +58,7 @@ protected:
         return list;
     }
     static bool idle(QMainWidget& w) { return w.pendingOperation() == QMainWidget::None; }
+    static constexpr const char* kClient = "/usr/bin/env";
 
     int steps = 0;
     int stepExitCode = -1;  // >= 0: the step ends with this code instead of running
@@ -83,7 +87,7 @@ TEST_F(DriverInstallWindowTest, ShowsTheMachinesRealStateAndWhatIsMissing)
     EXPECT_TRUE(window->filterDriverNote()->text().startsWith("GigE Vision filter driver: not available on this system."));
 
     // Set up by hand, the machine reads as installed.
-    write("/etc/udev/rules.d/70-dorv-usb3-vision.rules", CameraHostSetup::udevRuleContent(16));
+    write("/etc/udev/rules.d/70-dorv-usb3-vision.rules", CameraHostSetup::udevRuleContent(16, false));
     write("/sys/module/usbcore/parameters/usbfs_memory_mb", "0\n");
     window->OnTimerRefresh();
     ASSERT_TRUE(dorvtest::waitUntil([&] { return window->usbStatus()->text() == "Installed"; }, 5000));
@@ -103,7 +107,7 @@ TEST_F(DriverInstallWindowTest, InstallAndUninstallRunTheAdministratorStepAndEnd
     EXPECT_FALSE(window->loadingDialog()->isVisible());
     EXPECT_EQ(window->usbStatus()->text(), QStringLiteral("Installed"));
     EXPECT_TRUE(boxes().isEmpty()) << "nothing to report";
-    EXPECT_EQ(read("/etc/udev/rules.d/70-dorv-usb3-vision.rules"), CameraHostSetup::udevRuleContent(16));
+    EXPECT_EQ(read("/etc/udev/rules.d/70-dorv-usb3-vision.rules"), CameraHostSetup::udevRuleContent(16, false));
 
     window->button(QMainWidget::UninstallUsb)->click();
     ASSERT_TRUE(dorvtest::waitUntil([&] { return idle(*window); }, 5000));
@@ -118,9 +122,10 @@ TEST_F(DriverInstallWindowTest, WhatTheStepCouldNotDoIsShown)
     failing << "sysctl";
     window->button(QMainWidget::InstallGige)->click();
     ASSERT_TRUE(dorvtest::waitUntil([&] { return idle(*window) && boxes().size() == 1; }, 5000));
-    EXPECT_TRUE(boxes().last().text.startsWith("Not everything could be done:\n\"sysctl --system\" failed."))
+    EXPECT_TRUE(boxes().last().text.startsWith("Not everything could be done:\n\"sysctl -p " + root +
+                                               "/etc/sysctl.d/60-dorv-gige-vision.conf\" failed."))
         << boxes().last().text.toStdString();
-    EXPECT_EQ(window->gigeStatus()->text(), QStringLiteral("Uninstalled"));
+    EXPECT_EQ(window->gigeStatus()->text(), QStringLiteral("Partly installed"));
     EXPECT_TRUE(window->gigeDetails()->text().contains("60-dorv-gige-vision.conf: present."));
 }
 
@@ -131,8 +136,7 @@ TEST_F(DriverInstallWindowTest, WithoutAdministratorRightsTheUserIsToldHowAndNot
         auto window = makeWindow(false);
         window->button(QMainWidget::InstallGige)->click();
         ASSERT_EQ(boxes().size(), 1);
-        EXPECT_TRUE(boxes().last().text.contains("need administrator rights")) << boxes().last().text.toStdString();
-        EXPECT_TRUE(boxes().last().text.contains("sudo "));
+        EXPECT_TRUE(boxes().last().text.contains("administrator rights")) << boxes().last().text.toStdString();
         EXPECT_TRUE(idle(*window));
         EXPECT_FALSE(window->loadingDialog()->isVisible());
     }
@@ -147,6 +151,107 @@ TEST_F(DriverInstallWindowTest, WithoutAdministratorRightsTheUserIsToldHowAndNot
         EXPECT_FALSE(window->loadingDialog()->isVisible());
         EXPECT_TRUE(enabled(*window, QMainWidget::InstallUsb));
     }
+    EXPECT_EQ(etc(), before);
+}
+
+TEST_F(DriverInstallWindowTest, HalfDoneInstallShowsEachPartAndUninstallTakesAwayWhatWasDone)
+{
+    const QStringList before = etc();
+    const QByteArray rmemBefore = read("/proc/sys/net/core/rmem_max");
+    const struct {
+        const char* name;
+        int install, uninstall;
+        std::function<void()> spoil;  // what keeps the Install from ending whole
+        std::function<JUXCustomStatusLabel*(QMainWidget&)> status;
+    } cases[] = {
+        {"GigE Vision: settings file written and buffer raised, capability refused", QMainWidget::InstallGige,
+         QMainWidget::UninstallGige, [this] { failing = QStringList{"setcap"}; },
+         [](QMainWidget& w) { return w.gigeStatus(); }},
+        {"USB3 Vision: rule written, usbfs limit unknown", QMainWidget::InstallUsb, QMainWidget::UninstallUsb,
+         [this] { QDir(root + "/sys/module/usbcore").removeRecursively(); },
+         [](QMainWidget& w) { return w.usbStatus(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.install == QMainWidget::InstallGige && !CameraHostSetup::sdkUsesPacketSocket())
+            continue;  // no capability to refuse
+        responder.clear();
+        c.spoil();
+        auto window = makeWindow();
+        window->button(c.install)->click();
+        ASSERT_TRUE(dorvtest::waitUntil([&] { return idle(*window) && boxes().size() == 1; }, 5000));
+        EXPECT_EQ(c.status(*window)->text(), QStringLiteral("Partly installed"));
+        EXPECT_TRUE(enabled(*window, c.install)) << "Install can complete it";
+        ASSERT_TRUE(enabled(*window, c.uninstall)) << "Uninstall can take it away";
+
+        failing.clear();
+        window->button(c.uninstall)->click();
+        ASSERT_TRUE(dorvtest::waitUntil([&] { return idle(*window); }, 5000));
+        EXPECT_EQ(c.status(*window)->text(), QStringLiteral("Uninstalled"));
+        EXPECT_FALSE(enabled(*window, c.uninstall));
+        EXPECT_EQ(boxes().size(), 1) << "nothing more to report";
+        EXPECT_EQ(etc(), before);
+        EXPECT_EQ(read("/proc/sys/net/core/rmem_max"), rmemBefore);
+    }
+}
+
+// The administrator step through pkexec (a stand-in that runs the command as a user without
+// rights) and the real helper, which refuses: its reason reaches the user in the window's
+// language, though the helper runs with no translation.
+TEST_F(DriverInstallWindowTest, TheHelpersReasonsAreShownInTheWindowsLanguage)
+{
+    const QString pkexec = tempPath("pkexec");
+    const QString argsFile = tempPath("pkexec-arguments");
+    write("/../pkexec", ("#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + argsFile +
+                         "'\nif [ \"$(id -u)\" = 0 ]; then exec setpriv --reuid=65534 --regid=65534 --clear-groups "
+                         "\"$@\"; fi\nexec \"$@\"\n")
+                            .toUtf8());
+    QFile::setPermissions(pkexec, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther |
+                                      QFile::ExeOther);
+    const QString helper = QStringLiteral(DORV_HOST_HELPER);
+    const struct {
+        const char* language;
+        const char* reason;
+    } cases[] = {{"en", "Not everything could be done:\nThis step needs administrator rights."},
+                 {"zh_CN", "部分操作未能完成：\n此步骤需要管理员权限。"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        QTranslator tool, shared;
+        if (QString::fromLatin1(c.language) == "zh_CN") {
+            ASSERT_TRUE(tool.load("DORV_Driver_Installation_Tool_zh_CN.qm", QCoreApplication::applicationDirPath()));
+            QCoreApplication::installTranslator(&tool);
+        }
+        responder.clear();
+        auto window = makeWindow();
+        // An installed copy: the helper and this program count as the administrator's own.
+        window->setStepSetup({helper, pkexec, QCoreApplication::applicationFilePath(), false,
+                              [](const QString&) { return true; }});
+        window->button(QMainWidget::InstallUsb)->click();
+        ASSERT_TRUE(dorvtest::waitUntil([&] { return idle(*window) && boxes().size() == 1; }, 20000));
+        EXPECT_EQ(boxes().last().text, QString::fromUtf8(c.reason));
+        QFile args(argsFile);
+        ASSERT_TRUE(args.open(QIODevice::ReadOnly));
+        EXPECT_EQ(args.readAll(), (helper + "\ninstall-usb\n").toUtf8()) << "pkexec runs the helper with one fixed word";
+        QCoreApplication::removeTranslator(&tool);
+    }
+}
+
+TEST_F(DriverInstallWindowTest, ACopyThatIsNotInstalledRefusesAndGivesTheSudoCommandOfTheInstalledHelper)
+{
+    const QStringList before = etc();
+    auto window = makeWindow();
+    const QString self = QCoreApplication::applicationFilePath();
+    // The installed helper is there, this copy is not installed.
+    window->setStepSetup({PrivilegedStep::installedHelper(), "/usr/bin/pkexec", self, false,
+                          [self](const QString& path) { return path != self; }});
+    window->button(QMainWidget::UninstallUsb)->setEnabled(true);
+    window->button(QMainWidget::UninstallUsb)->click();
+    ASSERT_EQ(boxes().size(), 1);
+    EXPECT_TRUE(boxes().last().text.endsWith("\nsudo " + PrivilegedStep::installedHelper() + " uninstall-usb"))
+        << boxes().last().text.toStdString();
+    EXPECT_EQ(PrivilegedStep::installedHelper(), QStringLiteral("/usr/libexec/dorv-capture/dorv-host-helper"));
+    EXPECT_EQ(steps, 0);
+    EXPECT_TRUE(idle(*window));
     EXPECT_EQ(etc(), before);
 }
 

@@ -1,11 +1,12 @@
 // A machine of its own for the driver installation tool: a root folder with the kernel
 // values the tool reads (/proc, /sys) and the folders it writes into (/etc), and a stand-in
 // for the system programs that acts on that folder the way the real ones act on the machine:
-// "sysctl --system" applies the rmem_max settings of /etc/sysctl.d, "sysctl -w" sets it.
+// "sysctl -p <file>" applies the rmem_max setting of that file, "sysctl -w" sets it.
 // Nothing here ever touches the machine's own /etc or runs a system program.
 #pragma once
 
 #include "CameraHostSetup.h"
+#include "HostProblems.h"
 #include "TestEnvironment.h"
 
 #include <QDir>
@@ -59,12 +60,13 @@ protected:
                 *errors = program + ": refused";
                 return 1;
             }
-            if (program == "sysctl" && arguments == QStringList{"--system"}) {
-                QDir dir(root + "/etc/sysctl.d");
-                for (const QString& name : dir.entryList({"*.conf"}, QDir::Files, QDir::Name))
-                    for (const QByteArray& line : read("/etc/sysctl.d/" + name).split('\n'))
-                        if (line.startsWith("net.core.rmem_max"))
-                            write("/proc/sys/net/core/rmem_max", line.split('=').last().trimmed() + "\n");
+            if (program == "sysctl" && arguments.size() == 2 && arguments[0] == "-p") {
+                QFile file(arguments[1]);
+                if (!file.open(QIODevice::ReadOnly))
+                    return 1;
+                for (const QByteArray& line : file.readAll().split('\n'))
+                    if (line.startsWith("net.core.rmem_max"))
+                        write("/proc/sys/net/core/rmem_max", line.split('=').last().trimmed() + "\n");
             } else if (program == "sysctl" && arguments.size() == 2 && arguments[0] == "-w") {
                 write("/proc/sys/net/core/rmem_max", arguments[1].split('=').last().toUtf8() + "\n");
             }

@@ -6,10 +6,12 @@
 #include "LinuxNicSystem.h"
 #include "NicDialogLib.h"
 #include "NicPropertiesDialog.h"
+#include "PrivilegedNicSystem.h"
 #include "QMainWidget.h"
 #include "StoreNicSystem.h"
 #include "TestEnvironment.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -243,17 +245,25 @@ TEST_F(QMainWidgetTest, CloseEndsTheWindow)
 // The window over a host tree of its own: what the host lists and shows, and that Apply
 // changes only what the user changed. The kernel's appliers are replaced, so nothing
 // reaches the host's adapters.
-class FakeHostNicSystem : public LinuxNicSystem
+// The adapters' ring sizes and largest MTU as the host's driver would report them.
+template <class Base>
+class FakeDriverOf : public Base
 {
 public:
-    using LinuxNicSystem::LinuxNicSystem;
-    bool readRings(const QByteArray&, Rings* out) override
+    using Base::Base;
+    bool readRings(const QByteArray&, NicRings* out) override
     {
         *out = rings;
         return true;
     }
     int maxMtu(const QByteArray&) override { return 9216; }
-    Rings rings{4096, 4096, 256, 256};
+    NicRings rings{4096, 4096, 256, 256};
+};
+
+class FakeHostNicSystem : public FakeDriverOf<LinuxNicSystem>
+{
+public:
+    using FakeDriverOf<LinuxNicSystem>::FakeDriverOf;
     QList<QPair<QByteArray, int>>* mtuWrites = nullptr;
     QList<Rings>* ringWrites = nullptr;
 
@@ -342,6 +352,64 @@ TEST_F(HostAdaptersInWindowTest, ApplyNeverChangesAnMtuTheUserDidNotAskToChange)
     window->applyButton()->click();
     const QList<QPair<QByteArray, int>> expected = {{"ens3", 9000}, {"ens3", 1500}};
     EXPECT_EQ(mtuWrites, expected);
+}
+
+// The window over the host tree with the changes made the way the program makes them: by
+// the installed helper, started through pkexec (a stand-in that answers as the helper does).
+using PrivilegedHostNicSystem = FakeDriverOf<PrivilegedNicSystem>;
+
+TEST_F(HostAdaptersInWindowTest, ChangesGoThroughTheInstalledHelperAndTheUserIsToldWhatCameOfThem)
+{
+    addAdapter("ens3", "/sys/devices/pci0000:00/0000:00:03.0/virtio0", "/sys/bus/virtio", 1500);
+    const QString pkexec = tempPath("pkexec");
+    const QString argsFile = tempPath("pkexec-arguments");
+    const QString helper = PrivilegedStep::installedHelper();
+    const QString self = QCoreApplication::applicationFilePath();
+    const auto installed = [](const QString&) { return true; };
+    const struct {
+        const char* name;
+        std::function<bool(const QString&)> administratorOnly;
+        const char* answer;  // what the stand-in prints, then its exit code
+        int exitCode;
+        const char* notice;
+        bool ran;
+    } cases[] = {
+        {"not managed by NetworkManager", installed, "lasts-until-reboot\tens3", 0,
+         "The change to ens3 lasts until the computer restarts", true},
+        {"kept by NetworkManager", installed, "kept-by-networkmanager\tens3", 0,
+         "The change to ens3 is also kept in its NetworkManager connection", true},
+        {"the password question dismissed", installed, "", 126,
+         "Administrator rights were not granted, so nothing was changed.", true},
+        {"refused by the helper", installed, "nic-refused\tens3\tOperation not supported", 2,
+         "The adapter ens3 refused the change: Operation not supported", true},
+        {"a copy that is not installed", [self](const QString& p) { return p != self; }, "", 0,
+         "sudo /usr/libexec/dorv-capture/dorv-host-helper set-rings ens3 1024 256", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(argsFile);
+        QFile script(pkexec);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        script.write(QString("#!/bin/sh\nprintf '%s\\n' \"$@\" > '%1'\nprintf '%s\\n' '%2'\nexit %3\n")
+                         .arg(argsFile, QString::fromUtf8(c.answer))
+                         .arg(c.exitCode)
+                         .toUtf8());
+        script.close();
+        QFile::setPermissions(pkexec, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        responder.clear();
+        auto system = std::make_unique<PrivilegedHostNicSystem>(
+            PrivilegedStep::Setup{helper, pkexec, self, false, c.administratorOnly}, tempPath("host") + "/sys");
+        QMainWidget window(std::move(system));
+        window.receiveBox()->setValue(1024);
+        window.applyButton()->click();
+        ASSERT_EQ(responder.records().size(), 1);
+        EXPECT_TRUE(responder.records().first().text.contains(c.notice)) << responder.records().first().text.toStdString();
+        QFile args(argsFile);
+        EXPECT_EQ(args.open(QIODevice::ReadOnly), c.ran);
+        if (c.ran) {
+            EXPECT_EQ(args.readAll(), (helper + "\nset-rings\nens3\n1024\n256\n").toUtf8());
+        }
+    }
 }
 
 // The two "Open" buttons show the adapter dialogs for the selected adapter, read from a

@@ -2,37 +2,6 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="zh_CN">
 <context>
-    <name>CameraHostSetup</name>
-    <message>
-        <source>%1 is not installed on this system.</source>
-        <translation>本系统未安装 %1。</translation>
-    </message>
-    <message>
-        <source>&quot;%1 %2&quot; failed.</source>
-        <translation>“%1 %2”执行失败。</translation>
-    </message>
-    <message>
-        <source>Cannot write %1: %2</source>
-        <translation>无法写入 %1：%2</translation>
-    </message>
-    <message>
-        <source>Cannot remove %1: %2</source>
-        <translation>无法删除 %1：%2</translation>
-    </message>
-    <message>
-        <source>The client %1 was not found.</source>
-        <translation>未找到客户端 %1。</translation>
-    </message>
-    <message>
-        <source>The packet-socket capability is not given to %1: users other than the administrator can change it or its folder. Install the suite in a folder only the administrator can write, such as /opt/DORV.</source>
-        <translation>未授予 %1 数据包套接字权限：除管理员外的其他用户可以修改该程序或其所在文件夹。请将本套件安装在只有管理员可写的文件夹中，例如 /opt/DORV。</translation>
-    </message>
-    <message>
-        <source>This step needs administrator rights.</source>
-        <translation>此步骤需要管理员权限。</translation>
-    </message>
-</context>
-<context>
     <name>QMainWidget</name>
     <message>
         <source>Driver Installation Tool</source>
@@ -147,34 +116,22 @@
         <translation>为什么是1000 MB：通常所有USB传输共用的16 MB小于USB3 Vision图像流排队等待的帧（仅一帧2000万像素的图像就有20 MB）。</translation>
     </message>
     <message>
-        <source>Installing and uninstalling change settings of the whole system and need administrator rights.
-Run this tool as administrator, for example:
-sudo %1</source>
-        <translation>安装和卸载会更改整个系统的设置，需要管理员权限。
-请以管理员身份运行本工具，例如：
-sudo %1</translation>
-    </message>
-    <message>
-        <source>Administrator rights were not granted, so nothing was changed.
-Run this tool as administrator (for example with sudo) to install or uninstall.</source>
-        <translation>未获得管理员权限，因此未做任何更改。
-请以管理员身份（例如使用sudo）运行本工具以进行安装或卸载。</translation>
-    </message>
-    <message>
         <source>Not everything could be done:
 %1</source>
         <translation>部分操作未能完成：
 %1</translation>
     </message>
     <message>
-        <source>The administrator step could not be run.
-%1</source>
-        <translation>无法运行管理员步骤。
-%1</translation>
-    </message>
-    <message>
         <source>The settings were written, but the system does not show all of them yet. They take effect at the next start at the latest.</source>
         <translation>设置已写入，但系统尚未全部体现。最迟在下次启动后生效。</translation>
+    </message>
+    <message>
+        <source>Partly installed</source>
+        <translation>部分安装</translation>
+    </message>
+    <message>
+        <source>Installing and uninstalling change settings of the whole system and need administrator rights.</source>
+        <translation>安装和卸载会更改整个系统的设置，需要管理员权限。</translation>
     </message>
 </context>
 </TS>

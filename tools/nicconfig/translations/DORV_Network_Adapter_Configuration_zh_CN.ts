@@ -98,6 +98,10 @@ properties.</source>
         <source>Apply</source>
         <translation>应用</translation>
     </message>
+    <message>
+        <source>Prompt</source>
+        <translation>提示</translation>
+    </message>
 </context>
 <context>
     <name>NicPropertiesDialog</name>

@@ -7,7 +7,7 @@
 //   (cap_net_raw). A 1 Gbit/s stream delivers up to 125 MB a second: 32 MiB hold about a
 //   quarter of a second of it, so no frame is lost while the receiving thread is held up
 //   (the kernel's usual limit of about 208 KiB holds less than 2 ms).
-// USB3 Vision: a udev rule lets the users of the seat and of the "plugdev" group open every
+// USB3 Vision: a udev rule lets the users of the seat (and of the "plugdev" group) open every
 //   USB3 Vision camera (by its interface class EF, subclass 05, whatever its maker), and the
 //   kernel's usbfs memory limit is 1000 MB: the usual 16 MB for all USB transfers in flight
 //   is less than the few frames a camera's stream keeps queued (one 20-megapixel frame alone
@@ -55,6 +55,9 @@ struct CameraHostState
 
     bool rmemEnough() const;
     bool usbfsEnough() const;
+    // Something of ours is in place (what Uninstall takes away), whole or not.
+    bool gigeAnyInPlace() const;
+    bool usbAnyInPlace() const;
     bool gigeInstalled() const;
     bool usbInstalled() const;
 };
@@ -75,14 +78,23 @@ public:
     static bool operationFromWord(const QString& word, Operation* operation);
 
     // Runs a fixed program with its arguments, without a shell; returns its exit code (-1
-    // when it could not be run) and its error output.
-    using Runner = std::function<int(const QString& program, const QStringList& arguments, QString* errors)>;
+    // when it could not be run, -2 when it is not installed, with that report as the output)
+    // and its output.
+    using Runner = std::function<int(const QString& program, const QStringList& arguments, QString* output)>;
+    // The system's own program of that name (systemProgram), with an environment of nothing
+    // but the system's program folders.
+    static int runSystemProgram(const QString& name, const QStringList& arguments, QString* output);
 
     // `clientProgram`: the client whose packet-socket capability counts; empty for the
     // "DORV_CAPTURE" beside this program.
     explicit CameraHostSetup(const QString& root = QStringLiteral("/"), const QString& clientProgram = QString());
 
     void setRunner(Runner runner) { m_runner = std::move(runner); }
+    // Lists the shared libraries the loader maps for a program (absolute paths); false when it
+    // cannot tell.
+    using LibraryLister = std::function<bool(const QString& program, QStringList* libraries)>;
+    void setLibraryLister(LibraryLister lister) { m_libraries = std::move(lister); }
+    static bool listLibraries(const QString& program, QStringList* libraries);
 
     QString root() const { return m_root; }
     QString clientProgram() const { return m_client; }
@@ -94,13 +106,20 @@ public:
     // The files as Install writes them; `previous` is the live value they replace, kept in
     // the file so that Uninstall can put it back.
     static QByteArray sysctlContent(qint64 previousRmemMax);
-    static QByteArray udevRuleContent(qint64 previousUsbfsMb);
+    static QByteArray udevRuleContent(qint64 previousUsbfsMb, bool plugdev);
+    // The machine has a "plugdev" group (in <root>/etc/group).
+    bool hasPlugdevGroup() const;
+    // Why the client may not be given the packet-socket capability (one report of
+    // HostProblems), empty when it may: it and every library it loads can be changed by the
+    // administrator alone.
+    QString capabilityRefusal() const;
 
     CameraHostState readState() const;
 
     // One operation, as the administrator: writes or removes exactly our files, puts the
-    // live values in place and has the system apply them. False with the reasons (one a
-    // line) when any step failed; the steps that can still be done are done.
+    // live values in place and has the system apply them. False with the reasons (one
+    // HostProblems report a line) when any step failed; the steps that can still be done are
+    // done, except that an Install whose capability would be refused changes nothing.
     bool apply(Operation operation, QString* errors);
 
     // The capability of the record's bytes: Granted when CAP_NET_RAW is permitted and the
@@ -115,6 +134,8 @@ public:
 
 private:
     bool run(const QString& program, const QStringList& arguments, QString* errors);
+    // udev reads the rules again and looks again at the devices our rule matches.
+    void reloadUdev(QString* errors);
     bool writeFile(const QString& path, const QByteArray& content, QString* errors);
     bool removeFile(const QString& path, QString* errors);
     bool writeValue(const QString& path, qint64 value, QString* errors);
@@ -123,4 +144,5 @@ private:
     QString m_root;
     QString m_client;
     Runner m_runner;
+    LibraryLister m_libraries;
 };

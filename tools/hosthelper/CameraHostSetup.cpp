@@ -1,10 +1,13 @@
 #include "CameraHostSetup.h"
 
+#include "HostProblems.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QSaveFile>
 
@@ -26,10 +29,15 @@ constexpr char kUsbfsBefore[] = "# usbfs_memory_mb before: ";
 constexpr char kSysctlSetting[] = "net.core.rmem_max = 33554432";
 // Matched by the interface class of USB3 Vision (EF, subclass 05) that udev lists for the
 // device, so every maker's camera is covered; the usbfs limit is raised whenever one comes.
-constexpr char kUdevRule[] =
+// The plugdev group is named only where the machine has one.
+constexpr char kUdevRuleStart[] =
     "ACTION==\"add|change\", SUBSYSTEM==\"usb\", ENV{DEVTYPE}==\"usb_device\", "
-    "ENV{ID_USB_INTERFACES}==\"*:ef05??:*\", MODE=\"0660\", GROUP=\"plugdev\", TAG+=\"uaccess\", "
-    "ATTR{[module/usbcore]parameters/usbfs_memory_mb}=\"1000\"";
+    "ENV{ID_USB_INTERFACES}==\"*:ef05??:*\", MODE=\"0660\", ";
+constexpr char kUdevRulePlugdev[] = "GROUP=\"plugdev\", ";
+constexpr char kUdevRuleEnd[] = "TAG+=\"uaccess\", ATTR{[module/usbcore]parameters/usbfs_memory_mb}=\"1000\"";
+// udev is asked to look again at exactly the devices the rule matches.
+constexpr char kUdevTriggerMatch[] = "--property-match=ID_USB_INTERFACES=*:ef05??:*";
+constexpr char kGroupName[] = "/etc/group";
 
 // The system's own program folders: the only places the administrator step runs programs from.
 const char* const kProgramFolders[] = {"/usr/sbin", "/usr/bin", "/sbin", "/bin"};
@@ -73,15 +81,27 @@ uint32_t littleEndianWord(const QByteArray& bytes, int at)
     return value;
 }
 
-int runFixedProgram(const QString& name, const QStringList& arguments, QString* errors)
+QByteArray udevRule(bool plugdev)
+{
+    return QByteArray(kUdevRuleStart) + (plugdev ? kUdevRulePlugdev : "") + kUdevRuleEnd;
+}
+
+}  // namespace
+
+int CameraHostSetup::runSystemProgram(const QString& name, const QStringList& arguments, QString* errors)
 {
     const QString program = CameraHostSetup::systemProgram(name);
     if (program.isEmpty()) {
-        *errors = QCoreApplication::translate("CameraHostSetup", "%1 is not installed on this system.").arg(name);
-        return -1;
+        *errors = HostProblems::encode(HostProblems::kNotInstalled, {name});
+        return -2;
     }
     QProcess process;
-    process.setProcessChannelMode(QProcess::SeparateChannels);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    // Nothing of the caller's environment reaches the system programs.
+    QProcessEnvironment environment;
+    environment.insert(QStringLiteral("PATH"), QStringLiteral("/usr/sbin:/usr/bin:/sbin:/bin"));
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+    process.setProcessEnvironment(environment);
     process.start(program, arguments);
     if (!process.waitForStarted() || !process.waitForFinished(60000)) {
         *errors = process.errorString();
@@ -89,11 +109,9 @@ int runFixedProgram(const QString& name, const QStringList& arguments, QString* 
         process.waitForFinished();
         return -1;
     }
-    *errors = QString::fromLocal8Bit(process.readAllStandardError()).trimmed();
+    *errors = QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
 }
-
-}  // namespace
 
 bool CameraHostState::rmemEnough() const
 {
@@ -103,6 +121,16 @@ bool CameraHostState::rmemEnough() const
 bool CameraHostState::usbfsEnough() const
 {
     return usbfsMemoryMb == 0 || usbfsMemoryMb >= CameraHostSetup::kUsbfsTargetMb;
+}
+
+bool CameraHostState::gigeAnyInPlace() const
+{
+    return sysctlFilePresent || packetCapability == Capability::Granted;
+}
+
+bool CameraHostState::usbAnyInPlace() const
+{
+    return udevRulePresent;
 }
 
 bool CameraHostState::gigeInstalled() const
@@ -169,7 +197,8 @@ CameraHostSetup::CameraHostSetup(const QString& root, const QString& clientProgr
       m_client(clientProgram.isEmpty()
                    ? QCoreApplication::applicationDirPath() + QLatin1Char('/') + QLatin1String(kClientName)
                    : clientProgram),
-      m_runner(runFixedProgram)
+      m_runner(runSystemProgram),
+      m_libraries(listLibraries)
 {
 }
 
@@ -205,16 +234,24 @@ QByteArray CameraHostSetup::sysctlContent(qint64 previousRmemMax)
     return text + kSysctlSetting + '\n';
 }
 
-QByteArray CameraHostSetup::udevRuleContent(qint64 previousUsbfsMb)
+bool CameraHostSetup::hasPlugdevGroup() const
+{
+    for (const QByteArray& line : readSmall(QDir::cleanPath(m_root + QLatin1String(kGroupName))).split('\n'))
+        if (line.startsWith("plugdev:"))
+            return true;
+    return false;
+}
+
+QByteArray CameraHostSetup::udevRuleContent(qint64 previousUsbfsMb, bool plugdev)
 {
     QByteArray text =
         "# Written by the DORV CAPTURE driver installation tool; its Uninstall removes it.\n"
-        "# USB3 Vision cameras (interface class EF, subclass 05): the users of the seat and of the\n"
-        "# plugdev group may open them, and the kernel's usbfs memory limit becomes 1000 MB, so that the\n"
-        "# frames a camera's stream keeps queued fit (the usual 16 MB do not).\n";
+        "# USB3 Vision cameras (interface class EF, subclass 05): the users of the seat (and of the\n"
+        "# plugdev group, where there is one) may open them, and the kernel's usbfs memory limit becomes\n"
+        "# 1000 MB, so that the frames a camera's stream keeps queued fit (the usual 16 MB do not).\n";
     if (previousUsbfsMb >= 0)
         text += kUsbfsBefore + QByteArray::number(previousUsbfsMb) + '\n';
-    return text + kUdevRule + '\n';
+    return text + udevRule(plugdev) + '\n';
 }
 
 CameraHostState CameraHostSetup::readState() const
@@ -222,7 +259,7 @@ CameraHostState CameraHostSetup::readState() const
     CameraHostState state;
     state.rmemMax = readNumber(rmemMaxFile());
     state.sysctlFilePresent = hasLine(sysctlFile(), kSysctlSetting);
-    state.udevRulePresent = hasLine(udevRuleFile(), kUdevRule);
+    state.udevRulePresent = hasLine(udevRuleFile(), udevRule(true)) || hasLine(udevRuleFile(), udevRule(false));
     state.usbfsMemoryMb = readNumber(usbfsMemoryFile());
     if (!sdkUsesPacketSocket()) {
         state.packetCapability = CameraHostState::Capability::NotNeeded;
@@ -289,11 +326,10 @@ bool CameraHostSetup::run(const QString& program, const QStringList& arguments, 
     const int code = m_runner(program, arguments, &output);
     if (code == 0)
         return true;
-    QString line = QCoreApplication::translate("CameraHostSetup", "\"%1 %2\" failed.")
-                       .arg(program, arguments.join(QLatin1Char(' ')));
-    if (!output.isEmpty())
-        line += QLatin1Char(' ') + output;
-    errors->append(line + QLatin1Char('\n'));
+    errors->append((code == -2 ? output
+                               : HostProblems::encode(HostProblems::kRunFailed,
+                                                      {program, arguments.join(QLatin1Char(' ')), output})) +
+                   QLatin1Char('\n'));
     return false;
 }
 
@@ -308,9 +344,7 @@ bool CameraHostSetup::writeFile(const QString& path, const QByteArray& content, 
                             QFileDevice::ReadOther) &&
         file.commit())
         return true;
-    errors->append(QCoreApplication::translate("CameraHostSetup", "Cannot write %1: %2")
-                       .arg(path, file.errorString()) +
-                   QLatin1Char('\n'));
+    errors->append(HostProblems::encode(HostProblems::kCannotWrite, {path, file.errorString()}) + QLatin1Char('\n'));
     return false;
 }
 
@@ -319,9 +353,7 @@ bool CameraHostSetup::removeFile(const QString& path, QString* errors)
     QFile file(path);
     if (!file.exists() || file.remove())
         return true;
-    errors->append(QCoreApplication::translate("CameraHostSetup", "Cannot remove %1: %2")
-                       .arg(path, file.errorString()) +
-                   QLatin1Char('\n'));
+    errors->append(HostProblems::encode(HostProblems::kCannotRemove, {path, file.errorString()}) + QLatin1Char('\n'));
     return false;
 }
 
@@ -333,10 +365,64 @@ bool CameraHostSetup::writeValue(const QString& path, qint64 value, QString* err
         if (file.error() == QFileDevice::NoError)
             return true;
     }
-    errors->append(QCoreApplication::translate("CameraHostSetup", "Cannot write %1: %2")
-                       .arg(path, file.errorString()) +
-                   QLatin1Char('\n'));
+    errors->append(HostProblems::encode(HostProblems::kCannotWrite, {path, file.errorString()}) + QLatin1Char('\n'));
     return false;
+}
+
+QString CameraHostSetup::capabilityRefusal() const
+{
+    if (!QFileInfo(m_client).isFile())
+        return HostProblems::encode(HostProblems::kNoClient, {m_client});
+    if (!isAdministratorOnly(m_client))
+        return HostProblems::encode(HostProblems::kClientNotSafe, {m_client});
+    QStringList libraries;
+    if (!m_libraries(m_client, &libraries))
+        return HostProblems::encode(HostProblems::kLibrariesUnknown, {m_client});
+    for (const QString& library : libraries)
+        if (!isAdministratorOnly(library))
+            return HostProblems::encode(HostProblems::kLibraryNotSafe, {m_client, library});
+    return QString();
+}
+
+bool CameraHostSetup::listLibraries(const QString& program, QStringList* libraries)
+{
+    // The loader's own list of what it would map for the program, as the administrator starts
+    // it (ldd maps the libraries and runs none of their code).
+    QProcess process;
+    const QString ldd = systemProgram(QStringLiteral("ldd"));
+    if (ldd.isEmpty())
+        return false;
+    QProcessEnvironment environment;
+    environment.insert(QStringLiteral("PATH"), QStringLiteral("/usr/sbin:/usr/bin:/sbin:/bin"));
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+    process.setProcessEnvironment(environment);
+    process.start(ldd, {program});
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return false;
+    libraries->clear();
+    for (const QByteArray& raw : process.readAllStandardOutput().split('\n')) {
+        const QByteArray line = raw.trimmed();
+        if (line.isEmpty() || line.startsWith("linux-vdso") || line.startsWith("linux-gate"))
+            continue;
+        if (line.contains("not found"))
+            return false;
+        const int arrow = line.indexOf("=> ");
+        QByteArray path = arrow >= 0 ? line.mid(arrow + 3) : line;
+        path = path.left(path.indexOf(" (")).trimmed();
+        if (!path.startsWith('/'))
+            return false;
+        libraries->append(QFile::decodeName(path));
+    }
+    return !libraries->isEmpty();
+}
+
+void CameraHostSetup::reloadUdev(QString* errors)
+{
+    if (run(QStringLiteral("udevadm"), {QStringLiteral("control"), QStringLiteral("--reload")}, errors))
+        run(QStringLiteral("udevadm"),
+            {QStringLiteral("trigger"), QStringLiteral("--action=change"), QStringLiteral("--subsystem-match=usb"),
+             QLatin1String(kUdevTriggerMatch)},
+            errors);
 }
 
 bool CameraHostSetup::apply(Operation operation, QString* errors)
@@ -345,37 +431,28 @@ bool CameraHostSetup::apply(Operation operation, QString* errors)
     const CameraHostState state = readState();
     switch (operation) {
     case InstallGige: {
+        // The capability is checked before anything is written: an Install that cannot be whole
+        // changes nothing.
+        const bool wantCapability =
+            sdkUsesPacketSocket() && state.packetCapability != CameraHostState::Capability::Granted;
+        const QString refusal = wantCapability ? capabilityRefusal() : QString();
+        if (!refusal.isEmpty()) {
+            errors->append(refusal);
+            break;
+        }
         // A second Install keeps the value from before the first one.
         const qint64 before = QFile::exists(sysctlFile()) ? previousValue(sysctlFile(), kRmemBefore) : state.rmemMax;
         if (writeFile(sysctlFile(), sysctlContent(before), errors))
-            run(QStringLiteral("sysctl"), {QStringLiteral("--system")}, errors);
-        if (sdkUsesPacketSocket() && state.packetCapability != CameraHostState::Capability::Granted) {
-            if (!QFileInfo(m_client).isFile())
-                errors->append(QCoreApplication::translate("CameraHostSetup", "The client %1 was not found.")
-                                   .arg(m_client) +
-                               QLatin1Char('\n'));
-            else if (!isAdministratorOnly(m_client))
-                errors->append(QCoreApplication::translate(
-                                   "CameraHostSetup",
-                                   "The packet-socket capability is not given to %1: users other than the "
-                                   "administrator can change it or its folder. Install the suite in a folder "
-                                   "only the administrator can write, such as /opt/DORV.")
-                                   .arg(m_client) +
-                               QLatin1Char('\n'));
-            else
-                run(QStringLiteral("setcap"), {QStringLiteral("cap_net_raw+ep"), m_client}, errors);
-        }
+            run(QStringLiteral("sysctl"), {QStringLiteral("-p"), sysctlFile()}, errors);
+        if (wantCapability)
+            run(QStringLiteral("setcap"), {QStringLiteral("cap_net_raw+ep"), m_client}, errors);
         break;
     }
     case UninstallGige: {
         const qint64 before = previousValue(sysctlFile(), kRmemBefore);
-        if (removeFile(sysctlFile(), errors)) {
-            if (before > 0)
-                run(QStringLiteral("sysctl"), {QStringLiteral("-w"), QStringLiteral("net.core.rmem_max=%1").arg(before)},
-                    errors);
-            // Whatever the remaining files set wins over the value put back.
-            run(QStringLiteral("sysctl"), {QStringLiteral("--system")}, errors);
-        }
+        if (removeFile(sysctlFile(), errors) && before > 0 && state.rmemMax != before)
+            run(QStringLiteral("sysctl"), {QStringLiteral("-w"), QStringLiteral("net.core.rmem_max=%1").arg(before)},
+                errors);
         if (state.packetCapability == CameraHostState::Capability::Granted && isAdministratorOnly(m_client))
             run(QStringLiteral("setcap"), {QStringLiteral("-r"), m_client}, errors);
         break;
@@ -383,25 +460,19 @@ bool CameraHostSetup::apply(Operation operation, QString* errors)
     case InstallUsb: {
         const qint64 before =
             QFile::exists(udevRuleFile()) ? previousValue(udevRuleFile(), kUsbfsBefore) : state.usbfsMemoryMb;
-        if (writeFile(udevRuleFile(), udevRuleContent(before), errors)) {
+        if (writeFile(udevRuleFile(), udevRuleContent(before, hasPlugdevGroup()), errors)) {
             if (!state.usbfsEnough())
                 writeValue(usbfsMemoryFile(), kUsbfsTargetMb, errors);
-            if (run(QStringLiteral("udevadm"), {QStringLiteral("control"), QStringLiteral("--reload")}, errors))
-                run(QStringLiteral("udevadm"),
-                    {QStringLiteral("trigger"), QStringLiteral("--action=change"), QStringLiteral("--subsystem-match=usb")},
-                    errors);
+            reloadUdev(errors);
         }
         break;
     }
     case UninstallUsb: {
         const qint64 before = previousValue(udevRuleFile(), kUsbfsBefore);
         if (removeFile(udevRuleFile(), errors)) {
-            if (before >= 0)
+            if (before >= 0 && state.usbfsMemoryMb != before)
                 writeValue(usbfsMemoryFile(), before, errors);
-            if (run(QStringLiteral("udevadm"), {QStringLiteral("control"), QStringLiteral("--reload")}, errors))
-                run(QStringLiteral("udevadm"),
-                    {QStringLiteral("trigger"), QStringLiteral("--action=change"), QStringLiteral("--subsystem-match=usb")},
-                    errors);
+            reloadUdev(errors);
         }
         break;
     }

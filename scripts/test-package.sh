@@ -1,0 +1,104 @@
+#!/usr/bin/env bash
+# Builds the Debian package (scripts/package.sh) and checks it as a user meets it: its content
+# and owners, lintian, the desktop entries and the metainfo, no path of the build machine in any
+# file, and the client and a tool started from the unpacked package, with no build folder on any
+# path, finding their libraries, artwork and translations there. Exits non-zero on any failure.
+set -euo pipefail
+
+root="$(cd "$(dirname "$0")/.." && pwd)"
+deb="$("$root/scripts/package.sh" | tail -n 1)"
+tmp="$(mktemp -d)"
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+fail() { echo "package: $*" >&2; exit 1; }
+
+echo "== Package: $(basename "$deb")"
+programs=(DORV_CAPTURE DORV_Ip_Configurator DORV_Import_Export_Features DORV_Firmware_Updater
+          DORV_Network_Adapter_Configuration DORV_Driver_Installation_Tool DORV_System_Info)
+lib=usr/lib/dorv-capture
+dpkg-deb -c "$deb" >"$tmp/content"
+awk '$2 != "root/root" {print; bad=1} END {exit bad}' "$tmp/content" || fail "files not owned by root"
+awk 'substr($1,1,1) != "l" && ($1 ~ /[sS]/ || substr($1,6,1) == "w" || substr($1,9,1) == "w") {print; bad=1}
+     END {exit bad}' "$tmp/content" \
+  || fail "setuid, setgid or writable by others"
+expected=(
+  "./usr/libexec/dorv-capture/dorv-host-helper" "./usr/share/polkit-1/actions/com.dorv.capture.host-helper.policy"
+  "./usr/share/metainfo/com.dorv.Capture.metainfo.xml" "./usr/lib/udev/rules.d/70-dorv-usb3-vision-access.rules"
+  "./$lib/rcc/zel.rcc" "./$lib/DORV_zh_CN.qm" "./$lib/qt_zh_CN.qm" "./$lib/CtlKit_zh_CN.qm"
+  "./$lib/libDORVCommon.so" "./$lib/libWOXCameraControl.so" "./$lib/libCtlKit.so"
+  "./usr/share/doc/dorv-capture/copyright" "./usr/share/icons/hicolor/256x256/apps/com.dorv.Capture.png")
+for program in "${programs[@]}"; do
+  expected+=("./$lib/$program" "./usr/bin/$program -> ../lib/dorv-capture/$program")
+  [ "$program" = DORV_CAPTURE ] || expected+=("./$lib/${program}_zh_CN.qm")
+done
+for entry in "${expected[@]}"; do
+  grep -qF -- " $entry" "$tmp/content" || fail "missing from the package: $entry"
+done
+grep -q -- "-rwxr-xr-x root/root .* ./usr/libexec/dorv-capture/dorv-host-helper$" "$tmp/content" \
+  || fail "the helper is not a root-owned program only root may change"
+[ "$(grep -c '\.desktop$' "$tmp/content")" -eq 7 ] || fail "not one desktop entry for each of the seven programs"
+depends="$(dpkg-deb -f "$deb" Depends)"
+grep -q libqt5widgets5 <<<"$depends" || fail "dependencies not computed"
+info="$(dpkg-deb -I "$deb")"
+if grep -qE '^ +[0-9]+ bytes, +[0-9]+ lines +\*? *(pre|post)(inst|rm) ' <<<"$info"; then
+  fail "the package runs scripts at install or removal"
+fi
+
+echo "== lintian"
+lintian --fail-on error --tag-display-limit 0 "$deb"
+
+x="$tmp/root"
+dpkg-deb -x "$deb" "$x"
+echo "== desktop entries and metainfo"
+desktop-file-validate "$x"/usr/share/applications/*.desktop
+appstreamcli validate --no-net "$x/usr/share/metainfo/com.dorv.Capture.metainfo.xml"
+for entry in "$x"/usr/share/applications/*.desktop; do
+  exe="$(sed -n 's/^Exec=//p' "$entry")"; icon="$(sed -n 's/^Icon=//p' "$entry")"
+  [ -L "$x/usr/bin/$exe" ] || fail "$entry starts $exe, which is not in /usr/bin"
+  [ -f "$x/usr/share/icons/hicolor/48x48/apps/$icon.png" ] || fail "$entry has no icon $icon"
+done
+
+echo "== no path of the build machine"
+if grep -rlaF -e "$root" "$x" ; then fail "files above hold a path of the build machine"; fi
+for file in "$x/$lib"/*; do
+  [ -f "$file" ] && head -c4 "$file" | grep -q ELF || continue
+  runpath="$(readelf -d "$file" | sed -n 's/.*(RUNPATH).*\[\(.*\)\]/\1/p')"
+  [ "$runpath" = '$ORIGIN' ] || fail "$(basename "$file") has RUNPATH '$runpath'"
+done
+helper_dynamic="$(readelf -d "$x/usr/libexec/dorv-capture/dorv-host-helper")"
+if grep -qE 'RPATH|RUNPATH' <<<"$helper_dynamic"; then fail "the helper has a RUNPATH"; fi
+if env -i LC_ALL=C ldd "$x/usr/libexec/dorv-capture/dorv-host-helper" | grep -e "$x" -e "not found"; then
+  fail "the helper loads a library of the package"
+fi
+
+echo "== the client and a tool started from the unpacked package"
+home="$tmp/home"
+mkdir -p "$home/.local/share/DORV/Local" "$tmp/run"
+chmod 700 "$tmp/run"
+printf '[Common]\nLanguage=1\n' >"$home/.local/share/DORV/Local/LangConfig.ini"
+# Each must map its libraries, its artwork and its Chinese texts from the package, nothing from
+# a build folder.
+check_program() {
+  local program="$1" translation="$2" pid maps ok=0
+  env -i HOME="$home" XDG_RUNTIME_DIR="$tmp/run" PATH=/usr/bin:/bin QT_QPA_PLATFORM=offscreen \
+    DORV_CAMERA_BACKENDS=sim "$x/usr/bin/$program" >"$tmp/$program.log" 2>&1 &
+  pid=$!; pids+=("$pid")
+  for _ in $(seq 600); do
+    kill -0 "$pid" 2>/dev/null || { cat "$tmp/$program.log"; fail "$program ended at start"; }
+    maps="$(cat "/proc/$pid/maps" 2>/dev/null || true)"
+    if grep -qF "$x/$lib/libDORVCommon.so" <<<"$maps" && grep -qF "$x/$lib/rcc/zel.rcc" <<<"$maps" \
+       && grep -qF "$x/$lib/$translation" <<<"$maps"; then ok=1; break; fi
+    sleep 0.1
+  done
+  [ "$ok" = 1 ] || { cat "$tmp/$program.log"; fail "$program did not load its libraries and resources from the package"; }
+  if grep -F -e "$root" <<<"$maps"; then fail "$program maps files of the build folder"; fi
+  kill "$pid"; wait "$pid" 2>/dev/null || true
+  echo "$program: libraries, artwork and $translation from the package"
+}
+check_program DORV_CAPTURE DORV_zh_CN.qm
+check_program DORV_System_Info DORV_System_Info_zh_CN.qm
+echo "== Package checks passed"

@@ -1,0 +1,267 @@
+// The privileged helper and its callers' side: every word of a command line is checked before
+// anything reaches the kernel, an adapter change is kept where NetworkManager manages the
+// adapter and said to last until a restart elsewhere, and only an installed copy starts the
+// helper, through pkexec.
+#include "HostProblems.h"
+#include "NicHostSetup.h"
+#include "PrivilegedStep.h"
+#include "TestEnvironment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+
+#include <unistd.h>
+
+namespace {
+
+class NicHostSetupTest : public dorvtest::IsolatedTest
+{
+protected:
+    void SetUp() override
+    {
+        dorvtest::IsolatedTest::SetUp();
+        sys = tempPath("sys");
+        addInterface("enp3s0", true);
+        addInterface("br0", false);  // a bridge: no device of its own
+    }
+    void addInterface(const QString& name, bool device)
+    {
+        const QString folder = sys + "/class/net/" + name;
+        ASSERT_TRUE(QDir().mkpath(folder));
+        QFile type(folder + "/type");
+        ASSERT_TRUE(type.open(QIODevice::WriteOnly));
+        type.write("1\n");
+        if (device) {
+            ASSERT_TRUE(QDir().mkpath(sys + "/bus/pci"));
+            ASSERT_TRUE(QDir().mkpath(sys + "/devices/pci0000:00/0000:03:00.0"));
+            ASSERT_TRUE(QFile::link(sys + "/bus/pci", sys + "/devices/pci0000:00/0000:03:00.0/subsystem"));
+            ASSERT_TRUE(QFile::link(sys + "/devices/pci0000:00/0000:03:00.0", folder + "/device"));
+        }
+    }
+    NicHostSetup setup()
+    {
+        NicHostSetup s(sys);
+        NicHostSetup::Kernel kernel;
+        kernel.readRings = [this](const QByteArray& name, NicRings* r) {
+            calls << "read " + QString::fromLatin1(name);
+            *r = rings;
+            return true;
+        };
+        kernel.writeRings = [this](const QByteArray& name, const NicRings& r) {
+            calls << QString("rings %1 %2 %3").arg(QString::fromLatin1(name)).arg(r.rx).arg(r.tx);
+            return kernelAccepts;
+        };
+        kernel.writeMtu = [this](const QByteArray& name, int mtu) {
+            calls << QString("mtu %1 %2").arg(QString::fromLatin1(name)).arg(mtu);
+            return kernelAccepts;
+        };
+        kernel.maxMtu = [](const QByteArray&) { return 9216; };
+        s.setKernel(kernel);
+        s.setRunner([this](const QString& program, const QStringList& arguments, QString* output) {
+            commands << (QStringList{program} + arguments).join(' ');
+            if (!nmcliInstalled) {
+                *output = HostProblems::encode(HostProblems::kNotInstalled, {program});
+                return -2;
+            }
+            *output = arguments.contains("show") ? connection : QString();
+            return nmcliFails && arguments.contains("modify") ? 1 : 0;
+        });
+        return s;
+    }
+
+    QString sys;
+    NicRings rings{4096, 2048, 256, 256};
+    bool kernelAccepts = true;
+    bool nmcliInstalled = true;
+    bool nmcliFails = false;
+    QString connection;  // the UUID nmcli names for the adapter; empty: not managed
+    QStringList calls;
+    QStringList commands;
+};
+
+TEST_F(NicHostSetupTest, EveryWordIsCheckedBeforeAnythingReachesTheKernel)
+{
+    const struct {
+        const char* interfaceName;
+        const char* first;
+        const char* second;  // null: an MTU change
+        const char* reason;
+    } refused[] = {
+        {"../../etc", "1500", nullptr, "is not a network adapter"},
+        {"eth9", "1500", nullptr, "is not a network adapter"},
+        {"br0", "9000", nullptr, "is not a network adapter"},
+        {"", "9000", nullptr, "is not a network adapter"},
+        {"enp3s0", "67", nullptr, "MTU cannot be 67."},
+        {"enp3s0", "9001", nullptr, "MTU cannot be 9001."},
+        {"enp3s0", "1500 ", nullptr, "MTU cannot be"},
+        {"enp3s0", "+1500", nullptr, "MTU cannot be"},
+        {"enp3s0", "0x5dc", nullptr, "MTU cannot be"},
+        {"enp3s0", "99999999999999999999", nullptr, "MTU cannot be"},
+        {"enp3s0", "0", "256", "Receive Buffers cannot be 0."},
+        {"enp3s0", "4097", "256", "Receive Buffers cannot be 4097."},
+        {"enp3s0", "256", "2049", "Transmit Buffers cannot be 2049."},
+        {"enp3s0", "256", "-1", "Transmit Buffers cannot be -1."},
+        {"br0", "256", "256", "is not a network adapter"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(std::string(c.interfaceName) + " " + c.first);
+        calls.clear();
+        commands.clear();
+        NicHostSetup s = setup();
+        QString reports;
+        const bool done = c.second ? s.setRings(c.interfaceName, c.first, c.second, &reports)
+                                   : s.setMtu(c.interfaceName, c.first, &reports);
+        EXPECT_FALSE(done);
+        EXPECT_TRUE(HostProblems::describe(reports).contains(c.reason)) << reports.toStdString();
+        EXPECT_TRUE(calls.filter(QRegularExpression("^(mtu|rings)")).isEmpty()) << calls.join(", ").toStdString();
+        EXPECT_TRUE(commands.isEmpty());
+    }
+}
+
+TEST_F(NicHostSetupTest, AChangeIsKeptByNetworkManagerWhereItManagesTheAdapterAndSaidToLastUntilRestartElsewhere)
+{
+    const QString uuid = "5f2c3c1e-0d1b-4c4e-9d0a-1b2c3d4e5f60";
+    const struct {
+        const char* name;
+        bool installed, fails;
+        QString connection;
+        const char* outcome;
+        bool modified;
+    } cases[] = {
+        {"managed", true, false, uuid, "is also kept in its NetworkManager connection", true},
+        {"not managed", true, false, "", "lasts until the computer restarts", false},
+        {"nmcli answers something else", true, false, "--", "lasts until the computer restarts", false},
+        {"no NetworkManager", false, false, "", "lasts until the computer restarts", false},
+        {"the connection refuses", true, true, uuid, "lasts until the computer restarts", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        nmcliInstalled = c.installed;
+        nmcliFails = c.fails;
+        connection = c.connection;
+        commands.clear();
+        calls.clear();
+        NicHostSetup s = setup();
+        QString reports;
+        ASSERT_TRUE(s.setMtu("enp3s0", "9000", &reports));
+        EXPECT_EQ(calls, QStringList{"mtu enp3s0 9000"});
+        EXPECT_TRUE(HostProblems::describe(reports).contains(c.outcome)) << reports.toStdString();
+        EXPECT_EQ(commands.contains("nmcli connection modify " + uuid + " 802-3-ethernet.mtu 9000"), c.modified)
+            << commands.join(", ").toStdString();
+
+        commands.clear();
+        calls.clear();
+        ASSERT_TRUE(s.setRings("enp3s0", "1024", "512", &reports));
+        EXPECT_EQ(calls, (QStringList{"read enp3s0", "rings enp3s0 1024 512"}));
+        EXPECT_TRUE(HostProblems::describe(reports).contains(c.outcome)) << reports.toStdString();
+        EXPECT_EQ(commands.contains("nmcli connection modify " + uuid + " ethtool.ring-rx 1024 ethtool.ring-tx 512"),
+                  c.modified);
+    }
+
+    // The kernel refuses: the reason, and nothing kept.
+    kernelAccepts = false;
+    connection = uuid;
+    commands.clear();
+    QString reports;
+    EXPECT_FALSE(setup().setMtu("enp3s0", "9000", &reports));
+    EXPECT_TRUE(HostProblems::describe(reports).startsWith("The adapter enp3s0 refused the change")) << reports.toStdString();
+    EXPECT_TRUE(commands.isEmpty());
+}
+
+TEST(PrivilegedStepTest, OnlyAnInstalledCopyStartsTheInstalledHelperThroughPkexec)
+{
+    const QString helper = PrivilegedStep::installedHelper();
+    const QString self = "/usr/lib/dorv-capture/DORV_Network_Adapter_Configuration";
+    const auto everything = [](const QString&) { return true; };
+    const struct {
+        const char* name;
+        PrivilegedStep::Setup setup;
+        QString program;  // empty: refused
+        QStringList arguments;
+        const char* reason;
+    } cases[] = {
+        {"installed, a user", {helper, "/usr/bin/pkexec", self, false, everything}, "/usr/bin/pkexec",
+         {helper, "set-mtu", "enp3s0", "9000"}, ""},
+        {"installed, the administrator", {helper, "", self, true, everything}, helper, {"set-mtu", "enp3s0", "9000"}, ""},
+        {"a copy in a build folder", {helper, "/usr/bin/pkexec", self, false, [self](const QString& p) { return p != self; }},
+         "", {}, "this copy of the program is not installed"},
+        {"no helper installed", {helper, "/usr/bin/pkexec", self, false, [helper](const QString& p) { return p != helper; }},
+         "", {}, "this copy of the program is not installed"},
+        {"no pkexec", {helper, "", self, false, everything}, "", {}, "pkexec, which asks for administrator rights, is not installed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QStringList words{"set-mtu", "enp3s0", "9000"};
+        QString program;
+        QStringList arguments;
+        EXPECT_EQ(PrivilegedStep::command(c.setup, words, &program, &arguments), !c.program.isEmpty());
+        const QString refusal = PrivilegedStep::refusal(c.setup, words);
+        if (c.program.isEmpty()) {
+            EXPECT_TRUE(refusal.contains(c.reason)) << refusal.toStdString();
+            EXPECT_TRUE(refusal.endsWith("\nsudo /usr/libexec/dorv-capture/dorv-host-helper set-mtu enp3s0 9000"))
+                << refusal.toStdString();
+            QString reports;
+            EXPECT_EQ(PrivilegedStep::run(c.setup, words, &reports), -1);
+            EXPECT_EQ(reports, refusal);
+        } else {
+            EXPECT_TRUE(refusal.isEmpty());
+            EXPECT_EQ(program, c.program);
+            EXPECT_EQ(arguments, c.arguments);
+        }
+    }
+}
+
+class HelperProgramTest : public dorvtest::IsolatedTest
+{
+protected:
+    // The helper as a user without administrator rights starts it (dropping them first when
+    // the test runs as the administrator).
+    int runHelper(const QStringList& words, QByteArray* out, QByteArray* err)
+    {
+        QProcess process;
+        QStringList arguments = words;
+        QString program = QStringLiteral(DORV_HOST_HELPER);
+        if (::geteuid() == 0) {
+            arguments = QStringList{"--reuid=65534", "--regid=65534", "--clear-groups", program} + words;
+            program = "/usr/bin/setpriv";
+        }
+        process.start(program, arguments);
+        EXPECT_TRUE(process.waitForFinished(30000));
+        *out = process.readAllStandardOutput();
+        *err = process.readAllStandardError();
+        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    }
+};
+
+TEST_F(HelperProgramTest, TakesOnlyItsFixedCommandLinesAndNeedsTheAdministrator)
+{
+    const QStringList refused[] = {
+        {},
+        {"install"},
+        {"install-gige", "--root=/tmp"},
+        {"INSTALL-GIGE"},
+        {"install-gige;reboot"},
+        {"set-mtu", "enp3s0"},
+        {"set-mtu", "enp3s0", "9000", "extra"},
+        {"set-rings", "enp3s0", "256"},
+        {"--apply", "install-gige"},
+    };
+    for (const QStringList& words : refused) {
+        SCOPED_TRACE(words.join(' ').toStdString());
+        QByteArray out, err;
+        EXPECT_EQ(runHelper(words, &out, &err), PrivilegedStep::kUsage);
+        EXPECT_TRUE(out.isEmpty());
+        EXPECT_TRUE(err.startsWith("usage: dorv-host-helper")) << err.toStdString();
+    }
+    for (const QStringList& words : {QStringList{"install-usb"}, QStringList{"set-mtu", "enp3s0", "9000"},
+                                     QStringList{"set-rings", "enp3s0", "256", "256"}}) {
+        SCOPED_TRACE(words.join(' ').toStdString());
+        QByteArray out, err;
+        EXPECT_EQ(runHelper(words, &out, &err), PrivilegedStep::kFailed);
+        EXPECT_EQ(HostProblems::describe(QString::fromUtf8(out)), QStringLiteral("This step needs administrator rights."));
+    }
+}
+
+}  // namespace

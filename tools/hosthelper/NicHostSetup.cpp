@@ -1,0 +1,131 @@
+#include "NicHostSetup.h"
+
+#include "HostProblems.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+constexpr int kEthernetLinkType = 1;
+
+// A decimal number of at most 9 digits, nothing else around it.
+bool parseNumber(const QString& text, qint64 min, qint64 max, qint64* value)
+{
+    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,9}$"));
+    if (!digits.match(text).hasMatch())
+        return false;
+    *value = text.toLongLong();
+    return *value >= min && *value <= max;
+}
+
+QString lastError()
+{
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+}  // namespace
+
+NicHostSetup::NicHostSetup(const QString& sysfsRoot) : m_root(sysfsRoot), m_runner(CameraHostSetup::runSystemProgram)
+{
+}
+
+bool NicHostSetup::isAdapter(const QString& interfaceName) const
+{
+    // An Ethernet interface that stands for a device, as the adapter configurator lists them.
+    if (!isPlausibleInterfaceName(interfaceName.toLocal8Bit()))
+        return false;
+    const QString folder = m_root + QStringLiteral("/class/net/") + interfaceName;
+    QFile type(folder + QStringLiteral("/type"));
+    return type.open(QIODevice::ReadOnly) && type.read(16).trimmed() == QByteArray::number(kEthernetLinkType) &&
+           QFileInfo::exists(folder + QStringLiteral("/device/subsystem"));
+}
+
+bool NicHostSetup::setMtu(const QString& interfaceName, const QString& mtuText, QString* reports)
+{
+    reports->clear();
+    if (!isAdapter(interfaceName)) {
+        *reports = HostProblems::encode(HostProblems::kNoAdapter, {interfaceName});
+        return false;
+    }
+    const QByteArray name = interfaceName.toLocal8Bit();
+    const int driverMax = m_kernel.maxMtu(name);
+    qint64 mtu = 0;
+    if (!parseNumber(mtuText, kMinMtu, driverMax > 0 ? std::min(driverMax, kMaxMtu) : kMaxMtu, &mtu)) {
+        *reports = HostProblems::encode(HostProblems::kBadValue, {QStringLiteral("MTU"), mtuText});
+        return false;
+    }
+    if (!m_kernel.writeMtu(name, int(mtu))) {
+        *reports = HostProblems::encode(HostProblems::kNicRefused, {interfaceName, lastError()});
+        return false;
+    }
+    keep(interfaceName, {QStringLiteral("802-3-ethernet.mtu"), QString::number(mtu)}, reports);
+    return true;
+}
+
+bool NicHostSetup::setRings(const QString& interfaceName, const QString& receive, const QString& transmit,
+                            QString* reports)
+{
+    reports->clear();
+    if (!isAdapter(interfaceName)) {
+        *reports = HostProblems::encode(HostProblems::kNoAdapter, {interfaceName});
+        return false;
+    }
+    const QByteArray name = interfaceName.toLocal8Bit();
+    NicRings rings;
+    if (!m_kernel.readRings(name, &rings)) {
+        *reports = HostProblems::encode(HostProblems::kNicRefused, {interfaceName, lastError()});
+        return false;
+    }
+    qint64 rx = 0;
+    qint64 tx = 0;
+    if (!parseNumber(receive, 1, rings.rxMax, &rx)) {
+        *reports = HostProblems::encode(HostProblems::kBadValue, {QStringLiteral("Receive Buffers"), receive});
+        return false;
+    }
+    if (!parseNumber(transmit, 1, rings.txMax, &tx)) {
+        *reports = HostProblems::encode(HostProblems::kBadValue, {QStringLiteral("Transmit Buffers"), transmit});
+        return false;
+    }
+    rings.rx = quint32(rx);
+    rings.tx = quint32(tx);
+    if (!m_kernel.writeRings(name, rings)) {
+        *reports = HostProblems::encode(HostProblems::kNicRefused, {interfaceName, lastError()});
+        return false;
+    }
+    keep(interfaceName,
+         {QStringLiteral("ethtool.ring-rx"), QString::number(rx), QStringLiteral("ethtool.ring-tx"), QString::number(tx)},
+         reports);
+    return true;
+}
+
+void NicHostSetup::keep(const QString& interfaceName, const QStringList& settings, QString* reports)
+{
+    // NetworkManager puts its connection's values back whenever it connects the adapter again;
+    // the connection is named by its UUID, which no user-chosen name can imitate.
+    static const QRegularExpression uuid(QStringLiteral("^[0-9a-fA-F-]{36}$"));
+    QString output;
+    const bool managed = m_runner(QStringLiteral("nmcli"),
+                                  {QStringLiteral("-g"), QStringLiteral("GENERAL.CON-UUID"), QStringLiteral("device"),
+                                   QStringLiteral("show"), interfaceName},
+                                  &output) == 0 &&
+                         uuid.match(output.trimmed()).hasMatch();
+    if (!managed) {
+        *reports = HostProblems::encode(HostProblems::kLastsUntilReboot, {interfaceName});
+        return;
+    }
+    const QStringList arguments =
+        QStringList{QStringLiteral("connection"), QStringLiteral("modify"), output.trimmed()} + settings;
+    if (m_runner(QStringLiteral("nmcli"), arguments, &output) != 0) {
+        *reports = HostProblems::encode(HostProblems::kRunFailed,
+                                        {QStringLiteral("nmcli"), arguments.join(QLatin1Char(' ')), output}) +
+                   QLatin1Char('\n') + HostProblems::encode(HostProblems::kLastsUntilReboot, {interfaceName});
+        return;
+    }
+    *reports = HostProblems::encode(HostProblems::kKeptByNetworkManager, {interfaceName});
+}

@@ -1,0 +1,124 @@
+#include "PrivilegedStep.h"
+
+#include "CameraHostSetup.h"
+#include "HostProblems.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QProcess>
+#include <QTimer>
+
+#include <unistd.h>
+
+namespace PrivilegedStep {
+
+namespace {
+
+constexpr int kWaitMs = 10 * 60 * 1000;  // the password question waits for the user
+
+QString sudoCommand(const Setup& setup, const QStringList& words)
+{
+    return QStringLiteral("sudo ") + (QStringList{setup.helper} + words).join(QLatin1Char(' '));
+}
+
+}  // namespace
+
+QString installedHelper()
+{
+    return QStringLiteral(DORV_HELPER_INSTALL_PATH);
+}
+
+Setup systemSetup()
+{
+    return Setup{installedHelper(), CameraHostSetup::systemProgram(QStringLiteral("pkexec")),
+                 QCoreApplication::applicationFilePath(), ::geteuid() == 0, CameraHostSetup::isAdministratorOnly};
+}
+
+QString refusal(const Setup& setup, const QStringList& words)
+{
+    if (!setup.administratorOnly(setup.helper) || !setup.administratorOnly(setup.self))
+        return QCoreApplication::translate(
+                   "PrivilegedStep",
+                   "This step changes settings of the whole system. Only the installed suite asks for administrator "
+                   "rights, and this copy of the program is not installed (or can be changed by users other than "
+                   "the administrator). Install the suite's package, or run the installed helper as administrator:\n%1")
+            .arg(sudoCommand(setup, words));
+    if (!setup.administrator && setup.pkexec.isEmpty())
+        return QCoreApplication::translate("PrivilegedStep",
+                                           "This step changes settings of the whole system, and pkexec, which asks "
+                                           "for administrator rights, is not installed. Run as administrator:\n%1")
+            .arg(sudoCommand(setup, words));
+    return QString();
+}
+
+bool command(const Setup& setup, const QStringList& words, QString* program, QStringList* arguments)
+{
+    if (!refusal(setup, words).isEmpty())
+        return false;
+    *program = setup.administrator ? setup.helper : setup.pkexec;
+    *arguments = setup.administrator ? words : QStringList{setup.helper} + words;
+    return true;
+}
+
+void start(QObject* owner, const Setup& setup, const QStringList& words,
+           std::function<void(int exitCode, const QString& reports)> done)
+{
+    QString program;
+    QStringList arguments;
+    if (!command(setup, words, &program, &arguments)) {
+        const QString why = refusal(setup, words);
+        QTimer::singleShot(0, owner, [done, why] { done(-1, why); });
+        return;
+    }
+    auto* process = new QProcess(owner);
+    process->setProcessChannelMode(QProcess::SeparateChannels);
+    QObject::connect(process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), process,
+                     [process, done](int code, QProcess::ExitStatus status) {
+                         done(status == QProcess::NormalExit ? code : -1,
+                              QString::fromLocal8Bit(process->readAllStandardOutput()).trimmed());
+                         process->deleteLater();
+                     });
+    QObject::connect(process, &QProcess::errorOccurred, process, [process, done](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart)
+            return;
+        done(-1, process->errorString());
+        process->deleteLater();
+    });
+    // A fixed program with fixed words: the helper checks each of them again.
+    process->start(program, arguments);
+}
+
+int run(const Setup& setup, const QStringList& words, QString* reports)
+{
+    QString program;
+    QStringList arguments;
+    if (!command(setup, words, &program, &arguments)) {
+        *reports = refusal(setup, words);
+        return -1;
+    }
+    QProcess process;
+    process.setProcessChannelMode(QProcess::SeparateChannels);
+    process.start(program, arguments);
+    if (!process.waitForStarted() || !process.waitForFinished(kWaitMs)) {
+        *reports = process.errorString();
+        process.kill();
+        process.waitForFinished();
+        return -1;
+    }
+    *reports = QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
+QString outcome(int exitCode, const QString& reports)
+{
+    if (exitCode == kNotAuthorised || exitCode == kNoAuthorisation)
+        return QCoreApplication::translate("PrivilegedStep",
+                                           "Administrator rights were not granted, so nothing was changed.");
+    if (exitCode == 0 || exitCode == kFailed)
+        return HostProblems::describe(reports);
+    if (exitCode == -1)
+        return reports;  // a refusal, or why the program did not start
+    return QCoreApplication::translate("PrivilegedStep", "The administrator step could not be run.\n%1").arg(reports);
+}
+
+}  // namespace PrivilegedStep

@@ -29,7 +29,8 @@ add_compile_definitions(QT_DISABLE_DEPRECATED_BEFORE=0x050F00)
 # dorv_add_gtest(<name> SOURCES <files...> LIBS <targets...> [THREADED] [PRIVATE_NETWORK])
 # THREADED tests also run in the ThreadSanitizer build; the rest run only in the main build.
 # PRIVATE_NETWORK programs enter a network namespace of their own with only loopback up
-# before they start (tests of real cameras); where that is refused their tests skip.
+# before they start (tests of real cameras); where that is refused their tests skip. Their
+# tests run twice: as started, and as a user without the raw-socket capability.
 function(dorv_add_gtest name)
   cmake_parse_arguments(ARG "THREADED;PRIVATE_NETWORK" "" "SOURCES;LIBS" ${ARGN})
   if(DORV_SANITIZE STREQUAL "thread" AND NOT ARG_THREADED)
@@ -50,6 +51,15 @@ function(dorv_add_gtest name)
     DISCOVERY_TIMEOUT 600
     PROPERTIES LABELS ${label} TIMEOUT 300
                ENVIRONMENT QT_QPA_PLATFORM=offscreen)
+  if(ARG_PRIVATE_NETWORK)
+    # Real cameras are met by users without the raw-socket capability: every test runs
+    # once more as such a user, receiving on a UDP socket.
+    gtest_discover_tests(${name}
+      TEST_SUFFIX _without_cap_net_raw
+      DISCOVERY_TIMEOUT 600
+      PROPERTIES LABELS ${label} TIMEOUT 300
+                 ENVIRONMENT "QT_QPA_PLATFORM=offscreen;DORV_TEST_WITHOUT_RAW_SOCKET=1")
+  endif()
   add_dependencies(dorv_all_tests ${name})
 endfunction()
 

@@ -24,6 +24,8 @@ namespace {
 // Bootstrap registers of the stream channel, for a stream that goes to a multicast group.
 constexpr uint32_t kRegStreamHostPort = 0x0D00;
 constexpr uint32_t kRegStreamDestination = 0x0D18;
+constexpr uint32_t kRegGvcpCapability = 0x0934;
+constexpr uint32_t kCapabilityPacketResend = 1u << 2;
 constexpr uint32_t kRegPersistentIp = 0x064C;
 constexpr uint32_t kRegPersistentMask = 0x065C;
 constexpr uint32_t kRegPersistentGateway = 0x066C;
@@ -621,6 +623,7 @@ int AravisCamera::startGrabbing(Receiver* who)
     settings.resend = o.resend;
     settings.resendPercent = o.resendPercent;
     settings.resendTimeoutMs = o.resendTimeoutMs;
+    describeStreamLocked(settings);
     int status = WOX_OK;
     m_stream = StreamRun::start(m_device, settings, who, status);
     if (!m_stream)
@@ -639,6 +642,45 @@ int AravisCamera::startGrabbing(Receiver* who)
     o.receiving = true;
     o.stats = WOX_MATCH_INFO_NET_DETECT{};
     return WOX_OK;
+}
+
+void AravisCamera::describeStreamLocked(StreamSettings& settings)
+{
+    // The rate the camera streams at sizes the buffers; the one it reaches where it tells.
+    for (const char* name : {"ResultingFrameRate", "AcquisitionFrameRate", "AcquisitionFrameRateAbs"}) {
+        double rate = 0;
+        if (m_nodeMap->hasNode(name) && m_nodeMap->readFloat(name, rate) && rate > 0) {
+            settings.frameRate = rate;
+            break;
+        }
+    }
+    if (m_gige) {
+        // The GVCP capability register tells whether the camera resends packets.
+        guint32 capability = 0;
+        GError* error = nullptr;
+        if (arv_device_read_register(m_device, kRegGvcpCapability, &capability, &error))
+            settings.cameraResends = (capability & kCapabilityPacketResend) != 0;
+        g_clear_error(&error);
+    }
+    // A frame that does not fit: PayloadSize is read again (off Aravis's thread, which must
+    // not wait for the camera's lock) and the stream takes larger buffers.
+    std::weak_ptr<AravisCamera> weak = shared_from_this();
+    AravisSystem* system = &m_system;
+    settings.payloadGrew = [weak, system] {
+        system->postCallback([weak] {
+            if (auto self = weak.lock())
+                self->followPayload();
+        });
+    };
+}
+
+void AravisCamera::followPayload()
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    int64_t payload = 0;
+    if (!m_stream || !m_nodeMap || m_lost || !m_nodeMap->readInt("PayloadSize", payload) || payload <= 0)
+        return;
+    m_stream->growPayload(static_cast<size_t>(payload));
 }
 
 void AravisCamera::stopAcquisitionLocked(Owner& o)

@@ -117,6 +117,10 @@ private:
     template <typename Op>
     int featureOp(Op op);
     void stopAcquisitionLocked(Owner& owner);
+    // What the stream needs to know of the camera beyond the owner's settings (m_lock held).
+    void describeStreamLocked(StreamSettings& settings);
+    // The stream found a frame larger than its buffers: it follows PayloadSize.
+    void followPayload();
     // A GigE control session for a camera that no handle of ours controls (m_lock held);
     // the device is released by the caller. Null with the status when refused.
     ArvDevice* temporaryControlLocked(uint32_t deviceIp, int& status);

@@ -44,8 +44,7 @@ void copyFilledBuffer(unsigned char* dst, const void* src, size_t length)
 namespace wox {
 namespace aravis {
 
-// The stream a frame's buffer goes back to; after stop() buffers are simply released, and
-// so are buffers too small for the payload the camera now sends.
+// The stream a frame's buffer goes back to; after stop() buffers are simply released.
 class BufferPool
 {
 public:
@@ -54,18 +53,10 @@ public:
     void giveBack(ArvBuffer* buffer)
     {
         std::lock_guard<std::mutex> lock(m_lock);
-        size_t size = 0;
-        arv_buffer_get_data(buffer, &size);
-        if (m_stream && size >= m_payload)
+        if (m_stream)
             arv_stream_push_buffer(m_stream, buffer);
         else
             g_object_unref(buffer);
-    }
-
-    void setPayload(size_t payload)
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        m_payload = payload;
     }
 
     void close()
@@ -75,9 +66,8 @@ public:
     }
 
 private:
-    std::mutex m_lock;  // protects the fields below
+    std::mutex m_lock;  // protects m_stream
     ArvStream* m_stream;  // not owned
-    size_t m_payload = 0;
 };
 
 namespace {
@@ -206,13 +196,13 @@ std::unique_ptr<StreamRun> StreamRun::start(ArvDevice* device, const StreamSetti
     std::unique_ptr<StreamRun> run(new StreamRun);
     run->m_stream = stream;
     run->m_pool = std::make_shared<BufferPool>(stream);
-    run->m_pool->setPayload(settings.payload);
     run->m_receiver = receiver;
     run->m_payload = settings.payload;
     run->m_geometry = settings.geometry;
     run->m_frameRate = settings.frameRate;
     run->m_cameraResends = settings.cameraResends;
-    run->m_payloadGrew = settings.payloadGrew;
+    run->m_before = settings.before;
+    run->m_numberBase = settings.numberBase;
     run->m_throwAbnormal = settings.throwAbnormal;
     if (ARV_IS_GV_STREAM(stream)) {
         // Without a packet socket the UDP socket's buffer alone holds what arrives while the
@@ -288,23 +278,6 @@ void StreamRun::setBufferCount(unsigned buffers)
         addBuffers(more, m_payload);
 }
 
-void StreamRun::growPayload(size_t payload)
-{
-    unsigned count = 0;
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        if (m_stopped || payload <= m_payload)
-            return;
-        count = m_bufferCount;
-        m_payload = payload;
-    }
-    // The smaller buffers go as they come back; frames in them that still fit are handed over.
-    m_pool->setPayload(payload);
-    addBuffers(count, payload);
-    std::lock_guard<std::mutex> lock(m_handOverLock);
-    m_growthAsked = false;
-}
-
 void StreamRun::setResend(bool enable, unsigned percent, unsigned timeoutMs)
 {
     if (!ARV_IS_GV_STREAM(m_stream))
@@ -348,17 +321,27 @@ WOX_MATCH_INFO_NET_DETECT StreamRun::readStatistics() const
         delivered = m_delivered;
         sent = m_sent;
     }
-    s.nReceiveDataSize = static_cast<int64_t>(info(m_stream, "n_transferred_bytes"));
-    s.nNetRecvFrameCount = static_cast<uint32_t>(delivered);
+    const WOX_MATCH_INFO_NET_DETECT& b = m_before;
+    s.nReceiveDataSize = b.nReceiveDataSize + static_cast<int64_t>(info(m_stream, "n_transferred_bytes"));
+    s.nNetRecvFrameCount = b.nNetRecvFrameCount + static_cast<uint32_t>(delivered);
     // Frames, by their block ids: the camera sent every number up to the newest one seen, and
     // what did not reach the receiver is lost, however it went (packets, buffers, size).
-    s.nLostFrameCount = static_cast<uint32_t>(sent > delivered ? sent - delivered : 0);
+    s.nLostFrameCount = b.nLostFrameCount + static_cast<uint32_t>(sent > delivered ? sent - delivered : 0);
+    s.nLostPacketCount = b.nLostPacketCount;
+    s.nRequestResendPacketCount = b.nRequestResendPacketCount;
+    s.nResendPacketCount = b.nResendPacketCount;
     if (ARV_IS_GV_STREAM(m_stream)) {
-        s.nLostPacketCount = static_cast<int64_t>(info(m_stream, "n_missing_packets"));
-        s.nRequestResendPacketCount = static_cast<int64_t>(info(m_stream, "n_resend_requests"));
-        s.nResendPacketCount = static_cast<int64_t>(info(m_stream, "n_resent_packets"));
+        s.nLostPacketCount += static_cast<int64_t>(info(m_stream, "n_missing_packets"));
+        s.nRequestResendPacketCount += static_cast<int64_t>(info(m_stream, "n_resend_requests"));
+        s.nResendPacketCount += static_cast<int64_t>(info(m_stream, "n_resent_packets"));
     }
     return s;
+}
+
+uint64_t StreamRun::framesSent() const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_numberBase + m_sent;
 }
 
 WOX_MATCH_INFO_NET_DETECT StreamRun::statistics() const
@@ -424,19 +407,8 @@ void StreamRun::handOver(ArvBuffer* buffer)
         lostPackets = static_cast<uint32_t>(missing - m_missingSeen);
         m_missingSeen = missing;
     }
-    const size_t payload = m_payload;
     size_t capacity = 0;
     arv_buffer_get_data(buffer, &capacity);
-    if (status == ARV_BUFFER_STATUS_SIZE_MISMATCH) {
-        // The camera sends more than the buffers hold (a larger image): the owner reads the
-        // new payload size and the stream follows with larger buffers.
-        if (capacity >= payload && !m_growthAsked && m_payloadGrew) {
-            m_growthAsked = true;
-            m_payloadGrew();
-        }
-        m_pool->giveBack(buffer);
-        return;
-    }
     const bool complete = status == ARV_BUFFER_STATUS_SUCCESS;
     if (!complete && m_throwAbnormal) {
         m_pool->giveBack(buffer);
@@ -463,7 +435,8 @@ void StreamRun::handOver(ArvBuffer* buffer)
         data = arv_buffer_get_data(buffer, nullptr);
         size = size_t(width) * size_t(height) * ARV_PIXEL_FORMAT_BIT_PER_PIXEL(format) / 8;
     }
-    if (width <= 0 || height <= 0 || data == nullptr || size == 0 || size > capacity) {
+    if (width <= 0 || height <= 0 || data == nullptr || size == 0 || size > capacity ||
+        status == ARV_BUFFER_STATUS_SIZE_MISMATCH) {
         m_pool->giveBack(buffer);
         return;
     }
@@ -472,7 +445,7 @@ void StreamRun::handOver(ArvBuffer* buffer)
     frame.nWidth = static_cast<uint16_t>(width);
     frame.nHeight = static_cast<uint16_t>(height);
     frame.enPixelType = format;
-    frame.nFrameNum = static_cast<uint32_t>(number);
+    frame.nFrameNum = static_cast<uint32_t>(m_numberBase + number);
     const guint64 stamp = arv_buffer_get_timestamp(buffer);
     frame.nDevTimeStampHigh = static_cast<uint32_t>(stamp >> 32);
     frame.nDevTimeStampLow = static_cast<uint32_t>(stamp);

@@ -9,7 +9,6 @@
 #include "CameraBackend.h"
 
 #include <atomic>
-#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -37,8 +36,10 @@ struct StreamSettings {
     bool cameraResends = true; // the camera declares that it resends packets
     unsigned resendPercent = 10;
     unsigned resendTimeoutMs = 50;
-    // Called on Aravis's thread when a frame did not fit the buffers: the payload grew.
-    std::function<void()> payloadGrew;
+    // A stream that carries on from an earlier one of the same acquisition: its counts, and
+    // the frames it numbered.
+    WOX_MATCH_INFO_NET_DETECT before{};
+    uint64_t numberBase = 0;
 };
 
 // How many Aravis buffers and socket receive bytes a stream asks for: enough for the
@@ -63,8 +64,9 @@ public:
     void setThrowAbnormal(bool drop) { m_throwAbnormal = drop; }
     void setBufferCount(unsigned buffers);
     void setResend(bool enable, unsigned percent, unsigned timeoutMs);
-    // The camera now sends `payload` bytes a frame: larger buffers replace the old ones.
-    void growPayload(size_t payload);
+    size_t payload() const { return m_payload; }
+    // Frames the camera sent, by their numbers, including the earlier streams'.
+    uint64_t framesSent() const;
     // Counts since the start; frozen by stop().
     WOX_MATCH_INFO_NET_DETECT statistics() const;
 
@@ -85,15 +87,15 @@ private:
     unsigned long m_newBufferHandler = 0;
     double m_frameRate = 0;
     bool m_cameraResends = true;
-    std::function<void()> m_payloadGrew;
+    WOX_MATCH_INFO_NET_DETECT m_before{};
+    uint64_t m_numberBase = 0;
+    size_t m_payload = 0;
     std::atomic<bool> m_throwAbnormal{true};
-    std::atomic<size_t> m_payload{0};
 
     // Held for each hand-over on Aravis's thread, so that stop() waits out one in progress.
     std::mutex m_handOverLock;  // protects the fields below
     bool m_stop = false;
     bool m_priorityRaised = false;
-    bool m_growthAsked = false;    // payloadGrew called for the present buffer size
     StreamGeometry m_geometry;     // of the last complete frame, for incomplete ones
     uint64_t m_frameNumber = 0;    // of the newest block id seen
     uint64_t m_lastId = 0;

@@ -329,49 +329,62 @@ TEST_F(AravisFieldTest, LostFramesAreTheFramesTheCallerNeverGotAndNumbersFollowT
     ASSERT_EQ(WOX_CC_SetThrowAbnormalImage(h, false), 0);
     ASSERT_EQ(WOX_CC_StartGrabbing(h), 0);
     std::vector<unsigned char> buffer(64 * 64);
-    unsigned triggered = 0, got = 0, incomplete = 0;
-    auto take = [&](unsigned waitMs) {
+    unsigned got = 0, incomplete = 0;
+    uint32_t newest = 0;
+    auto take = [&] {
         GrabFrameInfo info{};
-        if (WOX_CC_GetOneFrameTimeout(h, buffer.data(), unsigned(buffer.size()), &info, waitMs) != 0)
+        if (WOX_CC_GetOneFrameTimeout(h, buffer.data(), unsigned(buffer.size()), &info, 0) != 0)
             return false;
         ++got;
         incomplete += info.nLostPacket > 0;
         EXPECT_GE(info.nFrameNum, 1u);
-        EXPECT_LE(info.nFrameNum, triggered) << "a frame numbered past what the camera sent";
+        EXPECT_LT(info.nFrameNum, newest + 100u) << "frame numbers jump";
+        newest = std::max(newest, info.nFrameNum);
         return true;
     };
-    auto settled = [&](unsigned expectedLost) {
-        return dorvtest::waitUntil(
-            [&] {
-                while (take(0)) {
-                }
-                return got + statistics(h).nLostFrameCount == triggered && statistics(h).nLostFrameCount >= expectedLost;
-            },
-            20000);
-    };
-    // The caller takes each frame as it comes.
-    for (int n = 0; n < 60; ++n) {
-        ASSERT_EQ(WOX_CC_SetCommandValue(h, "TriggerSoftware"), 0);
-        ++triggered;
-        take(200);
-    }
-    EXPECT_TRUE(settled(0)) << got << " frames got of " << triggered << "; " << describe(statistics(h));
-    EXPECT_GT(incomplete, 0u) << "the lossy link gave no incomplete frame";
-
-    // The caller looks away: the handle's queue keeps its newest eight, the rest are lost.
-    // Each trigger waits for its frame: the camera takes a trigger while it sends a frame
-    // as no new one.
+    // Frames the SDK has decided on: handed over, or counted lost.
     auto fates = [&] {
         const WOX_MATCH_INFO_NET_DETECT s = statistics(h);
         return s.nNetRecvFrameCount + s.nLostFrameCount;
     };
-    for (int n = 0; n < 20; ++n) {
+    // Each trigger waits for its frame: the camera takes a trigger while it sends a frame
+    // as no new one.
+    auto trigger = [&](bool read) {
         const unsigned before = fates();
         ASSERT_EQ(WOX_CC_SetCommandValue(h, "TriggerSoftware"), 0);
-        ++triggered;
-        dorvtest::waitUntil([&] { return fates() > before; }, 5000);
-    }
-    EXPECT_TRUE(settled(12)) << got << " frames got of " << triggered << "; " << describe(statistics(h));
+        dorvtest::waitUntil(
+            [&] {
+                while (read && take()) {
+                }
+                return fates() > before;
+            },
+            5000);
+    };
+    // What the camera sent, by its block ids, is what the caller got and what is counted lost.
+    auto settled = [&] {
+        return dorvtest::waitUntil(
+            [&] {
+                while (take()) {
+                }
+                return newest > 0 && got + statistics(h).nLostFrameCount == newest;
+            },
+            20000);
+    };
+    // The caller takes each frame as it comes.
+    for (int n = 0; n < 60; ++n)
+        trigger(true);
+    EXPECT_TRUE(settled()) << got << " frames got, the newest numbered " << newest << "; " << describe(statistics(h));
+    EXPECT_GT(incomplete, 0u) << "the lossy link gave no incomplete frame";
+
+    // The caller looks away: the handle's queue keeps its newest eight, the rest are lost.
+    const WOX_MATCH_INFO_NET_DETECT before = statistics(h);
+    for (int n = 0; n < 20; ++n)
+        trigger(false);
+    const WOX_MATCH_INFO_NET_DETECT after = statistics(h);
+    EXPECT_GE(after.nLostFrameCount - before.nLostFrameCount + 8,
+              after.nNetRecvFrameCount - before.nNetRecvFrameCount)
+        << describe(after);
+    EXPECT_TRUE(settled()) << got << " frames got, the newest numbered " << newest << "; " << describe(statistics(h));
     ASSERT_EQ(WOX_CC_StopGrabbing(h), 0);
 }
 

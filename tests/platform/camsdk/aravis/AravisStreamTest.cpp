@@ -3,10 +3,17 @@
 // loss of a camera that stops answering mid-stream.
 #include "AravisFixture.h"
 
+#include <QDir>
+#include <QFile>
+
+#include <pthread.h>
+#include <sched.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -421,5 +428,54 @@ TEST_F(AravisFieldTest, AWiderImageWhileStreamingArrivesWhole)
         ASSERT_EQ(WOX_CC_GetOneFrameTimeout(h, buffer.data(), unsigned(buffer.size()), &info, frameWaitMs()), 0);
         EXPECT_EQ(info.nWidth, 1024);
     }
+    ASSERT_EQ(WOX_CC_StopGrabbing(h), 0);
+}
+
+namespace {
+
+// Whether a thread of this process may take a real-time priority.
+bool realTimeAllowed()
+{
+    bool allowed = false;
+    std::thread probe([&] {
+        sched_param param{};
+        param.sched_priority = 1;
+        allowed = pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0;
+    });
+    probe.join();
+    return allowed;
+}
+
+// Threads of this process with a real-time scheduling policy.
+int realTimeThreads()
+{
+    int count = 0;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString& tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile sched(tasks.filePath(tid + QStringLiteral("/sched")));
+        if (!sched.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray& line : sched.readAll().split('\n'))
+            if (line.startsWith("policy") && line.split(':').value(1).trimmed() == "1")
+                ++count;
+    }
+    return count;
+}
+
+}  // namespace
+
+TEST_F(AravisFieldTest, TheReceivingThreadRunsAtARealTimePriorityWhereTheSystemAllowsIt)
+{
+    if (!realTimeAllowed())
+        GTEST_SKIP() << "this system gives no thread a real-time priority";
+    ASSERT_TRUE(startFakeCamera());
+    WOX_HANDLE h = openCamera(m_fakeInfo);
+    ASSERT_NE(h, nullptr);
+    smallFastStream(h, 64, 64);
+    EXPECT_EQ(realTimeThreads(), 0);
+    ASSERT_EQ(WOX_CC_StartGrabbing(h), 0);
+    std::vector<unsigned char> buffer(64 * 64);
+    ASSERT_EQ(readFrames(h, 5, buffer).size(), 5u);
+    EXPECT_EQ(realTimeThreads(), 1) << "Aravis's receiving thread";
     ASSERT_EQ(WOX_CC_StopGrabbing(h), 0);
 }

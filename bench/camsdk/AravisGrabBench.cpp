@@ -92,21 +92,41 @@ bool findFake(CameraDeviceInfo& out)
     return false;
 }
 
-// `rate` is the frame rate asked for; on return the camera's own limit when that is lower.
-bool throughSdk(double seconds, unsigned width, unsigned height, double& rate, Figures& f)
+// The fake camera through our SDK, opened and set to this geometry; null when it fails.
+WOX_HANDLE openFake(unsigned width, unsigned height)
 {
     CameraDeviceInfo info{};
     if (!findFake(info)) {
         std::fprintf(stderr, "our SDK does not find the fake camera\n");
-        return false;
+        return nullptr;
     }
     WOX_HANDLE h = nullptr;
     if (WOX_CC_CreateHandle(&h, &info) != 0 || WOX_CC_OpenDevice(h, WOX_ACCESS_EXCLUSIVE, 0) != 0) {
         std::fprintf(stderr, "our SDK cannot open the fake camera\n");
-        return false;
+        return nullptr;
     }
     WOX_CC_SetIntValueEx(h, "Width", width);
     WOX_CC_SetIntValueEx(h, "Height", height);
+    return h;
+}
+
+WOX_MATCH_INFO_NET_DETECT statistics(WOX_HANDLE h)
+{
+    WOX_MATCH_INFO_NET_DETECT stats{};
+    WOX_ALL_MATCH_INFO request{};
+    request.nType = WOX_MATCH_TYPE_NET_DETECT;
+    request.pInfo = &stats;
+    request.nInfoSize = sizeof stats;
+    WOX_CC_GetAllMatchInfo(h, &request);
+    return stats;
+}
+
+// `rate` is the frame rate asked for; on return the camera's own limit when that is lower.
+bool throughSdk(double seconds, unsigned width, unsigned height, double& rate, Figures& f)
+{
+    WOX_HANDLE h = openFake(width, height);
+    if (h == nullptr)
+        return false;
     WOX_CC_FLOATVALUE bounds{};
     WOX_CC_GetFloatValue(h, "AcquisitionFrameRate", &bounds);
     if (rate <= 0 || rate > bounds.fMax)
@@ -138,12 +158,7 @@ bool throughSdk(double seconds, unsigned width, unsigned height, double& rate, F
     }
     f.seconds = std::chrono::duration<double>(Clock::now() - t0).count();
     f.cpu = cpuSeconds() - cpu0;
-    WOX_MATCH_INFO_NET_DETECT stats{};
-    WOX_ALL_MATCH_INFO request{};
-    request.nType = WOX_MATCH_TYPE_NET_DETECT;
-    request.pInfo = &stats;
-    request.nInfoSize = sizeof stats;
-    WOX_CC_GetAllMatchInfo(h, &request);
+    const WOX_MATCH_INFO_NET_DETECT stats = statistics(h);
     f.lost = uint64_t(stats.nLostFrameCount);
     WOX_CC_StopGrabbing(h);
     WOX_CC_CloseDevice(h);
@@ -240,18 +255,9 @@ struct Field {
 
 bool atClientDefaults(double seconds, unsigned width, unsigned height, double rate, Field& f)
 {
-    CameraDeviceInfo info{};
-    if (!findFake(info)) {
-        std::fprintf(stderr, "our SDK does not find the fake camera\n");
+    WOX_HANDLE h = openFake(width, height);
+    if (h == nullptr)
         return false;
-    }
-    WOX_HANDLE h = nullptr;
-    if (WOX_CC_CreateHandle(&h, &info) != 0 || WOX_CC_OpenDevice(h, WOX_ACCESS_EXCLUSIVE, 0) != 0) {
-        std::fprintf(stderr, "our SDK cannot open the fake camera\n");
-        return false;
-    }
-    WOX_CC_SetIntValueEx(h, "Width", width);
-    WOX_CC_SetIntValueEx(h, "Height", height);
     WOX_CC_SetFloatValue(h, "AcquisitionFrameRate", float(rate));
     WOX_CC_SetIntValueEx(h, "GevSCPSPacketSize", kPacketSize);
     std::vector<unsigned char> buffer(size_t(width) * height);
@@ -276,12 +282,7 @@ bool atClientDefaults(double seconds, unsigned width, unsigned height, double ra
         ++f.got;
         last = std::max(last, frame.nFrameNum);
     }
-    WOX_MATCH_INFO_NET_DETECT stats{};
-    WOX_ALL_MATCH_INFO request{};
-    request.nType = WOX_MATCH_TYPE_NET_DETECT;
-    request.pInfo = &stats;
-    request.nInfoSize = sizeof stats;
-    WOX_CC_GetAllMatchInfo(h, &request);
+    const WOX_MATCH_INFO_NET_DETECT stats = statistics(h);
     f.lost = stats.nLostFrameCount;
     f.sent = last;  // frame numbers count from 1 at the start
     WOX_CC_StopGrabbing(h);

@@ -63,19 +63,23 @@ function(dorv_add_gtest name)
   add_dependencies(dorv_all_tests ${name})
 endfunction()
 
-# dorv_add_screen_gtest(<name> SOURCES <files...> LIBS <targets...> [THREADED] [WINDOW_MANAGER])
+# dorv_add_screen_gtest(<name> SOURCES <files...> LIBS <targets...> [THREADED] [WINDOW_MANAGER] [PRIVATE_NETWORK])
 # Tests of what reaches the screen: the test main starts a private Xvfb and runs them on the
 # xcb platform (they skip, saying why, where Xvfb is missing). Everything else stays offscreen.
 # WINDOW_MANAGER: the main also starts openbox on that display before the application connects
 # (tests that need it skip, saying why, where openbox is missing).
 function(dorv_add_screen_gtest name)
-  cmake_parse_arguments(ARG "THREADED;WINDOW_MANAGER" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "THREADED;WINDOW_MANAGER;PRIVATE_NETWORK" "" "SOURCES;LIBS" ${ARGN})
   set(threaded)
   if(ARG_THREADED)
     set(threaded THREADED)
   endif()
+  set(network)
+  if(ARG_PRIVATE_NETWORK)
+    set(network PRIVATE_NETWORK)
+  endif()
   dorv_add_gtest(${name} SOURCES ${ARG_SOURCES} ${CMAKE_SOURCE_DIR}/tests/support/ScreenTestMain.cpp
-                 LIBS ${ARG_LIBS} ${threaded})
+                 LIBS ${ARG_LIBS} ${threaded} ${network})
   if(ARG_WINDOW_MANAGER AND TARGET ${name})
     target_compile_definitions(${name} PRIVATE DORV_SCREEN_TEST_WINDOW_MANAGER)
   endif()

@@ -16,7 +16,7 @@
 // network namespace of its own with only loopback up, and stops when it cannot.
 //
 // Usage: camsdk_aravis_grab_bench [seconds per run, default 10] [width] [height] [frames per second]
-// (the geometry and rate of part 1). The rate defaults to 200 fps, which the fake camera
+// (the geometry and rate of the first measurement). The rate defaults to 200 fps, which the fake camera
 // (rendering every frame in software) keeps up on a loaded machine: both runs then get the
 // same frames, and CPU per frame is what tells them apart.
 // Aravis (glib) before Qt: Qt's keyword macros clash with glib's field names.

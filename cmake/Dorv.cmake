@@ -29,7 +29,8 @@ add_compile_definitions(QT_DISABLE_DEPRECATED_BEFORE=0x050F00)
 # dorv_add_gtest(<name> SOURCES <files...> LIBS <targets...> [THREADED] [PRIVATE_NETWORK])
 # THREADED tests also run in the ThreadSanitizer build; the rest run only in the main build.
 # PRIVATE_NETWORK programs enter a network namespace of their own with only loopback up
-# before they start (tests of real cameras); where that is refused their tests skip.
+# before they start (tests of real cameras); where that is refused their tests skip. Their
+# tests run twice: as started, and as a user without the raw-socket capability.
 function(dorv_add_gtest name)
   cmake_parse_arguments(ARG "THREADED;PRIVATE_NETWORK" "" "SOURCES;LIBS" ${ARGN})
   if(DORV_SANITIZE STREQUAL "thread" AND NOT ARG_THREADED)
@@ -50,22 +51,35 @@ function(dorv_add_gtest name)
     DISCOVERY_TIMEOUT 600
     PROPERTIES LABELS ${label} TIMEOUT 300
                ENVIRONMENT QT_QPA_PLATFORM=offscreen)
+  if(ARG_PRIVATE_NETWORK)
+    # Real cameras are met by users without the raw-socket capability: every test runs
+    # once more as such a user, receiving on a UDP socket.
+    gtest_discover_tests(${name}
+      TEST_SUFFIX _without_cap_net_raw
+      DISCOVERY_TIMEOUT 600
+      PROPERTIES LABELS ${label} TIMEOUT 300
+                 ENVIRONMENT "QT_QPA_PLATFORM=offscreen;DORV_TEST_WITHOUT_RAW_SOCKET=1")
+  endif()
   add_dependencies(dorv_all_tests ${name})
 endfunction()
 
-# dorv_add_screen_gtest(<name> SOURCES <files...> LIBS <targets...> [THREADED] [WINDOW_MANAGER])
+# dorv_add_screen_gtest(<name> SOURCES <files...> LIBS <targets...> [THREADED] [WINDOW_MANAGER] [PRIVATE_NETWORK])
 # Tests of what reaches the screen: the test main starts a private Xvfb and runs them on the
 # xcb platform (they skip, saying why, where Xvfb is missing). Everything else stays offscreen.
 # WINDOW_MANAGER: the main also starts openbox on that display before the application connects
 # (tests that need it skip, saying why, where openbox is missing).
 function(dorv_add_screen_gtest name)
-  cmake_parse_arguments(ARG "THREADED;WINDOW_MANAGER" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "THREADED;WINDOW_MANAGER;PRIVATE_NETWORK" "" "SOURCES;LIBS" ${ARGN})
   set(threaded)
   if(ARG_THREADED)
     set(threaded THREADED)
   endif()
+  set(network)
+  if(ARG_PRIVATE_NETWORK)
+    set(network PRIVATE_NETWORK)
+  endif()
   dorv_add_gtest(${name} SOURCES ${ARG_SOURCES} ${CMAKE_SOURCE_DIR}/tests/support/ScreenTestMain.cpp
-                 LIBS ${ARG_LIBS} ${threaded})
+                 LIBS ${ARG_LIBS} ${threaded} ${network})
   if(ARG_WINDOW_MANAGER AND TARGET ${name})
     target_compile_definitions(${name} PRIVATE DORV_SCREEN_TEST_WINDOW_MANAGER)
   endif()

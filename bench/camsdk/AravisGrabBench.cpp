@@ -1,16 +1,24 @@
 // Frames per second and CPU time per frame from Aravis's fake GigE Vision camera over the
-// loopback adapter, for the same time, geometry and packet size: through our SDK
-// (WOX_CC_GetOneFrameTimeout, one copy into the caller's buffer) and through a bare Aravis
-// stream (arv_stream_timeout_pop_buffer, no copy). Goals: at least 0.95x the bare rate,
-// at most 1.1x its CPU per frame, and no frame lost between Aravis and the caller.
+// loopback adapter, as a user without the raw-socket capability receives them (a UDP socket,
+// no network administration, normal scheduling priority), beside Aravis's own tools in the
+// same network namespace and run.
+//
+// 1. CPU per frame, for the same time, geometry and packet size: through our SDK
+//    (WOX_CC_GetOneFrameTimeout, one copy into the caller's buffer) and through a bare Aravis
+//    stream (arv_stream_timeout_pop_buffer, with and without the same copy). Goals: at least
+//    0.95x the bare rate, at most 1.1x the CPU per frame of the bare loop with the copy.
+// 2. At the client's defaults (the handle's queue of 8, resend as the client asks it):
+//    64x64 at 25 fps and 1024x768 at 200 fps deliver at least 99 % of the frames the camera
+//    sent; at 0.2 % packet loss, 1024x768 at 200 fps deliver at least as many frames a second
+//    as arv-camera-test-0.8 completes, and the lost count is the frames not delivered.
 //
 // Real-camera discovery broadcasts on every adapter: the program first moves into a
-// network namespace of its own with only loopback up (as root), and stops when it cannot.
+// network namespace of its own with only loopback up, and stops when it cannot.
 //
 // Usage: camsdk_aravis_grab_bench [seconds per run, default 10] [width] [height] [frames per second]
-// The rate defaults to 200 fps, which the fake camera (rendering every frame in software)
-// keeps up on a loaded machine: both runs then get the same frames, and CPU per frame is
-// what tells them apart.
+// (the geometry and rate of the first measurement). The rate defaults to 200 fps, which the fake camera
+// (rendering every frame in software) keeps up on a loaded machine: both runs then get the
+// same frames, and CPU per frame is what tells them apart.
 // Aravis (glib) before Qt: Qt's keyword macros clash with glib's field names.
 #include <arv.h>
 
@@ -19,7 +27,12 @@
 #include "WOXCameraControl.h"
 
 #include <QCoreApplication>
+#include <QFile>
 
+#include <QProcess>
+#include <QRegularExpression>
+
+#include <signal.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -55,6 +68,12 @@ struct Figures {
     double cpuMsPerFrame() const { return frames ? cpu * 1000.0 / frames : 0; }
 };
 
+QByteArray readFile(const char* path)
+{
+    QFile file(QString::fromLatin1(path));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 bool findFake(CameraDeviceInfo& out)
 {
     const auto deadline = Clock::now() + std::chrono::seconds(20);
@@ -73,21 +92,41 @@ bool findFake(CameraDeviceInfo& out)
     return false;
 }
 
-// `rate` is the frame rate asked for; on return the camera's own limit when that is lower.
-bool throughSdk(double seconds, unsigned width, unsigned height, double& rate, Figures& f)
+// The fake camera through our SDK, opened and set to this geometry; null when it fails.
+WOX_HANDLE openFake(unsigned width, unsigned height)
 {
     CameraDeviceInfo info{};
     if (!findFake(info)) {
         std::fprintf(stderr, "our SDK does not find the fake camera\n");
-        return false;
+        return nullptr;
     }
     WOX_HANDLE h = nullptr;
     if (WOX_CC_CreateHandle(&h, &info) != 0 || WOX_CC_OpenDevice(h, WOX_ACCESS_EXCLUSIVE, 0) != 0) {
         std::fprintf(stderr, "our SDK cannot open the fake camera\n");
-        return false;
+        return nullptr;
     }
     WOX_CC_SetIntValueEx(h, "Width", width);
     WOX_CC_SetIntValueEx(h, "Height", height);
+    return h;
+}
+
+WOX_MATCH_INFO_NET_DETECT statistics(WOX_HANDLE h)
+{
+    WOX_MATCH_INFO_NET_DETECT stats{};
+    WOX_ALL_MATCH_INFO request{};
+    request.nType = WOX_MATCH_TYPE_NET_DETECT;
+    request.pInfo = &stats;
+    request.nInfoSize = sizeof stats;
+    WOX_CC_GetAllMatchInfo(h, &request);
+    return stats;
+}
+
+// `rate` is the frame rate asked for; on return the camera's own limit when that is lower.
+bool throughSdk(double seconds, unsigned width, unsigned height, double& rate, Figures& f)
+{
+    WOX_HANDLE h = openFake(width, height);
+    if (h == nullptr)
+        return false;
     WOX_CC_FLOATVALUE bounds{};
     WOX_CC_GetFloatValue(h, "AcquisitionFrameRate", &bounds);
     if (rate <= 0 || rate > bounds.fMax)
@@ -119,12 +158,7 @@ bool throughSdk(double seconds, unsigned width, unsigned height, double& rate, F
     }
     f.seconds = std::chrono::duration<double>(Clock::now() - t0).count();
     f.cpu = cpuSeconds() - cpu0;
-    WOX_MATCH_INFO_NET_DETECT stats{};
-    WOX_ALL_MATCH_INFO request{};
-    request.nType = WOX_MATCH_TYPE_NET_DETECT;
-    request.pInfo = &stats;
-    request.nInfoSize = sizeof stats;
-    WOX_CC_GetAllMatchInfo(h, &request);
+    const WOX_MATCH_INFO_NET_DETECT stats = statistics(h);
     f.lost = uint64_t(stats.nLostFrameCount);
     WOX_CC_StopGrabbing(h);
     WOX_CC_CloseDevice(h);
@@ -160,6 +194,9 @@ bool bareAravis(double seconds, unsigned width, unsigned height, double rate, bo
         g_object_unref(device);
         return false;
     }
+    // The socket buffer our SDK asks for: a quarter of a second of the stream.
+    g_object_set(stream, "socket-buffer", ARV_GV_STREAM_SOCKET_BUFFER_FIXED, "socket-buffer-size",
+                 gint(std::min(double(payload) * rate / 4, double(0x7FFFFFFF))), nullptr);
     for (unsigned i = 0; i < kBuffers; ++i)
         arv_stream_push_buffer(stream, arv_buffer_new(payload, nullptr));
     arv_camera_start_acquisition(camera, nullptr);
@@ -208,6 +245,108 @@ bool bareAravis(double seconds, unsigned width, unsigned height, double rate, bo
     return true;
 }
 
+// One run at the client's defaults: what the camera sent (by frame number), what the caller
+// got, and the SDK's lost count once the camera has stopped and the queue is drained.
+struct Field {
+    uint64_t sent = 0, got = 0, lost = 0;
+    double seconds = 0;
+    double fps() const { return seconds > 0 ? got / seconds : 0; }
+};
+
+bool atClientDefaults(double seconds, unsigned width, unsigned height, double rate, Field& f)
+{
+    WOX_HANDLE h = openFake(width, height);
+    if (h == nullptr)
+        return false;
+    WOX_CC_SetFloatValue(h, "AcquisitionFrameRate", float(rate));
+    WOX_CC_SetIntValueEx(h, "GevSCPSPacketSize", kPacketSize);
+    std::vector<unsigned char> buffer(size_t(width) * height);
+    GrabFrameInfo frame{};
+    if (WOX_CC_StartGrabbing(h) != 0) {
+        std::fprintf(stderr, "no stream through our SDK\n");
+        return false;
+    }
+    const auto t0 = Clock::now();
+    const auto end = t0 + std::chrono::duration<double>(seconds);
+    uint32_t last = 0;
+    while (Clock::now() < end) {
+        if (WOX_CC_GetOneFrameTimeout(h, buffer.data(), unsigned(buffer.size()), &frame, 1000) != 0)
+            continue;
+        ++f.got;
+        last = std::max(last, frame.nFrameNum);
+    }
+    f.seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+    // The camera stops; what is still on the way arrives or is counted lost.
+    WOX_CC_SetCommandValue(h, "AcquisitionStop");
+    while (WOX_CC_GetOneFrameTimeout(h, buffer.data(), unsigned(buffer.size()), &frame, 1000) == 0) {
+        ++f.got;
+        last = std::max(last, frame.nFrameNum);
+    }
+    const WOX_MATCH_INFO_NET_DETECT stats = statistics(h);
+    f.lost = stats.nLostFrameCount;
+    f.sent = last;  // frame numbers count from 1 at the start
+    WOX_CC_StopGrabbing(h);
+    WOX_CC_CloseDevice(h);
+    WOX_CC_DestroyHandle(h);
+    return true;
+}
+
+// arv-camera-test-0.8 at its own defaults for the same geometry, rate and packet size: its
+// complete frames and failed ones, and its rate of complete frames a second.
+struct Reference {
+    uint64_t completed = 0, failures = 0;
+    double fps = 0;
+};
+
+bool cameraTest(double seconds, unsigned width, unsigned height, double rate, Reference& r)
+{
+    QProcess tool;
+    tool.setProgram(QStringLiteral("arv-camera-test-0.8"));
+    tool.setArguments({QStringLiteral("-w"), QString::number(width), QStringLiteral("-h"), QString::number(height),
+                       QStringLiteral("-f"), QString::number(rate), QStringLiteral("-i"),
+                       QString::number(kPacketSize)});
+    tool.setProcessChannelMode(QProcess::MergedChannels);
+    tool.start();
+    if (!tool.waitForStarted(10000)) {
+        std::fprintf(stderr, "arv-camera-test-0.8 does not start\n");
+        return false;
+    }
+    // It prints a line a second once it streams; the run lasts `seconds` from the first.
+    QByteArray out;
+    const auto deadline = Clock::now() + std::chrono::seconds(30);
+    while (!out.contains("frames/s") && Clock::now() < deadline) {
+        tool.waitForReadyRead(200);
+        out += tool.readAll();
+    }
+    const auto end = Clock::now() + std::chrono::duration<double>(seconds);
+    while (Clock::now() < end) {
+        tool.waitForReadyRead(200);
+        out += tool.readAll();
+    }
+    ::kill(pid_t(tool.processId()), SIGINT);
+    tool.waitForFinished(20000);
+    out += tool.readAll();
+    const QString text = QString::fromLocal8Bit(out);
+    auto count = [&](const char* name) {
+        const QRegularExpressionMatch m =
+            QRegularExpression(QStringLiteral("%1\\s*=\\s*(\\d+)").arg(QLatin1String(name))).match(text);
+        return m.hasMatch() ? m.captured(1).toULongLong() : 0ull;
+    };
+    r.completed = count("n_completed_buffers");
+    r.failures = count("n_failures");
+    // The rate of its whole seconds: every line but the first, which began mid-second.
+    QRegularExpressionMatchIterator lines = QRegularExpression(QStringLiteral("(\\d+) frames/s")).globalMatch(text);
+    double sum = 0;
+    int n = -1;
+    while (lines.hasNext()) {
+        const double value = lines.next().captured(1).toDouble();
+        if (++n > 0)
+            sum += value;
+    }
+    r.fps = n > 0 ? sum / n : 0;
+    return r.completed > 0;
+}
+
 void print(const char* name, const Figures& f)
 {
     std::printf("%-12s %6u frames in %.1f s: %7.1f fps, %.3f ms CPU per frame, %u frames missing by number\n", name,
@@ -226,6 +365,11 @@ int main(int argc, char** argv)
         std::printf("camsdk_aravis_grab_bench: not run. %s\n", qPrintable(refusal));
         return 0;
     }
+    // As a user: no packet socket, no socket buffer past net.core.rmem_max, normal priority.
+    if (!dorvtest::dropRawSocketCapability()) {
+        std::printf("camsdk_aravis_grab_bench: not run. The raw-socket capability cannot be dropped.\n");
+        return 0;
+    }
     const double seconds = argc > 1 ? std::stod(argv[1]) : 10.0;
     const unsigned width = argc > 2 ? unsigned(std::stoul(argv[2])) : 1024;
     const unsigned height = argc > 3 ? unsigned(std::stoul(argv[3])) : 768;
@@ -238,6 +382,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s\n", qPrintable(why));
         return 1;
     }
+    std::printf("Without the raw-socket capability (UDP socket, net.core.rmem_max %s)\n",
+                qPrintable(QString::fromLatin1(readFile("/proc/sys/net/core/rmem_max")).trimmed()));
     Figures sdk, bare, bareCopy;
     if (!throughSdk(seconds, width, height, rate, sdk) || !bareAravis(seconds, width, height, rate, false, bare) ||
         !bareAravis(seconds, width, height, rate, true, bareCopy))
@@ -257,5 +403,47 @@ int main(int argc, char** argv)
     std::printf("frames lost on the way, by our SDK's count: %llu; missing by number: %u ours, %u bare, %u bare + copy "
                 "(goal: none lost that Aravis received)\n",
                 static_cast<unsigned long long>(sdk.lost), sdk.gaps, bare.gaps, bareCopy.gaps);
+    fake.stop();
+
+    struct Case {
+        const char* name;
+        QStringList options;
+        unsigned width, height;
+        double rate;
+        bool lossy;
+    };
+    const Case cases[] = {{"64x64 at 25 fps", {}, 64, 64, 25, false},
+                          {"1024x768 at 200 fps", {}, 1024, 768, 200, false},
+                          {"1024x768 at 200 fps, 0.2% of the packets lost", {QStringLiteral("-r"), QStringLiteral("2")},
+                           1024, 768, 200, true}};
+    std::printf("\nAt the client's defaults (a queue of 8 frames, resend as the client asks), packets of %u bytes, "
+                "%.0f s each\n",
+                kPacketSize, seconds);
+    for (const Case& c : cases) {
+        const QString whyNot = fake.start(QStringLiteral("GV01"), c.options);
+        if (!whyNot.isEmpty()) {
+            std::fprintf(stderr, "%s\n", qPrintable(whyNot));
+            return 1;
+        }
+        Field f;
+        Reference r;
+        if (!atClientDefaults(seconds, c.width, c.height, c.rate, f) ||
+            !cameraTest(seconds, c.width, c.height, c.rate, r))
+            return 1;
+        fake.stop();
+        const double share = f.sent ? double(f.got) / double(f.sent) : 0;
+        std::printf("%s\n  our SDK: %llu of %llu frames sent delivered (%.2f%%), %.1f fps; lost count %llu, frames "
+                    "not delivered %llu\n  arv-camera-test-0.8: %llu complete, %llu failed, %.1f complete fps\n",
+                    c.name, static_cast<unsigned long long>(f.got), static_cast<unsigned long long>(f.sent),
+                    share * 100, f.fps(), static_cast<unsigned long long>(f.lost),
+                    static_cast<unsigned long long>(f.sent - f.got), static_cast<unsigned long long>(r.completed),
+                    static_cast<unsigned long long>(r.failures), r.fps);
+        if (c.lossy)
+            std::printf("  goal: at least arv-camera-test-0.8's complete fps (%s), lost count = frames not delivered "
+                        "(%s)\n",
+                        f.fps() >= r.fps ? "met" : "missed", f.lost == f.sent - f.got ? "met" : "missed");
+        else
+            std::printf("  goal: at least 99%% of the frames sent (%s)\n", share >= 0.99 ? "met" : "missed");
+    }
     return 0;
 }

@@ -41,8 +41,10 @@ public:
             std::lock_guard<std::mutex> lock(queueLock);
             if (!receiving)
                 return;
-            while (queue.size() >= capacity)
+            while (queue.size() >= capacity) {
                 queue.pop_front();
+                ++queueDrops;
+            }
             queue.push_back(frame);
         }
         queueReady.notify_one();
@@ -64,6 +66,8 @@ public:
             std::lock_guard<std::mutex> lock(queueLock);
             receiving = on;
             queue.clear();
+            if (on)
+                queueDrops = 0;
         }
         queueReady.notify_all();
     }
@@ -78,6 +82,9 @@ public:
     std::condition_variable queueReady;
     std::deque<std::shared_ptr<const Frame>> queue;
     size_t capacity = kDefaultNodeNum;
+    // Frames the device handed over that the caller never got, pushed out of the full queue
+    // since the acquisition started: lost like those that never arrived.
+    uint64_t queueDrops = 0;
     bool receiving = false;
     bool lost = false;
 };
@@ -653,8 +660,10 @@ int WOX_CC_SetImageNodeNum(WOX_HANDLE handle, unsigned int nNum)
         {
             std::lock_guard<std::mutex> lock(s.queueLock);
             s.capacity = nNum;
-            while (s.queue.size() > s.capacity)
+            while (s.queue.size() > s.capacity) {
                 s.queue.pop_front();
+                ++s.queueDrops;
+            }
         }
         return s.device->setImageNodeNum(&s, nNum);
     });
@@ -689,8 +698,13 @@ int WOX_CC_GetAllMatchInfo(WOX_HANDLE handle, WOX_ALL_MATCH_INFO* pstInfo)
     return onOpen("WOX_CC_GetAllMatchInfo", handle, [&](Session& s) -> int {
         WOX_MATCH_INFO_NET_DETECT block{};
         const int status = s.device->netDetect(&s, block);
-        if (status == WOX_OK)
-            std::memcpy(pstInfo->pInfo, &block, sizeof block);
+        if (status != WOX_OK)
+            return status;
+        {
+            std::lock_guard<std::mutex> lock(s.queueLock);
+            block.nLostFrameCount += static_cast<uint32_t>(s.queueDrops);
+        }
+        std::memcpy(pstInfo->pInfo, &block, sizeof block);
         return status;
     });
 }

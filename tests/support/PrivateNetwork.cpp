@@ -3,7 +3,11 @@
 #include <QByteArray>
 
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <net/if.h>
+#include <netinet/in.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -82,6 +86,11 @@ bool enterPrivateNetwork()
             ::close(fd);
         if (up)
             enterFailure().clear();
+        if (up && runWithoutRawSocket() && !dropRawSocketCapability()) {
+            enterFailure() = QStringLiteral("the raw-socket capability cannot be dropped: %1")
+                                 .arg(QString::fromLocal8Bit(std::strerror(errno)));
+            return false;
+        }
         return up;
     }();
     return entered;
@@ -116,6 +125,46 @@ bool onlyLoopbackNetwork(QString* why)
     if (onlyLoopback && !loopbackUp && why)
         *why = QStringLiteral("the loopback adapter is down");
     return onlyLoopback && loopbackUp;
+}
+
+bool runWithoutRawSocket()
+{
+    return !qgetenv("DORV_TEST_WITHOUT_RAW_SOCKET").isEmpty();
+}
+
+bool dropRawSocketCapability()
+{
+    const int dropped[] = {CAP_NET_RAW, CAP_NET_ADMIN, CAP_SYS_NICE};
+    for (int cap : dropped) {
+        // Out of the bounding set, so that no program started later gets it back.
+        if (::prctl(PR_CAPBSET_READ, cap, 0, 0, 0) == 1 && ::prctl(PR_CAPBSET_DROP, cap, 0, 0, 0) != 0)
+            return false;
+        ::prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_LOWER, cap, 0, 0);
+    }
+    __user_cap_header_struct header{};
+    header.version = _LINUX_CAPABILITY_VERSION_3;
+    __user_cap_data_struct data[2] = {};
+    if (::syscall(SYS_capget, &header, data) != 0)
+        return false;
+    for (int cap : dropped) {
+        const uint32_t bit = 1u << (cap % 32);
+        data[cap / 32].effective &= ~bit;
+        data[cap / 32].permitted &= ~bit;
+        data[cap / 32].inheritable &= ~bit;
+    }
+    if (::syscall(SYS_capset, &header, data) != 0)
+        return false;
+    return packetSocketRefused();
+}
+
+bool packetSocketRefused()
+{
+    const int fd = ::socket(AF_PACKET, SOCK_RAW | SOCK_CLOEXEC, htons(0x0003));
+    if (fd >= 0) {
+        ::close(fd);
+        return false;
+    }
+    return errno == EPERM;
 }
 
 QString privateNetworkRefusal()

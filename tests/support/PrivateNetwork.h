@@ -21,4 +21,14 @@ bool onlyLoopbackNetwork(QString* why = nullptr);
 // Empty when this process may start real-camera discovery, else the reason to skip.
 QString privateNetworkRefusal();
 
+// Takes from this process (and every program it starts) what a normal user lacks and a
+// camera program may be given: the raw-socket capability (a packet socket), network
+// administration (a socket buffer past net.core.rmem_max) and a raised scheduling priority.
+// Done by enterPrivateNetwork() when DORV_TEST_WITHOUT_RAW_SOCKET is set. False when refused.
+bool dropRawSocketCapability();
+// True when this process cannot open a packet socket.
+bool packetSocketRefused();
+// Whether the tests run as a user without the raw-socket capability (DORV_TEST_WITHOUT_RAW_SOCKET).
+bool runWithoutRawSocket();
+
 }  // namespace dorvtest

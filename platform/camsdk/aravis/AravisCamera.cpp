@@ -37,6 +37,8 @@ constexpr uint32_t kLargestPacketSize = 9000;  // jumbo frames
 constexpr uint32_t kPacketSizeStep = 4;
 constexpr int kTestPacketTries = 3;
 constexpr int kTestPacketWaitMs = 50;
+constexpr uint32_t kRegGvcpCapability = 0x0934;
+constexpr uint32_t kCapabilityPacketResend = 1u << 2;
 constexpr uint32_t kRegPersistentIp = 0x064C;
 constexpr uint32_t kRegPersistentMask = 0x065C;
 constexpr uint32_t kRegPersistentGateway = 0x066C;
@@ -488,6 +490,17 @@ int AravisCamera::featureOp(Op op)
     return op(*m_nodeMap);
 }
 
+// A write may change the payload (Width, PixelFormat, chunks, a user set): a running stream
+// follows it at once, as Aravis drops a frame larger than its buffer without a word.
+template <typename Op>
+int AravisCamera::featureWrite(Op op)
+{
+    const int status = featureOp(op);
+    if (status == WOX_OK)
+        followPayload();
+    return status;
+}
+
 int AravisCamera::genicamXml(std::string& xml, bool& reportLength)
 {
     reportLength = true;
@@ -517,7 +530,7 @@ int AravisCamera::getInt(const char* name, IntFeature& out)
 
 int AravisCamera::setInt(const char* name, int64_t value)
 {
-    return featureOp([&](genicam::GenicamNodeMap& map) { return map.setInt(name, value); });
+    return featureWrite([&](genicam::GenicamNodeMap& map) { return map.setInt(name, value); });
 }
 
 int AravisCamera::getFloat(const char* name, FloatFeature& out)
@@ -527,7 +540,7 @@ int AravisCamera::getFloat(const char* name, FloatFeature& out)
 
 int AravisCamera::setFloat(const char* name, double value)
 {
-    return featureOp([&](genicam::GenicamNodeMap& map) { return map.setFloat(name, value); });
+    return featureWrite([&](genicam::GenicamNodeMap& map) { return map.setFloat(name, value); });
 }
 
 int AravisCamera::getEnum(const char* name, EnumFeature& out)
@@ -537,12 +550,12 @@ int AravisCamera::getEnum(const char* name, EnumFeature& out)
 
 int AravisCamera::setEnum(const char* name, int64_t value)
 {
-    return featureOp([&](genicam::GenicamNodeMap& map) { return map.setEnum(name, value); });
+    return featureWrite([&](genicam::GenicamNodeMap& map) { return map.setEnum(name, value); });
 }
 
 int AravisCamera::setEnumByString(const char* name, const char* entry)
 {
-    return featureOp([&](genicam::GenicamNodeMap& map) { return map.setEnumByString(name, entry); });
+    return featureWrite([&](genicam::GenicamNodeMap& map) { return map.setEnumByString(name, entry); });
 }
 
 int AravisCamera::getBool(const char* name, bool& out)
@@ -552,7 +565,7 @@ int AravisCamera::getBool(const char* name, bool& out)
 
 int AravisCamera::setBool(const char* name, bool value)
 {
-    return featureOp([&](genicam::GenicamNodeMap& map) { return map.setBool(name, value); });
+    return featureWrite([&](genicam::GenicamNodeMap& map) { return map.setBool(name, value); });
 }
 
 int AravisCamera::getString(const char* name, std::string& out, int64_t& maxLength)
@@ -562,12 +575,12 @@ int AravisCamera::getString(const char* name, std::string& out, int64_t& maxLeng
 
 int AravisCamera::setString(const char* name, const char* value)
 {
-    return featureOp([&](genicam::GenicamNodeMap& map) { return map.setString(name, value); });
+    return featureWrite([&](genicam::GenicamNodeMap& map) { return map.setString(name, value); });
 }
 
 int AravisCamera::execute(const char* name)
 {
-    return featureOp([&](genicam::GenicamNodeMap& map) { return map.execute(name); });
+    return featureWrite([&](genicam::GenicamNodeMap& map) { return map.execute(name); });
 }
 
 int AravisCamera::readPort(uint64_t address, void* buffer, uint64_t length)
@@ -586,7 +599,7 @@ int AravisCamera::readPort(uint64_t address, void* buffer, uint64_t length)
 
 int AravisCamera::writePort(uint64_t address, const void* buffer, uint64_t length)
 {
-    return featureOp([&](genicam::GenicamNodeMap&) -> int {
+    return featureWrite([&](genicam::GenicamNodeMap&) -> int {
         if (length > 0xFFFFFFFFu || address > 0xFFFFFFFFFFFFull - length)
             return static_cast<int>(WOX_E_INVALID_ADDRESS);
         if (length == 0)
@@ -628,7 +641,7 @@ int AravisCamera::featureLoad(const std::string& path)
     if (file.size() > 4 * 1024 * 1024)
         return static_cast<int>(WOX_E_PARAMETER);
     const QByteArray data = file.readAll();
-    return featureOp([&](genicam::GenicamNodeMap& map) {
+    return featureWrite([&](genicam::GenicamNodeMap& map) {
         return genicam::applyFeatureText(map, data.toStdString(), modelOf(m_info));
     });
 }
@@ -668,19 +681,7 @@ int AravisCamera::startGrabbing(Receiver* who)
         return static_cast<int>(WOX_E_GC_GENERIC);
     }
     StreamSettings settings;
-    settings.payload = static_cast<size_t>(payload);
-    int64_t value = 0;
-    if (m_nodeMap->readInt("Width", value))
-        settings.geometry.width = static_cast<uint32_t>(value);
-    if (m_nodeMap->readInt("Height", value))
-        settings.geometry.height = static_cast<uint32_t>(value);
-    if (m_nodeMap->readInt("PixelFormat", value))
-        settings.geometry.pixelFormat = static_cast<uint32_t>(value);
-    settings.buffers = o.buffers;
-    settings.throwAbnormal = o.throwAbnormal;
-    settings.resend = o.resend;
-    settings.resendPercent = o.resendPercent;
-    settings.resendTimeoutMs = o.resendTimeoutMs;
+    describeStreamLocked(o, payload, settings);
     int status = WOX_OK;
     m_stream = StreamRun::start(m_device, settings, who, status);
     if (!m_stream)
@@ -699,6 +700,68 @@ int AravisCamera::startGrabbing(Receiver* who)
     o.receiving = true;
     o.stats = WOX_MATCH_INFO_NET_DETECT{};
     return WOX_OK;
+}
+
+void AravisCamera::describeStreamLocked(const Owner& o, int64_t payload, StreamSettings& settings)
+{
+    settings.payload = static_cast<size_t>(payload);
+    int64_t value = 0;
+    if (m_nodeMap->readInt("Width", value))
+        settings.geometry.width = static_cast<uint32_t>(value);
+    if (m_nodeMap->readInt("Height", value))
+        settings.geometry.height = static_cast<uint32_t>(value);
+    if (m_nodeMap->readInt("PixelFormat", value))
+        settings.geometry.pixelFormat = static_cast<uint32_t>(value);
+    settings.buffers = o.buffers;
+    settings.throwAbnormal = o.throwAbnormal;
+    settings.resend = o.resend;
+    settings.resendPercent = o.resendPercent;
+    settings.resendTimeoutMs = o.resendTimeoutMs;
+    // The rate the camera streams at sizes the buffers; the one it reaches where it tells.
+    for (const char* name : {"ResultingFrameRate", "AcquisitionFrameRate", "AcquisitionFrameRateAbs"}) {
+        double rate = 0;
+        if (m_nodeMap->hasNode(name) && m_nodeMap->readFloat(name, rate) && rate > 0) {
+            settings.frameRate = rate;
+            break;
+        }
+    }
+    if (m_gige) {
+        // The GVCP capability register tells whether the camera resends packets.
+        guint32 capability = 0;
+        GError* error = nullptr;
+        if (arv_device_read_register(m_device, kRegGvcpCapability, &capability, &error))
+            settings.cameraResends = (capability & kCapabilityPacketResend) != 0;
+        g_clear_error(&error);
+    }
+}
+
+void AravisCamera::followPayload()
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    int64_t payload = 0;
+    if (!m_stream || !m_nodeMap || m_lost || !m_nodeMap->readInt("PayloadSize", payload) || payload <= 0 ||
+        static_cast<size_t>(payload) <= m_stream->payload())
+        return;
+    auto it = m_owners.find(m_controller);
+    if (it == m_owners.end())
+        return;
+    // Aravis ignores every packet past the end of its buffer, so a larger frame never comes
+    // out. The acquisition starts again with buffers for the new payload; its frame numbers
+    // and counts go on from the earlier stream's.
+    m_nodeMap->execute("AcquisitionStop");
+    m_stream->stop();
+    StreamSettings settings;
+    describeStreamLocked(it->second, payload, settings);
+    settings.before = m_stream->statistics();
+    settings.numberBase = m_stream->framesSent();
+    m_stream.reset();
+    int status = WOX_OK;
+    m_stream = StreamRun::start(m_device, settings, m_controller, status);
+    if (m_stream)
+        status = m_nodeMap->execute("AcquisitionStart");
+    if (status != WOX_OK)
+        sdkLog("Real camera %s: the stream does not start again for the larger payload (%lld bytes): 0x%x",
+               modelOf(m_info).c_str(), static_cast<long long>(payload), static_cast<unsigned>(status));
 }
 
 void AravisCamera::stopAcquisitionLocked(Owner& o)

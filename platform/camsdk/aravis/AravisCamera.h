@@ -135,7 +135,13 @@ private:
     void disconnectLocked(bool cameraGone);
     template <typename Op>
     int featureOp(Op op);
+    template <typename Op>
+    int featureWrite(Op op);
     void stopAcquisitionLocked(Owner& owner);
+    // What the stream needs to know of the camera beyond the owner's settings (m_lock held).
+    void describeStreamLocked(const Owner& owner, int64_t payload, StreamSettings& settings);
+    // After a write: a running stream follows a PayloadSize that grew past its buffers.
+    void followPayload();
     // A GigE control session for a camera that no handle of ours controls (m_lock held);
     // the device is released by the caller. Null with the status when refused.
     ArvDevice* temporaryControlLocked(uint32_t deviceIp, int& status);

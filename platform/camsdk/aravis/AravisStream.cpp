@@ -1,10 +1,22 @@
 #include "AravisStream.h"
 
+#include "SdkLog.h"
+
 #include <arv.h>
 
+#include <linux/capability.h>
+#include <pthread.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstring>
+#include <fstream>
 
 #if defined(__SANITIZE_THREAD__)
 extern "C" void __tsan_ignore_thread_begin(void);
@@ -61,6 +73,12 @@ private:
 namespace {
 
 constexpr unsigned kExtraBuffers = 3;  // in flight inside the stream while the queue is full
+// The receiving thread and the caller may be held up for a while (another program's burst
+// of work, a slow disk): the buffers hold this long a stream, the socket a quarter second.
+constexpr double kBufferedSeconds = 0.1;
+constexpr double kSocketSeconds = 0.25;
+constexpr size_t kBufferMemory = size_t(512) << 20;  // bytes of buffers at most, past the queue's
+constexpr size_t kSocketFloor = size_t(4) << 20;     // when the camera tells no frame rate
 
 // A frame that holds its Aravis buffer until the last handle lets go of it.
 class ArvFrame : public Frame
@@ -107,7 +125,62 @@ bool holdsImage(ArvBuffer* buffer)
            type == ARV_BUFFER_PAYLOAD_TYPE_MULTIPART;
 }
 
+// The kernel's cap on a socket's receive buffer, in bytes; 0 when unknown.
+size_t receiveBufferCap()
+{
+    std::ifstream file("/proc/sys/net/core/rmem_max");
+    unsigned long long value = 0;
+    return (file >> value) ? size_t(value) : 0;
+}
+
+// Whether this process may open a packet socket, which Aravis receives on when it may; else
+// it receives on a UDP socket, whose buffer alone holds what arrives while its thread waits.
+bool mayCapturePackets()
+{
+    __user_cap_header_struct header{};
+    header.version = _LINUX_CAPABILITY_VERSION_3;
+    __user_cap_data_struct data[2] = {};
+    if (syscall(SYS_capget, &header, data) != 0)
+        return false;
+    return (data[CAP_NET_RAW / 32].effective & (1u << (CAP_NET_RAW % 32))) != 0;
+}
+
+// The receiving thread is raised above normal programs where the system allows it: a
+// real-time priority, else a higher share of the processor. Said once when refused.
+bool raiseReceivingThread()
+{
+    sched_param param{};
+    param.sched_priority = std::max(1, sched_get_priority_min(SCHED_FIFO) + 1);
+    if (pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0)
+        return true;
+    if (setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), -10) == 0)
+        return true;
+    static std::atomic<bool> said{false};
+    if (!said.exchange(true))
+        wox::sdkLog("Real cameras: the stream's receiving thread keeps normal priority (the system refuses a "
+                    "higher one: %s); frames may be lost while other programs keep the processor busy",
+                    std::strerror(errno));
+    return false;
+}
+
 }  // namespace
+
+unsigned streamBufferCount(unsigned queue, size_t payload, double frameRate)
+{
+    const unsigned forQueue = std::max(1u, queue) + kExtraBuffers;
+    const double rate = frameRate > 0 ? frameRate : 0;
+    unsigned forTime = unsigned(std::ceil(rate * kBufferedSeconds));
+    if (payload > 0)
+        forTime = unsigned(std::min<size_t>(forTime, std::max<size_t>(1, kBufferMemory / payload)));
+    return std::max({forQueue, forTime, 8u});
+}
+
+size_t socketBufferBytes(size_t payload, double frameRate)
+{
+    const double perSecond = double(payload) * frameRate;
+    const size_t forTime = frameRate > 0 ? size_t(perSecond * kSocketSeconds) : kSocketFloor;
+    return std::max({payload, forTime, size_t(256) << 10});
+}
 
 std::unique_ptr<StreamRun> StreamRun::start(ArvDevice* device, const StreamSettings& settings, Receiver* receiver,
                                             int& status)
@@ -126,15 +199,34 @@ std::unique_ptr<StreamRun> StreamRun::start(ArvDevice* device, const StreamSetti
     run->m_receiver = receiver;
     run->m_payload = settings.payload;
     run->m_geometry = settings.geometry;
+    run->m_frameRate = settings.frameRate;
+    run->m_cameraResends = settings.cameraResends;
+    run->m_before = settings.before;
+    run->m_numberBase = settings.numberBase;
     run->m_throwAbnormal = settings.throwAbnormal;
     if (ARV_IS_GV_STREAM(stream)) {
-        // The socket is sized for whole frames; the kernel's limit (net.core.rmem_max) caps it.
-        g_object_set(stream, "socket-buffer", ARV_GV_STREAM_SOCKET_BUFFER_AUTO, nullptr);
+        // Without a packet socket the UDP socket's buffer alone holds what arrives while the
+        // receiving thread is held up; the kernel caps it at net.core.rmem_max.
+        const size_t wanted = socketBufferBytes(settings.payload, settings.frameRate);
+        g_object_set(stream, "socket-buffer", ARV_GV_STREAM_SOCKET_BUFFER_FIXED, "socket-buffer-size",
+                     gint(std::min<size_t>(wanted, 0x7FFFFFFF)), nullptr);
+        const size_t cap = receiveBufferCap();
+        static std::atomic<bool> said{false};
+        if (cap > 0 && cap < wanted && !mayCapturePackets() && !said.exchange(true))
+            sdkLog("Real cameras: the socket receive buffer is capped at %zu bytes by net.core.rmem_max; this stream "
+                   "needs %zu for a quarter of a second. Frames are lost whenever the receiving thread is held up "
+                   "longer: raise the cap with the Driver Installation Tool (GigE Vision: Install sets "
+                   "net.core.rmem_max to 32 MiB)",
+                   cap, wanted);
         run->setResend(settings.resend, settings.resendPercent, settings.resendTimeoutMs);
-    }
-    if (ARV_IS_GV_STREAM(stream))
         run->m_missingPacketsInfo = infoIndex(stream, "n_missing_packets");
-    run->addBuffers(std::max(1u, settings.buffers) + kExtraBuffers);
+    }
+    const unsigned buffers = streamBufferCount(settings.buffers, settings.payload, settings.frameRate);
+    run->addBuffers(buffers, settings.payload);
+    {
+        std::lock_guard<std::mutex> lock(run->m_lock);
+        run->m_bufferCount = buffers;
+    }
     {
         // Publishes the fields above to the hand-over, which takes this lock first.
         std::lock_guard<std::mutex> lock(run->m_handOverLock);
@@ -156,10 +248,10 @@ StreamRun::~StreamRun()
         g_object_unref(m_stream);
 }
 
-void StreamRun::addBuffers(unsigned count)
+void StreamRun::addBuffers(unsigned count, size_t payload)
 {
     for (unsigned i = 0; i < count; ++i) {
-        ArvBuffer* buffer = arv_buffer_new_allocate(m_payload);
+        ArvBuffer* buffer = arv_buffer_new_allocate(payload);
         // Touched now, so that the receiving thread never stops on a fresh page while the
         // camera's packets arrive.
         size_t size = 0;
@@ -167,31 +259,33 @@ void StreamRun::addBuffers(unsigned count)
             std::memset(data, 0, size);
         arv_stream_push_buffer(m_stream, buffer);
     }
-    std::lock_guard<std::mutex> lock(m_lock);
-    m_bufferCount += count;
 }
 
 void StreamRun::setBufferCount(unsigned buffers)
 {
-    unsigned wanted = std::max(1u, buffers) + kExtraBuffers;
-    unsigned have = 0;
+    const unsigned wanted = streamBufferCount(buffers, m_payload, m_frameRate);
+    unsigned more = 0;
     {
         std::lock_guard<std::mutex> lock(m_lock);
         if (m_stopped)
             return;
-        have = m_bufferCount;
+        // A smaller queue needs no fewer buffers; a larger one gets them now.
+        if (wanted > m_bufferCount)
+            more = wanted - m_bufferCount;
+        m_bufferCount += more;
     }
-    // A smaller queue needs no fewer buffers; a larger one gets them now.
-    if (wanted > have)
-        addBuffers(wanted - have);
+    if (more > 0)
+        addBuffers(more, m_payload);
 }
 
 void StreamRun::setResend(bool enable, unsigned percent, unsigned timeoutMs)
 {
     if (!ARV_IS_GV_STREAM(m_stream))
         return;
-    g_object_set(m_stream, "packet-resend",
-                 enable ? ARV_GV_STREAM_PACKET_RESEND_ALWAYS : ARV_GV_STREAM_PACKET_RESEND_NEVER,
+    // Asking a camera that does not resend only holds every newer frame behind an incomplete
+    // one until the request times out.
+    const bool resend = enable && m_cameraResends;
+    g_object_set(m_stream, "packet-resend", resend ? ARV_GV_STREAM_PACKET_RESEND_ALWAYS : ARV_GV_STREAM_PACKET_RESEND_NEVER,
                  "packet-request-ratio", std::min(100u, percent) / 100.0, "packet-timeout",
                  guint(std::max(1u, std::min(timeoutMs, 10000u)) * 1000u), nullptr);
 }
@@ -221,23 +315,33 @@ void StreamRun::stop()
 WOX_MATCH_INFO_NET_DETECT StreamRun::readStatistics() const
 {
     WOX_MATCH_INFO_NET_DETECT s{};
-    uint64_t delivered = 0, dropped = 0;
+    uint64_t delivered = 0, sent = 0;
     {
         std::lock_guard<std::mutex> lock(m_lock);
         delivered = m_delivered;
-        dropped = m_dropped;
+        sent = m_sent;
     }
-    s.nReceiveDataSize = static_cast<int64_t>(info(m_stream, "n_transferred_bytes"));
-    s.nNetRecvFrameCount = static_cast<uint32_t>(delivered);
-    uint64_t lostFrames = dropped + info(m_stream, "n_underruns");
+    const WOX_MATCH_INFO_NET_DETECT& b = m_before;
+    s.nReceiveDataSize = b.nReceiveDataSize + static_cast<int64_t>(info(m_stream, "n_transferred_bytes"));
+    s.nNetRecvFrameCount = b.nNetRecvFrameCount + static_cast<uint32_t>(delivered);
+    // Frames, by their block ids: the camera sent every number up to the newest one seen, and
+    // what did not reach the receiver is lost, however it went (packets, buffers, size).
+    s.nLostFrameCount = b.nLostFrameCount + static_cast<uint32_t>(sent > delivered ? sent - delivered : 0);
+    s.nLostPacketCount = b.nLostPacketCount;
+    s.nRequestResendPacketCount = b.nRequestResendPacketCount;
+    s.nResendPacketCount = b.nResendPacketCount;
     if (ARV_IS_GV_STREAM(m_stream)) {
-        s.nLostPacketCount = static_cast<int64_t>(info(m_stream, "n_missing_packets"));
-        s.nRequestResendPacketCount = static_cast<int64_t>(info(m_stream, "n_resend_requests"));
-        s.nResendPacketCount = static_cast<int64_t>(info(m_stream, "n_resent_packets"));
-        lostFrames += info(m_stream, "n_missing_frames");
+        s.nLostPacketCount += static_cast<int64_t>(info(m_stream, "n_missing_packets"));
+        s.nRequestResendPacketCount += static_cast<int64_t>(info(m_stream, "n_resend_requests"));
+        s.nResendPacketCount += static_cast<int64_t>(info(m_stream, "n_resent_packets"));
     }
-    s.nLostFrameCount = static_cast<uint32_t>(lostFrames);
     return s;
+}
+
+uint64_t StreamRun::framesSent() const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_numberBase + m_sent;
 }
 
 WOX_MATCH_INFO_NET_DETECT StreamRun::statistics() const
@@ -250,40 +354,52 @@ WOX_MATCH_INFO_NET_DETECT StreamRun::statistics() const
     return readStatistics();
 }
 
-void StreamRun::drop(ArvBuffer* buffer)
-{
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        ++m_dropped;
-    }
-    m_pool->giveBack(buffer);
-}
-
 void StreamRun::newBuffer(ArvStream*, void* self)
 {
     auto* run = static_cast<StreamRun*>(self);
     std::lock_guard<std::mutex> lock(run->m_handOverLock);
     if (run->m_stop)
         return;  // the buffer stays in the stream and goes with it
+    if (!run->m_priorityRaised) {
+        run->m_priorityRaised = true;
+        raiseReceivingThread();
+    }
     if (ArvBuffer* buffer = arv_stream_try_pop_buffer(run->m_stream))
         run->handOver(buffer);
+}
+
+uint64_t StreamRun::frameNumberOf(uint64_t id)
+{
+    if (m_frameNumber == 0) {
+        m_frameNumber = 1;
+        m_lastId = id;
+        return 1;
+    }
+    // A GigE Vision 1.x block id has 16 bits and leaves out 0 when it wraps; an extended
+    // one has 64. A buffer Aravis finishes late (an incomplete one, after newer frames)
+    // keeps its own number and leaves the newest where it is.
+    int64_t step = 0;
+    if (id <= 0xFFFF && m_lastId <= 0xFFFF && id != 0 && m_lastId != 0) {
+        const int64_t forward = (int64_t(id) - int64_t(m_lastId) + 0xFFFF) % 0xFFFF;
+        step = forward < 0x8000 ? forward : forward - 0xFFFF;
+    } else {
+        step = int64_t(id - m_lastId);
+    }
+    if (step <= 0)
+        return uint64_t(std::max<int64_t>(1, int64_t(m_frameNumber) + step));
+    m_frameNumber += uint64_t(step);
+    m_lastId = id;
+    return m_frameNumber;
 }
 
 void StreamRun::handOver(ArvBuffer* buffer)
 {
     const ArvBufferStatus status = arv_buffer_get_status(buffer);
-    // Frame numbers count from 1 after the start and skip what the camera sent and we never
-    // saw; a GigE Vision 1.x block id has 16 bits and leaves out 0 when it wraps.
-    const guint64 id = arv_buffer_get_frame_id(buffer);
-    if (m_frameNumber == 0)
-        m_frameNumber = 1;
-    else if (id > m_lastId)
-        m_frameNumber += id - m_lastId;
-    else if (id < m_lastId && m_lastId <= 0xFFFF)
-        m_frameNumber += id + 0xFFFF - m_lastId;
-    else
-        ++m_frameNumber;
-    m_lastId = id;
+    const uint64_t number = frameNumberOf(arv_buffer_get_frame_id(buffer));
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_sent = m_frameNumber;
+    }
 
     uint32_t lostPackets = 0;
     if (m_missingPacketsInfo >= 0) {
@@ -291,13 +407,15 @@ void StreamRun::handOver(ArvBuffer* buffer)
         lostPackets = static_cast<uint32_t>(missing - m_missingSeen);
         m_missingSeen = missing;
     }
+    size_t capacity = 0;
+    arv_buffer_get_data(buffer, &capacity);
     const bool complete = status == ARV_BUFFER_STATUS_SUCCESS;
     if (!complete && m_throwAbnormal) {
-        drop(buffer);
+        m_pool->giveBack(buffer);
         return;
     }
     // A complete frame tells its own geometry. Aravis tells none of an incomplete one: it
-    // has the geometry the camera was streaming with, and its missing packets stay as the
+    // has the geometry of the last complete frame, and its missing packets stay as the
     // buffer held them.
     gint width = 0, height = 0;
     uint32_t format = 0;
@@ -308,6 +426,8 @@ void StreamRun::handOver(ArvBuffer* buffer)
         height = arv_buffer_get_part_height(buffer, 0);
         format = arv_buffer_get_part_pixel_format(buffer, 0);
         data = arv_buffer_get_part_data(buffer, 0, &size);
+        if (width > 0 && height > 0)
+            m_geometry = StreamGeometry{uint32_t(width), uint32_t(height), format};
     } else if (!complete && m_geometry.width > 0) {
         width = gint(m_geometry.width);
         height = gint(m_geometry.height);
@@ -315,9 +435,9 @@ void StreamRun::handOver(ArvBuffer* buffer)
         data = arv_buffer_get_data(buffer, nullptr);
         size = size_t(width) * size_t(height) * ARV_PIXEL_FORMAT_BIT_PER_PIXEL(format) / 8;
     }
-    if (width <= 0 || height <= 0 || data == nullptr || size == 0 || size > m_payload ||
+    if (width <= 0 || height <= 0 || data == nullptr || size == 0 || size > capacity ||
         status == ARV_BUFFER_STATUS_SIZE_MISMATCH) {
-        drop(buffer);
+        m_pool->giveBack(buffer);
         return;
     }
     GrabFrameInfo frame;
@@ -325,7 +445,7 @@ void StreamRun::handOver(ArvBuffer* buffer)
     frame.nWidth = static_cast<uint16_t>(width);
     frame.nHeight = static_cast<uint16_t>(height);
     frame.enPixelType = format;
-    frame.nFrameNum = static_cast<uint32_t>(m_frameNumber);
+    frame.nFrameNum = static_cast<uint32_t>(m_numberBase + number);
     const guint64 stamp = arv_buffer_get_timestamp(buffer);
     frame.nDevTimeStampHigh = static_cast<uint32_t>(stamp >> 32);
     frame.nDevTimeStampLow = static_cast<uint32_t>(stamp);

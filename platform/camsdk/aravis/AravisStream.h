@@ -29,12 +29,23 @@ struct StreamGeometry {
 struct StreamSettings {
     size_t payload = 0;        // bytes of one buffer
     StreamGeometry geometry;
-    unsigned buffers = 8;      // the handle's frame queue; the stream holds a few more
+    unsigned buffers = 8;      // the handle's frame queue
+    double frameRate = 0;      // frames a second the camera sends; 0 when it does not tell
     bool throwAbnormal = true;
-    bool resend = true;
+    bool resend = true;        // the caller asks for packet resend
+    bool cameraResends = true; // the camera declares that it resends packets
     unsigned resendPercent = 10;
     unsigned resendTimeoutMs = 50;
+    // A stream that carries on from an earlier one of the same acquisition: its counts, and
+    // the frames it numbered.
+    WOX_MATCH_INFO_NET_DETECT before{};
+    uint64_t numberBase = 0;
 };
+
+// How many Aravis buffers and socket receive bytes a stream asks for: enough for the
+// camera's bursts while the receiving thread or the caller is held up.
+unsigned streamBufferCount(unsigned queue, size_t payload, double frameRate);
+size_t socketBufferBytes(size_t payload, double frameRate);
 
 class StreamRun
 {
@@ -53,6 +64,9 @@ public:
     void setThrowAbnormal(bool drop) { m_throwAbnormal = drop; }
     void setBufferCount(unsigned buffers);
     void setResend(bool enable, unsigned percent, unsigned timeoutMs);
+    size_t payload() const { return m_payload; }
+    // Frames the camera sent, by their numbers, including the earlier streams'.
+    uint64_t framesSent() const;
     // Counts since the start; frozen by stop().
     WOX_MATCH_INFO_NET_DETECT statistics() const;
 
@@ -60,31 +74,37 @@ private:
     StreamRun() = default;
     static void newBuffer(ArvStream* stream, void* self);
     void handOver(ArvBuffer* buffer);
-    void drop(ArvBuffer* buffer);
-    void addBuffers(unsigned count);
+    void addBuffers(unsigned count, size_t payload);
+    // The frame number of a block id; one older than the newest seen leaves the newest as it is.
+    uint64_t frameNumberOf(uint64_t id);
     WOX_MATCH_INFO_NET_DETECT readStatistics() const;
 
     // Set before the stream announces its first buffer, then only read.
     ArvStream* m_stream = nullptr;  // one reference, released by the destructor
     std::shared_ptr<BufferPool> m_pool;
     Receiver* m_receiver = nullptr;
-    size_t m_payload = 0;
-    StreamGeometry m_geometry;
     int m_missingPacketsInfo = -1;  // index of Aravis's count of missing packets, or -1
     unsigned long m_newBufferHandler = 0;
+    double m_frameRate = 0;
+    bool m_cameraResends = true;
+    WOX_MATCH_INFO_NET_DETECT m_before{};
+    uint64_t m_numberBase = 0;
+    size_t m_payload = 0;
     std::atomic<bool> m_throwAbnormal{true};
 
     // Held for each hand-over on Aravis's thread, so that stop() waits out one in progress.
     std::mutex m_handOverLock;  // protects the fields below
     bool m_stop = false;
-    uint64_t m_frameNumber = 0;
+    bool m_priorityRaised = false;
+    StreamGeometry m_geometry;     // of the last complete frame, for incomplete ones
+    uint64_t m_frameNumber = 0;    // of the newest block id seen
     uint64_t m_lastId = 0;
     uint64_t m_missingSeen = 0;
 
     mutable std::mutex m_lock;  // protects the fields below
     unsigned m_bufferCount = 0;
-    uint64_t m_delivered = 0;
-    uint64_t m_dropped = 0;
+    uint64_t m_delivered = 0;  // frames handed to the receiver
+    uint64_t m_sent = 0;       // frames the camera sent: the newest frame number
     bool m_stopped = false;
     WOX_MATCH_INFO_NET_DETECT m_final{};
 };

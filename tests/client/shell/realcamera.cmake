@@ -4,3 +4,9 @@ dorv_add_gtest(shell_real_camera_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/RealCameraTest.cpp ${CMAKE_CURRENT_LIST_DIR}/CameraShellFixture.h
   LIBS dorv_shell Qt5::Test
   THREADED PRIVATE_NETWORK)
+
+# Its live video on screen, under a private Xvfb.
+dorv_add_screen_gtest(shell_real_camera_screen_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/RealCameraScreenTest.cpp ${CMAKE_CURRENT_LIST_DIR}/LiveScreenFixture.h
+          ${CMAKE_CURRENT_LIST_DIR}/CameraShellFixture.h
+  LIBS dorv_shell Qt5::Test THREADED PRIVATE_NETWORK)

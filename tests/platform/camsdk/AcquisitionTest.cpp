@@ -501,3 +501,42 @@ TEST_F(AcquisitionTest, statisticsCountBytesAndTheLossesTheTestAsksFor)
     request.nType = 7;
     EXPECT_EQ(unsigned(WOX_CC_GetAllMatchInfo(h, &request)), WOX_E_SUPPORT);
 }
+
+TEST_F(AcquisitionTest, framesPushedOutOfAFullQueueCountAsLost)
+{
+    WOX_HANDLE h = openModel("DV-GC2010C");
+    ASSERT_NE(h, nullptr);
+    fastSmallStream(h, 320, 240);
+    ASSERT_EQ(WOX_CC_SetImageNodeNum(h, 8), 0);  // the client's default queue
+    ASSERT_EQ(WOX_CC_SetEnumValue(h, "TriggerMode", 1), 0);
+    ASSERT_EQ(WOX_CC_SetEnumValue(h, "TriggerSource", 7), 0);  // software
+    ASSERT_EQ(WOX_CC_StartGrabbing(h), 0);
+    WOX_MATCH_INFO_NET_DETECT block{};
+    WOX_ALL_MATCH_INFO request{};
+    request.nType = WOX_MATCH_TYPE_NET_DETECT;
+    request.pInfo = &block;
+    request.nInfoSize = sizeof block;
+    // The caller looks away while the camera sends twelve frames: the queue keeps the newest eight.
+    for (unsigned n = 1; n <= 12; ++n) {
+        ASSERT_EQ(WOX_CC_SetCommandValue(h, "TriggerSoftware"), 0);
+        ASSERT_TRUE(dorvtest::waitUntil(
+            [&] { return WOX_CC_GetAllMatchInfo(h, &request) == 0 && block.nNetRecvFrameCount >= n; }, 5000));
+    }
+    EXPECT_EQ(block.nLostFrameCount, 4u);
+    std::vector<unsigned char> buffer(320 * 240);
+    GrabFrameInfo info{};
+    for (uint32_t expected = 5; expected <= 12; ++expected) {
+        ASSERT_EQ(WOX_CC_GetOneFrameTimeout(h, buffer.data(), unsigned(buffer.size()), &info, 1000), 0);
+        EXPECT_EQ(info.nFrameNum, expected);
+    }
+    // A smaller queue pushes out what it cannot hold, and that is lost too.
+    for (unsigned n = 13; n <= 15; ++n) {
+        ASSERT_EQ(WOX_CC_SetCommandValue(h, "TriggerSoftware"), 0);
+        ASSERT_TRUE(dorvtest::waitUntil(
+            [&] { return WOX_CC_GetAllMatchInfo(h, &request) == 0 && block.nNetRecvFrameCount >= n; }, 5000));
+    }
+    ASSERT_EQ(WOX_CC_SetImageNodeNum(h, 1), 0);
+    ASSERT_EQ(WOX_CC_GetAllMatchInfo(h, &request), 0);
+    EXPECT_EQ(block.nLostFrameCount, 6u);
+    ASSERT_EQ(WOX_CC_StopGrabbing(h), 0);
+}

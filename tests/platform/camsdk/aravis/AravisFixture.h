@@ -24,6 +24,9 @@ protected:
         const QString refusal = dorvtest::privateNetworkRefusal();
         if (!refusal.isEmpty())
             GTEST_SKIP() << refusal.toStdString();
+        if (dorvtest::runWithoutRawSocket()) {
+            ASSERT_TRUE(dorvtest::packetSocketRefused()) << "the run without the raw-socket capability has it";
+        }
         qputenv("DORV_CAMERA_BACKENDS", "aravis");
     }
 

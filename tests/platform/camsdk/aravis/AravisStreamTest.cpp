@@ -3,10 +3,17 @@
 // loss of a camera that stops answering mid-stream.
 #include "AravisFixture.h"
 
+#include <QDir>
+#include <QFile>
+
+#include <pthread.h>
+#include <sched.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -253,4 +260,222 @@ TEST_F(AravisStreamTest, TheControllerSendsTheStreamToAMulticastGroupItDoesNotRe
     ASSERT_EQ(WOX_GIGE_SetTransmissionType(h, &type), 0);
     ASSERT_EQ(WOX_CC_StartGrabbing(h), 0);
     EXPECT_EQ(WOX_CC_GetOneFrameTimeout(h, buffer.data(), unsigned(buffer.size()), &info, frameWaitMs()), 0);
+}
+
+// Under a user's conditions: the client's default queue, no raw-socket capability (the run
+// with the suffix _without_cap_net_raw), packet loss, and settings changed while streaming.
+namespace {
+
+class AravisFieldTest : public AravisStreamTest
+{
+protected:
+    // Frames read until `count` arrived or a wait for one fails; their frame numbers.
+    static std::vector<uint32_t> readFrames(WOX_HANDLE h, unsigned count, std::vector<unsigned char>& buffer)
+    {
+        std::vector<uint32_t> numbers;
+        while (numbers.size() < count) {
+            GrabFrameInfo info{};
+            if (WOX_CC_GetOneFrameTimeout(h, buffer.data(), unsigned(buffer.size()), &info, frameWaitMs()) != 0)
+                break;
+            numbers.push_back(info.nFrameNum);
+        }
+        return numbers;
+    }
+};
+
+}  // namespace
+
+TEST_F(AravisFieldTest, AtTheClientsDefaultsASlowAndALossyStreamKeepTheirFrames)
+{
+    struct Case {
+        const char* name;
+        QStringList cameraOptions;
+        float rate;
+        double share;  // of the frames the camera sent that must arrive, by frame number
+    };
+    // Without the raw-socket capability a UDP socket's buffer alone holds what arrives while
+    // the receiving thread waits; on a lossy link an incomplete frame must not hold back
+    // the newer ones until every buffer is taken.
+    const Case cases[] = {{"64x64 at 25 fps", {}, 25.0f, 0.9},
+                          {"64x64 at 100 fps, 2% of the packets lost", {QStringLiteral("-r"), QStringLiteral("20")},
+                           100.0f, 0.5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(startFakeCamera(c.cameraOptions));
+        WOX_HANDLE h = openCamera(m_fakeInfo);
+        ASSERT_NE(h, nullptr);
+        ASSERT_EQ(WOX_CC_SetIntValueEx(h, "Width", 64), 0);
+        ASSERT_EQ(WOX_CC_SetIntValueEx(h, "Height", 64), 0);
+        ASSERT_EQ(WOX_CC_SetFloatValue(h, "AcquisitionFrameRate", c.rate), 0);
+        ASSERT_EQ(WOX_CC_StartGrabbing(h), 0);
+        std::vector<unsigned char> buffer(64 * 64);
+        const std::vector<uint32_t> numbers = readFrames(h, 60, buffer);
+        ASSERT_EQ(numbers.size(), 60u) << describe(statistics(h));
+        const uint32_t sent = numbers.back() - numbers.front() + 1;
+        EXPECT_GE(double(numbers.size()), c.share * sent)
+            << numbers.size() << " of " << sent << " frames arrived; " << describe(statistics(h));
+        EXPECT_TRUE(std::is_sorted(numbers.begin(), numbers.end()));
+        ASSERT_EQ(WOX_CC_StopGrabbing(h), 0);
+        destroy(h);
+        m_handles.clear();
+        stopFakeCamera();
+    }
+}
+
+TEST_F(AravisFieldTest, LostFramesAreTheFramesTheCallerNeverGotAndNumbersFollowTheBlockIds)
+{
+    // Two packets in a hundred lost, incomplete frames handed over: every frame the camera
+    // sends is known by its block id, and its fate is counted once.
+    ASSERT_TRUE(startFakeCamera({QStringLiteral("-r"), QStringLiteral("20")}));
+    WOX_HANDLE h = openCamera(m_fakeInfo);
+    ASSERT_NE(h, nullptr);
+    ASSERT_EQ(WOX_CC_SetIntValueEx(h, "Width", 64), 0);
+    ASSERT_EQ(WOX_CC_SetIntValueEx(h, "Height", 64), 0);
+    ASSERT_EQ(WOX_CC_SetEnumValueByString(h, "TriggerMode", "On"), 0);
+    ASSERT_EQ(WOX_CC_SetEnumValueByString(h, "TriggerSource", "Software"), 0);
+    ASSERT_EQ(WOX_CC_SetThrowAbnormalImage(h, false), 0);
+    ASSERT_EQ(WOX_CC_StartGrabbing(h), 0);
+    std::vector<unsigned char> buffer(64 * 64);
+    unsigned got = 0, incomplete = 0;
+    uint32_t newest = 0;
+    auto take = [&] {
+        GrabFrameInfo info{};
+        if (WOX_CC_GetOneFrameTimeout(h, buffer.data(), unsigned(buffer.size()), &info, 0) != 0)
+            return false;
+        ++got;
+        incomplete += info.nLostPacket > 0;
+        EXPECT_GE(info.nFrameNum, 1u);
+        EXPECT_LT(info.nFrameNum, newest + 100u) << "frame numbers jump";
+        newest = std::max(newest, info.nFrameNum);
+        return true;
+    };
+    // Frames the SDK has decided on: handed over, or counted lost.
+    auto fates = [&] {
+        const WOX_MATCH_INFO_NET_DETECT s = statistics(h);
+        return s.nNetRecvFrameCount + s.nLostFrameCount;
+    };
+    // Each trigger waits for its frame: the camera takes a trigger while it sends a frame
+    // as no new one.
+    auto trigger = [&](bool read) {
+        const unsigned before = fates();
+        ASSERT_EQ(WOX_CC_SetCommandValue(h, "TriggerSoftware"), 0);
+        dorvtest::waitUntil(
+            [&] {
+                while (read && take()) {
+                }
+                return fates() > before;
+            },
+            5000);
+    };
+    // What the camera sent, by its block ids, is what the caller got and what is counted lost.
+    auto settled = [&] {
+        return dorvtest::waitUntil(
+            [&] {
+                while (take()) {
+                }
+                return newest > 0 && got + statistics(h).nLostFrameCount == newest;
+            },
+            20000);
+    };
+    // The caller takes each frame as it comes.
+    for (int n = 0; n < 60; ++n)
+        trigger(true);
+    EXPECT_TRUE(settled()) << got << " frames got, the newest numbered " << newest << "; " << describe(statistics(h));
+    EXPECT_GT(incomplete, 0u) << "the lossy link gave no incomplete frame";
+
+    // The caller looks away: the handle's queue keeps its newest eight, the rest are lost.
+    const WOX_MATCH_INFO_NET_DETECT before = statistics(h);
+    for (int n = 0; n < 20; ++n)
+        trigger(false);
+    const WOX_MATCH_INFO_NET_DETECT after = statistics(h);
+    EXPECT_GE(after.nLostFrameCount - before.nLostFrameCount + 8,
+              after.nNetRecvFrameCount - before.nNetRecvFrameCount)
+        << describe(after);
+    EXPECT_TRUE(settled()) << got << " frames got, the newest numbered " << newest << "; " << describe(statistics(h));
+    ASSERT_EQ(WOX_CC_StopGrabbing(h), 0);
+}
+
+TEST_F(AravisFieldTest, AWiderImageWhileStreamingArrivesWhole)
+{
+    ASSERT_TRUE(startFakeCamera());
+    WOX_HANDLE h = openCamera(m_fakeInfo);
+    ASSERT_NE(h, nullptr);
+    smallFastStream(h, 320, 240);
+    ASSERT_EQ(WOX_CC_StartGrabbing(h), 0);
+    std::vector<unsigned char> buffer(1024 * 240);
+    const std::vector<uint32_t> narrow = readFrames(h, 5, buffer);
+    ASSERT_EQ(narrow.size(), 5u);
+
+    // As the feature tree changes it: the payload grows past the buffers the stream began with.
+    ASSERT_EQ(WOX_CC_SetIntValueEx(h, "Width", 1024), 0);
+    GrabFrameInfo wide{};
+    EXPECT_TRUE(dorvtest::waitUntil(
+        [&] {
+            GrabFrameInfo info{};
+            if (WOX_CC_GetOneFrameTimeout(h, buffer.data(), unsigned(buffer.size()), &info, 100) == 0 &&
+                info.nWidth == 1024)
+                wide = info;
+            return wide.nWidth == 1024;
+        },
+        20000))
+        << describe(statistics(h));
+    EXPECT_EQ(wide.nHeight, 240);
+    EXPECT_EQ(wide.nFrameLen, 1024u * 240u);
+    EXPECT_GT(wide.nFrameNum, narrow.back()) << "frame numbers go on";
+    // And keeps coming, whole.
+    for (int n = 0; n < 10; ++n) {
+        GrabFrameInfo info{};
+        ASSERT_EQ(WOX_CC_GetOneFrameTimeout(h, buffer.data(), unsigned(buffer.size()), &info, frameWaitMs()), 0);
+        EXPECT_EQ(info.nWidth, 1024);
+    }
+    ASSERT_EQ(WOX_CC_StopGrabbing(h), 0);
+}
+
+namespace {
+
+// Whether a thread of this process may take a real-time priority.
+bool realTimeAllowed()
+{
+    bool allowed = false;
+    std::thread probe([&] {
+        sched_param param{};
+        param.sched_priority = 1;
+        allowed = pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0;
+    });
+    probe.join();
+    return allowed;
+}
+
+// Threads of this process with a real-time scheduling policy.
+int realTimeThreads()
+{
+    int count = 0;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString& tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile sched(tasks.filePath(tid + QStringLiteral("/sched")));
+        if (!sched.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray& line : sched.readAll().split('\n'))
+            if (line.startsWith("policy") && line.split(':').value(1).trimmed() == "1")
+                ++count;
+    }
+    return count;
+}
+
+}  // namespace
+
+TEST_F(AravisFieldTest, TheReceivingThreadRunsAtARealTimePriorityWhereTheSystemAllowsIt)
+{
+    if (!realTimeAllowed())
+        GTEST_SKIP() << "this system gives no thread a real-time priority";
+    ASSERT_TRUE(startFakeCamera());
+    WOX_HANDLE h = openCamera(m_fakeInfo);
+    ASSERT_NE(h, nullptr);
+    smallFastStream(h, 64, 64);
+    EXPECT_EQ(realTimeThreads(), 0);
+    ASSERT_EQ(WOX_CC_StartGrabbing(h), 0);
+    std::vector<unsigned char> buffer(64 * 64);
+    ASSERT_EQ(readFrames(h, 5, buffer).size(), 5u);
+    EXPECT_EQ(realTimeThreads(), 1) << "Aravis's receiving thread";
+    ASSERT_EQ(WOX_CC_StopGrabbing(h), 0);
 }

@@ -80,7 +80,12 @@ protected:
     void setRefreshButton(JUXCustomPushButton* button) { m_refreshBtn = button; }
     void readMaxCameraNumOnce() { m_maxCameraNum = GetMaxCameraNum(); }
     // Writes a result text into a camera's row: red with the reasons as detail tip on failure.
+    // The cell is scrolled into view.
     void writeResult(int row, const QString& message, bool failed, const QString& reasonsHeading);
+    // Scrolls a row's result cell into view.
+    void revealResult(int row);
+    // The header box's state for the rows checked now.
+    Qt::CheckState checkedRowsState() const;
 
     QDevFinder* m_finder = nullptr;
     QMap<long, StructDeviceInfo> m_devices;

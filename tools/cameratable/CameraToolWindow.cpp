@@ -186,6 +186,10 @@ void CameraToolWindow::fillStatus(int row, const StructDeviceInfo& info)
     const CameraRowStatus status = cameraRowStatus(m_kind, info.deviceState);
     item->setIcon(QIcon(cameraRowStatusIcon(status)));
     item->setText(QCoreApplication::translate("MainWidget", cameraRowStatusText(status)));
+    if (m_checksLocked) {
+        m_table->setCheckBoxEnable(row, 0, false);
+        return;
+    }
     switch (status) {
     case CameraRowStatus::InUse:
         m_table->setCheckBoxEnable(row, 0, false);
@@ -278,6 +282,21 @@ QList<StructDeviceInfo> CameraToolWindow::CollectCheckedDevices() const
             result.append(found.value());
     }
     return result;
+}
+
+void CameraToolWindow::setChecksLocked(bool locked)
+{
+    m_checksLocked = locked;
+    for (int r = 0; r < m_table->rowCount(); ++r) {
+        const QTableWidgetItem* first = m_table->item(r, 0);
+        if (!first || !m_table->IsHaveCheckBox(r, 0))
+            continue;
+        const auto found = m_devices.constFind(first->data(kCameraIdRole).value<long>());
+        if (locked)
+            m_table->setCheckBoxEnable(r, 0, false);
+        else if (found != m_devices.constEnd())
+            fillStatus(r, found.value());  // each box as its camera's state allows
+    }
 }
 
 void CameraToolWindow::revealResult(int row)

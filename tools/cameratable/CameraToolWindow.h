@@ -82,6 +82,9 @@ protected:
     // Writes a result text into a camera's row: red with the reasons as detail tip on failure.
     // The cell is scrolled into view.
     void writeResult(int row, const QString& message, bool failed, const QString& reasonsHeading);
+    // Locks every row's check box while an operation runs, or gives each back as its
+    // camera's state allows.
+    void setChecksLocked(bool locked);
     // Scrolls a row's result cell into view.
     void revealResult(int row);
     // The header box's state for the rows checked now.
@@ -102,4 +105,5 @@ private:
     void FitColumns(int row = -1);
 
     const CameraToolKind m_kind;
+    bool m_checksLocked = false;
 };

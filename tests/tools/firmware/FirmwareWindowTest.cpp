@@ -67,6 +67,7 @@ TEST_F(FirmwareWindowTest, UpgradesCheckedCamerasEachInItsRow)
     ASSERT_EQ(responder.count(), 1);
     EXPECT_EQ(responder.last().text, QStringLiteral("Please select the upgrade file."));
     EXPECT_EQ(responder.last().title, QStringLiteral("Error"));
+    EXPECT_EQ(responder.last().iconStyle, int(JUXCustomAdaptiveStringWidget::HintFailure));
 
     const QString pkg = package("mono.dav", {{kMonoBoard, "DV-GM1310M", image(kMonoBoard, "V1.3.1")}});
     ZELInterface::setFileDialogHook([&](const ZELInterface::FileDialogRequest&, QString*) { return pkg; });

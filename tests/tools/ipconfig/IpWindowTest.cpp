@@ -6,6 +6,7 @@
 #include "QBatchSettingDlg.h"
 #include "QSaveThread.h"
 
+#include "JUXCustomAdaptiveStringWidget.h"
 #include "JUXCustomButtons.h"
 #include "JUXCustomCheckHeaderView.h"
 #include "JUXCustomContainers.h"
@@ -249,6 +250,22 @@ TEST_F(IpWindowTest, SaveChangesTheUserIdWithAnAddressInAnotherSubnet)
     w->gatewayEdit()->setText(QStringLiteral("10.20.0.1"));
     w->userIdEdit()->setText(QStringLiteral("Moved"));
     ASSERT_TRUE(w->saveButton()->isEnabled()) << w->problemLabel()->text().toStdString();
+    // A camera that cannot be opened keeps both, and the user is told with an error's icon.
+    responder.clear();
+    WOXSIM_FailNextCall("WOX_CC_OpenDevice", WOX_E_ACCESS_DENIED);
+    w->saveButton()->click();
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return w->worker()->isFinished(); }, 10000));
+    bool told = false;
+    for (const JUXCustomBoxRecord& r : responder.records())
+        if (r.kind == JUXCustomBoxRecord::Simple) {
+            told = true;
+            EXPECT_EQ(r.title, QStringLiteral("Error"));
+            EXPECT_EQ(r.iconStyle, int(JUXCustomAdaptiveStringWidget::HintFailure));
+            EXPECT_TRUE(r.text.startsWith(QStringLiteral("Failed to change the Device User ID."))) << r.text.toStdString();
+        }
+    EXPECT_TRUE(told);
+    EXPECT_EQ(ipOf("SIMIP2"), QStringLiteral("192.168.10.102"));
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return w->saveButton()->isEnabled(); }, 10000));
     responder.clear();
     w->saveButton()->click();
     ASSERT_TRUE(dorvtest::waitUntil([&] { return w->worker()->isFinished(); }, 10000));

@@ -7,6 +7,9 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLayout>
+#include <QScreen>
+
+#include <algorithm>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -84,6 +87,26 @@ int JUXCustomDialog::exec(bool keepPosition)
         move(host->geometry().center() - rect().center());
     }
     return exec();
+}
+
+void JUXCustomDialog::setVisible(bool visible)
+{
+    if (visible && !isVisible() && parentWidget() && !testAttribute(Qt::WA_Moved)) {
+        if (layout())
+            layout()->activate();  // the size the dialog opens with
+        const QWidget* host = parentWidget()->window();
+        QRect placed(host->geometry().center() - rect().center(), size());
+        if (const QScreen* screen = host->screen()) {
+            // Whole on the host's screen, as near its centre as that allows.
+            const QRect room = screen->availableGeometry();
+            placed.moveRight(std::min(placed.right(), room.right()));
+            placed.moveBottom(std::min(placed.bottom(), room.bottom()));
+            placed.moveLeft(std::max(placed.left(), room.left()));
+            placed.moveTop(std::max(placed.top(), room.top()));
+        }
+        move(placed.topLeft());  // a position of the program's own, which window managers keep
+    }
+    QDialog::setVisible(visible);
 }
 
 int JUXCustomDialog::exec()

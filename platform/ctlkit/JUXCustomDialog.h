@@ -43,6 +43,9 @@ public:
     int exec(bool keepPosition);
     int exec() override;
     void done(int result) override;
+    // A dialog with a parent that nobody placed opens over the centre of its parent window,
+    // also under a window manager that would otherwise put it where it likes.
+    void setVisible(bool visible) override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

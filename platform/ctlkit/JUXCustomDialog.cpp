@@ -95,7 +95,9 @@ void JUXCustomDialog::setVisible(bool visible)
         if (layout())
             layout()->activate();  // the size the dialog opens with
         const QWidget* host = parentWidget()->window();
-        QRect placed(host->geometry().center() - rect().center(), size());
+        // Asked of the window system: a window the window manager placed may not have told
+        // Qt its position yet.
+        QRect placed(host->mapToGlobal(host->rect().center()) - rect().center(), size());
         if (const QScreen* screen = host->screen()) {
             // Whole on the host's screen, as near its centre as that allows.
             const QRect room = screen->availableGeometry();

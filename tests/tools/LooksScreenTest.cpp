@@ -134,9 +134,9 @@ TEST_F(LooksScreenTest, BoxesOpenOverTheirWindow)
 {
     DORV_REQUIRE_SCREEN();
     DORV_REQUIRE_WINDOW_MANAGER();
-    QWidget host;
+    // Frameless and placed by the window manager, as the tools' windows are.
+    QWidget host(nullptr, Qt::Window | Qt::FramelessWindowHint);
     host.resize(700, 500);
-    host.move(800, 350);
     host.show();
     ASSERT_TRUE(shownOnScreen(&host));
     QPointer<JUXCustomMessageBox> box = JUXCustomMessageBox::newMessageBox(&host, QStringLiteral("Saved."));

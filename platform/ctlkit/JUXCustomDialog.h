@@ -53,6 +53,8 @@ protected:
     // Record handed to the test responder; boxes add their texts.
     virtual JUXCustomBoxRecord testRecord();
     int runModal(JUXCustomBoxRecord record);
+    // Over the centre of the parent window, whole on its screen.
+    void placeOverParent();
     void retranslateKit();
 
 private:

@@ -18,6 +18,7 @@
 #include <QPointer>
 #include <QResource>
 #include <QTableWidgetItem>
+#include <QTimer>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -148,6 +149,22 @@ TEST_F(LooksScreenTest, BoxesOpenOverTheirWindow)
         << "box at " << box->frameGeometry().x() << "," << box->frameGeometry().y() << ", window centre "
         << hostCentre.x() << "," << hostCentre.y();
     delete box;
+
+    // A dialog run to be placed over its window (the NIC configurator's property sheets).
+    NicAdapterDetails details;
+    details.found = true;
+    details.record.description = "Intel Gigabit CT";
+    NicPropertiesDialog sheet(NicPropertiesDialog::Kind::Device, details, &host);
+    QPoint sheetCentre;
+    QTimer::singleShot(0, &sheet, [&] {
+        if (shownOnScreen(&sheet))
+            sheetCentre = sheet.frameGeometry().center();
+        sheet.done(0);
+    });
+    sheet.exec(false);
+    EXPECT_LE((hostCentre - sheetCentre).manhattanLength(), 40)
+        << "sheet centre " << sheetCentre.x() << "," << sheetCentre.y() << ", window centre " << hostCentre.x() << ","
+        << hostCentre.y();
 }
 
 }  // namespace

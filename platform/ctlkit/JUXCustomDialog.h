@@ -43,6 +43,9 @@ public:
     int exec(bool keepPosition);
     int exec() override;
     void done(int result) override;
+    // A dialog with a parent that nobody placed opens over the centre of its parent window,
+    // also under a window manager that would otherwise put it where it likes.
+    void setVisible(bool visible) override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -50,6 +53,8 @@ protected:
     // Record handed to the test responder; boxes add their texts.
     virtual JUXCustomBoxRecord testRecord();
     int runModal(JUXCustomBoxRecord record);
+    // Over the centre of the parent window, whole on its screen.
+    void placeOverParent();
     void retranslateKit();
 
 private:

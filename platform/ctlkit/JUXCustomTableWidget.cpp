@@ -43,6 +43,10 @@ void JUXCustomTableDelegate::paint(QPainter* painter, const QStyleOptionViewItem
     const bool hasProgress = index.data(JUXCustomTableWidget::ProgressVisibleRole).toBool();
     QStyleOptionViewItem opt(option);
     initStyleOption(&opt, index);
+    // A text of its own colour (a failure in red) keeps it on a selected row.
+    const QVariant foreground = index.data(Qt::ForegroundRole);
+    if (foreground.canConvert<QBrush>())
+        opt.palette.setBrush(QPalette::HighlightedText, qvariant_cast<QBrush>(foreground));
     const QWidget* widget = option.widget;
     QStyle* style = widget ? widget->style() : QApplication::style();
     const bool hasText = !opt.text.isEmpty();

@@ -3,6 +3,7 @@
 #include "JUXCustomLabels.h"
 #include "JUXCustomPushButton.h"
 
+#include <QColor>
 #include <QFormLayout>
 #include <QVBoxLayout>
 
@@ -56,6 +57,9 @@ NicPropertiesDialog::NicPropertiesDialog(Kind kind, const NicAdapterDetails& det
     form->setContentsMargins(20, 16, 20, 16);
     for (const auto& row : m_rows) {
         auto* value = new JUXCustomStatusLabel(row.second);
+        // The status label's own colour is for a dark bar: on the dialog it must read as text.
+        value->cSetFontColor(QColor(0x33, 0x33, 0x33));
+        value->cSetFontSize(13);
         form->addRow(new JUXCustomLabel(row.first), value);
     }
     SetLayoutEx(form);

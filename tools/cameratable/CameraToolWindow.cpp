@@ -186,6 +186,10 @@ void CameraToolWindow::fillStatus(int row, const StructDeviceInfo& info)
     const CameraRowStatus status = cameraRowStatus(m_kind, info.deviceState);
     item->setIcon(QIcon(cameraRowStatusIcon(status)));
     item->setText(QCoreApplication::translate("MainWidget", cameraRowStatusText(status)));
+    if (m_checksLocked) {
+        m_table->setCheckBoxEnable(row, 0, false);
+        return;
+    }
     switch (status) {
     case CameraRowStatus::InUse:
         m_table->setCheckBoxEnable(row, 0, false);
@@ -280,12 +284,36 @@ QList<StructDeviceInfo> CameraToolWindow::CollectCheckedDevices() const
     return result;
 }
 
+void CameraToolWindow::setChecksLocked(bool locked)
+{
+    m_checksLocked = locked;
+    for (int r = 0; r < m_table->rowCount(); ++r) {
+        const QTableWidgetItem* first = m_table->item(r, 0);
+        if (!first || !m_table->IsHaveCheckBox(r, 0))
+            continue;
+        const auto found = m_devices.constFind(first->data(kCameraIdRole).value<long>());
+        if (locked)
+            m_table->setCheckBoxEnable(r, 0, false);
+        else if (found != m_devices.constEnd())
+            fillStatus(r, found.value());  // each box as its camera's state allows
+    }
+}
+
+void CameraToolWindow::revealResult(int row)
+{
+    // The table is wider than the window: the result column is scrolled into view when it
+    // has something to say.
+    if (row >= 0 && row < m_table->rowCount())
+        m_table->scrollTo(m_table->model()->index(row, spec().resultColumn));
+}
+
 void CameraToolWindow::writeResult(int row, const QString& message, bool failed, const QString& reasonsHeading)
 {
     const int column = spec().resultColumn;
     QTableWidgetItem* item = m_table->item(row, column);
     if (!item)
         return;
+    revealResult(row);
     if (failed) {
         QString flat = message;
         flat.remove(QStringLiteral("\r\n"));
@@ -369,14 +397,9 @@ void CameraToolWindow::onCellCheckStateChanged(int nRow, int nColumn)
 {
     Q_UNUSED(nColumn);
     const unsigned checked = static_cast<unsigned>(CountCheckedRows());
-    const unsigned enabled = static_cast<unsigned>(CountCheckEnabledRows());
     const unsigned limit = static_cast<unsigned>(m_maxCameraNum);  // a negative limit never refuses
     if (checked <= limit) {
-        Qt::CheckState state = Qt::Unchecked;
-        if (checked == enabled || checked == limit)
-            state = Qt::Checked;
-        else if (checked > 0)
-            state = Qt::PartiallyChecked;
+        const Qt::CheckState state = checkedRowsState();
         m_header->setCheckState(0, state, false);
         updateOperationButtons(state);
         return;
@@ -385,6 +408,17 @@ void CameraToolWindow::onCellCheckStateChanged(int nRow, int nColumn)
                      QCoreApplication::translate("MainWidget", "Operation failed. You can operate %1 devices at most.")
                          .arg(m_maxCameraNum));
     m_table->setCellCheckState(nRow, 0, Qt::Unchecked, false);
+}
+
+Qt::CheckState CameraToolWindow::checkedRowsState() const
+{
+    const unsigned checked = static_cast<unsigned>(CountCheckedRows());
+    const unsigned enabled = static_cast<unsigned>(CountCheckEnabledRows());
+    const unsigned limit = static_cast<unsigned>(m_maxCameraNum);
+    // No camera checked is unchecked, also when there is none to check.
+    if (checked == 0)
+        return Qt::Unchecked;
+    return checked == enabled || checked == limit ? Qt::Checked : Qt::PartiallyChecked;
 }
 
 void CameraToolWindow::onHeaderCheckStateChanged(int nColumn)
@@ -399,7 +433,10 @@ void CameraToolWindow::onHeaderCheckStateChanged(int nColumn)
         if (m_table->IsHaveCheckBox(r, nColumn))
             m_table->setCellCheckState(r, nColumn, state, false);
     }
-    updateOperationButtons(state);
+    // The box shows what was checked: a click with no camera to check leaves it clear.
+    const Qt::CheckState result = checkedRowsState();
+    m_header->setCheckState(0, result, false);
+    updateOperationButtons(result);
 }
 
 void CameraToolWindow::onSortTableWidget(int nColumn, bool bAscending)

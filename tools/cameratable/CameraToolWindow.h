@@ -80,7 +80,15 @@ protected:
     void setRefreshButton(JUXCustomPushButton* button) { m_refreshBtn = button; }
     void readMaxCameraNumOnce() { m_maxCameraNum = GetMaxCameraNum(); }
     // Writes a result text into a camera's row: red with the reasons as detail tip on failure.
+    // The cell is scrolled into view.
     void writeResult(int row, const QString& message, bool failed, const QString& reasonsHeading);
+    // Locks every row's check box while an operation runs, or gives each back as its
+    // camera's state allows.
+    void setChecksLocked(bool locked);
+    // Scrolls a row's result cell into view.
+    void revealResult(int row);
+    // The header box's state for the rows checked now.
+    Qt::CheckState checkedRowsState() const;
 
     QDevFinder* m_finder = nullptr;
     QMap<long, StructDeviceInfo> m_devices;
@@ -97,4 +105,5 @@ private:
     void FitColumns(int row = -1);
 
     const CameraToolKind m_kind;
+    bool m_checksLocked = false;
 };

@@ -139,6 +139,8 @@ QOperateThread* MainWidget::GetOrCreateWorker(long id)
 
 void MainWidget::OnBtnExport()
 {
+    if (CollectCheckedDevices().isEmpty())
+        return;  // no camera to export: no folder to ask for
     const QString start = m_lastPath.isEmpty() ? ZELInterface::userDataPath() : m_lastPath;
     const QString folder = ZELInterface::getExistingDirectory(this, tr("Export Features"), start,
                                                               QFileDialog::ShowDirsOnly);
@@ -150,6 +152,8 @@ void MainWidget::OnBtnExport()
 
 void MainWidget::OnBtnImport()
 {
+    if (CollectCheckedDevices().isEmpty())
+        return;
     const QString start = m_lastPath.isEmpty() ? ZELInterface::userDataPath() : m_lastPath;
     const QString file = ZELInterface::getOpenFileName(this, tr("Select Import File"), start,
                                                        tr("Import File(*.yvt)"), nullptr, QFileDialog::Options());
@@ -200,6 +204,7 @@ void MainWidget::onBeginThread(long lCamerID, uint nThreadType)
     if (!item)
         return;
     item->setData(kNoFailureRole, true);
+    revealResult(row);
     if (isImport(nThreadType))
         item->setText(tr("Start importing..."));
     else if (isExport(nThreadType))
@@ -229,6 +234,7 @@ void MainWidget::onEndThread(long lCameraID, uint nThreadType, QString strFilePa
     const int row = FindRowByCamId(lCameraID);
     QTableWidgetItem* item = row >= 0 ? m_table->item(row, spec().resultColumn) : nullptr;
     if (item && item->data(kNoFailureRole).toBool()) {
+        revealResult(row);
         if (isImport(nThreadType))
             item->setText(tr("Imported."));
         else if (isExport(nThreadType))

@@ -33,6 +33,13 @@ QString hex(int status)
     return QString::number(static_cast<uint32_t>(status), 16);
 }
 
+// What a status means, and the status itself for the log and support.
+QString statusText(int status)
+{
+    return QStringLiteral("%1 0x%2")
+        .arg(QFunction::GetErrorText(QFunction::SdkToAppError(static_cast<unsigned>(status))), hex(status));
+}
+
 const QStringList& valueKinds()
 {
     static const QStringList kinds = {QStringLiteral("Enumeration"), QStringLiteral("Integer"),
@@ -404,6 +411,9 @@ void QOperateThread::FeatureXmlImport()
         return;
     }
     if (!content.hasModel) {
+        // A root with nothing in it sets nothing: no success to report.
+        EVLOG_AT(5, kTag, "QOperateThread::FeatureXmlImport", "No feature set in the file.");
+        report(tr("Failed to import features. The file holds no feature set."));
         CloseDevice();
         return;
     }
@@ -423,9 +433,27 @@ void QOperateThread::FeatureXmlImport()
     // limit set later in the first round held back gets its second chance.
     QStringList order;            // features of the file, in file order
     QMap<QString, QString> refused;  // feature name -> why the camera did not take it
+    // Entries no pass can set are refused too: a file of them alone would otherwise pass for
+    // a successful import.
+    for (int i = 0; i < content.items.size(); ++i) {
+        const FeatureSetItem& item = content.items.at(i);
+        QString why;
+        if (item.name.isEmpty())
+            why = tr("no name");
+        else if (!valueKinds().contains(item.type))
+            why = item.type.isEmpty() ? tr("no type") : tr("unknown type \"%1\"").arg(item.type);
+        else if (item.value.isEmpty())
+            why = tr("no value");
+        if (why.isEmpty())
+            continue;
+        const QString name = item.name.isEmpty() ? tr("entry %1").arg(i + 1) : item.name;
+        if (!order.contains(name))
+            order.append(name);
+        refused.insert(name, why);
+    }
     for (const QStringList& kinds : passes) {
         for (const FeatureSetItem& item : content.items) {
-            if (item.name.isEmpty() || item.type.isEmpty() || item.value.isEmpty() || !kinds.contains(item.type))
+            if (item.name.isEmpty() || item.value.isEmpty() || !kinds.contains(item.type))
                 continue;
             if (!order.contains(item.name))
                 order.append(item.name);
@@ -452,12 +480,15 @@ void QOperateThread::FeatureXmlImport()
             if (!parsed)
                 refused.insert(item.name, tr("not a number"));
             else if (status != 0 && !holdsValue(item.type, key, item.value))
-                refused.insert(item.name, QStringLiteral("0x") + hex(status));
+                refused.insert(item.name, statusText(status));
             else
                 refused.remove(item.name);
         }
     }
-    if (!refused.isEmpty()) {
+    if (order.isEmpty()) {
+        EVLOG_AT(5, kTag, "QOperateThread::FeatureXmlImport", "No feature in the file.");
+        report(tr("Failed to import features. The file sets no feature."));
+    } else if (!refused.isEmpty()) {
         QStringList reasons;
         for (const QString& name : qAsConst(order))
             if (refused.contains(name))

@@ -3,6 +3,7 @@
 #include "QUpgradeThread.h"
 
 #include "CameraInfoView.h"
+#include "JUXCustomAdaptiveStringWidget.h"
 #include "JUXCustomBrowserBtn.h"
 #include "JUXCustomLabels.h"
 #include "JUXCustomMessageBox.h"
@@ -122,7 +123,11 @@ void MainWidget::updateOperationButtons(Qt::CheckState headerState)
 
 void MainWidget::OnShowMsg(QString strTitle, QString strContent, QString strDetail)
 {
-    JUXCustomMessageBox::simple(this, strContent, strDetail, strTitle.isEmpty() ? QStringLiteral("DORV") : strTitle, 0);
+    // A box titled as an error shows the error's icon.
+    const bool error = strTitle == tr("Error");
+    JUXCustomMessageBox::simple(this, strContent, strDetail, strTitle.isEmpty() ? QStringLiteral("DORV") : strTitle,
+                                error ? JUXCustomAdaptiveStringWidget::HintFailure
+                                      : JUXCustomAdaptiveStringWidget::HintInformation);
 }
 
 void MainWidget::releaseWorkerOf(long id)
@@ -171,6 +176,8 @@ void MainWidget::StartUpgrade()
     const QList<StructDeviceInfo> devices = CollectCheckedDevices();
     if (devices.isEmpty())
         return;
+    m_started = devices.size();
+    m_failed.clear();
     setUpgrading(true);
     for (const StructDeviceInfo& device : devices) {
         QUpgradeThread* worker = GetOrCreateWorker(device.deviceId);
@@ -193,7 +200,9 @@ void MainWidget::CancelUpgrade()
 void MainWidget::setUpgrading(bool upgrading)
 {
     m_upgrading = upgrading;
-    m_table->setEnabled(!upgrading);
+    // The table stays enabled, so its progress can be scrolled into view; only what would
+    // change the operation is locked: the check boxes and the sorting header.
+    setChecksLocked(upgrading);
     m_header->setEnabled(!upgrading);
     m_refreshBtn->setEnabled(!upgrading);
     m_chooser->setEnabled(!upgrading);
@@ -209,8 +218,10 @@ void MainWidget::onDeviceBeginUpdate(long lCamerID)
     if (m_pending > 0)
         --m_pending;
     const int row = FindRowByCamId(lCamerID);
-    if (QTableWidgetItem* item = row >= 0 ? m_table->item(row, spec().resultColumn) : nullptr)
+    if (QTableWidgetItem* item = row >= 0 ? m_table->item(row, spec().resultColumn) : nullptr) {
         item->setData(kNoFailureRole, true);
+        revealResult(row);
+    }
 }
 
 void MainWidget::onDeviceUpdateProgress(long nDeviceID, int nPercent)
@@ -227,6 +238,8 @@ void MainWidget::onDeviceUpdateProgress(long nDeviceID, int nPercent)
 
 void MainWidget::onDeviceUpgradeInfo(long nDeviceID, QString strMsg, bool bFailed)
 {
+    if (bFailed)
+        m_failed.insert(nDeviceID);
     const int row = FindRowByCamId(nDeviceID);
     const int column = spec().resultColumn;
     QTableWidgetItem* item = row >= 0 ? m_table->item(row, column) : nullptr;
@@ -240,20 +253,32 @@ void MainWidget::onDeviceUpgradeInfo(long nDeviceID, QString strMsg, bool bFaile
 void MainWidget::onDeviceEndUpdate(long lCameraID)
 {
     --m_running;
-    // The operation is over only when every started worker has ended, not when the ones
-    // that happened to announce themselves so far have.
-    if (m_running == 0 && m_pending == 0)
-        setUpgrading(false);
     const int row = FindRowByCamId(lCameraID);
     const int column = spec().resultColumn;
-    QTableWidgetItem* item = row >= 0 ? m_table->item(row, column) : nullptr;
-    if (!item)
-        return;
-    if (item->data(kNoFailureRole).toBool()) {
-        item->setText(tr("Upgraded."));
-        item->setForeground(Qt::black);
+    if (QTableWidgetItem* item = row >= 0 ? m_table->item(row, column) : nullptr) {
+        if (item->data(kNoFailureRole).toBool()) {
+            item->setText(tr("Upgraded."));
+            item->setForeground(Qt::black);
+            revealResult(row);
+        }
+        m_table->setProgressBarVisible(row, column, false);
     }
-    m_table->setProgressBarVisible(row, column, false);
+    // The operation is over only when every started worker has ended, not when the ones
+    // that happened to announce themselves so far have.
+    if (m_running != 0 || m_pending != 0)
+        return;
+    setUpgrading(false);
+    // Upgraded cameras restart with their new version: the table shows it without Refresh.
+    m_finder->Refresh();
+    // The end is said whether or not the rows are in sight; the rows say why a camera failed.
+    const int failed = m_failed.size();
+    const QString text = failed == 0 ? tr("Upgrading process is over.")
+                                     : tr("Upgrading process is over.") + QLatin1Char('\n') +
+                                           tr("%1 of %2 cameras failed: their rows say why.").arg(failed).arg(m_started);
+    const int icon = failed == 0           ? JUXCustomAdaptiveStringWidget::HintCompletion
+                     : failed < m_started ? JUXCustomAdaptiveStringWidget::HintWarning
+                                          : JUXCustomAdaptiveStringWidget::HintFailure;
+    JUXCustomMessageBox::simple(this, text, QString(), QStringLiteral("DORV"), icon);
 }
 
 void MainWidget::closeEvent(QCloseEvent* event)

@@ -10,6 +10,7 @@
 #include <QList>
 #include <QMap>
 #include <QPointer>
+#include <QSet>
 
 class JUXCustomBrowserBtn;
 class JUXCustomStaticLabel;
@@ -56,6 +57,8 @@ private:
     CameraWorkers<QUpgradeThread> m_workers;
     int m_running = 0;
     int m_pending = 0;  // started workers whose begin signal has not arrived yet
+    int m_started = 0;   // cameras of the running operation
+    QSet<long> m_failed;  // cameras of the running operation that reported a failure
     bool m_upgrading = false;
     JUXCustomStaticLabel* m_caption = nullptr;
     JUXCustomBrowserBtn* m_chooser = nullptr;

@@ -195,6 +195,20 @@ void QUpgradeThread::run()
     emit SigDeviceUpgradeProgress(id, 5);
     status = WOX_CC_LocalUpgrade(handle, upgradeFile.toLocal8Bit().constData());
     emit SigDeviceUpgradeProgress(id, 10);
+    unsigned earlier = 0;
+    if (status == static_cast<int>(WOX_E_CALLORDER) && WOX_CC_GetUpgradeProcess(handle, &earlier) == 0 &&
+        earlier < 100) {
+        // Refused because an earlier upgrade (one whose following stopped) is still being
+        // written: the file is not at fault.
+        EVLOG_AT(5, kTag, "QUpgradeThread::run", "earlier upgrade still at %u%%", earlier);
+        emit SigDeviceUpgradeInfo(id,
+                                  tr("The camera is still writing the firmware of an earlier upgrade (%1%). Leave it "
+                                     "powered until it restarts, then upgrade again.")
+                                      .arg(earlier),
+                                  true);
+        CloseDevice(handle);
+        return;
+    }
     if (status != 0) {
         EVLOG_AT(5, kTag, "QUpgradeThread::run", "WOX_CC_LocalUpgrade failed.0x%x", unsigned(status));
         emit SigDeviceUpgradeInfo(id, failureText(tr("Failed to load upgrade file. Error code: 0x%1"), status), true);

@@ -30,30 +30,16 @@ bool strictParts(const QString& text, QVector<unsigned>* values)
     return true;
 }
 
-// Values of the lenient reading; false when the text cannot be an address at all.
-bool lenientParts(const QString& text, QVector<qint64>* values)
+uint32_t networkOf(uint32_t address, int prefix)
 {
-    const QStringList parts = text.split(QLatin1Char('.'), Qt::KeepEmptyParts);
-    if (parts.size() != 4 || parts.first().isEmpty())
-        return false;
-    for (const QString& part : parts) {
-        bool ok = false;
-        qint64 value = part.trimmed().toLongLong(&ok);
-        if (!ok) {
-            // Digits that do not fit are still a number, and far too big.
-            bool digits = !part.isEmpty();
-            for (QChar c : part)
-                digits = digits && c.isDigit();
-            value = digits ? 256 : 0;
-        }
-        values->append(value);
-    }
-    return true;
+    return address & ~((1u << (32 - prefix)) - 1u);
 }
 
-bool inByteRange(qint64 value)
+// The subnet's own address or its broadcast address: no camera can have either.
+bool isSubnetOrBroadcast(uint32_t address, int prefix)
 {
-    return value >= 0 && value <= 255;
+    const uint32_t hostBits = (1u << (32 - prefix)) - 1u;
+    return (address & hostBits) == 0 || (address & hostBits) == hostBits;
 }
 
 }  // namespace
@@ -62,18 +48,6 @@ bool isValidIpAddress(const QString& text)
 {
     QVector<unsigned> v;
     return strictParts(text, &v) && v[0] >= 1 && v[0] <= 223 && v[0] != 127;
-}
-
-bool isValidGateway(const QString& text)
-{
-    QVector<unsigned> v;
-    return strictParts(text, &v) && v[0] < 224 && v[0] != 127;
-}
-
-bool isValidSubnetMask(const QString& text)
-{
-    return text == QLatin1String("255.255.255.0") || text == QLatin1String("255.255.0.0") ||
-           text == QLatin1String("255.0.0.0");
 }
 
 bool parseAddress(const QString& text, uint32_t* address)
@@ -99,29 +73,58 @@ int maskPrefixLength(const QString& text)
     return prefix >= 1 && prefix <= 30 ? prefix : -1;
 }
 
-bool isValidStartIp(const QString& text)
+bool isValidStaticAddress(const QString& text)
 {
-    QVector<qint64> v;
-    // A start address still being typed ("10.0.3.") is not complete yet.
-    if (text.endsWith(QLatin1Char('.')) || !lenientParts(text, &v))
-        return false;
-    return v[0] >= 1 && v[0] <= 223 && v[0] != 127 && inByteRange(v[1]) && inByteRange(v[2]) && inByteRange(v[3]);
+    return isValidIpAddress(text);
 }
 
-bool isValidLenientGateway(const QString& text)
+bool isValidStaticGateway(const QString& text)
 {
-    QVector<qint64> v;
-    if (!lenientParts(text, &v))
-        return false;
-    return v[0] >= 0 && v[0] <= 223 && v[0] != 127 && inByteRange(v[1]) && inByteRange(v[2]) && inByteRange(v[3]);
+    return text == QLatin1String("0.0.0.0") || isValidIpAddress(text);
 }
 
-bool isValidLenientMask(const QString& text)
+bool isValidStaticMask(const QString& text)
 {
-    QVector<qint64> v;
-    if (!lenientParts(text, &v))
-        return false;
-    return inByteRange(v[0]) && inByteRange(v[1]) && inByteRange(v[2]) && inByteRange(v[3]);
+    return maskPrefixLength(text) > 0;
+}
+
+SettingProblem staticSettingProblem(const QString& addressText, const QString& maskText, const QString& gatewayText,
+                                    const QString& addressCaption, const QString& maskCaption,
+                                    const QString& gatewayCaption)
+{
+    const auto problem = [](IpField field, const QString& caption, const QString& why) {
+        return SettingProblem{field, caption + QLatin1Char(' ') + why};
+    };
+    if (!isValidStaticAddress(addressText))
+        return problem(IpField::Address, addressCaption,
+                       QCoreApplication::translate(
+                           "IpChecks", "enter four numbers from 0 to 255, the first from 1 to 223 and not 127."));
+    if (!isValidStaticMask(maskText))
+        return problem(IpField::Mask, maskCaption,
+                       QCoreApplication::translate(
+                           "IpChecks", "the mask must be ones followed by zeros, such as 255.255.255.0."));
+    if (!isValidStaticGateway(gatewayText))
+        return problem(IpField::Gateway, gatewayCaption,
+                       QCoreApplication::translate(
+                           "IpChecks", "enter an address of the camera's subnet, or 0.0.0.0 for none."));
+    uint32_t address = 0;
+    uint32_t gateway = 0;
+    parseAddress(addressText, &address);
+    parseAddress(gatewayText, &gateway);
+    const int prefix = maskPrefixLength(maskText);
+    const QString edge = QCoreApplication::translate(
+        "IpChecks", "%1 is the address of the subnet itself or its broadcast address.");
+    if (isSubnetOrBroadcast(address, prefix))
+        return problem(IpField::Address, addressCaption, edge.arg(addressText));
+    if (gateway == 0)
+        return {};
+    if (networkOf(gateway, prefix) != networkOf(address, prefix))
+        return problem(IpField::Gateway, gatewayCaption,
+                       QCoreApplication::translate("IpChecks", "%1 is not in the subnet of the camera's address.")
+                           .arg(gatewayText));
+    if (isSubnetOrBroadcast(gateway, prefix))
+        return problem(IpField::Gateway, gatewayCaption, edge.arg(gatewayText));
+    return {};
 }
 
 const char* ipConfigTextKey(uint32_t bits)

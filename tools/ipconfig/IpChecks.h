@@ -7,12 +7,9 @@
 
 namespace ipchecks {
 
-// Strict checks of the window's editors: four non-empty parts of digits only, each at
-// most 255. Address: first part 1-223 and not 127. Gateway: first part below 224 and
-// not 127. Mask: exactly 255.255.255.0, 255.255.0.0 or 255.0.0.0.
+// Strict dotted text: four non-empty parts of digits only, each at most 255, the first
+// from 1 to 223 and not 127.
 bool isValidIpAddress(const QString& text);
-bool isValidGateway(const QString& text);
-bool isValidSubnetMask(const QString& text);
 
 // The prefix length of a subnet mask a camera can use: strict dotted text whose ones are
 // contiguous from the left, 1 to 30 of them (a /31 or /32 leaves no room for hosts).
@@ -21,13 +18,20 @@ int maskPrefixLength(const QString& text);
 // The address of strict dotted text (first octet in the high byte); false when it is not one.
 bool parseAddress(const QString& text, uint32_t* address);
 
-// Lenient checks of the single-camera dialog: four parts, the first
-// not empty; a part that is empty or not a number reads as 0; a negative part or a number
-// above 255 fails. Start address: first part 1-223, not 127. Gateway: first part 0-223,
-// not 127. Mask: every part 0-255. A start address must not end with its dot.
-bool isValidStartIp(const QString& text);
-bool isValidLenientGateway(const QString& text);
-bool isValidLenientMask(const QString& text);
+// The static setting a camera may be given: the address a host address of its subnet, the
+// mask contiguous, the gateway 0.0.0.0 (none) or a host address of the same subnet.
+// `field` names the editor at fault; `text` says why, after that editor's caption.
+enum class IpField { None, Address, Mask, Gateway };
+struct SettingProblem {
+    IpField field = IpField::None;
+    QString text;  // empty when nothing is wrong
+};
+SettingProblem staticSettingProblem(const QString& address, const QString& mask, const QString& gateway,
+                                    const QString& addressCaption, const QString& maskCaption,
+                                    const QString& gatewayCaption);
+bool isValidStaticAddress(const QString& text);
+bool isValidStaticGateway(const QString& text);
+bool isValidStaticMask(const QString& text);
 
 // "Static IP", "DHCP" or "LLA" of a camera's current IP configuration bits.
 const char* ipConfigTextKey(uint32_t ipConfigBits);

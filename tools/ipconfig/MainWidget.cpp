@@ -6,6 +6,7 @@
 #include "QSaveThread.h"
 
 #include "CameraInfoView.h"
+#include "JUXCustomAdaptiveStringWidget.h"
 #include "JUXCustomButtons.h"
 #include "JUXCustomCheckHeaderView.h"
 #include "JUXCustomContainers.h"
@@ -19,6 +20,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -39,7 +41,9 @@ const char kNameStyle[] = "color:#323232; font-size:13px; font-family:Microsoft 
 const char kValueStyle[] = "color:#666666; font-size:13px; font-family:Microsoft YaHei;";
 const char kEditStyle[] = "color:#666666; font-size:14px; font-family:Microsoft YaHei;";
 const char kValidStyle[] = "color:#666666; font-size:13px; font-family:Segoe UI;";
-const char kInvalidStyle[] = "color:red";
+// The font stays that of a valid text: a field must not change its size when it turns red.
+const char kInvalidStyle[] = "color:red; font-size:13px; font-family:Segoe UI;";
+const char kProblemStyle[] = "color:red; font-size:12px;";
 const char kUserIdCodec[] = "GBK";
 constexpr int kUserIdBytes = 15;  // the 16-byte field always keeps its NUL
 
@@ -153,6 +157,13 @@ bool MainWidget::CreateWidgets()
         edit->setFixedSize(200, 26);  // never squashed by the rows beside them
         edit->setStyleSheet(kEditStyle);
     }
+    m_problem = new QLabel(m_detailBox);
+    m_problem->setStyleSheet(QString::fromLatin1(kProblemStyle));
+    m_problem->setWordWrap(true);
+    m_problem->ensurePolished();
+    // Room for two lines at all times: the editors do not move when a reason appears.
+    m_problem->setFixedHeight(2 * QFontMetrics(m_problem->font()).lineSpacing() + 10);  // CJK lines are taller
+    m_problem->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_saveBtn = new JUXCustomPushButton(tr("Save"), m_detailBox, JUXCustomPushButton::StylePrimary);
     m_saveBtn->setFixedSize(90, 30);
 
@@ -178,7 +189,7 @@ bool MainWidget::CreateConnections()
            connect(m_worker, SIGNAL(SigEndThread()), this, SLOT(OnEndSaveThread())) &&
            connect(m_worker, SIGNAL(SigRefresh()), this, SLOT(OnBtnRefresh())) &&
            connect(m_batchBtn, SIGNAL(clicked()), this, SLOT(OnBatchForceIpBtn())) &&
-           connect(m_worker, SIGNAL(SigShowMsg(QString, QString)), this, SLOT(OnShowMsg(QString, QString)),
+           connect(m_worker, SIGNAL(SigShowMsg(QString, QString, bool)), this, SLOT(OnShowMsg(QString, QString, bool)),
                    Qt::BlockingQueuedConnection) &&
            connect(m_worker, SIGNAL(SigShowBatchInfo(long, QString, bool)), this,
                    SLOT(OnBatchSettingResult(long, QString, bool)), Qt::BlockingQueuedConnection) &&
@@ -221,10 +232,18 @@ void MainWidget::CreateLayout()
     }
     address->setColumnStretch(0, 1);
     edit->addLayout(address);
-    edit->addSpacing(10);
-    edit->addWidget(m_dhcpRadio);
-    edit->addSpacing(10);
-    edit->addWidget(m_llaRadio);
+    // What keeps Save disabled, under the editors it is about.
+    auto* problemRow = new QHBoxLayout;
+    problemRow->setContentsMargins(20, 0, 0, 0);
+    problemRow->addWidget(m_problem, 1);
+    edit->addLayout(problemRow);
+    // DHCP and LLA share a line, which leaves the reason its room in the fixed box.
+    auto* otherModes = new QHBoxLayout;
+    otherModes->addWidget(m_dhcpRadio);
+    otherModes->addSpacing(40);
+    otherModes->addWidget(m_llaRadio);
+    otherModes->addStretch();
+    edit->addLayout(otherModes);
     auto* userRow = new QHBoxLayout;
     userRow->addSpacing(18);
     userRow->addWidget(m_userIdCaption);
@@ -258,9 +277,9 @@ void MainWidget::CreateLayout()
     SetLayoutEx(main);
 }
 
-bool MainWidget::IsValidIpAddress(const QString& text) { return ipchecks::isValidIpAddress(text); }
-bool MainWidget::IsValidGateway(const QString& text) { return ipchecks::isValidGateway(text); }
-bool MainWidget::IsValidSubnetMask(const QString& text) { return ipchecks::isValidSubnetMask(text); }
+bool MainWidget::IsValidIpAddress(const QString& text) { return ipchecks::isValidStaticAddress(text); }
+bool MainWidget::IsValidGateway(const QString& text) { return ipchecks::isValidStaticGateway(text); }
+bool MainWidget::IsValidSubnetMask(const QString& text) { return ipchecks::isValidStaticMask(text); }
 
 QString MainWidget::IpConfigText(uint32_t bits)
 {
@@ -291,9 +310,11 @@ void MainWidget::updateOperationButtons(Qt::CheckState)
     m_batchBtn->setEnabled(AnyRowChecked());
 }
 
-void MainWidget::OnShowMsg(QString strTitle, QString strContent)
+void MainWidget::OnShowMsg(QString strTitle, QString strContent, bool bFailed)
 {
-    JUXCustomMessageBox::simple(this, strContent, QString(), strTitle, 0);
+    JUXCustomMessageBox::simple(this, strContent, QString(), strTitle,
+                                bFailed ? JUXCustomAdaptiveStringWidget::HintFailure
+                                        : JUXCustomAdaptiveStringWidget::HintWarning);
 }
 
 int MainWidget::detailRow() const
@@ -416,7 +437,7 @@ void MainWidget::ApplyDeviceState(unsigned int state)
         w->setEnabled(true);
     m_userIdCaption->setEnabled(state == 1);
     m_userIdEdit->setEnabled(state == 1);
-    m_saveBtn->setEnabled(true);
+    m_saveBtn->setEnabled(!m_staticRadio->isChecked() || staticSettingProblem().text.isEmpty());
 }
 
 void MainWidget::OnSelectStaticIp()
@@ -445,6 +466,7 @@ void MainWidget::OnSelectDHCP()
         return;
     ApplyDeviceState(info.deviceState);
     setAddressEditorsEnabled(false);
+    showStaticSettingProblem();  // nothing to check: no address is sent
 }
 
 void MainWidget::OnSelectLLA()
@@ -452,35 +474,40 @@ void MainWidget::OnSelectLLA()
     OnSelectDHCP();
 }
 
-void MainWidget::applyEditorCheck(JUXCustomLineEdit* edit, bool valid, bool* flag, bool other1, bool other2)
+ipchecks::SettingProblem MainWidget::staticSettingProblem() const
 {
-    if (valid) {
-        edit->setStyleSheet(kValidStyle);
-        *flag = true;
-        if (other1 && other2)
-            m_saveBtn->setEnabled(true);
-    } else {
-        edit->setStyleSheet(kInvalidStyle);
-        *flag = false;
-        m_saveBtn->setEnabled(false);
-    }
+    return ipchecks::staticSettingProblem(m_ipEdit->text(), m_maskEdit->text(), m_gatewayEdit->text(),
+                                          m_ipCaption->text(), m_maskCaption->text(), m_gatewayCaption->text());
 }
 
-void MainWidget::OnIpAddrChanged(QString text)
+void MainWidget::showStaticSettingProblem()
 {
-    if (!m_staticRadio->isChecked())
-        return;
-    applyEditorCheck(m_ipEdit, IsValidIpAddress(text), &m_ipValid, m_maskValid, m_gatewayValid);
+    const ipchecks::SettingProblem problem =
+        m_staticRadio->isChecked() ? staticSettingProblem() : ipchecks::SettingProblem();
+    const std::pair<JUXCustomLineEdit*, ipchecks::IpField> edits[] = {{m_ipEdit, ipchecks::IpField::Address},
+                                                                      {m_maskEdit, ipchecks::IpField::Mask},
+                                                                      {m_gatewayEdit, ipchecks::IpField::Gateway}};
+    for (const auto& edit : edits)
+        edit.first->setStyleSheet(QString::fromLatin1(problem.field == edit.second ? kInvalidStyle : kValidStyle));
+    m_problem->setText(problem.text);
+    long id = 0;
+    StructDeviceInfo info;
+    m_saveBtn->setEnabled(problem.text.isEmpty() && currentCamera(&id, &info) && !isInUse(info.deviceState));
 }
 
-void MainWidget::OnSubnetMaskChanged(QString text)
+void MainWidget::OnIpAddrChanged(QString)
 {
-    applyEditorCheck(m_maskEdit, IsValidSubnetMask(text), &m_maskValid, m_ipValid, m_gatewayValid);
+    showStaticSettingProblem();
 }
 
-void MainWidget::OnGatewayChanged(QString text)
+void MainWidget::OnSubnetMaskChanged(QString)
 {
-    applyEditorCheck(m_gatewayEdit, IsValidGateway(text), &m_gatewayValid, m_ipValid, m_maskValid);
+    showStaticSettingProblem();
+}
+
+void MainWidget::OnGatewayChanged(QString)
+{
+    showStaticSettingProblem();
 }
 
 void MainWidget::OnBtnSave()
@@ -490,6 +517,15 @@ void MainWidget::OnBtnSave()
     StructDeviceInfo info;
     if (!currentCamera(&id, &info))
         return;
+    if (m_staticRadio->isChecked()) {
+        // Even asked directly, nothing is sent that the camera would refuse without naming why.
+        const QString problem = staticSettingProblem().text;
+        if (!problem.isEmpty()) {
+            JUXCustomMessageBox::simple(this, problem, QString(), tr("Prompt"),
+                                        JUXCustomAdaptiveStringWidget::HintWarning);
+            return;
+        }
+    }
     const CameraDeviceInfo current = info.cameraInfo;
     CameraDeviceInfo next = current;
     WOX_GIGE_DEVICE_INFO& gige = next.SpecialInfo.stGigEInfo;
@@ -618,6 +654,7 @@ void MainWidget::RetranslateUi()
     m_table->setHorizontalHeaderLabels(labels);
     for (int i = 0; i < 8; ++i)
         m_nameLabels[i]->setText(tr(kDetailNames[i]));
+    showStaticSettingProblem();
 }
 
 void MainWidget::changeEvent(QEvent* event)

@@ -3,12 +3,14 @@
 #pragma once
 
 #include "CameraToolWindow.h"
+#include "IpChecks.h"
 
 class JUXCustomGroupBox;
 class JUXCustomLineEdit;
 class JUXCustomLoadingDialog;
 class JUXCustomRadioButton;
 class JUXCustomStaticLabel;
+class QLabel;
 class QBatchSettingDlg;
 class QSaveThread;
 
@@ -47,6 +49,7 @@ public:
     JUXCustomLineEdit* gatewayEdit() const { return m_gatewayEdit; }
     JUXCustomLineEdit* userIdEdit() const { return m_userIdEdit; }
     JUXCustomGroupBox* detailBox() const { return m_detailBox; }
+    QLabel* problemLabel() const { return m_problem; }
     QString detailValue(int pair) const;
     QBatchSettingDlg* batchDialog() const { return m_batchDlg; }
     QSaveThread* worker() const { return m_worker; }
@@ -64,7 +67,7 @@ public slots:
     void OnBatchForceIpBtn();
     void OnBatchSettingBtnOk();
     void OnBatchSettingResult(long lCamID, QString strMsg, bool bFailed);
-    void OnShowMsg(QString strTitle, QString strContent);
+    void OnShowMsg(QString strTitle, QString strContent, bool bFailed);
 
 protected:
     QDevFinder* createFinder() override;
@@ -83,11 +86,10 @@ private:
     // no longer in the map.
     bool currentCamera(long* id, StructDeviceInfo* info) const;
     void setAddressEditorsEnabled(bool enabled);
-    void applyEditorCheck(JUXCustomLineEdit* edit, bool valid, bool* flag, bool other1, bool other2);
+    ipchecks::SettingProblem staticSettingProblem() const;
+    // Marks the editor at fault, says why beside it and allows Save only without a problem.
+    void showStaticSettingProblem();
 
-    bool m_ipValid = false;
-    bool m_maskValid = true;
-    bool m_gatewayValid = true;
     long m_detailCamId = -1;  // the camera of the detail box, by identity (rows move)
 
     JUXCustomPushButton* m_batchBtn = nullptr;
@@ -105,6 +107,7 @@ private:
     JUXCustomLineEdit* m_maskEdit = nullptr;
     JUXCustomLineEdit* m_gatewayEdit = nullptr;
     JUXCustomLineEdit* m_userIdEdit = nullptr;
+    QLabel* m_problem = nullptr;  // what keeps Save disabled, in red
     JUXCustomPushButton* m_saveBtn = nullptr;
     QSaveThread* m_worker = nullptr;
     QBatchSettingDlg* m_batchDlg = nullptr;

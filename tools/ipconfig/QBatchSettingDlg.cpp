@@ -2,6 +2,7 @@
 
 #include "IpChecks.h"
 
+#include "JUXCustomAdaptiveStringWidget.h"
 #include "JUXCustomButtons.h"
 #include "JUXCustomEdits.h"
 #include "JUXCustomLabels.h"
@@ -20,18 +21,6 @@ const char kEditStyle[] = "color:#666666; font-size:14px; font-family:msyh;";
 const char kValidStyle[] = "color:#666666; font-size:13px; font-family:Segoe UI;";
 const char kInvalidStyle[] = "color:red";
 const char kProblemStyle[] = "color:red; font-size:12px;";
-
-uint32_t networkOf(uint32_t address, int prefix)
-{
-    return address & ~((1u << (32 - prefix)) - 1u);
-}
-
-// The subnet's own address or its broadcast address: no camera can have either.
-bool isSubnetOrBroadcast(uint32_t address, int prefix)
-{
-    const uint32_t hostBits = (1u << (32 - prefix)) - 1u;
-    return (address & hostBits) == 0 || (address & hostBits) == hostBits;
-}
 
 }  // namespace
 
@@ -141,43 +130,24 @@ bool QBatchSettingDlg::Init()
 
 bool QBatchSettingDlg::IsValidStartIp(const QString& text)
 {
-    return ipchecks::isValidIpAddress(text);
+    return ipchecks::isValidStaticAddress(text);
 }
 
 bool QBatchSettingDlg::IsValidGateway(const QString& text)
 {
-    return text == QLatin1String("0.0.0.0") || ipchecks::isValidIpAddress(text);
+    return ipchecks::isValidStaticGateway(text);
 }
 
 bool QBatchSettingDlg::IsValidSubnetMask(const QString& text)
 {
-    return ipchecks::maskPrefixLength(text) > 0;
+    return ipchecks::isValidStaticMask(text);
 }
 
 QString QBatchSettingDlg::StaticSettingProblem() const
 {
-    if (!IsValidStartIp(m_startIp->text()))
-        return tr("Start IP Address: enter four numbers from 0 to 255, the first from 1 to 223 and not 127.");
-    if (!IsValidSubnetMask(m_mask->text()))
-        return tr("Subnet Mask: the mask must be ones followed by zeros, such as 255.255.255.0.");
-    if (!IsValidGateway(m_gateway->text()))
-        return tr("Default Gateway: enter an address of the camera's subnet, or 0.0.0.0 for none.");
-    uint32_t start = 0;
-    uint32_t gateway = 0;
-    ipchecks::parseAddress(m_startIp->text(), &start);
-    ipchecks::parseAddress(m_gateway->text(), &gateway);
-    const int prefix = ipchecks::maskPrefixLength(m_mask->text());
-    if (isSubnetOrBroadcast(start, prefix))
-        return tr("Start IP Address: %1 is the address of the subnet itself or its broadcast address.")
-            .arg(m_startIp->text());
-    if (gateway == 0)
-        return QString();
-    if (networkOf(gateway, prefix) != networkOf(start, prefix))
-        return tr("Default Gateway: %1 is not in the subnet of the start address.").arg(m_gateway->text());
-    if (isSubnetOrBroadcast(gateway, prefix))
-        return tr("Default Gateway: %1 is the address of the subnet itself or its broadcast address.")
-            .arg(m_gateway->text());
-    return QString();
+    return ipchecks::staticSettingProblem(m_startIp->text(), m_mask->text(), m_gateway->text(), m_startCaption->text(),
+                                          m_maskCaption->text(), m_gatewayCaption->text())
+        .text;
 }
 
 void QBatchSettingDlg::showProblem()
@@ -266,7 +236,8 @@ void QBatchSettingDlg::OnOkBtn()
     if (m_static->isChecked()) {
         const QString problem = StaticSettingProblem();
         if (!problem.isEmpty()) {
-            JUXCustomMessageBox::simple(this, problem, QString(), tr("Prompt"), 0);
+            JUXCustomMessageBox::simple(this, problem, QString(), tr("Prompt"),
+                                        JUXCustomAdaptiveStringWidget::HintWarning);
             return;
         }
     }

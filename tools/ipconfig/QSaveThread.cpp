@@ -85,11 +85,15 @@ void QSaveThread::run()
     if (kind == SingleTask) {
         if (!CreateDevice())
             return;
-        if (!SetIPConfigType() || !SetIPAddrSubMaskAndGateWay()) {
+        // The ID goes first: a new address in another subnet leaves the camera unreachable,
+        // and its description can no longer be read to write the ID.
+        bool idWritten = false;
+        if (!SetDeviceUserID(&idWritten) || !SetIPConfigType() || !SetIPAddrSubMaskAndGateWay()) {
+            if (idWritten)
+                emit SigRefresh();  // the list shows the ID that was changed
             Cleanup();
             return;
         }
-        SetDeviceUserID();
     } else if (kind == BatchTask) {
         RunBatch();
     }
@@ -121,7 +125,7 @@ bool QSaveThread::SetIPConfigType()
     const int status = WOX_GIGE_SetIpConfig(m_handle, sdkIpConfigValue(wanted));
     if (status == 0)
         return true;
-    emit SigShowMsg(tr("Prompt"), tr("Failed to change the IP configuration type.Error code: 0x%1").arg(hex(status)));
+    emit SigShowMsg(tr("Error"), tr("Failed to change the IP configuration type.Error code: 0x%1").arg(hex(status)), true);
     return false;
 }
 
@@ -145,7 +149,7 @@ bool QSaveThread::SetIPAddrSubMaskAndGateWay()
         if (!taken)
             taken = QPingThread::Ping(dotted(next.nCurrentIp));
         if (taken) {
-            emit SigShowMsg(tr("Prompt"), tr("The IP address has been used by other devices."));
+            emit SigShowMsg(tr("Prompt"), tr("The IP address has been used by other devices."), false);
             return false;
         }
     }
@@ -153,30 +157,31 @@ bool QSaveThread::SetIPAddrSubMaskAndGateWay()
     if (status == 0)
         return true;
     EVLOG_AT(5, kTag, "QSaveThread::SetIPAddrSubMaskAndGateWay", "WOX_GIGE_ForceIpEx failed.0x%x", unsigned(status));
-    emit SigShowMsg(tr("Error"), tr("Failed to modify.Error code: 0x%1").arg(hex(status)));
+    emit SigShowMsg(tr("Error"), tr("Failed to modify.Error code: 0x%1").arg(hex(status)), true);
     return false;
 }
 
-bool QSaveThread::LoadXMLFile()
+QString QSaveThread::LoadXMLFile()
 {
     if (m_xmlBuffer.empty())
-        return false;
+        return tr("There is not enough memory to read the camera's description.");
     int status = WOX_CC_OpenDevice(m_handle, WOX_ACCESS_EXCLUSIVE, 0);
     if (status != 0) {
         EVLOG_AT(5, kTag, "QSaveThread::LoadXMLFile", "WOX_CC_OpenDevice failed.0x%x", unsigned(status));
-        return false;
+        return tr("The camera could not be opened (error code 0x%1). It may be in use or unreachable.")
+            .arg(hex(status));
     }
     std::memset(m_xmlBuffer.data(), 0, m_xmlBuffer.size());
     unsigned length = 0;
     status = WOX_XML_GetGenICamXML(m_handle, m_xmlBuffer.data(), kXmlBufferSize, &length);
     if (status != 0 || length > kXmlBufferSize) {
         EVLOG_AT(5, kTag, "QSaveThread::LoadXMLFile", "WOX_XML_GetGenICamXML failed.0x%x", unsigned(status));
-        return false;
+        return tr("The camera's feature description could not be read (error code 0x%1).").arg(hex(status));
     }
     void* port = WOX_CC_GetTlProxy(m_handle);
     if (!port) {
         EVLOG_AT(5, kTag, "QSaveThread::LoadXMLFile", "WOX_CC_GetTlProxy failed.0x%x", 0u);
-        return false;
+        return tr("The camera's registers cannot be reached.");
     }
     if (!m_nodeMap)
         m_nodeMap = std::make_unique<GenApi::CNodeMapRef>(QStringLiteral("Device"));
@@ -187,33 +192,46 @@ bool QSaveThread::LoadXMLFile()
     if (loaded.ok)
         loaded = m_nodeMap->_Connect(port, QStringLiteral("Device"));
     if (!loaded.ok) {
-        EVLOG_AT(5, kTag, "QSaveThread::LoadXMLFile", "_LoadXMLFromString failed.0x%x", 0u);
-        return false;
+        EVLOG_AT(5, kTag, "QSaveThread::LoadXMLFile", "_LoadXMLFromString failed: %s",
+                 qUtf8Printable(loaded.description));
+        return tr("The camera's feature description is not valid: %1").arg(loaded.description);
     }
-    return true;
+    return QString();
 }
 
-bool QSaveThread::SetDeviceUserID()
+bool QSaveThread::SetDeviceUserID(bool* written)
 {
-    if (!LoadXMLFile() || !m_nodeMap)
-        return false;
-    GenApi::IRegister* reg = m_nodeMap->GetRegister(QStringLiteral("DeviceUserID"));
-    if (!reg) {
-        emit SigShowMsg(QStringLiteral("Error"), QString::asprintf("Set UserID Error: code 0x%x", 0u));
-        return false;
-    }
-    const int64_t length = reg->GetLength();
-    QByteArray bytes(static_cast<int>(length), '\0');
+    *written = false;
     const char* name = m_new.SpecialInfo.stGigEInfo.chUserDefinedName;
-    std::memcpy(bytes.data(), name, static_cast<size_t>(std::min<int64_t>(length, sizeof m_new.SpecialInfo.stGigEInfo.chUserDefinedName)));
-    const GenApi::GenStatus status = reg->Set(reinterpret_cast<const uint8_t*>(bytes.constData()), length, true);
-    if (!status.ok) {
-        char text[512];
-        std::snprintf(text, sizeof text, "Set UserID Error: what:%s SourceFileName:%s",
-                      status.description.toLocal8Bit().constData(), status.sourceFile.toLocal8Bit().constData());
-        emit SigShowMsg(QStringLiteral("Error"), QString::fromLocal8Bit(text));
+    if (std::strncmp(name, m_current.SpecialInfo.stGigEInfo.chUserDefinedName,
+                     sizeof m_new.SpecialInfo.stGigEInfo.chUserDefinedName) == 0)
+        return true;
+    QString problem = LoadXMLFile();
+    GenApi::IRegister* reg = problem.isEmpty() ? m_nodeMap->GetRegister(QStringLiteral("DeviceUserID")) : nullptr;
+    if (problem.isEmpty() && !reg)
+        problem = tr("The camera has no Device User ID.");
+    if (reg) {
+        const int64_t length = reg->GetLength();
+        QByteArray bytes(static_cast<int>(length), '\0');
+        std::memcpy(bytes.data(), name,
+                    static_cast<size_t>(std::min<int64_t>(length, sizeof m_new.SpecialInfo.stGigEInfo.chUserDefinedName)));
+        const GenApi::GenStatus status = reg->Set(reinterpret_cast<const uint8_t*>(bytes.constData()), length, true);
+        if (!status.ok) {
+            EVLOG_AT(5, kTag, "QSaveThread::SetDeviceUserID", "Set failed: %s (%s)",
+                     qUtf8Printable(status.description), qUtf8Printable(status.sourceFile));
+            problem = tr("The camera refused it: %1").arg(status.description);
+        }
+    }
+    // Closed again either way: the address is changed through a handle no one holds open.
+    m_nodeMap.reset();
+    WOX_CC_CloseDevice(m_handle);
+    if (!problem.isEmpty()) {
+        emit SigShowMsg(tr("Error"),
+                        tr("Failed to change the Device User ID. Nothing was changed.") + QLatin1Char('\n') + problem,
+                        true);
         return false;
     }
+    *written = true;
     return true;
 }
 

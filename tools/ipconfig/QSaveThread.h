@@ -39,7 +39,8 @@ public:
     static bool DottedToAddress(const QString& text, uint32_t* address);
 
 signals:
-    void SigShowMsg(QString strTitle, QString strContent);
+    // failed: something went wrong (else the change was refused before anything was sent).
+    void SigShowMsg(QString strTitle, QString strContent, bool failed);
     void SigShowBatchInfo(long lCamID, QString srInfo, bool bFailed);
     void SigRefresh();
     void SigEndThread();
@@ -51,8 +52,11 @@ private:
     bool CreateDevice();
     bool SetIPConfigType();
     bool SetIPAddrSubMaskAndGateWay();
-    bool LoadXMLFile();
-    bool SetDeviceUserID();
+    // Opens the camera and loads its description into the node map; what went wrong, or empty.
+    QString LoadXMLFile();
+    // Writes the new ID when it differs from the current one (and then sets *written); false,
+    // with a message, when the camera did not take it.
+    bool SetDeviceUserID(bool* written);
     void Cleanup();
     void RunBatch();
     void ReleaseRunState();

@@ -12,6 +12,8 @@
 
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QLabel>
+#include <QPixmap>
 #include <QVBoxLayout>
 
 namespace {
@@ -61,6 +63,37 @@ QWidget* separator()
     return line;
 }
 
+// The "?" beside a section title: its picture, darker under the mouse, and the help text as
+// its tooltip.
+class HelpIcon : public QLabel
+{
+public:
+    explicit HelpIcon(const QString& help)
+    {
+        setObjectName(QStringLiteral("helpIcon"));
+        setFixedSize(30, 25);
+        setAlignment(Qt::AlignCenter);
+        setToolTip(help);
+        setPixmap(m_normal);
+    }
+
+protected:
+    void enterEvent(QEvent* event) override
+    {
+        setPixmap(m_hover);
+        QLabel::enterEvent(event);
+    }
+    void leaveEvent(QEvent* event) override
+    {
+        setPixmap(m_normal);
+        QLabel::leaveEvent(event);
+    }
+
+private:
+    const QPixmap m_normal{QStringLiteral(":/ZEL/btn/state.png")};
+    const QPixmap m_hover{QStringLiteral(":/ZEL/btn/state_hov.png")};
+};
+
 // A section title with its help icon; the icon's tooltip carries the help text.
 QLayout* titleRow(const QString& title, const QString& help, int fontSize = 0)
 {
@@ -70,14 +103,8 @@ QLayout* titleRow(const QString& title, const QString& help, int fontSize = 0)
         label->cSetFontSize(fontSize);
     }
     row->addWidget(label);
-    if (!help.isEmpty()) {
-        auto* icon = new JUXCustomLabel;
-        icon->setFixedSize(30, 25);
-        icon->cSetBackgroundImage(QStringLiteral(":/ZEL/btn/state.png"), JUXCustom::ItemNormal);
-        icon->cSetBackgroundImage(QStringLiteral(":/ZEL/btn/state_hov.png"), JUXCustom::ItemHover);
-        icon->setToolTip(help);
-        row->addWidget(icon);
-    }
+    if (!help.isEmpty())
+        row->addWidget(new HelpIcon(help));
     row->addStretch();
     return row;
 }
@@ -133,6 +160,10 @@ void QMainWidget::buildControls()
     m_receive->setFixedSize(90, 25);
     m_transmit = new JUXCustomSpinBox;
     m_transmit->setFixedSize(90, 25);
+    for (JUXCustomSpinBox* box : {m_receive, m_transmit}) {
+        // A value the driver gives no range for is shown and cannot be changed: it stays legible.
+        box->setStyleSheet(box->styleSheet() + QStringLiteral("\nQSpinBox:disabled{color:#4A5563;}"));
+    }
     m_properties = new JUXCustomPushButton(tr("Open"), nullptr, JUXCustomPushButton::StyleSecondary);
     m_properties->setFixedSize(90, 25);
     m_ip = new JUXCustomPushButton(tr("Open"), nullptr, JUXCustomPushButton::StyleSecondary);

@@ -45,6 +45,13 @@ protected:
                 return r;
         return -1;
     }
+    // Whether a row's result cell is in view, at least the start of its text.
+    static bool resultInView(MainWidget& w, int row)
+    {
+        const QRect cell = w.table()->visualRect(w.table()->model()->index(row, w.spec().resultColumn));
+        const QRect seen = cell.intersected(w.table()->viewport()->rect());
+        return seen.left() == cell.left() && seen.width() >= std::min(cell.width(), 60);
+    }
     JUXCustomTestResponder responder;
 };
 
@@ -154,6 +161,7 @@ TEST_F(FeatureWindowTest, EndOfAnImportShowsTheCompletionMarkOnlyWhenEveryCamera
 TEST_F(FeatureWindowTest, FailedExportIsShownOnItsRowInRedWithTheReason)
 {
     auto w = openWindow(3);
+    w->show();  // at the default width, as the user sees it
     const StructDeviceInfo colour = camera("DV-GC2010C", 0);
     ASSERT_EQ(WOXSIM_SetScriptedXml(serialOf(colour), "not xml", 7, 0, true), 0);
     w->header()->setCheckState(0, Qt::Checked, true);
@@ -173,6 +181,8 @@ TEST_F(FeatureWindowTest, FailedExportIsShownOnItsRowInRedWithTheReason)
         EXPECT_EQ(w->table()->item(rowOfModel(*w, QLatin1String(model)), 6)->text(), QStringLiteral("Exported."))
             << model;
     EXPECT_EQ(QDir(folder).entryList({QStringLiteral("*.yvt")}).size(), 2) << "no file for the failed camera";
+    // The table is wider than the window: the results are brought into view.
+    EXPECT_TRUE(resultInView(*w, failed));
     // The end says that not every camera made it.
     int hints = 0;
     for (const JUXCustomBoxRecord& r : responder.records())
@@ -182,6 +192,36 @@ TEST_F(FeatureWindowTest, FailedExportIsShownOnItsRowInRedWithTheReason)
         }
     EXPECT_EQ(hints, 1);
     WOXSIM_SetScriptedXml(serialOf(colour), nullptr, 0, 0, true);
+}
+
+// Without a camera the header box stays clear, also when clicked, and nothing can be
+// started: no dialog asks for a file that nothing would use.
+TEST_F(FeatureWindowTest, WithoutCamerasNothingIsCheckedOrStarted)
+{
+    const QString ini = tempPath(QStringLiteral("SimCameras.ini"));
+    QFile file(ini);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[Cameras]\nCount=0\n");
+    file.close();
+    qputenv("DORV_SIM_CAMERAS", ini.toLocal8Bit());
+    WOXSIM_Reset();
+    auto w = openWindow(0);
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return w->refreshButton()->isEnabled(); }, 10000));
+    EXPECT_EQ(w->header()->checkState(0), Qt::Unchecked);
+    EXPECT_FALSE(w->importButton()->isEnabled());
+    EXPECT_FALSE(w->exportButton()->isEnabled());
+    w->header()->setCheckState(0, Qt::Checked, true);  // the user clicks the header box
+    EXPECT_EQ(w->header()->checkState(0), Qt::Unchecked);
+    EXPECT_FALSE(w->importButton()->isEnabled());
+    EXPECT_FALSE(w->exportButton()->isEnabled());
+    int asked = 0;
+    ZELInterface::setFileDialogHook([&](const ZELInterface::FileDialogRequest&, QString*) {
+        ++asked;
+        return tempPath(QString());
+    });
+    w->OnBtnExport();
+    w->OnBtnImport();
+    EXPECT_EQ(asked, 0);
 }
 
 TEST_F(FeatureWindowTest, CancelledDialogStartsNothingAndRefusesNothing)

@@ -254,6 +254,9 @@ TEST_F(OperateThreadTest, ImportListsEveryFeatureTheCameraRefused)
             "<Feature><Name>Width</Name><Type>Integer</Type><Value>99999</Value></Feature>\r\n"
             "<Feature><Name>DeviceTemperature</Name><Type>Float</Type><Value>124.5</Value></Feature>\r\n"
             "<Feature><Name>ExposureTime</Name><Type>Float</Type><Value>fast</Value></Feature>\r\n"
+            "<Feature><Name>Height</Name><Type>Integer</Type><Value></Value></Feature>\r\n"
+            "<Feature><Name>Gamma</Name><Type>Double</Type><Value>1.2</Value></Feature>\r\n"
+            "<Feature><Type>Integer</Type><Value>3</Value></Feature>\r\n"
             "</Features>");
     f.close();
     worker.SetImportTask(mono, path);
@@ -261,9 +264,13 @@ TEST_F(OperateThreadTest, ImportListsEveryFeatureTheCameraRefused)
     ASSERT_EQ(events.size(), 3) << events.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(events[0], QStringLiteral("begin 2"));
     const QString failure = events[1];
-    EXPECT_TRUE(failure.startsWith(QStringLiteral("fail Failed to import 4 of 5 features: "))) << failure.toStdString();
-    for (const char* refused : {"NoSuchFeature (0x", "Width (0x", "DeviceTemperature (0x", "ExposureTime (not a number)"})
-        EXPECT_TRUE(failure.contains(QLatin1String(refused))) << refused;
+    EXPECT_TRUE(failure.startsWith(QStringLiteral("fail Failed to import 7 of 8 features: "))) << failure.toStdString();
+    // Each with what went wrong in words; the status only beside them.
+    for (const char* refused :
+         {"NoSuchFeature (GenIcam: Invalid parameter. 0x80000101)", "Width (GenIcam: Parameter is out of range. 0x80000102)",
+          "DeviceTemperature (GenIcam: Access permission error. 0x80000106)", "ExposureTime (not a number)",
+          "Height (no value)", "Gamma (unknown type \"Double\")", "entry 8 (no name)"})
+        EXPECT_TRUE(failure.contains(QLatin1String(refused))) << refused << "\n" << failure.toStdString();
     EXPECT_FALSE(failure.contains(QStringLiteral("Gain")));
     EXPECT_EQ(events[2], QStringLiteral("end 2 ") + path);
     EXPECT_FLOAT_EQ(gainOf(mono), 6.5f) << "what the camera took is kept";
@@ -285,6 +292,10 @@ TEST_F(OperateThreadTest, ImportFailuresStopAtTheFirstBadStep)
          QStringLiteral("Failed to import features. Camera models mismatch.")},
         {"no model line", head + gain + QStringLiteral("</Features>"),
          QStringLiteral("Failed to import features. Camera models mismatch.")},
+        {"nothing in the root", head + QStringLiteral("</Features>"),
+         QStringLiteral("Failed to import features. The file holds no feature set.")},
+        {"a model and no feature", head + QStringLiteral("<DeviceModelName>DV-GM1310M</DeviceModelName></Features>"),
+         QStringLiteral("Failed to import features. The file sets no feature.")},
     };
     setGain(mono, 2.0f);
     for (const Case& c : cases) {

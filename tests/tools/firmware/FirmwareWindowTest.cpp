@@ -3,7 +3,9 @@
 // cancel it and close the window.
 #include "FirmwareSim.h"
 #include "MainWidget.h"
+#include "QUpgradeThread.h"
 
+#include "JUXCustomAdaptiveStringWidget.h"
 #include "JUXCustomBrowserBtn.h"
 #include "JUXCustomCheckHeaderView.h"
 #include "JUXCustomPushButton.h"
@@ -65,6 +67,7 @@ TEST_F(FirmwareWindowTest, UpgradesCheckedCamerasEachInItsRow)
     ASSERT_EQ(responder.count(), 1);
     EXPECT_EQ(responder.last().text, QStringLiteral("Please select the upgrade file."));
     EXPECT_EQ(responder.last().title, QStringLiteral("Error"));
+    EXPECT_EQ(responder.last().iconStyle, int(JUXCustomAdaptiveStringWidget::HintFailure));
 
     const QString pkg = package("mono.dav", {{kMonoBoard, "DV-GM1310M", image(kMonoBoard, "V1.3.1")}});
     ZELInterface::setFileDialogHook([&](const ZELInterface::FileDialogRequest&, QString*) { return pkg; });
@@ -73,8 +76,14 @@ TEST_F(FirmwareWindowTest, UpgradesCheckedCamerasEachInItsRow)
     w.OnBtnOpen();  // a cancelled second choice keeps the first
     EXPECT_EQ(w.packageChooser()->text(), pkg);
 
+    w.show();  // at the default width, as the user sees it
+    responder.clear();
     w.upgradeButton()->click();
-    EXPECT_FALSE(w.table()->isEnabled());
+    // The progress can be scrolled to; what would change the operation cannot be touched.
+    EXPECT_TRUE(w.table()->isEnabled());
+    EXPECT_FALSE(w.table()->cellCheckEnable(mono, 0));
+    EXPECT_FALSE(w.table()->cellCheckEnable(usb, 0));
+    EXPECT_FALSE(w.header()->isEnabled());
     ASSERT_TRUE(dorvtest::waitUntil([&] { return w.runningCount() > 0; }, 5000));
     bool sawBar = false;
     ASSERT_TRUE(dorvtest::waitUntil([&] {
@@ -91,6 +100,65 @@ TEST_F(FirmwareWindowTest, UpgradesCheckedCamerasEachInItsRow)
     EXPECT_TRUE(w.table()->detailTip(colour, 7).startsWith(QStringLiteral("The Reasons of failure :\r\n")));
     EXPECT_FALSE(w.table()->isProgressBarVisible(colour, 7));
     EXPECT_EQ(versionOf("DV-GM1310M"), QStringLiteral("V1.3.1"));
+    EXPECT_TRUE(w.table()->cellCheckEnable(usb, 0));
+    // The results are in view, the end is said once, and the new version is listed
+    // without Refresh.
+    const auto inView = [&](int row) {
+        const QRect cell = w.table()->visualRect(w.table()->model()->index(row, 7));
+        const QRect seen = cell.intersected(w.table()->viewport()->rect());
+        return seen.left() == cell.left() && seen.width() >= std::min(cell.width(), 60);
+    };
+    EXPECT_TRUE(inView(colour));
+    EXPECT_TRUE(inView(mono));
+    int ends = 0;
+    for (const JUXCustomBoxRecord& r : responder.records())
+        if (r.text.startsWith(QStringLiteral("Upgrading process is over."))) {
+            ++ends;
+            EXPECT_EQ(r.text, QStringLiteral("Upgrading process is over.\n1 of 2 cameras failed: their rows say why."));
+            EXPECT_EQ(r.iconStyle, int(JUXCustomAdaptiveStringWidget::HintWarning));
+        }
+    EXPECT_EQ(ends, 1);
+    EXPECT_TRUE(dorvtest::waitUntil([&] {
+        const int row = rowOfModel(w, QStringLiteral("DV-GM1310M"));
+        return row >= 0 && w.table()->item(row, 6)->text() == QStringLiteral("V1.3.1");
+    }, 10000));
+}
+
+// A camera whose progress stops is given up after the stall limit with a message; a second
+// upgrade while the camera still writes the first is refused for that reason, not the file's.
+TEST_F(FirmwareWindowTest, StallEndsWithAMessageAndARetryNamesTheCameraNotTheFile)
+{
+    WOXSIM_StallUpgradeAt(40);
+    MainWidget w;
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return w.CountRowsWithCheckBox() == 3; }, 10000));
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return !w.finder()->isRefreshing(); }, 10000));
+    const int mono = rowOfModel(w, QStringLiteral("DV-GM1310M"));
+    ASSERT_GE(mono, 0);
+    const long id = w.table()->item(mono, 0)->data(kCameraIdRole).value<long>();
+    w.GetOrCreateWorker(id)->SetStallLimit(500);
+    w.table()->userToggled(mono, 0);
+    const QString pkg = package("mono.dav", {{kMonoBoard, "DV-GM1310M", image(kMonoBoard, "V1.3.1")}});
+    ZELInterface::setFileDialogHook([&](const ZELInterface::FileDialogRequest&, QString*) { return pkg; });
+    w.OnBtnOpen();
+    const QString stallEnd = QStringLiteral("Upgrading process is over.\n1 of 1 cameras failed: their rows say why.");
+    const auto ended = [&] {
+        for (const JUXCustomBoxRecord& r : responder.records())
+            if (r.text == stallEnd)
+                return true;
+        return false;
+    };
+    w.upgradeButton()->click();
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return w.runningCount() == 0 && ended(); }, 20000));
+    EXPECT_TRUE(w.table()->item(mono, 7)->text().startsWith(QStringLiteral("Upgrade stopped: the camera's progress stayed at 40%")))
+        << w.table()->item(mono, 7)->text().toStdString();
+
+    responder.clear();
+    w.upgradeButton()->click();
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return w.runningCount() == 0 && ended(); }, 20000));
+    const QString retry = w.table()->item(mono, 7)->text();
+    EXPECT_FALSE(retry.contains(QStringLiteral("upgrade file"))) << retry.toStdString();
+    EXPECT_EQ(retry, QStringLiteral("The camera is still writing the firmware of an earlier upgrade (40%). Leave it "
+                                    "powered until it restarts, then upgrade again."));
 }
 
 TEST_F(FirmwareWindowTest, StalledUpgradeCanBeCancelledAndTheWindowClosed)
@@ -113,7 +181,8 @@ TEST_F(FirmwareWindowTest, StalledUpgradeCanBeCancelledAndTheWindowClosed)
     w->upgradeButton()->click();
     ASSERT_TRUE(dorvtest::waitUntil(stalled, 10000));
     EXPECT_TRUE(w->isEnabled());
-    EXPECT_FALSE(w->table()->isEnabled());
+    EXPECT_TRUE(w->table()->isEnabled());
+    EXPECT_FALSE(w->table()->cellCheckEnable(mono, 0));
     EXPECT_EQ(w->upgradeButton()->text(), QStringLiteral("Cancel"));
     EXPECT_TRUE(w->upgradeButton()->isEnabled());
     w->upgradeButton()->click();

@@ -1,4 +1,4 @@
-// The address checks of the IP configurator's editors, batch dialog and single-camera dialog.
+// The address checks of the IP configurator's editors and batch dialog.
 #include "IpChecks.h"
 #include "QSaveThread.h"
 
@@ -12,40 +12,24 @@ struct Case {
     bool gateway;
 };
 
-TEST(IpChecks, WindowEditorsAreStrict)
+TEST(IpChecks, EditorsAreStrict)
 {
     const Case cases[] = {
-        {"192.168.1.10", true, true},   {"192.168.1.010", true, true},  {"0.1.2.3", false, true},
-        {"127.0.0.1", false, false},    {"224.1.1.1", false, false},    {"223.255.255.255", true, true},
-        {"192.168.1", false, false},    {"192.168.1.", false, false},   {"192.168..1", false, false},
-        {"192.168.1.256", false, false}, {"192.168.1.-1", false, false}, {"19a.1.1.1", false, false},
-        {"", false, false},             {"1.1.1.99999999999999999999", false, false},
+        {"192.168.1.10", true, true},   {"192.168.1.010", true, true},  {"0.1.2.3", false, false},
+        {"0.0.0.0", false, true},       {"127.0.0.1", false, false},    {"224.1.1.1", false, false},
+        {"223.255.255.255", true, true}, {"192.168.1", false, false},   {"192.168.1.", false, false},
+        {"192.168..1", false, false},   {"192.168.1.256", false, false}, {"192.168.1.-1", false, false},
+        {"19a.1.1.1", false, false},    {"", false, false},             {"1.1.1.99999999999999999999", false, false},
+        {"10..1.5", false, false},      {"x.1.2.3", false, false},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(ipchecks::isValidIpAddress(c.text), c.address) << c.text;
-        EXPECT_EQ(ipchecks::isValidGateway(c.text), c.gateway) << c.text;
+        EXPECT_EQ(ipchecks::isValidStaticAddress(c.text), c.address) << c.text;
+        EXPECT_EQ(ipchecks::isValidStaticGateway(c.text), c.gateway) << c.text;
     }
-    for (const char* mask : {"255.255.255.0", "255.255.0.0", "255.0.0.0"})
-        EXPECT_TRUE(ipchecks::isValidSubnetMask(mask)) << mask;
-    for (const char* mask : {"255.255.255.128", "255.255.255.255", "0.0.0.0", "255.255.255.0 "})
-        EXPECT_FALSE(ipchecks::isValidSubnetMask(mask)) << mask;
-}
-
-TEST(IpChecks, SingleCameraDialogReadsMissingPartsAsZero)
-{
-    const Case cases[] = {
-        {"x.1.2.3", false, true},  {"10..1.5", true, true},     {"127.1.1.1", false, false},
-        {"0.1.2.3", false, true},  {"1.2.3", false, false},     {".1.2.3", false, false},
-        {"1.2.3.-4", false, false}, {"1.2.3.256", false, false}, {"1.2.3.99999999999999999999", false, false},
-        {"223.0.0.0", true, true}, {"224.0.0.1", false, false}, {"10.0.3.", false, true},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(ipchecks::isValidStartIp(c.text), c.address) << c.text;
-        EXPECT_EQ(ipchecks::isValidLenientGateway(c.text), c.gateway) << c.text;
-    }
-    EXPECT_TRUE(ipchecks::isValidLenientMask("255.255.0.255"));
-    EXPECT_FALSE(ipchecks::isValidLenientMask("256.0.0.0"));
-    EXPECT_FALSE(ipchecks::isValidLenientMask("1.2.3"));
+    for (const char* mask : {"255.255.255.0", "255.255.0.0", "255.0.0.0", "255.255.255.128"})
+        EXPECT_TRUE(ipchecks::isValidStaticMask(mask)) << mask;
+    for (const char* mask : {"255.255.255.255", "0.0.0.0", "255.255.255.0 ", "255.255.0.255"})
+        EXPECT_FALSE(ipchecks::isValidStaticMask(mask)) << mask;
 }
 
 TEST(IpChecks, MasksAreContiguousOnesThenZeros)

@@ -6,6 +6,7 @@
 #include "QBatchSettingDlg.h"
 #include "QSaveThread.h"
 
+#include "JUXCustomAdaptiveStringWidget.h"
 #include "JUXCustomButtons.h"
 #include "JUXCustomCheckHeaderView.h"
 #include "JUXCustomContainers.h"
@@ -17,6 +18,7 @@
 #include "QDevFinder.h"
 
 #include <QDir>
+#include <QLabel>
 #include <QLayout>
 #include <QSettings>
 #include <QTableWidgetItem>
@@ -166,9 +168,112 @@ TEST_F(IpWindowTest, EditorsFollowTheModeAndCheckTheirText)
     w->ipEdit()->setText(QStringLiteral("192.168.10.77"));
     EXPECT_TRUE(w->saveButton()->isEnabled());
     w->maskEdit()->setText(QStringLiteral("255.255.255.128"));
-    EXPECT_FALSE(w->saveButton()->isEnabled());
+    EXPECT_FALSE(w->saveButton()->isEnabled());  // the gateway .254 is outside .0/25
     w->maskEdit()->setText(QStringLiteral("255.255.255.0"));
     EXPECT_TRUE(w->saveButton()->isEnabled());
+}
+
+// The single camera's editors refuse what the camera would refuse without naming the field,
+// and say beside the editors which field is wrong and why.
+TEST_F(IpWindowTest, EditorsSayWhatIsWrongBesideThem)
+{
+    useGigeCameras({101});
+    auto w = openWindow(1);
+    w->show();
+    w->table()->setCurrentCell(0, 1);
+    ASSERT_TRUE(w->staticRadio()->isChecked());
+    JUXCustomLineEdit* const edits[] = {w->ipEdit(), w->maskEdit(), w->gatewayEdit()};
+    const struct {
+        const char* ip;
+        const char* mask;
+        const char* gateway;
+        const char* problem;  // empty: accepted
+        int faulty;           // index into edits, -1 for none
+    } cases[] = {
+        {"192.168.10.255", "255.255.255.0", "192.168.10.254",
+         "IP Address: 192.168.10.255 is the address of the subnet itself or its broadcast address.", 0},
+        {"192.168.10.0", "255.255.255.0", "0.0.0.0", "IP Address: 192.168.10.0 is the address of the subnet", 0},
+        {"192.168.10.77", "255.255.255.0", "192.168.11.254",
+         "Default Gateway: 192.168.11.254 is not in the subnet of the camera's address.", 2},
+        {"192.168.10.77", "255.255.255.128", "192.168.10.254", "Default Gateway: 192.168.10.254 is not in the subnet",
+         2},
+        {"192.168.10.77", "255.255.255.0", "192.168.10.255", "Default Gateway: 192.168.10.255 is the address", 2},
+        {"192.168.10.77", "255.255.0.255", "0.0.0.0", "Subnet Mask: the mask must be ones followed by zeros", 1},
+        {"192.168.10.", "255.255.255.0", "0.0.0.0", "IP Address: enter four numbers", 0},
+        {"192.168.10.77", "255.255.255.128", "192.168.10.126", "", -1},
+        {"192.168.10.77", "255.255.255.0", "0.0.0.0", "", -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.ip) + " " + c.mask + " " + c.gateway);
+        w->ipEdit()->setText(QString::fromLatin1(c.ip));
+        w->maskEdit()->setText(QString::fromLatin1(c.mask));
+        w->gatewayEdit()->setText(QString::fromLatin1(c.gateway));
+        const bool accepted = c.problem[0] == 0;
+        EXPECT_EQ(w->saveButton()->isEnabled(), accepted);
+        EXPECT_EQ(w->problemLabel()->text().isEmpty(), accepted) << w->problemLabel()->text().toStdString();
+        EXPECT_TRUE(accepted || w->problemLabel()->text().startsWith(QString::fromUtf8(c.problem)))
+            << w->problemLabel()->text().toStdString();
+        for (int e = 0; e < 3; ++e)
+            EXPECT_EQ(edits[e]->styleSheet().contains(QLatin1String("red")), e == c.faulty) << e;
+        if (accepted)
+            continue;
+        // Asked directly, Save sends nothing and says why.
+        responder.clear();
+        w->OnBtnSave();
+        ASSERT_EQ(responder.count(), 1);
+        EXPECT_EQ(responder.last().text, w->problemLabel()->text());
+        EXPECT_EQ(ipOf("SIMIP1"), QStringLiteral("192.168.10.101"));
+    }
+    // DHCP sends no address: nothing is refused, and the reason goes.
+    w->ipEdit()->setText(QStringLiteral("192.168.10.255"));
+    ASSERT_FALSE(w->problemLabel()->text().isEmpty());
+    w->dhcpRadio()->click();
+    EXPECT_TRUE(w->problemLabel()->text().isEmpty());
+    EXPECT_TRUE(w->saveButton()->isEnabled());
+}
+
+// A new address in another subnet and a new user ID, on the camera found after sorting by
+// the user ID: both are changed, or the user is told that nothing was.
+TEST_F(IpWindowTest, SaveChangesTheUserIdWithAnAddressInAnotherSubnet)
+{
+    useCameraSet("[Adapter]\nIp=192.168.10.1\nMask=255.255.255.0\n[Cameras]\nCount=2\n"
+                 "[Camera1]\nModel=GigEMono\nSerial=SIMIP1\nIp=192.168.10.101\nUserID=Right\n"
+                 "[Camera2]\nModel=GigEMono\nSerial=SIMIP2\nIp=192.168.10.102\nUserID=Left\n");
+    auto w = openWindow(2);
+    w->onSortTableWidget(2, true);
+    const int left = rowOfSerial(*w, "SIMIP2");
+    ASSERT_EQ(w->table()->item(left, 2)->text(), QStringLiteral("Left"));
+    w->table()->setCurrentCell(left, 1);
+    ASSERT_EQ(w->detailValue(2), QStringLiteral("SIMIP2"));
+    w->ipEdit()->setText(QStringLiteral("10.20.0.5"));
+    w->maskEdit()->setText(QStringLiteral("255.255.0.0"));
+    w->gatewayEdit()->setText(QStringLiteral("10.20.0.1"));
+    w->userIdEdit()->setText(QStringLiteral("Moved"));
+    ASSERT_TRUE(w->saveButton()->isEnabled()) << w->problemLabel()->text().toStdString();
+    // A camera that cannot be opened keeps both, and the user is told with an error's icon.
+    responder.clear();
+    WOXSIM_FailNextCall("WOX_CC_OpenDevice", WOX_E_ACCESS_DENIED);
+    w->saveButton()->click();
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return w->worker()->isFinished(); }, 10000));
+    bool told = false;
+    for (const JUXCustomBoxRecord& r : responder.records())
+        if (r.kind == JUXCustomBoxRecord::Simple) {
+            told = true;
+            EXPECT_EQ(r.title, QStringLiteral("Error"));
+            EXPECT_EQ(r.iconStyle, int(JUXCustomAdaptiveStringWidget::HintFailure));
+            EXPECT_TRUE(r.text.startsWith(QStringLiteral("Failed to change the Device User ID."))) << r.text.toStdString();
+        }
+    EXPECT_TRUE(told);
+    EXPECT_EQ(ipOf("SIMIP2"), QStringLiteral("192.168.10.102"));
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return w->saveButton()->isEnabled(); }, 10000));
+    responder.clear();
+    w->saveButton()->click();
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return w->worker()->isFinished(); }, 10000));
+    for (const JUXCustomBoxRecord& r : responder.records())
+        EXPECT_EQ(r.kind, JUXCustomBoxRecord::Loading) << r.text.toStdString();
+    EXPECT_EQ(ipOf("SIMIP2"), QStringLiteral("10.20.0.5"));
+    EXPECT_STREQ(device("SIMIP2").SpecialInfo.stGigEInfo.chUserDefinedName, "Moved");
+    EXPECT_STREQ(device("SIMIP1").SpecialInfo.stGigEInfo.chUserDefinedName, "Right");
 }
 
 TEST_F(IpWindowTest, SaveChangesTheCameraAndRefreshes)
@@ -320,22 +425,34 @@ TEST_F(IpWindowTest, DetailBoxAndCellsAreShownWholeInEitherLanguage)
         ASSERT_TRUE(dorvtest::waitUntil([&] { return w->ipEdit()->isVisible() && w->detailBox()->height() > 0; }, 5000));
         w->detailBox()->layout()->activate();
 
-        const QRect box = w->detailBox()->contentsRect();
-        QList<QWidget*> shown;
-        for (QWidget* child : w->detailBox()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
-            if (!child->isVisible() || child->width() <= 1)
-                continue;  // the separator line
-            shown << child;
-            const QString what = QString::fromLatin1(child->metaObject()->className()) + QLatin1Char(' ') +
-                                 child->property("text").toString();
-            EXPECT_TRUE(box.contains(child->geometry())) << what.toStdString();
-            EXPECT_GE(child->height(), child->minimumSizeHint().height()) << what.toStdString();
-        }
-        for (int i = 0; i < shown.size(); ++i)
-            for (int j = i + 1; j < shown.size(); ++j)
-                EXPECT_FALSE(shown[i]->geometry().intersects(shown[j]->geometry()))
-                    << shown[i]->property("text").toString().toStdString() << " / "
-                    << shown[j]->property("text").toString().toStdString();
+        const auto checkBox = [&] {
+            const QRect box = w->detailBox()->contentsRect();
+            QList<QWidget*> shown;
+            for (QWidget* child : w->detailBox()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+                if (!child->isVisible() || child->width() <= 1)
+                    continue;  // the separator line
+                shown << child;
+                const QString what = QString::fromLatin1(child->metaObject()->className()) + QLatin1Char(' ') +
+                                     child->property("text").toString();
+                EXPECT_TRUE(box.contains(child->geometry())) << what.toStdString();
+                EXPECT_GE(child->height(), child->minimumSizeHint().height()) << what.toStdString();
+            }
+            for (int i = 0; i < shown.size(); ++i)
+                for (int j = i + 1; j < shown.size(); ++j)
+                    EXPECT_FALSE(shown[i]->geometry().intersects(shown[j]->geometry()))
+                        << shown[i]->property("text").toString().toStdString() << " / "
+                        << shown[j]->property("text").toString().toStdString();
+        };
+        checkBox();
+        // The longest reason, beside the editors, moves nothing and covers nothing.
+        w->table()->setCurrentCell(rowOfSerial(*w, "SIMIP1"), 1);
+        w->staticRadio()->click();
+        w->ipEdit()->setText(QStringLiteral("0.1.2.3"));
+        ASSERT_FALSE(w->problemLabel()->text().isEmpty());
+        w->detailBox()->layout()->activate();
+        checkBox();
+        EXPECT_GE(w->problemLabel()->height(), w->problemLabel()->heightForWidth(w->problemLabel()->width()))
+            << w->problemLabel()->text().toStdString();
         for (JUXCustomLineEdit* edit : {w->ipEdit(), w->maskEdit(), w->gatewayEdit()})
             EXPECT_GE(edit->height(), edit->sizeHint().height());
 

@@ -23,7 +23,7 @@ protected:
     void SetUp() override
     {
         IpSimTest::SetUp();
-        QObject::connect(&worker, &QSaveThread::SigShowMsg, [this](QString title, QString text) {
+        QObject::connect(&worker, &QSaveThread::SigShowMsg, [this](QString title, QString text, bool) {
             std::lock_guard<std::mutex> lock(m_lock);
             messages << title + QLatin1Char('|') + text;
         });
@@ -126,6 +126,39 @@ TEST_F(SaveThreadTest, SingleChangeOfTypeAndAddress)
     EXPECT_EQ(ipOf("SIMIP1"), QStringLiteral("192.168.10.120"));
     EXPECT_TRUE(device("SIMIP1").SpecialInfo.stGigEInfo.nIpCfgCurrent & 1u);
     EXPECT_EQ(pinged(), QStringList{QStringLiteral("192.168.10.120")});
+}
+
+// The ID is written while the camera can still be reached: after a move to another subnet its
+// description can no longer be read. A camera that does not take the ID keeps its address, and
+// the user is told.
+TEST_F(SaveThreadTest, SingleChangeOfUserIdAndAddressInAnotherSubnet)
+{
+    useGigeCameras({101});
+    const StructDeviceInfo first = record("SIMIP1", 1);
+    CameraDeviceInfo next = first.cameraInfo;
+    next.SpecialInfo.stGigEInfo.nCurrentIp = 0x0A140005;  // 10.20.0.5
+    next.SpecialInfo.stGigEInfo.nCurrentSubNetMask = 0xFFFF0000;
+    next.SpecialInfo.stGigEInfo.nDefultGateWay = 0x0A140001;
+    std::memset(next.SpecialInfo.stGigEInfo.chUserDefinedName, 0, 16);
+    std::strcpy(next.SpecialInfo.stGigEInfo.chUserDefinedName, "Moved");
+
+    WOXSIM_FailNextCall("WOX_CC_OpenDevice", WOX_E_ACCESS_DENIED);
+    worker.SetSingleTask({first}, first.cameraInfo, next);
+    runToEnd();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith(
+        QStringLiteral("Error|Failed to change the Device User ID. Nothing was changed.\nThe camera could not be "
+                       "opened (error code 0x80000203).")))
+        << messages[0].toStdString();
+    EXPECT_EQ(ipOf("SIMIP1"), QStringLiteral("192.168.10.101"));
+    EXPECT_STREQ(device("SIMIP1").SpecialInfo.stGigEInfo.chUserDefinedName, "");
+
+    messages.clear();
+    worker.SetSingleTask({first}, first.cameraInfo, next);
+    runToEnd();
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+    EXPECT_EQ(ipOf("SIMIP1"), QStringLiteral("10.20.0.5"));
+    EXPECT_STREQ(device("SIMIP1").SpecialInfo.stGigEInfo.chUserDefinedName, "Moved");
 }
 
 TEST_F(SaveThreadTest, SingleChangeReportsAFailedForceWithItsStatus)

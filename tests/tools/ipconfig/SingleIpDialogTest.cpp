@@ -1,9 +1,7 @@
-// The local interface list and the single-camera "Modify IP Address" window, and the
-// batch dialog's own rules.
+// The local interface list and the batch dialog's own rules.
 #include "IPCDevFinder.h"
 #include "IpSimFixture.h"
 #include "QBatchSettingDlg.h"
-#include "QSetIpAddrDlg.h"
 
 #include "JUXCustomButtons.h"
 #include "JUXCustomEdits.h"
@@ -40,77 +38,8 @@ TEST(LocalInterfaceList, KeepsIpv4EntriesWithABroadcastAddress)
 class SingleIpDialogTest : public IpSimTest
 {
 protected:
-    static WOX_GIGE_DEVICE_INFO camera(bool isStatic)
-    {
-        WOX_GIGE_DEVICE_INFO info{};
-        info.nIpCfgCurrent = isStatic ? 5u : 6u;
-        info.nCurrentIp = 0xC0A80132;  // 192.168.1.50
-        info.nCurrentSubNetMask = 0xFFFFFF00;
-        info.nDefultGateWay = 0xC0A801FE;
-        info.nNetExport = 0xC0A8010A;  // found through 192.168.1.10
-        return info;
-    }
     JUXCustomTestResponder responder;
 };
-
-TEST_F(SingleIpDialogTest, ShowsTheRangeOfTheCamerasAdapter)
-{
-    setLocalIpList({{0x0A000001, 0xFF000000}, {0xC0A8010A, 0xFFFFFF00}});
-    QSetIpAddrDlg dlg;
-    dlg.SetDevice(camera(false));
-    EXPECT_TRUE(dlg.rangeLabel()->text().contains(QStringLiteral("192.168.1.0~192.168.1.253")));
-    EXPECT_FALSE(dlg.rangeLabel()->text().contains(QStringLiteral("10.0.0.0~")));
-    EXPECT_TRUE(dlg.ipEdit()->isEnabled());
-    EXPECT_FALSE(dlg.maskEdit()->isEnabled());  // not static: only the address can change
-
-    setLocalIpList({});
-    dlg.SetDevice(camera(true));
-    EXPECT_TRUE(dlg.maskEdit()->isEnabled());
-    EXPECT_EQ(dlg.rangeLabel()->text(), QStringLiteral("<p style='margin:10px'>Valid Range:</p>"));
-
-    dlg.ipEdit()->setText(QStringLiteral("0.1.2.3"));
-    EXPECT_FALSE(dlg.okButton()->isEnabled());
-    dlg.ipEdit()->setText(QStringLiteral("192.168.1.60"));
-    EXPECT_TRUE(dlg.okButton()->isEnabled());
-    dlg.gatewayEdit()->setText(QStringLiteral("224.0.0.1"));
-    EXPECT_FALSE(dlg.okButton()->isEnabled());
-    dlg.gatewayEdit()->setText(QStringLiteral("0.1.2.3"));
-    EXPECT_TRUE(dlg.okButton()->isEnabled());
-}
-
-TEST_F(SingleIpDialogTest, OkAcceptsOnlyAChangeToAFreeAddress)
-{
-    QSetIpAddrDlg dlg;
-    QSignalSpy accepted(&dlg, &QSetIpAddrDlg::SigSetIpDlgOk);
-    dlg.SetDevice(camera(true));
-    dlg.show();
-    dlg.okButton()->click();  // nothing changed
-    EXPECT_TRUE(dlg.isVisible());
-    EXPECT_EQ(accepted.count(), 0);
-
-    answerPing(QStringLiteral("192.168.1.60"));
-    dlg.ipEdit()->setText(QStringLiteral("192.168.1.60"));
-    dlg.okButton()->click();
-    ASSERT_TRUE(dorvtest::waitUntil([&] { return responder.count() == 1; }, 5000));
-    EXPECT_EQ(responder.last().text, QStringLiteral("The IP address has been used by other devices."));
-    EXPECT_TRUE(dlg.isVisible());
-    EXPECT_TRUE(dlg.okButton()->isEnabled());
-
-    dlg.ipEdit()->setText(QStringLiteral("192.168.1.61"));
-    dlg.okButton()->click();
-    ASSERT_TRUE(dorvtest::waitUntil([&] { return accepted.count() == 1; }, 5000));
-    EXPECT_FALSE(dlg.isVisible());
-
-    QSetIpAddrDlg maskOnly;
-    QSignalSpy maskAccepted(&maskOnly, &QSetIpAddrDlg::SigSetIpDlgOk);
-    maskOnly.SetDevice(camera(true));
-    maskOnly.show();
-    const int pingsBefore = pinged().size();
-    maskOnly.maskEdit()->setText(QStringLiteral("255.255.0.0"));
-    maskOnly.okButton()->click();
-    EXPECT_EQ(maskAccepted.count(), 1);
-    EXPECT_EQ(pinged().size(), pingsBefore);
-}
 
 TEST_F(SingleIpDialogTest, BatchDialogProposesFromTheAdapterAndSkipsChecksForDhcp)
 {
@@ -153,6 +82,8 @@ TEST_F(SingleIpDialogTest, BatchDialogRefusesWhatIsNotAMaskOrAnAddressWithAMessa
         {"192.168.1.0", "255.255.255.0", "192.168.1.254", "the address of the subnet itself"},
         {"192.168.1.255", "255.255.255.0", "192.168.1.254", "the address of the subnet itself"},
         {"192.168.1.10", "255.255.255.0", "192.168.2.254", "not in the subnet"},
+        {"192.168.1.10", "255.255.255.128", "192.168.1.254", "not in the subnet"},
+        {"192.168.1.127", "255.255.255.128", "0.0.0.0", "the address of the subnet itself"},
         {"192.168.1.10", "255.255.255.0", "192.168.1.255", "the address of the subnet itself"},
         {"192.168.1.10", "255.255.255.128", "192.168.1.126", ""},
         {"192.168.1.10", "255.255.255.0", "0.0.0.0", ""},

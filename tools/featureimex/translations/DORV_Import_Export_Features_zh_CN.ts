@@ -71,6 +71,34 @@
     <context>
         <name>QOperateThread</name>
         <message>
+            <source>Failed to import features. The file holds no feature set.</source>
+            <translation>导入属性失败。文件中没有属性集。</translation>
+        </message>
+        <message>
+            <source>Failed to import features. The file sets no feature.</source>
+            <translation>导入属性失败。文件没有设置任何属性。</translation>
+        </message>
+        <message>
+            <source>entry %1</source>
+            <translation>第 %1 项</translation>
+        </message>
+        <message>
+            <source>no name</source>
+            <translation>没有名称</translation>
+        </message>
+        <message>
+            <source>no type</source>
+            <translation>没有类型</translation>
+        </message>
+        <message>
+            <source>no value</source>
+            <translation>没有值</translation>
+        </message>
+        <message>
+            <source>unknown type &quot;%1&quot;</source>
+            <translation>未知类型“%1”</translation>
+        </message>
+        <message>
             <source>Failed to open handle.Error code: 0x%1</source>
             <translation>打开句柄失败。错误码: 0x%1</translation>
         </message>

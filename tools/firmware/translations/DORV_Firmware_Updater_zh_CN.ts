@@ -4,6 +4,14 @@
     <context>
         <name>MainWidget</name>
         <message>
+            <source>%1 of %2 cameras failed: their rows say why.</source>
+            <translation>%2 台相机中有 %1 台失败：原因见各自所在的行。</translation>
+        </message>
+        <message>
+            <source>Upgrading process is over.</source>
+            <translation>升级过程结束。</translation>
+        </message>
+        <message>
             <source>Firmware Updater</source>
             <translation>固件升级工具</translation>
         </message>
@@ -103,6 +111,10 @@ The cameras finish on their own: leave them powered until they restart.</source>
     </context>
     <context>
         <name>QUpgradeThread</name>
+        <message>
+            <source>The camera is still writing the firmware of an earlier upgrade (%1%). Leave it powered until it restarts, then upgrade again.</source>
+            <translation>相机仍在写入上一次升级的固件（%1%）。请保持相机通电直到其重启，然后再次升级。</translation>
+        </message>
         <message>
             <source>Please select the upgrade file.</source>
             <translation>请选择升级文件。</translation>

@@ -115,30 +115,6 @@
             <translation>取消</translation>
         </message>
         <message>
-            <source>Start IP Address: enter four numbers from 0 to 255, the first from 1 to 223 and not 127.</source>
-            <translation>起始IP地址：请输入4个0到255之间的数字，第一个数字须在1到223之间且不为127。</translation>
-        </message>
-        <message>
-            <source>Subnet Mask: the mask must be ones followed by zeros, such as 255.255.255.0.</source>
-            <translation>子网掩码：掩码必须是连续的1后接连续的0，例如255.255.255.0。</translation>
-        </message>
-        <message>
-            <source>Default Gateway: enter an address of the camera&apos;s subnet, or 0.0.0.0 for none.</source>
-            <translation>默认网关：请输入相机所在子网中的地址，不使用网关时输入0.0.0.0。</translation>
-        </message>
-        <message>
-            <source>Start IP Address: %1 is the address of the subnet itself or its broadcast address.</source>
-            <translation>起始IP地址：%1 是子网本身的地址或其广播地址。</translation>
-        </message>
-        <message>
-            <source>Default Gateway: %1 is not in the subnet of the start address.</source>
-            <translation>默认网关：%1 不在起始地址所在的子网中。</translation>
-        </message>
-        <message>
-            <source>Default Gateway: %1 is the address of the subnet itself or its broadcast address.</source>
-            <translation>默认网关：%1 是子网本身的地址或其广播地址。</translation>
-        </message>
-        <message>
             <source>Prompt</source>
             <translation>提示</translation>
         </message>
@@ -160,6 +136,38 @@
     </context>
     <context>
         <name>QSaveThread</name>
+        <message>
+            <source>Failed to change the Device User ID. Nothing was changed.</source>
+            <translation>修改设备用户ID失败，未做任何修改。</translation>
+        </message>
+        <message>
+            <source>The camera could not be opened (error code 0x%1). It may be in use or unreachable.</source>
+            <translation>无法打开相机（错误码 0x%1），相机可能正被使用或不可达。</translation>
+        </message>
+        <message>
+            <source>The camera has no Device User ID.</source>
+            <translation>该相机没有设备用户ID。</translation>
+        </message>
+        <message>
+            <source>The camera refused it: %1</source>
+            <translation>相机拒绝了该值：%1</translation>
+        </message>
+        <message>
+            <source>The camera&apos;s feature description could not be read (error code 0x%1).</source>
+            <translation>无法读取相机的属性描述（错误码 0x%1）。</translation>
+        </message>
+        <message>
+            <source>The camera&apos;s feature description is not valid: %1</source>
+            <translation>相机的属性描述无效：%1</translation>
+        </message>
+        <message>
+            <source>The camera&apos;s registers cannot be reached.</source>
+            <translation>无法访问相机的寄存器。</translation>
+        </message>
+        <message>
+            <source>There is not enough memory to read the camera&apos;s description.</source>
+            <translation>内存不足，无法读取相机的描述。</translation>
+        </message>
         <message>
             <source>Prompt</source>
             <translation>提示</translation>
@@ -194,46 +202,26 @@
         </message>
     </context>
     <context>
-        <name>QSetIpAddrDlg</name>
+        <name>IpChecks</name>
         <message>
-            <source>Modify IP Address</source>
-            <translation>修改IP地址</translation>
+            <source>%1 is not in the subnet of the camera&apos;s address.</source>
+            <translation>%1 不在相机地址所在的子网中。</translation>
         </message>
         <message>
-            <source>IP Address:</source>
-            <translation>IP地址:</translation>
+            <source>%1 is the address of the subnet itself or its broadcast address.</source>
+            <translation>%1 是子网本身的地址或其广播地址。</translation>
         </message>
         <message>
-            <source>Subnet Mask:</source>
-            <translation>子网掩码:</translation>
+            <source>enter an address of the camera&apos;s subnet, or 0.0.0.0 for none.</source>
+            <translation>请输入相机所在子网中的地址，不设网关则输入 0.0.0.0。</translation>
         </message>
         <message>
-            <source>Default Gateway:</source>
-            <translation>默认网关:</translation>
+            <source>enter four numbers from 0 to 255, the first from 1 to 223 and not 127.</source>
+            <translation>请输入四个 0 到 255 之间的数，第一个为 1 到 223 且不为 127。</translation>
         </message>
         <message>
-            <source>&lt;p style='margin:10px; margin-left: 35px'&gt;If the camera IP is not static IP address,&lt;/p&gt;&lt;p style='margin:10px'&gt; the subnet mask and default gateway cannot&lt;/p&gt;&lt;p style='margin:10px'&gt;be modified.&lt;/p&gt;</source>
-            <translation>&lt;p style='margin:10px; margin-left: 35px'&gt;相机IP不是静态IP地址时，&lt;/p&gt;&lt;p style='margin:10px'&gt;子网掩码和默认网关&lt;/p&gt;&lt;p style='margin:10px'&gt;不能修改。&lt;/p&gt;</translation>
-        </message>
-        <message>
-            <source>OK</source>
-            <translation>确定</translation>
-        </message>
-        <message>
-            <source>Cancel</source>
-            <translation>取消</translation>
-        </message>
-        <message>
-            <source>Valid Range:</source>
-            <translation>有效范围:</translation>
-        </message>
-        <message>
-            <source>The IP address has been used by other devices.</source>
-            <translation>该IP地址已被其他设备使用。</translation>
-        </message>
-        <message>
-            <source>Message</source>
-            <translation>消息</translation>
+            <source>the mask must be ones followed by zeros, such as 255.255.255.0.</source>
+            <translation>掩码须由连续的 1 后接连续的 0 组成，例如 255.255.255.0。</translation>
         </message>
     </context>
 </TS>

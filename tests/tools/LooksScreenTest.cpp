@@ -1,0 +1,170 @@
+// What the user sees of the tools on an X server with a window manager: the NIC
+// configurator's help icons and property values, a failed row that stays red when selected,
+// and boxes that open over their own window.
+#include "JUXCustomMessageBox.h"
+#include "JUXCustomTableWidget.h"
+#include "JUXCustomValueControls.h"
+#include "NicAdapterDetails.h"
+#include "NicPropertiesDialog.h"
+#include "QMainWidget.h"
+#include "ScreenTest.h"
+#include "StoreNicSystem.h"
+#include "TestEnvironment.h"
+#include "WindowManager.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QResource>
+#include <QTableWidgetItem>
+#include <QTimer>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+class LooksScreenTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        QResource::registerResource(QCoreApplication::applicationDirPath() + QStringLiteral("/rcc/zel.rcc"));
+    }
+
+    // Shown, placed by the window manager, and drawn.
+    static bool shownOnScreen(QWidget* w)
+    {
+        return dorvtest::waitUntil([&] {
+            QApplication::processEvents();
+            return w->isVisible() && w->windowHandle() && w->windowHandle()->isExposed();
+        }, 5000);
+    }
+
+    // The pixels of the image no lighter than `limit` in every channel.
+    static int darkPixels(const QImage& image, int limit)
+    {
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (c.red() <= limit && c.green() <= limit && c.blue() <= limit)
+                    ++count;
+            }
+        return count;
+    }
+};
+
+TEST_F(LooksScreenTest, NicHelpIconsAndValuesCanBeSeen)
+{
+    DORV_REQUIRE_SCREEN();
+    auto store = std::make_unique<StoreNicSystem>();
+    const QString key = QStringLiteral("{4d36e972-e325-11ce-bfc1-08002be10318}\\0001");
+    store->addAdapter("PCI", "Intel Gigabit CT", key.toLatin1(), "PCI\\VEN_8086&DEV_10D3\\1");
+    // Buffers without a range: shown, and not to be changed.
+    store->set(key, "*ReceiveBuffers", "256");
+    store->set(key, "*TransmitBuffers", "512");
+    QMainWidget window(std::move(store));
+    window.move(200, 100);
+    window.show();
+    ASSERT_TRUE(shownOnScreen(&window));
+    const QList<QLabel*> icons = window.findChildren<QLabel*>(QStringLiteral("helpIcon"));
+    ASSERT_EQ(icons.size(), 5);
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return darkPixels(dorvtest::grabWidgetArea(icons.first()), 140) > 0; }, 3000));
+    for (QLabel* icon : icons) {
+        EXPECT_GT(darkPixels(dorvtest::grabWidgetArea(icon), 140), 20) << icon->toolTip().left(30).toStdString();
+        EXPECT_FALSE(icon->toolTip().isEmpty());
+    }
+    for (JUXCustomSpinBox* box : window.findChildren<JUXCustomSpinBox*>()) {
+        ASSERT_FALSE(box->isEnabled());
+        // The value's digits as dark as text, not the faint grey of an empty field.
+        EXPECT_GT(darkPixels(dorvtest::grabWidgetArea(box), 110), 5) << box->value();
+    }
+
+    NicAdapterDetails details;
+    details.found = true;
+    details.record.description = "Intel Gigabit CT";
+    details.driver = QStringLiteral("e1000e");
+    details.macAddress = QStringLiteral("00:1B:21:AA:BB:CC");
+    NicPropertiesDialog properties(NicPropertiesDialog::Kind::Device, details, &window);
+    properties.show();
+    ASSERT_TRUE(shownOnScreen(&properties));
+    int legible = 0;
+    for (QLineEdit* value : properties.findChildren<QLineEdit*>())
+        if (value->text() == QLatin1String("00:1B:21:AA:BB:CC"))
+            legible = darkPixels(dorvtest::grabWidgetArea(value), 110);
+    EXPECT_GT(legible, 20) << "the MAC address reads as text";
+}
+
+TEST_F(LooksScreenTest, FailedRowStaysRedWhenSelected)
+{
+    DORV_REQUIRE_SCREEN();
+    JUXCustomTableWidget table(3, 2);
+    table.resize(400, 200);
+    table.move(300, 300);
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 2; ++c)
+            table.setItem(r, c, new QTableWidgetItem(QStringLiteral("MMMMMMMMMM")));
+    table.item(1, 1)->setForeground(Qt::red);
+    table.show();
+    ASSERT_TRUE(shownOnScreen(&table));
+    const auto redIn = [&](int row) {
+        const QRect cell = table.visualRect(table.model()->index(row, 1));
+        const QImage image = dorvtest::grabScreen(QRect(table.viewport()->mapToGlobal(cell.topLeft()), cell.size()));
+        int red = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (c.red() > 180 && c.green() < 120 && c.blue() < 120)
+                    ++red;
+            }
+        return red;
+    };
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return redIn(1) > 10; }, 3000));
+    table.selectRow(1);
+    EXPECT_TRUE(dorvtest::waitUntil([&] {
+        QApplication::processEvents();
+        return redIn(1) > 10;
+    }, 3000)) << "the failure's text lost its red on the selected row";
+}
+
+TEST_F(LooksScreenTest, BoxesOpenOverTheirWindow)
+{
+    DORV_REQUIRE_SCREEN();
+    DORV_REQUIRE_WINDOW_MANAGER();
+    // Frameless and placed by the window manager, as the tools' windows are.
+    QWidget host(nullptr, Qt::Window | Qt::FramelessWindowHint);
+    host.resize(700, 500);
+    host.show();
+    ASSERT_TRUE(shownOnScreen(&host));
+    QPointer<JUXCustomMessageBox> box = JUXCustomMessageBox::newMessageBox(&host, QStringLiteral("Saved."));
+    box->show();
+    ASSERT_TRUE(shownOnScreen(box));
+    const QPoint hostCentre = host.frameGeometry().center();
+    const QPoint boxCentre = box->frameGeometry().center();
+    EXPECT_LE((hostCentre - boxCentre).manhattanLength(), 40)
+        << "box at " << box->frameGeometry().x() << "," << box->frameGeometry().y() << ", window centre "
+        << hostCentre.x() << "," << hostCentre.y();
+    delete box;
+
+    // A dialog run to be placed over its window (the NIC configurator's property sheets).
+    NicAdapterDetails details;
+    details.found = true;
+    details.record.description = "Intel Gigabit CT";
+    NicPropertiesDialog sheet(NicPropertiesDialog::Kind::Device, details, &host);
+    QPoint sheetCentre;
+    QTimer::singleShot(0, &sheet, [&] {
+        if (shownOnScreen(&sheet))
+            sheetCentre = sheet.frameGeometry().center();
+        sheet.done(0);
+    });
+    sheet.exec(false);
+    EXPECT_LE((hostCentre - sheetCentre).manhattanLength(), 40)
+        << "sheet centre " << sheetCentre.x() << "," << sheetCentre.y() << ", window centre " << hostCentre.x() << ","
+        << hostCentre.y();
+}
+
+}  // namespace

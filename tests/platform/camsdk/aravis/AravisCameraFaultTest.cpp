@@ -21,7 +21,7 @@ namespace {
 constexpr uint32_t kWidthRegister = 0x20100;
 constexpr uint32_t kControlPrivilege = 0x0A00;
 
-class AravisFieldTest : public AravisTest
+class AravisCameraFaultTest : public AravisTest
 {
 protected:
     void SetUp() override
@@ -134,7 +134,7 @@ void countLoss(unsigned int type, void*)
 
 }  // namespace
 
-TEST_F(AravisFieldTest, ADescriptionNoEvaluationCouldEndIsRefusedAtOpenWithItsReason)
+TEST_F(AravisCameraFaultTest, ADescriptionNoEvaluationCouldEndIsRefusedAtOpenWithItsReason)
 {
     const struct {
         const char* what;
@@ -179,7 +179,7 @@ TEST_F(AravisFieldTest, ADescriptionNoEvaluationCouldEndIsRefusedAtOpenWithItsRe
     EXPECT_EQ(width.nCurValue, 640u);
 }
 
-TEST_F(AravisFieldTest, AReadThatHoldsTheControlChannelForSecondsIsNoLostCamera)
+TEST_F(AravisCameraFaultTest, AReadThatHoldsTheControlChannelForSecondsIsNoLostCamera)
 {
     WOX_HANDLE h = openCamera(m_info);
     ASSERT_NE(h, nullptr);
@@ -203,7 +203,7 @@ TEST_F(AravisFieldTest, AReadThatHoldsTheControlChannelForSecondsIsNoLostCamera)
     EXPECT_EQ(WOX_CC_GetIntValue(h, "Width", &width), 0);
 }
 
-TEST_F(AravisFieldTest, TheOptimalPacketSizeIsTheLargestTestPacketThatArrives)
+TEST_F(AravisCameraFaultTest, TheOptimalPacketSizeIsTheLargestTestPacketThatArrives)
 {
     // The loopback adapter carries any size: the path decides.
     const struct {

@@ -268,6 +268,10 @@ TEST_F(WindowUseScreenTest, NarrowStatusItemKeepsTheStartOfItsText)
     }));
     const int narrow = full / 2;
     item.setGeometry(0, 0, narrow, item.height());
+    // The status bar writes its items again and again while they are narrow.
+    const QString text = item.text();
+    item.setText(QString());
+    item.setText(text);
     // The start of the text: the left part of the narrow item, short of where the cut begins.
     const int compared = narrow / 2;
     QImage cut;
@@ -404,24 +408,39 @@ TEST_F(WindowUseScreenTest, NarrowDeviceListTellsCamerasOfOneModelApart)
     selectRootNode();
     QCursor::setPos(QPoint(0, 0));
     ZELDragTreeWidget* tree = deviceTree()->GetDeviceTree();
-    QImage shown[2];
-    ASSERT_TRUE(dorvtest::waitUntil([&] {
-        for (int i = 0; i < 2; ++i) {
-            QTreeWidgetItem* item = deviceTree()->FindCameraItem(ids[i]);
-            if (!item)
-                return false;
-            const QRect row = tree->visualItemRect(item).intersected(tree->viewport()->rect());
-            if (row.isEmpty())
-                return false;
-            shown[i] = dorvtest::grabScreen(QRect(tree->viewport()->mapToGlobal(row.topLeft()), row.size()));
+    // The rows as the screen shows them, once painted (not a blank strip), until they differ.
+    const auto blank = [](const QImage& image) {
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                if (image.pixel(x, y) != image.pixel(0, 0))
+                    return false;
+            }
         }
-        return !shown[0].isNull() && shown[0].size() == shown[1].size();
-    }));
+        return true;
+    };
+    QImage shown[2];
+    const bool differ = dorvtest::waitUntil(
+        [&] {
+            for (int i = 0; i < 2; ++i) {
+                QTreeWidgetItem* item = deviceTree()->FindCameraItem(ids[i]);
+                if (!item)
+                    return false;
+                const QRect row = tree->visualItemRect(item).intersected(tree->viewport()->rect());
+                if (row.isEmpty())
+                    return false;
+                shown[i] = dorvtest::grabScreen(QRect(tree->viewport()->mapToGlobal(row.topLeft()), row.size()));
+                if (shown[i].isNull() || blank(shown[i]))
+                    return false;
+            }
+            return shown[0].size() == shown[1].size() && shown[0] != shown[1];
+        },
+        kPictureTimeoutMs);
+    EXPECT_TRUE(differ) << "the two cameras' rows look alike";
     // The names do not fit: they are cut somewhere.
     QTreeWidgetItem* first = deviceTree()->FindCameraItem(ids[0]);
-    ASSERT_GT(tree->fontMetrics().horizontalAdvance(first->text(0)), tree->viewport()->width() - tree->visualItemRect(first).left())
+    ASSERT_NE(first, nullptr);
+    EXPECT_GT(tree->fontMetrics().horizontalAdvance(first->text(0)), tree->viewport()->width() - tree->visualItemRect(first).left())
         << "the panel is wide enough for the whole name";
-    EXPECT_NE(shown[0], shown[1]) << "the two cameras' rows look alike";
     for (const StructDeviceInfo& record : deviceTree()->GetDeviceInfoList()) {
         const QString tip = deviceTree()->FindCameraItem(record.deviceId)->toolTip(0);
         EXPECT_TRUE(tip.contains(QString::fromUtf8(serialOf(record)))) << tip.toStdString();

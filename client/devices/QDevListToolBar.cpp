@@ -18,7 +18,6 @@ namespace {
 constexpr int kButtonWidth = 44;
 constexpr int kButtonHeight = 32;
 constexpr int kTitleFontSize = 14;
-constexpr int kTitleColorStyle = 3;
 
 // The four item-state pictures (normal, hover, selected, disabled) of one look.
 struct Look {
@@ -52,7 +51,8 @@ QDevListToolBar::QDevListToolBar(QWidget* parent) : QWidget(parent)
 
     m_title = new JUXCustomLabel(this);
     m_title->cSetFontSize(kTitleFontSize);
-    m_title->cSetFontColor(JUXCustom::fontColor(kTitleColorStyle));
+    // White on the bar's grey reads well (about 5:1); the accent blue on it could hardly be read.
+    m_title->cSetFontColor(QColor(Qt::white));
     m_group = new QButtonGroup(this);
     m_connect = makeButton("ZELConnect", BtnConnect);
     m_grab = makeButton("ZELGrabbing", BtnGrabbing);

@@ -136,8 +136,12 @@ void QDevListWidget::createWidgets()
     m_tree->clear();
     m_tree->setHeaderHidden(true);
     m_tree->setColumnCount(1);
-    m_tree->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    // Names fit the panel's width; a long one loses its middle, so that the serial number at
+    // its end still tells two cameras of one model apart (the tool tip has it all).
+    m_tree->header()->setSectionResizeMode(QHeaderView::Stretch);
     m_tree->header()->setStretchLastSection(true);
+    m_tree->setTextElideMode(Qt::ElideMiddle);
+    m_tree->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_tree->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_tree->setSelectionMode(QAbstractItemView::SingleSelection);
     m_tree->setIconSize(QSize(kIconSize, kIconSize));

@@ -6,6 +6,7 @@
 #include "QFeaturesWidget.h"
 
 #include <QColor>
+#include <QCoreApplication>
 #include <QDomNodeList>
 #include <QSet>
 #include <QVector>
@@ -13,7 +14,7 @@
 #include <cmath>
 
 namespace {
-const char kFavorites[] = "Favorites";
+const char kFavorites[] = QT_TRANSLATE_NOOP("ZELPropertyTreeModel", "Favorites");
 const char kRootCategory[] = "Root";
 constexpr double kFloatTolerance = 0.001;
 }  // namespace
@@ -26,6 +27,13 @@ ZELPropertyTreeModel::ZELPropertyTreeModel(QObject* owner, QObject* parent)
 ZELPropertyTreeModel::~ZELPropertyTreeModel()
 {
     delete m_root;
+}
+
+// Shown in the current language; the item keeps the English name the favourites file and
+// the filter know it by.
+QString ZELPropertyTreeModel::FavoritesTitle()
+{
+    return QCoreApplication::translate("ZELPropertyTreeModel", kFavorites);
 }
 
 QFeaturesWidget* ZELPropertyTreeModel::Panel() const
@@ -281,13 +289,13 @@ QVariant ZELPropertyTreeModel::data(const QModelIndex& index, int role) const
     case Qt::DisplayRole:
     case Qt::EditRole:
         if (index.column() == 0)
-            return holder->displayName;
+            return item->GetKind() == TREE_ITEM_FAVORITES ? FavoritesTitle() : holder->displayName;
         if (index.column() == 1)
             return holder->toString();
         return QVariant();
     case Qt::ToolTipRole:
         if (index.column() == 0)
-            return holder->displayName;
+            return item->GetKind() == TREE_ITEM_FAVORITES ? FavoritesTitle() : holder->displayName;
         if (index.column() == 1)
             return holder->toolTip;
         return QVariant();

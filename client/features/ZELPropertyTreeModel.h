@@ -45,6 +45,8 @@ public:
 
     // Whether `value` equals what the item holds, compared by the item's type.
     static bool ValueEquals(const CTreeItem* item, const QVariant& value);
+    // The caption of the favourites branch, in the current language.
+    static QString FavoritesTitle();
 
     // ---- QAbstractItemModel ---------------------------------------------------------------
     QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;

@@ -5,6 +5,7 @@
 #include "QCameraTask.h"
 #include "QCameraTaskList.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QHeaderView>
 #include <QPalette>
@@ -27,17 +28,23 @@ const RowInfo kRowInfo[QEmbededdedImgInfoWidget::kRows] = {
     {"ExtTriggerCount", 6, 6}, {"LineInputOutput", 7, 7}, {"ROIPosition", 21, 8},
 };
 
-const char* const kInvalid[QEmbededdedImgInfoWidget::kRows] = {
-    "Second_count: --  Cycle_count: --  Cycle_offset: --",
-    "--",
-    "--",
-    "--",
-    "R: --  G: --  B: --",
-    "--",
-    "--",
-    "Input: --  Output: --",
-    "OffsetX: -- OffsetY: --  Width: -- Height: --",
-};
+constexpr char kContext[] = "QEmbededdedImgInfoWidget";
+constexpr char kTimestampText[] = QT_TRANSLATE_NOOP("QEmbededdedImgInfoWidget", "Second_count: %1  Cycle_count: %2  Cycle_offset: %3");
+constexpr char kLinesText[] = QT_TRANSLATE_NOOP("QEmbededdedImgInfoWidget", "Input: %1  Output: %2");
+constexpr char kRoiText[] = QT_TRANSLATE_NOOP("QEmbededdedImgInfoWidget", "OffsetX: %1 OffsetY: %2  Width: %3 Height: %4");
+
+// The texts of a row without a valid value, in the current language.
+QString invalidText(int row)
+{
+    const QString none = QStringLiteral("--");
+    switch (row) {
+    case 0: return QCoreApplication::translate(kContext, kTimestampText).arg(none, none, none);
+    case 4: return QStringLiteral("R: --  G: --  B: --");
+    case 7: return QCoreApplication::translate(kContext, kLinesText).arg(none, none);
+    case 8: return QCoreApplication::translate(kContext, kRoiText).arg(none, none, none, none);
+    default: return none;
+    }
+}
 
 QEmbededdedImgInfoWidget::SelectorEntries& selectorEntries()
 {
@@ -112,7 +119,7 @@ QEmbededdedImgInfoWidget::QEmbededdedImgInfoWidget(QWidget* parent) : QWidget(pa
         throw std::bad_alloc();
     }
     for (int row = 0; row < kRows; ++row)
-        m_values[size_t(row)]->setText(0, QString::fromLatin1(kInvalid[row]));
+        m_values[size_t(row)]->setText(0, invalidText(row));
     if (!m_infoTimer->isActive())
         m_infoTimer->start(kInfoTimerMs);
     if (!m_visibleTimer->isActive())
@@ -170,7 +177,7 @@ std::array<QString, QEmbededdedImgInfoWidget::kRows> QEmbededdedImgInfoWidget::V
         if (valid) {
             switch (row) {
             case 0:
-                text = QStringLiteral("Second_count: %1  Cycle_count: %2  Cycle_offset: %3")
+                text = QCoreApplication::translate(kContext, kTimestampText)
                            .arg(info.secondCount)
                            .arg(info.cycleCount)
                            .arg(info.cycleOffset);
@@ -199,10 +206,10 @@ std::array<QString, QEmbededdedImgInfoWidget::kRows> QEmbededdedImgInfoWidget::V
                 break;
             case 7:
                 if (info.inputLines >= 0 && info.outputLines >= 0)
-                    text = QStringLiteral("Input: %1  Output: %2").arg(eightBits(info.inputLines), eightBits(info.outputLines));
+                    text = QCoreApplication::translate(kContext, kLinesText).arg(eightBits(info.inputLines), eightBits(info.outputLines));
                 break;
             case 8:
-                text = QStringLiteral("OffsetX: %1 OffsetY: %2  Width: %3 Height: %4")
+                text = QCoreApplication::translate(kContext, kRoiText)
                            .arg(info.offsetX)
                            .arg(info.offsetY)
                            .arg(info.width)
@@ -212,7 +219,7 @@ std::array<QString, QEmbededdedImgInfoWidget::kRows> QEmbededdedImgInfoWidget::V
                 break;
             }
         }
-        texts[size_t(row)] = text.isEmpty() ? QString::fromLatin1(kInvalid[row]) : text;
+        texts[size_t(row)] = text.isEmpty() ? invalidText(row) : text;
     }
     return texts;
 }
@@ -280,6 +287,13 @@ void QEmbededdedImgInfoWidget::OnEmbeddedVisibleTimer()
 void QEmbededdedImgInfoWidget::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange)
-        SetTitles();
+    if (event->type() != QEvent::LanguageChange)
+        return;
+    SetTitles();
+    // The values' labels are in the language too: shown again at once, not at the next frame.
+    for (int row = 0; row < kRows; ++row) {
+        if (m_values[size_t(row)])
+            m_values[size_t(row)]->setText(0, invalidText(row));
+    }
+    UpdateValues();
 }

@@ -129,10 +129,15 @@ void QPrevStatusBar::ResetTexts()
     SetItemText(STATUS_ITEM_PACKETS_LOST, tr("Lost Packet: --"));
     SetItemText(STATUS_ITEM_DISPLAY_RATE, tr("Display Rate: --"));
     SetItemText(STATUS_ITEM_LOCATION, tr("Location: --,--"));
-    SetItemText(STATUS_ITEM_RGB, QStringLiteral("RGB: --"));
-    SetItemText(STATUS_ITEM_YUV, QStringLiteral("YUV: --"));
+    ClearPixelTexts();
     SetItemText(STATUS_ITEM_ZOOM, tr("Zoom: --%"));
     SetItemText(STATUS_ITEM_TEMPERATURE, tr("Temperature: --"));
+}
+
+void QPrevStatusBar::ClearPixelTexts()
+{
+    SetItemText(STATUS_ITEM_RGB, QStringLiteral("RGB: --"));
+    SetItemText(STATUS_ITEM_YUV, QStringLiteral("YUV: --"));
 }
 
 void QPrevStatusBar::ShowAllItems(bool shown)

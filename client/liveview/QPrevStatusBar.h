@@ -23,6 +23,8 @@ public:
 
     void SetActive(bool on);
     void ResetTexts();
+    // The pixel probe's colour items say that no pixel is under the mouse.
+    void ClearPixelTexts();
     void ShowAllItems(bool shown);
     void SetLineRateAvailable(bool available) { m_lineRateAvailable = available; }
     bool IsLineRateAvailable() const { return m_lineRateAvailable; }

@@ -18,7 +18,13 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <new>
+
+namespace {
+// The overview's longer side.
+constexpr int kOverviewSide = 200;
+}  // namespace
 
 QRenderWidget::QRenderWidget(int cameraId) : QWidget(nullptr), m_cameraId(cameraId)
 {
@@ -60,7 +66,7 @@ bool QRenderWidget::InitWidgets()
     } catch (const std::bad_alloc&) {
         return false;
     }
-    m_subView->setFixedSize(200, 200);
+    m_subView->setFixedSize(kOverviewSide, kOverviewSide);
     m_itemSelector->setFixedSize(172, 500);
     m_statusBar->setFixedHeight(25);
     m_titleBar->SetCameraID(m_cameraId);
@@ -510,6 +516,12 @@ void QRenderWidget::OnFrameSizeChanged(int nWidth, int nHeight)
 {
     m_frameWidth = nWidth;
     m_frameHeight = nHeight;
+    // The overview shows the whole frame undistorted: its longer side keeps the usual length.
+    if (m_subView && nWidth > 0 && nHeight > 0) {
+        m_subView->setFixedSize(nWidth >= nHeight
+                                    ? QSize(kOverviewSide, std::max(1, int(qint64(kOverviewSide) * nHeight / nWidth)))
+                                    : QSize(std::max(1, int(qint64(kOverviewSide) * nWidth / nHeight)), kOverviewSide));
+    }
     const QString text = QStringLiteral("%1 * %2").arg(nWidth).arg(nHeight);
     if (m_statusBar) {
         m_statusBar->SetResolutionText(text);
@@ -529,10 +541,13 @@ void QRenderWidget::OnPreviewWidgetMouseMove(QPoint point)
         return;
     int x = 0;
     int y = 0;
-    if (m_preview && m_preview->MapToImage(point, x, y) && x >= 0 && y >= 0)
-        m_statusBar->SetLocationText(tr("Location: %1, %2").arg(x).arg(y));
-    else
+    if (!m_preview || !m_preview->MapToImage(point, x, y) || x < 0 || y < 0) {
+        // Outside the picture there is no pixel of the camera's to show.
         m_statusBar->SetLocationText(tr("Location: --, --"));
+        m_statusBar->ClearPixelTexts();
+        return;
+    }
+    m_statusBar->SetLocationText(tr("Location: %1, %2").arg(x).arg(y));
     unsigned int colour = 0;
     PP_GetScreenPixel(&colour);
     const int r = int(colour & 0xFF);

@@ -175,6 +175,11 @@ bool ZELCaptureInfoThread::ReadAcquisitionRate(QCameraTask& task)
 {
     if (m_stop)
         return false;
+    // A stopped camera delivers nothing: the last rate of the stream is not its rate now.
+    if (!task.IsGrabbing()) {
+        m_record.strAcquisitionRate = AcquisitionRateText(0.0f, false, 0.0f);
+        return true;
+    }
     WOX_CC_FLOATVALUE resulting{};
     const bool read = task.GetFloatNodeValue(QStringLiteral("ResultingFrameRate"), &resulting);
     m_record.strAcquisitionRate = AcquisitionRateText(task.GetFrameRate(), read, resulting.fCurValue);
@@ -223,7 +228,7 @@ bool ZELCaptureInfoThread::ReadCommonInfo(QCameraTask& task)
     if (hasBit(flags, STATUS_BIT_IMAGE_NUMBER))
         m_record.strImageNumber = QString::number(task.GetFrameCount());
     if (hasBit(flags, STATUS_BIT_BANDWIDTH)) {
-        const float bandwidth = task.GetBandwidth();
+        const float bandwidth = task.IsGrabbing() ? task.GetBandwidth() : 0.0f;
         m_record.strBandwidth = bandwidth >= 0.0f ? QString::number(double(bandwidth), 'f', 1) : QStringLiteral("--");
     }
     if (hasBit(flags, STATUS_BIT_DISPLAY_RATE))

@@ -27,6 +27,7 @@ ZELCollectionWidget::ZELCollectionWidget(QWidget* parent) : QWidget(parent)
     m_table->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
     for (int column = 0; column < kColumns; ++column)
         m_table->setColumnWidth(column, kWidths[column]);
+    m_table->viewport()->installEventFilter(this);
 
     auto* inner = new QVBoxLayout;
     inner->setContentsMargins(0, 0, 0, 0);
@@ -53,11 +54,35 @@ void ZELCollectionWidget::SetHeaderTexts()
 {
     m_table->setHorizontalHeaderLabels({tr("Camera"), tr("Acquisition Rate"), tr("Image Number"), tr("Bandwidth"),
                                         tr("Resolution"), tr("Errors"), tr("Packets Lost"), tr("Display Rate")});
+    FitColumns();
+}
+
+void ZELCollectionWidget::FitColumns()
+{
     // Each column at least as wide as its caption needs in the language shown.
     m_table->ensurePolished();
     QHeaderView* header = m_table->horizontalHeader();
-    for (int column = 0; column < kColumns; ++column)
-        m_table->setColumnWidth(column, std::max(kWidths[column], header->sectionSizeHint(column)));
+    int needed[kColumns];
+    int total = 0;
+    for (int column = 0; column < kColumns; ++column) {
+        needed[column] = std::max(kWidths[column], header->sectionSizeHint(column));
+        total += needed[column];
+    }
+    const int spare = std::max(0, m_table->viewport()->width() - total);
+    int given = 0;
+    for (int column = 0; column < kColumns; ++column) {
+        // The last column takes what rounding left over, so the row ends at the table's edge.
+        const int extra = column + 1 < kColumns ? spare * needed[column] / total : spare - given;
+        given += extra;
+        m_table->setColumnWidth(column, needed[column] + extra);
+    }
+}
+
+bool ZELCollectionWidget::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_table->viewport() && event->type() == QEvent::Resize)
+        FitColumns();
+    return QWidget::eventFilter(watched, event);
 }
 
 int ZELCollectionWidget::RowOf(int cameraId) const

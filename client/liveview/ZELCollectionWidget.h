@@ -32,9 +32,12 @@ public:
 
 protected:
     void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void SetHeaderTexts();
+    // Each column as wide as its caption needs at least; width to spare is shared out.
+    void FitColumns();
 
     JUXCustomTableWidget* m_table = nullptr;  // child
 };

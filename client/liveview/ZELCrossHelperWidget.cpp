@@ -7,6 +7,7 @@
 
 #include <QColorDialog>
 #include <QEvent>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -21,6 +22,8 @@ enum Spin { SpinWidth = 0, SpinHeight = 1, SpinX = 2, SpinY = 3, SpinThickness =
 
 const char* const kCaptionStyle = "QLabel{color:#333333;font-size:14px;font-family:Segoe UI;}";
 const char* const kUnitStyle = "QLabel{color:#666666;font-size:14px;font-family:Segoe UI;}";
+constexpr int kControlMinWidth = 60;
+constexpr int kControlHeight = 25;
 
 ZELCrossHelperWidget::ColorPicker& colorPicker()
 {
@@ -66,69 +69,59 @@ ZELCrossHelperWidget::ZELCrossHelperWidget(QWidget* parent) : QDialog(parent)
     }
     SetCaptions();
 
-    auto field = [this](QLabel* caption, QWidget* control, const QString& unit) {
-        auto* row = new QHBoxLayout;
-        row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(0);
-        row->addSpacing(14);
-        caption->setStyleSheet(QString::fromLatin1(kCaptionStyle));
-        caption->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-        caption->setFixedHeight(caption->sizeHint().height());
-        row->addWidget(caption);
-        row->addSpacing(4);
-        if (auto* spin = qobject_cast<JUXCustomSpinBox*>(control))
-            spin->setFixedSize(60, 25);
-        row->addWidget(control);
-        row->addSpacing(4);
-        auto* unitLabel = new QLabel(unit, this);
-        unitLabel->setStyleSheet(QString::fromLatin1(kUnitStyle));
-        unitLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-        unitLabel->setFixedHeight(unitLabel->sizeHint().height());
-        row->addWidget(unitLabel);
-        row->addStretch();
-        return row;
-    };
-    auto pair = [this, field](int left, QWidget* leftControl, const QString& leftUnit, int right, QWidget* rightControl,
-                              const QString& rightUnit) {
-        auto* row = new QHBoxLayout;
-        row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(0);
-        auto* leftHolder = new QWidget(this);
-        leftHolder->setFixedWidth(156);
-        leftHolder->setLayout(field(m_captions[left], leftControl, leftUnit));
-        row->addWidget(leftHolder);
-        row->addSpacing(14);
-        row->addLayout(field(m_captions[right], rightControl, rightUnit));
-        return row;
-    };
-
     m_swatch->SetFramePixmap(QPixmap(QStringLiteral(":/ZEL/cross helper/colorFrame.png")));
     if (m_swatch->size().isEmpty() || m_swatch->maximumWidth() >= QWIDGETSIZE_MAX)
-        m_swatch->setFixedSize(60, 25);
+        m_swatch->setFixedSize(kControlMinWidth, kControlHeight);
     m_swatch->SetFillColor(m_color);
     m_swatch->installEventFilter(this);
 
+    // Every spin box holds the widest value of the widest range it can get, the captions
+    // their longest text: the window takes the size its contents need.
+    int spinWidth = kControlMinWidth;
+    for (JUXCustomSpinBox* spin : m_spins) {
+        spin->ensurePolished();
+        spinWidth = std::max(spinWidth, spin->sizeHint().width());
+    }
+    for (JUXCustomSpinBox* spin : m_spins)
+        spin->setFixedSize(spinWidth, kControlHeight);
+
     auto* content = new QWidget;
-    content->setFixedSize(326, 121);
     content->setStyleSheet(QStringLiteral("QWidget{background-color:#FFFFFF;}"));
+    auto* grid = new QGridLayout;
+    grid->setContentsMargins(14, 14, 14, 16);
+    grid->setHorizontalSpacing(4);
+    grid->setVerticalSpacing(8);
+    const auto place = [this, grid](int index, QWidget* control, const QString& unit) {
+        const int row = index / 2;
+        const int column = (index % 2) * 4;
+        QLabel* caption = m_captions[index];
+        caption->setStyleSheet(QString::fromLatin1(kCaptionStyle));
+        caption->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        grid->addWidget(caption, row, column);
+        grid->addWidget(control, row, column + 1);
+        auto* unitLabel = new QLabel(unit, this);
+        unitLabel->setStyleSheet(QString::fromLatin1(kUnitStyle));
+        unitLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        grid->addWidget(unitLabel, row, column + 2);
+    };
+    place(0, m_spins[SpinWidth], QStringLiteral("%"));
+    place(1, m_spins[SpinHeight], QStringLiteral("%"));
+    place(2, m_spins[SpinX], QStringLiteral("px"));
+    place(3, m_spins[SpinY], QStringLiteral("px"));
+    place(4, m_swatch, QString());
+    place(5, m_spins[SpinThickness], QStringLiteral("px"));
+    grid->setColumnMinimumWidth(3, 10);
     m_layout = new QVBoxLayout(content);
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(0);
-    m_layout->addSpacing(14);
-    m_layout->addLayout(pair(0, m_spins[SpinWidth], QStringLiteral("%"), 1, m_spins[SpinHeight], QStringLiteral("%")));
-    m_layout->addSpacing(8);
-    m_layout->addLayout(pair(2, m_spins[SpinX], QStringLiteral("px"), 3, m_spins[SpinY], QStringLiteral("px")));
-    m_layout->addSpacing(8);
-    m_layout->addLayout(pair(4, m_swatch, QString(), 5, m_spins[SpinThickness], QStringLiteral("px")));
-    m_layout->addSpacing(8);
-    m_layout->addSpacing(8);
+    m_layout->addLayout(grid);
 
     auto* background = new JUXCustomBackgroundWidget(QColor(QStringLiteral("#777770")), 15, this);
     background->setCentralWidget(content);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSizeConstraint(QLayout::SetFixedSize);
     outer->addWidget(background);
-    setFixedSize(328, 123);
 
     for (JUXCustomSpinBox* spin : m_spins) {
         if (!connect(spin, SIGNAL(valueChanged(int)), this, SLOT(on_SpinBoxValueChange(int))))
@@ -180,14 +173,7 @@ void ZELCrossHelperWidget::SetCaptions()
     m_captions[3]->setText(tr("Y Offset:"));
     m_captions[4]->setText(tr("Color:"));
     m_captions[5]->setText(tr("Thickness:"));
-    int widest = 44;
-    for (QLabel* caption : m_captions) {
-        caption->setMinimumWidth(0);
-        caption->setMaximumWidth(QWIDGETSIZE_MAX);
-        widest = std::max(widest, caption->sizeHint().width());
-    }
-    for (QLabel* caption : m_captions)
-        caption->setFixedWidth(widest);
+    // The grid gives each column the width of its longest caption, in any language.
 }
 
 void ZELCrossHelperWidget::SetOffsetRange(const QSize& cellSize)

@@ -103,7 +103,10 @@ ZELEventLogWidget::ZELEventLogWidget(int cameraId, QWidget* parent) : JUXCustomD
     m_clearButton->setIconSize(QSize(20, 20));
     m_clearButton->setFixedSize(90, 26);
     m_fileButton->setFixedWidth(250);
-    m_view->setFixedSize(480, 523);
+    // The list takes the dialog's whole width: long event lines wrap only where they must.
+    m_view->setMinimumWidth(480);
+    m_view->setFixedHeight(523);
+    m_view->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_saveBox->setEnabled(false);
 
     Retranslate();

@@ -116,7 +116,8 @@ void ZELMultiRenderWidget::addRenderWidget(int row, int col, QRenderWidget* cell
     if (!cell)
         return;
     const int cameraId = cell->GetCameraID();
-    int label = LabelIdle;
+    // A cell without a camera has nothing to start or close: it gets no buttons.
+    int label = cameraId == -1 ? LabelNone : LabelIdle;
     if (cameraId != -1) {
         QCameraTask* task = liveview::FindTask(cameraId);
         if (!task)

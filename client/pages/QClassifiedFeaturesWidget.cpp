@@ -202,6 +202,11 @@ void QClassifiedFeaturesWidget::changeEvent(QEvent* event)
     RetranslateUi();
 }
 
+void QClassifiedFeaturesWidget::reject()
+{
+    close();
+}
+
 void QClassifiedFeaturesWidget::closeEvent(QCloseEvent* event)
 {
     if (m_imageDisplay) {

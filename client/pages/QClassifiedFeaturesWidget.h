@@ -62,6 +62,11 @@ protected:
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
+public:
+    // The title bar's close button and Escape close the dialog (a dialog would only hide),
+    // so its closing is reported and the shell lets it go.
+    void reject() override;
+
 private:
     void RetranslateUi();
     // Wide enough for every page as it is laid out now (fields sized for the camera's ranges).

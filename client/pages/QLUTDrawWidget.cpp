@@ -1,6 +1,7 @@
 #include "QLUTDrawWidget.h"
 
 #include <QEvent>
+#include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QToolTip>
@@ -212,11 +213,19 @@ void QLUTDrawWidget::DrawBackground()
     p.setBrush(Qt::NoBrush);
     p.setPen(Qt::black);
     p.setFont(QFont("Segoe UI", 10));
+    // The input axis's numbers on the line under the plot, its name on the line below them,
+    // each ending at the plot's right edge, so that none runs into another.
+    const QFontMetrics metrics(p.font());
+    const int numbers = 360 + 2 + metrics.ascent();
+    const int name = numbers + metrics.height();
+    const auto endingAt = [&](int right, int baseline, const QString& text) {
+        p.drawText(QPoint(right - metrics.horizontalAdvance(text), baseline), text);
+    };
     p.drawText(QPoint(30, 360), "0");
-    p.drawText(QPoint(40, 370), "0");
-    p.drawText(QPoint(350, 370), QString::asprintf("%d", m_indexMax));
-    p.drawText(QPoint(350, 380), tr("Input"));
-    p.drawText(QPoint(190, 370), QString::asprintf("%d", (m_indexMax + 1) / 2 - 1));
+    p.drawText(QPoint(40, numbers), "0");
+    endingAt(360, numbers, QString::number(m_indexMax));
+    endingAt(360, name, tr("Input"));
+    p.drawText(QPoint(190, numbers), QString::number((m_indexMax + 1) / 2 - 1));
     p.drawText(QPoint(10, 45), QString::asprintf("%d", m_valueMax));
     p.drawText(QPoint(10, 30), tr("Output"));
     p.drawText(QPoint(10, 205), QString::asprintf("%d", (m_valueMax + 1) / 2 - 1));

@@ -507,6 +507,8 @@ void QZelCentralWindow::changeFeatureWidget(int cameraId)
     delete oldTitle;
 }
 
+// The dialog exists only while the user has it open (closing deletes it): it follows the
+// current camera, and hides while that camera cannot show it.
 void QZelCentralWindow::UpdateClassifiedFeatures(int cameraId)
 {
     if (!m_classifiedFeatures)

@@ -59,6 +59,10 @@ public:
     int CurrentCameraId() const { return m_currentCameraId; }
     // Folder the translation files are loaded from: the program folder unless set (tests).
     static void SetTranslationFolder(const QString& folder);
+    // The user manual's page in the interface language (English where that language has none),
+    // under "<program folder>/manual" unless another folder is set (tests).
+    static QString UserManualPath();
+    static void SetManualFolder(const QString& folder);
 
     // Listener bus.
     void OnNotify(int event, void* data) override;
@@ -121,6 +125,7 @@ public:
     // ---- Cross lines ------------------------------------------------------------------------
     void ToggleCrossLines();
     void ToggleCrossHelper();
+    void MoveCrossHelperEditor(const QPoint& wanted);
     void PlaceCrossHelperEditor();
     void OnMainWindowMoved();
 

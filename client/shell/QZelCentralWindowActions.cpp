@@ -26,6 +26,7 @@
 #include "ZELCrossDialog.h"
 #include "ZELCrossHelperWidget.h"
 #include "ZELEventLogWidget.h"
+#include "ZELInterface.h"
 #include "ZELMultiRenderWidget.h"
 
 #include <QAction>
@@ -248,11 +249,34 @@ void QZelCentralWindow::OnToolBarBtnClicked(int nIndex)
     }
 }
 
+namespace {
+QString& manualFolder()
+{
+    static QString folder;
+    return folder;
+}
+}  // namespace
+
+void QZelCentralWindow::SetManualFolder(const QString& folder)
+{
+    manualFolder() = folder;
+}
+
+QString QZelCentralWindow::UserManualPath()
+{
+    const QString folder = manualFolder().isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/manual")
+                                                    : manualFolder();
+    const QString english = folder + QStringLiteral("/en/index.html");
+    if (ZELInterface::language() == QLatin1String("En"))
+        return english;
+    const QString chinese = folder + QStringLiteral("/zh_CN/index.html");
+    return QFileInfo::exists(chinese) || !QFileInfo::exists(english) ? chinese : english;
+}
+
 void QZelCentralWindow::ShowUserManual()
 {
-    const QString path =
-        QCoreApplication::applicationDirPath() + QStringLiteral("/") + tr("User Manual of DORV Control Client.chm");
-    // Without the manual, or without a program that shows it, the user learns where it belongs.
+    const QString path = UserManualPath();
+    // Without the manual, or without a browser that shows it, the user learns where it is.
     if (!QFileInfo::exists(path)) {
         QFunction::ShowMessageBox(this, tr("The user manual is not installed. It belongs here:\n%1")
                                             .arg(QDir::toNativeSeparators(path)),
@@ -260,7 +284,8 @@ void QZelCentralWindow::ShowUserManual()
         return;
     }
     if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
-        QFunction::ShowMessageBox(this, tr("No program on this computer opens the user manual:\n%1")
+        QFunction::ShowMessageBox(this, tr("No program on this computer opens the user manual. Open this file "
+                                           "in a web browser:\n%1")
                                             .arg(QDir::toNativeSeparators(path)),
                                   QString(), QString(), kIconInformation);
 }

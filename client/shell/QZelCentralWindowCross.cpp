@@ -13,6 +13,11 @@
 #include "ZELCrossHelperWidget.h"
 #include "ZELMultiRenderWidget.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <algorithm>
+
 namespace {
 
 // The configurator sits this far below its tool-bar button; after the main window moved
@@ -74,9 +79,12 @@ void QZelCentralWindow::ToggleCrossLines()
 
 void QZelCentralWindow::ToggleCrossHelper()
 {
-    if (!m_crossHelper || !CrossLinesAllowed())
+    if (!m_crossHelper)
         return;
+    // Hiding is always allowed: an open configurator must never be stranded.
     const bool shown = !m_crossHelper->isVisible();
+    if (shown && !CrossLinesAllowed())
+        return;
     m_crossHelper->setVisible(shown);
     if (m_toolBar)
         m_toolBar->SetCrossHelperBtnState(shown);
@@ -89,13 +97,27 @@ void QZelCentralWindow::PlaceCrossHelperEditor()
         return;
     m_crossHelper->SetOffsetRange(CrossLineGeometry::UsableArea(m_renderGrid->size(), m_renderGrid->IsFullScreen()));
     if (m_toolBar)
-        m_crossHelper->move(m_toolBar->GetCrossHelperEditPos() + QPoint(0, kEditorBelowButton));
+        MoveCrossHelperEditor(m_toolBar->GetCrossHelperEditPos() + QPoint(0, kEditorBelowButton));
+}
+
+// Below its button, but wholly on the screen that shows the button.
+void QZelCentralWindow::MoveCrossHelperEditor(const QPoint& wanted)
+{
+    QPoint place = wanted;
+    if (const QScreen* screen = QGuiApplication::screenAt(wanted) ? QGuiApplication::screenAt(wanted)
+                                                                   : m_crossHelper->screen()) {
+        const QRect area = screen->availableGeometry();
+        const QSize size = m_crossHelper->frameGeometry().size().expandedTo(m_crossHelper->sizeHint());
+        place.setX(std::max(area.left(), std::min(place.x(), area.right() + 1 - size.width())));
+        place.setY(std::max(area.top(), std::min(place.y(), area.bottom() + 1 - size.height())));
+    }
+    m_crossHelper->move(place);
 }
 
 void QZelCentralWindow::OnMainWindowMoved()
 {
     if (m_crossHelper && m_crossHelper->isVisible() && m_toolBar)
-        m_crossHelper->move(m_toolBar->GetCrossHelperEditPos() + QPoint(0, kEditorBelowButtonAfterMove));
+        MoveCrossHelperEditor(m_toolBar->GetCrossHelperEditPos() + QPoint(0, kEditorBelowButtonAfterMove));
     if (m_horCrossLine && m_horCrossLine->isVisible())
         OnSetCrossLineStyle();
 }
@@ -139,6 +161,9 @@ void QZelCentralWindow::HideCrossLines()
 
 void QZelCentralWindow::OnFullScreenChanged(bool fullScreen)
 {
+    // The configurator hangs below its tool-bar button, and the tool bar changes its place
+    // and look: it closes, and the user opens it again where the bar is now.
+    ShowCrossHelper(false);
     UpdateCrossLineButtons();
     // Hidden and shown again: placed for the new grid geometry.
     if (m_horCrossLine && m_horCrossLine->isVisible()) {

@@ -169,6 +169,8 @@ bool QZelMainWindow::Init()
 {
     SetTitleText(QStringLiteral("DORV%1").arg(QLatin1String(kVersion)));
     setShowDragImage(true);
+    // The live view wants all of a small screen: maximise and restore from the title bar.
+    setCanShowMax(true);
 
     m_group = new (std::nothrow) QActionGroup(this);
     if (!m_group) {

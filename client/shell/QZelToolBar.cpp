@@ -249,6 +249,7 @@ void QZelToolBar::SetConnectState(bool connected)
 void QZelToolBar::SetGrabState(bool grabbing)
 {
     m_grabbing = grabbing;
+    UpdateRotateTips();
     if (!m_grab)
         return;
     m_grab->setToolTip(grabbing ? tr("Stop Acquisition") : tr("Start Acquisition"));
@@ -313,8 +314,14 @@ void QZelToolBar::UpdateRotateTips()
         return;
     QLocalCfg* cfg = QLocalCfg::GetInstance();
     const bool gdi = cfg && cfg->GetRenderEngine() == 1;
-    const QString why = gdi ? QStringLiteral("\n") + tr("Rotation needs the D3D rendering engine (View > Rendering Engine).")
-                            : QString();
+    // The engine menu is disabled while the camera acquires, so the tip says how to reach it.
+    QString why;
+    if (gdi) {
+        why = QStringLiteral("\n") +
+              (m_grabbing ? tr("Rotation needs the D3D rendering engine: stop acquisition first, then choose it "
+                               "under View > Rendering Engine.")
+                          : tr("Rotation needs the D3D rendering engine (View > Rendering Engine)."));
+    }
     m_rotateLeft->setToolTip(tr("Rotate Left") + why);
     m_rotateRight->setToolTip(tr("Rotate Right") + why);
 }

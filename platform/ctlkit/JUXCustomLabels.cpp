@@ -1,6 +1,16 @@
 #include "JUXCustomLabels.h"
 
 #include <QFontMetrics>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOptionFrame>
+
+#include <algorithm>
+
+namespace {
+// The space a line edit keeps on either side of its text inside its contents.
+constexpr int kLineEditTextMargin = 2;
+}  // namespace
 
 JUXCustomLabel::JUXCustomLabel(QWidget* parent) : QLabel(parent), JUXCustomObject(this)
 {
@@ -44,4 +54,22 @@ QSize JUXCustomStatusLabel::sizeHint() const
     // As wide as its text, so that a row of status items packs tightly.
     const QFontMetrics metrics(font());
     return QSize(metrics.horizontalAdvance(text()) + 16, QLineEdit::sizeHint().height());
+}
+
+void JUXCustomStatusLabel::paintEvent(QPaintEvent* event)
+{
+    QStyleOptionFrame option;
+    initStyleOption(&option);
+    QRect area = style()->subElementRect(QStyle::SE_LineEditContents, &option, this).marginsRemoved(textMargins());
+    area.adjust(kLineEditTextMargin, 0, -kLineEditTextMargin, 0);
+    const QFontMetrics metrics(font());
+    if (metrics.horizontalAdvance(text()) <= area.width()) {
+        QLineEdit::paintEvent(event);
+        return;
+    }
+    QPainter painter(this);
+    style()->drawPrimitive(QStyle::PE_PanelLineEdit, &option, &painter, this);
+    painter.setPen(palette().color(QPalette::Text));
+    painter.drawText(area, int(Qt::AlignLeft | Qt::AlignVCenter),
+                     metrics.elidedText(text(), Qt::ElideRight, std::max(area.width(), 0)));
 }

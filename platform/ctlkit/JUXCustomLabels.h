@@ -31,4 +31,9 @@ public:
     explicit JUXCustomStatusLabel(QWidget* parent = nullptr);
     explicit JUXCustomStatusLabel(const QString& text, QWidget* parent = nullptr);
     QSize sizeHint() const override;
+
+protected:
+    // A text wider than the item keeps its start and ends in an ellipsis; a line edit would
+    // scroll to its end and cut the start away.
+    void paintEvent(QPaintEvent* event) override;
 };

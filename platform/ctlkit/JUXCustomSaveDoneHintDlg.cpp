@@ -4,6 +4,7 @@
 #include "JUXCustomPushButton.h"
 
 #include <QDesktopServices>
+#include <QDir>
 #include <QEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -32,7 +33,10 @@ JUXCustomSaveDoneHintDlg::JUXCustomSaveDoneHintDlg(QWidget* parent, const QStrin
     m_link->setVisible(false);
     column->addWidget(m_link);
     SetLayoutEx(column);
-    connect(m_link, &QLabel::linkActivated, this, [this] { OpenLink(); });
+    connect(m_link, &QLabel::linkActivated, this, [this] {
+        if (!OpenLink())
+            ShowFolderUnopened();
+    });
     // The hint only informs: its OK simply closes it.
     connect(GetOKBtn(), &QAbstractButton::clicked, this, &QDialog::accept);
     setFixedWidth(420);
@@ -43,6 +47,9 @@ void JUXCustomSaveDoneHintDlg::SetMsgText(const QString& message, const QString&
 {
     m_hint->setHint(JUXCustomAdaptiveStringWidget::HintCompletion, message, QString());
     m_argument = linkArgument;
+    m_folderUnopened = false;
+    m_link->setTextFormat(Qt::RichText);
+    m_link->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
     retranslate();
     adjustSize();
 }
@@ -77,6 +84,20 @@ bool JUXCustomSaveDoneHintDlg::OpenLink()
     return QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
 }
 
+// Where nothing opens folders (no file manager, or the folder is gone) the user still learns
+// where the files are, and can copy the path.
+void JUXCustomSaveDoneHintDlg::ShowFolderUnopened()
+{
+    const QString folder = LinkFolder();
+    const QString shown = QDir::toNativeSeparators(folder.isEmpty() ? m_argument.trimmed() : folder);
+    m_link->setTextFormat(Qt::PlainText);
+    m_link->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_link->setWordWrap(true);
+    m_link->setText(tr("No program on this computer opens the folder. The files are in:\n%1").arg(shown));
+    m_folderUnopened = true;
+    adjustSize();
+}
+
 JUXCustomBoxRecord JUXCustomSaveDoneHintDlg::testRecord()
 {
     JUXCustomBoxRecord record = JUXCustomDialog::testRecord();
@@ -100,6 +121,10 @@ void JUXCustomSaveDoneHintDlg::retranslate()
 {
     const bool hasLink = !m_argument.trimmed().isEmpty();
     m_link->setVisible(hasLink);
+    if (m_folderUnopened) {
+        ShowFolderUnopened();
+        return;
+    }
     if (hasLink)
         m_link->setText(QStringLiteral("<a href=\"open\" style=\"color:#2C88E5;text-decoration:none;\">%1</a>")
                             .arg(tr("Open the folder").toHtmlEscaped()));

@@ -24,6 +24,9 @@ public:
     QString LinkFolder() const;
     // Opens LinkFolder() with the desktop's file manager; false when there is nothing to open.
     bool OpenLink();
+    // The link's place says where the files are instead, as when OpenLink failed.
+    void ShowFolderUnopened();
+    QLabel* LinkLabel() const { return m_link; }
 
 protected:
     JUXCustomBoxRecord testRecord() override;
@@ -35,4 +38,5 @@ private:
     JUXCustomAdaptiveStringWidget* m_hint = nullptr;
     QLabel* m_link = nullptr;
     QString m_argument;
+    bool m_folderUnopened = false;
 };

@@ -241,6 +241,18 @@ in use.</source>
 <context>
     <name>QEmbededdedImgInfoWidget</name>
     <message>
+        <source>OffsetX: %1 OffsetY: %2  Width: %3 Height: %4</source>
+        <translation>偏移X: %1 偏移Y: %2  宽度: %3 高度: %4</translation>
+    </message>
+    <message>
+        <source>Input: %1  Output: %2</source>
+        <translation>输入: %1  输出: %2</translation>
+    </message>
+    <message>
+        <source>Second_count: %1  Cycle_count: %2  Cycle_offset: %3</source>
+        <translation>秒计数: %1  周期计数: %2  周期偏移: %3</translation>
+    </message>
+    <message>
         <source>Timestamp</source>
         <translation>时间戳</translation>
     </message>
@@ -1769,10 +1781,6 @@ camera later.</source>
         <translation>调整</translation>
     </message>
     <message>
-        <source>User Manual of DORV Control Client.chm</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Failed to open the Option window.</source>
         <translation>打开选项窗口失败。</translation>
     </message>
@@ -1935,9 +1943,9 @@ Configurator.</source>
 %1</translation>
     </message>
     <message>
-        <source>No program on this computer opens the user manual:
+        <source>No program on this computer opens the user manual. Open this file in a web browser:
 %1</source>
-        <translation>本计算机上没有可打开用户手册的程序：
+        <translation>本计算机上没有可打开用户手册的程序。请用网页浏览器打开此文件：
 %1</translation>
     </message>
 </context>
@@ -2220,6 +2228,14 @@ that the client can work properly.</source>
 </context>
 <context>
     <name>QZelToolBar</name>
+    <message>
+        <source>Rotation needs the D3D rendering engine: stop acquisition first, then choose it under View &gt; Rendering Engine.</source>
+        <translation>旋转需要 D3D 渲染引擎：请先停止采集，再在“视图 &gt; 渲染引擎”中选择它。</translation>
+    </message>
+    <message>
+        <source>Rotation needs the D3D rendering engine (View &gt; Rendering Engine).</source>
+        <translation>旋转需要 D3D 渲染引擎（视图 &gt; 渲染引擎）。</translation>
+    </message>
     <message>
         <source>Disconnect Camera</source>
         <translation>断开相机</translation>
@@ -2551,6 +2567,13 @@ that the client can work properly.</source>
     <message>
         <source>Timeout Period (ms)</source>
         <translation>超时时间 (ms)</translation>
+    </message>
+</context>
+<context>
+    <name>ZELPropertyTreeModel</name>
+    <message>
+        <source>Favorites</source>
+        <translation>收藏夹</translation>
     </message>
 </context>
 </TS>

@@ -70,6 +70,12 @@
 <context>
     <name>JUXCustomSaveDoneHintDlg</name>
     <message>
+        <source>No program on this computer opens the folder. The files are in:
+%1</source>
+        <translation>本计算机上没有可打开文件夹的程序。文件位于：
+%1</translation>
+    </message>
+    <message>
         <source>Open the folder</source>
         <translation>打开所在文件夹</translation>
     </message>

@@ -60,14 +60,17 @@ TEST_F(CellInteractionTest, PixelProbeShowsLocationColourAndYuv)
 {
     PP_SetProbeHook([](int, int) { return 0x00FF0000u; });  // blue
     QPrevStatusBar* bar = cell->StatusBar();
-    cell->RefreshWidgetInfo();  // the point (0, 0) lies in the letterbox border
-    EXPECT_EQ(bar->ItemText(STATUS_ITEM_LOCATION), "Location: --, --");
-    EXPECT_EQ(bar->ItemText(STATUS_ITEM_RGB), "RGB: 0 0 255");
-    EXPECT_EQ(bar->ItemText(STATUS_ITEM_YUV), "YUV: 29 239 102");
-
     const QPoint centre(view->width() / 2, view->height() / 2);
     QMetaObject::invokeMethod(cell, "OnPreviewWidgetMouseMove", Q_ARG(QPoint, centre));
     EXPECT_TRUE(bar->ItemText(STATUS_ITEM_LOCATION).startsWith("Location: 122")) << bar->ItemText(8).toStdString();
+    EXPECT_EQ(bar->ItemText(STATUS_ITEM_RGB), "RGB: 0 0 255");
+    EXPECT_EQ(bar->ItemText(STATUS_ITEM_YUV), "YUV: 29 239 102");
+
+    // The point (0, 0) lies in the letterbox border: no pixel of the picture, no colour.
+    cell->RefreshWidgetInfo();
+    EXPECT_EQ(bar->ItemText(STATUS_ITEM_LOCATION), "Location: --, --");
+    EXPECT_EQ(bar->ItemText(STATUS_ITEM_RGB), "RGB: --");
+    EXPECT_EQ(bar->ItemText(STATUS_ITEM_YUV), "YUV: --");
 }
 
 TEST_F(CellInteractionTest, OverviewDragMovesTheShownPartAndItsWheelZooms)
@@ -78,7 +81,9 @@ TEST_F(CellInteractionTest, OverviewDragMovesTheShownPartAndItsWheelZooms)
     cell->StatusBar()->SubViewButton()->click();
     ASSERT_TRUE(cell->IsSubViewShown());
     QSubPrevWidget* overview = cell->SubView();
-    ASSERT_EQ(overview->size(), QSize(200, 200));
+    // The frame is wider than tall: so is the overview, 200 pixels wide.
+    ASSERT_EQ(overview->width(), 200);
+    ASSERT_LT(overview->height(), 200);
 
     // A press outside the outlined region starts no drag.
     mouse(overview, QEvent::MouseButtonPress, QPoint(2, 2));
@@ -102,7 +107,8 @@ TEST_F(CellInteractionTest, OverviewDragMovesTheShownPartAndItsWheelZooms)
     // The wheel inside the region zooms the image view one step.
     const int step = view->GetZoomStep();
     a = visible();
-    const QPoint inside(int(100 * (a.left + a.right)), int(100 * (a.top + a.bottom)));
+    const QPoint inside(int(overview->width() / 2.0 * (a.left + a.right)),
+                        int(overview->height() / 2.0 * (a.top + a.bottom)));
     QWheelEvent wheel(QPointF(inside), overview->mapToGlobal(inside), QPoint(), QPoint(0, 120), Qt::NoButton,
                       Qt::NoModifier, Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(overview, &wheel);

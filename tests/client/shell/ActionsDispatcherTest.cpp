@@ -11,13 +11,17 @@
 
 #include <QAction>
 #include <QDesktopServices>
+#include <QDir>
+#include <QDomDocument>
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QListWidget>
+#include <QSet>
 #include <QSignalSpy>
 #include <QUrl>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -295,8 +299,9 @@ TEST_F(ActionsDispatcherTest, CommandsOpenTheirDialogsForTheCurrentCamera)
     actionCommand->hide();
 
     // The manual: where it belongs while it is missing, opened once it is there.
-    const QString manual =
-        QCoreApplication::applicationDirPath() + QStringLiteral("/User Manual of DORV Control Client.chm");
+    const QString folder = tempPath(QStringLiteral("manual"));
+    QZelCentralWindow::SetManualFolder(folder);
+    const QString manual = folder + QStringLiteral("/en/index.html");
     ASSERT_FALSE(QFileInfo::exists(manual));
     UrlCatcher catcher;
     QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
@@ -307,16 +312,86 @@ TEST_F(ActionsDispatcherTest, CommandsOpenTheirDialogsForTheCurrentCamera)
     EXPECT_EQ(messageOf(responder->last()),
               QStringLiteral("The user manual is not installed. It belongs here:\n") + manual);
     {
+        ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/en")));
         QFile placed(manual);
         ASSERT_TRUE(placed.open(QIODevice::WriteOnly));
     }
     responder->clear();
     central()->OnToolBarBtnClicked(ActionId::UserManual);
-    QFile::remove(manual);
+    QZelCentralWindow::SetManualFolder(QString());
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
     ASSERT_EQ(catcher.urls.size(), 1);
     EXPECT_EQ(catcher.urls[0], QUrl::fromLocalFile(manual));
     EXPECT_EQ(responder->count(), 0);
+}
+
+// The manual that comes with the program, in either language: a well-formed page whose
+// contents links all lead somewhere, opened in the desktop's browser; where nothing opens it
+// (this test platform has no browser) the user is told which file to open.
+TEST_F(ActionsDispatcherTest, ShippedManualOpensInTheInterfaceLanguage)
+{
+    ASSERT_TRUE(buildCentralWindow());
+    QStringList sectionsOfEach[2];
+    int index = 0;
+    for (const char* language : {"En", "Zh_cn"}) {
+        SCOPED_TRACE(language);
+        ZELInterface::setLanguage(QLatin1String(language));
+        const QString path = QZelCentralWindow::UserManualPath();
+        EXPECT_TRUE(path.endsWith(index == 0 ? QStringLiteral("/manual/en/index.html")
+                                             : QStringLiteral("/manual/zh_CN/index.html")))
+            << path.toStdString();
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << "not shipped: " << path.toStdString();
+        QDomDocument page;
+        QString error;
+        int line = 0;
+        ASSERT_TRUE(page.setContent(&file, &error, &line)) << error.toStdString() << " at line " << line;
+
+        QSet<QString> ids;
+        const std::function<void(const QDomElement&)> collect = [&](const QDomElement& element) {
+            if (element.hasAttribute(QStringLiteral("id")))
+                ids.insert(element.attribute(QStringLiteral("id")));
+            for (QDomElement child = element.firstChildElement(); !child.isNull(); child = child.nextSiblingElement())
+                collect(child);
+        };
+        collect(page.documentElement());
+        const QDomNodeList sections = page.elementsByTagName(QStringLiteral("section"));
+        for (int i = 0; i < sections.size(); ++i)
+            sectionsOfEach[index] << sections.at(i).toElement().attribute(QStringLiteral("id"));
+        EXPECT_GE(sections.size(), 8);
+        const QDomNodeList links = page.elementsByTagName(QStringLiteral("a"));
+        ASSERT_GE(links.size(), sections.size());
+        for (int i = 0; i < links.size(); ++i) {
+            const QString target = links.at(i).toElement().attribute(QStringLiteral("href"));
+            EXPECT_TRUE(target.startsWith(QLatin1Char('#')) && ids.contains(target.mid(1))) << target.toStdString();
+        }
+        const QDomNodeList sheets = page.elementsByTagName(QStringLiteral("link"));
+        for (int i = 0; i < sheets.size(); ++i) {
+            const QString sheet = QFileInfo(path).dir().filePath(sheets.at(i).toElement().attribute(QStringLiteral("href")));
+            EXPECT_TRUE(QFileInfo::exists(sheet)) << sheet.toStdString();
+        }
+        const QString title = page.elementsByTagName(QStringLiteral("h1")).at(0).toElement().text();
+        const bool chineseTitle = std::any_of(title.begin(), title.end(), [](QChar c) { return c.unicode() >= 0x4E00 && c.unicode() <= 0x9FFF; });
+        EXPECT_EQ(chineseTitle, index == 1) << title.toStdString();
+
+        UrlCatcher catcher;
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
+        responder->clear();
+        central()->OnToolBarBtnClicked(ActionId::UserManual);
+        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+        ASSERT_EQ(catcher.urls.size(), 1);
+        EXPECT_EQ(catcher.urls[0], QUrl::fromLocalFile(path));
+        EXPECT_EQ(responder->count(), 0);
+
+        responder->clear();
+        central()->OnToolBarBtnClicked(ActionId::UserManual);
+        ASSERT_EQ(responder->count(), 1);
+        EXPECT_TRUE(messageOf(responder->last()).endsWith(QDir::toNativeSeparators(path)))
+            << messageOf(responder->last()).toStdString();
+        ++index;
+    }
+    EXPECT_EQ(sectionsOfEach[0], sectionsOfEach[1]) << "the two languages' manuals differ in their sections";
+    ZELInterface::setLanguage(QStringLiteral("En"));
 }
 
 TEST_F(ActionsDispatcherTest, BasicFeaturesOpenUnlessTheCameraSaves)

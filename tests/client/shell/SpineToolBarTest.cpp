@@ -82,6 +82,21 @@ TEST_F(SpineToolBarTest, RotateButtonsSayWhyTheGdiEngineCannotRotate)
     }
 }
 
+// While the camera acquires, the engine menu is disabled: the tip says to stop first.
+TEST_F(SpineToolBarTest, RotateTipWhileAcquiringSaysToStopFirst)
+{
+    QLocalCfg::GetInstance()->SetRenderEngine(1);
+    bar->SetGrabState(true);
+    bar->EnableRotateButtons(false);
+    const QString acquiring = tip(ActionId::RotateLeft);
+    EXPECT_TRUE(acquiring.contains(QStringLiteral("stop acquisition first"))) << acquiring.toStdString();
+    EXPECT_TRUE(tip(ActionId::RotateRight).contains(QStringLiteral("stop acquisition first")));
+    // Stopped, the menu can be used again and the tip no longer asks to stop.
+    bar->SetGrabState(false);
+    EXPECT_EQ(tip(ActionId::RotateLeft),
+              QStringLiteral("Rotate Left\nRotation needs the D3D rendering engine (View > Rendering Engine)."));
+}
+
 TEST_F(SpineToolBarTest, ClickEmitsTheButtonsActionId)
 {
     QSignalSpy clicked(bar.get(), &QZelToolBar::SigToolBarBtnClicked);

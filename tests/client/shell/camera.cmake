@@ -18,3 +18,7 @@ dorv_add_gtest(shell_camera_cross_window_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/CrossLinesWindowTest.cpp ${CMAKE_CURRENT_LIST_DIR}/CameraShellFixture.h
   LIBS dorv_shell
   THREADED)
+# The manual test reads the user manual built into the program folder.
+if(TARGET shell_camera_actions_tests AND TARGET dorv_manual)
+  add_dependencies(shell_camera_actions_tests dorv_manual)
+endif()

@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QLabel>
 #include <QFile>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -301,6 +302,25 @@ TEST_F(SaveDoneHintTest, LinkOpensTheFolderOfTheSavedFile)
         }
     }
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+}
+
+// Where no program opens folders (the offscreen platform has none), a click on the link says
+// where the files are instead of doing nothing.
+TEST_F(SaveDoneHintTest, LinkWithoutAFileManagerSaysWhereTheFilesAre)
+{
+    const QString folder = tempPath(QStringLiteral("pictures"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    JUXCustomSaveDoneHintDlg hint(nullptr, QString(), QString());
+    hint.SetMsgText(QStringLiteral("Picture saved."), folder + QStringLiteral("/Image_1.bmp"));
+    QLabel* link = hint.LinkLabel();
+    ASSERT_NE(link, nullptr);
+    ASSERT_FALSE(link->text().contains(folder));
+    emit link->linkActivated(QStringLiteral("open"));
+    EXPECT_TRUE(link->text().contains(QDir::toNativeSeparators(folder))) << link->text().toStdString();
+    EXPECT_TRUE(link->text().startsWith(QStringLiteral("No program on this computer opens the folder")));
+    // A new message brings the link back.
+    hint.SetMsgText(QStringLiteral("Picture saved."), folder);
+    EXPECT_FALSE(link->text().startsWith(QStringLiteral("No program")));
 }
 
 TEST_F(SaveDoneHintTest, ModalRunIsRecorded)

@@ -1,0 +1,643 @@
+// What a user meets in the client window on a real X server under a window manager: dialogs
+// that can be dismissed, a window that can be maximised, status items that stay readable and
+// true, and the Chinese texts of the panels.
+#include "LiveScreenFixture.h"
+
+#include "ActionId.h"
+#include "JUXCustomStatusLabel.h"
+#include "JUXCustomTitleBar.h"
+#include "QClassifiedFeaturesWidget.h"
+#include "QEmbededdedImgInfoWidget.h"
+#include "QLUTDrawWidget.h"
+#include "QPrevStatusBar.h"
+#include "QPreviewWidget.h"
+#include "QSubPrevWidget.h"
+#include "JUXCustomPushButton.h"
+#include "WindowManager.h"
+#include "ZELCollectionWidget.h"
+#include "ZELEventLogTextEdit.h"
+#include "ZELEventLogWidget.h"
+#include "ZELDragTreeWidget.h"
+#include "QDevListToolBar.h"
+#include "JUXCustomLabel.h"
+#include "ZELCrossHelperWidget.h"
+#include "JUXCustomSpinBox.h"
+
+#include <QAbstractItemModel>
+#include <QDockWidget>
+#include <QMap>
+#include <QApplication>
+#include <QCursor>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QScreen>
+#include <QTest>
+#include <QTableWidget>
+#include <QHeaderView>
+#include <QTreeView>
+
+#include <cmath>
+
+namespace {
+
+using livescreentest::LiveScreenTest;
+using livescreentest::kPictureTimeoutMs;
+
+class WindowUseScreenTest : public LiveScreenTest
+{
+protected:
+    void SetUp() override
+    {
+        LiveScreenTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        DORV_REQUIRE_WINDOW_MANAGER();
+    }
+
+    // The client window as a user starts it, activated by the window manager.
+    ::testing::AssertionResult startClient()
+    {
+        if (::testing::AssertionResult built = buildMainWindow(); !built)
+            return built;
+        if (!dorvtest::waitUntil([&] { return mainWindow()->isActiveWindow(); }, kPictureTimeoutMs))
+            return ::testing::AssertionFailure() << "the window manager never activated the main window";
+        return ::testing::AssertionSuccess();
+    }
+
+    // Every Basic Features dialog the user can see.
+    static int shownFeatureDialogs()
+    {
+        int shown = 0;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            shown += qobject_cast<QClassifiedFeaturesWidget*>(top) && top->isVisible() ? 1 : 0;
+        return shown;
+    }
+
+    QPointer<QClassifiedFeaturesWidget> openBasicFeatures()
+    {
+        central()->OnToolBarBtnClicked(ActionId::BasicFeatures);
+        QPointer<QClassifiedFeaturesWidget> dialog = central()->findChild<QClassifiedFeaturesWidget*>();
+        if (dialog)
+            dorvtest::waitUntil([&] { return dialog && dialog->isVisible() && dialog->isActiveWindow(); },
+                                kPictureTimeoutMs);
+        return dialog;
+    }
+
+    // The main window's own title bar (dialogs parented to the window have theirs).
+    JUXCustomTitleBar* mainTitleBar() const
+    {
+        return mainWindow()->findChild<JUXCustomTitleBar*>(QString(), Qt::FindDirectChildrenOnly);
+    }
+
+    QPrevStatusBar* statusBarOf(int id) const { return cell(id)->findChild<QPrevStatusBar*>(); }
+};
+
+// The dialog's close button and Escape let it go for good: nothing the user does with the
+// cameras or the grid brings it back, and a double click on a cell of the 4-cell view goes
+// full screen.
+TEST_F(WindowUseScreenTest, BasicFeaturesDialogClosesAndStaysClosed)
+{
+    ASSERT_TRUE(startClient());
+    central()->OnToolBarBtnClicked(ActionId::Division4);
+    const QList<int> ids = colourCameras();
+    ASSERT_EQ(ids.size(), 2);
+    ASSERT_TRUE(startCamera(ids[0]));
+    ASSERT_TRUE(startCamera(ids[1]));
+
+    QPointer<QClassifiedFeaturesWidget> dialog = openBasicFeatures();
+    ASSERT_TRUE(dialog);
+    ASSERT_TRUE(dialog->isVisible());
+    JUXCustomTitleBar* bar = dialog->findChild<JUXCustomTitleBar*>();
+    ASSERT_NE(bar, nullptr);
+    QTest::mouseClick(bar->closeButton(), Qt::LeftButton);
+    EXPECT_TRUE(dorvtest::waitUntil([&] { return dialog.isNull(); }, kPictureTimeoutMs))
+        << "the close button only hid the dialog";
+
+    const auto staysClosed = [&](const char* after) {
+        QCoreApplication::processEvents();
+        EXPECT_EQ(shownFeatureDialogs(), 0) << "the dialog came back after " << after;
+    };
+    ASSERT_TRUE(selectCamera(ids[0]));
+    staysClosed("a camera selection");
+    central()->OnStopGrabbing(ids[0]);
+    staysClosed("a stop");
+    central()->OnStartGrabbing(ids[0], true);
+    staysClosed("a start");
+    central()->OnToolBarBtnClicked(ActionId::Division1);
+    central()->OnToolBarBtnClicked(ActionId::Division4);
+    staysClosed("a division change");
+    QRenderWidget* placed = grid()->GetRenderWidgetAt(0, 0);
+    ASSERT_NE(placed, nullptr);
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return placed->isVisible() && placed->GetCameraID() >= 0; }));
+    QWidget* picture = placed->PreviewWidget();
+    QTest::mouseClick(picture, Qt::LeftButton, Qt::NoModifier, picture->rect().center());
+    staysClosed("a click on a cell");
+
+    // Escape closes it just as well.
+    dialog = openBasicFeatures();
+    ASSERT_TRUE(dialog);
+    QTest::keyClick(dialog.data(), Qt::Key_Escape);
+    EXPECT_TRUE(dorvtest::waitUntil([&] { return dialog.isNull(); }, kPictureTimeoutMs))
+        << "Escape only hid the dialog";
+
+    QTest::mouseDClick(picture, Qt::LeftButton, Qt::NoModifier, picture->rect().center());
+    staysClosed("a double click on a cell");
+    EXPECT_TRUE(grid()->IsFullScreen()) << "a double click on a cell of the 4-cell view did not go full screen";
+    if (grid()->IsFullScreen())
+        grid()->SwitchFullScreen(placed);
+}
+
+// The title bar maximises and restores the window, by its button and by a double click.
+TEST_F(WindowUseScreenTest, TitleBarMaximisesAndRestoresTheWindow)
+{
+    ASSERT_TRUE(startClient());
+    JUXCustomTitleBar* bar = mainTitleBar();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_NE(bar->maximizeButton(), nullptr);
+    ASSERT_TRUE(bar->maximizeButton()->isVisible()) << "no maximise button";
+    const QRect available = mainWindow()->screen()->availableGeometry();
+    const QSize normal = mainWindow()->size();
+    ASSERT_LT(normal.width(), available.width());
+
+    const auto fillsScreen = [&] {
+        return dorvtest::waitUntil(
+            [&] { return mainWindow()->isMaximized() && mainWindow()->frameGeometry() == available; },
+            kPictureTimeoutMs);
+    };
+    const auto restored = [&] {
+        return dorvtest::waitUntil([&] { return !mainWindow()->isMaximized() && mainWindow()->size() == normal; },
+                                   kPictureTimeoutMs);
+    };
+
+    QTest::mouseClick(bar->maximizeButton(), Qt::LeftButton);
+    ASSERT_TRUE(fillsScreen()) << "the maximise button did not fill the screen";
+    EXPECT_EQ(bar->maximizeButton()->glyph(), JUXCustomTitleButton::Restore);
+    EXPECT_EQ(bar->maximizeButton()->toolTip(), QStringLiteral("Restore"));
+    QTest::mouseClick(bar->maximizeButton(), Qt::LeftButton);
+    ASSERT_TRUE(restored()) << "the restore button did not bring the window back";
+
+    const QPoint onTitle = bar->titleLabel()->geometry().center();
+    QTest::mouseDClick(bar, Qt::LeftButton, Qt::NoModifier, onTitle);
+    ASSERT_TRUE(fillsScreen()) << "a double click on the title did not maximise";
+    QTest::mouseDClick(bar, Qt::LeftButton, Qt::NoModifier, onTitle);
+    ASSERT_TRUE(restored()) << "a second double click did not restore";
+}
+
+// After Stop the rate and bandwidth say that nothing arrives; outside the picture the pixel
+// probe shows no colour.
+TEST_F(WindowUseScreenTest, StatusItemsTellTheTruthAfterStopAndOutsideThePicture)
+{
+    ASSERT_TRUE(buildCentralWindow());
+    const int id = colourCameras().value(0, -1);
+    ASSERT_TRUE(startCamera(id));
+    ASSERT_TRUE(showsMovingPattern(videoWindow(id)));
+    QPrevStatusBar* bar = statusBarOf(id);
+    ASSERT_NE(bar, nullptr);
+
+    // The pixel probe: a colour inside the picture, none outside it.
+    QPreviewWidget* preview = cell(id)->PreviewWidget();
+    for (int i = 0; i < 4; ++i)
+        cell(id)->ZoomOut();
+    QPoint outside(-1, -1);
+    int x = 0;
+    int y = 0;
+    ASSERT_TRUE(dorvtest::waitUntil([&] {
+        for (const QPoint p : {QPoint(3, 3), QPoint(preview->width() - 4, preview->height() - 4),
+                               QPoint(3, preview->height() / 2), QPoint(preview->width() / 2, 3)}) {
+            if (!preview->MapToImage(p, x, y)) {
+                outside = p;
+                return true;
+            }
+        }
+        return false;
+    })) << "the picture fills the whole view even zoomed out";
+    ASSERT_TRUE(preview->MapToImage(preview->rect().center(), x, y));
+    const QString none = QStringLiteral("RGB: --");
+    QCursor::setPos(preview->mapToGlobal(preview->rect().center()));
+    EXPECT_TRUE(dorvtest::waitUntil([&] { return bar->ItemText(STATUS_ITEM_RGB) != none; }, kPictureTimeoutMs))
+        << "no colour inside the picture";
+    QCursor::setPos(preview->mapToGlobal(outside));
+    EXPECT_TRUE(dorvtest::waitUntil([&] { return bar->ItemText(STATUS_ITEM_RGB) == none; }, kPictureTimeoutMs))
+        << "outside the picture the probe shows " << bar->ItemText(STATUS_ITEM_RGB).toStdString();
+    EXPECT_EQ(bar->ItemText(STATUS_ITEM_YUV), QStringLiteral("YUV: --"));
+    QCursor::setPos(QPoint(0, 0));
+
+    // Rate and bandwidth while acquiring, and after Stop.
+    const auto number = [&](int item) {
+        const QString text = bar->ItemText(item);
+        QString digits;
+        for (QChar c : text) {
+            if (c.isDigit() || c == QLatin1Char('.'))
+                digits += c;
+        }
+        return digits.toDouble();
+    };
+    ASSERT_TRUE(dorvtest::waitUntil(
+        [&] { return number(STATUS_ITEM_ACQUISITION_RATE) > 0 && number(STATUS_ITEM_BANDWIDTH) > 0; },
+        kPictureTimeoutMs))
+        << bar->ItemText(STATUS_ITEM_ACQUISITION_RATE).toStdString() << " / "
+        << bar->ItemText(STATUS_ITEM_BANDWIDTH).toStdString();
+    central()->OnStopGrabbing(id);
+    EXPECT_TRUE(dorvtest::waitUntil(
+        [&] { return number(STATUS_ITEM_ACQUISITION_RATE) == 0 && number(STATUS_ITEM_BANDWIDTH) == 0; },
+        kPictureTimeoutMs))
+        << "after Stop: " << bar->ItemText(STATUS_ITEM_ACQUISITION_RATE).toStdString() << " / "
+        << bar->ItemText(STATUS_ITEM_BANDWIDTH).toStdString();
+}
+
+// A status item narrower than its text keeps the text's start where it was and cuts the end.
+TEST_F(WindowUseScreenTest, NarrowStatusItemKeepsTheStartOfItsText)
+{
+    QWidget holder;
+    holder.setAutoFillBackground(true);
+    QPalette palette = holder.palette();
+    palette.setColor(QPalette::Window, QColor(0x32, 0x32, 0x32));
+    holder.setPalette(palette);
+    holder.setGeometry(100, 100, 400, 40);
+    JUXCustomStatusLabel item(QStringLiteral("Lost Packet Number: 1121 Mbps 080"), &holder);
+    const int full = item.sizeHint().width();
+    item.setGeometry(0, 0, full, item.sizeHint().height());
+    holder.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&holder));
+
+    QImage wide;
+    ASSERT_TRUE(dorvtest::waitUntil([&] {
+        wide = dorvtest::grabWidgetArea(&item);
+        return !wide.isNull() && wide.width() == full;
+    }));
+    const int narrow = full / 2;
+    item.setGeometry(0, 0, narrow, item.height());
+    // The status bar writes its items again and again while they are narrow.
+    const QString text = item.text();
+    item.setText(QString());
+    item.setText(text);
+    // The start of the text: the left part of the narrow item, short of where the cut begins.
+    const int compared = narrow / 2;
+    QImage cut;
+    int differing = -1;
+    dorvtest::waitUntil([&] {
+        cut = dorvtest::grabWidgetArea(&item);
+        if (cut.width() != narrow)
+            return false;
+        differing = 0;
+        for (int y = 0; y < cut.height(); ++y) {
+            for (int x = 0; x < compared; ++x)
+                differing += cut.pixel(x, y) != wide.pixel(x, y) ? 1 : 0;
+        }
+        return differing == 0;
+    });
+    EXPECT_EQ(differing, 0) << "the narrow item does not show the start of its text";
+    // And the cut end is marked: the right part shows text too, not a blank.
+    int lit = 0;
+    for (int y = 0; y < cut.height(); ++y) {
+        for (int x = narrow - narrow / 4; x < narrow; ++x)
+            lit += qGray(cut.pixel(x, y)) > 0x80 ? 1 : 0;
+    }
+    EXPECT_GT(lit, 0);
+}
+
+// In Chinese the feature panel's favourites branch and the embedded panel's value labels are
+// Chinese.
+TEST_F(WindowUseScreenTest, PanelsSpeakChinese)
+{
+    ZELInterface::setLanguage(QStringLiteral("Zh_cn"));
+    ASSERT_TRUE(buildCentralWindow());
+    const int id = colourCameras().value(0, -1);
+    ASSERT_TRUE(startCamera(id));
+
+    auto* panel = qobject_cast<QFeaturesWidget*>(COMMONINTERFACE::getFeatureTreeWidget(id));
+    ASSERT_NE(panel, nullptr);
+    QTreeView* view = panel->findChild<QTreeView*>();
+    ASSERT_NE(view, nullptr);
+    QStringList captions;
+    ASSERT_TRUE(dorvtest::waitUntil(
+        [&] {
+            captions.clear();
+            QAbstractItemModel* model = view->model();
+            if (!model)
+                return false;
+            for (int row = 0; row < model->rowCount(); ++row) {
+                const QModelIndex top = model->index(row, 0);
+                captions << top.data().toString();
+                for (int child = 0; child < model->rowCount(top); ++child)
+                    captions << model->index(child, 0, top).data().toString();
+            }
+            return captions.size() > 2;
+        },
+        kPictureTimeoutMs));
+    EXPECT_TRUE(captions.contains(QStringLiteral("\u6536\u85cf\u5939"))) << captions.join(", ").toStdString();
+    EXPECT_FALSE(captions.contains(QStringLiteral("Favorites")));
+
+    auto* embedded = central()->findChild<QEmbededdedImgInfoWidget*>();
+    ASSERT_NE(embedded, nullptr);
+    embedded->SetCamera(id);
+    for (int row : {0, 7, 8}) {
+        const QString text = embedded->ValueItem(row)->text(0);
+        SCOPED_TRACE(text.toStdString());
+        for (const char* english : {"Second_count", "Cycle", "Input", "Output", "OffsetX", "Width"})
+            EXPECT_FALSE(text.contains(QLatin1String(english))) << english;
+    }
+}
+
+// The cross-line configurator shows its captions and the widest values whole, stays on the
+// screen, and is not left behind by full screen: it can always be closed from its button.
+TEST_F(WindowUseScreenTest, CrossLineConfiguratorFitsAndIsNotStrandedByFullScreen)
+{
+    ASSERT_TRUE(startClient());
+    const int id = colourCameras().value(0, -1);
+    ASSERT_TRUE(startCamera(id));
+    ASSERT_TRUE(showsMovingPattern(videoWindow(id)));
+    auto* helper = central()->findChild<ZELCrossHelperWidget*>();
+    ASSERT_NE(helper, nullptr);
+    central()->OnToolBarBtnClicked(ActionId::CrossHelper);
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return helper->isVisible(); }));
+
+    for (QLabel* label : helper->findChildren<QLabel*>()) {
+        if (label->text().isEmpty())
+            continue;
+        EXPECT_GE(label->contentsRect().width(), label->fontMetrics().horizontalAdvance(label->text()))
+            << label->text().toStdString() << " is cut";
+    }
+    for (int i = 0; i < 5; ++i) {
+        JUXCustomSpinBox* spin = helper->SpinBox(i);
+        for (int value : {spin->minimum(), spin->maximum()}) {
+            spin->setValue(value);
+            QLineEdit* edit = spin->findChild<QLineEdit*>();
+            ASSERT_NE(edit, nullptr);
+            EXPECT_GE(edit->width(), edit->fontMetrics().horizontalAdvance(spin->text()) + 4)
+                << "spin box " << i << " cannot show " << spin->text().toStdString();
+        }
+    }
+    const QRect screen = mainWindow()->screen()->availableGeometry();
+    EXPECT_TRUE(dorvtest::waitUntil([&] { return screen.contains(helper->frameGeometry()); }))
+        << "the configurator runs off the screen";
+
+    // Open in full screen, then back: it does not stay where the full-screen bar was.
+    grid()->SwitchFullScreen(cell(id));
+    ASSERT_TRUE(grid()->IsFullScreen());
+    if (!helper->isVisible())
+        central()->OnToolBarBtnClicked(ActionId::CrossHelper);
+    EXPECT_TRUE(helper->isVisible()) << "no configurator in full screen";
+    grid()->SwitchFullScreen(cell(id));
+    ASSERT_FALSE(grid()->IsFullScreen());
+    QCoreApplication::processEvents();
+    if (helper->isVisible()) {
+        const QRect home(mainWindow()->mapToGlobal(QPoint(0, 0)), mainWindow()->size());
+        EXPECT_TRUE(home.contains(helper->frameGeometry())) << "the configurator is left outside the window";
+        central()->OnToolBarBtnClicked(ActionId::CrossHelper);
+        EXPECT_FALSE(helper->isVisible()) << "its button does not close it";
+    }
+    // The 4-cell view has no cross lines: whatever was open is closed there.
+    central()->OnToolBarBtnClicked(ActionId::CrossHelper);
+    central()->OnToolBarBtnClicked(ActionId::Division4);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(helper->isVisible());
+}
+
+// In a narrow device panel two cameras of one model still look different on screen: their
+// names keep the serial numbers at the end.
+TEST_F(WindowUseScreenTest, NarrowDeviceListTellsCamerasOfOneModelApart)
+{
+    ASSERT_TRUE(buildCentralWindow());
+    const QList<int> ids = colourCameras();
+    ASSERT_EQ(ids.size(), 2);
+    QDockWidget* devices = dock("Device");
+    ASSERT_NE(devices, nullptr);
+    central()->resizeDocks({devices}, {150}, Qt::Horizontal);
+    selectRootNode();
+    QCursor::setPos(QPoint(0, 0));
+    ZELDragTreeWidget* tree = deviceTree()->GetDeviceTree();
+    // The rows as the screen shows them, once painted (not a blank strip), until they differ.
+    const auto blank = [](const QImage& image) {
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                if (image.pixel(x, y) != image.pixel(0, 0))
+                    return false;
+            }
+        }
+        return true;
+    };
+    QImage shown[2];
+    const bool differ = dorvtest::waitUntil(
+        [&] {
+            for (int i = 0; i < 2; ++i) {
+                QTreeWidgetItem* item = deviceTree()->FindCameraItem(ids[i]);
+                if (!item)
+                    return false;
+                const QRect row = tree->visualItemRect(item).intersected(tree->viewport()->rect());
+                if (row.isEmpty())
+                    return false;
+                shown[i] = dorvtest::grabScreen(QRect(tree->viewport()->mapToGlobal(row.topLeft()), row.size()));
+                if (shown[i].isNull() || blank(shown[i]))
+                    return false;
+            }
+            return shown[0].size() == shown[1].size() && shown[0] != shown[1];
+        },
+        kPictureTimeoutMs);
+    EXPECT_TRUE(differ) << "the two cameras' rows look alike";
+    // The names do not fit: they are cut somewhere.
+    QTreeWidgetItem* first = deviceTree()->FindCameraItem(ids[0]);
+    ASSERT_NE(first, nullptr);
+    EXPECT_GT(tree->fontMetrics().horizontalAdvance(first->text(0)), tree->viewport()->width() - tree->visualItemRect(first).left())
+        << "the panel is wide enough for the whole name";
+    for (const StructDeviceInfo& record : deviceTree()->GetDeviceInfoList()) {
+        const QString tip = deviceTree()->FindCameraItem(record.deviceId)->toolTip(0);
+        EXPECT_TRUE(tip.contains(QString::fromUtf8(serialOf(record)))) << tip.toStdString();
+    }
+}
+
+// The device list's caption can be read: its text stands out from the bar by at least 4.5:1.
+TEST_F(WindowUseScreenTest, DeviceCaptionHasEnoughContrast)
+{
+    ASSERT_TRUE(buildCentralWindow());
+    auto* bar = central()->findChild<QDevListToolBar*>();
+    ASSERT_NE(bar, nullptr);
+    JUXCustomLabel* caption = bar->findChild<JUXCustomLabel*>();
+    ASSERT_NE(caption, nullptr);
+    ASSERT_EQ(caption->text(), QStringLiteral("Device"));
+    const auto luminance = [](QRgb p) {
+        const auto channel = [](int v) {
+            const double c = v / 255.0;
+            return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(qRed(p)) + 0.7152 * channel(qGreen(p)) + 0.0722 * channel(qBlue(p));
+    };
+    double ratio = 0;
+    ASSERT_TRUE(dorvtest::waitUntil([&] {
+        const QImage image = dorvtest::grabWidgetArea(caption);
+        if (image.isNull())
+            return false;
+        // The background is the commonest colour; the text is the colour farthest from it.
+        QMap<QRgb, int> counts;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x)
+                ++counts[image.pixel(x, y) & 0xFFFFFFu];
+        }
+        QRgb background = 0;
+        int most = 0;
+        for (auto it = counts.constBegin(); it != counts.constEnd(); ++it) {
+            if (it.value() > most) {
+                most = it.value();
+                background = it.key();
+            }
+        }
+        const double lb = luminance(background);
+        ratio = 1;
+        for (auto it = counts.constBegin(); it != counts.constEnd(); ++it) {
+            const double lt = luminance(it.key());
+            ratio = std::max(ratio, (std::max(lt, lb) + 0.05) / (std::min(lt, lb) + 0.05));
+        }
+        return counts.size() > 1;
+    }));
+    EXPECT_GE(ratio, 4.5);
+}
+
+// The status table's columns share out its whole width: no blank strip beside the last one,
+// and none narrower than its caption when the table is narrow.
+TEST_F(WindowUseScreenTest, StatusTableColumnsFillTheTable)
+{
+    ZELCollectionWidget status;
+    status.setGeometry(50, 50, 1400, 200);
+    status.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&status));
+    auto* table = status.findChild<QTableWidget*>();
+    ASSERT_NE(table, nullptr);
+    QHeaderView* header = table->horizontalHeader();
+    for (const int width : {1400, 500}) {
+        SCOPED_TRACE(width);
+        status.resize(width, 200);
+        int used = 0;
+        int needed = 0;
+        const bool settled = dorvtest::waitUntil([&] {
+            used = 0;
+            needed = 0;
+            for (int column = 0; column < table->columnCount(); ++column) {
+                used += header->sectionSize(column);
+                needed += header->sectionSizeHint(column);
+            }
+            return status.width() == width && (used == table->viewport()->width() || needed > table->viewport()->width());
+        });
+        EXPECT_TRUE(settled) << "the columns take " << used << " of " << table->viewport()->width() << " pixels";
+        for (int column = 0; column < table->columnCount(); ++column) {
+            const QString caption = table->horizontalHeaderItem(column)->text();
+            EXPECT_GE(header->sectionSize(column), header->fontMetrics().horizontalAdvance(caption))
+                << caption.toStdString();
+        }
+    }
+}
+
+// The start and close buttons that appear over a hovered cell appear only where there is a
+// camera to start or close.
+TEST_F(WindowUseScreenTest, EmptyCellOffersNoButtons)
+{
+    ASSERT_TRUE(buildCentralWindow());
+    // The buttons: a small widget of the cell's frame beside the placed one.
+    const auto buttonsShown = [](QRenderWidget* placed) {
+        QWidget* frame = placed->parentWidget();
+        for (QWidget* child : frame->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (child != placed && child->isVisible() && child->width() < 100 && child->height() < 50)
+                return true;
+        }
+        return false;
+    };
+    QRenderWidget* empty = grid()->GetRenderWidgetAt(0, 0);
+    ASSERT_NE(empty, nullptr);
+    ASSERT_EQ(empty->GetCameraID(), -1);
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return empty->isVisible(); }));
+    QWidget* frame = empty->parentWidget();
+    QCursor::setPos(empty->mapToGlobal(empty->rect().center()));
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return frame->underMouse(); }, kPictureTimeoutMs));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(buttonsShown(empty)) << "the empty cell offers buttons that do nothing";
+
+    // A camera's cell, hovered, shows them.
+    QCursor::setPos(QPoint(0, 0));
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return !frame->underMouse(); }, kPictureTimeoutMs));
+    const int id = colourCameras().value(0, -1);
+    ASSERT_TRUE(startCamera(id));
+    ASSERT_EQ(grid()->GetRenderWidgetAt(0, 0), cell(id));
+    QCursor::setPos(cell(id)->mapToGlobal(cell(id)->rect().center()));
+    EXPECT_TRUE(dorvtest::waitUntil([&] { return buttonsShown(cell(id)); }, kPictureTimeoutMs))
+        << "no buttons over the camera's cell";
+    QCursor::setPos(QPoint(0, 0));
+}
+
+// Under the lookup table's graph the input axis's largest number and its name are on lines
+// of their own: the screen shows a blank row of pixels between them.
+TEST_F(WindowUseScreenTest, LookupTableAxisLabelsDoNotOverlap)
+{
+    QLUTDrawWidget editor;
+    editor.SetCurve(1023, 4095, {QPoint(0, 0), QPoint(1023, 4095)}, 0);
+    editor.move(100, 100);
+    editor.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
+    // Rows under the plot's right end that show dark text.
+    QList<int> inked;
+    ASSERT_TRUE(dorvtest::waitUntil([&] {
+        const QImage image = dorvtest::grabWidgetArea(&editor);
+        if (image.size() != editor.size())
+            return false;
+        inked.clear();
+        for (int y = 363; y < image.height(); ++y) {
+            for (int x = 300; x < 362; ++x) {
+                if (qGray(image.pixel(x, y)) < 100) {
+                    inked << y;
+                    break;
+                }
+            }
+        }
+        return !inked.isEmpty();
+    }));
+    int bands = 1;
+    for (int i = 1; i < inked.size(); ++i)
+        bands += inked[i] > inked[i - 1] + 1 ? 1 : 0;
+    EXPECT_EQ(bands, 2) << "\"1023\" and \"Input\" run into each other";
+    EXPECT_LT(inked.last(), editor.height() - 1) << "the axis name is cut at the bottom";
+}
+
+// The event monitor's list uses the width of its dialog, not a part of it.
+TEST_F(WindowUseScreenTest, EventListTakesTheDialogsWidth)
+{
+    ASSERT_TRUE(buildCentralWindow());
+    const int id = colourCameras().value(0, -1);
+    ASSERT_TRUE(startCamera(id));
+    central()->OnToolBarBtnClicked(ActionId::EventMonitor);
+    ZELEventLogWidget* monitor = ZELEventLogWidget::FindInstance(id);
+    ASSERT_NE(monitor, nullptr);
+    auto* list = monitor->findChild<ZELEventLogTextEdit*>();
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return monitor->isVisible() && list->isVisible(); }));
+    // The list's margins in the dialog are what is left beside it.
+    EXPECT_GE(list->width(), monitor->width() - 100)
+        << "the list takes " << list->width() << " of " << monitor->width() << " pixels";
+    monitor->close();
+}
+
+// The overview shows the whole frame in the frame's own proportions.
+TEST_F(WindowUseScreenTest, OverviewKeepsTheFramesProportions)
+{
+    ASSERT_TRUE(buildCentralWindow());
+    const int id = colourCameras().value(0, -1);
+    ASSERT_TRUE(startCamera(id));
+    ASSERT_TRUE(showsMovingPattern(videoWindow(id)));
+    uint32_t width = 0;
+    uint32_t height = 0;
+    taskOf(id)->GetImageSize(width, height);
+    ASSERT_GT(width, 0u);
+    ASSERT_GT(height, 0u);
+    ASSERT_NE(width, height) << "a square frame would not show the fault";
+    statusBarOf(id)->SubViewButton()->click();
+    auto* overview = cell(id)->findChild<QSubPrevWidget*>();
+    ASSERT_NE(overview, nullptr);
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return overview->isVisible(); }));
+    const double frame = double(width) / height;
+    const double shown = double(overview->width()) / overview->height();
+    EXPECT_NEAR(shown, frame, frame * 0.02) << overview->width() << "x" << overview->height() << " for a "
+                                           << width << "x" << height << " frame";
+    EXPECT_TRUE(dorvtest::waitUntil([&] { return livescreentest::showsPattern(dorvtest::grabWidgetArea(overview)); },
+                                    kPictureTimeoutMs))
+        << "no picture in the overview";
+}
+
+}  // namespace

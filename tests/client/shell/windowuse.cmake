@@ -1,0 +1,11 @@
+# What a user meets in the client window on screen, under a window manager; the Chinese test
+# loads the client's translations from the program folder.
+dorv_add_screen_gtest(shell_window_use_screen_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/WindowUseScreenTest.cpp ${CMAKE_CURRENT_LIST_DIR}/LiveScreenFixture.h
+  LIBS dorv_shell Qt5::Test WINDOW_MANAGER)
+if(TARGET shell_window_use_screen_tests)
+  add_dependencies(shell_window_use_screen_tests DORV_CAPTURE_translations CtlKit_translations)
+  if(TARGET dorv_qt_translation)
+    add_dependencies(shell_window_use_screen_tests dorv_qt_translation)
+  endif()
+endif()

@@ -13,6 +13,16 @@ elseif(NOT DORV_SANITIZE STREQUAL "none")
   message(FATAL_ERROR "DORV_SANITIZE must be none, address or thread")
 endif()
 
+# lld links the instrumented programs several times faster than the default linker; the
+# test build links over a hundred of them.
+option(DORV_USE_LLD "Link with lld where it is installed" ON)
+if(DORV_USE_LLD)
+  find_program(DORV_LLD ld.lld)
+  if(DORV_LLD)
+    add_link_options(-fuse-ld=lld)
+  endif()
+endif()
+
 # The fuzz build (scripts/fuzz.sh, clang only): every object carries libFuzzer's coverage
 # instrumentation; the fuzz targets link libFuzzer's own main (tests/fuzz).
 option(DORV_FUZZ "Build the fuzz targets for libFuzzer (clang)" OFF)

@@ -103,3 +103,39 @@ function(dorv_add_translation target ts)
   add_custom_target(${target}_translations DEPENDS ${qm})
   add_dependencies(${target} ${target}_translations)
 endfunction()
+
+# dorv_apply_build_rules(): called once every folder has declared its targets.
+# The libraries of the platform layer and the common library compile as unity builds: most
+# of a translation unit's time goes to parsing the Qt headers, which each batch of sources
+# then parses once (a third of the CPU time of the same sources one by one). A source that
+# must stay alone (a name of its own that would clash in a batch) sets
+# SKIP_UNITY_BUILD_INCLUSION. The client's and the tools' libraries keep many file-local
+# helpers under the same names, so there a folder opts in itself (UNITY_BUILD ON) once its
+# names are its own; test programs stay one file at a time.
+option(DORV_UNITY_BUILD "Compile the libraries as unity builds" ON)
+
+function(dorv_targets_in dir out)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(sub IN LISTS subdirs)
+    dorv_targets_in(${sub} more)
+    list(APPEND targets ${more})
+  endforeach()
+  set(${out} ${targets} PARENT_SCOPE)
+endfunction()
+
+function(dorv_apply_build_rules)
+  if(NOT DORV_UNITY_BUILD)
+    return()
+  endif()
+  dorv_targets_in(${CMAKE_SOURCE_DIR} targets)
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    get_target_property(dir ${target} SOURCE_DIR)
+    get_property(chosen TARGET ${target} PROPERTY UNITY_BUILD SET)
+    if((type STREQUAL "STATIC_LIBRARY" OR type STREQUAL "SHARED_LIBRARY")
+       AND dir MATCHES "^${CMAKE_SOURCE_DIR}/(platform|common)(/|$)" AND NOT chosen)
+      set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    endif()
+  endforeach()
+endfunction()

@@ -13,6 +13,16 @@ elseif(NOT DORV_SANITIZE STREQUAL "none")
   message(FATAL_ERROR "DORV_SANITIZE must be none, address or thread")
 endif()
 
+# lld links the instrumented programs several times faster than the default linker; the
+# test build links over a hundred of them.
+option(DORV_USE_LLD "Link with lld where it is installed" ON)
+if(DORV_USE_LLD)
+  find_program(DORV_LLD ld.lld)
+  if(DORV_LLD)
+    add_link_options(-fuse-ld=lld)
+  endif()
+endif()
+
 # The fuzz build (scripts/fuzz.sh, clang only): every object carries libFuzzer's coverage
 # instrumentation; the fuzz targets link libFuzzer's own main (tests/fuzz).
 option(DORV_FUZZ "Build the fuzz targets for libFuzzer (clang)" OFF)
@@ -117,3 +127,38 @@ endif()
 set(DORV_INSTALL_PROGRAM_DIR lib/dorv-capture)
 set(DORV_HELPER_INSTALL_PATH ${CMAKE_INSTALL_PREFIX}/libexec/dorv-capture/dorv-host-helper)
 set(CMAKE_INSTALL_RPATH "$ORIGIN")
+# dorv_apply_build_rules(): called once every folder has declared its targets.
+# The libraries of the platform layer and the common library compile as unity builds: most
+# of a translation unit's time goes to parsing the Qt headers, which each batch of sources
+# then parses once (a third of the CPU time of the same sources one by one). A source that
+# must stay alone (a name of its own that would clash in a batch) sets
+# SKIP_UNITY_BUILD_INCLUSION. The client's and the tools' libraries keep many file-local
+# helpers under the same names, so there a folder opts in itself (UNITY_BUILD ON) once its
+# names are its own; test programs stay one file at a time.
+option(DORV_UNITY_BUILD "Compile the libraries as unity builds" ON)
+
+function(dorv_targets_in dir out)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(sub IN LISTS subdirs)
+    dorv_targets_in(${sub} more)
+    list(APPEND targets ${more})
+  endforeach()
+  set(${out} ${targets} PARENT_SCOPE)
+endfunction()
+
+function(dorv_apply_build_rules)
+  if(NOT DORV_UNITY_BUILD)
+    return()
+  endif()
+  dorv_targets_in(${CMAKE_SOURCE_DIR} targets)
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    get_target_property(dir ${target} SOURCE_DIR)
+    get_property(chosen TARGET ${target} PROPERTY UNITY_BUILD SET)
+    if((type STREQUAL "STATIC_LIBRARY" OR type STREQUAL "SHARED_LIBRARY")
+       AND dir MATCHES "^${CMAKE_SOURCE_DIR}/(platform|common)(/|$)" AND NOT chosen)
+      set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    endif()
+  endforeach()
+endfunction()

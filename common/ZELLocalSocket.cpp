@@ -1,5 +1,6 @@
 #include "ZELLocalSocket.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -7,6 +8,7 @@
 
 #include <cerrno>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace ZELLocalSocket {
@@ -14,6 +16,8 @@ namespace ZELLocalSocket {
 namespace {
 
 constexpr qint64 kMaxAnswerBytes = 256;  // a longer line is not an answer of ours
+// The longest socket path the system takes: the address field less its closing NUL.
+constexpr int kMaxSocketPathBytes = int(sizeof(sockaddr_un{}.sun_path)) - 1;
 
 // A folder of this user that nobody else may enter or list. `followLink` is for the
 // runtime folder the session names itself; our own folders must be real folders.
@@ -48,13 +52,45 @@ QString runtimeFolder()
     return privateFolderIn(QDir::tempPath(), QStringLiteral("dorv-runtime-%1").arg(qulonglong(::getuid())));
 }
 
+namespace {
+
+bool fits(const QString& path)
+{
+    return QFile::encodeName(path).size() <= kMaxSocketPathBytes;
+}
+
+// `name` in `folder`, under a short fixed-length name of its own when the whole would not
+// fit; empty when not even that fits.
+QString socketIn(const QString& folder, const QString& name)
+{
+    if (folder.isEmpty())
+        return QString();
+    const QString plain = folder + QLatin1Char('/') + name;
+    if (fits(plain))
+        return plain;
+    const QByteArray digest = QCryptographicHash::hash(name.toUtf8(), QCryptographicHash::Sha1).toHex().left(16);
+    const QString hashed = folder + QStringLiteral("/s-") + QString::fromLatin1(digest);
+    return fits(hashed) ? hashed : QString();
+}
+
+}  // namespace
+
 QString path(const QString& name)
 {
     if (name.isEmpty() || name.contains(QLatin1Char('/')) || name == QLatin1String(".") ||
         name == QLatin1String(".."))
         return QString();
     const QString folder = runtimeFolder();
-    return folder.isEmpty() ? QString() : folder + QLatin1Char('/') + name;
+    if (folder.isEmpty())
+        return QString();
+    const QString inFolder = socketIn(folder, name);
+    if (!inFolder.isEmpty())
+        return inFolder;
+    // A runtime or temporary folder this deep leaves no room for a socket address: the
+    // system's own temporary folder, whatever TMPDIR says, keeps the guard working.
+    return socketIn(privateFolderIn(QStringLiteral("/tmp"),
+                                    QStringLiteral("dorv-runtime-%1").arg(qulonglong(::getuid()))),
+                    name);
 }
 
 bool sendRequest(const QString& socketPath, const QByteArray& request, QString* answer, int timeoutMs)

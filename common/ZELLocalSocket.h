@@ -19,7 +19,9 @@ namespace ZELLocalSocket {
 DORVCOMMON_EXPORT QString runtimeFolder();
 
 // "<runtime folder>/<name>"; empty when there is no private folder or `name` is not a plain
-// file name.
+// file name. Socket addresses hold at most 107 bytes: a path that would be longer takes a
+// short name derived from `name` in the same folder, and where even that does not fit, the
+// private folder "/tmp/dorv-runtime-<uid>". Every caller asking for `name` gets the same path.
 DORVCOMMON_EXPORT QString path(const QString& name);
 
 // Sends one request line to the socket at `socketPath` and, when `answer` is given, waits

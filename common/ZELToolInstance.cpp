@@ -127,7 +127,10 @@ bool ZELSingleInstance::isAlreadyRunning(bool raiseOther)
     m_server = new QLocalServer(this);
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     connect(m_server, &QLocalServer::newConnection, this, &ZELSingleInstance::onNewConnection);
-    m_server->listen(m_path);  // when it fails the tool still runs, just without the guard
+    // When it fails the tool still runs, just without the guard, and says so.
+    if (!m_server->listen(m_path))
+        qWarning("single-instance guard off: cannot listen on %s: %s", qPrintable(m_path),
+                 qPrintable(m_server->errorString()));
     return false;
 }
 

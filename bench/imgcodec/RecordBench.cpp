@@ -1,6 +1,7 @@
 // Recording 1920x1080 frames: AVI (Motion JPEG) and MP4 (H.264), frames per second with
 // the encoders' own threads beside the 30 frames per second a camera delivers.
 #include "BenchUtil.h"
+#include "CpuCount.h"
 #include "ImgCodec.h"
 
 #include <algorithm>
@@ -27,8 +28,8 @@ int main()
         int bytesPerPixel;
     };
     const Source sources[] = {{"BayerRG8", WOX_IC_PIXEL_BAYER_RG8, 1}, {"RGB8", WOX_IC_PIXEL_RGB8, 3}};
-    std::printf("Recording %dx%d, %d frames, %u kbit/s, the encoders' threads on %u cores\n", kWidth, kHeight,
-                kFrames, kBitRateKbps, std::thread::hardware_concurrency());
+    std::printf("Recording %dx%d, %d frames, %u kbit/s, the encoders' threads on %u CPUs for this process\n", kWidth, kHeight,
+                kFrames, kBitRateKbps, imgcodec::usableCpus());
     bool allKeepUp = true;
     for (const Source& s : sources) {
         // A scene panning by two pixels a frame, as a camera over a moving belt sees it.

@@ -89,9 +89,9 @@ int main(int argc, char** argv)
         pump();
 
     std::printf("%d simulated cameras 1920x1080 BayerRG8 at %.0f fps recording MP4 (%u kbit/s) for %.0f s, "
-                "drawn into %d windows, %u cores, %u SDK buffers each\n",
+                "drawn into %d windows, %u CPUs for this process, %u SDK buffers each\n",
                 kCameras, double(kRate), SaveRules::VideoBitRate(settings->GetVideoQuality()), seconds, kCameras,
-                std::thread::hardware_concurrency(), kSdkBuffers);
+                imgcodec::usableCpus(), kSdkBuffers);
     for (int i = 0; i < kCameras; ++i)
         std::printf("camera %d delivers %.1f fps\n", i + 1, double(tasks[size_t(i)]->GetFrameRate()));
     std::printf("load average before: %s\n", qPrintable(loadAverage()));

@@ -75,11 +75,11 @@ int main(int argc, char** argv)
     std::unique_ptr<QCameraTask> task = openCamera(0, cameras[0], QStringLiteral("bench"));
     if (!task)
         return 1;
-    std::printf("%s, one simulated camera 1920x1080 BayerRG8, %u SDK buffers, %u cores; load average %s\n",
+    std::printf("%s, one simulated camera 1920x1080 BayerRG8, %u SDK buffers, %u CPUs for this process; load average %s\n",
                 path == Path::Avi   ? "AVI (Motion JPEG)"
                 : path == Path::Mp4 ? "MP4 (H.264)"
                                     : "continuous JPEG pictures",
-                kSdkBuffers, std::thread::hardware_concurrency(), qPrintable(loadAverage()));
+                kSdkBuffers, imgcodec::usableCpus(), qPrintable(loadAverage()));
     const auto pump = [] { sleepSeconds(0.01); };
 
     // Reference: the same camera's frames, raw, encoded by the ffmpeg program.

@@ -8,6 +8,7 @@
 
 #include "MediaPackets.h"
 #include "QLocalCfg.h"
+#include "CpuCount.h"
 #include "Recorder.h"
 #include "SaveRules.h"
 #include "SimBench.h"
@@ -211,13 +212,13 @@ inline std::vector<Figures> runAll(const std::vector<QCameraTask*>& tasks, Path 
     return figures;
 }
 
-// One busy thread per core at normal priority, for as long as it lives.
+// One busy thread per CPU this process may use, at normal priority, for as long as it lives.
 class BusyLoad
 {
 public:
     BusyLoad()
     {
-        const unsigned count = std::max(1u, std::thread::hardware_concurrency());
+        const unsigned count = imgcodec::usableCpus();
         for (unsigned i = 0; i < count; ++i) {
             m_threads.emplace_back([this] {
                 volatile uint64_t spin = 0;

@@ -1,14 +1,8 @@
 #include "CPicturePool.h"
 
+#include "CpuCount.h"
+
 #include <algorithm>
-
-namespace {
-
-// Encoding pictures is work for every core; a machine whose core count is unknown still
-// gets a few threads.
-constexpr uint32_t kThreadsWhenUnknown = 4;
-
-}  // namespace
 
 CPicturePool::Lane::~Lane()
 {
@@ -33,8 +27,8 @@ CPicturePool& CPicturePool::Instance()
 
 uint32_t CPicturePool::ThreadCount()
 {
-    const unsigned cores = std::thread::hardware_concurrency();
-    return cores > 0 ? cores : kThreadsWhenUnknown;
+    // Encoding pictures is work for every CPU this process may use.
+    return imgcodec::usableCpus();
 }
 
 CPicturePool::~CPicturePool()

@@ -1,6 +1,7 @@
 #include "Recorder.h"
 
 #include "Convert.h"
+#include "CpuCount.h"
 #include "ImgCodec.h"
 #include "PixelFormat.h"
 
@@ -130,7 +131,7 @@ int Recorder::openStreams(const RecordSettings& s)
     // FFmpeg's own threads: whole frames in parallel for H.264 (a recording needs no low
     // latency, so the encoder may hold a few frames), slices of each frame for Motion
     // JPEG; frames leave the encoder in the order they went in.
-    m_encoder->thread_count = encoderThreads(std::thread::hardware_concurrency(), g_openRecordings.load());
+    m_encoder->thread_count = encoderThreads(usableCpus(), g_openRecordings.load());
     m_encoder->thread_type = s.avi ? FF_THREAD_SLICE : FF_THREAD_FRAME;
     if (!s.avi)
         av_opt_set(m_encoder->priv_data, "preset", kH264Preset, 0);

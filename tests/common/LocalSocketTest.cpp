@@ -184,6 +184,61 @@ TEST_F(LocalSocketTest, SecondCopyFindsTheFirstRaisesItAndAsksItsLanguage)
     EXPECT_FALSE(third.isAlreadyRunning(false)) << "the name is free again";
 }
 
+// Socket addresses hold at most 107 bytes. A deep runtime or temporary folder (a CI job's
+// own TMPDIR, say) must not switch the guard off: the path stays short enough to listen on,
+// and every copy still finds the first.
+TEST_F(LocalSocketTest, DeepFoldersStillGuardTheTool)
+{
+    enum Deep { Runtime, Temporary };
+    const struct {
+        const char* name;
+        Deep deep;
+        int depth;  // bytes of folder names added below the test's own folder
+    } cases[] = {
+        {"a runtime folder leaving no room for the name", Runtime, 31},
+        {"a runtime folder leaving no room for any socket", Runtime, 120},
+        {"a temporary folder without a runtime folder", Temporary, 150},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        QString deep = c.deep == Runtime ? runtime : tempPath(QStringLiteral("t"));
+        for (int added = 0; added < c.depth; added += 31)
+            deep += QStringLiteral("/") + QString(30, QLatin1Char('d'));
+        makeFolder(deep, 0700);
+        if (c.deep == Runtime) {
+            qputenv("XDG_RUNTIME_DIR", QFile::encodeName(deep));
+        } else {
+            qunsetenv("XDG_RUNTIME_DIR");
+            qputenv("TMPDIR", QFile::encodeName(deep));
+        }
+        // The long name a test program would use, unique to this process: the short fallback
+        // folder is shared by every process of the user.
+        const QString name = uniqueName() + QStringLiteral("_%1").arg(qulonglong(::getpid()));
+        const QString path = ZELLocalSocket::path(name);
+        ASSERT_FALSE(path.isEmpty());
+        EXPECT_LE(QFile::encodeName(path).size(), 107) << path.toStdString();
+        EXPECT_EQ(ZELLocalSocket::path(name), path) << "every copy asks for the same path";
+        EXPECT_NE(ZELLocalSocket::path(name + QStringLiteral("x")), path);
+
+        QWidget window;
+        ZELSingleInstance first(path);
+        ASSERT_FALSE(first.isAlreadyRunning(true));
+        EXPECT_TRUE(first.ownsName()) << "the first copy listens";
+        first.setWindow(&window);
+        first.setLanguage(QStringLiteral("De_de"));
+        ZELSingleInstance second(path);
+        EXPECT_TRUE(second.isAlreadyRunning(true));
+        EXPECT_TRUE(dorvtest::waitUntil([&] { return window.isVisible(); }, 3000));
+        QString answer;
+        EXPECT_TRUE(ask(path, ZELTools::kLanguage, &answer));
+        EXPECT_EQ(answer, QStringLiteral("De_de"));
+        first.release();
+        EXPECT_FALSE(QFileInfo::exists(path)) << "the socket goes with the copy";
+    }
+}
+
 TEST_F(LocalSocketTest, SocketLeftByACrashedCopyIsTakenOver)
 {
     const QString path = ZELLocalSocket::path(uniqueName());

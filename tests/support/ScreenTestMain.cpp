@@ -52,7 +52,8 @@ void relaxStrictStringChecks(char** argv)
 int main(int argc, char** argv)
 {
 #if defined(__SANITIZE_ADDRESS__)
-    relaxStrictStringChecks(argv);
+    if (!onlyListing(argc, argv))
+        relaxStrictStringChecks(argv);
 #endif
     dorvtest::isolateProcessEnvironment();
     dorvtest::XvfbServer server;
@@ -86,7 +87,7 @@ int main(int argc, char** argv)
     {
         const auto app = dorvtest::makeTestApplication(argc, argv);
         ::testing::InitGoogleTest(&argc, argv);
-        result = RUN_ALL_TESTS();
+        result = dorvtest::runAllTests();
     }
     windowManager.stop();
     server.stop();  // after the application has closed its connection

@@ -1,5 +1,10 @@
 #include "TestApplication.h"
 
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
 #endif
@@ -16,6 +21,16 @@ std::unique_ptr<QApplication> makeTestApplication(int& argc, char** argv)
     __lsan_enable();
 #endif
     return app;
+}
+
+int runAllTests()
+{
+    const int result = RUN_ALL_TESTS();
+    if (GTEST_FLAG_GET(list_tests)) {
+        std::fflush(stdout);
+        std::_Exit(result);
+    }
+    return result;
 }
 
 }  // namespace dorvtest

@@ -11,5 +11,5 @@ int main(int argc, char** argv)
     dorvtest::isolateProcessEnvironment();
     const auto app = dorvtest::makeTestApplication(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return dorvtest::runAllTests();
 }

@@ -467,13 +467,20 @@ TEST_F(CameraLossTest, EndingTheClientWhileAPageShowsABoxRemovesTheDialogAfterTh
         guard.setSingleShot(true);
         QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(1); });
         guard.start(120000 * dorvtest::waitScale());
+        bool boxUpAtTheEnd = false;
         if (way == TerminationSignal)
-            EXPECT_EQ(clientstartup::RunUntilEnd([&] { central()->close(); }), 0);
+            EXPECT_EQ(clientstartup::RunUntilEnd([&] {
+                          // The cameras close once no box waits any more.
+                          boxUpAtTheEnd = QApplication::activeModalWidget() != nullptr;
+                          central()->close();
+                      }),
+                      0);
         else
             EXPECT_EQ(QApplication::exec(), 0);
         user.stop();
         guard.stop();
         EXPECT_TRUE(ended);
+        EXPECT_FALSE(boxUpAtTheEnd);
         EXPECT_EQ(answered, way == MainWindowClosed ? 1 : 0) << "only the question to exit was answered";
         // The dialog went once the page was done with it, and the camera is closed.
         ASSERT_TRUE(dorvtest::waitUntil([&] {

@@ -139,6 +139,19 @@ protected:
         return dorvtest::waitUntil([&] { return task() && task()->GetFrameCount() >= count; }, 10000);
     }
 
+    // A recording has written at least one frame.
+    bool waitForRecordedFrame()
+    {
+        return dorvtest::waitUntil(
+            [&] {
+                uint32_t fill = 0, recorded = 0, dropped = 0;
+                if (task())
+                    task()->GetSaveBufferStatus(fill, recorded, dropped);
+                return recorded > 0;
+            },
+            10000);
+    }
+
     QList<JUXCustomBoxRecord> recordsOf(JUXCustomBoxRecord::Kind kind) const
     {
         QList<JUXCustomBoxRecord> found;
@@ -364,13 +377,7 @@ TEST_F(SaveCentralWindowTest, RecordingNamedWithoutExtensionOrInAFolderNamedLike
         answerDialogs(c.typed);
         central()->OnActionRecord(cameraId, true, true, false);
         ASSERT_TRUE(task()->IsRecording());
-        uint32_t fill = 0, recorded = 0, dropped = 0;
-        ASSERT_TRUE(dorvtest::waitUntil(
-            [&] {
-                task()->GetSaveBufferStatus(fill, recorded, dropped);
-                return recorded > 0;
-            },
-            10000));
+        ASSERT_TRUE(waitForRecordedFrame());
         central()->OnActionRecord(cameraId, true, true, false);
         ASSERT_FALSE(task()->IsRecording());
         ASSERT_GT(QFileInfo(c.written).size(), 0);
@@ -393,13 +400,7 @@ TEST_F(SaveCentralWindowTest, RecordingStartedAndStoppedFromTheAction)
     EXPECT_TRUE(toolBar()->IsRecordState());
     const uint32_t before = task()->GetFrameCount();
     ASSERT_TRUE(waitForFrames(before + 3));
-    uint32_t fill = 0, recorded = 0, dropped = 0;
-    ASSERT_TRUE(dorvtest::waitUntil(
-        [&] {
-            task()->GetSaveBufferStatus(fill, recorded, dropped);
-            return recorded > 0;
-        },
-        10000));
+    ASSERT_TRUE(waitForRecordedFrame());
 
     central()->OnActionRecord(cameraId, true, true, false);  // the same action stops it
     EXPECT_FALSE(task()->IsRecording());
@@ -450,13 +451,7 @@ TEST_F(SaveCentralWindowTest, RecordingStoppedByTheEngineIsFinishedOnTheGuiThrea
     central()->OnActionRecord(cameraId, true, true, false);
     ASSERT_TRUE(task()->IsRecording());
     ASSERT_TRUE(toolBar()->IsRecordState());
-    uint32_t fill = 0, recorded = 0, dropped = 0;
-    ASSERT_TRUE(dorvtest::waitUntil(
-        [&] {
-            task()->GetSaveBufferStatus(fill, recorded, dropped);
-            return recorded > 0;
-        },
-        10000));
+    ASSERT_TRUE(waitForRecordedFrame());
 
     freeSpace = 1000;
     ASSERT_TRUE(dorvtest::waitUntil([&] { return !toolBar()->IsRecordState(); }, 10000))

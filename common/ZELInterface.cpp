@@ -2,6 +2,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QMessageBox>
+#include <QPointer>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTextCodec>
@@ -53,6 +55,70 @@ FileDialogHook& dialogHook()
     return hook;
 }
 
+// The save dialog gives a typed name the extension of the chosen filter, and asks whether
+// to replace an existing file about the file that will really be written (Qt's own check
+// asks about the name as typed).
+class SaveDialog : public QFileDialog
+{
+public:
+    SaveDialog(QWidget* parent, const QString& caption, const QString& start, const QString& filter)
+        : QFileDialog(parent, caption, start, filter)
+    {
+        setAcceptMode(QFileDialog::AcceptSave);
+        setFileMode(QFileDialog::AnyFile);
+    }
+
+    QString chosen() const { return m_chosen.isEmpty() ? selectedFiles().value(0) : m_chosen; }
+
+    void accept() override
+    {
+        const QStringList files = selectedFiles();
+        // A folder typed in is opened by the dialog, never taken as the file's name.
+        if (files.size() == 1 && !QFileInfo(files.first()).isDir()) {
+            const QString full = withFilterSuffix(files.first(), nameFilters().join(QLatin1String(";;")),
+                                                  selectedNameFilter());
+            if (full != files.first()) {
+                const QFileInfo info(full);
+                if (info.isDir())
+                    return;
+                if (info.exists() && !testOption(QFileDialog::DontConfirmOverwrite) &&
+                    QMessageBox::warning(this, windowTitle(),
+                                         QFileDialog::tr("%1 already exists.\nDo you want to replace it?")
+                                             .arg(info.fileName()),
+                                         QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+                    return;
+                m_chosen = full;
+                QDialog::accept();
+                return;
+            }
+        }
+        QFileDialog::accept();
+    }
+
+private:
+    QString m_chosen;
+};
+
+QString runSaveDialog(const FileDialogRequest& request, QString* selectedFilter)
+{
+    // Owned by a guard, not the stack: the parent may go while the dialog is up.
+    QPointer<SaveDialog> dialog = new SaveDialog(request.parent, request.caption, request.startPath, request.filter);
+    dialog->setOptions(request.options);
+    if (selectedFilter && !selectedFilter->isEmpty())
+        dialog->selectNameFilter(*selectedFilter);
+    const int result = dialog->exec();
+    if (!dialog)
+        return QString();
+    QString chosen;
+    if (result == QDialog::Accepted) {
+        chosen = dialog->chosen();
+        if (selectedFilter)
+            *selectedFilter = dialog->selectedNameFilter();
+    }
+    delete dialog;
+    return chosen;
+}
+
 QString runDialog(const FileDialogRequest& request, QString* selectedFilter)
 {
     if (dialogHook())
@@ -62,8 +128,7 @@ QString runDialog(const FileDialogRequest& request, QString* selectedFilter)
         return QFileDialog::getOpenFileName(request.parent, request.caption, request.startPath, request.filter,
                                             selectedFilter, request.options);
     case FileDialogKind::Save:
-        return QFileDialog::getSaveFileName(request.parent, request.caption, request.startPath, request.filter,
-                                            selectedFilter, request.options);
+        return runSaveDialog(request, selectedFilter);
     case FileDialogKind::Directory:
         return QFileDialog::getExistingDirectory(request.parent, request.caption, request.startPath,
                                                  request.options);
@@ -142,6 +207,45 @@ QString getOpenFileName(QWidget* parent, const QString& caption, const QString& 
     return result;
 }
 
+QStringList filterSuffixes(const QString& nameFilter)
+{
+    // "Text (*.a *.b)" or a bare "*.a *.b"; only patterns of the form "*.ext" name a suffix.
+    QString patterns = nameFilter;
+    const int open = nameFilter.lastIndexOf(QLatin1Char('('));
+    const int close = nameFilter.lastIndexOf(QLatin1Char(')'));
+    if (open >= 0 && close > open)
+        patterns = nameFilter.mid(open + 1, close - open - 1);
+    QStringList suffixes;
+    for (const QString& pattern : patterns.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        if (!pattern.startsWith(QLatin1String("*.")))
+            continue;
+        const QString suffix = pattern.mid(2);
+        if (!suffix.isEmpty() && !suffix.contains(QLatin1Char('*')) && !suffix.contains(QLatin1Char('?')))
+            suffixes.append(suffix);
+    }
+    return suffixes;
+}
+
+QString withFilterSuffix(const QString& path, const QString& filters, const QString& selectedFilter)
+{
+    if (path.isEmpty())
+        return path;
+    const QStringList nameFilters = filters.split(QLatin1String(";;"), Qt::SkipEmptyParts);
+    const QString name = QFileInfo(path).fileName();
+    if (name.isEmpty())
+        return path;
+    for (const QString& nameFilter : nameFilters) {
+        for (const QString& suffix : filterSuffixes(nameFilter)) {
+            if (name.size() > suffix.size() + 1 && name.endsWith(QLatin1Char('.') + suffix, Qt::CaseInsensitive))
+                return path;
+        }
+    }
+    QStringList chosen = filterSuffixes(selectedFilter);
+    if (chosen.isEmpty() && !nameFilters.isEmpty())
+        chosen = filterSuffixes(nameFilters.first());
+    return chosen.isEmpty() ? path : path + QLatin1Char('.') + chosen.first();
+}
+
 QString getSaveFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& fileName,
                         const QString& filter, QString* selectedFilter, QFileDialog::Options options)
 {
@@ -149,7 +253,11 @@ QString getSaveFileName(QWidget* parent, const QString& caption, const QString& 
     if (!fileName.isEmpty())
         start += QLatin1Char('/') + fileName;
     const FileDialogRequest request{FileDialogKind::Save, parent, caption, start, filter, options};
-    const QString result = runDialog(request, selectedFilter);
+    QString chosenFilter = selectedFilter ? *selectedFilter : QString();
+    // The dialog gives the name its suffix itself; an answer from elsewhere gets it here.
+    const QString result = withFilterSuffix(runDialog(request, &chosenFilter), filter, chosenFilter);
+    if (selectedFilter)
+        *selectedFilter = chosenFilter;
     if (!result.isEmpty())
         rememberedFolder() = QFileInfo(result).absolutePath();
     return result;

@@ -33,6 +33,16 @@ DORVCOMMON_EXPORT QString getSaveFileName(QWidget* parent, const QString& captio
                                           QString* selectedFilter = nullptr,
                                           QFileDialog::Options options = QFileDialog::Options());
 
+// The save dialog's answer is a file name with an extension of one of its filters: a name
+// without one (or with another) gets the chosen filter's first one, before the dialog asks
+// whether to replace an existing file.
+// The "*.ext" suffixes of one name filter ("Images (*.bmp *.jpg)": "bmp", "jpg").
+DORVCOMMON_EXPORT QStringList filterSuffixes(const QString& nameFilter);
+// `path` when its file name ends in a suffix of any of `filters` (";;"-separated), else
+// `path` with the first suffix of `selectedFilter` (the first filter's when it has none).
+DORVCOMMON_EXPORT QString withFilterSuffix(const QString& path, const QString& filters,
+                                           const QString& selectedFilter);
+
 // The folder the next dialog with an empty start folder opens in.
 DORVCOMMON_EXPORT QString lastDirectory();
 

@@ -4,6 +4,8 @@
 
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QMetaObject>
+#include <QPointer>
 #include <QThread>
 #include <QWidget>
 
@@ -146,7 +148,10 @@ void ZELSingleInstance::onNewConnection()
 
 void ZELSingleInstance::onReadyRead(QLocalSocket* socket)
 {
-    while (socket->canReadLine()) {
+    // The peer may hang up at any time; the socket then goes with the next pass of an
+    // event loop, which a window's close handling may run (a question box).
+    const QPointer<QLocalSocket> alive(socket);
+    while (alive && socket->canReadLine()) {
         const QByteArray line = socket->readLine(kMaxRequestBytes).trimmed();
         if (line == ZELTools::kRaise) {
             if (m_window) {
@@ -158,13 +163,15 @@ void ZELSingleInstance::onReadyRead(QLocalSocket* socket)
                 m_window->activateWindow();
             }
         } else if (line == ZELTools::kClose) {
+            // Closed from the event loop once this request is done with the socket: the
+            // window's close handling may ask the user first.
             if (m_window)
-                m_window->close();
+                QMetaObject::invokeMethod(m_window.data(), &QWidget::close, Qt::QueuedConnection);
         } else if (line == ZELTools::kLanguage) {
             socket->write(m_language.toUtf8() + '\n');
             socket->flush();
         }
     }
-    if (socket->bytesAvailable() > kMaxRequestBytes)
+    if (alive && socket->bytesAvailable() > kMaxRequestBytes)
         socket->abort();
 }

@@ -247,7 +247,9 @@ private:
 
     // QCameraTaskGrab.cpp
     void GrabThreadProc();
-    void UpdateAcquisitionRate();
+    // After each fetch: the rate over the frames of a window that opens at one frame and
+    // closes at the first frame a second or more later, by the frames' own times.
+    void UpdateAcquisitionRate(bool frameArrived, int64_t frameStampMs);
     void UpdateBandwidth();
     // Replaces the save buffer, the newest-frame buffer and the frame queue by ones for
     // `payload` image bytes; false (nothing changed) when memory runs out.
@@ -296,6 +298,9 @@ private:
     std::atomic<size_t> m_payloadSize{0};      // image bytes of the current format
     std::atomic<uint32_t> m_frameCount{0};
     uint32_t m_frameCountAtWindowStart = 0;  // grab thread
+    qint64 m_windowStartNs = -1;             // grab thread: rate clock at the window's first frame
+    int64_t m_windowStartStampMs = 0;        // grab thread: that frame's host time stamp
+    qint64 m_lastFrameNs = -1;               // grab thread: rate clock at the latest frame
     int m_softTriggerIntervalMs = 1000;      // GUI thread
     std::atomic<uint32_t> m_pictureIndex{0};
     std::atomic<uint32_t> m_savingStep{0};

@@ -255,20 +255,41 @@ void QCameraTask::GetSaveBufferStatus(uint32_t& fillPercent, uint32_t& takenOut,
     dropped = m_queueDropped.load();
 }
 
-void QCameraTask::UpdateAcquisitionRate()
+void QCameraTask::UpdateAcquisitionRate(bool frameArrived, int64_t frameStampMs)
 {
-    const uint32_t count = m_frameCount.load();
-    if (count == 0 || !m_rateClock.isValid()) {
+    constexpr qint64 kWindowNs = 1000000000;
+    if (!m_rateClock.isValid())
         m_rateClock.start();
-        m_frameCountAtWindowStart = count;
+    const qint64 nowNs = m_rateClock.nsecsElapsed();
+    if (!frameArrived) {
+        // Silent for over a second and over two of its own periods: the camera delivers
+        // nothing now (a trigger that does not come); the next frames open a new window.
+        const float rate = m_frameRate.load();
+        if (rate > 0.0f && m_lastFrameNs >= 0 &&
+            double(nowNs - m_lastFrameNs) > std::max(double(kWindowNs), 2e9 / double(rate))) {
+            m_frameRate = 0.0f;
+            m_windowStartNs = -1;
+        }
         return;
     }
-    const qint64 elapsed = m_rateClock.elapsed();
-    if (elapsed >= 1000) {
-        m_frameRate = float(count - m_frameCountAtWindowStart) * 1000.0f / float(elapsed);
-        m_frameCountAtWindowStart = count;
-        m_rateClock.start();
+    const uint32_t count = m_frameCount.load();
+    m_lastFrameNs = nowNs;
+    if (m_windowStartNs >= 0) {
+        // The frames' host time stamps (taken when they arrived) where the SDK gives them and
+        // they agree with this thread's clock; a wall clock set meanwhile is not believed.
+        double spanNs = double(nowNs - m_windowStartNs);
+        if (frameStampMs > 0 && m_windowStartStampMs > 0) {
+            const double stampedNs = double(frameStampMs - m_windowStartStampMs) * 1e6;
+            if (stampedNs > spanNs / 2 && stampedNs < spanNs * 2)
+                spanNs = stampedNs;
+        }
+        if (spanNs < double(kWindowNs))
+            return;
+        m_frameRate = float(double(count - m_frameCountAtWindowStart) * 1e9 / spanNs);
     }
+    m_windowStartNs = nowNs;
+    m_windowStartStampMs = frameStampMs;
+    m_frameCountAtWindowStart = count;
 }
 
 uint32_t QCameraTask::FetchTimeoutMs(float frameRate)
@@ -381,11 +402,13 @@ void QCameraTask::GrabThreadProc()
     bool rendererResize = false;  // the buffers grew: the renderer takes the new payload
     m_rateClock.invalidate();
     m_frameCountAtWindowStart = 0;
+    m_windowStartNs = -1;
+    m_windowStartStampMs = 0;
+    m_lastFrameNs = -1;
 
     while (!m_grabStop.load()) {
         GrabFrameInfo record;
         std::memset(&record, 0, sizeof record);
-        UpdateAcquisitionRate();
         UpdateBandwidth();
         const uint32_t timeoutMs = FetchTimeoutMs(m_frameRate.load());
 
@@ -393,7 +416,8 @@ void QCameraTask::GrabThreadProc()
         // the frame takes the frame lock.
         const size_t payload = m_payloadSize.load();
         int status = m_control->GetOneFrameTimeout(m_grabBuffer.get(), uint32_t(payload), &record, timeoutMs);
-        if (status == 0 && record.nFrameLen <= payload) {
+        const bool counted = status == 0 && record.nFrameLen <= payload;
+        if (counted) {
             // The record sits right behind this format's payload, where every reader looks.
             std::memcpy(m_grabBuffer.get() + payload, &record, kFrameRecordSize);
             // Read while the frame is still this thread's alone: no lock needed.
@@ -408,6 +432,7 @@ void QCameraTask::GrabThreadProc()
             std::swap(m_frameBuffer, m_grabBuffer);
             ++m_frameCount;  // with the swap: a reader under the lock sees count and frame agree
         }
+        UpdateAcquisitionRate(counted, record.nHostTimeStamp);
 
         if (record.nFrameLen > payload) {
             // A larger frame: it is lost, the buffers and the queue grow for the next ones.

@@ -4,23 +4,9 @@
 
 #include <QVector>
 
+#include <algorithm>
+
 namespace {
-bool isValueNodeTag(const QString& tag)
-{
-    static const QStringList tags{QStringLiteral("Enumeration"), QStringLiteral("Integer"),
-                                  QStringLiteral("Boolean"),     QStringLiteral("Float"),
-                                  QStringLiteral("Command"),     QStringLiteral("StringReg")};
-    return tags.contains(tag);
-}
-
-bool isConditionTag(const QString& tag)
-{
-    static const QStringList tags{QStringLiteral("pMin"),      QStringLiteral("pMax"),
-                                  QStringLiteral("pInc"),      QStringLiteral("pIsLocked"),
-                                  QStringLiteral("pIsImplemented"), QStringLiteral("pIsAvailable")};
-    return tags.contains(tag);
-}
-
 // The next element after `element` in document order below `top`, skipping the children
 // of `element` when `descend` is false. Walks any depth without recursion.
 QDomElement nextInDocument(const QDomElement& element, const QDomElement& top, bool descend)
@@ -59,11 +45,6 @@ qint64 stepBudget(int nodeCount)
     return 100000 + 16 * qint64(nodeCount);
 }
 
-void appendUnique(QStringList& list, const QString& name)
-{
-    if (!list.contains(name))
-        list.append(name);
-}
 }  // namespace
 
 void CFeatureDependency::BuildNodeMap(const QDomElement& documentElement, QMap<QString, QDomElement>& nodeMap)
@@ -75,8 +56,7 @@ void CFeatureDependency::BuildNodeMap(const QDomElement& documentElement, QMap<Q
 void CFeatureDependency::Clear()
 {
     m_nodes.clear();
-    m_invalidators.clear();
-    m_variables.clear();
+    m_links.Clear();
     m_valueNodes.clear();
     m_twins.clear();
     m_selectors.clear();
@@ -84,92 +64,12 @@ void CFeatureDependency::Clear()
     m_noCacheItems.clear();
 }
 
-void CFeatureDependency::Collect(const QString& name, QStringList& invalidators, QStringList& variables,
-                                 QSet<QString>& visited, qint64& steps) const
+void CFeatureDependency::BuildInvalidators(const QDomDocument&)
 {
-    // Depth first without recursion: a frame is a node and its next child to look at. Each
-    // node is walked once per analysis of a value node, however many references reach it.
-    struct Frame {
-        QDomElement node;
-        QDomElement child;
-    };
-    QVector<Frame> stack;
-    const auto enter = [&](const QString& n) {
-        const auto found = m_nodes.constFind(n);
-        if (found == m_nodes.constEnd() || found.value().isNull() || visited.contains(n) || steps <= 0)
-            return;
-        --steps;
-        visited.insert(n);
-        const QDomElement node = found.value();
-        if (node.tagName() == QLatin1String("StructEntry")) {
-            for (QDomElement s = node.previousSiblingElement(QStringLiteral("pInvalidator")); !s.isNull();
-                 s = s.previousSiblingElement(QStringLiteral("pInvalidator")))
-                invalidators.append(s.text());
-        }
-        stack.append({node, node.firstChildElement()});
-    };
-    enter(name);
-    while (!stack.isEmpty()) {
-        const QDomElement child = stack.last().child;
-        if (child.isNull()) {
-            stack.removeLast();
-            continue;
-        }
-        stack.last().child = child.nextSiblingElement();
-        const QString tag = child.tagName();
-        if (tag == QLatin1String("pInvalidator")) {
-            invalidators.append(child.text());
-        } else if (tag == QLatin1String("pVariable")) {
-            const QString name = child.text();
-            invalidators.append(name);
-            variables.append(name);
-            enter(name);
-        } else if (tag == QLatin1String("pValue")) {
-            const QString name = child.text();
-            invalidators.append(name);
-            enter(name);
-        } else if (isConditionTag(tag)) {
-            enter(child.text());
-        }
-    }
-}
-
-void CFeatureDependency::AnalyseValueNode(const QDomElement& node, qint64& steps)
-{
-    const QString name = node.attribute(QStringLiteral("Name"));
-    QStringList invalidators;
-    QStringList variables;
-    QSet<QString> visited{name};
-    for (QDomElement child = node.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
-        const QString tag = child.tagName();
-        if (tag == QLatin1String("pVariable")) {
-            invalidators.append(child.text());
-            variables.append(child.text());
-        } else if (tag == QLatin1String("pValue") || isConditionTag(tag)) {
-            Collect(child.text(), invalidators, variables, visited, steps);
-        }
-    }
-    if (!invalidators.isEmpty()) {
-        m_invalidators.insert(name, invalidators);
-        m_variables.insert(name, variables);
-    }
-}
-
-void CFeatureDependency::BuildInvalidators(const QDomDocument& document)
-{
-    m_invalidators.clear();
-    m_variables.clear();
-    // Depth first over every element, the document element included.
-    const QDomElement top = document.documentElement();
-    qint64 steps = stepBudget(m_nodes.size());
-    for (QDomElement element = top; !element.isNull(); element = nextInDocument(element, top, true)) {
-        if (isValueNodeTag(element.tagName()))
-            AnalyseValueNode(element, steps);
-    }
-    if (steps <= 0)
-        EVLOG_AT(EVLOG_ERROR, "ZEL", "CFeatureDependency::BuildInvalidators",
-                 "References of the GenICam XML exceed %lld node visits; the update lists are incomplete.",
-                 stepBudget(m_nodes.size()));
+    static const QStringList valueTags{QStringLiteral("Enumeration"), QStringLiteral("Integer"),
+                                       QStringLiteral("Boolean"),     QStringLiteral("Float"),
+                                       QStringLiteral("Command"),     QStringLiteral("StringReg")};
+    m_links.Build(m_nodes, valueTags);
 }
 
 void CFeatureDependency::BuildValueNodes(const QMap<QString, CTreeItem*>& features)
@@ -297,17 +197,13 @@ void CFeatureDependency::Analyse(const QDomDocument& document, const QMap<QStrin
 
 QStringList CFeatureDependency::GetUpdateList(const QString& name) const
 {
-    QStringList result;
-    for (auto it = m_invalidators.constBegin(); it != m_invalidators.constEnd(); ++it) {
-        const QStringList& invalidators = it.value();
-        bool hit = invalidators.contains(name);
-        if (!hit) {
-            // A feature whose value node is among the invalidators invalidates as well.
-            const QString valueNode = m_valueNodes.value(name);
-            hit = !valueNode.isEmpty() && invalidators.contains(valueNode);
-        }
-        if (hit)
-            result.append(it.key());
+    QStringList result = m_links.InvalidatedBy(name);
+    // A feature whose value node is among the invalidators invalidates as well.
+    const QString valueNode = m_valueNodes.value(name);
+    if (!valueNode.isEmpty() && valueNode != name) {
+        result += m_links.InvalidatedBy(valueNode);
+        std::sort(result.begin(), result.end());
+        result.erase(std::unique(result.begin(), result.end()), result.end());
     }
     const int direct = result.size();
     for (int i = 0; i < direct; ++i) {
@@ -318,10 +214,14 @@ QStringList CFeatureDependency::GetUpdateList(const QString& name) const
     const auto ownTwin = m_twins.constFind(name);
     if (ownTwin != m_twins.constEnd())
         result.append(ownTwin.value());
-    for (const QString& variable : m_variables.value(name)) {
-        for (auto it = m_variables.constBegin(); it != m_variables.constEnd(); ++it) {
-            if (it.key() != variable && it.value().contains(variable))
-                result.append(it.key());
+    // Features sharing one of its variables (not the variables themselves).
+    QStringList variables = m_links.Variables(name);
+    variables.removeDuplicates();
+    if (!variables.isEmpty()) {
+        const QSet<QString> own(variables.begin(), variables.end());
+        for (const QString& sharing : m_links.SharingVariables(variables)) {
+            if (!own.contains(sharing))
+                result.append(sharing);
         }
     }
     result.append(m_selectors.value(name));
@@ -331,8 +231,14 @@ QStringList CFeatureDependency::GetUpdateList(const QString& name) const
         result << QStringLiteral("GevSCPSPacketSize") << QStringLiteral("DeviceStreamChannelPacketSize");
     if (!result.contains(name))
         result.append(name);
+    // Once each, in the order found.
     QStringList unique;
-    for (const QString& n : result)
-        appendUnique(unique, n);
+    QSet<QString> seen;
+    for (const QString& n : result) {
+        if (!seen.contains(n)) {
+            seen.insert(n);
+            unique.append(n);
+        }
+    }
     return unique;
 }

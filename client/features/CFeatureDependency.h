@@ -1,6 +1,7 @@
 // CFeatureDependency: what a camera's GenICam XML says about which features change with
-// which. Built once when a panel binds a camera; afterwards the update list of any feature
-// (the feature plus everything to re-read with it) costs a few map lookups.
+// which. Built once when a panel binds a camera, in time and memory linear in the
+// description; the update list of a feature (the feature plus everything to re-read with
+// it) is one walk over the description's reference graph.
 #pragma once
 
 #include <QDomDocument>
@@ -8,6 +9,8 @@
 #include <QMap>
 #include <QSet>
 #include <QStringList>
+
+#include "GenICamLinks.h"
 
 class CTreeItem;
 
@@ -33,8 +36,11 @@ public:
     QStringList GetUpdateList(const QString& name) const;
     bool IsNoCache(const QString& name) const;
 
-    const QMap<QString, QStringList>& InvalidatorMap() const { return m_invalidators; }
-    const QMap<QString, QStringList>& VariableMap() const { return m_variables; }
+    // What the walk of a value node meets (its invalidators, and of them its variables),
+    // computed on request.
+    QStringList Invalidators(const QString& valueNode) const { return m_links.Mentions(valueNode); }
+    QStringList Variables(const QString& valueNode) const { return m_links.Variables(valueNode); }
+    const GenApi::GenICamLinks& Links() const { return m_links; }
     const QMap<QString, QString>& ValueNodeMap() const { return m_valueNodes; }
     const QMap<QString, QString>& TwinMap() const { return m_twins; }
     const QMap<QString, QStringList>& SelectorMap() const { return m_selectors; }
@@ -42,17 +48,13 @@ public:
     const QStringList& NoCacheItems() const { return m_noCacheItems; }
 
 private:
-    // The walks below visit each node once per value node (`visited`), so that shared
-    // references and cycles cost no more than the nodes themselves, and take one of the
-    // `steps` left each: a description built to explode ends the analysis early, logged.
-    void AnalyseValueNode(const QDomElement& node, qint64& steps);
-    void Collect(const QString& name, QStringList& invalidators, QStringList& variables, QSet<QString>& visited,
-                 qint64& steps) const;
+    // The walk visits each node once per feature (`visited`), so that shared references
+    // and cycles cost no more than the nodes themselves, and takes one of the `steps` left
+    // each: a description built to explode ends the analysis early, logged.
     bool NoCache(const QString& name, qint64& steps) const;
 
     QMap<QString, QDomElement> m_nodes;
-    QMap<QString, QStringList> m_invalidators;
-    QMap<QString, QStringList> m_variables;
+    GenApi::GenICamLinks m_links;
     QMap<QString, QString> m_valueNodes;
     QMap<QString, QString> m_twins;
     QMap<QString, QStringList> m_selectors;

@@ -113,7 +113,10 @@ void QImageDisplayThread::PollFrameRate()
     if (!a || !a->GetFloatCurValue("ResultingFrameRate", resulting))
         return;
     emit SigUpdateResultFrameRate(resulting);
-    emit SigEnabledFrameRateCtrls(IsOn("AcquisitionFrameRateEnable"));
+    if (available("AcquisitionFrameRateEnable"))
+        emit SigEnabledFrameRateCtrls(IsOn("AcquisitionFrameRateEnable"));
+    else
+        emit SigEnableSwitchMissing(QStringLiteral("AcquisitionFrameRateEnable"));
 }
 
 void QImageDisplayThread::PollExposure()
@@ -179,7 +182,8 @@ void QImageDisplayThread::PollGamma()
     if (!readFloat("Gamma", value, maximum, minimum))
         return;
     emit SigUpdateGamma(value, maximum, minimum);
-    emit SigEnabledGammaCtrls(IsOn("GammaEnable"));
+    // Without a switch the gamma always applies.
+    emit SigEnabledGammaCtrls(!available("GammaEnable") || IsOn("GammaEnable"));
     if (!available("GammaSelector")) {
         emit SigVisbledGammaCommbox(false);
         return;
@@ -206,8 +210,13 @@ void QImageDisplayThread::PollIntegerGroup(const char* node, const char* enableN
     if (!readInt(node, value, maximum, minimum))
         return;
     (this->*update)(value, maximum, minimum);
-    if (enableNode && enabled)
-        (this->*enabled)(IsOn(enableNode));
+    // A switch the camera lacks is not read: every pass would fail on it.
+    if (enableNode && enabled) {
+        if (available(enableNode))
+            (this->*enabled)(IsOn(enableNode));
+        else
+            emit SigEnableSwitchMissing(QString::fromLatin1(enableNode));
+    }
 }
 
 void QImageDisplayThread::PollBrightness()

@@ -66,6 +66,9 @@ signals:
     void SigUpdateSaturation(int nValue, int nValueMax, int nValueMin);
     void SigEnabledSaturationCtrls(bool bEnable);
     void SigVisbledSaturationCtrls(bool bVisible);
+    // The camera has the row's value but no switch for it (the enable node named): the value
+    // always applies.
+    void SigEnableSwitchMissing(const QString& enableNode);
     void SigUpdateWbSelector(int nValue);
     void SigVisbledWbCtrls(bool bVisible);
     void SigUpdateWbRed(int nValue, int nValueMax, int nValueMin);

@@ -310,6 +310,7 @@ bool QImageDisplayWidget::Connect()
         connect(t, &T::SigUpdateSaturation, this, &W::UpdateSaturation) &&
         connect(t, &T::SigEnabledSaturationCtrls, this, &W::EnabledSaturationCtrls) &&
         connect(t, &T::SigVisbledSaturationCtrls, this, &W::SetVisableSaturationCtrls) &&
+        connect(t, &T::SigEnableSwitchMissing, this, &W::HideMissingSwitch) &&
         connect(t, &T::SigUpdateWbSelector, this, &W::UpdateWbSelector) &&
         connect(t, &T::SigVisbledWbCtrls, this, &W::SetVisbleWbCtrls) &&
         connect(t, &T::SigUpdateWbRed, this, &W::UpdateWbRed) &&
@@ -518,7 +519,28 @@ void QImageDisplayWidget::SetRowVisible(RowId row, bool visible)
                        static_cast<QWidget*>(r.value), static_cast<QWidget*>(r.enable),
                        static_cast<QWidget*>(r.selector)}) {
         if (w)
-            w->setVisible(visible);
+            w->setVisible(visible && !(w == r.enable && r.enableMissing));
+    }
+}
+
+void QImageDisplayWidget::SwitchPresent(RowId row)
+{
+    Row& r = m_rows[row];
+    if (!r.enableMissing)
+        return;
+    r.enableMissing = false;
+    r.enable->setVisible(!r.control->isHidden());
+}
+
+void QImageDisplayWidget::HideMissingSwitch(const QString& enableNode)
+{
+    for (int row = 0; row < RowCount; ++row) {
+        Row& r = m_rows[row];
+        if (!r.enable || r.enable->objectName() != enableNode)
+            continue;
+        r.enableMissing = true;
+        r.enable->setVisible(false);
+        SetRowEnabled(RowId(row), true);
     }
 }
 
@@ -569,21 +591,25 @@ void QImageDisplayWidget::EnabledWbBlueCtrls(bool b) { SetRowEnabled(RowWbBlue, 
 // The pass sets these boxes with their signal live: a state that differs is written back.
 void QImageDisplayWidget::EnabledFrameRateCtrls(bool b)
 {
+    SwitchPresent(RowFrameRate);
     m_rows[RowFrameRate].enable->setChecked(b);
     SetRowEnabled(RowFrameRate, b);
 }
 void QImageDisplayWidget::EnabledSharpnessCtrls(bool b)
 {
+    SwitchPresent(RowSharpness);
     m_rows[RowSharpness].enable->setChecked(b);
     SetRowEnabled(RowSharpness, b);
 }
 void QImageDisplayWidget::EnabledHueCtrls(bool b)
 {
+    SwitchPresent(RowHue);
     m_rows[RowHue].enable->setChecked(b);
     SetRowEnabled(RowHue, b);
 }
 void QImageDisplayWidget::EnabledSaturationCtrls(bool b)
 {
+    SwitchPresent(RowSaturation);
     m_rows[RowSaturation].enable->setChecked(b);
     SetRowEnabled(RowSaturation, b);
 }

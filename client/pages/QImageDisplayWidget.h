@@ -88,6 +88,7 @@ private slots:
     void SetVisableSharpnessCtrls(bool bVisible);
     void SetVisableHueCtrls(bool bVisible);
     void SetVisableSaturationCtrls(bool bVisible);
+    void HideMissingSwitch(const QString& enableNode);
     void SetVisableExposureCommbox(bool bVisible);
     void SetVisableGainCommbox(bool bVisible);
     void SetVisableGammaCommbox(bool bVisible);
@@ -161,6 +162,7 @@ private:
         QSliderSpinCtrl* control = nullptr;
         JUXCustomLabel* value = nullptr;
         JUXCustomCheckBox* enable = nullptr;          // rows with an enable node
+        bool enableMissing = false;                   // the camera lacks that node
         JUXCustomPropertyComboBox* selector = nullptr;  // rows with a selector node
         bool isFloat = false;
     };
@@ -182,6 +184,8 @@ private:
     void FillRow(RowId row, float value, float maximum, float minimum);
     void SetRowEnabled(RowId row, bool enable);
     void SetRowVisible(RowId row, bool visible);
+    // The camera reported the row's switch: shown again where a camera without it hid it.
+    void SwitchPresent(RowId row);
     void SelectValue(JUXCustomPropertyComboBox* box, int value);
     bool WriteFloat(const char* node, float value);
     // A feature of the standard under the camera's own name for it, float or integer.

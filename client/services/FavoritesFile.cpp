@@ -3,11 +3,13 @@
 
 #include "Evlog.h"
 #include "FileWrite.h"
+#include "XmlCheck.h"
 #include "ZELInterface.h"
 
 #include <QDomDocument>
 #include <QDomElement>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTextCodec>
 
 namespace COMMONINTERFACE {
@@ -45,6 +47,30 @@ QString xmlEscaped(const QString& text, QTextCodec* codec)
     return out;
 }
 
+// The file names a character beyond U+FFFF by two references to its UTF-16 units, which is
+// what the DOM reads back; the streaming check wants one reference to the whole character.
+// The bytes are otherwise kept (read as Latin-1 they come back unchanged).
+QByteArray wholeCharacterReferences(const QByteArray& bytes)
+{
+    static const QRegularExpression pair(
+        QStringLiteral("&#x(d[89ab][0-9a-f]{2});&#x(d[c-f][0-9a-f]{2});"), QRegularExpression::CaseInsensitiveOption);
+    const QString text = QString::fromLatin1(bytes);
+    QString out;
+    int done = 0;
+    for (auto it = pair.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        const uint high = match.captured(1).toUInt(nullptr, 16);
+        const uint low = match.captured(2).toUInt(nullptr, 16);
+        out += text.midRef(done, match.capturedStart() - done);
+        out += QStringLiteral("&#x%1;").arg(QChar::surrogateToUcs4(ushort(high), ushort(low)), 0, 16);
+        done = match.capturedEnd();
+    }
+    if (done == 0)
+        return bytes;
+    out += text.midRef(done);
+    return out.toLatin1();
+}
+
 }  // namespace
 
 QString favoritesFilePath()
@@ -59,8 +85,18 @@ void loadFavoritesXml()
 
     QFile file(favoritesFilePath());
     QDomDocument document;
-    if (!file.exists() || !file.open(QIODevice::ReadOnly) || !document.setContent(&file)
+    QByteArray bytes;
+    QString refusal;
+    if (file.exists() && file.open(QIODevice::ReadOnly)) {
+        bytes = file.readAll();
+        // Nesting or node counts that would overflow the DOM's recursion are refused first.
+        refusal = ZELInterface::checkXml(wholeCharacterReferences(bytes));
+    }
+    if (!file.isOpen() || !refusal.isEmpty() || !document.setContent(bytes)
         || document.documentElement().isNull()) {
+        if (!refusal.isEmpty())
+            EVLOG_AT(EVLOG_ERROR, "ZEL", "COMMONINTERFACE::loadFavoritesXml", "%s",
+                     refusal.toUtf8().constData());
         EVLOG_AT(EVLOG_ERROR, "ZEL", "COMMONINTERFACE::loadFavoritesXml", "loadFavoritesXml failed.");
         return;
     }

@@ -171,10 +171,63 @@ QString ZELFeatureImExThread::FormatHead(unsigned int transportType, const QStri
     return head;
 }
 
+QString ZELFeatureImExThread::EscapeValue(const QString& text)
+{
+    QString escaped;
+    escaped.reserve(text.size());
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            escaped += c;
+            escaped += text.at(++i);
+        } else if (c == QLatin1Char('\\')) {
+            escaped += QLatin1String("\\\\");
+        } else if (WritableText(QString(c)).isEmpty()) {
+            escaped += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+        } else {
+            escaped += c;
+        }
+    }
+    return escaped;
+}
+
+QString ZELFeatureImExThread::UnescapeValue(const QString& text)
+{
+    QString plain;
+    plain.reserve(text.size());
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('\\') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\\')) {
+            plain += c;
+            ++i;
+            continue;
+        }
+        if (c == QLatin1Char('\\') && i + 5 < text.size() && text.at(i + 1) == QLatin1Char('u')) {
+            const QString digits = text.mid(i + 2, 4);
+            bool ok = std::all_of(digits.begin(), digits.end(), [](QChar d) {
+                return d.isDigit() || (d.toLower() >= QLatin1Char('a') && d.toLower() <= QLatin1Char('f'));
+            });
+            const ushort unit = ok ? digits.toUShort(&ok, 16) : 0;
+            if (ok) {
+                plain += QChar(unit);
+                i += 5;
+                continue;
+            }
+        }
+        plain += c;  // not one of ours: kept as it stands
+    }
+    return plain;
+}
+
 QString ZELFeatureImExThread::FormatFeatureElement(const QString& name, const QString& type, const QString& value)
 {
+    // A value with characters no XML text can hold (a camera's string with control
+    // characters) is written escaped and marked, and read back as it was.
+    const bool escaped = WritableText(value) != value;
     return QStringLiteral("<Feature>\r\n<Name>") + EscapeText(name) + QStringLiteral("</Name>\r\n<Type>") +
-           EscapeText(type) + QStringLiteral("</Type>\r\n<Value>") + EscapeText(value) +
+           EscapeText(type) + QStringLiteral("</Type>\r\n") +
+           (escaped ? QStringLiteral("<Value Escaped=\"1\">") + EscapeText(EscapeValue(value))
+                    : QStringLiteral("<Value>") + EscapeText(value)) +
            QStringLiteral("</Value>\r\n</Feature>\r\n");
 }
 
@@ -194,6 +247,7 @@ bool ZELFeatureImExThread::ParseFeatureSet(const QString& text, FeatureSetConten
     bool inFeature = false;        // inside a feature element
     QString* field = nullptr;      // the text of the feature's child being read, if any
     QString fieldText;
+    bool fieldEscaped = false;     // that child holds an escaped value
     FeatureSetItem item;
     while (!reader.atEnd()) {
         switch (reader.readNext()) {
@@ -213,6 +267,8 @@ bool ZELFeatureImExThread::ParseFeatureSet(const QString& text, FeatureSetConten
                         : tag == QLatin1String("Value") ? &item.value
                                                         : nullptr;
                 fieldText.clear();
+                fieldEscaped = field == &item.value &&
+                               reader.attributes().value(QLatin1String("Escaped")) == QLatin1String("1");
             }
             break;
         case QXmlStreamReader::Characters:
@@ -223,7 +279,7 @@ bool ZELFeatureImExThread::ParseFeatureSet(const QString& text, FeatureSetConten
             break;
         case QXmlStreamReader::EndElement:
             if (depth == 3 && field) {
-                *field = fieldText;  // the last child of a name counts
+                *field = fieldEscaped ? UnescapeValue(fieldText) : fieldText;  // the last child of a name counts
                 field = nullptr;
             } else if (depth == 2) {
                 if (inFeature)
@@ -387,13 +443,6 @@ bool ZELFeatureImExThread::BuildFeatureSet(QCameraBasicTask* entry, QCameraTask*
         QString value;
         unsigned int status = 0;
         if (ReadValueText(task, name, type, &value, &status)) {
-            if (WritableText(value) != value) {
-                // Written, it would read back as another value: the feature is left out.
-                EVLOG_AT(3, kModule, "ZELFeatureImExThread::BuildFeatureSet",
-                         "Value of %s holds characters a feature set cannot keep; not exported.",
-                         qUtf8Printable(name));
-                continue;
-            }
             body += FormatFeatureElement(name, type, value);
             continue;
         }

@@ -83,6 +83,10 @@ public:
     // The text without the characters no XML document can hold (most control characters,
     // U+FFFE, U+FFFF, a surrogate without its pair): what a feature set can carry of it.
     static QString WritableText(const QString& text);
+    // A value's text with each character WritableText drops as "\\u" and four hexadecimal
+    // digits (its UTF-16 unit) and each backslash doubled; UnescapeValue turns it back.
+    static QString EscapeValue(const QString& text);
+    static QString UnescapeValue(const QString& text);
     // Largest feature-set file read.
     static constexpr qint64 kMaxFileBytes = qint64(64) << 20;
     enum class FileRead { Ok, Unreadable, TooLarge };

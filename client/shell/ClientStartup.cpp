@@ -9,6 +9,7 @@
 #include "WOXCameraControl.h"
 #include "ZELInterface.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -156,6 +157,22 @@ bool InstallTerminationHandler(std::function<void()> onTerminate)
     for (int i = 0; i < 3; ++i)
         ::sigaction(kTerminationSignals[i], &action, &g_previous[i]);
     return true;
+}
+
+int RunUntilEnd(const std::function<void()>& orderlyEnd)
+{
+    bool terminated = false;
+    const bool installed = InstallTerminationHandler([&terminated] {
+        terminated = true;
+        // Every running loop ends, from the innermost out; the outermost returns below.
+        QCoreApplication::exit(0);
+    });
+    const int code = QCoreApplication::exec();
+    if (installed)
+        RemoveTerminationHandler();
+    if (terminated && orderlyEnd)
+        orderlyEnd();
+    return code;
 }
 
 void RemoveTerminationHandler()

@@ -48,4 +48,10 @@ void ReleaseSingletons();
 bool InstallTerminationHandler(std::function<void()> onTerminate);
 void RemoveTerminationHandler();
 
+// Runs the application's event loop until it quits. A termination signal first ends every
+// event loop, the nested ones of boxes and dialogs included (they return as if closed, and
+// the code that opened them finishes), then runs `orderlyEnd` from outside any loop: no
+// window it removes is inside a modal loop any more. Returns the loop's exit code.
+int RunUntilEnd(const std::function<void()>& orderlyEnd);
+
 }  // namespace clientstartup

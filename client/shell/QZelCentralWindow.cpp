@@ -20,6 +20,7 @@
 #include "QMessageLogMngWidget.h"
 #include "QRenderWidget.h"
 #include "QZelToolBar.h"
+#include "WindowRemoval.h"
 #include "ZELCollectionWidget.h"
 #include "ZELCrossDialog.h"
 #include "ZELCrossHelperWidget.h"
@@ -677,10 +678,10 @@ void QZelCentralWindow::changeEvent(QEvent* event)
 void QZelCentralWindow::closeEvent(QCloseEvent* event)
 {
     CloseAllCameras(QList<int>());
-    if (m_classifiedFeatures) {
-        delete m_classifiedFeatures.data();
-        m_classifiedFeatures = nullptr;
-    }
+    // One of the dialog's pages may be waiting in a box right now: the dialog goes once that
+    // has returned.
+    WindowRemoval::Remove(m_classifiedFeatures.data());
+    m_classifiedFeatures = nullptr;
 }
 
 void QZelCentralWindow::CloseAllCameras(const QList<int>& keep)

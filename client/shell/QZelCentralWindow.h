@@ -100,7 +100,9 @@ public:
     void ApplyRenderMode(int mode, int cameraId);
     void OnActionChangeMultiFrame(int id);
     void ApplyDivision();
-    void ShowOptions(int page, bool showBandwidth);
+    // The options dialog on `page`; its network page applies to `cameraId` (the current
+    // camera when -2).
+    void ShowOptions(int page, bool showBandwidth, int cameraId = -2);
     void OpenBasicFeatures();
 
     // ---- Saving ---------------------------------------------------------------------------

@@ -372,10 +372,10 @@ void QZelCentralWindow::ApplyDivision()
 
 // ---- Options -----------------------------------------------------------------------------------
 
-void QZelCentralWindow::ShowOptions(int page, bool showBandwidth)
+void QZelCentralWindow::ShowOptions(int page, bool showBandwidth, int cameraId)
 {
     QOptionsWidget dialog(this, 0);
-    if (!dialog.Init(m_currentCameraId, page, showBandwidth)) {
+    if (!dialog.Init(cameraId == -2 ? m_currentCameraId : cameraId, page, showBandwidth)) {
         QFunction::ShowMessageBox(this, tr("Failed to open the Option window."), QString(), QString(), kIconError);
         return;
     }

@@ -621,8 +621,10 @@ void QZelCentralWindow::OnSigAdjustMsgBtn(QString strName)
         m_packetLossIgnored.insert(m_adjustCameraId);
         return;
     }
-    OnStopGrabbing(m_currentCameraId, true, true);
-    ShowOptions(kOptionsNetworkPage, true);
+    // The camera that reported the loss, whichever camera is selected now.
+    const int cameraId = m_adjustCameraId;
+    OnStopGrabbing(cameraId, true, true);
+    ShowOptions(kOptionsNetworkPage, true, cameraId);
 }
 
 void QZelCentralWindow::OnSingleStopRander()

@@ -95,20 +95,12 @@ void QZelCentralWindow::OnActionSaveImg()
         return;
     m_lastSaveFolder = FolderOf(path);
 
-    // The name's own extension decides; a name without one of ours (the file dialog here adds
-    // none, not even to the name it proposed) gets the chosen type's.
+    // The name's extension decides: the dialog gave a name without one of ours the chosen
+    // type's before it asked about replacing an existing file.
     const QString suffix = QFileInfo(path).suffix().toLower();
-    int format = suffix == QLatin1String("bmp")   ? PictureBmp
-                 : suffix == QLatin1String("jpg") ? PictureJpeg
-                 : suffix == QLatin1String("raw") ? PictureRaw
-                                                  : -1;
-    if (format < 0) {
-        format = chosenFilter.contains(QLatin1String("*.jpg"))   ? PictureJpeg
-                 : chosenFilter.contains(QLatin1String("*.raw")) ? PictureRaw
-                                                                 : PictureBmp;
-        static const char* const kExtensions[] = {".bmp", ".jpg", ".raw"};
-        path += QLatin1String(kExtensions[format]);
-    }
+    const int format = suffix == QLatin1String("jpg")   ? PictureJpeg
+                       : suffix == QLatin1String("raw") ? PictureRaw
+                                                        : PictureBmp;
 
     QCameraBasicTask* entry = nullptr;
     QCameraTask* task = TaskOf(m_currentCameraId, &entry);
@@ -217,15 +209,18 @@ void QZelCentralWindow::StartRecording(long cameraId)
         ZELInterface::getSaveFileName(m_renderGrid, tr("Save Recorded Video"), proposed, QString(), filter);
     if (path.isEmpty())
         return;
-    int format = -1;
-    if (path.contains(QLatin1String(".raw")))
-        format = RECORD_FORMAT_RAW;
-    else if (path.contains(QLatin1String(".avi")))
-        format = RECORD_FORMAT_AVI;
-    else if (path.contains(QLatin1String(".mp4")))
-        format = RECORD_FORMAT_MP4;
-    if (format < 0)
+    // The file's own extension decides, never a folder's name on the way to it; the dialog
+    // gave a name without one the chosen type's.
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    const int format = suffix == QLatin1String("raw")   ? RECORD_FORMAT_RAW
+                       : suffix == QLatin1String("avi") ? RECORD_FORMAT_AVI
+                       : suffix == QLatin1String("mp4") ? RECORD_FORMAT_MP4
+                                                        : -1;
+    if (format < 0) {
+        QFunction::ShowMessageBox(this, tr("Recording failed."),
+                                  tr("The file name must end in .avi, .mp4 or .raw."), QString(), kFailureIcon);
         return;
+    }
     m_recordPath = path;
 
     QRenderWidget* cell = RenderCell(cameraId);

@@ -383,6 +383,8 @@ void QZelMainWindow::AddRecentFile(const QString& path, bool append, bool save)
         m_menus[MenuRecent]->insertAction(entries.isEmpty() ? nullptr : entries.first(), listed);
         m_recentFiles.removeAll(path);
         m_recentFiles.prepend(path);
+        if (save)
+            SaveRecentFiles();
         return;
     }
     if (m_recentFiles.size() >= kMaxRecentFiles)

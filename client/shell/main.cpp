@@ -57,20 +57,17 @@ int main(int argc, char** argv)
     auto* filter = new ZELNativeEventFilter(window);
     app->installNativeEventFilter(filter);
 
-    // Ended from outside (session end, Ctrl+C): the cameras close as for "Exit", without the question.
-    clientstartup::InstallTerminationHandler([window] {
-        if (QZelCentralWindow* central = window->CentralWindow())
-            central->close();
-        QCoreApplication::quit();
-    });
-
     const QString project = clientstartup::FindProjectArgument(arguments);
     if (!project.isEmpty())
         window->OpenProject(project);
 
-    app->exec();
+    // Ended from outside (session end, Ctrl+C): once the boxes that were up have returned,
+    // the cameras close as for "Exit", without the question.
+    clientstartup::RunUntilEnd([window] {
+        if (QZelCentralWindow* central = window->CentralWindow())
+            central->close();
+    });
 
-    clientstartup::RemoveTerminationHandler();
     app->removeNativeEventFilter(filter);
     delete filter;
     // The tools first, then the window (whose teardown still uses the camera registry and

@@ -1,7 +1,13 @@
 #include "TestEnvironment.h"
 #include "ZELInterface.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
 
 using namespace ZELInterface;
 
@@ -68,4 +74,75 @@ TEST_F(FileDialogMemory, remembersTheLastChosenFolder)
         EXPECT_EQ(lastDirectory(), steps[i].expectedRemembered.isEmpty() ? before : steps[i].expectedRemembered)
             << "step " << i;
     }
+}
+
+TEST(FileDialogSuffix, NamesWithoutAnExtensionOfTheFiltersGetTheChosenOne)
+{
+    const char* const pictures = "Images (*.bmp);;RawData (*.raw);;Images (*.jpg)";
+    const struct {
+        const char* path;
+        const char* filters;
+        const char* selected;
+        const char* expected;
+    } cases[] = {
+        {"/d/proj1", "project file(*.yvcfg)", "", "/d/proj1.yvcfg"},
+        {"/d/proj1.yvcfg", "project file(*.yvcfg)", "", "/d/proj1.yvcfg"},
+        {"/d/proj1.YVCFG", "project file(*.yvcfg)", "", "/d/proj1.YVCFG"},
+        {"/d/proj1.v2", "project file(*.yvcfg)", "", "/d/proj1.v2.yvcfg"},
+        {"/d/.yvcfg", "project file(*.yvcfg)", "", "/d/.yvcfg.yvcfg"},
+        {"/x.raw/myrec", "AVI (*.avi);;RawData(*.raw)", "", "/x.raw/myrec.avi"},
+        {"/d/shot", pictures, "RawData (*.raw)", "/d/shot.raw"},
+        {"/d/shot.jpg", pictures, "Images (*.bmp)", "/d/shot.jpg"},
+        {"/d/shot.png", pictures, "Images (*.jpg)", "/d/shot.png.jpg"},
+        {"/d/list", "Text (*.txt *.log)", "", "/d/list.txt"},
+        {"/d/list", "All (*)", "", "/d/list"},
+        {"/d/list", "", "", "/d/list"},
+        {"", "Text (*.txt)", "", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(withFilterSuffix(QString::fromUtf8(c.path), QString::fromUtf8(c.filters),
+                                   QString::fromUtf8(c.selected)),
+                  QString::fromUtf8(c.expected))
+            << c.path << " " << c.filters;
+    }
+}
+
+// The real save dialog: a name typed without extension gets the chosen filter's before the
+// dialog checks for an existing file, so replacing "shot.bmp" is asked about.
+TEST_F(FileDialogMemory, SaveDialogAsksBeforeReplacingTheFileItsExtensionNames)
+{
+    const QString folder = tempPath("pictures");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QFile existing(folder + "/shot.bmp");
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    existing.write("earlier picture");
+    existing.close();
+
+    QStringList questions;
+    QStringList typed = {QStringLiteral("shot"), QStringLiteral("other")};
+    QTimer driver;
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            questions << box->text();
+            box->button(QMessageBox::No)->click();
+        } else if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            if (!name || typed.isEmpty())
+                return;
+            name->setText(typed.takeFirst());
+            QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+        }
+    });
+    driver.start(20);
+    QString filter = QStringLiteral("Images (*.bmp)");
+    const QString chosen = getSaveFileName(nullptr, "Save Image", folder, QString(),
+                                           "Images (*.bmp);;RawData (*.raw);;Images (*.jpg)", &filter);
+    driver.stop();
+    ASSERT_EQ(questions.size(), 1);
+    EXPECT_TRUE(questions[0].contains("shot.bmp")) << questions[0].toStdString();
+    EXPECT_EQ(chosen, folder + "/other.bmp");
+    EXPECT_EQ(filter, QStringLiteral("Images (*.bmp)"));
+    ASSERT_TRUE(existing.open(QIODevice::ReadOnly));
+    EXPECT_EQ(existing.readAll(), QByteArray("earlier picture"));
 }

@@ -9,6 +9,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QEventLoop>
+#include <QLocalSocket>
+#include <QTimer>
 #include <QLockFile>
 #include <QProcess>
 #include <QSet>
@@ -237,6 +240,62 @@ TEST_F(LocalSocketTest, DeepFoldersStillGuardTheTool)
         first.release();
         EXPECT_FALSE(QFileInfo::exists(path)) << "the socket goes with the copy";
     }
+}
+
+// A tool whose close handling asks the user first ("still running... close?"): the box's
+// loop runs while the client that sent "close" has already hung up, so the request's socket
+// goes inside that loop.
+TEST_F(LocalSocketTest, CloseRequestWhoseWindowAsksFirstOutlivesThePeersSocket)
+{
+    class AskingWindow : public QWidget
+    {
+    public:
+        explicit AskingWindow(ZELSingleInstance* server) : m_server(server) {}
+        bool asked = false;
+        bool socketGoneDuringBox = false;
+
+    protected:
+        void closeEvent(QCloseEvent* event) override
+        {
+            asked = true;
+            // The box's modal loop: it runs until the peer's socket has gone, as the user
+            // takes longer to answer than the client to hang up.
+            QEventLoop box;
+            QTimer look;
+            QObject::connect(&look, &QTimer::timeout, [&] {
+                if (m_server->findChildren<QLocalSocket*>().isEmpty()) {
+                    socketGoneDuringBox = true;
+                    box.quit();
+                }
+            });
+            look.start(5);
+            QTimer::singleShot(10000 * dorvtest::waitScale(), &box, &QEventLoop::quit);
+            box.exec();
+            QWidget::closeEvent(event);
+        }
+
+    private:
+        ZELSingleInstance* m_server;
+    };
+
+    const QString path = ZELLocalSocket::path(uniqueName());
+    ZELSingleInstance server(path);
+    ASSERT_FALSE(server.isAlreadyRunning(false));
+    AskingWindow window(&server);
+    window.show();
+    server.setWindow(&window);
+
+    EXPECT_TRUE(ask(path, ZELTools::kClose, nullptr));
+    EXPECT_TRUE(dorvtest::waitUntil([&] { return !window.isVisible(); }, 10000));
+    EXPECT_TRUE(window.asked);
+    EXPECT_TRUE(window.socketGoneDuringBox);
+
+    // The server still answers afterwards.
+    window.show();
+    server.setLanguage(QStringLiteral("En"));
+    QString answer;
+    EXPECT_TRUE(ask(path, ZELTools::kLanguage, &answer));
+    EXPECT_EQ(answer, QStringLiteral("En"));
 }
 
 TEST_F(LocalSocketTest, SocketLeftByACrashedCopyIsTakenOver)

@@ -1,5 +1,5 @@
-// The feature import/export tool's export walk (QOperateThread::BuildFeatureXmlMap and its
-// collectLinks) over any GenICam XML: ends after a bounded number of node visits, and no
+// The feature import/export tool's export walk (QOperateThread::BuildFeatureXmlMap and the
+// reference graph it asks) over any GenICam XML: ends after a bounded number of node visits, and no
 // link list names a node twice more than the description's references allow.
 #include "FuzzSupport.h"
 #include "QOperateThread.h"

@@ -25,8 +25,6 @@ constexpr const char* kTag = "FEATUREBAG";
 constexpr unsigned kXmlBufferSize = 0x300000;
 // A larger description than this is refused rather than allocated.
 constexpr unsigned kXmlLengthLimit = 64u * 1024u * 1024u;
-// Link chains deeper than this are cut (a description may link in a circle).
-constexpr int kLinkDepthLimit = 64;
 
 QString hex(int status)
 {
@@ -47,14 +45,6 @@ const QStringList& valueKinds()
     return kinds;
 }
 
-const QStringList& followedLinks()
-{
-    static const QStringList links = {QStringLiteral("pMin"),      QStringLiteral("pMax"),
-                                      QStringLiteral("pInc"),      QStringLiteral("pIsLocked"),
-                                      QStringLiteral("pIsImplemented"), QStringLiteral("pIsAvailable")};
-    return links;
-}
-
 void collectNamedNodes(const QDomElement& parent, QMap<QString, QDomElement>& map)
 {
     for (QDomElement e = parent.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
@@ -64,14 +54,6 @@ void collectNamedNodes(const QDomElement& parent, QMap<QString, QDomElement>& ma
         if (!name.isEmpty())
             map.insert(name, e);
         collectNamedNodes(e, map);
-    }
-}
-
-void visitAll(const QDomElement& parent, const std::function<void(const QDomElement&)>& visit)
-{
-    for (QDomElement e = parent.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
-        visit(e);
-        visitAll(e, visit);
     }
 }
 
@@ -310,7 +292,7 @@ bool QOperateThread::BuildFeatureXmlMap(const QByteArray& xml)
 {
     QMutexLocker lock(&m_taskLock);
     m_namedNodes.clear();
-    m_links.clear();
+    m_links.Clear();
     m_exportSet.clear();
     m_document.clear();
     // The description comes from the camera: its shape is checked before a DOM is built.
@@ -324,30 +306,13 @@ bool QOperateThread::BuildFeatureXmlMap(const QByteArray& xml)
         return false;
     const QDomElement root = m_document.documentElement();
     collectNamedNodes(root, m_namedNodes);
-    const QDomElement top = m_document.documentElement();
-    const auto visit = [this](const QDomElement& e) {
-        if (!valueKinds().contains(e.tagName()))
-            return;
-        QStringList links;
-        QSet<QString> visited;  // one walk per value node: each node once
-        for (QDomElement child = e.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
-            const QString tag = child.tagName();
-            if (tag == QLatin1String("pValue") || followedLinks().contains(tag))
-                collectLinks(child.text(), links, visited, 0);
-            else if (tag == QLatin1String("pVariable"))
-                links.append(child.text());
-        }
-        if (!links.isEmpty())
-            m_links.insert(e.attribute(QStringLiteral("Name")), links);
-    };
-    visit(top);
-    visitAll(top, visit);
-    for (auto it = m_links.constBegin(); it != m_links.constEnd(); ++it) {
-        if (!it.value().contains(QStringLiteral("UserSetLoad")))
-            continue;
-        const auto node = m_namedNodes.constFind(it.key());
+    // The features a user set restores: one walk back from "UserSetLoad" over the
+    // description's references, however many features share them.
+    m_links.Build(m_namedNodes, valueKinds());
+    for (const QString& name : m_links.InvalidatedBy(QStringLiteral("UserSetLoad"))) {
+        const auto node = m_namedNodes.constFind(name);
         if (node != m_namedNodes.constEnd() && !node.value().isNull())
-            m_exportSet.insert(it.key(), node.value());
+            m_exportSet.insert(name, node.value());
     }
     return true;
 }
@@ -355,36 +320,7 @@ bool QOperateThread::BuildFeatureXmlMap(const QByteArray& xml)
 QStringList QOperateThread::linksOf(const QString& name) const
 {
     QMutexLocker lock(&m_taskLock);
-    return m_links.value(name);
-}
-
-void QOperateThread::collectLinks(const QString& name, QStringList& links, QSet<QString>& visited, int depth) const
-{
-    // Each node once per walk: references shared by many nodes, or a node naming itself in
-    // its pMin and pMax, would otherwise be followed once per path, exponentially often.
-    if (depth > kLinkDepthLimit || visited.contains(name))
-        return;
-    visited.insert(name);
-    const auto found = m_namedNodes.constFind(name);
-    if (found == m_namedNodes.constEnd() || found.value().isNull())
-        return;
-    const QDomElement element = found.value();
-    if (element.tagName() == QLatin1String("StructEntry")) {
-        for (QDomElement s = element.previousSiblingElement(); !s.isNull(); s = s.previousSiblingElement())
-            if (s.tagName() == QLatin1String("pInvalidator"))
-                links.append(s.text());
-    }
-    for (QDomElement child = element.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
-        const QString tag = child.tagName();
-        if (tag == QLatin1String("pInvalidator")) {
-            links.append(child.text());
-        } else if (tag == QLatin1String("pVariable") || tag == QLatin1String("pValue")) {
-            links.append(child.text());
-            collectLinks(child.text(), links, visited, depth + 1);
-        } else if (followedLinks().contains(tag)) {
-            collectLinks(child.text(), links, visited, depth + 1);
-        }
-    }
+    return m_links.Mentions(name);
 }
 
 void QOperateThread::FeatureXmlImport()

@@ -4,6 +4,7 @@
 // and an import the camera refused in part are failures, with what went wrong.
 #pragma once
 
+#include "GenICamLinks.h"
 #include "StructDeviceInfo.h"
 
 #include <QDomDocument>
@@ -60,7 +61,6 @@ private:
     enum DescriptionResult { DescriptionReady, OperationEnded, DescriptionUnreadable };
     // Fetches the XML and builds the maps. OperationEnded: the camera is closed already.
     DescriptionResult GenerateFeatureXmlMap();
-    void collectLinks(const QString& name, QStringList& links, QSet<QString>& visited, int depth) const;
     void report(const QString& message);
     // Whether the open camera's feature already holds the file's value.
     bool holdsValue(const QString& type, const QByteArray& key, const QString& value) const;
@@ -76,6 +76,6 @@ private:
 
     QDomDocument m_document;
     QMap<QString, QDomElement> m_namedNodes;
-    QMap<QString, QStringList> m_links;
+    GenApi::GenICamLinks m_links;
     QMap<QString, QDomElement> m_exportSet;
 };

@@ -1909,6 +1909,10 @@ Configurator.</source>
         <translation>录像失败。</translation>
     </message>
     <message>
+        <source>The file name must end in .avi, .mp4 or .raw.</source>
+        <translation>文件名必须以 .avi、.mp4 或 .raw 结尾。</translation>
+    </message>
+    <message>
         <source>Recording failed. (%1)</source>
         <translation>录像失败。(%1)</translation>
     </message>

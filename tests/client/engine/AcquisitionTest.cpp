@@ -314,6 +314,32 @@ TEST_F(AcquisitionTest, RateIsUnknownForTheFirstSecondThenMeasuredWithBandwidth)
     EXPECT_EQ(task.StopGrabbing(), 0);
 }
 
+// A few frames a second: a window of whole seconds holds three or four of them, so the rate
+// must come from the frames' times, not from how many fell into a second.
+TEST_F(AcquisitionTest, LowRateIsMeasuredFromTheFramesTimes)
+{
+    const double pace = 3.44;
+    QCameraTask& task = open(gige, 320, 240, pace);
+    ASSERT_EQ(task.StartGrabbing(), 0);
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return task.GetFrameRate() > 0.0f; }, 8000));
+    // Three windows in a row read the camera's pace (a window disturbed by a busy machine
+    // starts the count again).
+    int inARow = 0;
+    uint32_t sampledAt = task.GetFrameCount();
+    QStringList seen;
+    EXPECT_TRUE(dorvtest::waitUntil([&] {
+        const uint32_t frames = task.GetFrameCount();
+        if (frames < sampledAt + 5)
+            return false;
+        sampledAt = frames;
+        const float rate = task.GetFrameRate();
+        seen << QString::number(rate);
+        inARow = std::abs(rate - pace) <= pace * 0.03 ? inARow + 1 : 0;
+        return inARow >= 3;
+    }, 30000)) << seen.join(QStringLiteral(", ")).toStdString();
+    EXPECT_EQ(task.StopGrabbing(), 0);
+}
+
 TEST_F(AcquisitionTest, SlowCameraIsFetchedWithShortTimeouts)
 {
     QCameraTask& task = open(gige, 320, 240, 2);

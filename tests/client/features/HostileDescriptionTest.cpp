@@ -69,7 +69,7 @@ TEST(HostileDescription, SharedReferencesAreWalkedOncePerNode)
         SCOPED_TRACE(c.tags.join(QLatin1Char(',')).toStdString());
         Analysed a(sharedReferences(c.count, c.tags));
         const int references = c.count * c.tags.size();
-        ASSERT_LE(a.analysis.InvalidatorMap().value("N0").size(), references + 1);
+        ASSERT_LE(a.analysis.Invalidators("N0").size(), references + 1);
         // The answers are those of any walk: the register's invalidator reaches every node.
         for (int i = 0; i < c.count; ++i) {
             const QString name = QStringLiteral("N%1").arg(i);
@@ -79,9 +79,10 @@ TEST(HostileDescription, SharedReferencesAreWalkedOncePerNode)
     }
 }
 
-TEST(HostileDescription, AnalysisBeyondItsBudgetEndsAndSaysSo)
+TEST(HostileDescription, LongChainIsAnalysedWhole)
 {
-    // 3000 value nodes in one chain: each reaches all behind it, millions of visits in all.
+    // 3000 value nodes in one chain: each reaches all behind it, millions of visits if each
+    // walked its own way. The update lists come whole from one walk over the graph.
     QByteArray xml = "<RegisterDescription>";
     const int count = 3000;
     for (int i = 0; i < count; ++i)
@@ -90,8 +91,41 @@ TEST(HostileDescription, AnalysisBeyondItsBudgetEndsAndSaysSo)
     xml += "</RegisterDescription>";
     dorvtest::LogCapture log;
     Analysed a(xml);
-    EXPECT_TRUE(log.contains("the update lists are incomplete")) << "the cut is logged";
-    EXPECT_TRUE(a.analysis.GetUpdateList("C1").contains("C0")) << "the nodes walked first keep their lists";
+    EXPECT_FALSE(log.contains("the update lists are incomplete"));
+    const QStringList late = a.analysis.GetUpdateList("C2999");
+    for (const char* name : {"C0", "C1500", "C2997"})
+        EXPECT_TRUE(late.contains(QLatin1String(name))) << name;
+    a.analysis.Links().InvalidatedBy("C2999");
+    EXPECT_LE(a.analysis.Links().LastQueryWork(), 2 * count);
+}
+
+// Many features whose value node shares one register with as many invalidators: stored
+// per feature, the lists would hold features x invalidators names (a description of a few
+// hundred kilobytes took gigabytes). The graph holds each reference once, and a query walks
+// it once.
+TEST(HostileDescription, ManyFeaturesOnARegisterWithManyInvalidatorsStayLinear)
+{
+    const int count = 3000;
+    QByteArray xml = "<RegisterDescription><IntReg Name=\"Shared\">";
+    for (int i = 0; i < count; ++i)
+        xml += "<pInvalidator>I" + QByteArray::number(i) + "</pInvalidator>";
+    xml += "</IntReg>";
+    for (int i = 0; i < count; ++i) {
+        xml += "<Integer Name=\"I" + QByteArray::number(i) + "\"/>";
+        xml += "<Integer Name=\"F" + QByteArray::number(i) + "\"><pValue>Shared</pValue></Integer>";
+    }
+    xml += "</RegisterDescription>";
+    const int references = 2 * count;
+    Analysed a(xml);
+    const int nodes = a.nodes.size();
+    EXPECT_LE(a.analysis.Links().StoredEntries(), 8 * qint64(nodes + references));
+    const QStringList updated = a.analysis.GetUpdateList("I1234");
+    EXPECT_EQ(updated.size(), count + 1);  // every feature and the invalidator itself
+    EXPECT_TRUE(updated.contains("F0"));
+    EXPECT_TRUE(updated.contains("F2999"));
+    EXPECT_EQ(a.analysis.Links().InvalidatedBy("I1234").size(), count);
+    EXPECT_LE(a.analysis.Links().LastQueryWork(), qint64(nodes + references));
+    EXPECT_EQ(a.analysis.Invalidators("F7").size(), count);
 }
 
 // Runs `work` on a thread with a small stack, as a stand-in for a stack that a description

@@ -10,8 +10,11 @@
 #include "JUXCustomDrawRect.h"
 #include "JUXCustomLineEdit.h"
 #include "JUXCustomPropertyComboBox.h"
+#include "LogCapture.h"
 #include "PagesFixture.h"
 
+#include <QFile>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTimer>
@@ -383,4 +386,56 @@ TEST_F(ImageDisplayPageTest, BayerMethodIsTheCurrentCamerasOwn)
     EXPECT_EQ(accessor()->GetInterpolationMethod(), 2);
     accessor()->SetCameraIndex(2);
     EXPECT_NE(accessor()->GetInterpolationMethod(), 2);
+}
+
+// A camera with sharpness, hue and saturation but without their switches: the page polls
+// only what the camera has (no failed read in the log at every pass), hides the switches
+// and leaves the values usable.
+TEST_F(ImageDisplayPageTest, SwitchesTheCameraLacksAreNeitherPolledNorShown)
+{
+    QFile file(QStringLiteral(DORV_CAMERA_XML_DIR "/%1.xml").arg(QLatin1String(kColourGige)));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QString xml = QString::fromUtf8(file.readAll());
+    const char* switches[] = {"SharpnessEnable", "HueEnable", "SaturationEnable"};
+    for (const char* name : switches) {
+        const QString node = QString::fromLatin1(name);
+        xml.remove(QRegularExpression(QStringLiteral("<Boolean Name=\"%1\".*?</Boolean>").arg(node)));
+        xml.remove(QRegularExpression(QStringLiteral("<(p[A-Za-z]+)>%1</\\1>").arg(node)));
+        ASSERT_FALSE(xml.contains(QStringLiteral(">%1<").arg(node))) << name;
+    }
+    const CameraDeviceInfo info = findModel(kColourGige);
+    const QByteArray bytes = xml.toUtf8();
+    ASSERT_EQ(WOXSIM_SetScriptedXml(enginetest::serialOf(info).constData(), bytes.constData(), size_t(bytes.size()),
+                                    0, true),
+              0);
+    ASSERT_NE(open(kColourGige), nullptr);
+    // Inside, the simulated camera still has the switches: on, its values are there.
+    for (const char* name : switches)
+        setFeature(name, "1");
+
+    dorvtest::LogCapture log;
+    refresh();
+    // Passes of the status timer, each after a change.
+    for (int pass = 0; pass < 3; ++pass) {
+        type(control("Brightness"), QString::number(60 + pass));
+        QMetaObject::invokeMethod(page.get(), "OnRefreshStatus");
+        ASSERT_TRUE(dorvtest::waitUntil([&] { return !page->featureChanged(); }));
+    }
+    for (const char* name : switches) {
+        EXPECT_EQ(log.count(QString::fromLatin1(name)), 0) << name;
+        EXPECT_FALSE(shown(child<JUXCustomCheckBox>(name))) << name;
+    }
+    EXPECT_EQ(log.count(QStringLiteral("Operate Feature Failed")), 0) << [&] {
+        std::string all;
+        for (const dorvtest::CapturedLine& line : log.lines())
+            all += line.text.toStdString() + "\n";
+        return all;
+    }();
+    for (const char* name : {"Sharpness", "Hue", "Saturation"}) {
+        EXPECT_TRUE(shown(control(name))) << name;
+        EXPECT_TRUE(control(name)->isEnabled()) << name;
+    }
+    type(control("Hue"), "40");
+    EXPECT_EQ(intValue("Hue"), 40);
+    WOXSIM_SetScriptedXml(enginetest::serialOf(info).constData(), nullptr, 0, 0, true);
 }

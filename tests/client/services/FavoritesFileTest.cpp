@@ -126,3 +126,24 @@ TEST_F(FavoritesFile, missingOrBrokenFileGivesNoFavouritesAndALogLine)
         EXPECT_TRUE(log.contains("<COMMONINTERFACE::loadFavoritesXml>,loadFavoritesXml failed."));
     }
 }
+
+TEST_F(FavoritesFile, deeplyNestedFileIsRefusedAtLoad)
+{
+    // Nested far deeper than any favourites file: the DOM would recurse once per level.
+    const int depth = 30000;
+    QByteArray nested = "<Favorites><Feature><Name>Gain</Name><DisplayName>Gain</DisplayName></Feature>";
+    nested += QByteArray("<a>").repeated(depth) + QByteArray("</a>").repeated(depth) + "</Favorites>";
+    writeFile(nested);
+    getFavoritesMap().insert("x", "y");
+    dorvtest::LogCapture log;
+    loadFavoritesXml();
+    EXPECT_TRUE(getFavoritesMap().isEmpty());
+    EXPECT_TRUE(log.contains("<COMMONINTERFACE::loadFavoritesXml>,loadFavoritesXml failed."));
+
+    // A file of ordinary depth still loads after it.
+    getFavoritesMap().insert("Gain", "Gain");
+    saveFavoritesXml();
+    getFavoritesMap().clear();
+    loadFavoritesXml();
+    EXPECT_EQ(getFavoritesMap().value("Gain"), QString("Gain"));
+}

@@ -274,22 +274,53 @@ TEST_F(FeatureSetTest, TextsAreReadAsWrittenAndTextsNoXmlHoldsAreNotWritten)
     EXPECT_EQ(ZELFeatureImExThread::WritableText(pair), pair);
 }
 
-TEST_F(FeatureSetTest, AValueNoFeatureSetCanHoldIsLeftOutAndTheRestExported)
+// A camera string with characters no XML text can hold is kept: the file stays well-formed
+// XML, and the value comes back into the camera as it was, from the file and from a project
+// block. Values around it, with backslashes of their own, come back untouched.
+TEST_F(FeatureSetTest, AValueXmlCannotHoldIsKeptAndComesBack)
 {
     QCameraTask* task = open(1, gige);
     ASSERT_NE(task, nullptr);
-    ASSERT_TRUE(task->SetStringNodeValue("DeviceUserID", QStringLiteral("a") + QChar(0x01)));
-    ASSERT_TRUE(task->SetIntegerNodeValue("Width", 1280));
-    ZELFeatureImExThread exporter(1);
-    exporter.SetNodeMap(nodesOf(task, {"DeviceUserID", "Width"}));
-    const QString path = tempPath("control.yvt");
-    ASSERT_EQ(runTask(exporter, FEATURE_IMEX_EXPORT_FILE, path), 1);
-    const QString text = QString::fromUtf8(readFile(path));
-    EXPECT_FALSE(text.contains("DeviceUserID"));
-    FeatureSetContent content;
-    ASSERT_TRUE(ZELFeatureImExThread::ParseFeatureSet(text, &content)) << "the file stays readable";
-    ASSERT_EQ(content.items.size(), 1);
-    EXPECT_EQ(content.items[0].value, "1280");
+    const QString values[] = {
+        QStringLiteral("Line") + QChar(0x01) + QStringLiteral("A"),
+        QStringLiteral("C:\\u0041\\") + QChar(0x1F),
+        QStringLiteral("C:\\u0041\\"),  // nothing to escape: written as it is
+        QChar(0x7F) + QString(QChar(0x08)) + QStringLiteral("\t&<"),
+    };
+    int n = 0;
+    for (const QString& value : values) {
+        SCOPED_TRACE(value.toUtf8().toHex().toStdString());
+        ASSERT_TRUE(task->SetStringNodeValue("DeviceUserID", value));
+        QString stored;
+        ASSERT_TRUE(task->GetStringNodeValue("DeviceUserID", &stored));
+        ASSERT_EQ(stored, value) << "the camera keeps the value";
+        ASSERT_TRUE(task->SetIntegerNodeValue("Width", 1280));
+        ZELFeatureImExThread exporter(1);
+        exporter.SetNodeMap(nodesOf(task, {"DeviceUserID", "Width"}));
+        const QString path = tempPath(QStringLiteral("control%1.yvt").arg(++n));
+        ASSERT_EQ(runTask(exporter, FEATURE_IMEX_EXPORT_FILE, path), 1);
+        const QByteArray bytes = readFile(path);
+        QDomDocument dom;
+        EXPECT_TRUE(dom.setContent(bytes)) << "well-formed XML";
+        FeatureSetContent content;
+        ASSERT_TRUE(ZELFeatureImExThread::ParseFeatureSet(QString::fromUtf8(bytes), &content));
+        ASSERT_EQ(content.items.size(), 2);
+        EXPECT_EQ(content.items[0].name, "DeviceUserID");
+        EXPECT_EQ(content.items[0].value, value);
+        EXPECT_EQ(content.items[1].value, "1280");
+
+        ZELFeatureImExThread importer(1);
+        ASSERT_TRUE(task->SetStringNodeValue("DeviceUserID", "other"));
+        ASSERT_EQ(runTask(importer, FEATURE_IMEX_IMPORT_FILE, path), 1);
+        QString back;
+        ASSERT_TRUE(task->GetStringNodeValue("DeviceUserID", &back));
+        EXPECT_EQ(back, value) << "from the file";
+
+        ASSERT_TRUE(task->SetStringNodeValue("DeviceUserID", "other"));
+        ASSERT_EQ(runTask(importer, FEATURE_IMEX_IMPORT_TEXT, QString::fromUtf8(bytes)), 1);
+        ASSERT_TRUE(task->GetStringNodeValue("DeviceUserID", &back));
+        EXPECT_EQ(back, value) << "as a project hands it over";
+    }
 }
 
 TEST_F(FeatureSetTest, ReadStatusesSkipAFeatureOrEndTheExportWithoutAFile)

@@ -4,7 +4,9 @@
 #include "CameraShellFixture.h"
 
 #include "ActionId.h"
+#include "ClientStartup.h"
 #include "JUXCustomLineEdit.h"
+#include "JUXCustomMessageBox.h"
 #include "JUXCustomPushButton.h"
 #include "LutCurveFile.h"
 #include "QGetFeaturesThread.h"
@@ -15,9 +17,13 @@
 #include "QROISettingWidget.h"
 #include "QSliderSpinCtrl.h"
 
+#include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QTimer>
 
+#include <csignal>
 #include <functional>
 #include <thread>
 
@@ -357,3 +363,131 @@ TEST_F(CameraLossTest, PacketLossPromptIsShownOnceAtATime)
 }
 
 }  // namespace
+
+// Two cameras acquire; the one not selected reports the loss. "Adjust" stops that camera and
+// opens the bandwidth of that camera, and the selected one goes on.
+TEST_F(CameraLossTest, AdjustActsOnTheCameraThatReportedTheLoss)
+{
+    ASSERT_TRUE(buildCentralWindow());
+    const StructDeviceInfo gige = firstDevice(TransportGigE);
+    const StructDeviceInfo usb = firstDevice(TransportUSB3);
+    ASSERT_GE(gige.deviceId, 0);
+    ASSERT_GE(usb.deviceId, 0);
+    ASSERT_TRUE(selectCamera(gige.deviceId));
+    ASSERT_TRUE(openThroughWindow(gige.deviceId, true));
+    ASSERT_TRUE(selectCamera(usb.deviceId));
+    ASSERT_TRUE(openThroughWindow(usb.deviceId, true));
+    ASSERT_EQ(COMMONINTERFACE::getCurrentCameraID(), usb.deviceId);
+    WOX_CC_INTVALUE packetSize{};
+    ASSERT_TRUE(taskOf(gige.deviceId)->GetIntegerNodeValue(QStringLiteral("GevSCPSPacketSize"), &packetSize));
+    auto* lossy = qobject_cast<QRenderWidget*>(COMMONINTERFACE::getRenderWidget(gige.deviceId));
+    ASSERT_NE(lossy, nullptr);
+
+    QString packetSizeShown;
+    responder->setHandler([&](const JUXCustomBoxRecord& record, QDialog* box) {
+        if (record.className == QStringLiteral("QOptionsWidget")) {
+            if (auto* label = box->findChild<QLabel*>(QStringLiteral("packetSize")))
+                packetSizeShown = label->text();
+            return 0;
+        }
+        return 1;  // "Adjust"
+    });
+    emit lossy->SigLostPacketSerious();
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return !taskOf(gige.deviceId)->IsGrabbing(); }));
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return !packetSizeShown.isEmpty(); }));
+    EXPECT_EQ(packetSizeShown, QStringLiteral("Packet Size: %1 B").arg(packetSize.nCurValue));
+    EXPECT_TRUE(taskOf(usb.deviceId)->IsGrabbing());
+    responder->setHandler(nullptr);
+    central()->OnStopGrabbing(usb.deviceId);
+}
+
+// The client is ended while a page of "Basic Features" shows a box in its own modal loop:
+// through the main window ("Exit the client?" answered Yes) or by a termination signal.
+// The page's slot resumes when its box returns, so the dialog may only go after that.
+TEST_F(CameraLossTest, EndingTheClientWhileAPageShowsABoxRemovesTheDialogAfterTheBox)
+{
+    enum Way { MainWindowClosed, TerminationSignal };
+    for (const Way way : {MainWindowClosed, TerminationSignal}) {
+        SCOPED_TRACE(way == MainWindowClosed ? "main window closed" : "termination signal");
+        responder.reset();  // the one before goes first: the kit keeps the current one
+        responder = std::make_unique<JUXCustomTestResponder>();
+        ASSERT_TRUE(buildMainWindow());
+        const StructDeviceInfo gige = firstDevice(TransportGigE);
+        ASSERT_GE(gige.deviceId, 0);
+        ASSERT_TRUE(selectCamera(gige.deviceId));
+        ASSERT_TRUE(openThroughWindow(gige.deviceId));
+        ASSERT_EQ(WOXSIM_SetFeature(serialOf(gige).constData(), "LUTEnable", "1"), 0);
+        central()->OnToolBarBtnClicked(ActionId::BasicFeatures);
+        QPointer<QClassifiedFeaturesWidget> dialog = central()->findChild<QClassifiedFeaturesWidget*>();
+        ASSERT_FALSE(dialog.isNull());
+        dialog->pageList()->setCurrentRow(QClassifiedFeaturesWidget::RowLut);
+        auto* lut = static_cast<QLUTWidget*>(dialog->page(QClassifiedFeaturesWidget::RowLut));
+        ASSERT_TRUE(dorvtest::waitUntil([&] { return !lut->lutThread()->isRunning(); }, 60000));
+        QCoreApplication::processEvents();
+
+        // From here on the boxes run their own modal loops; a timer plays the user.
+        responder.reset();
+        int answered = 0;
+        bool ended = false;
+        QPointer<JUXCustomMessageBox> pageBox;
+        QTimer user;
+        QObject::connect(&user, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<JUXCustomMessageBox*>(QApplication::activeModalWidget());
+            if (!box || box->buttons().isEmpty())
+                return;
+            if (!ended) {
+                pageBox = box;
+                // The page's box is up: the client is ended now, from inside its loop (a
+                // queued call, so that this timer goes on answering the boxes that follow).
+                ended = true;
+                QTimer::singleShot(0, mainWindow(), [&] {
+                    if (way == MainWindowClosed)
+                        mainWindow()->close();
+                    else
+                        ::raise(SIGTERM);
+                });
+                return;
+            }
+            // The page's box is left to the end; only once the main window has gone may the
+            // user still close it. "Exit the client?": Yes, its first button.
+            if (box == pageBox) {
+                if (way == MainWindowClosed && !mainWindow()->isVisible())
+                    box->buttons().first()->click();
+                return;
+            }
+            ++answered;
+            box->buttons().first()->click();
+        });
+        user.start(20);
+        QTimer::singleShot(0, lut, [&] {
+            lut->findChild<JUXCustomPushButton*>(QStringLiteral("Load from Camera"))->click();
+        });
+        // A guard against a hang, not a pace.
+        QTimer guard;
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+        guard.start(120000 * dorvtest::waitScale());
+        bool boxUpAtTheEnd = false;
+        if (way == TerminationSignal)
+            EXPECT_EQ(clientstartup::RunUntilEnd([&] {
+                          // The cameras close once no box waits any more.
+                          boxUpAtTheEnd = QApplication::activeModalWidget() != nullptr;
+                          central()->close();
+                      }),
+                      0);
+        else
+            EXPECT_EQ(QApplication::exec(), 0);
+        user.stop();
+        guard.stop();
+        EXPECT_TRUE(ended);
+        EXPECT_FALSE(boxUpAtTheEnd);
+        EXPECT_EQ(answered, way == MainWindowClosed ? 1 : 0) << "only the question to exit was answered";
+        // The dialog went once the page was done with it, and the camera is closed.
+        ASSERT_TRUE(dorvtest::waitUntil([&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return dialog.isNull();
+        }));
+        EXPECT_EQ(taskOf(gige.deviceId) && taskOf(gige.deviceId)->IsConnected(), false);
+        destroyWindows();
+    }
+}

@@ -139,6 +139,19 @@ protected:
         return dorvtest::waitUntil([&] { return task() && task()->GetFrameCount() >= count; }, 10000);
     }
 
+    // A recording has written at least one frame.
+    bool waitForRecordedFrame()
+    {
+        return dorvtest::waitUntil(
+            [&] {
+                uint32_t fill = 0, recorded = 0, dropped = 0;
+                if (task())
+                    task()->GetSaveBufferStatus(fill, recorded, dropped);
+                return recorded > 0;
+            },
+            10000);
+    }
+
     QList<JUXCustomBoxRecord> recordsOf(JUXCustomBoxRecord::Kind kind) const
     {
         QList<JUXCustomBoxRecord> found;
@@ -338,12 +351,42 @@ TEST_F(SaveCentralWindowTest, RecordingProposalFollowsFolderAndFormat)
         EXPECT_FALSE(task()->IsRecording());
     }
     EXPECT_EQ(responder->count(), 0);
+}
 
-    // The extension test is case-sensitive: "video.RAW" starts nothing.
-    answerDialogs(QDir::homePath() + QStringLiteral("/video.RAW"));
-    central()->OnActionRecord(cameraId, true, true, false);
-    EXPECT_FALSE(task()->IsRecording());
-    EXPECT_FALSE(toolBar()->IsRecordState());
+// A name typed without an extension records in the proposed format; only the file's own
+// extension decides, in any case, never a folder named like a format on the way to it.
+TEST_F(SaveCentralWindowTest, RecordingNamedWithoutExtensionOrInAFolderNamedLikeOneRecords)
+{
+    ASSERT_TRUE(openCurrent(false));
+    ASSERT_TRUE(startSmall(task()));
+    settings->SetRecdingVedioFormat(0);  // AVI proposed
+    const QString home = QDir::homePath();
+    ASSERT_TRUE(QDir().mkpath(home + QStringLiteral("/x.raw")));
+    const struct {
+        QString typed;
+        QString written;
+        bool avi;
+    } cases[] = {
+        {home + QStringLiteral("/myrec"), home + QStringLiteral("/myrec.avi"), true},
+        {home + QStringLiteral("/x.raw/myrec"), home + QStringLiteral("/x.raw/myrec.avi"), true},
+        {home + QStringLiteral("/video.RAW"), home + QStringLiteral("/video.RAW"), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        responder->clear();
+        answerDialogs(c.typed);
+        central()->OnActionRecord(cameraId, true, true, false);
+        ASSERT_TRUE(task()->IsRecording());
+        ASSERT_TRUE(waitForRecordedFrame());
+        central()->OnActionRecord(cameraId, true, true, false);
+        ASSERT_FALSE(task()->IsRecording());
+        ASSERT_GT(QFileInfo(c.written).size(), 0);
+        EXPECT_EQ(fileHead(c.written, 4) == QByteArray("RIFF"), c.avi);
+        ASSERT_EQ(hints().size(), 1);
+        EXPECT_EQ(hints()[0].detail, QStringLiteral("/select,") + c.written);
+        EXPECT_TRUE(boxes().isEmpty());
+    }
+    EXPECT_FALSE(QFileInfo::exists(home + QStringLiteral("/myrec")));
 }
 
 TEST_F(SaveCentralWindowTest, RecordingStartedAndStoppedFromTheAction)
@@ -357,13 +400,7 @@ TEST_F(SaveCentralWindowTest, RecordingStartedAndStoppedFromTheAction)
     EXPECT_TRUE(toolBar()->IsRecordState());
     const uint32_t before = task()->GetFrameCount();
     ASSERT_TRUE(waitForFrames(before + 3));
-    uint32_t fill = 0, recorded = 0, dropped = 0;
-    ASSERT_TRUE(dorvtest::waitUntil(
-        [&] {
-            task()->GetSaveBufferStatus(fill, recorded, dropped);
-            return recorded > 0;
-        },
-        10000));
+    ASSERT_TRUE(waitForRecordedFrame());
 
     central()->OnActionRecord(cameraId, true, true, false);  // the same action stops it
     EXPECT_FALSE(task()->IsRecording());
@@ -414,13 +451,7 @@ TEST_F(SaveCentralWindowTest, RecordingStoppedByTheEngineIsFinishedOnTheGuiThrea
     central()->OnActionRecord(cameraId, true, true, false);
     ASSERT_TRUE(task()->IsRecording());
     ASSERT_TRUE(toolBar()->IsRecordState());
-    uint32_t fill = 0, recorded = 0, dropped = 0;
-    ASSERT_TRUE(dorvtest::waitUntil(
-        [&] {
-            task()->GetSaveBufferStatus(fill, recorded, dropped);
-            return recorded > 0;
-        },
-        10000));
+    ASSERT_TRUE(waitForRecordedFrame());
 
     freeSpace = 1000;
     ASSERT_TRUE(dorvtest::waitUntil([&] { return !toolBar()->IsRecordState(); }, 10000))

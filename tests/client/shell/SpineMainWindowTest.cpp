@@ -417,6 +417,13 @@ TEST_F(SpineMainWindowTest, SavedAndOpenedProjectsGoToTheTopAndPushTheOldestOut)
     EXPECT_TRUE(mainWindow()->RecentAction(first)->isChecked());
     EXPECT_FALSE(mainWindow()->RecentAction(second)->isChecked());
     EXPECT_EQ(mainWindow()->RecentFiles().size(), QZelMainWindow::kMaxRecentFiles);
+
+    // That order is kept: the next start lists the projects as the menu showed them.
+    const QStringList shown = mainWindow()->RecentFiles();
+    EXPECT_EQ(readRecentFile(), shown.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+    destroyWindows();
+    ASSERT_TRUE(buildMainWindow(false));
+    EXPECT_EQ(recentMenuTexts(), shown);
 }
 
 TEST_F(SpineMainWindowTest, FailedSaveKeepsTheEarlierProjectAndForgetsThePath)
@@ -580,3 +587,39 @@ TEST_F(SpineMainWindowTest, FirewallWarningOnlyWhenAFirewallIsActive)
 }
 
 }  // namespace
+
+// A project named without its extension gets it, so that the Open dialog's filter shows it
+// and the next Open finds it.
+TEST_F(SpineMainWindowTest, ProjectNamedWithoutExtensionIsSavedWithIt)
+{
+    ASSERT_TRUE(buildMainWindow());
+    const StructDeviceInfo gige = firstDevice(TransportGigE);
+    ASSERT_TRUE(central()->OnOpenCamera(gige.deviceId, false));
+    mainWindow()->UpdateMenuBarActions(kKindGigECamera, gige.deviceId);
+    const QString typed = tempPath(QStringLiteral("proj1"));
+    QList<ZELInterface::FileDialogRequest> asked;
+    ZELInterface::setFileDialogHook([&](const ZELInterface::FileDialogRequest& request, QString*) {
+        asked.append(request);
+        return typed;
+    });
+    mainWindow()->OnMenuActionTriggered(action(ActionId::SaveProjectAs));
+    const QString saved = typed + QStringLiteral(".yvcfg");
+    EXPECT_FALSE(QFileInfo::exists(typed));
+    ASSERT_GT(QFileInfo(saved).size(), 0);
+    EXPECT_EQ(COMMONINTERFACE::getProjectFilePath(), saved);
+    EXPECT_EQ(mainWindow()->RecentFiles().value(0), saved);
+
+    // The Open dialog's filter lists it.
+    ZELInterface::setFileDialogHook([&](const ZELInterface::FileDialogRequest& request, QString*) {
+        asked.append(request);
+        return QString();
+    });
+    mainWindow()->OnMenuActionTriggered(action(ActionId::OpenProject));
+    ZELInterface::setFileDialogHook(nullptr);
+    ASSERT_EQ(asked.size(), 2);
+    ASSERT_EQ(asked[1].kind, ZELInterface::FileDialogKind::Open);
+    QStringList patterns;
+    for (const QString& suffix : ZELInterface::filterSuffixes(asked[1].filter))
+        patterns << QStringLiteral("*.") + suffix;
+    EXPECT_EQ(QDir(QFileInfo(saved).path()).entryList(patterns, QDir::Files), QStringList{QStringLiteral("proj1.yvcfg")});
+}

@@ -81,6 +81,16 @@ inline QRgb mix(QRgb p, QRgb q, std::uint32_t w)
     return 0xFF000000u | rb | g;
 }
 
+// out = a + (b - a) * w / 256, byte by byte (the alpha bytes of both are 255 and stay so).
+void mixRows(const std::uint8_t* __restrict a, const std::uint8_t* __restrict b, std::uint32_t w,
+             std::uint8_t* __restrict out, size_t n)
+{
+    const std::uint16_t wb = std::uint16_t(w);
+    const std::uint16_t wa = std::uint16_t(256 - w);
+    for (size_t i = 0; i < n; ++i)
+        out[i] = std::uint8_t((std::uint16_t(a[i] * wa) + std::uint16_t(b[i] * wb)) >> 8);
+}
+
 // Converted frame rows the sampler reads, the two most recent kept: consecutive picture rows
 // read the same frame rows.
 class RowCache
@@ -146,6 +156,7 @@ bool samplePicture(const SourceFrame& frame, const PortView& view, const QRectF&
     const int x1 = *std::max_element(xs.second.begin(), xs.second.end()) + 1;
     RowCache rows(frame, x0, x1 - x0);
     std::vector<QRgb> turned(sideways ? size_t(uprightWidth) : 0);
+    std::vector<QRgb> between(linear ? size_t(x1 - x0) : 0);
 
     const std::int64_t stride = out->bytesPerLine() / std::int64_t(sizeof(QRgb));
     QRgb* const base = reinterpret_cast<QRgb*>(out->bits());
@@ -170,12 +181,17 @@ bool samplePicture(const SourceFrame& frame, const PortView& view, const QRectF&
             for (int ux = 0; ux < uprightWidth; ++ux, dst += step)
                 *dst = a[xs.first[size_t(ux)] - x0];
         } else {
+            // Between the two rows first, over the columns read (a loop the compiler
+            // vectorises), then along the row.
+            const QRgb* row = a;
+            if (wy != 0) {
+                mixRows(reinterpret_cast<const std::uint8_t*>(a), reinterpret_cast<const std::uint8_t*>(b), wy,
+                        reinterpret_cast<std::uint8_t*>(between.data()), size_t(x1 - x0) * 4);
+                row = between.data();
+            }
             for (int ux = 0; ux < uprightWidth; ++ux, dst += step) {
                 const int p = xs.first[size_t(ux)] - x0;
-                const int q = xs.second[size_t(ux)] - x0;
-                const std::uint32_t wx = xs.weight[size_t(ux)];
-                const QRgb upper = mix(a[p], a[q], wx);
-                *dst = wy == 0 ? upper : mix(upper, mix(b[p], b[q], wx), wy);
+                *dst = mix(row[p], row[xs.second[size_t(ux)] - x0], xs.weight[size_t(ux)]);
             }
         }
         if (turns == 1) {

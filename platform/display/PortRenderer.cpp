@@ -8,6 +8,10 @@
 #include <cstdint>
 #include <vector>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace dorvdisplay {
 namespace {
 
@@ -91,6 +95,59 @@ void mixRows(const std::uint8_t* __restrict a, const std::uint8_t* __restrict b,
         out[i] = std::uint8_t((std::uint16_t(a[i] * wa) + std::uint16_t(b[i] * wb)) >> 8);
 }
 
+// One upright picture row from a frame row: out[i] = row[first[i]] blended with
+// row[second[i]] by weight[i] / 256 (indices relative to `row`; Nearest has weight 0).
+void sampleRowPlain(const QRgb* row, const std::int32_t* first, const std::int32_t* second,
+                    const std::uint32_t* weight, int n, QRgb* out)
+{
+    for (int i = 0; i < n; ++i)
+        out[i] = mix(row[first[i]], row[second[i]], weight[i]);
+}
+
+#if defined(__x86_64__)
+// The same eight pixels at a time: the two sources fetched by index, red and blue (and green
+// and alpha) blended as 16-bit fields with the very arithmetic of mix().
+__attribute__((target("avx2"))) void sampleRowAvx2(const QRgb* row, const std::int32_t* first,
+                                                   const std::int32_t* second, const std::uint32_t* weight, int n,
+                                                   QRgb* out)
+{
+    const __m256i low = _mm256_set1_epi32(0x00FF00FF);
+    const __m256i full = _mm256_set1_epi32(0x01000100);  // 256 in both 16-bit fields
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(first + i));
+        const __m256i q = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(second + i));
+        const __m256i w32 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weight + i));
+        const __m256i wb = _mm256_or_si256(w32, _mm256_slli_epi32(w32, 16));
+        const __m256i wa = _mm256_sub_epi16(full, wb);
+        const __m256i a = _mm256_i32gather_epi32(reinterpret_cast<const int*>(row), p, 4);
+        const __m256i b = _mm256_i32gather_epi32(reinterpret_cast<const int*>(row), q, 4);
+        const __m256i rb = _mm256_srli_epi16(
+            _mm256_add_epi16(_mm256_mullo_epi16(_mm256_and_si256(a, low), wa),
+                             _mm256_mullo_epi16(_mm256_and_si256(b, low), wb)),
+            8);
+        const __m256i ga = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_and_si256(_mm256_srli_epi32(a, 8), low), wa),
+                                            _mm256_mullo_epi16(_mm256_and_si256(_mm256_srli_epi32(b, 8), low), wb));
+        const __m256i pixels =
+            _mm256_or_si256(rb, _mm256_andnot_si256(low, ga));  // green and alpha: the high bytes of their sums
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), pixels);
+    }
+    sampleRowPlain(row, first + i, second + i, weight + i, n - i, out + i);
+}
+#endif
+
+using RowSampler = void (*)(const QRgb*, const std::int32_t*, const std::int32_t*, const std::uint32_t*, int, QRgb*);
+
+RowSampler rowSampler()
+{
+#if defined(__x86_64__)
+    static const RowSampler chosen = __builtin_cpu_supports("avx2") ? &sampleRowAvx2 : &sampleRowPlain;
+    return chosen;
+#else
+    return &sampleRowPlain;
+#endif
+}
+
 // Converted frame rows the sampler reads, the two most recent kept: consecutive picture rows
 // read the same frame rows.
 class RowCache
@@ -155,8 +212,16 @@ bool samplePicture(const SourceFrame& frame, const PortView& view, const QRectF&
     const int x0 = *std::min_element(xs.first.begin(), xs.first.end());
     const int x1 = *std::max_element(xs.second.begin(), xs.second.end()) + 1;
     RowCache rows(frame, x0, x1 - x0);
-    std::vector<QRgb> turned(sideways ? size_t(uprightWidth) : 0);
+    std::vector<QRgb> line(turns != 0 ? size_t(uprightWidth) : 0);
     std::vector<QRgb> between(linear ? size_t(x1 - x0) : 0);
+    // Column samples relative to the first column converted.
+    std::vector<std::int32_t> first(static_cast<size_t>(uprightWidth));
+    std::vector<std::int32_t> second(static_cast<size_t>(uprightWidth));
+    for (int ux = 0; ux < uprightWidth; ++ux) {
+        first[size_t(ux)] = xs.first[size_t(ux)] - x0;
+        second[size_t(ux)] = xs.second[size_t(ux)] - x0;
+    }
+    const RowSampler sampleRow = rowSampler();
 
     const std::int64_t stride = out->bytesPerLine() / std::int64_t(sizeof(QRgb));
     QRgb* const base = reinterpret_cast<QRgb*>(out->bits());
@@ -166,44 +231,31 @@ bool samplePicture(const SourceFrame& frame, const PortView& view, const QRectF&
         if (!a || !b)
             return false;
         const std::uint32_t wy = ys.weight[size_t(uy)];
-        // Upright row uy lands on a picture row (turned by 0 or 2) or column (1 or 3).
-        QRgb* dst = nullptr;
-        std::int64_t step = 1;
-        switch (turns) {
-        case 0: dst = base + (picture.top() + uy) * stride + picture.left(); break;
-        case 2:
-            dst = base + (picture.top() + uprightHeight - 1 - uy) * stride + picture.left() + uprightWidth - 1;
-            step = -1;
-            break;
-        default: dst = turned.data(); break;
+        // Between the two rows first, over the columns read (a loop the compiler
+        // vectorises), then along the row.
+        const QRgb* row = a;
+        if (linear && wy != 0) {
+            mixRows(reinterpret_cast<const std::uint8_t*>(a), reinterpret_cast<const std::uint8_t*>(b), wy,
+                    reinterpret_cast<std::uint8_t*>(between.data()), size_t(x1 - x0) * 4);
+            row = between.data();
         }
-        if (!linear) {
-            for (int ux = 0; ux < uprightWidth; ++ux, dst += step)
-                *dst = a[xs.first[size_t(ux)] - x0];
-        } else {
-            // Between the two rows first, over the columns read (a loop the compiler
-            // vectorises), then along the row.
-            const QRgb* row = a;
-            if (wy != 0) {
-                mixRows(reinterpret_cast<const std::uint8_t*>(a), reinterpret_cast<const std::uint8_t*>(b), wy,
-                        reinterpret_cast<std::uint8_t*>(between.data()), size_t(x1 - x0) * 4);
-                row = between.data();
-            }
-            for (int ux = 0; ux < uprightWidth; ++ux, dst += step) {
-                const int p = xs.first[size_t(ux)] - x0;
-                *dst = mix(row[p], row[xs.second[size_t(ux)] - x0], xs.weight[size_t(ux)]);
-            }
+        // Upright row uy is a picture row (turned by 0 or 2) or column (1 or 3).
+        QRgb* dst = turns == 0 ? base + (picture.top() + uy) * stride + picture.left() : line.data();
+        sampleRow(row, first.data(), second.data(), xs.weight.data(), uprightWidth, dst);
+        if (turns == 2) {
+            QRgb* target = base + (picture.top() + uprightHeight - 1 - uy) * stride + picture.left();
+            std::reverse_copy(line.begin(), line.end(), target);
         }
         if (turns == 1) {
             // (u, v) -> (v, 1 - u): upright row uy is picture column uy, read bottom to top.
             QRgb* column = base + picture.top() * stride + picture.left() + uy;
             for (int ux = 0; ux < uprightWidth; ++ux)
-                column[(uprightWidth - 1 - ux) * stride] = turned[size_t(ux)];
+                column[(uprightWidth - 1 - ux) * stride] = line[size_t(ux)];
         } else if (turns == 3) {
             // (u, v) -> (1 - v, u): upright row uy is picture column uprightHeight - 1 - uy.
             QRgb* column = base + picture.top() * stride + picture.left() + (uprightHeight - 1 - uy);
             for (int ux = 0; ux < uprightWidth; ++ux)
-                column[ux * stride] = turned[size_t(ux)];
+                column[ux * stride] = line[size_t(ux)];
         }
     }
     return true;

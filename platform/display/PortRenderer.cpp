@@ -136,16 +136,38 @@ __attribute__((target("avx2"))) void sampleRowAvx2(const QRgb* row, const std::i
 }
 #endif
 
+// Nearest: out[i] = row[first[i]].
+void pickRowPlain(const QRgb* row, const std::int32_t* first, const std::int32_t*, const std::uint32_t*, int n,
+                  QRgb* out)
+{
+    for (int i = 0; i < n; ++i)
+        out[i] = row[first[i]];
+}
+
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) void pickRowAvx2(const QRgb* row, const std::int32_t* first, const std::int32_t* second,
+                                                 const std::uint32_t* weight, int n, QRgb* out)
+{
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(first + i));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
+                            _mm256_i32gather_epi32(reinterpret_cast<const int*>(row), p, 4));
+    }
+    pickRowPlain(row, first + i, second + i, weight + i, n - i, out + i);
+}
+#endif
+
 using RowSampler = void (*)(const QRgb*, const std::int32_t*, const std::int32_t*, const std::uint32_t*, int, QRgb*);
 
-RowSampler rowSampler()
+RowSampler rowSampler(bool linear)
 {
 #if defined(__x86_64__)
-    static const RowSampler chosen = __builtin_cpu_supports("avx2") ? &sampleRowAvx2 : &sampleRowPlain;
-    return chosen;
-#else
-    return &sampleRowPlain;
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2)
+        return linear ? &sampleRowAvx2 : &pickRowAvx2;
 #endif
+    return linear ? &sampleRowPlain : &pickRowPlain;
 }
 
 // Converted frame rows the sampler reads, the two most recent kept: consecutive picture rows
@@ -221,7 +243,7 @@ bool samplePicture(const SourceFrame& frame, const PortView& view, const QRectF&
         first[size_t(ux)] = xs.first[size_t(ux)] - x0;
         second[size_t(ux)] = xs.second[size_t(ux)] - x0;
     }
-    const RowSampler sampleRow = rowSampler();
+    const RowSampler sampleRow = rowSampler(linear);
 
     const std::int64_t stride = out->bytesPerLine() / std::int64_t(sizeof(QRgb));
     QRgb* const base = reinterpret_cast<QRgb*>(out->bits());

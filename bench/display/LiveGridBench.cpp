@@ -7,24 +7,8 @@
 //     cell's size measured in the same run.
 // The cameras have no link limit (Link=None); their rate is set through their features.
 #include "ActionId.h"
-#include "ClientSeams.h"
-#include "COMMONINTERFACE.h"
+#include "ClientBench.h"
 #include "DisplayWindow.h"
-#include "JUXCustomTestResponder.h"
-#include "QCameraBasicTask.h"
-#include "QCameraTask.h"
-#include "QCameraTaskList.h"
-#include "QDevFinder.h"
-#include "QDevListWidget.h"
-#include "QFunction.h"
-#include "QLocalCfg.h"
-#include "QPreviewWidget.h"
-#include "QRenderWidget.h"
-#include "QZelCentralWindow.h"
-#include "SimBench.h"
-#include "WOXSim.h"
-#include "XvfbServer.h"
-#include "ZELInterface.h"
 
 #include <QApplication>
 #include <QDir>
@@ -36,11 +20,11 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
-#include <ctime>
 #include <vector>
 
 namespace {
+
+using namespace benchsupport;
 
 constexpr int kCameras = 4;
 constexpr int kWidth = 1920;
@@ -49,13 +33,6 @@ constexpr double kRate = 60.0;
 constexpr int kWarmUpMs = 3000;
 constexpr int kRunMs = 10000;
 constexpr double kGuiBudgetMs = 2.0;
-
-double threadCpuMs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
-}
 
 // CPU time of every thread of this process with the name, in ms.
 double namedThreadsCpuMs(const char* name)
@@ -80,34 +57,6 @@ void spin(int ms)
     loop.exec();
 }
 
-template <typename Pred>
-bool spinUntil(Pred done, int ms)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > ms)
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
-
-double memcpyMs(const QSize& size)
-{
-    std::vector<unsigned char> from(size_t(size.width()) * size.height() * 4, 1);
-    std::vector<unsigned char> to(from.size());
-    const int rounds = 200;
-    const double start = threadCpuMs();
-    for (int i = 0; i < rounds; ++i) {
-        from[size_t(i)] = static_cast<unsigned char>(i);
-        std::memcpy(to.data(), from.data(), from.size());
-    }
-    volatile unsigned char sink = to[size_t(rounds / 2)];
-    (void)sink;
-    return (threadCpuMs() - start) / rounds;
-}
-
 bool configureCamera(QCameraTask* task)
 {
     WOX_CC_FLOATVALUE exposure{};
@@ -118,18 +67,6 @@ bool configureCamera(QCameraTask* task)
            task->SetFloatNodeValue(QStringLiteral("ExposureTime"), exposure.fMin) &&
            task->SetBoolNodeValue(QStringLiteral("AcquisitionFrameRateEnable"), true) &&
            task->SetFloatNodeValue(QStringLiteral("AcquisitionFrameRate"), float(kRate));
-}
-
-QCameraTask* taskOf(int id)
-{
-    QCameraBasicTask* entry = QCameraTaskList::GetInstance()->GetCamera(id);
-    return entry ? entry->GetCameraTask() : nullptr;
-}
-
-QWidget* videoWindowOf(int id)
-{
-    auto* cell = dynamic_cast<QRenderWidget*>(COMMONINTERFACE::getRenderWidget(id));
-    return cell ? cell->PreviewWidget()->GetVideoWindow() : nullptr;
 }
 
 bool runEngine(QZelCentralWindow& central, const QList<int>& ids, int engine, const char* name)
@@ -174,7 +111,7 @@ bool runEngine(QZelCentralWindow& central, const QList<int>& ids, int engine, co
                     video->width(), video->height(), perSecond, double(taskOf(ids[i])->GetFrameRate()));
     }
     const QSize cellSize = videoWindowOf(ids[0])->size();
-    const double reference = memcpyMs(cellSize);
+    const double reference = memcpyMs(size_t(cellSize.width()) * cellSize.height() * 4);
     const double guiPerPicture = total ? guiMs / total : guiMs;
     const double renderPerPicture = total ? renderMs / total : renderMs;
     std::printf("  GUI thread: %.3f ms per picture (goal under %.1f ms): %s\n", guiPerPicture, kGuiBudgetMs,
@@ -198,69 +135,27 @@ int main(int argc, char** argv)
     QTemporaryDir home;
     if (!home.isValid())
         return 1;
-    benchsupport::usePrivateHome(home.path());
-    const QString ini = home.path() + QStringLiteral("/SimCameras.ini");
-    {
-        QFile file(ini);
-        if (!file.open(QIODevice::WriteOnly))
-            return 1;
-        QByteArray text = "[Cameras]\nCount=" + QByteArray::number(kCameras) + "\n";
-        for (int i = 1; i <= kCameras; ++i)
-            text += "[Camera" + QByteArray::number(i) + "]\nModel=GigEColor\nLink=None\n";
-        file.write(text);
-    }
-    qputenv("DORV_SIM_CAMERAS", QFile::encodeName(ini));
-    qputenv("DORV_CAMERA_BACKENDS", "sim");
-
+    QByteArray ini = "[Cameras]\nCount=" + QByteArray::number(kCameras) + "\n";
+    for (int i = 1; i <= kCameras; ++i)
+        ini += "[Camera" + QByteArray::number(i) + "]\nModel=GigEColor\nLink=None\n";
     dorvtest::XvfbServer server;
-    if (!server.start(1920, 1080)) {
-        std::fprintf(stderr, "live_grid_bench: %s\n", qPrintable(server.error()));
+    if (!useCamerasOnXvfb(home.path(), ini, server, "live_grid_bench"))
         return 1;
-    }
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    qputenv("DISPLAY", server.display());
     int result = 0;
     {
         QApplication app(argc, argv);
-        WOXSIM_Reset();
-        ZELInterface::setLanguage(QStringLiteral("En"));
-        QLocalCfg::GetInstance();
-        QFunction::GetInstance();
-        InstallClientSeams();
-        JUXCustomTestResponder boxes;  // the checks after a GigE open answer themselves
-        {
-            QZelCentralWindow central;
-            central.resize(1800, 1000);
-            if (!central.Init())
-                return 1;
-            central.show();
-            QDevListWidget* tree = central.findChild<QDevListWidget*>();
-            if (!tree || !spinUntil([&] { return tree->IsFirstEnumFinished() && !tree->GetDevFinder()->isRefreshing(); },
-                                    60000)) {
-                std::fprintf(stderr, "no device list\n");
-                return 1;
-            }
-            QList<int> ids;
-            for (const StructDeviceInfo& r : tree->GetDeviceInfoList())
-                ids.append(r.deviceId);
-            std::sort(ids.begin(), ids.end());
-            if (ids.size() != kCameras) {
-                std::fprintf(stderr, "%d cameras instead of %d\n", int(ids.size()), kCameras);
-                return 1;
-            }
-            central.OnToolBarBtnClicked(ActionId::Division4);
-            central.OnToolBarBtnClicked(ActionId::DisplayMode60);
-            std::printf("live_grid_bench: %d simulated %dx%d colour cameras at %.0f fps, four-cell grid, "
-                        "display mode 60 fps, %d s per engine\n",
-                        kCameras, kWidth, kHeight, kRate, kRunMs / 1000);
-            const bool ok = runEngine(central, ids, 1, "GDI") && runEngine(central, ids, 0, "D3D");
-            result = ok ? 0 : 1;
-        }
-        RemoveClientSeams();
-        QCameraTaskList::DestroyInstance();
-        COMMONINTERFACE::deleteAllRenderWidgets();
-        QFunction::ReleaseInstance();
-        QLocalCfg::ReleaseInstance();
+        ClientServices services;
+        QZelCentralWindow central;
+        QList<int> ids;
+        if (!showCentralWindow(central, kCameras, &ids))
+            return 1;
+        central.OnToolBarBtnClicked(ActionId::Division4);
+        central.OnToolBarBtnClicked(ActionId::DisplayMode60);
+        std::printf("live_grid_bench: %d simulated %dx%d colour cameras at %.0f fps, four-cell grid, "
+                    "display mode 60 fps, %d s per engine\n",
+                    kCameras, kWidth, kHeight, kRate, kRunMs / 1000);
+        const bool ok = runEngine(central, ids, 1, "GDI") && runEngine(central, ids, 0, "D3D");
+        result = ok ? 0 : 1;
     }
     server.stop();
     return result;

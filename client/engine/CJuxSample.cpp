@@ -121,7 +121,9 @@ void CJuxSample::AppendFree(JuxNode* node)
 
 void CJuxSample::AdoptFree(JuxNode* node)
 {
-    AppendFree(node);
+    // A new node is taken only once the nodes already used are all busy.
+    node->length = 0;
+    m_free.PushFront(node);
     ++m_nodeCount;
 }
 

@@ -51,7 +51,9 @@ public:
     static std::unique_ptr<CJuxSample> Create(uint32_t nodeCount, size_t nodeSize);
     virtual ~CJuxSample();
 
-    JuxNode* TakeFree() { return m_free.PopFront(); }
+    // The free node returned last: at camera rates a saver that keeps pace cycles a few nodes
+    // that stay mapped and in the cache, instead of touching every node of a queue of seconds.
+    JuxNode* TakeFree() { return m_free.PopBack(); }
     JuxNode* TakeFilled() { return m_filled.PopFront(); }
     void AppendFilled(JuxNode* node) { m_filled.PushBack(node); }
     void AppendFree(JuxNode* node);  // also marks the node empty

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstring>
 #include <new>
+#include <pthread.h>
 #include <thread>
 
 namespace {
@@ -384,6 +385,7 @@ void QCameraTask::DecodeEmbeddedInfo(const GrabFrameInfo& record, const uint8_t*
 
 void QCameraTask::GrabThreadProc()
 {
+    pthread_setname_np(pthread_self(), "dorv-grab");  // shown by top -H and the benchmarks
     {
         std::lock_guard<std::mutex> guard(m_saveLock);
         if (!m_frameQueue)

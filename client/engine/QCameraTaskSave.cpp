@@ -21,6 +21,7 @@
 #include <chrono>
 #include <cstring>
 #include <new>
+#include <pthread.h>
 #include <thread>
 
 namespace {
@@ -809,6 +810,7 @@ QCameraTask::SaveStops QCameraTask::FinishQueuedFrames(bool pictures, bool recor
 
 void QCameraTask::SaveThreadProc()
 {
+    pthread_setname_np(pthread_self(), "dorv-save");  // shown by top -H and the benchmarks
     {
         std::lock_guard<std::mutex> guard(m_saveLock);
         if (!m_frameQueue)

@@ -74,6 +74,19 @@ bool isBayer8(uint32_t pixelType)
     return QRenderManager::IsBayerPixelFormat(pixelType) && (pixelType & 0x00FF0000u) == 0x00080000u;
 }
 
+// 8-bit Bayer formats go to the display libraries as they come: they demosaic only the pixels a
+// window shows, at the size it shows them, instead of the whole frame on every draw.
+bool mosaicFormats(uint32_t pixelType, uint32_t* hyperBlit, uint32_t* woxRender)
+{
+    switch (pixelType) {
+    case 0x01080008: *hyperBlit = HB_FORMAT_BAYER_GR8; *woxRender = WOXR_FORMAT_BAYER_GR8; return true;
+    case 0x01080009: *hyperBlit = HB_FORMAT_BAYER_RG8; *woxRender = WOXR_FORMAT_BAYER_RG8; return true;
+    case 0x0108000A: *hyperBlit = HB_FORMAT_BAYER_GB8; *woxRender = WOXR_FORMAT_BAYER_GB8; return true;
+    case 0x0108000B: *hyperBlit = HB_FORMAT_BAYER_BG8; *woxRender = WOXR_FORMAT_BAYER_BG8; return true;
+    default: return false;
+    }
+}
+
 bool isBayer16Bit(uint32_t pixelType)
 {
     return QRenderManager::IsBayerPixelFormat(pixelType) && (pixelType & 0x00FF0000u) == 0x00100000u;
@@ -180,10 +193,14 @@ bool QRenderManager::Direct3DInitFormat(uint32_t pixelType, uint32_t* format)
     case kYuv422YuyvPacked: value = HB_FORMAT_YUV422_YUYV; break;
     case kRgb8Packed:
     case kJpeg: value = HB_FORMAT_RGB24; break;
-    default:
+    default: {
+        uint32_t gdi = 0;
+        if (mosaicFormats(pixelType, &value, &gdi))
+            break;
         if (!IsBayerPixelFormat(pixelType))
             return false;
         value = HB_FORMAT_BGRX32;
+    }
     }
     if (format)
         *format = value;
@@ -193,6 +210,12 @@ bool QRenderManager::Direct3DInitFormat(uint32_t pixelType, uint32_t* format)
 bool QRenderManager::GDIInitFormat(uint32_t pixelType, uint32_t* format)
 {
     uint32_t value = 0;
+    uint32_t hyperBlit = 0;
+    if (mosaicFormats(pixelType, &hyperBlit, &value)) {
+        if (format)
+            *format = value;
+        return true;
+    }
     if (pixelType == kYuv422Packed || pixelType == kYuv422YuyvPacked || pixelType == kRgb8Packed ||
         pixelType == kJpeg)
         value = WOXR_FORMAT_RGB24;
@@ -779,8 +802,18 @@ void QRenderManager::Draw(uint32_t pixelType, uint32_t width, uint32_t height, s
             return gdi ? WOXR_UpdateFrameData(woxr(handle), bytes, int(width), int(height), 0)
                        : HB_UpdateFrameData(hb(handle), bytes, int(width), int(height), 0);
         };
-        const bool direct = gdi ? (pixelType == kMono8 || pixelType == kRgb8Packed)
-                                : (pixelType != kJpeg && !IsBayerPixelFormat(pixelType));
+        uint32_t hbMosaic = 0, woxrMosaic = 0;
+        const bool mosaic = mosaicFormats(pixelType, &hbMosaic, &woxrMosaic);
+        const bool direct = mosaic || (gdi ? (pixelType == kMono8 || pixelType == kRgb8Packed)
+                                           : (pixelType != kJpeg && !IsBayerPixelFormat(pixelType)));
+        if (mosaic) {
+            // The library demosaics at display time with the method the Bayer tab chose.
+            const uint32_t method = m_interpolation.load();
+            if (gdi)
+                WOXR_SetBayerInterpolation(woxr(handle), method);
+            else
+                HB_SetBayerInterpolation(hb(handle), method);
+        }
         if (pixelType == kJpeg) {
             status = ParserJPG(width, height, sourceSize, displaySize) == 0 ? 1 : 0;
             if (status == 1) {

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstring>
 
 namespace dorvdisplay {
 namespace {
@@ -68,8 +69,9 @@ int DisplayContext::init(PixelLayout layout)
     std::lock_guard<std::mutex> guard(m_lock);
     m_layout = layout;
     m_initialised = true;
-    m_frame = QImage();
+    m_frame = SourceFrame();
     m_spare = QImage();
+    m_spareRaw.reset();
     ++m_frameSerial;
     return recordHandle(StatusOk);
 }
@@ -119,26 +121,78 @@ int DisplayContext::setCallback(unsigned int port, unsigned int kind, PortCallba
     return record(port, StatusOk);
 }
 
+int DisplayContext::setBayerMethod(unsigned int method)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (method > kBayerEdge)
+        return recordHandle(StatusInvalidArgument);
+    m_bayerMethod = method;
+    return recordHandle(StatusOk);
+}
+
 int DisplayContext::updateFrame(const void* data, int width, int height, unsigned int pitch)
 {
     PixelLayout layout;
+    unsigned int method;
     QImage converted;
+    std::shared_ptr<RawFrame> raw;
     {
         std::lock_guard<std::mutex> guard(m_lock);
         if (!m_initialised)
             return recordHandle(StatusNotInitialised);
         layout = m_layout;
-        converted.swap(m_spare);
+        method = m_bayerMethod;
+        if (convertsWhereShown(layout, method)) {
+            // Whatever display held the spare frame has dropped it (under this lock).
+            if (m_spareRaw && m_spareRaw.use_count() == 1)
+                raw.swap(m_spareRaw);
+        } else {
+            converted.swap(m_spare);
+        }
     }
-    // Converted off the lock: displays of the previous frame go on meanwhile.
-    const int status = convertFrame(layout, data, width, height, pitch, &converted);
+    // Copied or converted off the lock: displays of the previous frame go on meanwhile.
+    int status = StatusOk;
+    if (convertsWhereShown(layout, method)) {
+        // Kept as it came; a port converts the pixels it shows when it draws them.
+        if (!data || frameBytes(layout, width, height, pitch) <= 0 || (isBayer(layout) && (width < 2 || height < 2))) {
+            status = StatusInvalidArgument;
+        } else {
+            if (!raw)
+                raw = std::make_shared<RawFrame>();
+            raw->layout = layout;
+            raw->width = width;
+            raw->height = height;
+            raw->bayerMethod = method;
+            raw->bytes.resize(size_t(width) * size_t(height));
+            const auto* in = static_cast<const std::uint8_t*>(data);
+            if (pitch == 0 || pitch == unsigned(width)) {
+                std::memcpy(raw->bytes.data(), in, raw->bytes.size());
+            } else {
+                for (int y = 0; y < height; ++y)
+                    std::memcpy(raw->bytes.data() + size_t(y) * width, in + size_t(y) * pitch, size_t(width));
+            }
+        }
+    } else if (isBayer(layout)) {
+        status = convertMosaic(layout, method, data, width, height, pitch, &converted);
+    } else {
+        status = convertFrame(layout, data, width, height, pitch, &converted);
+    }
     std::lock_guard<std::mutex> guard(m_lock);
     if (status != StatusOk)
         return recordHandle(status);
     if (layout != m_layout)  // HB_Init with another layout came in between: drop the frame
         return recordHandle(StatusOk);
-    m_spare.swap(m_frame);
-    m_frame.swap(converted);
+    SourceFrame next;
+    if (raw) {
+        next.raw = raw;
+        if (m_frame.raw)
+            m_spareRaw = std::const_pointer_cast<RawFrame>(m_frame.raw);
+    } else {
+        next.converted.swap(converted);
+        if (!m_frame.converted.isNull())
+            m_spare.swap(m_frame.converted);
+    }
+    m_frame = std::move(next);
     ++m_frameSerial;
     return recordHandle(StatusOk);
 }
@@ -150,7 +204,8 @@ int DisplayContext::display(unsigned int port, std::uintptr_t window)
     unsigned int syncPeriod = 0;
     PortCallback presented;
     PortCallback draw;
-    QImage frame;
+    SourceFrame frame;
+    QImage canvas;
     std::uint64_t frameSerial = 0;
     bool unchanged = false;
     std::uint64_t shownToken = 0;
@@ -162,7 +217,7 @@ int DisplayContext::display(unsigned int port, std::uintptr_t window)
             return record(port, StatusNoPort);
         if (m_frame.isNull())
             return record(port, StatusNoFrame);
-        const Port& p = it->second;
+        Port& p = it->second;
         view = p.view;
         viewVersion = p.viewVersion;
         syncPeriod = p.syncPeriod;
@@ -174,18 +229,29 @@ int DisplayContext::display(unsigned int port, std::uintptr_t window)
                     p.shownView == viewVersion;
         shownToken = p.shownToken;
         shownPixels = p.shownPixels;
+        if (!unchanged)
+            canvas.swap(p.canvas);
     }
+    // The share of a raw frame is dropped under the lock, before its buffer may be reused.
+    const auto dropFrame = [this, &frame] {
+        std::lock_guard<std::mutex> guard(m_lock);
+        frame = SourceFrame();
+    };
 
     int status = StatusOk;
     const std::shared_ptr<DisplayTarget> target = findDisplayTarget(window, &status);
-    if (!target)
+    if (!target) {
+        dropFrame();
         return report(port, status);
+    }
     const DisplayTarget::Geometry geometry = target->geometry();
-    if (!geometry.alive)
-        return report(port, StatusNoWindow);
-    if (geometry.pixels.isEmpty())
-        return report(port, StatusOk);  // a window of no size shows nothing
+    if (!geometry.alive || geometry.pixels.isEmpty()) {
+        dropFrame();
+        // a window of no size shows nothing
+        return report(port, geometry.alive ? int(StatusOk) : int(StatusNoWindow));
+    }
     if (unchanged && geometry.pixels == shownPixels && target->owner() == shownToken) {
+        dropFrame();
         report(port, StatusOk);  // the window already shows exactly this picture
         if (presented)
             presented();
@@ -202,18 +268,21 @@ int DisplayContext::display(unsigned int port, std::uintptr_t window)
             t_drawing = outer;
         };
     }
-    const QImage picture = renderPort(frame, view, geometry.pixels, geometry.ratio, overlay);
-    frame = QImage();
+    QImage picture = renderPort(frame, view, geometry.pixels, geometry.ratio, overlay, std::move(canvas));
+    dropFrame();
     if (picture.isNull())
         return report(port, StatusNoMemory);
     const std::uint64_t token = ++g_pictureTokens;
-    if (!target->handOver(picture, syncPeriod, token))
+    QImage recycled;
+    if (!target->handOver(std::move(picture), syncPeriod, token, &recycled))
         return report(port, StatusNoWindow);
 
     {
         std::lock_guard<std::mutex> guard(m_lock);
         const auto it = m_ports.find(port);
         if (it != m_ports.end()) {
+            if (it->second.canvas.isNull())
+                it->second.canvas.swap(recycled);
             it->second.shownFrame = frameSerial;
             it->second.shownView = viewVersion;
             it->second.shownToken = token;

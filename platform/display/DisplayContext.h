@@ -3,6 +3,7 @@
 #pragma once
 
 #include "DisplayTypes.h"
+#include "FrameConverter.h"
 
 #include <QColor>
 #include <QImage>
@@ -32,6 +33,7 @@ public:
     int setVerticalSync(unsigned int port, unsigned int period);
     int setCallback(unsigned int port, unsigned int kind, PortCallback callback);
     int updateFrame(const void* data, int width, int height, unsigned int pitch);
+    int setBayerMethod(unsigned int method);
     int display(unsigned int port, std::uintptr_t window);
     int setDisplayRect(unsigned int port, const RectF* display, const RectF* target);
     int rotate(unsigned int port, int quarterTurns);
@@ -57,6 +59,7 @@ private:
         std::uint64_t shownView = 0;
         std::uint64_t shownToken = 0;
         QSize shownPixels;
+        QImage canvas;  // a picture the window gave back, drawn into next
     };
 
     struct Outcome {
@@ -71,8 +74,12 @@ private:
     mutable std::mutex m_lock;  // guards every field below
     bool m_initialised = false;
     PixelLayout m_layout = PixelLayout::Mono8;
-    QImage m_frame;  // converted newest frame, shared with displays in progress
+    unsigned int m_bayerMethod = kBayerNearest;
+    SourceFrame m_frame;  // newest frame, shared with displays in progress
     QImage m_spare;  // buffer of the frame before, reused when no display holds it
+    // Raw buffer of the frame before, reused when no display holds it; displays drop their
+    // share of a raw frame under m_lock, so that its reuse follows their last read.
+    std::shared_ptr<RawFrame> m_spareRaw;
     std::uint64_t m_frameSerial = 0;
     std::map<unsigned int, Port> m_ports;
     std::uint64_t m_sequence = 0;

@@ -33,7 +33,17 @@ enum class PixelLayout {
     YuvYuyv,
     Rgb24,
     Bgrx32,
+    // 8-bit Bayer mosaics, named by the colours of their top-left 2x2 cell's first row
+    BayerGR8,
+    BayerRG8,
+    BayerGB8,
+    BayerBG8,
 };
+
+// Bayer interpolation of the mosaic layouts (the codec's methods).
+constexpr unsigned int kBayerNearest = 0;
+constexpr unsigned int kBayerBilinear = 1;
+constexpr unsigned int kBayerEdge = 2;
 
 enum class Filter {
     Nearest,  // nearest source pixel

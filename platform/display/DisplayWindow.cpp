@@ -102,7 +102,7 @@ std::uint64_t DisplayTarget::owner() const
     return m_owner;
 }
 
-bool DisplayTarget::handOver(QImage picture, unsigned int syncPeriod, std::uint64_t owner)
+bool DisplayTarget::handOver(QImage picture, unsigned int syncPeriod, std::uint64_t owner, QImage* recycled)
 {
     bool post = false;
     {
@@ -114,6 +114,12 @@ bool DisplayTarget::handOver(QImage picture, unsigned int syncPeriod, std::uint6
             return false;
         m_pending.swap(picture);  // a picture never shown is released below, off the lock
         m_owner = owner;
+        if (recycled) {
+            if (!m_recycled.isNull())
+                recycled->swap(m_recycled);
+            else
+                recycled->swap(picture);
+        }
         if (!m_presentPosted)
             post = m_presentPosted = true;
     }
@@ -165,6 +171,7 @@ DisplayWindowPainter::~DisplayWindowPainter()
     m_target->m_alive = false;
     m_target->m_pending = QImage();
     m_target->m_current = QImage();
+    m_target->m_recycled = QImage();
     m_target->m_shown.notify_all();
 }
 
@@ -250,7 +257,10 @@ QImage DisplayWindowPainter::takeNewest()
     std::lock_guard<std::mutex> guard(m_target->m_lock);
     if (!m_target->m_pending.isNull()) {
         m_target->m_current.swap(m_target->m_pending);
-        m_target->m_pending = QImage();
+        // The GUI thread is done with the picture it showed before: a display thread draws
+        // into it next.
+        m_target->m_recycled = QImage();
+        m_target->m_recycled.swap(m_target->m_pending);
         m_target->m_shown.notify_all();
         ++m_presented;
     }

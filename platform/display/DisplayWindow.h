@@ -43,8 +43,9 @@ public:
 
     // Hands a finished picture to the window. With a vertical-sync period n > 0 it first waits
     // (at most n screen refreshes) until the previous picture was shown. `owner` says who drew
-    // the picture. False when the window is gone.
-    bool handOver(QImage picture, unsigned int syncPeriod, std::uint64_t owner);
+    // the picture. False when the window is gone. `recycled`, when given, receives a picture the
+    // window no longer holds (or a null image), to be drawn into next.
+    bool handOver(QImage picture, unsigned int syncPeriod, std::uint64_t owner, QImage* recycled = nullptr);
 
     // Who drew the picture the window has now (0 when none).
     std::uint64_t owner() const;
@@ -62,6 +63,7 @@ private:
     bool m_alive = true;
     QImage m_pending;  // handed over, not yet painted
     QImage m_current;  // on screen; put back on expose, resize and paint events
+    QImage m_recycled;  // taken off the screen, handed back to the display threads
     bool m_presentPosted = false;
     std::uint64_t m_owner = 0;
 

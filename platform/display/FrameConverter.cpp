@@ -1,5 +1,7 @@
 #include "FrameConverter.h"
 
+#include "ImgCodec.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -37,7 +39,11 @@ inline QRgb yuvToRgb(int y, int u, int v)
 qint64 tightRowBytes(PixelLayout layout, int width)
 {
     switch (layout) {
-    case PixelLayout::Mono8: return width;
+    case PixelLayout::Mono8:
+    case PixelLayout::BayerGR8:
+    case PixelLayout::BayerRG8:
+    case PixelLayout::BayerGB8:
+    case PixelLayout::BayerBG8: return width;
     case PixelLayout::Mono10:
     case PixelLayout::Mono12: return qint64(width) * 2;
     case PixelLayout::Rgb24: return qint64(width) * 3;
@@ -178,6 +184,11 @@ int convertFrame(PixelLayout layout, const void* data, int width, int height, un
                 row[x] = 0xFF000000u | (uint32_t(in[0]) << 16) | (uint32_t(in[1]) << 8) | in[2];
         }
         break;
+    case PixelLayout::BayerGR8:
+    case PixelLayout::BayerRG8:
+    case PixelLayout::BayerGB8:
+    case PixelLayout::BayerBG8:
+        return convertMosaic(layout, kBayerNearest, data, width, height, pitch, out);
     case PixelLayout::Bgrx32:
         for (int y = 0; y < height; ++y) {
             const uint8_t* in = src + y * stride;
@@ -189,6 +200,103 @@ int convertFrame(PixelLayout layout, const void* data, int width, int height, un
         break;
     }
     return StatusOk;
+}
+
+}  // namespace dorvdisplay
+
+namespace dorvdisplay {
+namespace {
+
+uint32_t codecPixelType(PixelLayout layout)
+{
+    switch (layout) {
+    case PixelLayout::BayerGR8: return WOX_IC_PIXEL_BAYER_GR8;
+    case PixelLayout::BayerRG8: return WOX_IC_PIXEL_BAYER_RG8;
+    case PixelLayout::BayerGB8: return WOX_IC_PIXEL_BAYER_GB8;
+    case PixelLayout::BayerBG8: return WOX_IC_PIXEL_BAYER_BG8;
+    default: return WOX_IC_PIXEL_MONO8;
+    }
+}
+
+}  // namespace
+
+bool isBayer(PixelLayout layout)
+{
+    return layout == PixelLayout::BayerGR8 || layout == PixelLayout::BayerRG8 ||
+           layout == PixelLayout::BayerGB8 || layout == PixelLayout::BayerBG8;
+}
+
+bool convertsWhereShown(PixelLayout layout, unsigned int bayerMethod)
+{
+    return layout == PixelLayout::Mono8 || (isBayer(layout) && bayerMethod != kBayerEdge);
+}
+
+int convertMosaic(PixelLayout layout, unsigned int bayerMethod, const void* data, int width, int height,
+                  unsigned int pitch, QImage* out)
+{
+    if (!data || !out || !isBayer(layout) || frameBytes(layout, width, height, pitch) <= 0 ||
+        width < 2 || height < 2)
+        return StatusInvalidArgument;
+    if (out->width() != width || out->height() != height || out->format() != QImage::Format_RGB32 ||
+        !out->isDetached())
+        *out = QImage(width, height, QImage::Format_RGB32);
+    if (out->isNull())
+        return StatusNoMemory;
+    // The codec reads rows without gaps.
+    std::vector<uint8_t> tight;
+    const uint8_t* mosaic = static_cast<const uint8_t*>(data);
+    if (pitch != 0 && pitch != unsigned(width)) {
+        tight.resize(size_t(width) * height);
+        for (int y = 0; y < height; ++y)
+            std::memcpy(tight.data() + size_t(y) * width, mosaic + size_t(y) * pitch, size_t(width));
+        mosaic = tight.data();
+    }
+    WOX_IC_HANDLE codec = WOX_IC_CreateHandle();
+    if (!codec)
+        return StatusNoMemory;
+    WOX_IC_PixelConvertParam param;
+    std::memset(&param, 0, sizeof param);
+    param.width = uint16_t(width);
+    param.height = uint16_t(height);
+    param.srcPixelType = codecPixelType(layout);
+    param.srcData = const_cast<uint8_t*>(mosaic);
+    param.srcLength = uint32_t(size_t(width) * height);
+    param.dstPixelType = WOX_IC_PIXEL_DISPLAY32;
+    param.dstData = out->bits();
+    param.dstBufferSize = uint32_t(out->sizeInBytes());
+    param.bayerMethod = bayerMethod;
+    const int status = WOX_IC_ConvertPixelType(codec, &param);
+    WOX_IC_DestroyHandle(codec);
+    if (status == WOX_IC_E_NO_MEMORY)
+        return StatusNoMemory;
+    return status == WOX_IC_OK ? StatusOk : StatusInvalidArgument;
+}
+
+const QRgb* frameRow(const SourceFrame& frame, int y, int x0, int n, QRgb* scratch)
+{
+    if (!frame.raw)
+        return reinterpret_cast<const QRgb*>(frame.converted.constScanLine(y)) + x0;
+    const RawFrame& raw = *frame.raw;
+    const int status = WOX_IC_ConvertDisplayRow(codecPixelType(raw.layout), raw.bytes.data(), raw.bytes.size(),
+                                                uint32_t(raw.width), uint32_t(raw.height), raw.bayerMethod,
+                                                uint32_t(y), uint32_t(x0), uint32_t(n),
+                                                reinterpret_cast<uint8_t*>(scratch));
+    return status == WOX_IC_OK ? scratch : nullptr;
+}
+
+QImage framePart(const SourceFrame& frame, const QRect& part)
+{
+    if (!frame.raw)
+        return part == frame.converted.rect() ? frame.converted : frame.converted.copy(part);
+    QImage out(part.size(), QImage::Format_RGB32);
+    if (out.isNull())
+        return out;
+    for (int y = 0; y < part.height(); ++y) {
+        QRgb* row = reinterpret_cast<QRgb*>(out.scanLine(y));
+        if (!frameRow(frame, part.top() + y, part.left(), part.width(), row))
+            return QImage();
+    }
+    return out;
 }
 
 }  // namespace dorvdisplay

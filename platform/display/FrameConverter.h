@@ -4,6 +4,11 @@
 #include "DisplayTypes.h"
 
 #include <QImage>
+#include <QRect>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
 
 namespace dorvdisplay {
 
@@ -21,5 +26,43 @@ qint64 frameBytes(PixelLayout layout, int width, int height, unsigned int pitch)
 // layout cannot take, or StatusNoMemory.
 int convertFrame(PixelLayout layout, const void* data, int width, int height, unsigned int pitch,
                  QImage* out);
+
+// A frame kept as it came (rows without gaps), for layouts whose pixels are converted only where
+// a port shows them.
+struct RawFrame {
+    PixelLayout layout = PixelLayout::Mono8;
+    int width = 0;
+    int height = 0;
+    unsigned int bayerMethod = kBayerNearest;
+    std::vector<std::uint8_t> bytes;
+};
+
+// Whether frames of `layout` are kept as they came and converted row by row where shown: Mono8
+// and the Bayer mosaics, except with the edge-directed method, whose pixels depend on the
+// whole frame.
+bool convertsWhereShown(PixelLayout layout, unsigned int bayerMethod);
+
+bool isBayer(PixelLayout layout);
+
+// Converts a Bayer mosaic whole into a Format_RGB32 image (the edge-directed method).
+int convertMosaic(PixelLayout layout, unsigned int bayerMethod, const void* data, int width, int height,
+                  unsigned int pitch, QImage* out);
+
+// The newest frame as the ports read it: converted whole, or raw.
+struct SourceFrame {
+    QImage converted;  // Format_RGB32, or null when `raw` holds the frame
+    std::shared_ptr<const RawFrame> raw;
+
+    bool isNull() const { return converted.isNull() && !raw; }
+    int width() const { return raw ? raw->width : converted.width(); }
+    int height() const { return raw ? raw->height : converted.height(); }
+};
+
+// Row `y`, columns [x0, x0 + n) of the frame as Format_RGB32 pixels: a pointer into the converted
+// frame, or the pixels converted into `scratch` (room for n). Null when the conversion fails.
+const QRgb* frameRow(const SourceFrame& frame, int y, int x0, int n, QRgb* scratch);
+
+// The part of the frame (inside it) as a Format_RGB32 image; null when memory runs out.
+QImage framePart(const SourceFrame& frame, const QRect& part);
 
 }  // namespace dorvdisplay

@@ -33,6 +33,10 @@ bool layoutOf(unsigned int format, PixelLayout* layout)
     case HB_FORMAT_MONO12: *layout = PixelLayout::Mono12; return true;
     case HB_FORMAT_MONO10_PACKED: *layout = PixelLayout::Mono10Packed; return true;
     case HB_FORMAT_MONO12_PACKED: *layout = PixelLayout::Mono12Packed; return true;
+    case HB_FORMAT_BAYER_GR8: *layout = PixelLayout::BayerGR8; return true;
+    case HB_FORMAT_BAYER_RG8: *layout = PixelLayout::BayerRG8; return true;
+    case HB_FORMAT_BAYER_GB8: *layout = PixelLayout::BayerGB8; return true;
+    case HB_FORMAT_BAYER_BG8: *layout = PixelLayout::BayerBG8; return true;
     default: return false;
     }
 }
@@ -138,6 +142,11 @@ int HB_UpdateFrameData(HB_HANDLE handle, const void* pData, int width, int heigh
     return withContext(handle, [&](DisplayContext& c) {
         return c.updateFrame(pData, width, height, nPitch);
     });
+}
+
+int HB_SetBayerInterpolation(HB_HANDLE handle, unsigned int method)
+{
+    return withContext(handle, [&](DisplayContext& c) { return c.setBayerMethod(method); });
 }
 
 int HB_Display(HB_HANDLE handle, unsigned int port, HB_WINDOW window)

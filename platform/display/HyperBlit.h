@@ -43,6 +43,20 @@ enum HB_FORMAT : unsigned int {
     HB_FORMAT_MONO12 = 0x40004,           // 16-bit little-endian words, 12 significant bits
     HB_FORMAT_MONO10_PACKED = 0x40006,    // two pixels in 3 bytes, GigE Vision packing
     HB_FORMAT_MONO12_PACKED = 0x40008,    // two pixels in 3 bytes, GigE Vision packing
+    // 8-bit Bayer mosaics, named by the first row of the top-left 2x2 cell. They are kept as
+    // they come and demosaiced at display time, only where a port shows them and at the size
+    // it shows them (HB_SetBayerInterpolation chooses the method).
+    HB_FORMAT_BAYER_GR8 = 0x50000,
+    HB_FORMAT_BAYER_RG8 = 0x50001,
+    HB_FORMAT_BAYER_GB8 = 0x50002,
+    HB_FORMAT_BAYER_BG8 = 0x50003,
+};
+
+// Bayer interpolation of the mosaic formats.
+enum HB_BAYER_METHOD : unsigned int {
+    HB_BAYER_NEAREST = 0,   // nearest site of each colour (the default)
+    HB_BAYER_BILINEAR = 1,  // mean of the nearest sites of each colour
+    HB_BAYER_EDGE = 2,      // edge-directed; needs the whole frame, so it is demosaiced whole
 };
 
 // Interface version the caller was written against: HB_Init(handle, format, 1, 1).
@@ -136,6 +150,9 @@ int HB_SetCallBack(HB_HANDLE handle, unsigned int port, unsigned int kind, HB_CA
 // can cross row ends: the packed ones, and YUV with an odd width).
 int HB_UpdateFrameData(HB_HANDLE handle, const void* pData, int width, int height,
                        unsigned int nPitch);
+
+// Bayer interpolation (HB_BAYER_METHOD) for the frames pushed from now on.
+int HB_SetBayerInterpolation(HB_HANDLE handle, unsigned int method);
 
 // Draws the kept frame through the port into the window: the display rectangle of the frame,
 // turned by the port's rotation, fills the target rectangle of the window; the rest of the

@@ -25,6 +25,10 @@ bool layoutOf(unsigned int format, PixelLayout* layout)
     case WOXR_FORMAT_RGB24: *layout = PixelLayout::Rgb24; return true;
     case WOXR_FORMAT_BGRX32: *layout = PixelLayout::Bgrx32; return true;
     case WOXR_FORMAT_MONO8: *layout = PixelLayout::Mono8; return true;
+    case WOXR_FORMAT_BAYER_GR8: *layout = PixelLayout::BayerGR8; return true;
+    case WOXR_FORMAT_BAYER_RG8: *layout = PixelLayout::BayerRG8; return true;
+    case WOXR_FORMAT_BAYER_GB8: *layout = PixelLayout::BayerGB8; return true;
+    case WOXR_FORMAT_BAYER_BG8: *layout = PixelLayout::BayerBG8; return true;
     default: return false;
     }
 }
@@ -76,6 +80,11 @@ int WOXR_UpdateFrameData(WOXR_HANDLE handle, const void* pData, int width, int h
     return withContext(handle, [&](DisplayContext& c) {
         return c.updateFrame(pData, width, height, nPitch);
     });
+}
+
+int WOXR_SetBayerInterpolation(WOXR_HANDLE handle, unsigned int method)
+{
+    return withContext(handle, [&](DisplayContext& c) { return c.setBayerMethod(method); });
 }
 
 int WOXR_Display(WOXR_HANDLE handle, unsigned int port, WOXR_WINDOW window)

@@ -35,6 +35,11 @@ enum WOXR_FORMAT : unsigned int {
     WOXR_FORMAT_RGB24 = 1,   // 3 bytes a pixel in memory: R, G, B
     WOXR_FORMAT_BGRX32 = 2,  // 4 bytes a pixel in memory: B, G, R, unused
     WOXR_FORMAT_MONO8 = 3,
+    // 8-bit Bayer mosaics; see HB_FORMAT_BAYER_GR8
+    WOXR_FORMAT_BAYER_GR8 = 4,
+    WOXR_FORMAT_BAYER_RG8 = 5,
+    WOXR_FORMAT_BAYER_GB8 = 6,
+    WOXR_FORMAT_BAYER_BG8 = 7,
 };
 
 constexpr unsigned int WOXR_INTERFACE_MAJOR = 1;
@@ -78,6 +83,8 @@ int WOXR_SetCallBack(WOXR_HANDLE handle, unsigned int port, unsigned int kind,
 // nPitch: byte distance between rows, 0 for rows without gaps.
 int WOXR_UpdateFrameData(WOXR_HANDLE handle, const void* pData, int width, int height,
                          unsigned int nPitch);
+// Bayer interpolation of the mosaic formats (0 nearest, 1 bilinear, 2 edge-directed).
+int WOXR_SetBayerInterpolation(WOXR_HANDLE handle, unsigned int method);
 int WOXR_Display(WOXR_HANDLE handle, unsigned int port, WOXR_WINDOW window);
 int WOXR_SetDisplayRect(WOXR_HANDLE handle, unsigned int port, const WOXR_RECTF* display,
                         const WOXR_RECTF* target);

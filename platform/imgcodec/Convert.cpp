@@ -87,4 +87,34 @@ int bayerToYuv420(const Frame& src, uint32_t bayerMethod, uint8_t* const planes[
     return done ? WOX_IC_OK : WOX_IC_E_NO_MEMORY;
 }
 
+int convertDisplayRow(const Frame& src, uint32_t bayerMethod, uint32_t y, uint32_t x0, uint32_t n, uint8_t* out)
+{
+    if (const int st = checkFrame(src))
+        return st;
+    if (!out || n == 0 || y >= src.height || x0 >= src.width || n > src.width - x0)
+        return WOX_IC_E_PARAM;
+    const FormatInfo f = formatInfo(src.pixelType);
+    if (f.storage != Storage::Bytes8)
+        return WOX_IC_E_NOT_SUPPORTED;
+    if (f.family == Family::Mono) {
+        const uint8_t* in = src.data + size_t(y) * src.width + x0;
+        for (uint32_t x = 0; x < n; ++x) {
+            const uint32_t v = 0xFF000000u | uint32_t(in[x]) * 0x010101u;
+            std::memcpy(out + 4 * size_t(x), &v, 4);
+        }
+        return WOX_IC_OK;
+    }
+    if (f.family != Family::Bayer || bayerMethod > WOX_IC_BAYER_BILINEAR)
+        return WOX_IC_E_NOT_SUPPORTED;
+    const int w = int(src.width), h = int(src.height);
+    bool done = false;
+#if defined(IMGCODEC_HAVE_AVX2)
+    if (useAvx2())
+        done = avx2::demosaicDisplayRow(src.data, w, h, f.order, bayerMethod, int(y), int(x0), int(n), out);
+    else
+#endif
+        done = generic::demosaicDisplayRow(src.data, w, h, f.order, bayerMethod, int(y), int(x0), int(n), out);
+    return done ? WOX_IC_OK : WOX_IC_E_NO_MEMORY;
+}
+
 }  // namespace imgcodec

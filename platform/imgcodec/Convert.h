@@ -30,4 +30,9 @@ void reduceTo8(const Frame& src, uint8_t* dst);
 int bayerToYuv420(const Frame& src, uint32_t bayerMethod, uint8_t* const planes[3], const int strides[3],
                   bool fullRange);
 
+// Row `y` of an 8-bit Mono or Bayer frame, columns [x0, x0 + n), in the display format:
+// the pixels convertFrame gives there. Returns 0 or a WOX_IC_* status (WOX_IC_E_NOT_SUPPORTED
+// for other formats and for the edge-aware method, which needs the whole frame).
+int convertDisplayRow(const Frame& src, uint32_t bayerMethod, uint32_t y, uint32_t x0, uint32_t n, uint8_t* out);
+
 }  // namespace imgcodec

@@ -247,6 +247,16 @@ WOX_IC_API int WOX_IC_InputData(WOX_IC_HANDLE handle, const uint8_t* data, uint3
 // Flushes the encoder and writes the file's index; 0 when there is no recording.
 WOX_IC_API int WOX_IC_StopRecord(WOX_IC_HANDLE handle);
 
+// Converts part of one row of a Mono8 or 8-bit Bayer frame (`length` bytes, width x height)
+// into the display format: row `row`, `count` pixels from column `x0`, written to `out`
+// (count x 4 bytes), exactly as WOX_IC_ConvertPixelType converts them in the whole frame. A
+// display that shows only part of a frame, or shrinks it, converts only the pixels it shows.
+// Any thread, no handle. WOX_IC_E_NOT_SUPPORTED for other pixel types and for the edge-aware
+// interpolation, whose pixels depend on the whole frame.
+WOX_IC_API int WOX_IC_ConvertDisplayRow(uint32_t pixelType, const uint8_t* data, uint64_t length, uint32_t width,
+                                        uint32_t height, uint32_t bayerMethod, uint32_t row, uint32_t x0,
+                                        uint32_t count, uint8_t* out);
+
 // Bytes of one frame of `pixelType` (conversion targets included); 0 for an unknown type.
 WOX_IC_API uint32_t WOX_IC_GetPixelSize(uint32_t pixelType, uint32_t width, uint32_t height);
 // Bytes an image save record's output buffer needs at most for this frame and image type.

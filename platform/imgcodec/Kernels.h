@@ -20,6 +20,8 @@ enum class OutLayout { Rgb, Bgr, Display };
                   OutLayout layout);                                                                         \
     bool demosaicToYuv420(const uint8_t* mosaic, int width, int height, BayerOrder order, uint32_t method,    \
                           uint8_t* const planes[3], const int strides[3], bool fullRange);                   \
+    bool demosaicDisplayRow(const uint8_t* mosaic, int width, int height, BayerOrder order, uint32_t method, \
+                            int y, int x0, int n, uint8_t* out);                                             \
     }
 
 IMGCODEC_KERNELS(generic)

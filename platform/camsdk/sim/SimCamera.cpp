@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <pthread.h>
 
 namespace wox {
 namespace sim {
@@ -1301,6 +1302,7 @@ void SimCamera::readSensorLocked(StreamSettings& s)
 
 void SimCamera::streamLoop()
 {
+    pthread_setname_np(pthread_self(), "dorv-simcam");  // the camera, apart from the client's threads
     std::unique_lock<std::mutex> lock(m_lock);
     while (!m_streamStop) {
         if (!m_acquiring) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <memory>
@@ -195,6 +196,55 @@ TEST(FrameQueue, ATakenFrameIsNeverOverwrittenAndAFrameWithNoNodeLeftIsCountedDr
     ASSERT_TRUE(queue->PopFrame(out.data(), out.size()));
     EXPECT_EQ(out, four);
     EXPECT_EQ(statusOf(*queue).taken, 3u);
+}
+
+// A saver that keeps pace with the camera gets its frames in the node it gave back last: a
+// queue of seconds of frames is not cycled through (every node touched would be memory the
+// grab thread maps and pulls into the cache again on each push, at camera rates). Nodes a
+// recording adds are used only once the ones in use are all busy.
+TEST(FrameQueue, ASaverThatKeepsPaceCyclesTheNodeItGaveBackLast)
+{
+    auto queue = makeQueue(4);
+    const auto frame = frameOf(7);
+    // The nodes the queue was created with.
+    std::vector<JuxNode*> out;
+    for (int i = 0; i < 4; ++i)
+        queue->PushFrame(frame.data(), frame.size());
+    for (int i = 0; i < 4; ++i)
+        out.push_back(queue->TakeFrame());
+    std::vector<const uint8_t*> created;
+    for (JuxNode* n : out) {
+        ASSERT_NE(n, nullptr);
+        created.push_back(n->buffer.get());
+        queue->ReturnFrame(n);
+    }
+    ASSERT_TRUE(queue->Reserve(12));
+
+    queue->PushFrame(frame.data(), frame.size());
+    JuxNode* node = queue->TakeFrame();
+    ASSERT_NE(node, nullptr);
+    const uint8_t* used = node->buffer.get();
+    queue->ReturnFrame(node);
+    for (int i = 0; i < 20; ++i) {
+        queue->PushFrame(frame.data(), frame.size());
+        node = queue->TakeFrame();
+        ASSERT_NE(node, nullptr);
+        EXPECT_EQ(node->buffer.get(), used) << "frame " << i;
+        queue->ReturnFrame(node);
+    }
+
+    out.clear();
+    for (int i = 0; i < 4; ++i)
+        queue->PushFrame(frame.data(), frame.size());
+    for (int i = 0; i < 4; ++i)
+        out.push_back(queue->TakeFrame());
+    for (JuxNode* n : out) {
+        ASSERT_NE(n, nullptr);
+        EXPECT_NE(std::find(created.begin(), created.end(), n->buffer.get()), created.end())
+            << "a node the reserve added was used while a used one was free";
+        queue->ReturnFrame(n);
+    }
+    EXPECT_EQ(statusOf(*queue).dropped, 0u);
 }
 
 // A recording grows the queue; a reset brings it back to the size it was created with,

@@ -170,7 +170,7 @@ TEST(RenderManagerRules, EngineInitFormatsByPixelFormat)
     } cases[] = {
         {kMono8, true, 0x40000, true, 3},          {kMono10, true, 0x40002, true, 3},
         {kMono12, true, 0x40004, true, 3},         {kMono10Packed, true, 0x40006, true, 3},
-        {kMono12Packed, true, 0x40008, true, 3},   {kBayerRG8, true, 0x1000, true, 2},
+        {kMono12Packed, true, 0x40008, true, 3},   {kBayerRG8, true, 0x50001, true, 5},
         {kBayerGB12Packed, true, 0x1000, true, 2}, {kBayerBG16, true, 0x1000, true, 2},
         {kYuv422, true, 8, true, 1},               {kYuyv, true, 0x22000, true, 1},
         {kRgb8, true, 0x2000, true, 1},            {kJpeg, true, 0x2000, true, 1},
@@ -332,7 +332,7 @@ TEST_P(RenderManagerEngineTest, DrawsTheNewestFrameIntoTheWindowAndMeasuresTheRa
     EXPECT_TRUE(m_manager->IsEngineReady());
     EXPECT_TRUE(m_manager->RefreshDisplay());
 
-    // A Bayer frame goes through the codec's conversion; a flat mosaic stays grey.
+    // An 8-bit Bayer frame is demosaiced where the window shows it; a flat mosaic stays grey.
     m_manager->SetFrameReady(false);
     m_source.set(64 * 48, 90);
     m_manager->SetImageFormat(kBayerRG8, 64, 48, 0, engine);

@@ -1,0 +1,449 @@
+// One simulated camera on a 10GigE link, 1920x1080 BayerRG8 at the link's full rate, through
+// the client: its central window on a private Xvfb, the camera in one cell of the four-cell
+// grid (display mode 60 fps, the default rendering engine), the MJPEG AVI recording on.
+//
+//  1. Full rate, 20 s (first argument: other seconds), recording on: frames the engine lost
+//     (sent by the camera, never grabbed; goal 0), frames the recording's queue dropped, CPU
+//     per frame of every thread beside one memcpy of the frame, GUI-thread CPU per picture put
+//     on screen (goal under 2 ms).
+//  2. The recording's highest drop-free rate, display on: rising camera rates, 3 s each,
+//     until a frame is dropped or lost; beside it the ffmpeg program encoding the same camera's
+//     frames to MJPEG on the same cores (it inherits this process's CPU set: run both under
+//     one `taskset`).
+//  3. The display path alone: a 1080p BayerRG8 frame into a 742x417 cell and a 1280x720
+//     window, CPU per picture of the thread that draws it (goals: at most 1.0 ms in the cell,
+//     at most twice a memcpy of the source frame in the window), beside converting the whole
+//     frame first.
+// With "display" as its argument it runs part 3 alone.
+// Every figure is thread CPU time, so that other programs on the machine do not count; the
+// load average is printed beside them.
+#include "ActionId.h"
+#include "ClientBench.h"
+#include "DisplayWindow.h"
+#include "HyperBlit.h"
+#include "ImgCodec.h"
+#include "SaveBench.h"
+#include "WoxRender.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <sched.h>
+#include <pthread.h>
+#include <set>
+
+namespace {
+
+using namespace benchsupport;
+using namespace savebench;
+
+constexpr double kGuiBudgetMs = 2.0;
+constexpr double kCellBudgetMs = 1.0;
+constexpr double kWindowBudgetMemcpys = 2.0;
+constexpr int kWarmUpMs = 3000;
+// The recording's rates: from 60 frames per second up by 15 % a step.
+constexpr float kFirstRecordRate = 60.0f;
+constexpr float kRecordRateStep = 1.15f;
+constexpr double kRecordStepSeconds = 3.0;
+constexpr int kReferenceFrames = 240;
+constexpr float kReferenceRate = 60.0f;
+constexpr int kDisplayRounds = 300;
+
+// Every thread of this process: its name and CPU time so far (ms).
+struct ThreadTime {
+    QByteArray name;
+    double ms = 0;
+};
+
+std::map<int, ThreadTime> threadTimes()
+{
+    std::map<int, ThreadTime> out;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString& tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(tid + QStringLiteral("/comm")));
+        QFile stat(tasks.filePath(tid + QStringLiteral("/schedstat")));
+        if (!comm.open(QIODevice::ReadOnly) || !stat.open(QIODevice::ReadOnly))
+            continue;
+        ThreadTime t;
+        t.name = comm.readAll().trimmed();
+        t.ms = stat.readAll().split(' ').value(0).toDouble() / 1e6;  // ns on CPU
+        out[tid.toInt()] = t;
+    }
+    return out;
+}
+
+// CPU (ms) the threads chosen by `pick` spent between two tables.
+template <typename Pick>
+double spent(const std::map<int, ThreadTime>& before, const std::map<int, ThreadTime>& after, Pick pick)
+{
+    double total = 0;
+    for (const auto& entry : after) {
+        if (!pick(entry.first, entry.second))
+            continue;
+        const auto old = before.find(entry.first);
+        total += entry.second.ms - (old == before.end() ? 0.0 : old->second.ms);
+    }
+    return total;
+}
+
+// Runs the GUI thread's events for `seconds`, sleeping while there are none.
+void spin(double seconds)
+{
+    QEventLoop loop;
+    QTimer::singleShot(int(seconds * 1000), &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+QString cpuSet()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) != 0)
+        return QStringLiteral("unknown");
+    QStringList cpus;
+    for (int i = 0; i < CPU_SETSIZE; ++i)
+        if (CPU_ISSET(i, &set))
+            cpus << QString::number(i);
+    return cpus.join(QLatin1Char(','));
+}
+
+bool fullRate(QCameraTask& task)
+{
+    return task.SetBoolNodeValue(QStringLiteral("AcquisitionFrameRateEnable"), false);
+}
+
+// ---- 1. full rate -------------------------------------------------------------------------
+
+bool runFullRate(int id, const QString& folder, double seconds, double frameMemcpy)
+{
+    QCameraTask& task = *taskOf(id);
+    QWidget* video = videoWindowOf(id);
+    const double delivered = deliveredRate(task, 1.0);
+    std::printf("1. full rate: the camera delivers %.1f fps (1920x1080 BayerRG8, 10GigE link); %.0f s with the "
+                "AVI recording on\n",
+                delivered, seconds);
+
+    const std::map<int, ThreadTime> beforeStart = threadTimes();
+    const uint32_t droppedBefore = QCameraTaskTestAccess::queueDropped(task);
+    const QString file = folder + QStringLiteral("/full-rate.avi");
+    if (task.StartRecord(file, 0) != 0) {
+        std::fprintf(stderr, "the recording does not start\n");
+        return false;
+    }
+    // The encoder's threads are those the recording started.
+    const std::map<int, ThreadTime> before = threadTimes();
+    std::set<int> encoder;
+    for (const auto& entry : before)
+        if (!beforeStart.count(entry.first) && !entry.second.name.startsWith("dorv-"))
+            encoder.insert(entry.first);
+    const auto first = QCameraTaskTestAccess::countAndNumber(task);
+    const std::uint64_t shownBefore = dorvdisplay::presentedPictures(video);
+    const double guiBefore = threadCpuMs();
+    const auto t0 = Clock::now();
+    spin(seconds);
+    const double guiMs = threadCpuMs() - guiBefore;
+    const std::map<int, ThreadTime> after = threadTimes();
+    const auto last = QCameraTaskTestAccess::countAndNumber(task);
+    const double wall = secondsSince(t0);
+    const std::uint64_t shown = dorvdisplay::presentedPictures(video) - shownBefore;
+    const uint32_t dropped = QCameraTaskTestAccess::queueDropped(task) - droppedBefore;
+    task.StopRecord();
+    const int saved = dorvtest::packetsIn(file);
+    QFile::remove(file);
+
+    const uint32_t grabbed = last.first - first.first;
+    const uint32_t sent = last.second - first.second;
+    const uint32_t lost = sent > grabbed ? sent - grabbed : 0;
+    const auto named = [](const char* name) {
+        return [name](int, const ThreadTime& t) { return t.name == name; };
+    };
+    const double grabMs = spent(before, after, named("dorv-grab"));
+    const double saveMs = spent(before, after, named("dorv-save"));
+    const double renderMs = spent(before, after, [](int, const ThreadTime& t) {
+        return t.name == "dorv-render" || t.name == "dorv-port";
+    });
+    const double cameraMs = spent(before, after, named("dorv-simcam"));
+    const double encoderMs = spent(before, after, [&](int tid, const ThreadTime&) { return encoder.count(tid) != 0; });
+    const uint32_t recorded = grabbed > dropped ? grabbed - dropped : 0;
+    const auto per = [](double ms, double n) { return n > 0 ? ms / n : 0.0; };
+
+    std::printf("  camera sent %u frames in %.1f s (%.1f fps); the engine grabbed %u: %u lost (goal 0): %s\n", sent,
+                wall, sent / wall, grabbed, lost, lost == 0 ? "met" : "MISSED");
+    std::printf("  recording: %u frames to encode, %u dropped by its queue (the encoder's pace, see 2.); %d in the "
+                "file, which also holds what came before and after the measured time\n",
+                grabbed, dropped, saved);
+    std::printf("  CPU per frame, beside one memcpy of the 1920x1080 frame (%.3f ms):\n", frameMemcpy);
+    const auto line = [&](const char* what, double ms, double n, const char* unit) {
+        const double v = per(ms, n);
+        std::printf("    %-58s %7.3f ms per %s (%5.1fx the memcpy)\n", what, v, unit,
+                    frameMemcpy > 0 ? v / frameMemcpy : 0.0);
+    };
+    line("grab thread (dorv-grab), per frame grabbed", grabMs, grabbed, "frame");
+    line("conversion to YUV 4:2:0 + encoder feed (dorv-save), per frame", saveMs, recorded, "frame");
+    line("encoder threads (libavcodec MJPEG slices), per frame", encoderMs, recorded, "frame");
+    line("display thread (dorv-render), per picture on screen", renderMs, double(shown), "picture");
+    line("GUI thread, per picture on screen", guiMs, double(shown), "picture");
+    line("the simulated camera itself (dorv-simcam), per frame sent", cameraMs, sent, "frame");
+    const double guiPer = per(guiMs, double(shown));
+    std::printf("  pictures on screen: %.1f a second in a %dx%d cell; GUI thread %.3f ms per picture (goal under "
+                "%.1f ms): %s\n",
+                shown / wall, video->width(), video->height(), guiPer, kGuiBudgetMs,
+                guiPer < kGuiBudgetMs && shown > 0 ? "met" : "MISSED");
+    return true;
+}
+
+// ---- 2. the recording's highest drop-free rate ---------------------------------------------
+
+void runRecordingRates(int id, const QString& folder, double fullRateFps)
+{
+    QCameraTask& task = *taskOf(id);
+    QLocalCfg* settings = QLocalCfg::GetInstance();
+    const uint32_t bitRate = SaveRules::VideoBitRate(settings->GetVideoQuality());
+    const auto pump = [] { spin(0.01); };
+    std::printf("2. the AVI recording's highest drop-free rate, the cell showing the camera meanwhile:\n");
+    float highest = 0;
+    double highestDelivered = 0;
+    int index = 0;
+    for (float rate = kFirstRecordRate; rate < float(fullRateFps) * 1.2f; rate = std::round(rate * kRecordRateStep)) {
+        if (!setRate(task, rate))
+            break;
+        spin(1.0);
+        const double delivered = deliveredRate(task, 1.0);
+        const Figures f = runAll({&task}, Path::Avi, folder, QStringLiteral("rate%1").arg(index++), kRecordStepSeconds,
+                                 pump)[0];
+        QDir(folder).removeRecursively();
+        QDir().mkpath(folder);
+        std::printf("  setting %6.0f fps: camera %7.1f fps, %5u grabbed, %u lost by the engine, %u dropped, %5d "
+                    "read back by FFmpeg%s\n",
+                    rate, delivered, f.grabbed, f.lostBeforeQueue(), f.dropped, f.saved,
+                    f.drained ? "" : ", queue still filling");
+        if (!f.keptUp() || f.lostBeforeQueue() > 0)
+            break;
+        highest = rate;
+        highestDelivered = delivered;
+        if (delivered < rate * 0.9)
+            break;  // the link's limit: the camera is at its full rate
+    }
+
+    // The same camera's frames, raw, encoded by the ffmpeg program on this process's CPU set.
+    double reference = 0;
+    if (setRate(task, kReferenceRate)) {
+        spin(1.0);
+        QStringList files;
+        runAll({&task}, Path::Raw, folder, QStringLiteral("reference"), kReferenceFrames / kReferenceRate + 0.5, pump,
+               &files);
+        const QString out = folder + QStringLiteral("/ffmpeg.avi");
+        const int recorded = int(QFileInfo(files.value(0)).size() / (qint64(kWidth) * kHeight));
+        reference = ffmpegRate(files.value(0), std::min(recorded, kReferenceFrames), true, kReferenceRate, bitRate, out);
+        QFile::remove(files.value(0));
+        QFile::remove(out);
+    }
+    std::printf("  highest rate with nothing dropped or lost: camera %.1f fps (setting %.0f)\n", highestDelivered,
+                highest);
+    std::printf("  the ffmpeg program, same frames, mjpeg yuvj420p %u kbit/s, same CPU set: %.1f fps -> the AVI "
+                "recording runs at %.2fx ffmpeg\n",
+                bitRate, reference, reference > 0 ? highestDelivered / reference : 0.0);
+    fullRate(task);
+}
+
+// ---- 3. the display path alone -------------------------------------------------------------
+
+struct DisplayFigures {
+    double updateMs = 0;   // pushing one frame (a copy; the whole conversion for the old path)
+    double displayMs = 0;  // making one picture
+};
+
+// Pushes and shows the frame `kDisplayRounds` times from a thread of its own into `window`.
+DisplayFigures measureDisplay(bool hyperBlit, unsigned int format, const std::vector<std::uint8_t>& frame,
+                              QWidget* window, bool convertFirst)
+{
+    DisplayFigures figures;
+    const std::uintptr_t id = std::uintptr_t(window->winId());
+    dorvdisplay::attachDisplayWindow(window);
+    std::vector<std::uint8_t> converted(convertFirst ? size_t(kWidth) * kHeight * 4 : 0);
+    WOX_IC_HANDLE codec = WOX_IC_CreateHandle();
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        pthread_setname_np(pthread_self(), "bench-display");
+        void* handle = hyperBlit ? static_cast<void*>(HB_CreateHandle()) : static_cast<void*>(WOXR_CreateHandle());
+        auto* hb = static_cast<HB_HANDLE>(handle);
+        auto* woxr = static_cast<WOXR_HANDLE>(handle);
+        const unsigned int used = convertFirst ? (hyperBlit ? unsigned(HB_FORMAT_BGRX32) : unsigned(WOXR_FORMAT_BGRX32))
+                                               : format;
+        if (hyperBlit) {
+            HB_Init(hb, used, 1, 1);
+            HB_AddSubPortEx(hb, 0, 0, HB_FILTER_NONE);
+        } else {
+            WOXR_Init(woxr, used, 1, 1);
+            WOXR_AddSubPort(woxr, 0);
+        }
+        double update = 0, display = 0;
+        for (int i = 0; i < kDisplayRounds + 10; ++i) {
+            const double t0 = threadCpuMs();
+            const std::uint8_t* bytes = frame.data();
+            if (convertFirst) {
+                WOX_IC_PixelConvertParam param;
+                std::memset(&param, 0, sizeof param);
+                param.width = kWidth;
+                param.height = kHeight;
+                param.srcPixelType = WOX_IC_PIXEL_BAYER_RG8;
+                param.srcData = const_cast<std::uint8_t*>(frame.data());
+                param.srcLength = std::uint32_t(frame.size());
+                param.dstPixelType = WOX_IC_PIXEL_DISPLAY32;
+                param.dstData = converted.data();
+                param.dstBufferSize = std::uint32_t(converted.size());
+                WOX_IC_ConvertPixelType(codec, &param);
+                bytes = converted.data();
+            }
+            if (hyperBlit)
+                HB_UpdateFrameData(hb, bytes, int(kWidth), int(kHeight), 0);
+            else
+                WOXR_UpdateFrameData(woxr, bytes, int(kWidth), int(kHeight), 0);
+            const double t1 = threadCpuMs();
+            if (hyperBlit)
+                HB_Display(hb, 0, id);
+            else
+                WOXR_Display(woxr, 0, id);
+            const double t2 = threadCpuMs();
+            if (i >= 10) {  // the first rounds attach the window and fill the caches
+                update += t1 - t0;
+                display += t2 - t1;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));  // the GUI thread shows them meanwhile
+        }
+        figures.updateMs = update / kDisplayRounds;
+        figures.displayMs = display / kDisplayRounds;
+        if (hyperBlit)
+            HB_DestroyHandle(hb);
+        else
+            WOXR_DestroyHandle(woxr);
+        done = true;
+    });
+    spinUntil([&] { return done.load(); }, 600000);
+    worker.join();
+    WOX_IC_DestroyHandle(codec);
+    return figures;
+}
+
+void runDisplayPath(double frameMemcpy)
+{
+    // A frame of the simulated camera's kind: smooth colours with fine detail.
+    std::vector<std::uint8_t> frame(size_t(kWidth) * kHeight);
+    for (uint32_t y = 0; y < kHeight; ++y)
+        for (uint32_t x = 0; x < kWidth; ++x)
+            frame[size_t(y) * kWidth + x] = std::uint8_t((x / 4 + y / 3 + (x * y) % 7) & 0xFF);
+    std::printf("3. the display path alone: a 1920x1080 BayerRG8 frame, %d pictures, CPU of the thread that draws "
+                "them; one memcpy of the source frame %.3f ms\n",
+                kDisplayRounds, frameMemcpy);
+    const struct {
+        int width, height;
+        double budgetMs;
+        const char* goal;
+    } windows[] = {{742, 417, kCellBudgetMs, "at most 1.0 ms"},
+                   {1280, 720, kWindowBudgetMemcpys * frameMemcpy, "at most 2x the memcpy"}};
+    for (const auto& w : windows) {
+        QWidget window;
+        window.setGeometry(0, 0, w.width, w.height);
+        window.show();
+        spinUntil([&] { return window.isVisible(); }, 5000);
+        spin(0.2);
+        const double pictureMemcpy = memcpyMs(size_t(w.width) * w.height * 4);
+        for (int engine = 0; engine < 2; ++engine) {
+            const bool hyperBlit = engine == 0;
+            const unsigned int format = hyperBlit ? unsigned(HB_FORMAT_BAYER_RG8) : unsigned(WOXR_FORMAT_BAYER_RG8);
+            const DisplayFigures shown = measureDisplay(hyperBlit, format, frame, &window, false);
+            const DisplayFigures whole = measureDisplay(hyperBlit, format, frame, &window, true);
+            const char* name = hyperBlit ? "HyperBlit, nearest" : "WoxRender, bilinear";
+            std::printf("  %dx%d, %-20s converted where shown: %.3f ms per picture (%.1fx the source memcpy, %.1fx "
+                        "a memcpy of the picture) + %.3f ms to take the frame; goal %s: %s\n",
+                        w.width, w.height, name, shown.displayMs, frameMemcpy > 0 ? shown.displayMs / frameMemcpy : 0.0,
+                        pictureMemcpy > 0 ? shown.displayMs / pictureMemcpy : 0.0, shown.updateMs, w.goal,
+                        shown.displayMs <= w.budgetMs ? "met" : "MISSED");
+            std::printf("  %dx%d, %-20s whole frame converted first: %.3f ms per picture + %.3f ms to convert and take "
+                        "the frame\n",
+                        w.width, w.height, name, whole.displayMs, whole.updateMs);
+        }
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QTemporaryDir home;
+    if (!home.isValid())
+        return 1;
+    dorvtest::XvfbServer server;
+    if (!useCamerasOnXvfb(home.path(), "[Cameras]\nCount=1\n[Camera1]\nModel=GigEColor\nLink=10GigE\n", server,
+                          "bench_ten_gige"))
+        return 1;
+    // "display" as the first argument measures the display path alone (part 3).
+    const bool displayOnly = argc > 1 && std::strcmp(argv[1], "display") == 0;
+    const double seconds = argc > 1 && !displayOnly ? std::max(1.0, std::atof(argv[1])) : 20.0;
+    int result = 1;
+    {
+        QApplication app(argc, argv);
+        ClientServices services;
+        QLocalCfg* settings = QLocalCfg::GetInstance();
+        const QString folder = home.path() + QStringLiteral("/out");
+        QDir().mkpath(folder);
+        settings->SetOutputFolder(folder);
+        settings->SetEnableSetFixedPlaybackSpeed(false);
+        const double frameMemcpy = memcpyMs(size_t(kWidth) * kHeight);
+        std::printf("bench_ten_gige: %u cores, CPU set %s, load average %s; rendering engine %s\n",
+                    std::thread::hardware_concurrency(), qPrintable(cpuSet()), qPrintable(loadAverage()),
+                    settings->GetRenderEngine() == 1 ? "GDI (WoxRender)" : "Direct3D (HyperBlit)");
+        if (displayOnly) {
+            result = 0;
+        } else {
+            QZelCentralWindow central;
+            QList<int> ids;
+            if (!showCentralWindow(central, 1, &ids))
+                return 1;
+            const int id = ids.first();
+            central.OnToolBarBtnClicked(ActionId::Division4);
+            central.OnToolBarBtnClicked(ActionId::DisplayMode60);
+            QCameraTask* task = central.OnOpenCamera(id, false) ? taskOf(id) : nullptr;
+            if (!task) {
+                std::fprintf(stderr, "the camera does not open\n");
+                return 1;
+            }
+            task->SetImageNodeNum(kSdkBuffers);
+            WOX_CC_FLOATVALUE exposure{};
+            const bool configured =
+                task->SetIntegerNodeValue(QStringLiteral("OffsetX"), 0) &&
+                task->SetIntegerNodeValue(QStringLiteral("OffsetY"), 0) &&
+                task->SetIntegerNodeValue(QStringLiteral("Width"), kWidth) &&
+                task->SetIntegerNodeValue(QStringLiteral("Height"), kHeight) &&
+                task->SetEnumNodeValue(QStringLiteral("PixelFormat"), WOX_PIXEL_BayerRG8) &&
+                task->GetFloatNodeValue(QStringLiteral("ExposureTime"), &exposure) &&
+                task->SetFloatNodeValue(QStringLiteral("ExposureTime"), exposure.fMin) && fullRate(*task);
+            if (!configured) {
+                std::fprintf(stderr, "the camera cannot be set up\n");
+                return 1;
+            }
+            central.OnStartGrabbing(id, true);
+            if (!task->IsGrabbing()) {
+                std::fprintf(stderr, "the camera does not acquire\n");
+                return 1;
+            }
+            spin(kWarmUpMs / 1000.0);
+            const double fullRateFps = deliveredRate(*task, 1.0);
+            if (runFullRate(id, folder, seconds, frameMemcpy)) {
+                runRecordingRates(id, folder, fullRateFps);
+                result = 0;
+            }
+            central.OnCloseCamera(id);
+            spin(0.5);
+        }
+        runDisplayPath(frameMemcpy);
+        std::printf("load average at the end: %s\n", qPrintable(loadAverage()));
+    }
+    server.stop();
+    return result;
+}

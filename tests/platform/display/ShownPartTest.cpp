@@ -1,0 +1,247 @@
+// Frames kept raw (Bayer mosaics, Mono8) are converted only where a port shows them and at the
+// size it shows them. What reaches the screen must be what the same port shows of the frame
+// converted whole first (by the codec, as saving converts it) and pushed as BGRX32: for every
+// Bayer pattern and interpolation, Mono8, every filter, zoom, pan, rotation and window size.
+//
+// The tolerance is zero: both paths interpolate the same converted pixels with the same
+// weights, so any difference is a pixel converted wrongly or read from the wrong place.
+#include "DisplayTestSupport.h"
+#include "DisplayWindow.h"
+#include "HyperBlit.h"
+#include "ImgCodec.h"
+#include "ScreenTest.h"
+#include "WoxRender.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+
+#include <cstring>
+#include <sstream>
+
+using namespace displaytest;
+
+namespace {
+
+// Odd sizes: the last column and row sit on the mosaic's borders.
+constexpr int kWidth = 91;
+constexpr int kHeight = 67;
+
+struct Pattern {
+    const char* name;
+    unsigned int format;  // HyperBlit
+    unsigned int woxr;    // WoxRender
+    std::uint32_t codec;  // the codec's pixel type
+};
+
+const Pattern kPatterns[] = {
+    {"BayerGR8", HB_FORMAT_BAYER_GR8, WOXR_FORMAT_BAYER_GR8, WOX_IC_PIXEL_BAYER_GR8},
+    {"BayerRG8", HB_FORMAT_BAYER_RG8, WOXR_FORMAT_BAYER_RG8, WOX_IC_PIXEL_BAYER_RG8},
+    {"BayerGB8", HB_FORMAT_BAYER_GB8, WOXR_FORMAT_BAYER_GB8, WOX_IC_PIXEL_BAYER_GB8},
+    {"BayerBG8", HB_FORMAT_BAYER_BG8, WOXR_FORMAT_BAYER_BG8, WOX_IC_PIXEL_BAYER_BG8},
+    {"Mono8", HB_FORMAT_MONO8, WOXR_FORMAT_MONO8, WOX_IC_PIXEL_MONO8},
+};
+
+// Detail at every scale: neighbouring pixels differ, so a sample read one pixel off shows.
+std::vector<std::uint8_t> mosaic()
+{
+    std::vector<std::uint8_t> bytes(size_t(kWidth) * kHeight);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            bytes[size_t(y) * kWidth + x] =
+                std::uint8_t((x * 37 + y * 101 + (x * y) % 53 + ((x / 8 + y / 8) % 2) * 90) & 0xFF);
+    return bytes;
+}
+
+// The whole frame in the display format, as the codec converts it for saving.
+std::vector<std::uint8_t> convertedWhole(const std::vector<std::uint8_t>& raw, std::uint32_t pixelType,
+                                         unsigned int method)
+{
+    std::vector<std::uint8_t> out(size_t(kWidth) * kHeight * 4);
+    WOX_IC_HANDLE codec = WOX_IC_CreateHandle();
+    WOX_IC_PixelConvertParam param;
+    std::memset(&param, 0, sizeof param);
+    param.width = kWidth;
+    param.height = kHeight;
+    param.srcPixelType = pixelType;
+    param.srcData = const_cast<std::uint8_t*>(raw.data());
+    param.srcLength = std::uint32_t(raw.size());
+    param.dstPixelType = WOX_IC_PIXEL_DISPLAY32;
+    param.dstData = out.data();
+    param.dstBufferSize = std::uint32_t(out.size());
+    param.bayerMethod = method;
+    const int status = WOX_IC_ConvertPixelType(codec, &param);
+    WOX_IC_DestroyHandle(codec);
+    return status == WOX_IC_OK ? out : std::vector<std::uint8_t>();
+}
+
+struct View {
+    const char* name;
+    HB_RECTF display;
+    HB_RECTF target;
+    float angle;
+    int windowWidth;
+    int windowHeight;
+};
+
+const View kViews[] = {
+    {"whole, shrunk", {0.0f, 1.0f, 0.0f, 1.0f}, {0.0f, 1.0f, 0.0f, 1.0f}, 0.0f, 57, 41},
+    {"whole, enlarged", {0.0f, 1.0f, 0.0f, 1.0f}, {0.0f, 1.0f, 0.0f, 1.0f}, 0.0f, 200, 150},
+    {"zoomed, panned to an odd corner", {0.37f, 0.71f, 0.23f, 0.6f}, {0.0f, 1.0f, 0.0f, 1.0f}, 0.0f, 150, 110},
+    {"zoomed to the bottom-right edge", {0.8f, 1.0f, 0.85f, 1.0f}, {0.0f, 1.0f, 0.0f, 1.0f}, 0.0f, 120, 90},
+    {"turned left, shrunk", {0.0f, 1.0f, 0.0f, 1.0f}, {0.0f, 1.0f, 0.0f, 1.0f}, 90.0f, 50, 70},
+    {"upside down, zoomed", {0.1f, 0.6f, 0.2f, 0.9f}, {0.0f, 1.0f, 0.0f, 1.0f}, 180.0f, 130, 100},
+    {"turned right, zoomed, in part of the window", {0.2f, 0.9f, 0.0f, 0.5f}, {0.1f, 0.8f, 0.25f, 0.9f}, 270.0f,
+     160, 120},
+};
+
+struct Filter {
+    const char* name;
+    unsigned int value;
+};
+
+const Filter kFilters[] = {{"nearest", HB_FILTER_NONE}, {"linear", HB_FILTER_LINEAR}, {"area", HB_FILTER_GAUSSIAN}};
+
+class ShownPartTest : public WindowTest
+{
+protected:
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+        m_window.reset();
+        m_raw = makeWindow(10, 10);
+        m_whole = makeWindow(10, 10);
+    }
+    void TearDown() override
+    {
+        m_raw.reset();
+        m_whole.reset();
+        WindowTest::TearDown();
+    }
+
+    // Shows the frame through a HyperBlit port set up as `view` into `window`; false with a
+    // reason when a call fails.
+    static std::string show(unsigned int format, unsigned int method, const std::uint8_t* bytes, const Filter& filter,
+                            const View& view, QWidget* window)
+    {
+        HB_HANDLE handle = HB_CreateHandle();
+        std::string failure;
+        float angle = view.angle;
+        HB_ROTATION rotation{&angle, view.angle != 0.0f ? 1u : 0u, {0, 0, 1}, 0};
+        if (HB_Init(handle, format, 1, 1) != HB_OK)
+            failure = "HB_Init";
+        else if (HB_SetBayerInterpolation(handle, method) != HB_OK)
+            failure = "HB_SetBayerInterpolation";
+        else if (HB_AddSubPortEx(handle, 0, 0, filter.value) != HB_OK)
+            failure = "HB_AddSubPortEx";
+        else if (HB_SetDisplayRect(handle, 0, &view.display, &view.target) != HB_OK)
+            failure = "HB_SetDisplayRect";
+        else if (HB_Rotate(handle, 0, &rotation) != HB_OK)
+            failure = "HB_Rotate";
+        else if (HB_UpdateFrameData(handle, bytes, kWidth, kHeight, 0) != HB_OK)
+            failure = "HB_UpdateFrameData";
+        else if (HB_Display(handle, 0, std::uintptr_t(window->winId())) != HB_OK)
+            failure = "HB_Display";
+        HB_DestroyHandle(handle);
+        return failure;
+    }
+
+    // Waits until both windows put a new picture on the screen.
+    bool waitForPictures(std::uint64_t rawBefore, std::uint64_t wholeBefore)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (dorvdisplay::presentedPictures(m_raw.get()) <= rawBefore ||
+               dorvdisplay::presentedPictures(m_whole.get()) <= wholeBefore) {
+            if (timer.elapsed() > 5000 * dorvtest::waitScale())
+                return false;
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
+        QApplication::processEvents();
+        QApplication::sync();
+        return true;
+    }
+
+    std::unique_ptr<QWidget> m_raw;
+    std::unique_ptr<QWidget> m_whole;
+};
+
+// The first pixel where the two pictures differ, described; empty when they are equal.
+std::string firstDifference(const QImage& shown, const QImage& expected)
+{
+    if (shown.size() != expected.size())
+        return "sizes differ";
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+            if ((shown.pixel(x, y) & 0xFFFFFFu) != (expected.pixel(x, y) & 0xFFFFFFu)) {
+                std::ostringstream s;
+                s << "pixel (" << x << ", " << y << ") shows " << describe(shown.pixel(x, y)) << " instead of "
+                  << describe(expected.pixel(x, y));
+                return s.str();
+            }
+    return std::string();
+}
+
+TEST_F(ShownPartTest, EveryViewOfARawFrameShowsWhatTheWholeConvertedFrameShows)
+{
+    DORV_REQUIRE_SCREEN();
+    const std::vector<std::uint8_t> raw = mosaic();
+    for (const Pattern& pattern : kPatterns) {
+        const bool bayer = pattern.codec != WOX_IC_PIXEL_MONO8;
+        for (unsigned int method = 0; method < (bayer ? 3u : 1u); ++method) {
+            const std::vector<std::uint8_t> whole = convertedWhole(raw, pattern.codec, method);
+            ASSERT_FALSE(whole.empty()) << pattern.name;
+            for (const View& view : kViews) {
+                m_raw->setGeometry(0, 0, view.windowWidth, view.windowHeight);
+                m_whole->setGeometry(view.windowWidth + 20, 0, view.windowWidth, view.windowHeight);
+                QApplication::processEvents();
+                for (const Filter& filter : kFilters) {
+                    SCOPED_TRACE(std::string(pattern.name) + ", method " + std::to_string(method) + ", " +
+                                 view.name + ", " + filter.name);
+                    const std::uint64_t rawBefore = dorvdisplay::presentedPictures(m_raw.get());
+                    const std::uint64_t wholeBefore = dorvdisplay::presentedPictures(m_whole.get());
+                    ASSERT_EQ(show(pattern.format, method, raw.data(), filter, view, m_raw.get()), "");
+                    ASSERT_EQ(show(HB_FORMAT_BGRX32, method, whole.data(), filter, view, m_whole.get()), "");
+                    ASSERT_TRUE(waitForPictures(rawBefore, wholeBefore));
+                    const QImage shown = dorvtest::grabWidgetArea(m_raw.get());
+                    const QImage expected = dorvtest::grabWidgetArea(m_whole.get());
+                    ASSERT_FALSE(shown.isNull());
+                    ASSERT_EQ(firstDifference(shown, expected), "");
+                }
+            }
+        }
+    }
+}
+
+// The GDI library takes the mosaics too, with its fixed bilinear scaling; an unknown
+// interpolation is refused and leaves the method in use.
+TEST_F(ShownPartTest, WoxRenderShowsRawMosaicsAsTheWholeConvertedFrame)
+{
+    DORV_REQUIRE_SCREEN();
+    const std::vector<std::uint8_t> raw = mosaic();
+    m_raw->setGeometry(0, 0, 70, 50);
+    m_whole->setGeometry(90, 0, 70, 50);
+    for (const Pattern& pattern : kPatterns) {
+        SCOPED_TRACE(pattern.name);
+        const std::vector<std::uint8_t> whole = convertedWhole(raw, pattern.codec, 1);
+        const std::uint64_t rawBefore = dorvdisplay::presentedPictures(m_raw.get());
+        const std::uint64_t wholeBefore = dorvdisplay::presentedPictures(m_whole.get());
+        WOXR_HANDLE a = WOXR_CreateHandle();
+        WOXR_HANDLE b = WOXR_CreateHandle();
+        ASSERT_EQ(WOXR_Init(a, pattern.woxr, 1, 1), WOXR_OK);
+        ASSERT_EQ(WOXR_SetBayerInterpolation(a, 1), WOXR_OK);
+        EXPECT_EQ(WOXR_SetBayerInterpolation(a, 3), WOXR_E_INVALID_ARGUMENT);
+        ASSERT_EQ(WOXR_Init(b, WOXR_FORMAT_BGRX32, 1, 1), WOXR_OK);
+        ASSERT_EQ(WOXR_AddSubPort(a, 0), WOXR_OK);
+        ASSERT_EQ(WOXR_AddSubPort(b, 0), WOXR_OK);
+        ASSERT_EQ(WOXR_UpdateFrameData(a, raw.data(), kWidth, kHeight, 0), WOXR_OK);
+        ASSERT_EQ(WOXR_UpdateFrameData(b, whole.data(), kWidth, kHeight, 0), WOXR_OK);
+        ASSERT_EQ(WOXR_Display(a, 0, std::uintptr_t(m_raw->winId())), WOXR_OK);
+        ASSERT_EQ(WOXR_Display(b, 0, std::uintptr_t(m_whole->winId())), WOXR_OK);
+        WOXR_DestroyHandle(a);
+        WOXR_DestroyHandle(b);
+        ASSERT_TRUE(waitForPictures(rawBefore, wholeBefore));
+        ASSERT_EQ(firstDifference(dorvtest::grabWidgetArea(m_raw.get()), dorvtest::grabWidgetArea(m_whole.get())), "");
+    }
+}
+
+}  // namespace

@@ -122,8 +122,21 @@ bool holdsImage(ArvBuffer* buffer)
         return false;
     const ArvBufferPayloadType type = arv_buffer_get_payload_type(buffer);
     return type == ARV_BUFFER_PAYLOAD_TYPE_IMAGE || type == ARV_BUFFER_PAYLOAD_TYPE_EXTENDED_CHUNK_DATA ||
-           type == ARV_BUFFER_PAYLOAD_TYPE_MULTIPART;
+           type == ARV_BUFFER_PAYLOAD_TYPE_CHUNK_DATA || type == ARV_BUFFER_PAYLOAD_TYPE_MULTIPART;
 }
+
+// Bytes of an image of this geometry without padding; 0 for formats whose size varies.
+size_t imageBytes(gint width, gint height, uint32_t format)
+{
+    const size_t bits = ARV_PIXEL_FORMAT_BIT_PER_PIXEL(format);
+    return width > 0 && height > 0 ? (size_t(width) * size_t(height) * bits + 7) / 8 : 0;
+}
+
+// The standard chunk features a frame record carries, by their place in this table.
+enum ChunkField { kTimestamp, kGain, kExposure, kFrameId, kFrameCounter, kLines, kOffsetX, kOffsetY, kWidth, kHeight };
+constexpr const char* kChunkNames[] = {"ChunkTimestamp",    "ChunkGain",          "ChunkExposureTime", "ChunkFrameID",
+                                       "ChunkFrameCounter", "ChunkLineStatusAll", "ChunkOffsetX",      "ChunkOffsetY",
+                                       "ChunkWidth",        "ChunkHeight"};
 
 // The kernel's cap on a socket's receive buffer, in bytes; 0 when unknown.
 size_t receiveBufferCap()
@@ -221,6 +234,14 @@ std::unique_ptr<StreamRun> StreamRun::start(ArvDevice* device, const StreamSetti
         run->setResend(settings.resend, settings.resendPercent, settings.resendTimeoutMs);
         run->m_missingPacketsInfo = infoIndex(stream, "n_missing_packets");
     }
+    // A parser of its own, which holds its own copy of the description: the receiving thread
+    // reads chunks while the caller's thread uses the device's.
+    for (size_t i = 0; i < sizeof kChunkNames / sizeof kChunkNames[0]; ++i) {
+        if (arv_device_get_feature(device, kChunkNames[i]) != nullptr)
+            run->m_chunkFeatures |= 1u << i;
+    }
+    if (run->m_chunkFeatures != 0)
+        run->m_chunkParser = arv_device_create_chunk_parser(device);
     const unsigned buffers = streamBufferCount(settings.buffers, settings.payload, settings.frameRate);
     run->addBuffers(buffers, settings.payload);
     {
@@ -246,6 +267,8 @@ StreamRun::~StreamRun()
     // waits for a camera that is gone.
     if (m_stream)
         g_object_unref(m_stream);
+    if (m_chunkParser)
+        g_object_unref(m_chunkParser);
 }
 
 void StreamRun::addBuffers(unsigned count, size_t payload)
@@ -368,6 +391,52 @@ void StreamRun::newBuffer(ArvStream*, void* self)
         run->handOver(buffer);
 }
 
+void StreamRun::readChunks(ArvBuffer* buffer, GrabFrameInfo& frame) const
+{
+    auto has = [this](ChunkField field) { return (m_chunkFeatures & (1u << field)) != 0; };
+    // A chunk the camera did not send this time leaves its field at zero.
+    auto integer = [&](ChunkField field, int64_t& value) {
+        if (!has(field))
+            return false;
+        GError* error = nullptr;
+        value = arv_chunk_parser_get_integer_value(m_chunkParser, buffer, kChunkNames[field], &error);
+        const bool ok = error == nullptr;
+        g_clear_error(&error);
+        return ok;
+    };
+    auto real = [&](ChunkField field, float& value) {
+        if (!has(field))
+            return;
+        GError* error = nullptr;
+        const double read = arv_chunk_parser_get_float_value(m_chunkParser, buffer, kChunkNames[field], &error);
+        if (error == nullptr)
+            value = static_cast<float>(read);
+        g_clear_error(&error);
+    };
+    int64_t v = 0;
+    if (integer(kTimestamp, v)) {
+        // Nanoseconds, told as seconds, cycles of 125 us and the rest, like the simulated cameras.
+        const uint64_t ticks = uint64_t(v);
+        frame.nSecondCount = static_cast<uint32_t>(ticks / 1000000000ull);
+        frame.nCycleCount = static_cast<uint32_t>((ticks % 1000000000ull) / 125000ull);
+        frame.nCycleOffset = static_cast<uint32_t>(ticks % 125000ull) & 0x3FFF;
+    }
+    real(kGain, frame.fGain);
+    real(kExposure, frame.fExposureTime);
+    if (integer(kFrameId, v) || integer(kFrameCounter, v))
+        frame.nFrameCounter = static_cast<uint32_t>(v);
+    if (integer(kLines, v))
+        frame.nInput = static_cast<uint32_t>(v);
+    if (integer(kOffsetX, v))
+        frame.nOffsetX = static_cast<uint16_t>(v);
+    if (integer(kOffsetY, v))
+        frame.nOffsetY = static_cast<uint16_t>(v);
+    if (integer(kWidth, v))
+        frame.nChunkWidth = static_cast<uint16_t>(v);
+    if (integer(kHeight, v))
+        frame.nChunkHeight = static_cast<uint16_t>(v);
+}
+
 uint64_t StreamRun::frameNumberOf(uint64_t id)
 {
     if (m_frameNumber == 0) {
@@ -421,13 +490,30 @@ void StreamRun::handOver(ArvBuffer* buffer)
     uint32_t format = 0;
     size_t size = 0;
     const void* data = nullptr;
+    const bool chunks = complete && m_chunkParser != nullptr && arv_buffer_has_chunks(buffer);
     if (complete && holdsImage(buffer)) {
         width = arv_buffer_get_part_width(buffer, 0);
         height = arv_buffer_get_part_height(buffer, 0);
         format = arv_buffer_get_part_pixel_format(buffer, 0);
         data = arv_buffer_get_part_data(buffer, 0, &size);
+        // Of a buffer with chunks, Aravis's part holds the chunks too: the image is its start.
+        if (arv_buffer_has_chunks(buffer)) {
+            const size_t image = imageBytes(width, height, format);
+            if (image > 0 && image < size)
+                size = image;
+        }
         if (width > 0 && height > 0)
             m_geometry = StreamGeometry{uint32_t(width), uint32_t(height), format};
+    } else if (complete && arv_buffer_get_payload_type(buffer) == ARV_BUFFER_PAYLOAD_TYPE_CHUNK_DATA &&
+               m_geometry.width > 0) {
+        // Chunks alone, the image the first of them: the leader tells no geometry, so the
+        // stream's holds, and the image is the buffer's start.
+        width = gint(m_geometry.width);
+        height = gint(m_geometry.height);
+        format = m_geometry.pixelFormat;
+        size_t received = 0;
+        data = arv_buffer_get_data(buffer, &received);
+        size = std::min(received, imageBytes(width, height, format));
     } else if (!complete && m_geometry.width > 0) {
         width = gint(m_geometry.width);
         height = gint(m_geometry.height);
@@ -456,6 +542,8 @@ void StreamRun::handOver(ArvBuffer* buffer)
                                              .count();
     frame.nFrameLen = static_cast<uint32_t>(size);
     frame.nLostPacket = complete ? 0 : std::max<uint32_t>(1, lostPackets);
+    if (chunks)
+        readChunks(buffer, frame);
     {
         std::lock_guard<std::mutex> lock(m_lock);
         ++m_delivered;

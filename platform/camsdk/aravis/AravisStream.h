@@ -15,6 +15,7 @@
 typedef struct _ArvDevice ArvDevice;
 typedef struct _ArvStream ArvStream;
 typedef struct _ArvBuffer ArvBuffer;
+typedef struct _ArvChunkParser ArvChunkParser;
 
 namespace wox {
 namespace aravis {
@@ -78,6 +79,8 @@ private:
     // The frame number of a block id; one older than the newest seen leaves the newest as it is.
     uint64_t frameNumberOf(uint64_t id);
     WOX_MATCH_INFO_NET_DETECT readStatistics() const;
+    // Fills the frame record's chunk fields from the chunks the buffer carries.
+    void readChunks(ArvBuffer* buffer, GrabFrameInfo& frame) const;
 
     // Set before the stream announces its first buffer, then only read.
     ArvStream* m_stream = nullptr;  // one reference, released by the destructor
@@ -85,6 +88,10 @@ private:
     Receiver* m_receiver = nullptr;
     int m_missingPacketsInfo = -1;  // index of Aravis's count of missing packets, or -1
     unsigned long m_newBufferHandler = 0;
+    // Reads the chunks of a camera whose description declares them; null otherwise. Used on
+    // the receiving thread only.
+    ArvChunkParser* m_chunkParser = nullptr;
+    unsigned m_chunkFeatures = 0;  // the described chunk features, bits by their place in the table
     double m_frameRate = 0;
     bool m_cameraResends = true;
     WOX_MATCH_INFO_NET_DETECT m_before{};

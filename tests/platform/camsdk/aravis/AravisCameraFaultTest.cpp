@@ -1,7 +1,7 @@
 // The real-camera backend against what cameras in the field do to it, on the tests' own
 // GVCP camera: a GenICam description that no evaluation of could end, a read that keeps
-// the control channel busy for seconds, and a network path that carries only packets up
-// to some size.
+// the control channel busy for seconds, a network path that carries only packets up
+// to some size, and frames that carry chunk data after the image.
 #include "AravisFixture.h"
 #include "GvcpTestCamera.h"
 
@@ -12,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <future>
 #include <thread>
@@ -244,4 +245,112 @@ TEST_F(AravisCameraFaultTest, TheOptimalPacketSizeIsTheLargestTestPacketThatArri
         EXPECT_EQ(m_camera->received(0x0082).size(), writes);
         destroy(h);
     }
+}
+
+namespace {
+
+// A camera streaming 8x4 Mono8 frames with chunks: the frame id, its geometry and the
+// exposure time, in one chunk after the image's.
+QByteArray chunkCameraDescription()
+{
+    auto reg = [](const char* name, const char* address, int length, const char* port, const char* access) {
+        return QByteArray("  <IntReg Name=\"") + name + "\"><Address>" + address + "</Address><Length>" +
+               QByteArray::number(length) + "</Length><AccessMode>" + access + "</AccessMode><pPort>" + port +
+               "</pPort><Sign>Unsigned</Sign><Endianess>BigEndian</Endianess></IntReg>\n";
+    };
+    return description(R"(  <Integer Name="F"><Value>1</Value></Integer>
+  <Integer Name="Width"><Value>8</Value></Integer>
+  <Integer Name="Height"><Value>4</Value></Integer>
+  <Integer Name="PixelFormat"><Value>17301505</Value></Integer>
+  <Integer Name="PayloadSize"><Value>72</Value></Integer>
+  <Command Name="AcquisitionStart"><pValue>AcquisitionStartReg</pValue><CommandValue>1</CommandValue></Command>
+  <Command Name="AcquisitionStop"><pValue>AcquisitionStopReg</pValue><CommandValue>1</CommandValue></Command>
+  <Boolean Name="ChunkModeActive"><pValue>ChunkModeReg</pValue><OnValue>1</OnValue><OffValue>0</OffValue></Boolean>
+  <FloatReg Name="ChunkExposureTime"><Address>16</Address><Length>8</Length><AccessMode>RO</AccessMode>
+    <pPort>ChunkPort</pPort><Endianess>BigEndian</Endianess></FloatReg>
+  <Port Name="ChunkPort"><ChunkID>5A</ChunkID></Port>
+)" + reg("AcquisitionStartReg", "0x20300", 4, "Device", "RW") +
+                       reg("AcquisitionStopReg", "0x20304", 4, "Device", "RW") +
+                       reg("ChunkModeReg", "0x20308", 4, "Device", "RW") + reg("ChunkFrameID", "0", 8, "ChunkPort", "RO") +
+                       reg("ChunkWidth", "8", 4, "ChunkPort", "RO") + reg("ChunkHeight", "12", 4, "ChunkPort", "RO"));
+}
+
+}  // namespace
+
+TEST_F(AravisCameraFaultTest, FramesWithChunksArriveWithTheirValuesAndTheImageAlone)
+{
+    m_camera->serveDescription(chunkCameraDescription());
+    WOX_HANDLE h = openCamera(m_info);
+    ASSERT_NE(h, nullptr);
+    ASSERT_EQ(WOX_CC_SetBoolValue(h, "ChunkModeActive", true), 0);
+    ASSERT_EQ(m_camera->registerValue(0x20308), 1u);
+    ASSERT_EQ(WOX_CC_StartGrabbing(h), 0);
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return m_camera->registerValue(0x20300) == 1; }, 5000));
+
+    auto be = [](QByteArray& b, uint64_t v, int bytes) {
+        for (int i = bytes - 1; i >= 0; --i)
+            b.append(char(v >> (8 * i)));
+    };
+    const struct {
+        const char* layout;
+        uint16_t payloadType;
+    } cases[] = {
+        {"an image with chunks appended", 0x4001},
+        {"chunk data alone, the image the first chunk", 0x0004},
+    };
+    uint16_t block = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.layout);
+        ++block;
+        QByteArray image;
+        for (int i = 0; i < 32; ++i)
+            image.append(char(block * 64 + i));
+        // Each chunk is followed by its id and its length.
+        QByteArray payload = image;
+        be(payload, 1, 4);
+        be(payload, 32, 4);
+        be(payload, 1000 + block, 8);
+        be(payload, 8, 4);
+        be(payload, 4, 4);
+        double exposure = 1234.5 * block;
+        uint64_t bits = 0;
+        std::memcpy(&bits, &exposure, sizeof bits);
+        be(payload, bits, 8);
+        be(payload, 0x5A, 4);
+        be(payload, 24, 4);
+        ASSERT_EQ(payload.size(), 72);
+
+        GvcpTestCamera::StreamFrame frame;
+        frame.blockId = block;
+        frame.payloadType = c.payloadType;
+        frame.timestamp = 5000000000ull * block;
+        frame.width = 8;
+        frame.height = 4;
+        frame.payload = payload;
+        ASSERT_TRUE(m_camera->sendFrame(frame));
+
+        std::vector<unsigned char> pixels(64, 0xEE);
+        GrabFrameInfo info{};
+        ASSERT_EQ(WOX_CC_GetOneFrameTimeout(h, pixels.data(), unsigned(pixels.size()), &info,
+                                            unsigned(3000 * dorvtest::waitScale())),
+                  0);
+        EXPECT_EQ(info.nWidth, 8);
+        EXPECT_EQ(info.nHeight, 4);
+        EXPECT_EQ(info.nFrameLen, 32u);
+        EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(pixels.data()), 32), image);
+        EXPECT_EQ(pixels[32], 0xEE) << "more than the image was copied";
+        EXPECT_EQ(info.nFrameCounter, 1000u + block);
+        EXPECT_EQ(info.nChunkWidth, 8);
+        EXPECT_EQ(info.nChunkHeight, 4);
+        EXPECT_FLOAT_EQ(info.fExposureTime, float(exposure));
+    }
+    WOX_ALL_MATCH_INFO request{};
+    WOX_MATCH_INFO_NET_DETECT net{};
+    request.nType = WOX_MATCH_TYPE_NET_DETECT;
+    request.pInfo = &net;
+    request.nInfoSize = sizeof net;
+    ASSERT_EQ(WOX_CC_GetAllMatchInfo(h, &request), 0);
+    EXPECT_EQ(net.nLostFrameCount, 0u);
+    EXPECT_EQ(net.nNetRecvFrameCount, 2u);
+    EXPECT_EQ(WOX_CC_StopGrabbing(h), 0);
 }

@@ -345,6 +345,7 @@ void GvcpTestCamera::writeIdentityLocked()
     writeWordLocked(0x0024, d.ip);
     writeWordLocked(0x0034, d.mask);
     writeWordLocked(0x0044, d.gateway);
+    writeWordLocked(0x0904, 1);  // one stream channel
     auto text = [&](uint32_t address, const QByteArray& value, int width) {
         QByteArray field;
         putText(field, value, width);
@@ -491,12 +492,17 @@ void GvcpTestCamera::reply(uint16_t status, uint16_t answer, uint16_t id, const 
     put16(packet, uint16_t(payload.size()));
     put16(packet, id);
     packet.append(payload);
+    sendPacket(packet, ip, port, fromIp);
+}
+
+bool GvcpTestCamera::sendPacket(const QByteArray& packet, uint32_t ip, uint16_t port, uint32_t fromIp)
+{
     sockaddr_in to;
     std::memset(&to, 0, sizeof to);
     to.sin_family = AF_INET;
     to.sin_addr.s_addr = htonl(ip);
     to.sin_port = htons(port);
-    iovec iov{packet.data(), size_t(packet.size())};
+    iovec iov{const_cast<char*>(packet.constData()), size_t(packet.size())};
     msghdr msg;
     std::memset(&msg, 0, sizeof msg);
     msg.msg_name = &to;
@@ -518,7 +524,7 @@ void GvcpTestCamera::reply(uint16_t status, uint16_t answer, uint16_t id, const 
         info.ipi_spec_dst.s_addr = htonl(fromIp);
         std::memcpy(CMSG_DATA(c), &info, sizeof info);
     }
-    ::sendmsg(m_fd, &msg, 0);
+    return ::sendmsg(m_fd, &msg, 0) == packet.size();
 }
 
 void GvcpTestCamera::handle(const uint8_t* data, size_t size, uint32_t fromIp, uint16_t fromPort, uint32_t toIp)
@@ -681,6 +687,54 @@ void GvcpTestCamera::handle(const uint8_t* data, size_t size, uint32_t fromIp, u
             reply(0x8001, uint16_t(command + 1), id, payload, fromIp, fromPort, self);
         return;
     }
+}
+
+// ------------------------------------------------------------------ stream
+
+bool GvcpTestCamera::sendFrame(const StreamFrame& frame)
+{
+    uint32_t port = 0, address = 0, self = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        port = readWordLocked(0x0D00) & 0xFFFF;
+        address = readWordLocked(0x0D18);
+        self = m_identity.ip;
+    }
+    if (port == 0 || address == 0)
+        return false;
+    uint32_t packetId = 0;
+    auto send = [&](uint8_t format, const QByteArray& body) {
+        QByteArray packet;
+        put16(packet, 0);  // status
+        put16(packet, frame.blockId);
+        put32(packet, (uint32_t(format) << 24) | packetId++);
+        packet.append(body);
+        return sendPacket(packet, address, uint16_t(port), self);
+    };
+    const bool image = (frame.payloadType & 0x3FFF) == 1;
+    QByteArray leader;
+    put16(leader, 0);
+    put16(leader, frame.payloadType);
+    put32(leader, uint32_t(frame.timestamp >> 32));
+    put32(leader, uint32_t(frame.timestamp));
+    if (image) {
+        put32(leader, frame.pixelFormat);
+        put32(leader, frame.width);
+        put32(leader, frame.height);
+        put32(leader, 0);  // offsets
+        put32(leader, 0);
+        put32(leader, 0);  // padding
+    }
+    bool sent = send(1, leader);
+    constexpr int kDataBytes = 512;
+    for (int at = 0; sent && at < frame.payload.size(); at += kDataBytes)
+        sent = send(3, frame.payload.mid(at, kDataBytes));
+    QByteArray trailer;
+    put16(trailer, 0);
+    put16(trailer, frame.payloadType);
+    if (image)
+        put32(trailer, frame.height);
+    return sent && send(2, trailer);
 }
 
 // ------------------------------------------------------------------ faults of cameras in the field

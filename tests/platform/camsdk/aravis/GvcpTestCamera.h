@@ -2,7 +2,8 @@
 // private network (discovery, FORCEIP, ACTION_CMD, register and memory access, the control
 // privilege), serves a small GenICam description (plain or zipped) with the standard file
 // access features and a working file store, restarts on DeviceReset, and records every
-// command it receives, so that a test sees the bytes on the wire. It sends no stream.
+// command it receives, so that a test sees the bytes on the wire. It streams only the
+// frames a test hands it.
 #pragma once
 
 #include <QByteArray>
@@ -65,6 +66,21 @@ public:
     QByteArray file(int index) const;
     void setFile(int index, const QByteArray& bytes);
 
+    // Sends one frame on the stream channel as the host set it up (its port and address
+    // registers): a leader, the payload in packets, a trailer, in GVSP's standard format.
+    // The leader of an image (payload type 1, or 0x4001 with chunks appended) tells the
+    // geometry; that of chunk data alone (4) only the time stamp. False before the host set up
+    // the channel.
+    struct StreamFrame {
+        uint16_t blockId = 1;
+        uint16_t payloadType = 1;
+        uint64_t timestamp = 0;
+        uint32_t pixelFormat = 0x01080001;  // Mono8
+        uint32_t width = 0, height = 0;
+        QByteArray payload;
+    };
+    bool sendFrame(const StreamFrame& frame);
+
     // ---- Faults of cameras in the field
     // Serves this GenICam description instead of its own (plain text, at most 64 KiB).
     void serveDescription(const QByteArray& xml);
@@ -86,6 +102,8 @@ private:
 
     void run();
     void handle(const uint8_t* data, size_t size, uint32_t fromIp, uint16_t fromPort, uint32_t toIp);
+    // Sends from the camera's own address where the loopback adapter allows it.
+    bool sendPacket(const QByteArray& packet, uint32_t ip, uint16_t port, uint32_t fromIp);
     void reply(uint16_t status, uint16_t answer, uint16_t id, const QByteArray& payload, uint32_t ip, uint16_t port,
                uint32_t fromIp);
     void writeIdentityLocked();

@@ -295,8 +295,9 @@ TEST_F(AravisFieldTest, AtTheClientsDefaultsASlowAndALossyStreamKeepTheirFrames)
     };
     // Without the raw-socket capability a UDP socket's buffer alone holds what arrives while
     // the receiving thread waits; on a lossy link an incomplete frame must not hold back
-    // the newer ones until every buffer is taken.
-    const Case cases[] = {{"64x64 at 25 fps", {}, 25.0f, 0.9},
+    // the newer ones until every buffer is taken. A one-frame socket buffer delivered a few
+    // frames in a hundred; half leaves room for a loaded machine under ThreadSanitizer.
+    const Case cases[] = {{"64x64 at 25 fps", {}, 25.0f, 0.5},
                           {"64x64 at 100 fps, 2% of the packets lost", {QStringLiteral("-r"), QStringLiteral("20")},
                            100.0f, 0.5}};
     for (const Case& c : cases) {

@@ -21,6 +21,7 @@
 #include "QDevListToolBar.h"
 #include "JUXCustomLabel.h"
 #include "ZELCrossHelperWidget.h"
+#include "ZELRectRoundWidget.h"
 #include "JUXCustomSpinBox.h"
 
 #include <QAbstractItemModel>
@@ -393,6 +394,64 @@ TEST_F(WindowUseScreenTest, CrossLineConfiguratorFitsAndIsNotStrandedByFullScree
     central()->OnToolBarBtnClicked(ActionId::Division4);
     QCoreApplication::processEvents();
     EXPECT_FALSE(helper->isVisible());
+}
+
+// The cross lines are drawn over the picture only: the line pushed to the bottom of the picture
+// does not run over the cell's status bar, and the configurator opened over the picture is not
+// crossed by the vertical line shown after it.
+TEST_F(WindowUseScreenTest, CrossLinesStayOnThePicture)
+{
+    ASSERT_TRUE(startClient());
+    const int id = colourCameras().value(0, -1);
+    ASSERT_TRUE(startCamera(id));
+    ASSERT_TRUE(showsMovingPattern(videoWindow(id)));
+    auto* helper = central()->findChild<ZELCrossHelperWidget*>();
+    ASSERT_NE(helper, nullptr);
+    central()->OnToolBarBtnClicked(ActionId::CrossHelper);
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return helper->isVisible() && helper->isActiveWindow(); }, kPictureTimeoutMs));
+
+    // A green no test pattern shows, the longest and thickest lines, the horizontal one as
+    // low as it goes, the vertical one through the middle of the configurator.
+    const QColor green(0, 255, 0);
+    ZELCrossHelperWidget::SetColorPicker([&](const QColor&, QWidget*, const QString&) { return green; });
+    QTest::mouseClick(helper->Swatch(), Qt::LeftButton);
+    ZELCrossHelperWidget::SetColorPicker({});
+    ASSERT_EQ(helper->GetCrossColor(), green);
+    helper->SpinBox(0)->setValue(100);
+    helper->SpinBox(1)->setValue(100);
+    helper->SpinBox(4)->setValue(helper->SpinBox(4)->maximum());
+    helper->SpinBox(3)->setValue(helper->SpinBox(3)->maximum());
+    const QRect editorOnScreen = helper->frameGeometry();
+    const int gridCentre = grid()->mapToGlobal(QPoint((grid()->width() - 1) / 2, 0)).x();
+    helper->SpinBox(2)->setValue(editorOnScreen.center().x() - gridCentre);
+    ASSERT_TRUE(helper->frameGeometry().intersects(grid()->rect().translated(grid()->mapToGlobal(QPoint(0, 0)))))
+        << "the configurator is not over the picture";
+    central()->OnToolBarBtnClicked(ActionId::CrossLines);
+
+    // Green pixels on screen, but for the configurator's own swatch of the colour.
+    const auto greenPixels = [&](const QRect& onScreen) {
+        const QRect swatch(helper->Swatch()->mapToGlobal(QPoint(0, 0)), helper->Swatch()->size());
+        const QImage image = QApplication::primaryScreen()
+                                 ->grabWindow(0, onScreen.x(), onScreen.y(), onScreen.width(), onScreen.height())
+                                 .toImage();
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (swatch.contains(onScreen.topLeft() + QPoint(x, y)))
+                    continue;
+                count += c.green() > 200 && c.red() < 80 && c.blue() < 80 ? 1 : 0;
+            }
+        }
+        return count;
+    };
+    const QRect gridOnScreen(grid()->mapToGlobal(QPoint(0, 0)), grid()->size());
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return greenPixels(gridOnScreen) > grid()->width() / 2; }, kPictureTimeoutMs))
+        << "no cross lines on screen";
+    QPrevStatusBar* bar = statusBarOf(id);
+    const QRect barOnScreen(bar->mapToGlobal(QPoint(0, 0)), bar->size());
+    EXPECT_EQ(greenPixels(barOnScreen), 0) << "the horizontal line runs over the status bar";
+    EXPECT_EQ(greenPixels(helper->frameGeometry()), 0) << "the vertical line crosses the configurator";
 }
 
 // In a narrow device panel two cameras of one model still look different on screen: their

@@ -9,6 +9,7 @@
 #include "QClassifiedFeaturesWidget.h"
 #include "QEmbededdedImgInfoWidget.h"
 #include "QLUTDrawWidget.h"
+#include "QLUTWidget.h"
 #include "QPrevStatusBar.h"
 #include "QPreviewWidget.h"
 #include "QSubPrevWidget.h"
@@ -31,6 +32,7 @@
 #include <QCursor>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPointer>
 #include <QScreen>
 #include <QTest>
@@ -653,6 +655,42 @@ TEST_F(WindowUseScreenTest, LookupTableAxisLabelsDoNotOverlap)
         bands += inked[i] > inked[i - 1] + 1 ? 1 : 0;
     EXPECT_EQ(bands, 2) << "\"1023\" and \"Input\" run into each other";
     EXPECT_LT(inked.last(), editor.height() - 1) << "the axis name is cut at the bottom";
+}
+
+// In the Basic Features dialog as it opens, the lookup table's Clear button keeps off the
+// graph, whose edges hold the axis labels.
+TEST_F(WindowUseScreenTest, LookupTableClearButtonKeepsOffTheGraph)
+{
+    ASSERT_TRUE(startClient());
+    const int id = colourCameras().value(0, -1);
+    ASSERT_TRUE(startCamera(id));
+    QPointer<QClassifiedFeaturesWidget> dialog = openBasicFeatures();
+    ASSERT_TRUE(dialog);
+    auto* page = dialog->findChild<QLUTWidget*>();
+    auto* pages = dialog->findChild<QListWidget*>();
+    ASSERT_NE(page, nullptr);
+    ASSERT_NE(pages, nullptr);
+    for (int row = 0; row < pages->count(); ++row) {
+        if (pages->item(row)->text().trimmed() == QStringLiteral("Lookup Table"))
+            pages->setCurrentRow(row);
+    }
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return page->isVisible(); }, kPictureTimeoutMs)) << "no LUT page";
+    auto* graph = page->findChild<QLUTDrawWidget*>();
+    ASSERT_NE(graph, nullptr);
+    JUXCustomPushButton* clear = nullptr;
+    for (JUXCustomPushButton* button : page->findChildren<JUXCustomPushButton*>())
+        clear = button->text() == QStringLiteral("Clear") ? button : clear;
+    ASSERT_NE(clear, nullptr);
+    ASSERT_TRUE(clear->isVisible());
+    const QRect graphOnScreen(graph->mapToGlobal(QPoint(0, 0)), graph->size());
+    const QRect clearOnScreen(clear->mapToGlobal(QPoint(0, 0)), clear->size());
+    EXPECT_FALSE(graphOnScreen.intersects(clearOnScreen))
+        << "Clear at " << clearOnScreen.y() << ".." << clearOnScreen.bottom() << " covers the graph at "
+        << graphOnScreen.y() << ".." << graphOnScreen.bottom();
+    const QRect dialogOnScreen(dialog->mapToGlobal(QPoint(0, 0)), dialog->size());
+    EXPECT_TRUE(dialogOnScreen.contains(clearOnScreen)) << "Clear is outside the dialog";
+    EXPECT_TRUE(dialogOnScreen.contains(graphOnScreen)) << "the graph is cut by the dialog";
+    dialog->close();
 }
 
 // The event monitor's list uses the width of its dialog, not a part of it.

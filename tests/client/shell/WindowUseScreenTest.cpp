@@ -10,6 +10,8 @@
 #include "QEmbededdedImgInfoWidget.h"
 #include "QLUTDrawWidget.h"
 #include "QLUTWidget.h"
+#include "QMessageLogMngWidget.h"
+#include "QMessageLogWidget.h"
 #include "QPrevStatusBar.h"
 #include "QPreviewWidget.h"
 #include "QSubPrevWidget.h"
@@ -691,6 +693,44 @@ TEST_F(WindowUseScreenTest, LookupTableClearButtonKeepsOffTheGraph)
     EXPECT_TRUE(dialogOnScreen.contains(clearOnScreen)) << "Clear is outside the dialog";
     EXPECT_TRUE(dialogOnScreen.contains(graphOnScreen)) << "the graph is cut by the dialog";
     dialog->close();
+}
+
+// A long line in the message log, at the window's default size: the part the dock shows ends
+// in "..." within the dock, and the whole line is in the entry's tooltip.
+TEST_F(WindowUseScreenTest, LongLogMessageCanBeReadWhole)
+{
+    ASSERT_TRUE(startClient());
+    auto* log = mainWindow()->findChild<QMessageLogMngWidget*>();
+    ASSERT_NE(log, nullptr);
+    QDockWidget* dock = nullptr;
+    for (QWidget* w = log; w && !dock; w = w->parentWidget())
+        dock = qobject_cast<QDockWidget*>(w);
+    ASSERT_NE(dock, nullptr);
+    // The user brings the Log tab to the front.
+    dock->show();
+    dock->raise();
+    const QString message = QStringLiteral("Camera DORV DV-GC2010C (SIMGC2010C001) lost 12 packets of frame 4711 "
+                                           "and asked for them again; the link drops packets: check the cable, "
+                                           "the switch and the adapter's receive buffers");
+    log->InsertMsgLog(2, QStringLiteral("DORV DV-GC2010C (SIMGC2010C001)"), message);
+    ASSERT_FALSE(log->Entries().isEmpty());
+    QMessageLogWidget* entry = log->Entries().first();
+    QLabel* shown = nullptr;
+    for (QLabel* label : entry->findChildren<QLabel*>())
+        shown = label->text().startsWith(QStringLiteral("Camera DORV")) ? label : shown;
+    ASSERT_NE(shown, nullptr);
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return shown->isVisible() && !shown->visibleRegion().isEmpty(); },
+                                    kPictureTimeoutMs));
+    const QRect dockOnScreen(dock->mapToGlobal(QPoint(0, 0)), dock->size());
+    const QRect labelOnScreen(shown->mapToGlobal(QPoint(0, 0)), shown->size());
+    const int textWidth = shown->fontMetrics().horizontalAdvance(shown->text());
+    EXPECT_LE(labelOnScreen.left() + textWidth, dockOnScreen.right() + 1)
+        << "the shown text runs out of the dock, cut: " << shown->text().toStdString();
+    if (shown->text() != message) {
+        EXPECT_TRUE(shown->text().endsWith(QChar(0x2026))) << "cut without a mark: " << shown->text().toStdString();
+        const QString tip = shown->toolTip().isEmpty() ? entry->toolTip() : shown->toolTip();
+        EXPECT_EQ(tip, message) << "the whole line is nowhere to be read";
+    }
 }
 
 // The event monitor's list uses the width of its dialog, not a part of it.

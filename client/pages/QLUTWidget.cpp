@@ -103,16 +103,14 @@ QLUTWidget::QLUTWidget(QWidget* parent)
     row2->addWidget(m_styleGroup);
     row2->addWidget(m_fileGroup);
     inner->addLayout(row2);
+    // Clear stands beside the graph: the dialog has no height to spare for a row of its own
+    // below it, and squeezed there it would cover the input axis's labels.
     auto* editorRow = new QHBoxLayout;
     editorRow->addStretch();
     editorRow->addWidget(m_editor);
+    editorRow->addWidget(m_clearButton, 0, Qt::AlignBottom);
     editorRow->addStretch();
     inner->addLayout(editorRow);
-    auto* clearRow = new QHBoxLayout;
-    clearRow->addStretch();
-    clearRow->addWidget(m_clearButton);
-    clearRow->addStretch();
-    inner->addLayout(clearRow);
     inner->addStretch();
     RetranslateUi();
     m_built = true;

@@ -43,7 +43,7 @@ void QZelCentralWindow::OnSetCrossLineStyle()
 
     CrossLineInput input;
     input.gridSize = m_renderGrid->size();
-    input.gridGlobalOrigin = m_renderGrid->mapToGlobal(QPoint(0, 0));
+    input.gridGlobalOrigin = QPoint(0, 0);  // the lines are children of the grid
     input.fullScreen = fullScreen;
     input.widthPercent = m_crossHelper->GetWidthPercent();
     input.heightPercent = m_crossHelper->GetHeightPercent();
@@ -52,8 +52,13 @@ void QZelCentralWindow::OnSetCrossLineStyle()
     input.thickness = m_crossHelper->GetThickness();
     const CrossLineGeometry geometry = CrossLineGeometry::Compute(input);
 
-    m_horCrossLine->setGeometry(geometry.horizontal);
-    m_verCrossLine->setGeometry(geometry.vertical);
+    // Never beyond the picture area: not over a cell's title or status bar.
+    const CrossLineGeometry::Margins m = CrossLineGeometry::MarginsFor(fullScreen);
+    const QRect picture(QPoint(m.sides / 2, m.top), geometry.usableArea);
+    m_horCrossLine->setGeometry(geometry.horizontal & picture);
+    m_verCrossLine->setGeometry(geometry.vertical & picture);
+    m_horCrossLine->raise();
+    m_verCrossLine->raise();
     const QColor color = m_crossHelper->GetCrossColor();
     m_horCrossLine->SetLineColor(color);
     m_verCrossLine->SetLineColor(color);

@@ -65,7 +65,12 @@ CrossLineGeometry CrossLineGeometry::Compute(const CrossLineInput& in)
     return out;
 }
 
-ZELCrossDialog::ZELCrossDialog(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint) {}
+// A child of the render grid, not a window of its own: the grid clips it, and a dialog or
+// the configurator over the main window covers it.
+ZELCrossDialog::ZELCrossDialog(QWidget* parent) : QWidget(parent)
+{
+    setAttribute(Qt::WA_StyledBackground);
+}
 
 ZELCrossDialog::~ZELCrossDialog() = default;
 
@@ -85,5 +90,5 @@ void ZELCrossDialog::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
-    QDialog::keyPressEvent(event);
+    QWidget::keyPressEvent(event);
 }

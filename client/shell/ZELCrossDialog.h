@@ -1,10 +1,10 @@
 // ZELCrossDialog: one line of the alignment cross drawn over the live video, a small
-// borderless window floating over the render grid. The central window owns two of them
+// child of the render grid stacked above its cells. The central window owns two of them
 // (horizontal and vertical) and places them; the geometry of both lines is computed by
 // CrossLineGeometry so that it can be checked without any window.
 #pragma once
 
-#include <QDialog>
+#include <QWidget>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
@@ -26,8 +26,8 @@ struct CrossLineInput {
     int thickness = 1;
 };
 
-// Both lines in global coordinates, and the area the lines may use inside the grid
-// (its size is the configurator's offset range).
+// Both lines in the coordinates in which the grid's corner is gridGlobalOrigin, and the area
+// the lines may use inside the grid (its size is the configurator's offset range).
 struct CrossLineGeometry {
     QRect horizontal;
     QRect vertical;
@@ -46,7 +46,7 @@ struct CrossLineGeometry {
     static CrossLineGeometry Compute(const CrossLineInput& in);
 };
 
-class ZELCrossDialog : public QDialog
+class ZELCrossDialog : public QWidget
 {
     Q_OBJECT
 

@@ -68,19 +68,19 @@ class CrossDialogTest : public dorvtest::IsolatedTest
 {
 };
 
-TEST_F(CrossDialogTest, IsAFramelessWindowThatEscapeCannotClose)
+TEST_F(CrossDialogTest, IsAChildOfTheGridThatEscapeCannotClose)
 {
     QWidget grid;
     ZELCrossDialog line(&grid);
-    EXPECT_TRUE(line.windowFlags().testFlag(Qt::FramelessWindowHint));
-    EXPECT_TRUE(line.isWindow());
+    EXPECT_FALSE(line.isWindow());
+    EXPECT_EQ(line.parentWidget(), &grid);
     EXPECT_FALSE(line.isVisible());
+    grid.show();
     line.show();
 
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QCoreApplication::sendEvent(&line, &escape);
     EXPECT_TRUE(line.isVisible());
-    EXPECT_EQ(line.result(), 0);
 
     line.SetLineColor(QColor(0xE6, 0x04, 0x04));
     EXPECT_EQ(line.styleSheet(), QStringLiteral("QWidget{background-color:#e60404}"));

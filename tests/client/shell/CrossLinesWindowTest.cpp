@@ -31,7 +31,7 @@ protected:
     {
         CrossLineInput in;
         in.gridSize = grid()->size();
-        in.gridGlobalOrigin = grid()->mapToGlobal(QPoint(0, 0));
+        in.gridGlobalOrigin = QPoint(0, 0);  // the lines are children of the grid
         in.fullScreen = grid()->IsFullScreen();
         in.widthPercent = editor()->GetWidthPercent();
         in.heightPercent = editor()->GetHeightPercent();
@@ -43,8 +43,11 @@ protected:
     void expectPlaced() const
     {
         const CrossLineGeometry g = expected();
-        EXPECT_EQ(horizontal()->geometry(), g.horizontal);
-        EXPECT_EQ(vertical()->geometry(), g.vertical);
+        const CrossLineGeometry::Margins m = CrossLineGeometry::MarginsFor(grid()->IsFullScreen());
+        const QRect picture(QPoint(m.sides / 2, m.top), g.usableArea);
+        EXPECT_EQ(horizontal()->parentWidget(), grid());
+        EXPECT_EQ(horizontal()->geometry(), g.horizontal & picture);
+        EXPECT_EQ(vertical()->geometry(), g.vertical & picture);
     }
     void expectNoCross() const
     {

@@ -9,6 +9,9 @@
 #include "QClassifiedFeaturesWidget.h"
 #include "QEmbededdedImgInfoWidget.h"
 #include "QLUTDrawWidget.h"
+#include "QLUTWidget.h"
+#include "QMessageLogMngWidget.h"
+#include "QMessageLogWidget.h"
 #include "QPrevStatusBar.h"
 #include "QPreviewWidget.h"
 #include "QSubPrevWidget.h"
@@ -21,6 +24,7 @@
 #include "QDevListToolBar.h"
 #include "JUXCustomLabel.h"
 #include "ZELCrossHelperWidget.h"
+#include "ZELRectRoundWidget.h"
 #include "JUXCustomSpinBox.h"
 
 #include <QAbstractItemModel>
@@ -30,6 +34,7 @@
 #include <QCursor>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPointer>
 #include <QScreen>
 #include <QTest>
@@ -395,6 +400,64 @@ TEST_F(WindowUseScreenTest, CrossLineConfiguratorFitsAndIsNotStrandedByFullScree
     EXPECT_FALSE(helper->isVisible());
 }
 
+// The cross lines are drawn over the picture only: the line pushed to the bottom of the picture
+// does not run over the cell's status bar, and the configurator opened over the picture is not
+// crossed by the vertical line shown after it.
+TEST_F(WindowUseScreenTest, CrossLinesStayOnThePicture)
+{
+    ASSERT_TRUE(startClient());
+    const int id = colourCameras().value(0, -1);
+    ASSERT_TRUE(startCamera(id));
+    ASSERT_TRUE(showsMovingPattern(videoWindow(id)));
+    auto* helper = central()->findChild<ZELCrossHelperWidget*>();
+    ASSERT_NE(helper, nullptr);
+    central()->OnToolBarBtnClicked(ActionId::CrossHelper);
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return helper->isVisible() && helper->isActiveWindow(); }, kPictureTimeoutMs));
+
+    // A green no test pattern shows, the longest and thickest lines, the horizontal one as
+    // low as it goes, the vertical one through the middle of the configurator.
+    const QColor green(0, 255, 0);
+    ZELCrossHelperWidget::SetColorPicker([&](const QColor&, QWidget*, const QString&) { return green; });
+    QTest::mouseClick(helper->Swatch(), Qt::LeftButton);
+    ZELCrossHelperWidget::SetColorPicker({});
+    ASSERT_EQ(helper->GetCrossColor(), green);
+    helper->SpinBox(0)->setValue(100);
+    helper->SpinBox(1)->setValue(100);
+    helper->SpinBox(4)->setValue(helper->SpinBox(4)->maximum());
+    helper->SpinBox(3)->setValue(helper->SpinBox(3)->maximum());
+    const QRect editorOnScreen = helper->frameGeometry();
+    const int gridCentre = grid()->mapToGlobal(QPoint((grid()->width() - 1) / 2, 0)).x();
+    helper->SpinBox(2)->setValue(editorOnScreen.center().x() - gridCentre);
+    ASSERT_TRUE(helper->frameGeometry().intersects(grid()->rect().translated(grid()->mapToGlobal(QPoint(0, 0)))))
+        << "the configurator is not over the picture";
+    central()->OnToolBarBtnClicked(ActionId::CrossLines);
+
+    // Green pixels on screen, but for the configurator's own swatch of the colour.
+    const auto greenPixels = [&](const QRect& onScreen) {
+        const QRect swatch(helper->Swatch()->mapToGlobal(QPoint(0, 0)), helper->Swatch()->size());
+        const QImage image = QApplication::primaryScreen()
+                                 ->grabWindow(0, onScreen.x(), onScreen.y(), onScreen.width(), onScreen.height())
+                                 .toImage();
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (swatch.contains(onScreen.topLeft() + QPoint(x, y)))
+                    continue;
+                count += c.green() > 200 && c.red() < 80 && c.blue() < 80 ? 1 : 0;
+            }
+        }
+        return count;
+    };
+    const QRect gridOnScreen(grid()->mapToGlobal(QPoint(0, 0)), grid()->size());
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return greenPixels(gridOnScreen) > grid()->width() / 2; }, kPictureTimeoutMs))
+        << "no cross lines on screen";
+    QPrevStatusBar* bar = statusBarOf(id);
+    const QRect barOnScreen(bar->mapToGlobal(QPoint(0, 0)), bar->size());
+    EXPECT_EQ(greenPixels(barOnScreen), 0) << "the horizontal line runs over the status bar";
+    EXPECT_EQ(greenPixels(helper->frameGeometry()), 0) << "the vertical line crosses the configurator";
+}
+
 // In a narrow device panel two cameras of one model still look different on screen: their
 // names keep the serial numbers at the end.
 TEST_F(WindowUseScreenTest, NarrowDeviceListTellsCamerasOfOneModelApart)
@@ -594,6 +657,80 @@ TEST_F(WindowUseScreenTest, LookupTableAxisLabelsDoNotOverlap)
         bands += inked[i] > inked[i - 1] + 1 ? 1 : 0;
     EXPECT_EQ(bands, 2) << "\"1023\" and \"Input\" run into each other";
     EXPECT_LT(inked.last(), editor.height() - 1) << "the axis name is cut at the bottom";
+}
+
+// In the Basic Features dialog as it opens, the lookup table's Clear button keeps off the
+// graph, whose edges hold the axis labels.
+TEST_F(WindowUseScreenTest, LookupTableClearButtonKeepsOffTheGraph)
+{
+    ASSERT_TRUE(startClient());
+    const int id = colourCameras().value(0, -1);
+    ASSERT_TRUE(startCamera(id));
+    QPointer<QClassifiedFeaturesWidget> dialog = openBasicFeatures();
+    ASSERT_TRUE(dialog);
+    auto* page = dialog->findChild<QLUTWidget*>();
+    auto* pages = dialog->findChild<QListWidget*>();
+    ASSERT_NE(page, nullptr);
+    ASSERT_NE(pages, nullptr);
+    for (int row = 0; row < pages->count(); ++row) {
+        if (pages->item(row)->text().trimmed() == QStringLiteral("Lookup Table"))
+            pages->setCurrentRow(row);
+    }
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return page->isVisible(); }, kPictureTimeoutMs)) << "no LUT page";
+    auto* graph = page->findChild<QLUTDrawWidget*>();
+    ASSERT_NE(graph, nullptr);
+    JUXCustomPushButton* clear = nullptr;
+    for (JUXCustomPushButton* button : page->findChildren<JUXCustomPushButton*>())
+        clear = button->text() == QStringLiteral("Clear") ? button : clear;
+    ASSERT_NE(clear, nullptr);
+    ASSERT_TRUE(clear->isVisible());
+    const QRect graphOnScreen(graph->mapToGlobal(QPoint(0, 0)), graph->size());
+    const QRect clearOnScreen(clear->mapToGlobal(QPoint(0, 0)), clear->size());
+    EXPECT_FALSE(graphOnScreen.intersects(clearOnScreen))
+        << "Clear at " << clearOnScreen.y() << ".." << clearOnScreen.bottom() << " covers the graph at "
+        << graphOnScreen.y() << ".." << graphOnScreen.bottom();
+    const QRect dialogOnScreen(dialog->mapToGlobal(QPoint(0, 0)), dialog->size());
+    EXPECT_TRUE(dialogOnScreen.contains(clearOnScreen)) << "Clear is outside the dialog";
+    EXPECT_TRUE(dialogOnScreen.contains(graphOnScreen)) << "the graph is cut by the dialog";
+    dialog->close();
+}
+
+// A long line in the message log, at the window's default size: the part the dock shows ends
+// in "..." within the dock, and the whole line is in the entry's tooltip.
+TEST_F(WindowUseScreenTest, LongLogMessageCanBeReadWhole)
+{
+    ASSERT_TRUE(startClient());
+    auto* log = mainWindow()->findChild<QMessageLogMngWidget*>();
+    ASSERT_NE(log, nullptr);
+    QDockWidget* dock = nullptr;
+    for (QWidget* w = log; w && !dock; w = w->parentWidget())
+        dock = qobject_cast<QDockWidget*>(w);
+    ASSERT_NE(dock, nullptr);
+    // The user brings the Log tab to the front.
+    dock->show();
+    dock->raise();
+    const QString message = QStringLiteral("Camera DORV DV-GC2010C (SIMGC2010C001) lost 12 packets of frame 4711 "
+                                           "and asked for them again; the link drops packets: check the cable, "
+                                           "the switch and the adapter's receive buffers");
+    log->InsertMsgLog(2, QStringLiteral("DORV DV-GC2010C (SIMGC2010C001)"), message);
+    ASSERT_FALSE(log->Entries().isEmpty());
+    QMessageLogWidget* entry = log->Entries().first();
+    QLabel* shown = nullptr;
+    for (QLabel* label : entry->findChildren<QLabel*>())
+        shown = label->text().startsWith(QStringLiteral("Camera DORV")) ? label : shown;
+    ASSERT_NE(shown, nullptr);
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return shown->isVisible() && !shown->visibleRegion().isEmpty(); },
+                                    kPictureTimeoutMs));
+    const QRect dockOnScreen(dock->mapToGlobal(QPoint(0, 0)), dock->size());
+    const QRect labelOnScreen(shown->mapToGlobal(QPoint(0, 0)), shown->size());
+    const int textWidth = shown->fontMetrics().horizontalAdvance(shown->text());
+    EXPECT_LE(labelOnScreen.left() + textWidth, dockOnScreen.right() + 1)
+        << "the shown text runs out of the dock, cut: " << shown->text().toStdString();
+    if (shown->text() != message) {
+        EXPECT_TRUE(shown->text().endsWith(QChar(0x2026))) << "cut without a mark: " << shown->text().toStdString();
+        const QString tip = shown->toolTip().isEmpty() ? entry->toolTip() : shown->toolTip();
+        EXPECT_EQ(tip, message) << "the whole line is nowhere to be read";
+    }
 }
 
 // The event monitor's list uses the width of its dialog, not a part of it.

@@ -412,7 +412,10 @@ TEST_F(CameraSaveTest, JpegFrameSavedAsJpegIsTheCamerasBytes)
     ASSERT_EQ(WOXSIM_SetFeature(serial.constData(), "ImageCompressionMode", "1"), WOX_OK);
     start();
     grabOne();
-    const QByteArray camera = newestFrame();
+    // The grab thread learns the compressed format from the frame it has just published: the
+    // payload a reader is told follows a moment later.
+    QByteArray camera;
+    dorvtest::waitUntil([&] { return (camera = newestFrame()).startsWith(QByteArray("\xff\xd8", 2)); }, 5000);
     ASSERT_TRUE(camera.startsWith(QByteArray("\xff\xd8", 2)))
         << "newest frame: " << camera.size() << " bytes, starting " << camera.left(8).toHex().constData();
     const QString path = QDir::homePath() + QStringLiteral("/frame.jpg");

@@ -206,6 +206,7 @@ int DisplayContext::display(unsigned int port, std::uintptr_t window)
     PortCallback draw;
     SourceFrame frame;
     QImage canvas;
+    std::shared_ptr<SamplePlan> plan;
     std::uint64_t frameSerial = 0;
     bool unchanged = false;
     std::uint64_t shownToken = 0;
@@ -229,8 +230,10 @@ int DisplayContext::display(unsigned int port, std::uintptr_t window)
                     p.shownView == viewVersion;
         shownToken = p.shownToken;
         shownPixels = p.shownPixels;
-        if (!unchanged)
+        if (!unchanged) {
             canvas.swap(p.canvas);
+            plan.swap(p.plan);
+        }
     }
     // The share of a raw frame is dropped under the lock, before its buffer may be reused.
     const auto dropFrame = [this, &frame] {
@@ -268,8 +271,14 @@ int DisplayContext::display(unsigned int port, std::uintptr_t window)
             t_drawing = outer;
         };
     }
-    QImage picture = renderPort(frame, view, geometry.pixels, geometry.ratio, overlay, std::move(canvas));
+    QImage picture = renderPort(frame, view, geometry.pixels, geometry.ratio, overlay, std::move(canvas), &plan);
     dropFrame();
+    if (plan) {
+        std::lock_guard<std::mutex> guard(m_lock);
+        const auto it = m_ports.find(port);
+        if (it != m_ports.end() && !it->second.plan)
+            it->second.plan.swap(plan);
+    }
     if (picture.isNull())
         return report(port, StatusNoMemory);
     const std::uint64_t token = ++g_pictureTokens;

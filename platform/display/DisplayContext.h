@@ -14,6 +14,8 @@
 
 namespace dorvdisplay {
 
+struct SamplePlan;
+
 class DisplayContext
 {
 public:
@@ -60,6 +62,7 @@ private:
         std::uint64_t shownToken = 0;
         QSize shownPixels;
         QImage canvas;  // a picture the window gave back, drawn into next
+        std::shared_ptr<SamplePlan> plan;  // how the last picture sampled the frame
     };
 
     struct Outcome {

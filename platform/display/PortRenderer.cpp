@@ -1,5 +1,7 @@
 #include "PortRenderer.h"
 
+#include "MosaicSampler.h"
+
 #include <QPainter>
 #include <QTransform>
 
@@ -37,6 +39,8 @@ QTransform sourceToWindow(const QRectF& from, const QRectF& to, int turns)
     return t;
 }
 
+}  // namespace
+
 // Where each picture pixel along one axis samples the frame: the pixels `first` and `second`
 // (equal for Nearest), the weight of `second` in 256ths.
 struct AxisSamples {
@@ -44,6 +48,8 @@ struct AxisSamples {
     std::vector<int> second;
     std::vector<std::uint32_t> weight;
 };
+
+namespace {
 
 AxisSamples sampleAxis(double start, double length, int count, int lo, int hi, bool linear)
 {
@@ -136,6 +142,77 @@ __attribute__((target("avx2"))) void sampleRowAvx2(const QRgb* row, const std::i
 }
 #endif
 
+// Linear from pairs: the frame pixels every picture pixel interpolates lie side by side, a[2i]
+// and a[2i + 1] in the upper row, b[2i] and b[2i + 1] in the lower one. Between the rows with
+// weight `wy` (as mixRows), then along the row with weights[4i] (as mix()).
+void mixPairsPlain(const QRgb* a, const QRgb* b, std::uint32_t wy, const std::uint16_t* weights, int n, QRgb* out)
+{
+    QRgb p[2];
+    for (int i = 0; i < n; ++i) {
+        mixRows(reinterpret_cast<const std::uint8_t*>(a + 2 * i), reinterpret_cast<const std::uint8_t*>(b + 2 * i), wy,
+                reinterpret_cast<std::uint8_t*>(p), 8);
+        out[i] = mix(p[0], p[1], weights[4 * i]);
+    }
+}
+
+#if defined(__x86_64__)
+// Four picture pixels a round: the eight frame pixels of both rows widened to 16-bit channels,
+// mixed between the rows, then each pair mixed along the row.
+__attribute__((target("avx2"))) void mixPairsAvx2(const QRgb* a, const QRgb* b, std::uint32_t wy,
+                                                  const std::uint16_t* weights, int n, QRgb* out)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i wb = _mm256_set1_epi16(std::int16_t(wy));
+    const __m256i wa = _mm256_set1_epi16(std::int16_t(256 - wy));
+    const __m256i full = _mm256_set1_epi16(256);
+    const __m256i alpha = _mm256_set1_epi32(int(0xFF000000u));
+    const __m256i firsts = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m256i va = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + 2 * i));
+        const __m256i vb = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + 2 * i));
+        // Low: the pairs of pixels i (first half) and i + 2 (second half); high: i + 1 and i + 3.
+        const __m256i lo = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(va, zero), wa),
+                                                              _mm256_mullo_epi16(_mm256_unpacklo_epi8(vb, zero), wb)),
+                                             8);
+        const __m256i hi = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(va, zero), wa),
+                                                              _mm256_mullo_epi16(_mm256_unpackhi_epi8(vb, zero), wb)),
+                                             8);
+        // Weights of the second pixel of each pair, four times each.
+        const __m256i wlo = _mm256_setr_m128i(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(weights + 4 * i)),
+                                              _mm_loadl_epi64(reinterpret_cast<const __m128i*>(weights + 4 * i + 8)));
+        const __m256i whi = _mm256_setr_m128i(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(weights + 4 * i + 4)),
+                                              _mm_loadl_epi64(reinterpret_cast<const __m128i*>(weights + 4 * i + 12)));
+        // The second pixel of each pair beside the first: swap the 64-bit halves.
+        const __m256i mlo = _mm256_srli_epi16(
+            _mm256_add_epi16(_mm256_mullo_epi16(lo, _mm256_sub_epi16(full, wlo)),
+                             _mm256_mullo_epi16(_mm256_shuffle_epi32(lo, 0x4E), wlo)),
+            8);
+        const __m256i mhi = _mm256_srli_epi16(
+            _mm256_add_epi16(_mm256_mullo_epi16(hi, _mm256_sub_epi16(full, whi)),
+                             _mm256_mullo_epi16(_mm256_shuffle_epi32(hi, 0x4E), whi)),
+            8);
+        // Packed: i, -, i + 1, - | i + 2, -, i + 3, -.
+        const __m256i packed = _mm256_permutevar8x32_epi32(_mm256_packus_epi16(mlo, mhi), firsts);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                         _mm256_castsi256_si128(_mm256_or_si256(packed, alpha)));
+    }
+    mixPairsPlain(a + 2 * i, b + 2 * i, wy, weights + 4 * i, n - i, out + i);
+}
+#endif
+
+using PairMixer = void (*)(const QRgb*, const QRgb*, std::uint32_t, const std::uint16_t*, int, QRgb*);
+
+PairMixer pairMixer()
+{
+#if defined(__x86_64__)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2)
+        return &mixPairsAvx2;
+#endif
+    return &mixPairsPlain;
+}
+
 // Nearest: out[i] = row[first[i]].
 void pickRowPlain(const QRgb* row, const std::int32_t* first, const std::int32_t*, const std::uint32_t*, int n,
                   QRgb* out)
@@ -170,103 +247,204 @@ RowSampler rowSampler(bool linear)
     return linear ? &sampleRowPlain : &pickRowPlain;
 }
 
-// Converted frame rows the sampler reads, the two most recent kept: consecutive picture rows
-// read the same frame rows.
-class RowCache
-{
-public:
-    RowCache(const SourceFrame& frame, int x0, int n) : m_frame(frame), m_x0(x0), m_n(n)
+}  // namespace
+
+// How a port's picture samples the frame, worked out once per geometry: which frame rows every
+// picture row reads, which columns every picture pixel reads (in the order they are written),
+// and for raw frames the tables that convert just those columns.
+struct SamplePlan {
+    // What the plan was made for.
+    int frameWidth = -1;
+    int frameHeight = -1;
+    bool raw = false;
+    PixelLayout layout = PixelLayout::Mono8;
+    unsigned int method = 0;
+    PortView view;
+    QRect picture;
+
+    bool usable = false;
+    AxisSamples ys;  // frame rows of the upright picture's rows
+    // Per pixel of an upright row in the order written (right to left when upside down):
+    // positions in the row the sampler reads.
+    std::vector<std::int32_t> first;
+    std::vector<std::int32_t> second;
+    std::vector<std::uint32_t> weight;
+    int x0 = 0;  // converted frames: the row read starts at this column
+    int n = 0;   // pixels of the row read
+    bool direct = false;  // raw frames, Nearest: the converted columns are the picture row
+    // Raw frames, Linear, not enlarged: the two columns of every picture pixel are converted side
+    // by side, weighted by quads[4 k] along the row.
+    bool pairs = false;
+    std::vector<std::uint16_t> quads;
+    ColumnSampler sampler;  // raw frames: converts the columns read
+
+    bool matches(const SourceFrame& frame, const PortView& v, const QRect& p) const
     {
-        for (auto& slot : m_slots)
-            slot.pixels.resize(size_t(n));
+        const bool isRaw = bool(frame.raw);
+        return frameWidth == frame.width() && frameHeight == frame.height() && raw == isRaw &&
+               (!isRaw || (layout == frame.raw->layout && method == frame.raw->bayerMethod)) &&
+               view.display == v.display && view.target == v.target && view.quarterTurns == v.quarterTurns &&
+               view.filter == v.filter && picture == p;
     }
 
-    // Row y, starting at column x0; null when it cannot be converted.
-    const QRgb* row(int y)
+    void build(const SourceFrame& frame, const PortView& v, const QRectF& source, const QRect& p)
     {
-        for (auto& slot : m_slots) {
-            if (slot.y == y)
-                return slot.row;
+        frameWidth = frame.width();
+        frameHeight = frame.height();
+        raw = bool(frame.raw);
+        if (raw) {
+            layout = frame.raw->layout;
+            method = frame.raw->bayerMethod;
         }
-        Slot& slot = m_slots[m_next];
-        m_next ^= 1;
-        slot.y = y;
-        slot.row = frameRow(m_frame, y, m_x0, m_n, slot.pixels.data());
-        if (!slot.row)
-            slot.y = -1;
-        return slot.row;
-    }
+        view = v;
+        picture = p;
 
-private:
-    struct Slot {
-        int y = -1;
-        const QRgb* row = nullptr;
-        std::vector<QRgb> pixels;
-    };
-    const SourceFrame& m_frame;
-    const int m_x0;
-    const int m_n;
-    Slot m_slots[2];
-    int m_next = 0;
+        const int turns = view.quarterTurns & 3;
+        const bool sideways = (turns & 1) != 0;
+        const int uprightWidth = sideways ? picture.height() : picture.width();
+        const int uprightHeight = sideways ? picture.width() : picture.height();
+        const bool linear = view.filter == Filter::Linear;
+        // Frame pixels inside the display rectangle: samples never reach beyond them.
+        const int left = std::max(0, int(std::floor(source.left())));
+        const int right = std::min(frameWidth - 1, std::max(left, int(std::ceil(source.right())) - 1));
+        const int top = std::max(0, int(std::floor(source.top())));
+        const int bottom = std::min(frameHeight - 1, std::max(top, int(std::ceil(source.bottom())) - 1));
+        const AxisSamples xs = sampleAxis(source.left(), source.width(), uprightWidth, left, right, linear);
+        ys = sampleAxis(source.top(), source.height(), uprightHeight, top, bottom, linear);
+
+        const size_t count = size_t(uprightWidth);
+        first.resize(count);
+        second.resize(count);
+        weight.resize(count);
+        const auto sampleOf = [&](size_t k) { return turns == 2 ? count - 1 - k : k; };
+        for (size_t k = 0; k < count; ++k)
+            weight[k] = xs.weight[sampleOf(k)];
+
+        if (raw && !linear) {
+            // Each picture pixel is one converted frame pixel: convert exactly those.
+            std::vector<int> columns(count);
+            for (size_t k = 0; k < count; ++k)
+                columns[k] = xs.first[sampleOf(k)];
+            direct = true;
+            n = int(count);
+            usable = sampler.build(layout, method, frameWidth, frameHeight, columns);
+            return;
+        }
+        if (raw && source.width() >= uprightWidth) {
+            // Shrunk: hardly any column serves two picture pixels.
+            std::vector<int> columns(2 * count);
+            quads.resize(4 * count);
+            for (size_t k = 0; k < count; ++k) {
+                columns[2 * k] = xs.first[sampleOf(k)];
+                columns[2 * k + 1] = xs.second[sampleOf(k)];
+                std::fill(quads.begin() + std::ptrdiff_t(4 * k), quads.begin() + std::ptrdiff_t(4 * k + 4),
+                          std::uint16_t(weight[k]));
+            }
+            pairs = true;
+            n = int(columns.size());
+            usable = sampler.build(layout, method, frameWidth, frameHeight, columns);
+            return;
+        }
+        if (raw) {
+            // Enlarged: every column some pixel interpolates, once each.
+            std::vector<int> columns(xs.first);
+            columns.insert(columns.end(), xs.second.begin(), xs.second.end());
+            std::sort(columns.begin(), columns.end());
+            columns.erase(std::unique(columns.begin(), columns.end()), columns.end());
+            const auto indexOf = [&](int column) {
+                return std::int32_t(std::lower_bound(columns.begin(), columns.end(), column) - columns.begin());
+            };
+            for (size_t k = 0; k < count; ++k) {
+                first[k] = indexOf(xs.first[sampleOf(k)]);
+                second[k] = indexOf(xs.second[sampleOf(k)]);
+            }
+            n = int(columns.size());
+            usable = sampler.build(layout, method, frameWidth, frameHeight, columns);
+            return;
+        }
+        x0 = *std::min_element(xs.first.begin(), xs.first.end());
+        n = *std::max_element(xs.second.begin(), xs.second.end()) + 1 - x0;
+        for (size_t k = 0; k < count; ++k) {
+            first[k] = xs.first[sampleOf(k)] - x0;
+            second[k] = xs.second[sampleOf(k)] - x0;
+        }
+        usable = true;
+    }
 };
 
+namespace {
+
 // Nearest and Linear: samples the display rectangle straight into the picture rectangle of
-// `out`, reading only the frame rows and columns the samples need. False when a row cannot be
-// converted.
-bool samplePicture(const SourceFrame& frame, const PortView& view, const QRectF& source, const QRect& picture,
-                   QImage* out)
+// `out`, reading (and for raw frames converting) only the frame pixels the samples need. False
+// when the frame cannot be sampled.
+bool samplePicture(const SourceFrame& frame, const SamplePlan& plan, QImage* out)
 {
-    const int turns = view.quarterTurns & 3;
+    if (!plan.usable)
+        return false;
+    const QRect& picture = plan.picture;
+    const int turns = plan.view.quarterTurns & 3;
     const bool sideways = (turns & 1) != 0;
     const int uprightWidth = sideways ? picture.height() : picture.width();
     const int uprightHeight = sideways ? picture.width() : picture.height();
-    const bool linear = view.filter == Filter::Linear;
+    const bool linear = plan.view.filter == Filter::Linear;
+    const std::uint8_t* mosaic = frame.raw ? frame.raw->bytes.data() : nullptr;
 
-    // Frame pixels inside the display rectangle: samples never reach beyond them.
-    const int left = std::max(0, int(std::floor(source.left())));
-    const int right = std::min(frame.width() - 1, std::max(left, int(std::ceil(source.right())) - 1));
-    const int top = std::max(0, int(std::floor(source.top())));
-    const int bottom = std::min(frame.height() - 1, std::max(top, int(std::ceil(source.bottom())) - 1));
-    const AxisSamples xs = sampleAxis(source.left(), source.width(), uprightWidth, left, right, linear);
-    const AxisSamples ys = sampleAxis(source.top(), source.height(), uprightHeight, top, bottom, linear);
+    // Rows of the frame as the sampler reads them; for raw frames the two most recent are kept,
+    // as consecutive picture rows read the same frame rows.
+    struct Slot {
+        int y = -1;
+        std::vector<QRgb> pixels;
+    };
+    Slot kept[2];
+    int next = 0;
+    const auto frameRowAt = [&](int y) -> const QRgb* {
+        if (!mosaic)
+            return reinterpret_cast<const QRgb*>(frame.converted.constScanLine(y)) + plan.x0;
+        for (Slot& slot : kept)
+            if (slot.y == y)
+                return slot.pixels.data();
+        Slot& slot = kept[next];
+        next ^= 1;
+        slot.pixels.resize(size_t(plan.n));
+        plan.sampler.row(mosaic, y, slot.pixels.data());
+        slot.y = y;
+        return slot.pixels.data();
+    };
 
-    // Only the columns the samples read are converted.
-    const int x0 = *std::min_element(xs.first.begin(), xs.first.end());
-    const int x1 = *std::max_element(xs.second.begin(), xs.second.end()) + 1;
-    RowCache rows(frame, x0, x1 - x0);
-    std::vector<QRgb> line(turns != 0 ? size_t(uprightWidth) : 0);
-    std::vector<QRgb> between(linear ? size_t(x1 - x0) : 0);
-    // Column samples relative to the first column converted.
-    std::vector<std::int32_t> first(static_cast<size_t>(uprightWidth));
-    std::vector<std::int32_t> second(static_cast<size_t>(uprightWidth));
-    for (int ux = 0; ux < uprightWidth; ++ux) {
-        first[size_t(ux)] = xs.first[size_t(ux)] - x0;
-        second[size_t(ux)] = xs.second[size_t(ux)] - x0;
-    }
+    std::vector<QRgb> line(sideways ? size_t(uprightWidth) : 0);
+    std::vector<QRgb> between(linear ? size_t(plan.n) : 0);
     const RowSampler sampleRow = rowSampler(linear);
-
+    const PairMixer mixPairs = pairMixer();
     const std::int64_t stride = out->bytesPerLine() / std::int64_t(sizeof(QRgb));
     QRgb* const base = reinterpret_cast<QRgb*>(out->bits());
     for (int uy = 0; uy < uprightHeight; ++uy) {
-        const QRgb* a = rows.row(ys.first[size_t(uy)]);
-        const QRgb* b = linear ? rows.row(ys.second[size_t(uy)]) : a;
-        if (!a || !b)
-            return false;
-        const std::uint32_t wy = ys.weight[size_t(uy)];
-        // Between the two rows first, over the columns read (a loop the compiler
-        // vectorises), then along the row.
-        const QRgb* row = a;
-        if (linear && wy != 0) {
-            mixRows(reinterpret_cast<const std::uint8_t*>(a), reinterpret_cast<const std::uint8_t*>(b), wy,
-                    reinterpret_cast<std::uint8_t*>(between.data()), size_t(x1 - x0) * 4);
-            row = between.data();
-        }
-        // Upright row uy is a picture row (turned by 0 or 2) or column (1 or 3).
-        QRgb* dst = turns == 0 ? base + (picture.top() + uy) * stride + picture.left() : line.data();
-        sampleRow(row, first.data(), second.data(), xs.weight.data(), uprightWidth, dst);
-        if (turns == 2) {
-            QRgb* target = base + (picture.top() + uprightHeight - 1 - uy) * stride + picture.left();
-            std::reverse_copy(line.begin(), line.end(), target);
+        // Upright row uy is a picture row (turned by 0 or 2, written in place, right to left
+        // when upside down) or a picture column (1 or 3).
+        QRgb* dst = line.data();
+        if (turns == 0)
+            dst = base + (picture.top() + uy) * stride + picture.left();
+        else if (turns == 2)
+            dst = base + (picture.top() + uprightHeight - 1 - uy) * stride + picture.left();
+        if (plan.direct) {
+            plan.sampler.row(mosaic, plan.ys.first[size_t(uy)], dst);
+        } else if (plan.pairs) {
+            const std::uint32_t wy = plan.ys.weight[size_t(uy)];
+            const QRgb* a = frameRowAt(plan.ys.first[size_t(uy)]);
+            const QRgb* b = wy != 0 ? frameRowAt(plan.ys.second[size_t(uy)]) : a;
+            mixPairs(a, b, wy, plan.quads.data(), uprightWidth, dst);
+        } else {
+            const QRgb* a = frameRowAt(plan.ys.first[size_t(uy)]);
+            const QRgb* b = linear ? frameRowAt(plan.ys.second[size_t(uy)]) : a;
+            const std::uint32_t wy = plan.ys.weight[size_t(uy)];
+            // Between the two rows first, over the columns read (a loop the compiler
+            // vectorises), then along the row.
+            const QRgb* row = a;
+            if (linear && wy != 0) {
+                mixRows(reinterpret_cast<const std::uint8_t*>(a), reinterpret_cast<const std::uint8_t*>(b), wy,
+                        reinterpret_cast<std::uint8_t*>(between.data()), size_t(plan.n) * 4);
+                row = between.data();
+            }
+            sampleRow(row, plan.first.data(), plan.second.data(), plan.weight.data(), uprightWidth, dst);
         }
         if (turns == 1) {
             // (u, v) -> (v, 1 - u): upright row uy is picture column uy, read bottom to top.
@@ -336,7 +514,7 @@ void drawArea(const SourceFrame& frame, const PortView& view, QRectF source, con
 }  // namespace
 
 QImage renderPort(const SourceFrame& frame, const PortView& view, const QSize& pixels, qreal ratio,
-                  const OverlayPainter& overlay, QImage canvas)
+                  const OverlayPainter& overlay, QImage canvas, std::shared_ptr<SamplePlan>* plan)
 {
     QImage out;
     if (canvas.size() == pixels && canvas.format() == QImage::Format_RGB32 && canvas.isDetached())
@@ -366,8 +544,15 @@ QImage renderPort(const SourceFrame& frame, const PortView& view, const QSize& p
             QPainter painter(&out);
             painter.fillRect(picture, Qt::black);
             drawArea(frame, view, source, target, painter);
-        } else if (!samplePicture(frame, view, source, picture, &out)) {
-            return QImage();
+        } else {
+            std::shared_ptr<SamplePlan> local;
+            std::shared_ptr<SamplePlan>& kept = plan ? *plan : local;
+            if (!kept || !kept->matches(frame, view, picture)) {
+                kept = std::make_shared<SamplePlan>();
+                kept->build(frame, view, source, picture);
+            }
+            if (!samplePicture(frame, *kept, &out))
+                return QImage();
         }
     }
     if (overlay && !empty) {

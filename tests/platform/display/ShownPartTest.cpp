@@ -22,9 +22,18 @@ using namespace displaytest;
 
 namespace {
 
-// Odd sizes: the last column and row sit on the mosaic's borders.
-constexpr int kWidth = 91;
-constexpr int kHeight = 67;
+struct FrameSize {
+    int width;
+    int height;
+};
+
+// Odd sizes: the last column and row sit on the mosaic's borders. The small frame is what the
+// WoxRender case shows; the larger one gives rows long enough for the wide loops at scales from
+// a heavy shrink to an enlargement, with periods (3:2, 2:1) and without.
+constexpr FrameSize kSmall{91, 67};
+constexpr FrameSize kLarge{403, 211};
+constexpr int kWidth = kSmall.width;
+constexpr int kHeight = kSmall.height;
 
 struct Pattern {
     const char* name;
@@ -42,26 +51,26 @@ const Pattern kPatterns[] = {
 };
 
 // Detail at every scale: neighbouring pixels differ, so a sample read one pixel off shows.
-std::vector<std::uint8_t> mosaic()
+std::vector<std::uint8_t> mosaic(FrameSize size = kSmall)
 {
-    std::vector<std::uint8_t> bytes(size_t(kWidth) * kHeight);
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x)
-            bytes[size_t(y) * kWidth + x] =
+    std::vector<std::uint8_t> bytes(size_t(size.width) * size.height);
+    for (int y = 0; y < size.height; ++y)
+        for (int x = 0; x < size.width; ++x)
+            bytes[size_t(y) * size.width + x] =
                 std::uint8_t((x * 37 + y * 101 + (x * y) % 53 + ((x / 8 + y / 8) % 2) * 90) & 0xFF);
     return bytes;
 }
 
 // The whole frame in the display format, as the codec converts it for saving.
 std::vector<std::uint8_t> convertedWhole(const std::vector<std::uint8_t>& raw, std::uint32_t pixelType,
-                                         unsigned int method)
+                                         unsigned int method, FrameSize size = kSmall)
 {
-    std::vector<std::uint8_t> out(size_t(kWidth) * kHeight * 4);
+    std::vector<std::uint8_t> out(size_t(size.width) * size.height * 4);
     WOX_IC_HANDLE codec = WOX_IC_CreateHandle();
     WOX_IC_PixelConvertParam param;
     std::memset(&param, 0, sizeof param);
-    param.width = kWidth;
-    param.height = kHeight;
+    param.width = std::uint16_t(size.width);
+    param.height = std::uint16_t(size.height);
     param.srcPixelType = pixelType;
     param.srcData = const_cast<std::uint8_t*>(raw.data());
     param.srcLength = std::uint32_t(raw.size());
@@ -83,7 +92,7 @@ struct View {
     int windowHeight;
 };
 
-const View kViews[] = {
+const View kSmallViews[] = {
     {"whole, shrunk", {0.0f, 1.0f, 0.0f, 1.0f}, {0.0f, 1.0f, 0.0f, 1.0f}, 0.0f, 57, 41},
     {"whole, enlarged", {0.0f, 1.0f, 0.0f, 1.0f}, {0.0f, 1.0f, 0.0f, 1.0f}, 0.0f, 200, 150},
     {"zoomed, panned to an odd corner", {0.37f, 0.71f, 0.23f, 0.6f}, {0.0f, 1.0f, 0.0f, 1.0f}, 0.0f, 150, 110},
@@ -92,6 +101,28 @@ const View kViews[] = {
     {"upside down, zoomed", {0.1f, 0.6f, 0.2f, 0.9f}, {0.0f, 1.0f, 0.0f, 1.0f}, 180.0f, 130, 100},
     {"turned right, zoomed, in part of the window", {0.2f, 0.9f, 0.0f, 0.5f}, {0.1f, 0.8f, 0.25f, 0.9f}, 270.0f,
      160, 120},
+};
+
+const View kLargeViews[] = {
+    {"whole, three to two", {0.0f, 1.0f, 0.0f, 1.0f}, {0.0f, 1.0f, 0.0f, 1.0f}, 0.0f, 269, 141},
+    {"whole, halved", {0.0f, 1.0f, 0.0f, 1.0f}, {0.0f, 1.0f, 0.0f, 1.0f}, 0.0f, 201, 105},
+    {"whole, shrunk to a sixth", {0.0f, 1.0f, 0.0f, 1.0f}, {0.0f, 1.0f, 0.0f, 1.0f}, 0.0f, 67, 35},
+    {"whole, shrunk eighteenfold", {0.0f, 1.0f, 0.0f, 1.0f}, {0.0f, 1.0f, 0.0f, 1.0f}, 0.0f, 22, 12},
+    {"zoomed thrice, panned to the right edge", {0.7f, 1.0f, 0.3f, 0.6f}, {0.0f, 1.0f, 0.0f, 1.0f}, 0.0f, 363, 190},
+    {"turned left, three to two", {0.0f, 1.0f, 0.0f, 1.0f}, {0.0f, 1.0f, 0.0f, 1.0f}, 90.0f, 141, 269},
+    {"upside down, cell-like, in part of the window", {0.05f, 0.95f, 0.1f, 1.0f}, {0.05f, 0.9f, 0.0f, 0.8f},
+     180.0f, 180, 120},
+    {"turned right, zoomed to the left edge", {0.0f, 0.2f, 0.0f, 0.4f}, {0.0f, 1.0f, 0.0f, 1.0f}, 270.0f, 170,
+     170},
+};
+
+const struct {
+    FrameSize size;
+    const View* views;
+    size_t count;
+} kFrames[] = {
+    {kSmall, kSmallViews, sizeof kSmallViews / sizeof kSmallViews[0]},
+    {kLarge, kLargeViews, sizeof kLargeViews / sizeof kLargeViews[0]},
 };
 
 struct Filter {
@@ -121,7 +152,7 @@ protected:
     // Shows the frame through a HyperBlit port set up as `view` into `window`; false with a
     // reason when a call fails.
     static std::string show(unsigned int format, unsigned int method, const std::uint8_t* bytes, const Filter& filter,
-                            const View& view, QWidget* window)
+                            const View& view, QWidget* window, FrameSize size = kSmall)
     {
         HB_HANDLE handle = HB_CreateHandle();
         std::string failure;
@@ -137,7 +168,7 @@ protected:
             failure = "HB_SetDisplayRect";
         else if (HB_Rotate(handle, 0, &rotation) != HB_OK)
             failure = "HB_Rotate";
-        else if (HB_UpdateFrameData(handle, bytes, kWidth, kHeight, 0) != HB_OK)
+        else if (HB_UpdateFrameData(handle, bytes, size.width, size.height, 0) != HB_OK)
             failure = "HB_UpdateFrameData";
         else if (HB_Display(handle, 0, std::uintptr_t(window->winId())) != HB_OK)
             failure = "HB_Display";
@@ -184,31 +215,84 @@ std::string firstDifference(const QImage& shown, const QImage& expected)
 TEST_F(ShownPartTest, EveryViewOfARawFrameShowsWhatTheWholeConvertedFrameShows)
 {
     DORV_REQUIRE_SCREEN();
-    const std::vector<std::uint8_t> raw = mosaic();
-    for (const Pattern& pattern : kPatterns) {
-        const bool bayer = pattern.codec != WOX_IC_PIXEL_MONO8;
-        for (unsigned int method = 0; method < (bayer ? 3u : 1u); ++method) {
-            const std::vector<std::uint8_t> whole = convertedWhole(raw, pattern.codec, method);
-            ASSERT_FALSE(whole.empty()) << pattern.name;
-            for (const View& view : kViews) {
-                m_raw->setGeometry(0, 0, view.windowWidth, view.windowHeight);
-                m_whole->setGeometry(view.windowWidth + 20, 0, view.windowWidth, view.windowHeight);
-                QApplication::processEvents();
-                for (const Filter& filter : kFilters) {
-                    SCOPED_TRACE(std::string(pattern.name) + ", method " + std::to_string(method) + ", " +
-                                 view.name + ", " + filter.name);
-                    const std::uint64_t rawBefore = dorvdisplay::presentedPictures(m_raw.get());
-                    const std::uint64_t wholeBefore = dorvdisplay::presentedPictures(m_whole.get());
-                    ASSERT_EQ(show(pattern.format, method, raw.data(), filter, view, m_raw.get()), "");
-                    ASSERT_EQ(show(HB_FORMAT_BGRX32, method, whole.data(), filter, view, m_whole.get()), "");
-                    ASSERT_TRUE(waitForPictures(rawBefore, wholeBefore));
-                    const QImage shown = dorvtest::grabWidgetArea(m_raw.get());
-                    const QImage expected = dorvtest::grabWidgetArea(m_whole.get());
-                    ASSERT_FALSE(shown.isNull());
-                    ASSERT_EQ(firstDifference(shown, expected), "");
+    for (const auto& frame : kFrames) {
+        const std::vector<std::uint8_t> raw = mosaic(frame.size);
+        for (const Pattern& pattern : kPatterns) {
+            const bool bayer = pattern.codec != WOX_IC_PIXEL_MONO8;
+            for (unsigned int method = 0; method < (bayer ? 3u : 1u); ++method) {
+                const std::vector<std::uint8_t> whole = convertedWhole(raw, pattern.codec, method, frame.size);
+                ASSERT_FALSE(whole.empty()) << pattern.name;
+                for (const View* view = frame.views; view != frame.views + frame.count; ++view) {
+                    m_raw->setGeometry(0, 0, view->windowWidth, view->windowHeight);
+                    m_whole->setGeometry(view->windowWidth + 20, 0, view->windowWidth, view->windowHeight);
+                    QApplication::processEvents();
+                    for (const Filter& filter : kFilters) {
+                        SCOPED_TRACE(std::to_string(frame.size.width) + "x" + std::to_string(frame.size.height) +
+                                     " " + pattern.name + ", method " + std::to_string(method) + ", " +
+                                     view->name + ", " + filter.name);
+                        const std::uint64_t rawBefore = dorvdisplay::presentedPictures(m_raw.get());
+                        const std::uint64_t wholeBefore = dorvdisplay::presentedPictures(m_whole.get());
+                        ASSERT_EQ(show(pattern.format, method, raw.data(), filter, *view, m_raw.get(), frame.size),
+                                  "");
+                        ASSERT_EQ(
+                            show(HB_FORMAT_BGRX32, method, whole.data(), filter, *view, m_whole.get(), frame.size),
+                            "");
+                        ASSERT_TRUE(waitForPictures(rawBefore, wholeBefore));
+                        const QImage shown = dorvtest::grabWidgetArea(m_raw.get());
+                        const QImage expected = dorvtest::grabWidgetArea(m_whole.get());
+                        ASSERT_FALSE(shown.isNull());
+                        ASSERT_EQ(firstDifference(shown, expected), "");
+                    }
                 }
             }
         }
+    }
+}
+
+// One port kept across changes mid-stream, as the live view keeps it: every picture after a
+// change of zoom, pan, rotation, window size, interpolation or frame size is what a fresh port
+// shows of the whole converted frame, never the sampling of the picture before.
+TEST_F(ShownPartTest, APortKeptAcrossChangesShowsEachNewViewCorrectly)
+{
+    DORV_REQUIRE_SCREEN();
+    const struct Step {
+        FrameSize size;
+        unsigned int method;
+        const View* view;
+    } steps[] = {
+        {kLarge, 0, &kLargeViews[0]}, {kLarge, 0, &kLargeViews[1]}, {kLarge, 1, &kLargeViews[1]},
+        {kLarge, 1, &kLargeViews[5]}, {kSmall, 1, &kLargeViews[5]}, {kSmall, 0, &kSmallViews[2]},
+        {kLarge, 0, &kLargeViews[4]}, {kLarge, 0, &kLargeViews[6]}, {kLarge, 1, &kLargeViews[6]},
+    };
+    for (const Filter& filter : {kFilters[0], kFilters[1]}) {
+        HB_HANDLE kept = HB_CreateHandle();
+        ASSERT_EQ(HB_Init(kept, HB_FORMAT_BAYER_GB8, 1, 1), HB_OK);
+        ASSERT_EQ(HB_AddSubPortEx(kept, 0, 0, filter.value), HB_OK);
+        for (const Step& step : steps) {
+            const View& view = *step.view;
+            SCOPED_TRACE(std::string(filter.name) + ", " + std::to_string(step.size.width) + " wide, method " +
+                         std::to_string(step.method) + ", " + view.name);
+            m_raw->setGeometry(0, 0, view.windowWidth, view.windowHeight);
+            m_whole->setGeometry(view.windowWidth + 20, 0, view.windowWidth, view.windowHeight);
+            QApplication::processEvents();
+            const std::vector<std::uint8_t> raw = mosaic(step.size);
+            const std::vector<std::uint8_t> whole = convertedWhole(raw, WOX_IC_PIXEL_BAYER_GB8, step.method, step.size);
+            ASSERT_FALSE(whole.empty());
+            float angle = view.angle;
+            const HB_ROTATION rotation{&angle, view.angle != 0.0f ? 1u : 0u, {0, 0, 1}, 0};
+            const std::uint64_t rawBefore = dorvdisplay::presentedPictures(m_raw.get());
+            const std::uint64_t wholeBefore = dorvdisplay::presentedPictures(m_whole.get());
+            ASSERT_EQ(HB_SetDisplayRect(kept, 0, &view.display, &view.target), HB_OK);
+            ASSERT_EQ(HB_Rotate(kept, 0, &rotation), HB_OK);
+            ASSERT_EQ(HB_SetBayerInterpolation(kept, step.method), HB_OK);
+            ASSERT_EQ(HB_UpdateFrameData(kept, raw.data(), step.size.width, step.size.height, 0), HB_OK);
+            ASSERT_EQ(HB_Display(kept, 0, std::uintptr_t(m_raw->winId())), HB_OK);
+            ASSERT_EQ(show(HB_FORMAT_BGRX32, step.method, whole.data(), filter, view, m_whole.get(), step.size), "");
+            ASSERT_TRUE(waitForPictures(rawBefore, wholeBefore));
+            ASSERT_EQ(firstDifference(dorvtest::grabWidgetArea(m_raw.get()), dorvtest::grabWidgetArea(m_whole.get())),
+                      "");
+        }
+        HB_DestroyHandle(kept);
     }
 }
 

@@ -1,0 +1,354 @@
+#include "MosaicSampler.h"
+
+#include <algorithm>
+#include <cstring>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+namespace dorvdisplay {
+namespace {
+
+constexpr int kBlue = 0;
+constexpr int kGreen = 1;
+constexpr int kRed = 2;
+constexpr int kAbove = 0;
+constexpr int kRow = 1;
+constexpr int kBelow = 2;
+
+// Bytes of one block of eight pixels in the tables: three rows of a 32-byte control (pick);
+// three rows of two 32-byte controls and their weights (weighted).
+constexpr size_t kPickBlock = 3 * 32;
+constexpr size_t kWeightedBlock = 3 * 128;
+constexpr std::uint8_t kZeroByte = 0x80;  // a shuffle control byte that gives 0
+
+// Mirror about the first and last index, as the codec does at the borders: keeps the parity,
+// so the colour of a Bayer site.
+int reflect(int i, int n)
+{
+    if (n < 2)
+        return 0;
+    if (i >= 0 && i < n)
+        return i;
+    const int period = 2 * (n - 1);
+    i %= period;
+    if (i < 0)
+        i += period;
+    return i < n ? i : period - i;
+}
+
+// The red site's column and row parity of each mosaic (red, then green, on its row).
+bool redSite(PixelLayout layout, int* redX, int* redY)
+{
+    switch (layout) {
+    case PixelLayout::BayerGR8: *redX = 1; *redY = 0; return true;
+    case PixelLayout::BayerRG8: *redX = 0; *redY = 0; return true;
+    case PixelLayout::BayerGB8: *redX = 0; *redY = 1; return true;
+    case PixelLayout::BayerBG8: *redX = 1; *redY = 1; return true;
+    default: return false;
+    }
+}
+
+#if defined(__x86_64__)
+inline __attribute__((target("avx2"))) __m256i loadTwo(const std::uint8_t* low, const std::uint8_t* high)
+{
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(low))),
+                                   _mm_loadu_si128(reinterpret_cast<const __m128i*>(high)), 1);
+}
+
+// Every channel is one byte of one row: three shuffles of 16 bytes per group of four pixels.
+__attribute__((target("avx2"))) void pickRowAvx2(const std::uint8_t* const rows[3], unsigned rowMask,
+                                                 const std::int32_t* bases, const std::uint8_t* tables, int blocks,
+                                                 QRgb* out)
+{
+    const __m256i alpha = _mm256_set1_epi32(int(0xFF000000u));
+    for (int b = 0; b < blocks; ++b) {
+        const std::int32_t lo = bases[2 * b];
+        const std::int32_t hi = bases[2 * b + 1];
+        const std::uint8_t* t = tables + size_t(b) * kPickBlock;
+        __m256i acc = alpha;
+        for (int r = 0; r < 3; ++r) {
+            if (!(rowMask & (1u << r)))
+                continue;
+            const __m256i bytes = loadTwo(rows[r] + lo, rows[r] + hi);
+            const __m256i control = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + 32 * r));
+            acc = _mm256_or_si256(acc, _mm256_shuffle_epi8(bytes, control));
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 8 * b), acc);
+    }
+}
+
+// Channels are weighted sums of up to two bytes per row: shuffled into byte pairs, multiplied
+// and added pairwise into 16-bit channels, two pixels per 16 bytes.
+__attribute__((target("avx2"))) void weightedRowAvx2(const std::uint8_t* const rows[3], unsigned rowMask,
+                                                     const std::int32_t* bases, const std::uint8_t* tables,
+                                                     int blocks, QRgb* out)
+{
+    const __m256i alpha = _mm256_set1_epi32(int(0xFF000000u));
+    const __m256i two = _mm256_set1_epi16(2);
+    for (int b = 0; b < blocks; ++b) {
+        const std::int32_t* base = bases + 4 * b;
+        const std::uint8_t* t = tables + size_t(b) * kWeightedBlock;
+        __m256i x = two;  // pixels 0, 1 and 4, 5 of the block
+        __m256i y = two;  // pixels 2, 3 and 6, 7
+        for (int r = 0; r < 3; ++r) {
+            if (!(rowMask & (1u << r)))
+                continue;
+            const std::uint8_t* row = rows[r];
+            const std::uint8_t* tr = t + 128 * r;
+            const __m256i bx = _mm256_shuffle_epi8(loadTwo(row + base[0], row + base[2]),
+                                                   _mm256_loadu_si256(reinterpret_cast<const __m256i*>(tr)));
+            const __m256i by = _mm256_shuffle_epi8(loadTwo(row + base[1], row + base[3]),
+                                                   _mm256_loadu_si256(reinterpret_cast<const __m256i*>(tr + 64)));
+            x = _mm256_add_epi16(
+                x, _mm256_maddubs_epi16(bx, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(tr + 32))));
+            y = _mm256_add_epi16(
+                y, _mm256_maddubs_epi16(by, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(tr + 96))));
+        }
+        x = _mm256_srli_epi16(x, 2);
+        y = _mm256_srli_epi16(y, 2);
+        // Packing takes the 128-bit halves in turn: x low, y low, x high, y high.
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 8 * b), _mm256_or_si256(_mm256_packus_epi16(x, y), alpha));
+    }
+}
+
+bool haveAvx2()
+{
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    return avx2;
+}
+#else
+bool haveAvx2()
+{
+    return false;
+}
+#endif
+
+}  // namespace
+
+bool ColumnSampler::build(PixelLayout layout, unsigned int method, int width, int height,
+                          const std::vector<int>& columns)
+{
+    m_count = 0;
+    m_width = width;
+    m_height = height;
+    const bool mono = layout == PixelLayout::Mono8;
+    int redX = 0, redY = 0;
+    if (width <= 0 || height <= 0 || (!mono && !redSite(layout, &redX, &redY)))
+        return false;
+    if (!mono && (method > kBayerBilinear || width < 2 || height < 2))
+        return false;
+    for (int x : columns) {
+        if (x < 0 || x >= width)
+            return false;
+    }
+    m_count = int(columns.size());
+
+    for (int parity = 0; parity < 2; ++parity) {
+        Kind& kind = m_kinds[parity];
+        kind = Kind();
+        kind.taps.resize(columns.size());
+        const bool redRow = parity == redY;
+        const int colourParity = redRow ? redX : 1 - redX;
+        const int chC = redRow ? kRed : kBlue;  // the colour of this row's colour sites
+        const int chD = redRow ? kBlue : kRed;  // the colour of the rows above and below
+        for (size_t i = 0; i < columns.size(); ++i) {
+            PixelTaps& t = kind.taps[i];
+            std::memset(&t, 0, sizeof t);
+            int used[3] = {0, 0, 0};
+            const int x = columns[i];
+            const auto add = [&](int ch, int row, int col, int weight) {
+                const int k = used[ch]++;
+                t.row[ch][k] = std::uint8_t(row);
+                t.col[ch][k] = col;
+                t.weight[ch][k] = std::uint8_t(weight);
+            };
+            for (int ch = 0; ch < 3; ++ch)
+                for (int k = 0; k < 4; ++k) {
+                    t.row[ch][k] = kRow;
+                    t.col[ch][k] = x;
+                }
+            if (mono) {
+                for (int ch = 0; ch < 3; ++ch)
+                    add(ch, kRow, x, 4);
+                continue;
+            }
+            const int left = reflect(x - 1, width);
+            const int right = reflect(x + 1, width);
+            const bool colour = (x & 1) == colourParity;
+            if (method == kBayerNearest) {
+                // The site itself, else its left, upper or upper-left neighbour.
+                add(chC, kRow, colour ? x : left, 4);
+                add(kGreen, kRow, colour ? left : x, 4);
+                add(chD, kAbove, colour ? left : x, 4);
+            } else if (colour) {
+                // Bilinear: the mean of the two or four nearest sites of each colour.
+                add(chC, kRow, x, 4);
+                add(kGreen, kRow, left, 1);
+                add(kGreen, kRow, right, 1);
+                add(kGreen, kAbove, x, 1);
+                add(kGreen, kBelow, x, 1);
+                add(chD, kAbove, left, 1);
+                add(chD, kAbove, right, 1);
+                add(chD, kBelow, left, 1);
+                add(chD, kBelow, right, 1);
+            } else {
+                add(chC, kRow, left, 2);
+                add(chC, kRow, right, 2);
+                add(kGreen, kRow, x, 4);
+                add(chD, kAbove, x, 2);
+                add(chD, kBelow, x, 2);
+            }
+        }
+        for (const PixelTaps& t : kind.taps)
+            for (int ch = 0; ch < 3; ++ch)
+                for (int k = 0; k < 4; ++k)
+                    if (t.weight[ch][k] != 0)
+                        kind.rowMask |= 1u << t.row[ch][k];
+        if (haveAvx2() && !buildPick(kind) && !buildWeighted(kind)) {
+            kind.kernel = Kernel::Scalar;
+            kind.simdPixels = 0;
+            kind.bases.clear();
+            kind.tables.clear();
+        }
+    }
+    return true;
+}
+
+// Every channel one byte: groups of four pixels whose bytes lie within 16 bytes of a row.
+bool ColumnSampler::buildPick(Kind& kind) const
+{
+    const int blocks = m_count / 8;
+    if (m_width < 16 || blocks == 0)
+        return false;
+    for (int i = 0; i < blocks * 8; ++i) {
+        const PixelTaps& t = kind.taps[size_t(i)];
+        for (int ch = 0; ch < 3; ++ch)
+            if (t.weight[ch][0] != 4)
+                return false;
+    }
+    kind.bases.assign(size_t(blocks) * 2, 0);
+    kind.tables.assign(size_t(blocks) * kPickBlock, kZeroByte);
+    for (int g = 0; g < blocks * 2; ++g) {
+        int lo = m_width, hi = -1;
+        for (int j = 0; j < 4; ++j)
+            for (int ch = 0; ch < 3; ++ch) {
+                const int col = kind.taps[size_t(4 * g + j)].col[ch][0];
+                lo = std::min(lo, col);
+                hi = std::max(hi, col);
+            }
+        const int base = std::min(lo, m_width - 16);  // the 16 bytes stay inside the row
+        if (hi - base > 15)
+            return false;
+        kind.bases[size_t(g)] = base;
+        std::uint8_t* block = kind.tables.data() + size_t(g / 2) * kPickBlock + 16 * (g % 2);
+        for (int j = 0; j < 4; ++j) {
+            const PixelTaps& t = kind.taps[size_t(4 * g + j)];
+            for (int ch = 0; ch < 3; ++ch)
+                block[32 * t.row[ch][0] + 4 * j + ch] = std::uint8_t(t.col[ch][0] - base);
+        }
+    }
+    kind.kernel = Kernel::Pick;
+    kind.simdPixels = blocks * 8;
+    return true;
+}
+
+// Up to two weighted bytes per channel and row: groups of two pixels within 16 bytes of a row.
+bool ColumnSampler::buildWeighted(Kind& kind) const
+{
+    const int blocks = m_count / 8;
+    if (m_width < 16 || blocks == 0)
+        return false;
+    kind.bases.assign(size_t(blocks) * 4, 0);
+    kind.tables.assign(size_t(blocks) * kWeightedBlock, 0);
+    for (int b = 0; b < blocks; ++b)
+        for (int r = 0; r < 3; ++r) {
+            std::uint8_t* part = kind.tables.data() + size_t(b) * kWeightedBlock + 128 * r;
+            std::fill(part, part + 32, kZeroByte);
+            std::fill(part + 64, part + 96, kZeroByte);
+        }
+    for (int g = 0; g < blocks * 4; ++g) {
+        int lo = m_width, hi = -1;
+        for (int j = 0; j < 2; ++j) {
+            const PixelTaps& t = kind.taps[size_t(2 * g + j)];
+            for (int ch = 0; ch < 3; ++ch)
+                for (int k = 0; k < 4; ++k)
+                    if (t.weight[ch][k] != 0) {
+                        lo = std::min(lo, int(t.col[ch][k]));
+                        hi = std::max(hi, int(t.col[ch][k]));
+                    }
+        }
+        const int base = std::min(lo, m_width - 16);
+        if (hi - base > 15)
+            return false;
+        kind.bases[size_t(g)] = base;
+        // Groups 0 and 2 of a block go to the low and high halves of the first vector, 1 and 3
+        // to those of the second.
+        const int block = g / 4;
+        const int vector = (g % 4) % 2;
+        const int half = (g % 4) / 2;
+        for (int j = 0; j < 2; ++j) {
+            const PixelTaps& t = kind.taps[size_t(2 * g + j)];
+            for (int ch = 0; ch < 3; ++ch) {
+                int slots[3] = {0, 0, 0};
+                for (int k = 0; k < 4; ++k) {
+                    if (t.weight[ch][k] == 0)
+                        continue;
+                    const int r = t.row[ch][k];
+                    const int slot = slots[r]++;
+                    if (slot > 1)
+                        return false;
+                    std::uint8_t* part =
+                        kind.tables.data() + size_t(block) * kWeightedBlock + 128 * r + 64 * vector + 16 * half;
+                    const int byte = 2 * (4 * j + ch) + slot;
+                    part[byte] = std::uint8_t(t.col[ch][k] - base);
+                    part[32 + byte] = t.weight[ch][k];
+                }
+            }
+        }
+    }
+    kind.kernel = Kernel::Weighted;
+    kind.simdPixels = blocks * 8;
+    return true;
+}
+
+void ColumnSampler::row(const std::uint8_t* mosaic, int y, QRgb* out) const
+{
+    const std::uint8_t* const rows[3] = {mosaic + size_t(reflect(y - 1, m_height)) * size_t(m_width),
+                                         mosaic + size_t(y) * size_t(m_width),
+                                         mosaic + size_t(reflect(y + 1, m_height)) * size_t(m_width)};
+    const Kind& kind = m_kinds[y & 1];
+    int done = 0;
+#if defined(__x86_64__)
+    if (kind.kernel != Kernel::Scalar) {
+        if (kind.kernel == Kernel::Pick)
+            pickRowAvx2(rows, kind.rowMask, kind.bases.data(), kind.tables.data(), kind.simdPixels / 8, out);
+        else
+            weightedRowAvx2(rows, kind.rowMask, kind.bases.data(), kind.tables.data(), kind.simdPixels / 8, out);
+        done = kind.simdPixels;
+    }
+#endif
+    for (int i = done; i < m_count; ++i) {
+        const PixelTaps& t = kind.taps[size_t(i)];
+        QRgb pixel = 0xFF000000u;
+        for (int ch = 0; ch < 3; ++ch) {
+            int sum = 2;
+            for (int k = 0; k < 4; ++k)
+                sum += t.weight[ch][k] * rows[t.row[ch][k]][t.col[ch][k]];
+            pixel |= QRgb(sum >> 2) << (8 * ch);
+        }
+        out[i] = pixel;
+    }
+}
+
+const char* ColumnSampler::kernelName(int rowParity) const
+{
+    switch (m_kinds[rowParity & 1].kernel) {
+    case Kernel::Pick: return "avx2 byte picks";
+    case Kernel::Weighted: return "avx2 weighted taps";
+    default: return "scalar";
+    }
+}
+
+}  // namespace dorvdisplay

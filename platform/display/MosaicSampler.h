@@ -1,0 +1,62 @@
+// Converts chosen columns of the rows of a raw frame (Mono8 or an 8-bit Bayer mosaic) into
+// display pixels, the very pixels the codec gives when it converts the whole frame. Which bytes
+// make up each pixel is worked out once for a set of columns (a port's geometry) and then serves
+// every row of every frame of that size: per row the work is loading bytes and shuffling them
+// into place, only for the pixels shown.
+#pragma once
+
+#include "DisplayTypes.h"
+
+#include <QRgb>
+
+#include <cstdint>
+#include <vector>
+
+namespace dorvdisplay {
+
+class ColumnSampler
+{
+public:
+    // Tables for `columns` (frame columns, any order, repeats allowed) of width x height frames of
+    // `layout` (Mono8 or a Bayer layout) demosaiced with `method` (nearest or bilinear). False for
+    // other layouts, methods or sizes.
+    bool build(PixelLayout layout, unsigned int method, int width, int height, const std::vector<int>& columns);
+
+    int count() const { return m_count; }
+
+    // Pixels of frame row y at the columns, in their order, into `out` (count() pixels).
+    // `mosaic` holds the frame's rows without gaps; no byte outside them is read.
+    void row(const std::uint8_t* mosaic, int y, QRgb* out) const;
+
+    // How the rows are made, for measurements: "avx2 byte picks", "avx2 weighted taps", "scalar".
+    const char* kernelName(int rowParity) const;
+
+private:
+    // Up to four bytes per channel (blue, green, red), each from the row above, the row or the
+    // row below, weighted in quarters: channel = (sum of weight x byte + 2) / 4.
+    struct PixelTaps {
+        std::int32_t col[3][4];
+        std::uint8_t row[3][4];
+        std::uint8_t weight[3][4];
+    };
+    enum class Kernel { Scalar, Pick, Weighted };
+    // The tables of the rows of one parity (the colour of a Bayer row follows its parity).
+    struct Kind {
+        std::vector<PixelTaps> taps;  // every pixel, for the scalar loop and the tail
+        unsigned rowMask = 0;  // the rows any byte comes from (bit 0 above, 1 the row, 2 below)
+        Kernel kernel = Kernel::Scalar;
+        int simdPixels = 0;  // pixels made eight at a time; the rest by the scalar loop
+        std::vector<std::int32_t> bases;  // where each group's 16 bytes start in a row
+        std::vector<std::uint8_t> tables;  // shuffle controls (and weights) per block of 8 pixels
+    };
+
+    bool buildPick(Kind& kind) const;
+    bool buildWeighted(Kind& kind) const;
+
+    int m_width = 0;
+    int m_height = 0;
+    int m_count = 0;
+    Kind m_kinds[2];
+};
+
+}  // namespace dorvdisplay

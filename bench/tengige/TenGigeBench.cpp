@@ -258,11 +258,21 @@ struct DisplayFigures {
     double displayMs = 0;  // making one picture
 };
 
+// How a picture is made: the library (HyperBlit with one of its filters, or WoxRender with its
+// fixed bilinear scaling) and the Bayer interpolation.
+struct DisplayMode {
+    bool hyperBlit;
+    unsigned int filter;  // HyperBlit only
+    unsigned int method;
+    const char* name;
+};
+
 // Pushes and shows the frame `kDisplayRounds` times from a thread of its own into `window`.
-DisplayFigures measureDisplay(bool hyperBlit, unsigned int format, const std::vector<std::uint8_t>& frame,
-                              QWidget* window, bool convertFirst)
+DisplayFigures measureDisplay(const DisplayMode& mode, const std::vector<std::uint8_t>& frame, QWidget* window,
+                              bool convertFirst)
 {
     DisplayFigures figures;
+    const bool hyperBlit = mode.hyperBlit;
     const std::uintptr_t id = std::uintptr_t(window->winId());
     dorvdisplay::attachDisplayWindow(window);
     std::vector<std::uint8_t> converted(convertFirst ? size_t(kWidth) * kHeight * 4 : 0);
@@ -274,13 +284,16 @@ DisplayFigures measureDisplay(bool hyperBlit, unsigned int format, const std::ve
         auto* hb = static_cast<HB_HANDLE>(handle);
         auto* woxr = static_cast<WOXR_HANDLE>(handle);
         const unsigned int used = convertFirst ? (hyperBlit ? unsigned(HB_FORMAT_BGRX32) : unsigned(WOXR_FORMAT_BGRX32))
-                                               : format;
+                                               : (hyperBlit ? unsigned(HB_FORMAT_BAYER_RG8)
+                                                            : unsigned(WOXR_FORMAT_BAYER_RG8));
         if (hyperBlit) {
             HB_Init(hb, used, 1, 1);
-            HB_AddSubPortEx(hb, 0, 0, HB_FILTER_NONE);
+            HB_AddSubPortEx(hb, 0, 0, mode.filter);
+            HB_SetBayerInterpolation(hb, mode.method);
         } else {
             WOXR_Init(woxr, used, 1, 1);
             WOXR_AddSubPort(woxr, 0);
+            WOXR_SetBayerInterpolation(woxr, mode.method);
         }
         double update = 0, display = 0;
         for (int i = 0; i < kDisplayRounds + 10; ++i) {
@@ -297,6 +310,7 @@ DisplayFigures measureDisplay(bool hyperBlit, unsigned int format, const std::ve
                 param.dstPixelType = WOX_IC_PIXEL_DISPLAY32;
                 param.dstData = converted.data();
                 param.dstBufferSize = std::uint32_t(converted.size());
+                param.bayerMethod = mode.method;
                 WOX_IC_ConvertPixelType(codec, &param);
                 bytes = converted.data();
             }
@@ -346,6 +360,19 @@ void runDisplayPath(double frameMemcpy)
         const char* goal;
     } windows[] = {{742, 417, kCellBudgetMs, "at most 1.0 ms"},
                    {1280, 720, kWindowBudgetMemcpys * frameMemcpy, "at most 2x the memcpy"}};
+    // Every scaling the client offers (its filter render modes; the last three all average),
+    // with each Bayer interpolation.
+    const DisplayMode modes[] = {
+        {true, HB_FILTER_NONE, HB_BAYER_NEAREST, "HyperBlit nearest, Bayer nearest"},
+        {true, HB_FILTER_NONE, HB_BAYER_BILINEAR, "HyperBlit nearest, Bayer bilinear"},
+        {true, HB_FILTER_LINEAR, HB_BAYER_NEAREST, "HyperBlit linear, Bayer nearest"},
+        {true, HB_FILTER_LINEAR, HB_BAYER_BILINEAR, "HyperBlit linear, Bayer bilinear"},
+        {true, HB_FILTER_GAUSSIAN, HB_BAYER_NEAREST, "HyperBlit area, Bayer nearest"},
+        {true, HB_FILTER_GAUSSIAN, HB_BAYER_BILINEAR, "HyperBlit area, Bayer bilinear"},
+        {false, 0, HB_BAYER_NEAREST, "WoxRender bilinear, Bayer nearest"},
+        {false, 0, HB_BAYER_BILINEAR, "WoxRender bilinear, Bayer bilinear"},
+        {true, HB_FILTER_NONE, HB_BAYER_EDGE, "HyperBlit nearest, Bayer edge"},
+    };
     for (const auto& w : windows) {
         QWidget window;
         window.setGeometry(0, 0, w.width, w.height);
@@ -353,20 +380,22 @@ void runDisplayPath(double frameMemcpy)
         spinUntil([&] { return window.isVisible(); }, 5000);
         spin(0.2);
         const double pictureMemcpy = memcpyMs(size_t(w.width) * w.height * 4);
-        for (int engine = 0; engine < 2; ++engine) {
-            const bool hyperBlit = engine == 0;
-            const unsigned int format = hyperBlit ? unsigned(HB_FORMAT_BAYER_RG8) : unsigned(WOXR_FORMAT_BAYER_RG8);
-            const DisplayFigures shown = measureDisplay(hyperBlit, format, frame, &window, false);
-            const DisplayFigures whole = measureDisplay(hyperBlit, format, frame, &window, true);
-            const char* name = hyperBlit ? "HyperBlit, nearest" : "WoxRender, bilinear";
-            std::printf("  %dx%d, %-20s converted where shown: %.3f ms per picture (%.1fx the source memcpy, %.1fx "
-                        "a memcpy of the picture) + %.3f ms to take the frame; goal %s: %s\n",
-                        w.width, w.height, name, shown.displayMs, frameMemcpy > 0 ? shown.displayMs / frameMemcpy : 0.0,
-                        pictureMemcpy > 0 ? shown.displayMs / pictureMemcpy : 0.0, shown.updateMs, w.goal,
-                        shown.displayMs <= w.budgetMs ? "met" : "MISSED");
-            std::printf("  %dx%d, %-20s whole frame converted first: %.3f ms per picture + %.3f ms to convert and take "
-                        "the frame\n",
-                        w.width, w.height, name, whole.displayMs, whole.updateMs);
+        std::printf("  %dx%d window; one memcpy of the picture (%d bytes) %.3f ms:\n", w.width, w.height,
+                    w.width * w.height * 4, pictureMemcpy);
+        for (const DisplayMode& mode : modes) {
+            const DisplayFigures shown = measureDisplay(mode, frame, &window, false);
+            std::printf("    %-36s %.3f ms per picture (%.1fx the source memcpy) + %.3f ms to take the frame; goal %s: "
+                        "%s\n",
+                        mode.name, shown.displayMs, frameMemcpy > 0 ? shown.displayMs / frameMemcpy : 0.0,
+                        shown.updateMs, w.goal, shown.displayMs <= w.budgetMs ? "met" : "MISSED");
+        }
+        for (unsigned int method = HB_BAYER_NEAREST; method <= HB_BAYER_EDGE; ++method) {
+            const DisplayMode mode{true, HB_FILTER_NONE, method, ""};
+            const DisplayFigures whole = measureDisplay(mode, frame, &window, true);
+            std::printf("    whole frame converted first (Bayer %s), HyperBlit nearest: %.3f ms per picture + %.3f "
+                        "ms to convert and take the frame\n",
+                        method == HB_BAYER_NEAREST ? "nearest" : method == HB_BAYER_BILINEAR ? "bilinear" : "edge",
+                        whole.displayMs, whole.updateMs);
         }
     }
 }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <unordered_map>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -59,14 +61,14 @@ inline __attribute__((target("avx2"))) __m256i loadTwo(const std::uint8_t* low, 
 
 // Every channel is one byte of one row: three shuffles of 16 bytes per group of four pixels.
 __attribute__((target("avx2"))) void pickRowAvx2(const std::uint8_t* const rows[3], unsigned rowMask,
-                                                 const std::int32_t* bases, const std::uint8_t* tables, int blocks,
-                                                 QRgb* out)
+                                                 const std::int32_t* bases, const std::uint8_t* tables,
+                                                 const std::uint32_t* blockTables, int blocks, QRgb* out)
 {
     const __m256i alpha = _mm256_set1_epi32(int(0xFF000000u));
     for (int b = 0; b < blocks; ++b) {
         const std::int32_t lo = bases[2 * b];
         const std::int32_t hi = bases[2 * b + 1];
-        const std::uint8_t* t = tables + size_t(b) * kPickBlock;
+        const std::uint8_t* t = tables + blockTables[b];
         __m256i acc = alpha;
         for (int r = 0; r < 3; ++r) {
             if (!(rowMask & (1u << r)))
@@ -83,13 +85,13 @@ __attribute__((target("avx2"))) void pickRowAvx2(const std::uint8_t* const rows[
 // and added pairwise into 16-bit channels, two pixels per 16 bytes.
 __attribute__((target("avx2"))) void weightedRowAvx2(const std::uint8_t* const rows[3], unsigned rowMask,
                                                      const std::int32_t* bases, const std::uint8_t* tables,
-                                                     int blocks, QRgb* out)
+                                                     const std::uint32_t* blockTables, int blocks, QRgb* out)
 {
     const __m256i alpha = _mm256_set1_epi32(int(0xFF000000u));
     const __m256i two = _mm256_set1_epi16(2);
     for (int b = 0; b < blocks; ++b) {
         const std::int32_t* base = bases + 4 * b;
-        const std::uint8_t* t = tables + size_t(b) * kWeightedBlock;
+        const std::uint8_t* t = tables + blockTables[b];
         __m256i x = two;  // pixels 0, 1 and 4, 5 of the block
         __m256i y = two;  // pixels 2, 3 and 6, 7
         for (int r = 0; r < 3; ++r) {
@@ -206,12 +208,15 @@ bool ColumnSampler::build(PixelLayout layout, unsigned int method, int width, in
                 for (int k = 0; k < 4; ++k)
                     if (t.weight[ch][k] != 0)
                         kind.rowMask |= 1u << t.row[ch][k];
-        if (haveAvx2() && !buildPick(kind) && !buildWeighted(kind)) {
+        if (!m_wide || !haveAvx2() || (!buildPick(kind) && !buildWeighted(kind))) {
             kind.kernel = Kernel::Scalar;
             kind.simdPixels = 0;
             kind.bases.clear();
             kind.tables.clear();
         }
+        // The scalar loop makes only the pixels after the blocks.
+        kind.taps.erase(kind.taps.begin(), kind.taps.begin() + kind.simdPixels);
+        kind.taps.shrink_to_fit();
     }
     return true;
 }
@@ -251,6 +256,7 @@ bool ColumnSampler::buildPick(Kind& kind) const
     }
     kind.kernel = Kernel::Pick;
     kind.simdPixels = blocks * 8;
+    shareTables(kind, kPickBlock);
     return true;
 }
 
@@ -310,7 +316,24 @@ bool ColumnSampler::buildWeighted(Kind& kind) const
     }
     kind.kernel = Kernel::Weighted;
     kind.simdPixels = blocks * 8;
+    shareTables(kind, kWeightedBlock);
     return true;
+}
+
+void ColumnSampler::shareTables(Kind& kind, size_t blockBytes)
+{
+    const size_t blocks = kind.tables.size() / blockBytes;
+    std::vector<std::uint8_t> shared;
+    std::unordered_map<std::string, std::uint32_t> seen;
+    kind.blockTables.resize(blocks);
+    for (size_t b = 0; b < blocks; ++b) {
+        const char* table = reinterpret_cast<const char*>(kind.tables.data() + b * blockBytes);
+        const auto found = seen.emplace(std::string(table, blockBytes), std::uint32_t(shared.size()));
+        if (found.second)
+            shared.insert(shared.end(), table, table + blockBytes);
+        kind.blockTables[b] = found.first->second;
+    }
+    kind.tables.swap(shared);
 }
 
 void ColumnSampler::row(const std::uint8_t* mosaic, int y, QRgb* out) const
@@ -323,14 +346,16 @@ void ColumnSampler::row(const std::uint8_t* mosaic, int y, QRgb* out) const
 #if defined(__x86_64__)
     if (kind.kernel != Kernel::Scalar) {
         if (kind.kernel == Kernel::Pick)
-            pickRowAvx2(rows, kind.rowMask, kind.bases.data(), kind.tables.data(), kind.simdPixels / 8, out);
+            pickRowAvx2(rows, kind.rowMask, kind.bases.data(), kind.tables.data(), kind.blockTables.data(),
+                        kind.simdPixels / 8, out);
         else
-            weightedRowAvx2(rows, kind.rowMask, kind.bases.data(), kind.tables.data(), kind.simdPixels / 8, out);
+            weightedRowAvx2(rows, kind.rowMask, kind.bases.data(), kind.tables.data(), kind.blockTables.data(),
+                            kind.simdPixels / 8, out);
         done = kind.simdPixels;
     }
 #endif
     for (int i = done; i < m_count; ++i) {
-        const PixelTaps& t = kind.taps[size_t(i)];
+        const PixelTaps& t = kind.taps[size_t(i - done)];
         QRgb pixel = 0xFF000000u;
         for (int ch = 0; ch < 3; ++ch) {
             int sum = 2;

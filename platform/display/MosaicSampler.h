@@ -17,6 +17,10 @@ namespace dorvdisplay {
 class ColumnSampler
 {
 public:
+    // `wide`: use the processor's vector instructions where it has them (off: the scalar loop
+    // alone, as on processors without them).
+    explicit ColumnSampler(bool wide = true) : m_wide(wide) {}
+
     // Tables for `columns` (frame columns, any order, repeats allowed) of width x height frames of
     // `layout` (Mono8 or a Bayer layout) demosaiced with `method` (nearest or bilinear). False for
     // other layouts, methods or sizes.
@@ -42,17 +46,24 @@ private:
     enum class Kernel { Scalar, Pick, Weighted };
     // The tables of the rows of one parity (the colour of a Bayer row follows its parity).
     struct Kind {
-        std::vector<PixelTaps> taps;  // every pixel, for the scalar loop and the tail
+        std::vector<PixelTaps> taps;  // the pixels after the blocks (all without them)
         unsigned rowMask = 0;  // the rows any byte comes from (bit 0 above, 1 the row, 2 below)
         Kernel kernel = Kernel::Scalar;
         int simdPixels = 0;  // pixels made eight at a time; the rest by the scalar loop
         std::vector<std::int32_t> bases;  // where each group's 16 bytes start in a row
-        std::vector<std::uint8_t> tables;  // shuffle controls (and weights) per block of 8 pixels
+        // Shuffle controls (and weights) of blocks of 8 pixels, each different one once: at a
+        // scale with a period, and wherever a pixel and its neighbour are taken in pairs, the
+        // blocks repeat, and a few tables serve the whole row from the first-level cache.
+        std::vector<std::uint8_t> tables;
+        std::vector<std::uint32_t> blockTables;  // per block: the offset of its table
     };
+
+    static void shareTables(Kind& kind, size_t blockBytes);
 
     bool buildPick(Kind& kind) const;
     bool buildWeighted(Kind& kind) const;
 
+    bool m_wide = true;
     int m_width = 0;
     int m_height = 0;
     int m_count = 0;

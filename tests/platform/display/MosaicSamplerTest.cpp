@@ -1,0 +1,135 @@
+// The column sampler makes, for any set of columns, the very pixels of the whole converted frame
+// there: every Bayer pattern and Mono8, both methods it takes, border rows and columns, columns
+// in any order and repeated, at scales where groups of them fit the wide loops and where they
+// do not, with the wide loops and with the scalar loop alone. The frame sits in a buffer of
+// exactly its size (AddressSanitizer reports a read past it).
+#include "FrameConverter.h"
+#include "MosaicSampler.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace dorvdisplay;
+
+namespace {
+
+struct Size {
+    int width;
+    int height;
+};
+
+std::unique_ptr<std::uint8_t[]> mosaicOf(Size size)
+{
+    std::unique_ptr<std::uint8_t[]> bytes(new std::uint8_t[size_t(size.width) * size.height]);
+    for (int y = 0; y < size.height; ++y)
+        for (int x = 0; x < size.width; ++x)
+            bytes[size_t(y) * size.width + x] =
+                std::uint8_t((x * 37 + y * 101 + (x * y) % 53 + ((x / 8 + y / 8) % 2) * 90) & 0xFF);
+    return bytes;
+}
+
+// Columns `count` picture pixels sample when the frame's `width` columns from `start` are shown
+// `step` times smaller; `pairs`: each with its right neighbour, as Linear reads them.
+std::vector<int> scaled(int width, double start, double step, int count, bool pairs = false)
+{
+    std::vector<int> columns;
+    for (int i = 0; i < count; ++i) {
+        const int c = std::min(width - 1, std::max(0, int(std::floor(start + (i + 0.5) * step - (pairs ? 0.5 : 0.0)))));
+        columns.push_back(c);
+        if (pairs)
+            columns.push_back(std::min(width - 1, c + 1));
+    }
+    return columns;
+}
+
+struct ColumnSet {
+    const char* name;
+    std::vector<int> columns;
+};
+
+std::vector<ColumnSet> columnSets(int w)
+{
+    std::vector<int> all, reversed, scattered;
+    for (int x = 0; x < w; ++x) {
+        all.push_back(x);
+        reversed.push_back(w - 1 - x);
+    }
+    unsigned int seed = 12345;
+    for (int i = 0; i < 101; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        scattered.push_back(int((seed >> 16) % unsigned(w)));
+    }
+    return {
+        {"every column", all},
+        {"right to left", reversed},
+        {"three to two", scaled(w, 0, 1.5, w * 2 / 3)},
+        {"shrunk 2.59 times", scaled(w, 0, 2.587, int(w / 2.587))},
+        {"pairs, shrunk 2.59 times", scaled(w, 0, 2.587, int(w / 2.587), true)},
+        {"shrunk eighteenfold", scaled(w, 0, 18.3, std::max(1, int(w / 18.3)))},
+        {"zoomed thrice to the right edge", scaled(w, w * 0.7, 1.0 / 3, int(w * 0.3 * 3))},
+        {"scattered, repeated", scattered},
+        {"both borders", {0, w - 1, 1, w - 2, 0, w / 2}},
+    };
+}
+
+TEST(ColumnSampler, MakesThePixelsOfTheWholeConvertedFrame)
+{
+    const PixelLayout layouts[] = {PixelLayout::BayerGR8, PixelLayout::BayerRG8, PixelLayout::BayerGB8,
+                                   PixelLayout::BayerBG8, PixelLayout::Mono8};
+    for (const Size size : {Size{403, 211}, Size{13, 9}}) {
+        const std::unique_ptr<std::uint8_t[]> mosaic = mosaicOf(size);
+        for (const PixelLayout layout : layouts) {
+            const bool bayer = layout != PixelLayout::Mono8;
+            for (unsigned int method : {kBayerNearest, kBayerBilinear}) {
+                QImage whole;
+                const int status = bayer ? convertMosaic(layout, method, mosaic.get(), size.width, size.height, 0, &whole)
+                                         : convertFrame(layout, mosaic.get(), size.width, size.height, 0, &whole);
+                ASSERT_EQ(status, StatusOk);
+                for (const ColumnSet& set : columnSets(size.width)) {
+                    for (const bool wide : {true, false}) {
+                        SCOPED_TRACE(std::to_string(size.width) + " wide, layout " + std::to_string(int(layout)) +
+                                     ", method " + std::to_string(method) + ", " + set.name +
+                                     (wide ? ", wide loops" : ", scalar loop"));
+                        ColumnSampler sampler(wide);
+                        ASSERT_TRUE(sampler.build(layout, method, size.width, size.height, set.columns));
+                        ASSERT_EQ(sampler.count(), int(set.columns.size()));
+                        std::vector<QRgb> row(set.columns.size());
+                        for (const int y : {0, 1, 2, size.height / 2, size.height - 2, size.height - 1}) {
+                            sampler.row(mosaic.get(), y, row.data());
+                            const QRgb* expected = reinterpret_cast<const QRgb*>(whole.constScanLine(y));
+                            for (size_t i = 0; i < row.size(); ++i)
+                                ASSERT_EQ(row[i], expected[set.columns[i]] | 0xFF000000u)
+                                    << "row " << y << ", pixel " << i << " (column " << set.columns[i] << ")";
+                            if (!bayer)
+                                break;
+                        }
+                    }
+                }
+                if (!bayer)
+                    break;
+            }
+        }
+    }
+}
+
+// What the sampler cannot make is refused, not guessed: the edge-directed method, other
+// layouts, columns outside the frame.
+TEST(ColumnSampler, RefusesWhatItCannotMake)
+{
+    const std::vector<int> columns{0, 5};
+    ColumnSampler sampler;
+    EXPECT_FALSE(sampler.build(PixelLayout::BayerRG8, kBayerEdge, 16, 16, columns));
+    EXPECT_FALSE(sampler.build(PixelLayout::Rgb24, kBayerNearest, 16, 16, columns));
+    EXPECT_FALSE(sampler.build(PixelLayout::BayerRG8, kBayerNearest, 16, 16, {0, 16}));
+    EXPECT_FALSE(sampler.build(PixelLayout::Mono8, kBayerNearest, 16, 16, {-1}));
+    EXPECT_FALSE(sampler.build(PixelLayout::BayerRG8, kBayerNearest, 1, 16, {0}));
+    EXPECT_TRUE(sampler.build(PixelLayout::Mono8, kBayerNearest, 1, 1, {0}));
+}
+
+}  // namespace

@@ -275,6 +275,7 @@ struct SamplePlan {
     // Raw frames, Linear, not enlarged: the two columns of every picture pixel are converted side
     // by side, weighted by quads[4 k] along the row.
     bool pairs = false;
+    bool runs = false;  // raw frames: rows converted by the codec over [x0, x0 + n)
     std::vector<std::uint16_t> quads;
     ColumnSampler sampler;  // raw frames: converts the columns read
 
@@ -328,6 +329,19 @@ struct SamplePlan {
             direct = true;
             n = int(count);
             usable = sampler.build(layout, method, frameWidth, frameHeight, columns);
+            return;
+        }
+        if (raw && linear && method == kBayerBilinear && 2 * count > size_t(right - left + 1)) {
+            // Bilinear mosaics read densely (more picture pixels than half the columns): the
+            // codec's loops over whole runs of columns beat picking the pixels one by one.
+            x0 = *std::min_element(xs.first.begin(), xs.first.end());
+            n = *std::max_element(xs.second.begin(), xs.second.end()) + 1 - x0;
+            for (size_t k = 0; k < count; ++k) {
+                first[k] = xs.first[sampleOf(k)] - x0;
+                second[k] = xs.second[sampleOf(k)] - x0;
+            }
+            runs = true;
+            usable = true;
             return;
         }
         if (raw && source.width() >= uprightWidth) {
@@ -406,7 +420,13 @@ bool samplePicture(const SourceFrame& frame, const SamplePlan& plan, QImage* out
         Slot& slot = kept[next];
         next ^= 1;
         slot.pixels.resize(size_t(plan.n));
-        plan.sampler.row(mosaic, y, slot.pixels.data());
+        slot.y = -1;
+        if (plan.runs) {
+            if (!frameRow(frame, y, plan.x0, plan.n, slot.pixels.data()))
+                return nullptr;
+        } else {
+            plan.sampler.row(mosaic, y, slot.pixels.data());
+        }
         slot.y = y;
         return slot.pixels.data();
     };
@@ -435,6 +455,8 @@ bool samplePicture(const SourceFrame& frame, const SamplePlan& plan, QImage* out
         } else {
             const QRgb* a = frameRowAt(plan.ys.first[size_t(uy)]);
             const QRgb* b = linear ? frameRowAt(plan.ys.second[size_t(uy)]) : a;
+            if (!a || !b)
+                return false;
             const std::uint32_t wy = plan.ys.weight[size_t(uy)];
             // Between the two rows first, over the columns read (a loop the compiler
             // vectorises), then along the row.

@@ -270,9 +270,9 @@ bool ColumnSampler::buildWeighted(Kind& kind) const
     kind.tables.assign(size_t(blocks) * kWeightedBlock, 0);
     for (int b = 0; b < blocks; ++b)
         for (int r = 0; r < 3; ++r) {
-            std::uint8_t* part = kind.tables.data() + size_t(b) * kWeightedBlock + 128 * r;
-            std::fill(part, part + 32, kZeroByte);
-            std::fill(part + 64, part + 96, kZeroByte);
+            std::uint8_t* slice = kind.tables.data() + size_t(b) * kWeightedBlock + 128 * r;
+            std::fill(slice, slice + 32, kZeroByte);
+            std::fill(slice + 64, slice + 96, kZeroByte);
         }
     for (int g = 0; g < blocks * 4; ++g) {
         int lo = m_width, hi = -1;
@@ -305,11 +305,11 @@ bool ColumnSampler::buildWeighted(Kind& kind) const
                     const int slot = slots[r]++;
                     if (slot > 1)
                         return false;
-                    std::uint8_t* part =
+                    std::uint8_t* slice =
                         kind.tables.data() + size_t(block) * kWeightedBlock + 128 * r + 64 * vector + 16 * half;
                     const int byte = 2 * (4 * j + ch) + slot;
-                    part[byte] = std::uint8_t(t.col[ch][k] - base);
-                    part[32 + byte] = t.weight[ch][k];
+                    slice[byte] = std::uint8_t(t.col[ch][k] - base);
+                    slice[32 + byte] = t.weight[ch][k];
                 }
             }
         }

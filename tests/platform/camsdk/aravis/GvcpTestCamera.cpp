@@ -321,6 +321,12 @@ uint32_t GvcpTestCamera::registerValue(uint32_t address) const
     return get32(m_memory.data() + address);
 }
 
+void GvcpTestCamera::setRegister(uint32_t address, uint32_t value)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    writeWordLocked(address, value);
+}
+
 QByteArray GvcpTestCamera::file(int index) const
 {
     std::lock_guard<std::mutex> lock(m_lock);
@@ -704,10 +710,22 @@ bool GvcpTestCamera::sendFrame(const StreamFrame& frame)
         return false;
     uint32_t packetId = 0;
     auto send = [&](uint8_t format, const QByteArray& body) {
+        const uint32_t id = packetId++;
+        if (std::find(frame.lostPackets.begin(), frame.lostPackets.end(), id) != frame.lostPackets.end())
+            return true;  // lost on the way
         QByteArray packet;
         put16(packet, 0);  // status
-        put16(packet, frame.blockId);
-        put32(packet, (uint32_t(format) << 24) | packetId++);
+        if (frame.extendedIds) {
+            // Flags, then the format with the extended-id bit; block and packet ids follow.
+            put16(packet, 0);
+            put32(packet, 0x80000000u | (uint32_t(format) << 24));
+            put32(packet, uint32_t(frame.blockId >> 32));
+            put32(packet, uint32_t(frame.blockId));
+            put32(packet, id);
+        } else {
+            put16(packet, uint16_t(frame.blockId));
+            put32(packet, (uint32_t(format) << 24) | id);
+        }
         packet.append(body);
         return sendPacket(packet, address, uint16_t(port), self);
     };
@@ -726,15 +744,22 @@ bool GvcpTestCamera::sendFrame(const StreamFrame& frame)
         put32(leader, 0);  // padding
     }
     bool sent = send(1, leader);
-    constexpr int kDataBytes = 512;
-    for (int at = 0; sent && at < frame.payload.size(); at += kDataBytes)
-        sent = send(3, frame.payload.mid(at, kDataBytes));
+    const int dataBytes = frame.packetBytes > 0 ? frame.packetBytes : std::max(1, dataBytesPerPacket(frame.extendedIds));
+    for (int at = 0; sent && at < frame.payload.size(); at += dataBytes)
+        sent = send(3, frame.payload.mid(at, dataBytes));
     QByteArray trailer;
     put16(trailer, 0);
     put16(trailer, frame.payloadType);
     if (image)
         put32(trailer, frame.height);
     return sent && send(2, trailer);
+}
+
+int GvcpTestCamera::dataBytesPerPacket(bool extendedIds) const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    const int packetSize = int(get32(m_memory.data() + 0x0D04) & 0xFFFF);
+    return packetSize - 20 - 8 - (extendedIds ? 20 : 8);
 }
 
 // ------------------------------------------------------------------ faults of cameras in the field
@@ -786,6 +811,22 @@ bool GvcpTestCamera::delaySlowReadLocked(std::unique_lock<std::mutex>& lock, uin
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
     lock.lock();
     return true;
+}
+
+void GvcpTestCamera::declarePacketResend(bool declared)
+{
+    constexpr uint32_t kRegCapability = 0x0934;
+    constexpr uint32_t kPacketResend = 1u << 2;
+    std::lock_guard<std::mutex> lock(m_lock);
+    const uint32_t capability = readWordLocked(kRegCapability);
+    writeWordLocked(kRegCapability, declared ? capability | kPacketResend : capability & ~kPacketResend);
+}
+
+void GvcpTestCamera::setTimestampTickFrequency(uint64_t hz)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    writeWordLocked(0x093C, uint32_t(hz >> 32));
+    writeWordLocked(0x0940, uint32_t(hz));
 }
 
 void GvcpTestCamera::limitTestPackets(uint32_t largest)

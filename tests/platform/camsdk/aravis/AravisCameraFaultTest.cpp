@@ -630,3 +630,42 @@ TEST_F(AravisCameraFaultTest, TheSdkLogTellsOnceOfACappedSocketBufferAndOfANorma
         EXPECT_TRUE(log.contains(QStringLiteral("cap_sys_nice"))) << log.toStdString();
     }
 }
+
+TEST_F(AravisCameraFaultTest, FramesWaitingForResentPacketsLeaveBuffersForNewerOnesWhateverTheQueue)
+{
+    // A camera at a thousand frames a second that declares resend but never resends; the
+    // caller keeps one frame. Twenty frames each lose a packet and stay open while their
+    // packets are asked for again: the whole frame after them still finds a buffer.
+    m_camera->serveDescription(streamingDescription(
+        128, 128, kFrameBytes, "  <Float Name=\"AcquisitionFrameRate\"><Value>1000</Value></Float>\n"));
+    m_camera->declarePacketResend(true);
+    WOX_HANDLE h = openCamera(m_info);
+    ASSERT_NE(h, nullptr);
+    ASSERT_EQ(WOX_CC_SetImageNodeNum(h, 1), 0);
+    ASSERT_EQ(WOX_CC_StartGrabbing(h), 0);
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return m_camera->registerValue(kAcquisitionStart) == 1; }, 5000));
+    const uint16_t whole = 21;
+    for (uint16_t block = 1; block <= whole; ++block) {
+        GvcpTestCamera::StreamFrame frame;
+        frame.blockId = block;
+        frame.width = 128;
+        frame.height = 128;
+        frame.payload = framePixels(block, kFrameBytes);
+        if (block < whole)
+            frame.lostPackets = {1};
+        ASSERT_TRUE(m_camera->sendFrame(frame));
+    }
+    std::vector<unsigned char> pixels(kFrameBytes);
+    GrabFrameInfo info{};
+    EXPECT_TRUE(dorvtest::waitUntil(
+        [&] {
+            return WOX_CC_GetOneFrameTimeout(h, pixels.data(), unsigned(pixels.size()), &info, 100) == 0 &&
+                   info.nFrameNum == whole;
+        },
+        int(frameWaitMs())))
+        << netStatistics(h).nLostFrameCount << " frames lost";
+    EXPECT_EQ(info.nLostPacket, 0u);
+    EXPECT_TRUE(QByteArray(reinterpret_cast<const char*>(pixels.data()), kFrameBytes) ==
+                framePixels(whole, kFrameBytes));
+    EXPECT_EQ(WOX_CC_StopGrabbing(h), 0);
+}

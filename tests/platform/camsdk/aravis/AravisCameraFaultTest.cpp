@@ -634,28 +634,31 @@ TEST_F(AravisCameraFaultTest, TheSdkLogTellsOnceOfACappedSocketBufferAndOfANorma
 TEST_F(AravisCameraFaultTest, FramesWaitingForResentPacketsLeaveBuffersForNewerOnesWhateverTheQueue)
 {
     // A camera at a thousand frames a second that declares resend but never resends; the
-    // caller keeps one frame. Twenty frames each lose a packet and stay open while their
-    // packets are asked for again: the whole frame after them still finds a buffer.
-    m_camera->serveDescription(streamingDescription(
-        128, 128, kFrameBytes, "  <Float Name=\"AcquisitionFrameRate\"><Value>1000</Value></Float>\n"));
+    // caller keeps one frame. Sixty small frames each lose a packet and stay open while their
+    // packets are asked for again (a tenth of a second): the whole frame after them still
+    // finds a buffer.
+    constexpr int kSmall = 64 * 32;  // two data packets
+    m_camera->serveDescription(
+        streamingDescription(64, 32, kSmall, "  <Float Name=\"AcquisitionFrameRate\"><Value>1000</Value></Float>\n"));
     m_camera->declarePacketResend(true);
     WOX_HANDLE h = openCamera(m_info);
     ASSERT_NE(h, nullptr);
     ASSERT_EQ(WOX_CC_SetImageNodeNum(h, 1), 0);
     ASSERT_EQ(WOX_CC_StartGrabbing(h), 0);
     ASSERT_TRUE(dorvtest::waitUntil([&] { return m_camera->registerValue(kAcquisitionStart) == 1; }, 5000));
-    const uint16_t whole = 21;
+    const uint16_t whole = 61;
     for (uint16_t block = 1; block <= whole; ++block) {
         GvcpTestCamera::StreamFrame frame;
         frame.blockId = block;
-        frame.width = 128;
-        frame.height = 128;
-        frame.payload = framePixels(block, kFrameBytes);
+        frame.width = 64;
+        frame.height = 32;
+        frame.payload = framePixels(block, kSmall);
         if (block < whole)
             frame.lostPackets = {1};
         ASSERT_TRUE(m_camera->sendFrame(frame));
     }
-    std::vector<unsigned char> pixels(kFrameBytes);
+    ASSERT_LT(m_camera->dataBytesPerPacket(), kSmall);
+    std::vector<unsigned char> pixels(kSmall);
     GrabFrameInfo info{};
     EXPECT_TRUE(dorvtest::waitUntil(
         [&] {
@@ -665,7 +668,6 @@ TEST_F(AravisCameraFaultTest, FramesWaitingForResentPacketsLeaveBuffersForNewerO
         int(frameWaitMs())))
         << netStatistics(h).nLostFrameCount << " frames lost";
     EXPECT_EQ(info.nLostPacket, 0u);
-    EXPECT_TRUE(QByteArray(reinterpret_cast<const char*>(pixels.data()), kFrameBytes) ==
-                framePixels(whole, kFrameBytes));
+    EXPECT_TRUE(QByteArray(reinterpret_cast<const char*>(pixels.data()), kSmall) == framePixels(whole, kSmall));
     EXPECT_EQ(WOX_CC_StopGrabbing(h), 0);
 }

@@ -671,3 +671,42 @@ TEST_F(AravisCameraFaultTest, FramesWaitingForResentPacketsLeaveBuffersForNewerO
     EXPECT_TRUE(QByteArray(reinterpret_cast<const char*>(pixels.data()), kSmall) == framePixels(whole, kSmall));
     EXPECT_EQ(WOX_CC_StopGrabbing(h), 0);
 }
+
+TEST_F(AravisCameraFaultTest, ATenthOfASecondOfFramesSentInOneBurstArrivesWhole)
+{
+    // A camera at a thousand 16 KiB frames a second sends a tenth of a second of them as fast
+    // as the link takes them, as it does while the receiving thread is held up: without the
+    // raw-socket capability the socket's buffer alone must hold them all (a quarter of a
+    // second of the stream, 4 MB, within the kernel's usual cap).
+    m_camera->serveDescription(streamingDescription(
+        128, 128, kFrameBytes, "  <Float Name=\"AcquisitionFrameRate\"><Value>1000</Value></Float>\n"));
+    WOX_HANDLE h = openCamera(m_info);
+    ASSERT_NE(h, nullptr);
+    ASSERT_EQ(WOX_CC_SetImageNodeNum(h, 128), 0);
+    ASSERT_EQ(WOX_CC_StartGrabbing(h), 0);
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return m_camera->registerValue(kAcquisitionStart) == 1; }, 5000));
+    const uint16_t frames = 100;
+    std::vector<GvcpTestCamera::StreamFrame> burst(frames);
+    for (uint16_t block = 1; block <= frames; ++block) {
+        GvcpTestCamera::StreamFrame& frame = burst[block - 1];
+        frame.blockId = block;
+        frame.width = 128;
+        frame.height = 128;
+        frame.payload = framePixels(block, kFrameBytes);
+    }
+    ASSERT_TRUE(m_camera->sendFrames(burst));
+    // Every frame, in its order, whole.
+    std::vector<unsigned char> pixels(kFrameBytes);
+    for (uint32_t number = 1; number <= frames; ++number) {
+        GrabFrameInfo info{};
+        ASSERT_EQ(WOX_CC_GetOneFrameTimeout(h, pixels.data(), unsigned(pixels.size()), &info, frameWaitMs()), 0)
+            << "frame " << number << " does not come; " << netStatistics(h).nLostFrameCount << " lost";
+        ASSERT_EQ(info.nFrameNum, number);
+        EXPECT_EQ(info.nLostPacket, 0u);
+        EXPECT_TRUE(QByteArray(reinterpret_cast<const char*>(pixels.data()), kFrameBytes) ==
+                    framePixels(number, kFrameBytes))
+            << "frame " << number;
+    }
+    EXPECT_EQ(netStatistics(h).nLostFrameCount, 0u);
+    EXPECT_EQ(WOX_CC_StopGrabbing(h), 0);
+}

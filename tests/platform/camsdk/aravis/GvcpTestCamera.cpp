@@ -699,6 +699,11 @@ void GvcpTestCamera::handle(const uint8_t* data, size_t size, uint32_t fromIp, u
 
 bool GvcpTestCamera::sendFrame(const StreamFrame& frame)
 {
+    return sendFrames({frame});
+}
+
+bool GvcpTestCamera::sendFrames(const std::vector<StreamFrame>& frames)
+{
     uint32_t port = 0, address = 0, self = 0;
     {
         std::lock_guard<std::mutex> lock(m_lock);
@@ -708,51 +713,61 @@ bool GvcpTestCamera::sendFrame(const StreamFrame& frame)
     }
     if (port == 0 || address == 0)
         return false;
-    uint32_t packetId = 0;
-    auto send = [&](uint8_t format, const QByteArray& body) {
-        const uint32_t id = packetId++;
-        if (std::find(frame.lostPackets.begin(), frame.lostPackets.end(), id) != frame.lostPackets.end())
-            return true;  // lost on the way
-        QByteArray packet;
-        put16(packet, 0);  // status
-        if (frame.extendedIds) {
-            // Flags, then the format with the extended-id bit; block and packet ids follow.
-            put16(packet, 0);
-            put32(packet, 0x80000000u | (uint32_t(format) << 24));
-            put32(packet, uint32_t(frame.blockId >> 32));
-            put32(packet, uint32_t(frame.blockId));
-            put32(packet, id);
-        } else {
-            put16(packet, uint16_t(frame.blockId));
-            put32(packet, (uint32_t(format) << 24) | id);
+    // Every packet first, then all of them at once: as fast as the link takes them.
+    std::vector<QByteArray> packets;
+    for (const StreamFrame& frame : frames) {
+        uint32_t packetId = 0;
+        auto add = [&](uint8_t format, const QByteArray& body) {
+            const uint32_t id = packetId++;
+            if (std::find(frame.lostPackets.begin(), frame.lostPackets.end(), id) != frame.lostPackets.end())
+                return;  // lost on the way
+            QByteArray packet;
+            put16(packet, 0);  // status
+            if (frame.extendedIds) {
+                // Flags, then the format with the extended-id bit; block and packet ids follow.
+                put16(packet, 0);
+                put32(packet, 0x80000000u | (uint32_t(format) << 24));
+                put32(packet, uint32_t(frame.blockId >> 32));
+                put32(packet, uint32_t(frame.blockId));
+                put32(packet, id);
+            } else {
+                put16(packet, uint16_t(frame.blockId));
+                put32(packet, (uint32_t(format) << 24) | id);
+            }
+            packet.append(body);
+            packets.push_back(packet);
+        };
+        const bool image = (frame.payloadType & 0x3FFF) == 1;
+        QByteArray leader;
+        put16(leader, 0);
+        put16(leader, frame.payloadType);
+        put32(leader, uint32_t(frame.timestamp >> 32));
+        put32(leader, uint32_t(frame.timestamp));
+        if (image) {
+            put32(leader, frame.pixelFormat);
+            put32(leader, frame.width);
+            put32(leader, frame.height);
+            put32(leader, 0);  // offsets
+            put32(leader, 0);
+            put32(leader, 0);  // padding
         }
-        packet.append(body);
-        return sendPacket(packet, address, uint16_t(port), self);
-    };
-    const bool image = (frame.payloadType & 0x3FFF) == 1;
-    QByteArray leader;
-    put16(leader, 0);
-    put16(leader, frame.payloadType);
-    put32(leader, uint32_t(frame.timestamp >> 32));
-    put32(leader, uint32_t(frame.timestamp));
-    if (image) {
-        put32(leader, frame.pixelFormat);
-        put32(leader, frame.width);
-        put32(leader, frame.height);
-        put32(leader, 0);  // offsets
-        put32(leader, 0);
-        put32(leader, 0);  // padding
+        add(1, leader);
+        const int dataBytes =
+            frame.packetBytes > 0 ? frame.packetBytes : std::max(1, dataBytesPerPacket(frame.extendedIds));
+        for (int at = 0; at < frame.payload.size(); at += dataBytes)
+            add(3, frame.payload.mid(at, dataBytes));
+        QByteArray trailer;
+        put16(trailer, 0);
+        put16(trailer, frame.payloadType);
+        if (image)
+            put32(trailer, frame.height);
+        add(2, trailer);
     }
-    bool sent = send(1, leader);
-    const int dataBytes = frame.packetBytes > 0 ? frame.packetBytes : std::max(1, dataBytesPerPacket(frame.extendedIds));
-    for (int at = 0; sent && at < frame.payload.size(); at += dataBytes)
-        sent = send(3, frame.payload.mid(at, dataBytes));
-    QByteArray trailer;
-    put16(trailer, 0);
-    put16(trailer, frame.payloadType);
-    if (image)
-        put32(trailer, frame.height);
-    return sent && send(2, trailer);
+    for (const QByteArray& packet : packets) {
+        if (!sendPacket(packet, address, uint16_t(port), self))
+            return false;
+    }
+    return true;
 }
 
 int GvcpTestCamera::dataBytesPerPacket(bool extendedIds) const

@@ -86,6 +86,8 @@ public:
         std::vector<uint32_t> lostPackets;  // packet ids lost on the way (the leader is 0)
     };
     bool sendFrame(const StreamFrame& frame);
+    // Sends these frames back to back, every packet made before the first leaves.
+    bool sendFrames(const std::vector<StreamFrame>& frames);
     // Payload bytes of a data packet of the packet size the host set (which counts the IP,
     // UDP and GVSP headers, as on the wire).
     int dataBytesPerPacket(bool extendedIds = false) const;

@@ -69,6 +69,34 @@ protected:
         return n;
     }
 
+    // After a start: the camera was told to stream, and the stream takes what it sends. With
+    // the raw-socket capability Aravis opens its packet socket on its own thread after the
+    // start, and a frame sent before that is never seen (as a real camera's first frames may
+    // be missed); the tests' camera sends only the frames a test hands it.
+    ::testing::AssertionResult streamReady() const
+    {
+        if (!dorvtest::waitUntil([&] { return m_camera->registerValue(0x20300) == 1; }))
+            return ::testing::AssertionFailure() << "the camera was not told to start";
+        if (!dorvtest::packetSocketRefused() && !dorvtest::waitUntil(packetSocketBound))
+            return ::testing::AssertionFailure() << "no packet socket receives";
+        return ::testing::AssertionSuccess();
+    }
+
+    // Whether a packet socket of this network namespace is bound to an adapter.
+    static bool packetSocketBound()
+    {
+        QFile sockets(QStringLiteral("/proc/net/packet"));
+        if (!sockets.open(QIODevice::ReadOnly))
+            return false;
+        const QList<QByteArray> lines = sockets.readAll().split('\n');
+        for (int i = 1; i < lines.size(); ++i) {
+            const QList<QByteArray> fields = lines[i].simplified().split(' ');
+            if (fields.size() > 5 && fields[4] != "0" && fields[5] == "1")
+                return true;
+        }
+        return false;
+    }
+
     std::unique_ptr<GvcpTestCamera> m_camera;
     CameraDeviceInfo m_info{};
     QString m_logFolder;
@@ -370,7 +398,7 @@ TEST_F(AravisCameraFaultTest, FramesWithChunksArriveWithTheirValuesAndTheImageAl
     ASSERT_EQ(WOX_CC_SetBoolValue(h, "ChunkModeActive", true), 0);
     ASSERT_EQ(m_camera->registerValue(0x20308), 1u);
     ASSERT_EQ(WOX_CC_StartGrabbing(h), 0);
-    ASSERT_TRUE(dorvtest::waitUntil([&] { return m_camera->registerValue(kAcquisitionStart) == 1; }, 5000));
+    ASSERT_TRUE(streamReady());
 
     const struct {
         const char* layout;
@@ -465,7 +493,7 @@ TEST_F(AravisCameraFaultTest, AnIncompleteFrameOfACameraWithoutResendHoldsBackNo
         }
         const size_t resendRequests = m_camera->received(0x0040).size();
         ASSERT_EQ(WOX_CC_StartGrabbing(h), 0);
-        ASSERT_TRUE(dorvtest::waitUntil([&] { return m_camera->registerValue(kAcquisitionStart) == 1; }, 5000));
+        ASSERT_TRUE(streamReady());
         for (uint16_t block = 1; block <= 4; ++block) {
             GvcpTestCamera::StreamFrame frame;
             frame.blockId = block;
@@ -522,7 +550,7 @@ TEST_F(AravisCameraFaultTest, FramesAreNumberedByTheirExtendedBlockIdsAndALateIn
     ASSERT_NE(h, nullptr);
     ASSERT_EQ(WOX_CC_SetThrowAbnormalImage(h, false), 0);
     ASSERT_EQ(WOX_CC_StartGrabbing(h), 0);
-    ASSERT_TRUE(dorvtest::waitUntil([&] { return m_camera->registerValue(kAcquisitionStart) == 1; }, 5000));
+    ASSERT_TRUE(streamReady());
 
     const uint64_t first = 0xFFFFFFFEull;
     // Block ids past the first, by their frame numbers; the eighth never leaves the camera.
@@ -593,7 +621,7 @@ TEST_F(AravisCameraFaultTest, TheSdkLogTellsOnceOfACappedSocketBufferAndOfANorma
         ASSERT_NE(h, nullptr);
         for (int stream = 0; stream < 2; ++stream) {
             ASSERT_EQ(WOX_CC_StartGrabbing(h), 0);
-            ASSERT_TRUE(dorvtest::waitUntil([&] { return m_camera->registerValue(kAcquisitionStart) == 1; }, 5000));
+            ASSERT_TRUE(streamReady());
             std::vector<unsigned char> pixels(64);
             for (int n = 0; n < 3; ++n) {
                 GvcpTestCamera::StreamFrame frame;
@@ -645,7 +673,7 @@ TEST_F(AravisCameraFaultTest, FramesWaitingForResentPacketsLeaveBuffersForNewerO
     ASSERT_NE(h, nullptr);
     ASSERT_EQ(WOX_CC_SetImageNodeNum(h, 1), 0);
     ASSERT_EQ(WOX_CC_StartGrabbing(h), 0);
-    ASSERT_TRUE(dorvtest::waitUntil([&] { return m_camera->registerValue(kAcquisitionStart) == 1; }, 5000));
+    ASSERT_TRUE(streamReady());
     const uint16_t whole = 61;
     for (uint16_t block = 1; block <= whole; ++block) {
         GvcpTestCamera::StreamFrame frame;
@@ -684,7 +712,7 @@ TEST_F(AravisCameraFaultTest, ATenthOfASecondOfFramesSentInOneBurstArrivesWhole)
     ASSERT_NE(h, nullptr);
     ASSERT_EQ(WOX_CC_SetImageNodeNum(h, 128), 0);
     ASSERT_EQ(WOX_CC_StartGrabbing(h), 0);
-    ASSERT_TRUE(dorvtest::waitUntil([&] { return m_camera->registerValue(kAcquisitionStart) == 1; }, 5000));
+    ASSERT_TRUE(streamReady());
     const uint16_t frames = 100;
     std::vector<GvcpTestCamera::StreamFrame> burst(frames);
     for (uint16_t block = 1; block <= frames; ++block) {

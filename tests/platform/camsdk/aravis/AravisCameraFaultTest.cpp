@@ -713,19 +713,27 @@ TEST_F(AravisCameraFaultTest, ATenthOfASecondOfFramesSentInOneBurstArrivesWhole)
     ASSERT_EQ(WOX_CC_SetImageNodeNum(h, 128), 0);
     ASSERT_EQ(WOX_CC_StartGrabbing(h), 0);
     ASSERT_TRUE(streamReady());
-    const uint16_t frames = 100;
-    std::vector<GvcpTestCamera::StreamFrame> burst(frames);
-    for (uint16_t block = 1; block <= frames; ++block) {
-        GvcpTestCamera::StreamFrame& frame = burst[block - 1];
+    // The stream runs: Aravis sizes the socket's buffer as the first frame comes.
+    auto frameOf = [](uint16_t block) {
+        GvcpTestCamera::StreamFrame frame;
         frame.blockId = block;
         frame.width = 128;
         frame.height = 128;
         frame.payload = framePixels(block, kFrameBytes);
-    }
+        return frame;
+    };
+    std::vector<unsigned char> pixels(kFrameBytes);
+    GrabFrameInfo first{};
+    ASSERT_TRUE(m_camera->sendFrame(frameOf(1)));
+    ASSERT_EQ(WOX_CC_GetOneFrameTimeout(h, pixels.data(), unsigned(pixels.size()), &first, frameWaitMs()), 0);
+    ASSERT_EQ(first.nFrameNum, 1u);
+    const uint16_t frames = 101;
+    std::vector<GvcpTestCamera::StreamFrame> burst;
+    for (uint16_t block = 2; block <= frames; ++block)
+        burst.push_back(frameOf(block));
     ASSERT_TRUE(m_camera->sendFrames(burst));
     // Every frame, in its order, whole.
-    std::vector<unsigned char> pixels(kFrameBytes);
-    for (uint32_t number = 1; number <= frames; ++number) {
+    for (uint32_t number = 2; number <= frames; ++number) {
         GrabFrameInfo info{};
         ASSERT_EQ(WOX_CC_GetOneFrameTimeout(h, pixels.data(), unsigned(pixels.size()), &info, frameWaitMs()), 0)
             << "frame " << number << " does not come; " << netStatistics(h).nLostFrameCount << " lost";

@@ -63,12 +63,14 @@ function(dorv_add_gtest name)
                ENVIRONMENT QT_QPA_PLATFORM=offscreen)
   if(ARG_PRIVATE_NETWORK)
     # Real cameras are met by users without the raw-socket capability: every test runs
-    # once more as such a user, receiving on a UDP socket.
+    # once more as such a user, receiving on a UDP socket. One variable only: the discovery
+    # hands each element of a list on as a property of its own, so a second one would be
+    # lost (the test mains choose their Qt platform themselves).
     gtest_discover_tests(${name}
       TEST_SUFFIX _without_cap_net_raw
       DISCOVERY_TIMEOUT 600
       PROPERTIES LABELS ${label} TIMEOUT 300
-                 ENVIRONMENT "QT_QPA_PLATFORM=offscreen;DORV_TEST_WITHOUT_RAW_SOCKET=1")
+                 ENVIRONMENT DORV_TEST_WITHOUT_RAW_SOCKET=1)
   endif()
   add_dependencies(dorv_all_tests ${name})
 endfunction()

@@ -60,6 +60,17 @@ QString& enterFailure()
 bool enterPrivateNetwork()
 {
     static const bool entered = [] {
+        // A program that starts itself again (the screen tests under AddressSanitizer) is in
+        // its private network already, and may have given up what a new one needs.
+        if (onlyLoopbackNetwork()) {
+            if (runWithoutRawSocket() && !dropRawSocketCapability()) {
+                enterFailure() = QStringLiteral("the raw-socket capability cannot be dropped: %1")
+                                     .arg(QString::fromLocal8Bit(std::strerror(errno)));
+                return false;
+            }
+            enterFailure().clear();
+            return true;
+        }
         // As root, a network namespace alone (unshare -n); else inside a user namespace.
         if (::unshare(CLONE_NEWNET) != 0) {
             const QString asRoot = QString::fromLocal8Bit(std::strerror(errno));

@@ -732,6 +732,8 @@ void AravisCamera::describeStreamLocked(const Owner& o, int64_t payload, StreamS
         if (arv_device_read_register(m_device, kRegGvcpCapability, &capability, &error))
             settings.cameraResends = (capability & kCapabilityPacketResend) != 0;
         g_clear_error(&error);
+        settings.tickFrequency = arv_gv_device_get_timestamp_tick_frequency(ARV_GV_DEVICE(m_device), &error);
+        g_clear_error(&error);
     }
 }
 

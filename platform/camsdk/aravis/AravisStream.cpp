@@ -133,10 +133,22 @@ size_t imageBytes(gint width, gint height, uint32_t format)
 }
 
 // The standard chunk features a frame record carries, by their place in this table.
-enum ChunkField { kTimestamp, kGain, kExposure, kFrameId, kFrameCounter, kLines, kOffsetX, kOffsetY, kWidth, kHeight };
+enum ChunkField {
+    kTimestamp,
+    kGain,
+    kExposure,
+    kFrameId,
+    kFrameCounter,
+    kLines,
+    kOffsetX,
+    kOffsetY,
+    kWidth,
+    kHeight,
+    kCounter
+};
 constexpr const char* kChunkNames[] = {"ChunkTimestamp",    "ChunkGain",          "ChunkExposureTime", "ChunkFrameID",
                                        "ChunkFrameCounter", "ChunkLineStatusAll", "ChunkOffsetX",      "ChunkOffsetY",
-                                       "ChunkWidth",        "ChunkHeight"};
+                                       "ChunkWidth",        "ChunkHeight",        "ChunkCounterValue"};
 
 // The kernel's cap on a socket's receive buffer, in bytes; 0 when unknown.
 size_t receiveBufferCap()
@@ -171,7 +183,8 @@ bool raiseReceivingThread()
     static std::atomic<bool> said{false};
     if (!said.exchange(true))
         wox::sdkLog("Real cameras: the stream's receiving thread keeps normal priority (the system refuses a "
-                    "higher one: %s); frames may be lost while other programs keep the processor busy",
+                    "higher one: %s); frames may be lost while other programs keep the processor busy. Allow "
+                    "it with an rtprio limit in /etc/security/limits.conf or the cap_sys_nice capability",
                     std::strerror(errno));
     return false;
 }
@@ -213,6 +226,7 @@ std::unique_ptr<StreamRun> StreamRun::start(ArvDevice* device, const StreamSetti
     run->m_payload = settings.payload;
     run->m_geometry = settings.geometry;
     run->m_frameRate = settings.frameRate;
+    run->m_tickFrequency = settings.tickFrequency;
     run->m_cameraResends = settings.cameraResends;
     run->m_before = settings.before;
     run->m_numberBase = settings.numberBase;
@@ -408,15 +422,23 @@ void StreamRun::readChunks(ArvBuffer* buffer, GrabFrameInfo& frame) const
         if (!has(field))
             return;
         GError* error = nullptr;
-        const double read = arv_chunk_parser_get_float_value(m_chunkParser, buffer, kChunkNames[field], &error);
+        double read = arv_chunk_parser_get_float_value(m_chunkParser, buffer, kChunkNames[field], &error);
+        if (error != nullptr) {
+            // Some cameras tell it as an integer (a raw gain, whole microseconds).
+            g_clear_error(&error);
+            read = double(arv_chunk_parser_get_integer_value(m_chunkParser, buffer, kChunkNames[field], &error));
+        }
         if (error == nullptr)
             value = static_cast<float>(read);
         g_clear_error(&error);
     };
     int64_t v = 0;
     if (integer(kTimestamp, v)) {
-        // Nanoseconds, told as seconds, cycles of 125 us and the rest, like the simulated cameras.
-        const uint64_t ticks = uint64_t(v);
+        // The camera counts in its own ticks; told in nanoseconds as seconds, cycles of
+        // 125 us and the rest, like the simulated cameras.
+        uint64_t ticks = uint64_t(v);
+        if (m_tickFrequency > 0 && m_tickFrequency != 1000000000ull)
+            ticks = uint64_t((unsigned __int128)ticks * 1000000000u / m_tickFrequency);
         frame.nSecondCount = static_cast<uint32_t>(ticks / 1000000000ull);
         frame.nCycleCount = static_cast<uint32_t>((ticks % 1000000000ull) / 125000ull);
         frame.nCycleOffset = static_cast<uint32_t>(ticks % 125000ull) & 0x3FFF;
@@ -425,6 +447,9 @@ void StreamRun::readChunks(ArvBuffer* buffer, GrabFrameInfo& frame) const
     real(kExposure, frame.fExposureTime);
     if (integer(kFrameId, v) || integer(kFrameCounter, v))
         frame.nFrameCounter = static_cast<uint32_t>(v);
+    // The camera's counter of trigger events, as its counter selector chose.
+    if (integer(kCounter, v))
+        frame.nTriggerIndex = static_cast<uint32_t>(v);
     if (integer(kLines, v))
         frame.nInput = static_cast<uint32_t>(v);
     if (integer(kOffsetX, v))
@@ -476,9 +501,13 @@ void StreamRun::handOver(ArvBuffer* buffer)
         lostPackets = static_cast<uint32_t>(missing - m_missingSeen);
         m_missingSeen = missing;
     }
+    const bool complete = status == ARV_BUFFER_STATUS_SUCCESS;
+    // Aravis tells what a complete buffer received; of an incomplete one it may tell nothing
+    // (its first data packet lost), though the packets that came are in place.
     size_t capacity = 0;
     arv_buffer_get_data(buffer, &capacity);
-    const bool complete = status == ARV_BUFFER_STATUS_SUCCESS;
+    if (!complete)
+        capacity = m_payload;
     if (!complete && m_throwAbnormal) {
         m_pool->giveBack(buffer);
         return;

@@ -37,6 +37,7 @@ struct StreamSettings {
     bool cameraResends = true; // the camera declares that it resends packets
     unsigned resendPercent = 10;
     unsigned resendTimeoutMs = 50;
+    uint64_t tickFrequency = 0;  // ticks a second of the camera's time stamps; 0: nanoseconds
     // A stream that carries on from an earlier one of the same acquisition: its counts, and
     // the frames it numbered.
     WOX_MATCH_INFO_NET_DETECT before{};
@@ -93,6 +94,7 @@ private:
     ArvChunkParser* m_chunkParser = nullptr;
     unsigned m_chunkFeatures = 0;  // the described chunk features, bits by their place in the table
     double m_frameRate = 0;
+    uint64_t m_tickFrequency = 0;
     bool m_cameraResends = true;
     WOX_MATCH_INFO_NET_DETECT m_before{};
     uint64_t m_numberBase = 0;

@@ -1,7 +1,8 @@
 // The real-camera backend against what cameras in the field do to it, on the tests' own
 // GVCP camera: a GenICam description that no evaluation of could end, a read that keeps
 // the control channel busy for seconds, a network path that carries only packets up
-// to some size, and frames that carry chunk data after the image.
+// to some size, frames that carry chunk data after the image, packets lost on the way to a
+// camera that does not resend, and block ids of 64 bits.
 #include "AravisFixture.h"
 #include "GvcpTestCamera.h"
 
@@ -9,18 +10,28 @@
 #include <QDir>
 #include <QFile>
 
+#include <pthread.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <fstream>
 #include <future>
+#include <set>
 #include <thread>
 
 namespace {
 
 constexpr uint32_t kWidthRegister = 0x20100;
 constexpr uint32_t kControlPrivilege = 0x0A00;
+constexpr uint32_t kAcquisitionStart = 0x20300;  // of the streaming descriptions below
+constexpr int kFrameBytes = 128 * 128;           // of the frames that lose a packet
 
 class AravisCameraFaultTest : public AravisTest
 {
@@ -56,6 +67,34 @@ protected:
         for (const GvcpTestCamera::Received& r : m_camera->received(0x0080))
             n += r.bytes.size() >= 12 && r.bytes.mid(8, 4) == QByteArray("\x00\x00\x0A\x00", 4);
         return n;
+    }
+
+    // After a start: the camera was told to stream, and the stream takes what it sends. With
+    // the raw-socket capability Aravis opens its packet socket on its own thread after the
+    // start, and a frame sent before that is never seen (as a real camera's first frames may
+    // be missed); the tests' camera sends only the frames a test hands it.
+    ::testing::AssertionResult streamReady() const
+    {
+        if (!dorvtest::waitUntil([&] { return m_camera->registerValue(0x20300) == 1; }))
+            return ::testing::AssertionFailure() << "the camera was not told to start";
+        if (!dorvtest::packetSocketRefused() && !dorvtest::waitUntil(packetSocketBound))
+            return ::testing::AssertionFailure() << "no packet socket receives";
+        return ::testing::AssertionSuccess();
+    }
+
+    // Whether a packet socket of this network namespace is bound to an adapter.
+    static bool packetSocketBound()
+    {
+        QFile sockets(QStringLiteral("/proc/net/packet"));
+        if (!sockets.open(QIODevice::ReadOnly))
+            return false;
+        const QList<QByteArray> lines = sockets.readAll().split('\n');
+        for (int i = 1; i < lines.size(); ++i) {
+            const QList<QByteArray> fields = lines[i].simplified().split(' ');
+            if (fields.size() > 5 && fields[4] != "0" && fields[5] == "1")
+                return true;
+        }
+        return false;
     }
 
     std::unique_ptr<GvcpTestCamera> m_camera;
@@ -249,30 +288,102 @@ TEST_F(AravisCameraFaultTest, TheOptimalPacketSizeIsTheLargestTestPacketThatArri
 
 namespace {
 
-// A camera streaming 8x4 Mono8 frames with chunks: the frame id, its geometry and the
-// exposure time, in one chunk after the image's.
+QByteArray intReg(const char* name, const char* address, int length, const char* port, const char* access)
+{
+    return QByteArray("  <IntReg Name=\"") + name + "\"><Address>" + address + "</Address><Length>" +
+           QByteArray::number(length) + "</Length><AccessMode>" + access + "</AccessMode><pPort>" + port +
+           "</pPort><Sign>Unsigned</Sign><Endianess>BigEndian</Endianess></IntReg>\n";
+}
+
+// A camera streaming Mono8 frames of the size given, with acquisition commands whose
+// registers a test reads (AcquisitionStart at 0x20300, AcquisitionStop at 0x20304), and
+// `more` nodes.
+QByteArray streamingDescription(int width, int height, int payload, const QByteArray& more = QByteArray())
+{
+    return description("  <Integer Name=\"F\"><Value>1</Value></Integer>\n"
+                       "  <Integer Name=\"Width\"><Value>" +
+                       QByteArray::number(width) +
+                       "</Value></Integer>\n"
+                       "  <Integer Name=\"Height\"><Value>" +
+                       QByteArray::number(height) +
+                       "</Value></Integer>\n"
+                       "  <Integer Name=\"PixelFormat\"><Value>17301505</Value></Integer>\n"
+                       "  <Integer Name=\"PayloadSize\"><Value>" +
+                       QByteArray::number(payload) +
+                       "</Value></Integer>\n"
+                       "  <Command Name=\"AcquisitionStart\"><pValue>AcquisitionStartReg</pValue>"
+                       "<CommandValue>1</CommandValue></Command>\n"
+                       "  <Command Name=\"AcquisitionStop\"><pValue>AcquisitionStopReg</pValue>"
+                       "<CommandValue>1</CommandValue></Command>\n" +
+                       intReg("AcquisitionStartReg", "0x20300", 4, "Device", "RW") +
+                       intReg("AcquisitionStopReg", "0x20304", 4, "Device", "RW") + more);
+}
+
+// A camera streaming 8x4 Mono8 frames with chunks: the frame id, its geometry and position,
+// the exposure time, a raw gain, the time stamp in the camera's ticks, the line states and
+// a counter, in one chunk after the image's.
 QByteArray chunkCameraDescription()
 {
-    auto reg = [](const char* name, const char* address, int length, const char* port, const char* access) {
-        return QByteArray("  <IntReg Name=\"") + name + "\"><Address>" + address + "</Address><Length>" +
-               QByteArray::number(length) + "</Length><AccessMode>" + access + "</AccessMode><pPort>" + port +
-               "</pPort><Sign>Unsigned</Sign><Endianess>BigEndian</Endianess></IntReg>\n";
-    };
-    return description(R"(  <Integer Name="F"><Value>1</Value></Integer>
-  <Integer Name="Width"><Value>8</Value></Integer>
-  <Integer Name="Height"><Value>4</Value></Integer>
-  <Integer Name="PixelFormat"><Value>17301505</Value></Integer>
-  <Integer Name="PayloadSize"><Value>72</Value></Integer>
-  <Command Name="AcquisitionStart"><pValue>AcquisitionStartReg</pValue><CommandValue>1</CommandValue></Command>
-  <Command Name="AcquisitionStop"><pValue>AcquisitionStopReg</pValue><CommandValue>1</CommandValue></Command>
-  <Boolean Name="ChunkModeActive"><pValue>ChunkModeReg</pValue><OnValue>1</OnValue><OffValue>0</OffValue></Boolean>
+    return streamingDescription(8, 4, 104, R"(  <Boolean Name="ChunkModeActive"><pValue>ChunkModeReg</pValue><OnValue>1</OnValue><OffValue>0</OffValue></Boolean>
   <FloatReg Name="ChunkExposureTime"><Address>16</Address><Length>8</Length><AccessMode>RO</AccessMode>
     <pPort>ChunkPort</pPort><Endianess>BigEndian</Endianess></FloatReg>
   <Port Name="ChunkPort"><ChunkID>5A</ChunkID></Port>
-)" + reg("AcquisitionStartReg", "0x20300", 4, "Device", "RW") +
-                       reg("AcquisitionStopReg", "0x20304", 4, "Device", "RW") +
-                       reg("ChunkModeReg", "0x20308", 4, "Device", "RW") + reg("ChunkFrameID", "0", 8, "ChunkPort", "RO") +
-                       reg("ChunkWidth", "8", 4, "ChunkPort", "RO") + reg("ChunkHeight", "12", 4, "ChunkPort", "RO"));
+)" + intReg("ChunkModeReg", "0x20308", 4, "Device", "RW") +
+                                               intReg("ChunkFrameID", "0", 8, "ChunkPort", "RO") +
+                                               intReg("ChunkWidth", "8", 4, "ChunkPort", "RO") +
+                                               intReg("ChunkHeight", "12", 4, "ChunkPort", "RO") +
+                                               intReg("ChunkTimestamp", "24", 8, "ChunkPort", "RO") +
+                                               intReg("ChunkGain", "32", 4, "ChunkPort", "RO") +
+                                               intReg("ChunkLineStatusAll", "36", 4, "ChunkPort", "RO") +
+                                               intReg("ChunkCounterValue", "40", 4, "ChunkPort", "RO") +
+                                               intReg("ChunkOffsetX", "44", 4, "ChunkPort", "RO") +
+                                               intReg("ChunkOffsetY", "48", 4, "ChunkPort", "RO"));
+}
+
+void bigEndian(QByteArray& b, uint64_t v, int bytes)
+{
+    for (int i = bytes - 1; i >= 0; --i)
+        b.append(char(v >> (8 * i)));
+}
+
+// The pixels of a test frame: a pattern of its own for each block id.
+QByteArray framePixels(uint64_t block, int size)
+{
+    QByteArray image;
+    for (int i = 0; i < size; ++i)
+        image.append(char(block * 7 + uint64_t(i)));
+    return image;
+}
+
+WOX_MATCH_INFO_NET_DETECT netStatistics(WOX_HANDLE h)
+{
+    WOX_ALL_MATCH_INFO request{};
+    WOX_MATCH_INFO_NET_DETECT net{};
+    request.nType = WOX_MATCH_TYPE_NET_DETECT;
+    request.pInfo = &net;
+    request.nInfoSize = sizeof net;
+    EXPECT_EQ(WOX_CC_GetAllMatchInfo(h, &request), 0);
+    return net;
+}
+
+unsigned frameWaitMs()
+{
+    return unsigned(5000 * dorvtest::waitScale());
+}
+
+// Whether a thread of this process may be raised above normal programs: a real-time
+// priority, or a higher share of the processor.
+bool higherPriorityAllowed()
+{
+    bool allowed = false;
+    std::thread probe([&] {
+        sched_param param{};
+        param.sched_priority = 1;
+        allowed = pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0 ||
+                  setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), -10) == 0;
+    });
+    probe.join();
+    return allowed;
 }
 
 }  // namespace
@@ -280,17 +391,15 @@ QByteArray chunkCameraDescription()
 TEST_F(AravisCameraFaultTest, FramesWithChunksArriveWithTheirValuesAndTheImageAlone)
 {
     m_camera->serveDescription(chunkCameraDescription());
+    // A camera counting 125 million ticks a second: its chunk time stamp is in those ticks.
+    m_camera->setTimestampTickFrequency(125000000);
     WOX_HANDLE h = openCamera(m_info);
     ASSERT_NE(h, nullptr);
     ASSERT_EQ(WOX_CC_SetBoolValue(h, "ChunkModeActive", true), 0);
     ASSERT_EQ(m_camera->registerValue(0x20308), 1u);
     ASSERT_EQ(WOX_CC_StartGrabbing(h), 0);
-    ASSERT_TRUE(dorvtest::waitUntil([&] { return m_camera->registerValue(0x20300) == 1; }, 5000));
+    ASSERT_TRUE(streamReady());
 
-    auto be = [](QByteArray& b, uint64_t v, int bytes) {
-        for (int i = bytes - 1; i >= 0; --i)
-            b.append(char(v >> (8 * i)));
-    };
     const struct {
         const char* layout;
         uint16_t payloadType;
@@ -302,23 +411,32 @@ TEST_F(AravisCameraFaultTest, FramesWithChunksArriveWithTheirValuesAndTheImageAl
     for (const auto& c : cases) {
         SCOPED_TRACE(c.layout);
         ++block;
-        QByteArray image;
-        for (int i = 0; i < 32; ++i)
-            image.append(char(block * 64 + i));
+        const QByteArray image = framePixels(block, 32);
+        // 3.000250008 s after the camera's start, in its ticks of 8 ns.
+        const uint64_t ticks = (3000250000ull + 8u * block) / 8u;
         // Each chunk is followed by its id and its length.
         QByteArray payload = image;
-        be(payload, 1, 4);
-        be(payload, 32, 4);
-        be(payload, 1000 + block, 8);
-        be(payload, 8, 4);
-        be(payload, 4, 4);
+        bigEndian(payload, 1, 4);
+        bigEndian(payload, 32, 4);
+        const int chunkStart = payload.size();
+        bigEndian(payload, 1000 + block, 8);
+        bigEndian(payload, 8, 4);
+        bigEndian(payload, 4, 4);
         double exposure = 1234.5 * block;
         uint64_t bits = 0;
         std::memcpy(&bits, &exposure, sizeof bits);
-        be(payload, bits, 8);
-        be(payload, 0x5A, 4);
-        be(payload, 24, 4);
-        ASSERT_EQ(payload.size(), 72);
+        bigEndian(payload, bits, 8);
+        bigEndian(payload, ticks, 8);
+        bigEndian(payload, 20u + block, 4);     // raw gain
+        bigEndian(payload, 0x5u, 4);            // lines 0 and 2 high
+        bigEndian(payload, 40u + block, 4);     // the selected counter: triggers taken
+        bigEndian(payload, 16u * block, 4);     // offset X
+        bigEndian(payload, 2u * block, 4);      // offset Y
+        bigEndian(payload, 0, 4);
+        ASSERT_EQ(payload.size() - chunkStart, 56);
+        bigEndian(payload, 0x5A, 4);
+        bigEndian(payload, 56, 4);
+        ASSERT_EQ(payload.size(), 104);
 
         GvcpTestCamera::StreamFrame frame;
         frame.blockId = block;
@@ -329,11 +447,9 @@ TEST_F(AravisCameraFaultTest, FramesWithChunksArriveWithTheirValuesAndTheImageAl
         frame.payload = payload;
         ASSERT_TRUE(m_camera->sendFrame(frame));
 
-        std::vector<unsigned char> pixels(64, 0xEE);
+        std::vector<unsigned char> pixels(128, 0xEE);
         GrabFrameInfo info{};
-        ASSERT_EQ(WOX_CC_GetOneFrameTimeout(h, pixels.data(), unsigned(pixels.size()), &info,
-                                            unsigned(3000 * dorvtest::waitScale())),
-                  0);
+        ASSERT_EQ(WOX_CC_GetOneFrameTimeout(h, pixels.data(), unsigned(pixels.size()), &info, frameWaitMs()), 0);
         EXPECT_EQ(info.nWidth, 8);
         EXPECT_EQ(info.nHeight, 4);
         EXPECT_EQ(info.nFrameLen, 32u);
@@ -342,15 +458,291 @@ TEST_F(AravisCameraFaultTest, FramesWithChunksArriveWithTheirValuesAndTheImageAl
         EXPECT_EQ(info.nFrameCounter, 1000u + block);
         EXPECT_EQ(info.nChunkWidth, 8);
         EXPECT_EQ(info.nChunkHeight, 4);
+        EXPECT_EQ(info.nOffsetX, 16u * block);
+        EXPECT_EQ(info.nOffsetY, 2u * block);
         EXPECT_FLOAT_EQ(info.fExposureTime, float(exposure));
+        EXPECT_FLOAT_EQ(info.fGain, float(20 + block));
+        EXPECT_EQ(info.nInput, 0x5u);
+        EXPECT_EQ(info.nTriggerIndex, 40u + block);
+        // Told in nanoseconds, as seconds, cycles of 125 us and the rest.
+        EXPECT_EQ(info.nSecondCount, 3u);
+        EXPECT_EQ(info.nCycleCount, 2u);
+        EXPECT_EQ(info.nCycleOffset, 8u * block) << "ticks " << ticks;
     }
-    WOX_ALL_MATCH_INFO request{};
-    WOX_MATCH_INFO_NET_DETECT net{};
-    request.nType = WOX_MATCH_TYPE_NET_DETECT;
-    request.pInfo = &net;
-    request.nInfoSize = sizeof net;
-    ASSERT_EQ(WOX_CC_GetAllMatchInfo(h, &request), 0);
+    const WOX_MATCH_INFO_NET_DETECT net = netStatistics(h);
     EXPECT_EQ(net.nLostFrameCount, 0u);
     EXPECT_EQ(net.nNetRecvFrameCount, 2u);
+    EXPECT_EQ(WOX_CC_StopGrabbing(h), 0);
+}
+
+TEST_F(AravisCameraFaultTest, AnIncompleteFrameOfACameraWithoutResendHoldsBackNoNewerOne)
+{
+    // 128x128 Mono8 frames in several data packets; the camera declares no packet resend,
+    // the client asks for it (its default). The second frame loses its first data packet.
+    m_camera->serveDescription(streamingDescription(128, 128, kFrameBytes));
+    const struct {
+        const char* what;
+        bool handOver;
+    } cases[] = {{"incomplete frames dropped (the default)", false}, {"incomplete frames handed over", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WOX_HANDLE h = openCamera(m_info);
+        ASSERT_NE(h, nullptr);
+        if (c.handOver) {
+            ASSERT_EQ(WOX_CC_SetThrowAbnormalImage(h, false), 0);
+        }
+        const size_t resendRequests = m_camera->received(0x0040).size();
+        ASSERT_EQ(WOX_CC_StartGrabbing(h), 0);
+        ASSERT_TRUE(streamReady());
+        for (uint16_t block = 1; block <= 4; ++block) {
+            GvcpTestCamera::StreamFrame frame;
+            frame.blockId = block;
+            frame.width = 128;
+            frame.height = 128;
+            frame.payload = framePixels(block, kFrameBytes);
+            if (block == 2)
+                frame.lostPackets = {1};
+            ASSERT_TRUE(m_camera->sendFrame(frame));
+        }
+        const int firstPacket = m_camera->dataBytesPerPacket();
+        ASSERT_GT(firstPacket, 0);
+        ASSERT_LT(firstPacket, kFrameBytes);
+        const std::vector<uint32_t> expected = c.handOver ? std::vector<uint32_t>{1, 2, 3, 4} : std::vector<uint32_t>{1, 3, 4};
+        std::vector<unsigned char> pixels(kFrameBytes);
+        for (uint32_t number : expected) {
+            GrabFrameInfo info{};
+            ASSERT_EQ(WOX_CC_GetOneFrameTimeout(h, pixels.data(), unsigned(pixels.size()), &info, frameWaitMs()), 0)
+                << "frame " << number << " does not come";
+            EXPECT_EQ(info.nFrameNum, number);
+            EXPECT_EQ(info.nWidth, 128);
+            EXPECT_EQ(info.nHeight, 128);
+            const QByteArray got(reinterpret_cast<const char*>(pixels.data()), kFrameBytes);
+            if (number == 2) {
+                EXPECT_GT(info.nLostPacket, 0u);
+                // The packets that came are in their places.
+                EXPECT_TRUE(got.mid(firstPacket) == framePixels(2, kFrameBytes).mid(firstPacket));
+            } else {
+                EXPECT_EQ(info.nLostPacket, 0u);
+                EXPECT_TRUE(got == framePixels(number, kFrameBytes)) << "frame " << number;
+            }
+        }
+        EXPECT_EQ(m_camera->received(0x0040).size(), resendRequests)
+            << "a camera that declares no resend was asked to resend";
+        const WOX_MATCH_INFO_NET_DETECT net = netStatistics(h);
+        EXPECT_EQ(net.nNetRecvFrameCount, expected.size());
+        EXPECT_EQ(net.nLostFrameCount, 4u - expected.size());
+        EXPECT_GT(net.nLostPacketCount, 0);
+        EXPECT_EQ(WOX_CC_StopGrabbing(h), 0);
+        m_camera->setRegister(kAcquisitionStart, 0);
+        destroy(h);
+        ASSERT_TRUE(dorvtest::waitUntil([&] { return m_camera->registerValue(kControlPrivilege) == 0; }));
+    }
+}
+
+TEST_F(AravisCameraFaultTest, FramesAreNumberedByTheirExtendedBlockIdsAndALateIncompleteOneChangesNothing)
+{
+    // A GigE Vision 2 camera with 64-bit block ids that cross 32 bits, declaring resend but
+    // never answering a request: the incomplete frame is finished when Aravis stops waiting
+    // for its packet, after the newer frames as a rule.
+    m_camera->serveDescription(streamingDescription(128, 128, kFrameBytes));
+    m_camera->declarePacketResend(true);
+    WOX_HANDLE h = openCamera(m_info);
+    ASSERT_NE(h, nullptr);
+    ASSERT_EQ(WOX_CC_SetThrowAbnormalImage(h, false), 0);
+    ASSERT_EQ(WOX_CC_StartGrabbing(h), 0);
+    ASSERT_TRUE(streamReady());
+
+    const uint64_t first = 0xFFFFFFFEull;
+    // Block ids past the first, by their frame numbers; the eighth never leaves the camera.
+    const struct {
+        uint64_t step;
+        bool incomplete;
+    } sent[] = {{0, false}, {1, false}, {2, false}, {3, false}, {4, true}, {5, false}, {6, false}, {8, false}};
+    auto send = [&](uint64_t step, bool incomplete) {
+        GvcpTestCamera::StreamFrame frame;
+        frame.blockId = first + step;
+        frame.extendedIds = true;
+        frame.width = 128;
+        frame.height = 128;
+        frame.payload = framePixels(first + step, kFrameBytes);
+        if (incomplete)
+            frame.lostPackets = {1};
+        return m_camera->sendFrame(frame);
+    };
+    for (const auto& f : sent)
+        ASSERT_TRUE(send(f.step, f.incomplete));
+
+    std::vector<unsigned char> pixels(kFrameBytes);
+    std::set<uint32_t> numbers;
+    uint32_t newestComplete = 0;
+    for (size_t n = 0; n < sizeof sent / sizeof sent[0]; ++n) {
+        GrabFrameInfo info{};
+        ASSERT_EQ(WOX_CC_GetOneFrameTimeout(h, pixels.data(), unsigned(pixels.size()), &info, frameWaitMs()), 0)
+            << "after " << n << " frames";
+        EXPECT_TRUE(numbers.insert(info.nFrameNum).second) << "frame number " << info.nFrameNum << " twice";
+        if (info.nLostPacket > 0) {
+            EXPECT_EQ(info.nFrameNum, 5u);
+            continue;
+        }
+        EXPECT_GT(info.nFrameNum, newestComplete) << "complete frames in their order";
+        newestComplete = info.nFrameNum;
+        EXPECT_TRUE(QByteArray(reinterpret_cast<const char*>(pixels.data()), kFrameBytes) ==
+                    framePixels(first + info.nFrameNum - 1, kFrameBytes))
+            << "frame " << info.nFrameNum;
+    }
+    EXPECT_EQ(numbers, (std::set<uint32_t>{1, 2, 3, 4, 5, 6, 7, 9}));
+
+    // The numbers go on from the newest block id, whatever came late.
+    ASSERT_TRUE(send(9, false));
+    GrabFrameInfo info{};
+    ASSERT_EQ(WOX_CC_GetOneFrameTimeout(h, pixels.data(), unsigned(pixels.size()), &info, frameWaitMs()), 0);
+    EXPECT_EQ(info.nFrameNum, 10u);
+    EXPECT_EQ(info.nLostPacket, 0u);
+    const WOX_MATCH_INFO_NET_DETECT net = netStatistics(h);
+    EXPECT_EQ(net.nNetRecvFrameCount, 9u);
+    EXPECT_EQ(net.nLostFrameCount, 1u) << "the frame that never left the camera";
+    EXPECT_EQ(WOX_CC_StopGrabbing(h), 0);
+}
+
+TEST_F(AravisCameraFaultTest, TheSdkLogTellsOnceOfACappedSocketBufferAndOfANormalPriorityReceivingThread)
+{
+    // 256 KiB frames at a thousand a second want 64 MiB of socket buffer for a quarter of a
+    // second, far past the kernel's usual cap; the frames sent are small ones.
+    unsigned long long cap = 0;
+    std::ifstream("/proc/sys/net/core/rmem_max") >> cap;
+    if (cap == 0 || cap >= 256ull * 1024 * 1000 / 4)
+        GTEST_SKIP() << "net.core.rmem_max is " << cap << " bytes here";
+    m_camera->serveDescription(streamingDescription(
+        512, 512, 512 * 512, "  <Float Name=\"AcquisitionFrameRate\"><Value>1000</Value></Float>\n"));
+    // Two connections of two streams each, each with its frames.
+    uint64_t block = 0;
+    for (int connection = 0; connection < 2; ++connection) {
+        WOX_HANDLE h = openCamera(m_info);
+        ASSERT_NE(h, nullptr);
+        for (int stream = 0; stream < 2; ++stream) {
+            ASSERT_EQ(WOX_CC_StartGrabbing(h), 0);
+            ASSERT_TRUE(streamReady());
+            std::vector<unsigned char> pixels(64);
+            for (int n = 0; n < 3; ++n) {
+                GvcpTestCamera::StreamFrame frame;
+                frame.blockId = ++block;
+                frame.width = 8;
+                frame.height = 8;
+                frame.payload = framePixels(block, 64);
+                ASSERT_TRUE(m_camera->sendFrame(frame));
+                GrabFrameInfo info{};
+                ASSERT_EQ(WOX_CC_GetOneFrameTimeout(h, pixels.data(), unsigned(pixels.size()), &info, frameWaitMs()),
+                          0);
+            }
+            ASSERT_EQ(WOX_CC_StopGrabbing(h), 0);
+            m_camera->setRegister(kAcquisitionStart, 0);
+        }
+        destroy(h);
+        ASSERT_TRUE(dorvtest::waitUntil([&] { return m_camera->registerValue(kControlPrivilege) == 0; }));
+    }
+
+    const QString log = QString::fromUtf8(sdkLogText());
+    auto lines = [&](const char* words) {
+        return log.split('\n').filter(QString::fromLatin1(words)).size();
+    };
+    // Without the raw-socket capability frames arrive on a UDP socket, which the cap limits.
+    const int capLines = lines("net.core.rmem_max");
+    EXPECT_EQ(capLines, dorvtest::packetSocketRefused() ? 1 : 0) << log.toStdString();
+    if (capLines > 0) {
+        EXPECT_TRUE(log.contains(QStringLiteral("capped at %1 bytes").arg(cap))) << log.toStdString();
+    }
+    const int priorityLines = lines("keeps normal priority");
+    EXPECT_EQ(priorityLines, higherPriorityAllowed() ? 0 : 1) << log.toStdString();
+    if (priorityLines > 0) {
+        EXPECT_TRUE(log.contains(QStringLiteral("rtprio"))) << log.toStdString();
+        EXPECT_TRUE(log.contains(QStringLiteral("cap_sys_nice"))) << log.toStdString();
+    }
+}
+
+TEST_F(AravisCameraFaultTest, FramesWaitingForResentPacketsLeaveBuffersForNewerOnesWhateverTheQueue)
+{
+    // A camera at a thousand frames a second that declares resend but never resends; the
+    // caller keeps one frame. Sixty small frames each lose a packet and stay open while their
+    // packets are asked for again (a tenth of a second): the whole frame after them still
+    // finds a buffer.
+    constexpr int kSmall = 64 * 32;  // two data packets
+    m_camera->serveDescription(
+        streamingDescription(64, 32, kSmall, "  <Float Name=\"AcquisitionFrameRate\"><Value>1000</Value></Float>\n"));
+    m_camera->declarePacketResend(true);
+    WOX_HANDLE h = openCamera(m_info);
+    ASSERT_NE(h, nullptr);
+    ASSERT_EQ(WOX_CC_SetImageNodeNum(h, 1), 0);
+    ASSERT_EQ(WOX_CC_StartGrabbing(h), 0);
+    ASSERT_TRUE(streamReady());
+    const uint16_t whole = 61;
+    for (uint16_t block = 1; block <= whole; ++block) {
+        GvcpTestCamera::StreamFrame frame;
+        frame.blockId = block;
+        frame.width = 64;
+        frame.height = 32;
+        frame.payload = framePixels(block, kSmall);
+        if (block < whole)
+            frame.lostPackets = {1};
+        ASSERT_TRUE(m_camera->sendFrame(frame));
+    }
+    ASSERT_LT(m_camera->dataBytesPerPacket(), kSmall);
+    std::vector<unsigned char> pixels(kSmall);
+    GrabFrameInfo info{};
+    EXPECT_TRUE(dorvtest::waitUntil(
+        [&] {
+            return WOX_CC_GetOneFrameTimeout(h, pixels.data(), unsigned(pixels.size()), &info, 100) == 0 &&
+                   info.nFrameNum == whole;
+        },
+        int(frameWaitMs())))
+        << netStatistics(h).nLostFrameCount << " frames lost";
+    EXPECT_EQ(info.nLostPacket, 0u);
+    EXPECT_TRUE(QByteArray(reinterpret_cast<const char*>(pixels.data()), kSmall) == framePixels(whole, kSmall));
+    EXPECT_EQ(WOX_CC_StopGrabbing(h), 0);
+}
+
+TEST_F(AravisCameraFaultTest, ATenthOfASecondOfFramesSentInOneBurstArrivesWhole)
+{
+    // A camera at a thousand 16 KiB frames a second sends a tenth of a second of them as fast
+    // as the link takes them, as it does while the receiving thread is held up: without the
+    // raw-socket capability the socket's buffer alone must hold them all (a quarter of a
+    // second of the stream, 4 MB, within the kernel's usual cap).
+    m_camera->serveDescription(streamingDescription(
+        128, 128, kFrameBytes, "  <Float Name=\"AcquisitionFrameRate\"><Value>1000</Value></Float>\n"));
+    WOX_HANDLE h = openCamera(m_info);
+    ASSERT_NE(h, nullptr);
+    ASSERT_EQ(WOX_CC_SetImageNodeNum(h, 128), 0);
+    ASSERT_EQ(WOX_CC_StartGrabbing(h), 0);
+    ASSERT_TRUE(streamReady());
+    // The stream runs: Aravis sizes the socket's buffer as the first frame comes.
+    auto frameOf = [](uint16_t block) {
+        GvcpTestCamera::StreamFrame frame;
+        frame.blockId = block;
+        frame.width = 128;
+        frame.height = 128;
+        frame.payload = framePixels(block, kFrameBytes);
+        return frame;
+    };
+    std::vector<unsigned char> pixels(kFrameBytes);
+    GrabFrameInfo first{};
+    ASSERT_TRUE(m_camera->sendFrame(frameOf(1)));
+    ASSERT_EQ(WOX_CC_GetOneFrameTimeout(h, pixels.data(), unsigned(pixels.size()), &first, frameWaitMs()), 0);
+    ASSERT_EQ(first.nFrameNum, 1u);
+    const uint16_t frames = 101;
+    std::vector<GvcpTestCamera::StreamFrame> burst;
+    for (uint16_t block = 2; block <= frames; ++block)
+        burst.push_back(frameOf(block));
+    ASSERT_TRUE(m_camera->sendFrames(burst));
+    // Every frame, in its order, whole.
+    for (uint32_t number = 2; number <= frames; ++number) {
+        GrabFrameInfo info{};
+        ASSERT_EQ(WOX_CC_GetOneFrameTimeout(h, pixels.data(), unsigned(pixels.size()), &info, frameWaitMs()), 0)
+            << "frame " << number << " does not come; " << netStatistics(h).nLostFrameCount << " lost";
+        ASSERT_EQ(info.nFrameNum, number);
+        EXPECT_EQ(info.nLostPacket, 0u);
+        EXPECT_TRUE(QByteArray(reinterpret_cast<const char*>(pixels.data()), kFrameBytes) ==
+                    framePixels(number, kFrameBytes))
+            << "frame " << number;
+    }
+    EXPECT_EQ(netStatistics(h).nLostFrameCount, 0u);
     EXPECT_EQ(WOX_CC_StopGrabbing(h), 0);
 }

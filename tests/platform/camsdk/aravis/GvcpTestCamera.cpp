@@ -321,6 +321,12 @@ uint32_t GvcpTestCamera::registerValue(uint32_t address) const
     return get32(m_memory.data() + address);
 }
 
+void GvcpTestCamera::setRegister(uint32_t address, uint32_t value)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    writeWordLocked(address, value);
+}
+
 QByteArray GvcpTestCamera::file(int index) const
 {
     std::lock_guard<std::mutex> lock(m_lock);
@@ -693,6 +699,11 @@ void GvcpTestCamera::handle(const uint8_t* data, size_t size, uint32_t fromIp, u
 
 bool GvcpTestCamera::sendFrame(const StreamFrame& frame)
 {
+    return sendFrames({frame});
+}
+
+bool GvcpTestCamera::sendFrames(const std::vector<StreamFrame>& frames)
+{
     uint32_t port = 0, address = 0, self = 0;
     {
         std::lock_guard<std::mutex> lock(m_lock);
@@ -702,39 +713,68 @@ bool GvcpTestCamera::sendFrame(const StreamFrame& frame)
     }
     if (port == 0 || address == 0)
         return false;
-    uint32_t packetId = 0;
-    auto send = [&](uint8_t format, const QByteArray& body) {
-        QByteArray packet;
-        put16(packet, 0);  // status
-        put16(packet, frame.blockId);
-        put32(packet, (uint32_t(format) << 24) | packetId++);
-        packet.append(body);
-        return sendPacket(packet, address, uint16_t(port), self);
-    };
-    const bool image = (frame.payloadType & 0x3FFF) == 1;
-    QByteArray leader;
-    put16(leader, 0);
-    put16(leader, frame.payloadType);
-    put32(leader, uint32_t(frame.timestamp >> 32));
-    put32(leader, uint32_t(frame.timestamp));
-    if (image) {
-        put32(leader, frame.pixelFormat);
-        put32(leader, frame.width);
-        put32(leader, frame.height);
-        put32(leader, 0);  // offsets
-        put32(leader, 0);
-        put32(leader, 0);  // padding
+    // Every packet first, then all of them at once: as fast as the link takes them.
+    std::vector<QByteArray> packets;
+    for (const StreamFrame& frame : frames) {
+        uint32_t packetId = 0;
+        auto add = [&](uint8_t format, const QByteArray& body) {
+            const uint32_t id = packetId++;
+            if (std::find(frame.lostPackets.begin(), frame.lostPackets.end(), id) != frame.lostPackets.end())
+                return;  // lost on the way
+            QByteArray packet;
+            put16(packet, 0);  // status
+            if (frame.extendedIds) {
+                // Flags, then the format with the extended-id bit; block and packet ids follow.
+                put16(packet, 0);
+                put32(packet, 0x80000000u | (uint32_t(format) << 24));
+                put32(packet, uint32_t(frame.blockId >> 32));
+                put32(packet, uint32_t(frame.blockId));
+                put32(packet, id);
+            } else {
+                put16(packet, uint16_t(frame.blockId));
+                put32(packet, (uint32_t(format) << 24) | id);
+            }
+            packet.append(body);
+            packets.push_back(packet);
+        };
+        const bool image = (frame.payloadType & 0x3FFF) == 1;
+        QByteArray leader;
+        put16(leader, 0);
+        put16(leader, frame.payloadType);
+        put32(leader, uint32_t(frame.timestamp >> 32));
+        put32(leader, uint32_t(frame.timestamp));
+        if (image) {
+            put32(leader, frame.pixelFormat);
+            put32(leader, frame.width);
+            put32(leader, frame.height);
+            put32(leader, 0);  // offsets
+            put32(leader, 0);
+            put32(leader, 0);  // padding
+        }
+        add(1, leader);
+        const int dataBytes =
+            frame.packetBytes > 0 ? frame.packetBytes : std::max(1, dataBytesPerPacket(frame.extendedIds));
+        for (int at = 0; at < frame.payload.size(); at += dataBytes)
+            add(3, frame.payload.mid(at, dataBytes));
+        QByteArray trailer;
+        put16(trailer, 0);
+        put16(trailer, frame.payloadType);
+        if (image)
+            put32(trailer, frame.height);
+        add(2, trailer);
     }
-    bool sent = send(1, leader);
-    constexpr int kDataBytes = 512;
-    for (int at = 0; sent && at < frame.payload.size(); at += kDataBytes)
-        sent = send(3, frame.payload.mid(at, kDataBytes));
-    QByteArray trailer;
-    put16(trailer, 0);
-    put16(trailer, frame.payloadType);
-    if (image)
-        put32(trailer, frame.height);
-    return sent && send(2, trailer);
+    for (const QByteArray& packet : packets) {
+        if (!sendPacket(packet, address, uint16_t(port), self))
+            return false;
+    }
+    return true;
+}
+
+int GvcpTestCamera::dataBytesPerPacket(bool extendedIds) const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    const int packetSize = int(get32(m_memory.data() + 0x0D04) & 0xFFFF);
+    return packetSize - 20 - 8 - (extendedIds ? 20 : 8);
 }
 
 // ------------------------------------------------------------------ faults of cameras in the field
@@ -786,6 +826,22 @@ bool GvcpTestCamera::delaySlowReadLocked(std::unique_lock<std::mutex>& lock, uin
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
     lock.lock();
     return true;
+}
+
+void GvcpTestCamera::declarePacketResend(bool declared)
+{
+    constexpr uint32_t kRegCapability = 0x0934;
+    constexpr uint32_t kPacketResend = 1u << 2;
+    std::lock_guard<std::mutex> lock(m_lock);
+    const uint32_t capability = readWordLocked(kRegCapability);
+    writeWordLocked(kRegCapability, declared ? capability | kPacketResend : capability & ~kPacketResend);
+}
+
+void GvcpTestCamera::setTimestampTickFrequency(uint64_t hz)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    writeWordLocked(0x093C, uint32_t(hz >> 32));
+    writeWordLocked(0x0940, uint32_t(hz));
 }
 
 void GvcpTestCamera::limitTestPackets(uint32_t largest)

@@ -63,6 +63,8 @@ public:
     // Another host takes (or gives up) the control privilege.
     void holdByAnotherHost(bool hold);
     uint32_t registerValue(uint32_t address) const;
+    // As the camera's firmware sets a register (a command register cleared once carried out).
+    void setRegister(uint32_t address, uint32_t value);
     QByteArray file(int index) const;
     void setFile(int index, const QByteArray& bytes);
 
@@ -70,16 +72,25 @@ public:
     // registers): a leader, the payload in packets, a trailer, in GVSP's standard format.
     // The leader of an image (payload type 1, or 0x4001 with chunks appended) tells the
     // geometry; that of chunk data alone (4) only the time stamp. False before the host set up
-    // the channel.
+    // the channel. A frame with extended ids carries a 64-bit block id (GigE Vision 2); one
+    // without has the low 16 bits of it.
     struct StreamFrame {
-        uint16_t blockId = 1;
+        uint64_t blockId = 1;
+        bool extendedIds = false;
         uint16_t payloadType = 1;
         uint64_t timestamp = 0;
         uint32_t pixelFormat = 0x01080001;  // Mono8
         uint32_t width = 0, height = 0;
         QByteArray payload;
+        int packetBytes = 0;                // payload bytes of a data packet; 0: as the host set the packet size
+        std::vector<uint32_t> lostPackets;  // packet ids lost on the way (the leader is 0)
     };
     bool sendFrame(const StreamFrame& frame);
+    // Sends these frames back to back, every packet made before the first leaves.
+    bool sendFrames(const std::vector<StreamFrame>& frames);
+    // Payload bytes of a data packet of the packet size the host set (which counts the IP,
+    // UDP and GVSP headers, as on the wire).
+    int dataBytesPerPacket(bool extendedIds = false) const;
 
     // ---- Faults of cameras in the field
     // Serves this GenICam description instead of its own (plain text, at most 64 KiB).
@@ -88,6 +99,11 @@ public:
     // nothing else meanwhile, as a camera does whose firmware does one thing at a time;
     // the controller is told at once to wait (a pending answer). 0: at once again.
     void slowDownReads(uint32_t address, int ms);
+    // Whether the camera declares packet resend in its GVCP capabilities (it does not unless
+    // told); it never answers a resend request. Read by the host as it connects.
+    void declarePacketResend(bool declared);
+    // The rate of the camera's time stamps, in ticks a second (its bootstrap registers).
+    void setTimestampTickFrequency(uint64_t hz);
     // Test packets of the stream channel (fired through its packet size register) reach the
     // host only up to `largest` bytes, as through a switch without jumbo frames; 0: the
     // camera sends none at all.

@@ -130,13 +130,14 @@ set(DORV_INSTALL_PROGRAM_DIR lib/dorv-capture)
 set(DORV_HELPER_INSTALL_PATH ${CMAKE_INSTALL_PREFIX}/libexec/dorv-capture/dorv-host-helper)
 set(CMAKE_INSTALL_RPATH "$ORIGIN")
 # dorv_apply_build_rules(): called once every folder has declared its targets.
-# The libraries of the platform layer and the common library compile as unity builds: most
-# of a translation unit's time goes to parsing the Qt headers, which each batch of sources
-# then parses once (a third of the CPU time of the same sources one by one). A source that
-# must stay alone (a name of its own that would clash in a batch) sets
-# SKIP_UNITY_BUILD_INCLUSION. The client's and the tools' libraries keep many file-local
-# helpers under the same names, so there a folder opts in itself (UNITY_BUILD ON) once its
-# names are its own; test programs stay one file at a time.
+# The libraries (platform layer, common library, the client's and the tools' libraries)
+# compile as unity builds: most of a translation unit's time goes to parsing the Qt headers,
+# which each batch of sources then parses once (a third of the CPU time of the same sources
+# one by one). File-local names (anonymous namespaces, static functions) must therefore be
+# unique within their library: two files' helpers of the same name would clash in a batch,
+# or worse, overload each other quietly. A source that must stay alone sets
+# SKIP_UNITY_BUILD_INCLUSION; a target that must not batch at all sets UNITY_BUILD OFF
+# itself. Test programs stay one file at a time.
 option(DORV_UNITY_BUILD "Compile the libraries as unity builds" ON)
 
 function(dorv_targets_in dir out)
@@ -159,7 +160,7 @@ function(dorv_apply_build_rules)
     get_target_property(dir ${target} SOURCE_DIR)
     get_property(chosen TARGET ${target} PROPERTY UNITY_BUILD SET)
     if((type STREQUAL "STATIC_LIBRARY" OR type STREQUAL "SHARED_LIBRARY")
-       AND dir MATCHES "^${CMAKE_SOURCE_DIR}/(platform|common)(/|$)" AND NOT chosen)
+       AND dir MATCHES "^${CMAKE_SOURCE_DIR}/(platform|common|client|tools)(/|$)" AND NOT chosen)
       set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
     endif()
   endforeach()

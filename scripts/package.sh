@@ -68,6 +68,18 @@ mapfile -t elves < <(find "$stage/usr" -type f -perm /111 -exec sh -c 'head -c4 
 mapfile -t libs < <(find "$stage/usr/lib/$name" -maxdepth 1 -name '*.so*' -type f)
 depends="$(cd "$work" && dpkg-shlibdeps -O -l"$stage/usr/lib/$name" "${elves[@]}" "${libs[@]}" 2>/dev/null \
   | sed -n 's/^shlibs:Depends=//p')"
+# FFmpeg's libraries are loaded when a recording starts (libImgCodec.so names them by the major
+# versions it was built against, it does not link them): dpkg-shlibdeps cannot see them, so
+# the packages holding them are named here.
+for ffmpeg_lib in libavformat libavcodec libavutil libswscale; do
+  major="$(pkg-config --modversion "$ffmpeg_lib" | cut -d. -f1)"
+  holder="$(dpkg-query -S "*/$ffmpeg_lib.so.$major" 2>/dev/null | head -n 1 | cut -d: -f1)"
+  if [ -z "$holder" ]; then
+    echo "package: no installed package holds $ffmpeg_lib.so.$major" >&2
+    exit 1
+  fi
+  depends="$depends, $holder"
+done
 
 cat >"$stage/DEBIAN/control" <<CONTROL
 Package: $name

@@ -43,6 +43,9 @@ grep -q -- "-rwxr-xr-x root/root .* ./usr/libexec/dorv-capture/dorv-host-helper$
 [ "$(grep -c '\.desktop$' "$tmp/content")" -eq 7 ] || fail "not one desktop entry for each of the seven programs"
 depends="$(dpkg-deb -f "$deb" Depends)"
 grep -q libqt5widgets5 <<<"$depends" || fail "dependencies not computed"
+for ffmpeg_package in libavformat libavcodec libavutil libswscale; do
+  grep -qE "(^|, )$ffmpeg_package[0-9]+" <<<"$depends" || fail "recordings need $ffmpeg_package, not among the dependencies"
+done
 info="$(dpkg-deb -I "$deb")"
 if grep -qE '^ +[0-9]+ bytes, +[0-9]+ lines +\*? *(pre|post)(inst|rm) ' <<<"$info"; then
   fail "the package runs scripts at install or removal"

@@ -1,18 +1,21 @@
-// Live display cost: a 1920x1080 stream shown in a 1280x720 window at 60 frames per second.
+// Live display cost: a 1920x1080 stream shown in a 1280x720 window at 60 frames per second,
+// on a private Xvfb (the program starts its own, so the pictures really travel to an X server).
 // Bayer frames reach the display library already converted to 32-bit BGRX by the codec, so
 // that is what is pushed here. Measured: CPU time per frame on the display thread (push and
 // display) and on the GUI thread (everything it does while the stream runs, divided by the
-// frames it painted), and the whole process (Qt spreads smooth scaling over helper threads).
-// The GUI thread's share must stay under 2 ms a frame.
+// pictures the window put on screen), and the whole process (Qt spreads smooth scaling over
+// helper threads). The GUI thread's share must stay under 2 ms a picture.
 // Reference, measured in the same run: one plain copy of a window-sized picture.
+#include "DisplayWindow.h"
 #include "HyperBlit.h"
 #include "WoxRender.h"
+#include "XvfbServer.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QEvent>
 #include <QEventLoop>
 #include <QWidget>
+#include <QWindow>
 
 #include <atomic>
 #include <chrono>
@@ -51,21 +54,6 @@ double processCpuMs()
     return cpuMs(CLOCK_PROCESS_CPUTIME_ID);
 }
 
-// Counts the paint events the window gets (installed last, so it sees them first).
-class PaintCounter : public QObject
-{
-public:
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-};
-
 // A camera-like picture: gradients and some noise, so that nothing compresses or repeats.
 std::vector<std::uint8_t> makeFrames(int count)
 {
@@ -97,7 +85,7 @@ struct Result {
     double displayMs = 0;
     double guiMs = 0;
     double processMs = 0;
-    int paints = 0;
+    std::uint64_t shown = 0;  // pictures the window put on screen
     int late = 0;  // frames whose push and display ran past their 60 fps slot
 };
 
@@ -111,9 +99,10 @@ Result run(const Api& api, QWidget& window, const std::vector<std::uint8_t>& fra
     api.push(frames.data());
     api.display(id);
     QApplication::processEvents();
-
-    PaintCounter counter;
-    window.installEventFilter(&counter);
+    // The display window draws straight into the window's backing store and flushes it to
+    // the X server, without paint events: its own count of pictures put on screen is the
+    // measure.
+    const std::uint64_t shownBefore = dorvdisplay::presentedPictures(&window);
 
     std::atomic<bool> done{false};
     Result result;
@@ -144,9 +133,8 @@ Result run(const Api& api, QWidget& window, const std::vector<std::uint8_t>& fra
     const double guiTotal = threadCpuMs() - guiStart;
     displayThread.join();
     result.processMs = (processCpuMs() - processStart) / kFrames;
-    window.removeEventFilter(&counter);
-    result.paints = counter.paints;
-    result.guiMs = counter.paints ? guiTotal / counter.paints : guiTotal;
+    result.shown = dorvdisplay::presentedPictures(&window) - shownBefore;
+    result.guiMs = result.shown ? guiTotal / double(result.shown) : guiTotal;
     api.tearDown();
     return result;
 }
@@ -166,17 +154,20 @@ double referenceCopyMs()
     return (threadCpuMs() - start) / rounds;
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
+// Every engine in turn into one window; 0 when the GUI thread stays within its budget.
+int runAll()
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
     QWidget window;
     window.resize(kWindowWidth, kWindowHeight);
     window.show();
-    QApplication::processEvents();
+    QElapsedTimer waited;
+    waited.start();
+    while (!(window.windowHandle() && window.windowHandle()->isExposed()) && waited.elapsed() < 10000)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    if (!window.windowHandle() || !window.windowHandle()->isExposed()) {
+        std::fprintf(stderr, "display_bench: the window is not shown on the X server\n");
+        return 1;
+    }
 
     const std::vector<std::uint8_t> frames = makeFrames(4);
     HB_HANDLE hb = nullptr;
@@ -217,14 +208,37 @@ int main(int argc, char** argv)
                 kFrameWidth, kFrameHeight, kWindowWidth, kWindowHeight, kFrames);
     std::printf("reference: one copy of a window-sized picture = %.3f ms\n", reference);
     std::printf("%-24s %14s %14s %10s %14s %8s %8s\n", "engine", "display ms/fr", "GUI ms/fr",
-                "GUI/ref", "process ms/fr", "painted", "overran");
+                "GUI/ref", "process ms/fr", "shown", "overran");
     bool withinBudget = true;
     for (const Api& api : apis) {
         const Result r = run(api, window, frames);
-        std::printf("%-24s %14.3f %14.3f %10.2f %14.3f %8d %8d\n", api.name, r.displayMs, r.guiMs,
-                    reference > 0 ? r.guiMs / reference : 0.0, r.processMs, r.paints, r.late);
-        withinBudget = withinBudget && r.guiMs < kGuiBudgetMs;
+        std::printf("%-24s %14.3f %14.3f %10.2f %14.3f %8llu %8d\n", api.name, r.displayMs, r.guiMs,
+                    reference > 0 ? r.guiMs / reference : 0.0, r.processMs, (unsigned long long)r.shown, r.late);
+        withinBudget = withinBudget && r.shown > 0 && r.guiMs < kGuiBudgetMs;
     }
-    std::printf("GUI thread under %.1f ms a frame: %s\n", kGuiBudgetMs, withinBudget ? "yes" : "NO");
+    std::printf("GUI thread under %.1f ms a picture: %s\n", kGuiBudgetMs, withinBudget ? "yes" : "NO");
     return withinBudget ? 0 : 1;
 }
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    dorvtest::XvfbServer server;
+    if (!server.start(1920, 1080)) {
+        std::fprintf(stderr, "display_bench: %s\n", qPrintable(server.error()));
+        return 1;
+    }
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    qputenv("DISPLAY", server.display());
+    qunsetenv("WAYLAND_DISPLAY");
+    qunsetenv("XAUTHORITY");
+    int status = 0;
+    {
+        QApplication app(argc, argv);
+        status = runAll();
+    }
+    server.stop();  // after the application has closed its connection
+    return status;
+}
+

@@ -27,7 +27,7 @@
 namespace {
 
 constexpr int kDialogStyle = 2;  // OK and Cancel
-constexpr int kFailureIcon = 3;
+constexpr int kOperationFailureIcon = 3;
 constexpr quint32 kTransUnicast = WOX_TRANSTYPE_UNICAST;
 constexpr quint32 kTransMulticast = WOX_TRANSTYPE_MULTICAST;
 constexpr quint32 kTransMulticastWithoutReceive = WOX_TRANSTYPE_MULTICAST_WITHOUT_RECV;
@@ -341,7 +341,7 @@ void QDevListWidget::OnActionMulticast()
             m_multicast[id] = info;
         else
             QFunction::ShowMessageBox(this, tr("Failed to set multicast."), errorDetail(status), QString(),
-                                      kFailureIcon);
+                                      kOperationFailureIcon);
         return;
     }
     dialog.SetMulticastInfo(false, info);
@@ -385,7 +385,7 @@ void QDevListWidget::OnActionAdd()
         QFunction::ShowMessageBox(this,
                                   tr("Failed to add the camera. Make sure the\n camera has been connected to the "
                                      "network.."),
-                                  QString(), QString(), kFailureIcon);
+                                  QString(), QString(), kOperationFailureIcon);
         return;
     }
     if (QTreeWidgetItem* item = FindCameraItem(id))
@@ -427,7 +427,7 @@ void QDevListWidget::ModifyIp(int id)
                     const int status = entry->ForceIP(ip, mask, gateway);
                     if (status != 0)
                         QFunction::ShowMessageBox(this, tr("Failed to edit IP address. The device may be \nin use."),
-                                                  errorDetail(status), QString(), kFailureIcon);
+                                                  errorDetail(status), QString(), kOperationFailureIcon);
                 }
                 refresh();  // the finder reports the camera at its new address
             }

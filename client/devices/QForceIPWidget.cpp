@@ -16,14 +16,14 @@
 
 namespace {
 
-constexpr int kDialogWidth = 374;
-constexpr int kDialogHeight = 215;
-constexpr int kLabelWidth = 120;
+constexpr int kForceIpDialogWidth = 374;
+constexpr int kForceIpDialogHeight = 215;
+constexpr int kForceIpLabelWidth = 120;
 constexpr int kFieldWidth = 150;
 constexpr int kFieldHeight = 30;
 constexpr int kGridSpacing = 10;
-constexpr int kFailureIcon = 3;
-const char* const kLabelStyle =
+constexpr int kForceIpFailureIcon = 3;
+const char* const kForceIpLabelStyle =
     "QLabel{color:#333333;                             font-size:14px;                             font-family: Segoe UI;}";
 
 }  // namespace
@@ -68,8 +68,8 @@ bool QForceIPWidget::Init()
     m_grid->addWidget(m_hint, 0, 0, 1, 4);
     for (int i = 0; i < 3; ++i) {
         labels[i]->setText(texts[i]);
-        labels[i]->setFixedWidth(kLabelWidth);
-        labels[i]->setStyleSheet(QString::fromLatin1(kLabelStyle));
+        labels[i]->setFixedWidth(kForceIpLabelWidth);
+        labels[i]->setStyleSheet(QString::fromLatin1(kForceIpLabelStyle));
         QFont font = fieldFont;
         font.setPixelSize(13);
         fields[i]->setFont(font);
@@ -78,7 +78,7 @@ bool QForceIPWidget::Init()
         m_grid->addWidget(fields[i], i + 1, 1);
     }
     SetLayoutEx(m_grid);
-    setFixedSize(kDialogWidth, kDialogHeight);
+    setFixedSize(kForceIpDialogWidth, kForceIpDialogHeight);
     return true;
 }
 
@@ -123,7 +123,7 @@ void QForceIPWidget::OnBtnOK()
     const QString text = m_ip->text();
     if (!QFunction::IsValidIPv4(text)) {
         QFunction::ShowMessageBox(this, tr("Check the validity of the IP address."), QString(), QString(),
-                                  kFailureIcon);
+                                  kForceIpFailureIcon);
         return;
     }
     if (ZELInterface::strIP2IntIP(text) == m_cameraIp)
@@ -160,5 +160,5 @@ void QForceIPWidget::OnPingThreadEnd()
         accept();
         return;
     }
-    QFunction::ShowMessageBox(this, tr("The IP address is in use."), QString(), QString(), kFailureIcon);
+    QFunction::ShowMessageBox(this, tr("The IP address is in use."), QString(), QString(), kForceIpFailureIcon);
 }

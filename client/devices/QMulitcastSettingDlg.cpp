@@ -17,16 +17,16 @@
 
 namespace {
 
-constexpr int kDialogWidth = 350;
-constexpr int kDialogHeight = 250;
-constexpr int kLabelWidth = 80;
-constexpr int kFieldWidth = 150;
-constexpr int kFieldHeight = 26;
+constexpr int kMulticastDialogWidth = 350;
+constexpr int kMulticastDialogHeight = 250;
+constexpr int kMulticastLabelWidth = 80;
+constexpr int kMulticastFieldWidth = 150;
+constexpr int kMulticastFieldHeight = 26;
 constexpr int kColumnMargin = 20;
 constexpr int kColumnSpacing = 10;
-constexpr int kFailureIcon = 3;
+constexpr int kMulticastFailureIcon = 3;
 constexpr quint64 kMaxPort = 65535;
-const char* const kLabelStyle =
+const char* const kMulticastLabelStyle =
     "QLabel{color:#333333;                       font-size:14px;                       font-family: Segoe UI;}";
 const char* const kFieldStyle = "color:#666666; font-size:14px;";
 
@@ -89,10 +89,10 @@ bool QMulitcastSettingDlg::Init()
     m_column->setContentsMargins(kColumnMargin, kColumnMargin, kColumnMargin, kColumnMargin);
     m_column->setSpacing(kColumnSpacing);
     for (int i = 0; i < 4; ++i) {
-        labels[i]->setFixedWidth(kLabelWidth);
-        labels[i]->setStyleSheet(QString::fromLatin1(kLabelStyle));
+        labels[i]->setFixedWidth(kMulticastLabelWidth);
+        labels[i]->setStyleSheet(QString::fromLatin1(kMulticastLabelStyle));
         if (fields[i] != m_enable) {
-            fields[i]->setFixedSize(kFieldWidth, kFieldHeight);
+            fields[i]->setFixedSize(kMulticastFieldWidth, kMulticastFieldHeight);
             fields[i]->setStyleSheet(QString::fromLatin1(kFieldStyle));
         }
         m_rows[i]->setSpacing(0);
@@ -107,7 +107,7 @@ bool QMulitcastSettingDlg::Init()
     m_addressLabel->setText(tr("IP Address:"));
     m_portLabel->setText(tr("Port:"));
     SetTitleText(tr("Multicast Setting"));
-    setFixedSize(kDialogWidth, kDialogHeight);
+    setFixedSize(kMulticastDialogWidth, kMulticastDialogHeight);
     return true;
 }
 
@@ -234,12 +234,12 @@ void QMulitcastSettingDlg::OnBtnOK()
         return;
     if (!IsValidMulticastAddress(m_address->text())) {
         QFunction::ShowMessageBox(this, tr("Check the validity of the IP address."), QString(), QString(),
-                                  kFailureIcon);
+                                  kMulticastFailureIcon);
         return;
     }
     if (portValue() > kMaxPort) {
         QFunction::ShowMessageBox(this, tr("The multicast port must lie within 0 to 65535."), QString(), QString(),
-                                  kFailureIcon);
+                                  kMulticastFailureIcon);
         return;
     }
     accept();

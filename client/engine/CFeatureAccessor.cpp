@@ -17,7 +17,7 @@
 
 namespace {
 
-CFeatureAccessor* g_instance = nullptr;  // GUI thread
+CFeatureAccessor* g_accessorInstance = nullptr;  // GUI thread
 
 // Access modes that leave an enumeration without a current value to select.
 constexpr uint32_t kAccessNotImplemented = 0;
@@ -81,15 +81,15 @@ void indexChildren(const QDomElement& parent, CFeatureAccessor::NodeIndex& index
 
 CFeatureAccessor* CFeatureAccessor::GetInstance()
 {
-    if (!g_instance)
-        g_instance = new (std::nothrow) CFeatureAccessor;
-    return g_instance;
+    if (!g_accessorInstance)
+        g_accessorInstance = new (std::nothrow) CFeatureAccessor;
+    return g_accessorInstance;
 }
 
 void CFeatureAccessor::DestroyInstance()
 {
-    delete g_instance;
-    g_instance = nullptr;
+    delete g_accessorInstance;
+    g_accessorInstance = nullptr;
 }
 
 // ---- Current camera and its node index ---------------------------------------------------

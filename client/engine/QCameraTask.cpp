@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr const char* kModule = "ZEL";
+constexpr const char* kTaskModule = "ZEL";
 
 std::atomic<ZELEventMonitors::Lookup> g_eventMonitorLookup{nullptr};
 
@@ -113,7 +113,7 @@ int QCameraTask::ConnectCamera(uint32_t accessMode)
     if (GetState() != CAMERA_STATE_CLOSED)
         return 0;
     if (!m_control) {
-        EVLOG_AT(5, kModule, "QCameraTask::ConnectCamera", "CAMERA_POINT_NULL_RETURN");
+        EVLOG_AT(5, kTaskModule, "QCameraTask::ConnectCamera", "CAMERA_POINT_NULL_RETURN");
         return CAMERA_POINT_NULL_RETURN;
     }
     const int status = m_control->ConnectCamera(accessMode);
@@ -139,7 +139,7 @@ int QCameraTask::ConnectCamera(uint32_t accessMode)
 int QCameraTask::DisConnectCamera()
 {
     if (!m_control) {
-        EVLOG_AT(5, kModule, "QCameraTask::DisConnectCamera", "CAMERA_POINT_NULL_RETURN");
+        EVLOG_AT(5, kTaskModule, "QCameraTask::DisConnectCamera", "CAMERA_POINT_NULL_RETURN");
         return CAMERA_POINT_NULL_RETURN;
     }
     m_control->RegisterAllEventCallBack(nullptr, nullptr);
@@ -240,7 +240,7 @@ int QCameraTask::StartThreads()
         if (!m_saveThread.joinable())
             m_saveThread = std::thread(&QCameraTask::SaveThreadProc, this);
     } catch (const std::system_error&) {
-        EVLOG_AT(5, kModule, "QCameraTask::StartThreads", "CAMEAR_BEGIN_THRAED_FAILED");
+        EVLOG_AT(5, kTaskModule, "QCameraTask::StartThreads", "CAMEAR_BEGIN_THRAED_FAILED");
         return CAMEAR_BEGIN_THRAED_FAILED;
     }
     return 0;
@@ -436,7 +436,7 @@ bool QCameraTask::GetWidth(uint32_t& width)
 {
     if (readInteger(m_control, "Width", width))
         return true;
-    EVLOG_AT(5, kModule, "QCameraTask::GetWidth", "GetWidth failed.");
+    EVLOG_AT(5, kTaskModule, "QCameraTask::GetWidth", "GetWidth failed.");
     return false;
 }
 
@@ -444,7 +444,7 @@ bool QCameraTask::GetHeight(uint32_t& height)
 {
     if (readInteger(m_control, "Height", height))
         return true;
-    EVLOG_AT(5, kModule, "QCameraTask::GetHeight", "GetHeight failed.");
+    EVLOG_AT(5, kTaskModule, "QCameraTask::GetHeight", "GetHeight failed.");
     return false;
 }
 
@@ -457,7 +457,7 @@ bool QCameraTask::GetPixelFormat(uint32_t& pixelType)
     }
     if (readEnum(m_control, "PixelFormat", pixelType))
         return true;
-    EVLOG_AT(5, kModule, "QCameraTask::GetPixelFormat", "GetPixelFormat failed.");
+    EVLOG_AT(5, kTaskModule, "QCameraTask::GetPixelFormat", "GetPixelFormat failed.");
     return false;
 }
 
@@ -478,7 +478,7 @@ bool QCameraTask::GetTriggerMode(uint32_t& triggerMode)
 {
     if (readEnum(m_control, "TriggerMode", triggerMode))
         return true;
-    EVLOG_AT(5, kModule, "QCameraTask::GetTriggerMode", "GetTriggerMode failed.");
+    EVLOG_AT(5, kTaskModule, "QCameraTask::GetTriggerMode", "GetTriggerMode failed.");
     return false;
 }
 
@@ -486,7 +486,7 @@ bool QCameraTask::GetPixelSize(uint32_t& pixelSize)
 {
     if (readEnum(m_control, "PixelSize", pixelSize))
         return true;
-    EVLOG_AT(5, kModule, "QCameraTask::GetPixelSize", "GetPixelSize failed.");
+    EVLOG_AT(5, kTaskModule, "QCameraTask::GetPixelSize", "GetPixelSize failed.");
     return false;
 }
 
@@ -512,7 +512,7 @@ bool QCameraTask::IsGigabitLink()
 #define CAMERA_CONTROL_OR_RETURN(where)                                   \
     do {                                                                  \
         if (!m_control) {                                                 \
-            EVLOG_AT(5, kModule, where, "CAMERA_POINT_NULL_RETURN");      \
+            EVLOG_AT(5, kTaskModule, where, "CAMERA_POINT_NULL_RETURN");      \
             return CAMERA_POINT_NULL_RETURN;                              \
         }                                                                 \
     } while (0)
@@ -545,7 +545,7 @@ int QCameraTask::setResendInfo(bool enable, uint32_t percent, uint32_t timeMs)
     CAMERA_CONTROL_OR_RETURN("QCameraTask::setResendInfo");
     const int status = m_control->SetResend(enable ? 1 : 0, percent, timeMs);
     if (status != 0)
-        EVLOG_AT(5, kModule, "QCameraTask::setResendInfo", "Set Resend Info Failed [Error Code : %x]", status);
+        EVLOG_AT(5, kTaskModule, "QCameraTask::setResendInfo", "Set Resend Info Failed [Error Code : %x]", status);
     return mapSdk(status);
 }
 
@@ -555,7 +555,7 @@ int QCameraTask::SetTransmissionType(const WOX_TRANSMISSION_TYPE& type)
         return CAMERA_POINT_NULL_RETURN;
     const int status = m_control->SetTransmissionType(type);
     if (status != 0)
-        EVLOG_AT(5, kModule, "QCameraTask::SetTransmissionType", "SetTransmissionType Failed [Error Code : %x]",
+        EVLOG_AT(5, kTaskModule, "QCameraTask::SetTransmissionType", "SetTransmissionType Failed [Error Code : %x]",
                  status);
     return mapSdk(status);
 }
@@ -592,7 +592,7 @@ int QCameraTask::SaveFeatures(const QString& path)
     CAMERA_CONTROL_OR_RETURN("QCameraTask::SaveFeatures");
     const int status = m_control->FeatureSave(path);
     if (status != 0)
-        EVLOG_AT(5, kModule, "QCameraTask::SaveFeatures", "SaveFeatures Failed [Error Code : %x]", status);
+        EVLOG_AT(5, kTaskModule, "QCameraTask::SaveFeatures", "SaveFeatures Failed [Error Code : %x]", status);
     return mapSdk(status);
 }
 
@@ -601,7 +601,7 @@ int QCameraTask::LoadFeatures(const QString& path)
     CAMERA_CONTROL_OR_RETURN("QCameraTask::LoadFeatures");
     const int status = m_control->FeatureLoad(path);
     if (status != 0)
-        EVLOG_AT(5, kModule, "QCameraTask::LoadFeatures", "LoadFeatures Failed [Error Code : %x]", status);
+        EVLOG_AT(5, kTaskModule, "QCameraTask::LoadFeatures", "LoadFeatures Failed [Error Code : %x]", status);
     return mapSdk(status);
 }
 
@@ -611,7 +611,7 @@ bool QCameraTask::SaveGenICamXml(const QString& path)
         return false;
     const QDomDocument* document = m_control->GetXmlDocument();
     if (document->isNull()) {
-        EVLOG_AT(5, kModule, "QCameraTask::SaveGenICamXml", "No GenICam XML to save.");
+        EVLOG_AT(5, kTaskModule, "QCameraTask::SaveGenICamXml", "No GenICam XML to save.");
         return false;
     }
     const QByteArray text = document->toByteArray(2);
@@ -621,17 +621,17 @@ bool QCameraTask::SaveGenICamXml(const QString& path)
     // falls short (a full disk) is seen as such.
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        EVLOG_AT(5, kModule, "QCameraTask::SaveGenICamXml", "Open SaveGenICamXml pfile Failed.");
+        EVLOG_AT(5, kTaskModule, "QCameraTask::SaveGenICamXml", "Open SaveGenICamXml pfile Failed.");
         return false;
     }
     if (file.write(text) != text.size()) {
-        EVLOG_AT(5, kModule, "QCameraTask::SaveGenICamXml", "Write SaveGenICamXml failed: %s",
+        EVLOG_AT(5, kTaskModule, "QCameraTask::SaveGenICamXml", "Write SaveGenICamXml failed: %s",
                  qUtf8Printable(file.errorString()));
         file.cancelWriting();
         return false;
     }
     if (!file.commit()) {
-        EVLOG_AT(5, kModule, "QCameraTask::SaveGenICamXml", "Flush SaveGenICamXml failed: %s",
+        EVLOG_AT(5, kTaskModule, "QCameraTask::SaveGenICamXml", "Flush SaveGenICamXml failed: %s",
                  qUtf8Printable(file.errorString()));
         return false;
     }

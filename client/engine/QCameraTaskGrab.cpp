@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr const char* kModule = "ZEL";
+constexpr const char* kGrabModule = "ZEL";
 constexpr uint32_t kDefaultQueueNodes = 3;
 constexpr int kDefaultRenderEngine = QRenderManager::kEngineGDI;
 // Fetch time-outs: short while frames come slowly (or the rate is not known yet), so that
@@ -29,7 +29,7 @@ constexpr uint32_t kSlowTimeoutMs = 100;
 constexpr uint32_t kFastTimeoutMs = 1000;
 constexpr float kFastRate = 100.0f;
 
-int mapSdk(int status)
+int mapGrabSdk(int status)
 {
     return status == 0 ? 0 : QFunction::SdkToAppError(unsigned(status));
 }
@@ -68,7 +68,7 @@ int QCameraTask::StartGrabbing()
     uint32_t height = 0;
     uint32_t pixelType = 0;
     if (!GetWidth(width) || !GetHeight(height) || !GetPixelFormat(pixelType)) {
-        EVLOG_AT(5, kModule, "QCameraTask::StartGrabbing", "CAMEAR_OPERATE_ERROR");
+        EVLOG_AT(5, kGrabModule, "QCameraTask::StartGrabbing", "CAMEAR_OPERATE_ERROR");
         return CAMEAR_OPERATE_ERROR;
     }
     m_width = width;
@@ -81,7 +81,7 @@ int QCameraTask::StartGrabbing()
 
     uint32_t payload32 = 0;
     if (!GetPayloadSize(payload32) || payload32 == 0 || size_t(payload32) > kMaxPayloadSize) {
-        EVLOG_AT(5, kModule, "QCameraTask::StartGrabbing", "CAMERA_OPERATE_ERROR_PIXEL_TYPE");
+        EVLOG_AT(5, kGrabModule, "QCameraTask::StartGrabbing", "CAMERA_OPERATE_ERROR_PIXEL_TYPE");
         return CAMERA_OPERATE_ERROR_PIXEL_TYPE;
     }
     const size_t payload = payload32;
@@ -99,7 +99,7 @@ int QCameraTask::StartGrabbing()
         std::unique_ptr<uint8_t[]> frame = newFrameBuffer(payload);
         std::unique_ptr<uint8_t[]> grab = frame ? newFrameBuffer(payload) : nullptr;
         if (!frame || !grab) {
-            EVLOG_AT(5, kModule, "QCameraTask::StartGrabbing", "CAMERA_CREAT_BUF_FAILED");
+            EVLOG_AT(5, kGrabModule, "QCameraTask::StartGrabbing", "CAMERA_CREAT_BUF_FAILED");
             return CAMERA_CREAT_BUF_FAILED;
         }
         std::lock_guard<std::mutex> guard(m_frameLock);
@@ -118,7 +118,7 @@ int QCameraTask::StartGrabbing()
             m_frameQueue.reset(QFrameBufManager::Create(queueNodeCount(), payload + kFrameRecordSize));
             m_dropsBefore = 0;
             if (!m_frameQueue) {
-                EVLOG_AT(5, kModule, "QCameraTask::StartGrabbing", "CAMEAR_OPERATE_ERROE_NODE_BUFFER");
+                EVLOG_AT(5, kGrabModule, "QCameraTask::StartGrabbing", "CAMEAR_OPERATE_ERROE_NODE_BUFFER");
                 return CAMEAR_OPERATE_ERROE_NODE_BUFFER;
             }
         }
@@ -132,13 +132,13 @@ int QCameraTask::StartGrabbing()
     m_lastFrameLength = 0;
 
     if (!m_control) {
-        EVLOG_AT(5, kModule, "QCameraTask::StartGrabbing", "CAMERA_POINT_NULL_RETURN");
+        EVLOG_AT(5, kGrabModule, "QCameraTask::StartGrabbing", "CAMERA_POINT_NULL_RETURN");
         return CAMERA_POINT_NULL_RETURN;
     }
     const int status = m_control->StartGrabbing();
     if (status != 0) {
-        EVLOG_AT(5, kModule, "QCameraTask::StartGrabbing", "StartGrabbing failed. [Error Code:%x]", unsigned(status));
-        return mapSdk(status);
+        EVLOG_AT(5, kGrabModule, "QCameraTask::StartGrabbing", "StartGrabbing failed. [Error Code:%x]", unsigned(status));
+        return mapGrabSdk(status);
     }
 
     if (m_chunkCapable.load())
@@ -166,13 +166,13 @@ int QCameraTask::StopGrabbing()
     if (GetState() != CAMERA_STATE_GRABBING)
         return CAMERA_NOT_GRABBING;
     if (!m_control) {
-        EVLOG_AT(5, kModule, "QCameraTask::StopGrabbing", "CAMERA_POINT_NULL_RETURN");
+        EVLOG_AT(5, kGrabModule, "QCameraTask::StopGrabbing", "CAMERA_POINT_NULL_RETURN");
         return CAMERA_POINT_NULL_RETURN;
     }
     const int status = m_control->StopGrabbing();
     if (status != 0) {
-        EVLOG_AT(5, kModule, "QCameraTask::StopGrabbing", "StopGrabbing failed. [Error Code:%x]", unsigned(status));
-        return mapSdk(status);
+        EVLOG_AT(5, kGrabModule, "QCameraTask::StopGrabbing", "StopGrabbing failed. [Error Code:%x]", unsigned(status));
+        return mapGrabSdk(status);
     }
     XML_TLParamsLock(false);
     {
@@ -193,7 +193,7 @@ int QCameraTask::StopGrabbing()
 int QCameraTask::XML_TLParamsLock(bool lock)
 {
     if (!m_control) {
-        EVLOG_AT(5, kModule, "QCameraTask::XML_TLParamsLock", "CAMERA_POINT_NULL_RETURN");
+        EVLOG_AT(5, kGrabModule, "QCameraTask::XML_TLParamsLock", "CAMERA_POINT_NULL_RETURN");
         return CAMERA_POINT_NULL_RETURN;
     }
     m_control->SetIntegerNodeValue(QStringLiteral("TLParamsLocked"), lock ? 1 : 0);
@@ -320,7 +320,7 @@ bool QCameraTask::GrowFrameBuffers(size_t payload)
     std::shared_ptr<QFrameBufManager> queue(grab ? QFrameBufManager::Create(queueNodeCount(), payload + kFrameRecordSize)
                                                  : nullptr);
     if (!queue) {
-        EVLOG_AT(5, kModule, "QCameraTask::GrabThreadProc", "CAMERA_CREAT_BUF_FAILED");
+        EVLOG_AT(5, kGrabModule, "QCameraTask::GrabThreadProc", "CAMERA_CREAT_BUF_FAILED");
         return false;
     }
     // A queue grown for saving or recording keeps its number of frames.
@@ -440,7 +440,7 @@ void QCameraTask::GrabThreadProc()
             // A larger frame: it is lost, the buffers and the queue grow for the next ones.
             if (record.nFrameLen > kMaxPayloadSize) {
                 if (!oversizeLogged)
-                    EVLOG_AT(5, kModule, "QCameraTask::GrabThreadProc", "Frame of %u bytes refused.",
+                    EVLOG_AT(5, kGrabModule, "QCameraTask::GrabThreadProc", "Frame of %u bytes refused.",
                              record.nFrameLen);
                 oversizeLogged = true;
             } else {

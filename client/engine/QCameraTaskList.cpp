@@ -8,7 +8,7 @@
 
 namespace {
 
-QCameraTaskList* g_instance = nullptr;  // GUI thread
+QCameraTaskList* g_taskListInstance = nullptr;  // GUI thread
 
 // A removal counts as recent up to and including this age.
 constexpr int64_t kRecentRemovalMs = 500;
@@ -23,15 +23,15 @@ int64_t steadyNowMs()
 
 QCameraTaskList* QCameraTaskList::GetInstance()
 {
-    if (!g_instance)
-        g_instance = new (std::nothrow) QCameraTaskList;
-    return g_instance;
+    if (!g_taskListInstance)
+        g_taskListInstance = new (std::nothrow) QCameraTaskList;
+    return g_taskListInstance;
 }
 
 void QCameraTaskList::DestroyInstance()
 {
-    delete g_instance;
-    g_instance = nullptr;
+    delete g_taskListInstance;
+    g_taskListInstance = nullptr;
 }
 
 QCameraTaskList::QCameraTaskList() : m_nowMs(steadyNowMs) {}

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr const char* kModule = "ZEL";
+constexpr const char* kRenderModule = "ZEL";
 
 }  // namespace
 
@@ -69,7 +69,7 @@ void QCameraTask::SetRenderMode(int mode)
 int QCameraTask::SetDisplayRect(int port, const float source[4], const float target[4])
 {
     if (!m_renderer || !source || !target) {
-        EVLOG_AT(5, kModule, "QCameraTask::SetDisplayRect", "CAMERA_POINT_NULL_RETURN");
+        EVLOG_AT(5, kRenderModule, "QCameraTask::SetDisplayRect", "CAMERA_POINT_NULL_RETURN");
         return CAMERA_POINT_NULL_RETURN;
     }
     // The callers' order is {top, bottom, left, right}; the renderer's {left, right, top, bottom}.
@@ -146,7 +146,7 @@ void QCameraTask::DelSubPort(int port)
 float QCameraTask::GetActualRenderRate() const
 {
     if (!m_renderer) {
-        EVLOG_AT(5, kModule, "QCameraTask::GetActualRenderRate", "POINT_NULL_RETURN");
+        EVLOG_AT(5, kRenderModule, "QCameraTask::GetActualRenderRate", "POINT_NULL_RETURN");
         return -4.0f;
     }
     return m_renderer->GetActualRenderRate();

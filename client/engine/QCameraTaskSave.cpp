@@ -26,7 +26,7 @@
 
 namespace {
 
-constexpr const char* kModule = "ZEL";
+constexpr const char* kSaveModule = "ZEL";
 // WritePicture's answer when a new-only file already exists (never an AppErrorCode).
 constexpr int kFileExists = 1;
 // Names tried before a continuous picture gives up finding a free one.
@@ -59,13 +59,13 @@ int writeFile(const QString& path, const uint8_t* data, size_t length, bool newO
     if (!newOnly) {
         QSaveFile file(path);  // unbuffered: a write the disk takes only in part is seen here
         if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-            EVLOG_AT(5, kModule, "QCameraTask::WritePicture", "Open %s failed.", qUtf8Printable(path));
+            EVLOG_AT(5, kSaveModule, "QCameraTask::WritePicture", "Open %s failed.", qUtf8Printable(path));
             return CAMERA_DISK_FULL;
         }
         if (writeAll(file) && file.commit())
             return 0;
         file.cancelWriting();
-        EVLOG_AT(5, kModule, "QCameraTask::WritePicture", "Write %s failed: %s", qUtf8Printable(path),
+        EVLOG_AT(5, kSaveModule, "QCameraTask::WritePicture", "Write %s failed: %s", qUtf8Printable(path),
                  qUtf8Printable(file.errorString()));
         return CAMERA_DISK_FULL;
     }
@@ -73,7 +73,7 @@ int writeFile(const QString& path, const uint8_t* data, size_t length, bool newO
     if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
         if (QFileInfo::exists(path))
             return kFileExists;
-        EVLOG_AT(5, kModule, "QCameraTask::WritePicture", "Open %s failed.", qUtf8Printable(path));
+        EVLOG_AT(5, kSaveModule, "QCameraTask::WritePicture", "Open %s failed.", qUtf8Printable(path));
         return CAMERA_DISK_FULL;
     }
     bool ok = writeAll(file);
@@ -82,7 +82,7 @@ int writeFile(const QString& path, const uint8_t* data, size_t length, bool newO
     if (ok)
         return 0;
     if (!file.remove()) {
-        EVLOG_AT(5, kModule, "QCameraTask::WritePicture", "%s", removeText);
+        EVLOG_AT(5, kSaveModule, "QCameraTask::WritePicture", "%s", removeText);
         return CAMERA_FILE_NOT_REMOVABLE;
     }
     return CAMERA_DISK_FULL;
@@ -172,11 +172,11 @@ int QCameraTask::WritePicture(const QString& path, int format, const GrabFrameIn
     const bool jpeg = IsJpegPixelType(pixelType);
     const int codecType = QImageCodecProc::ToCodecPixelType(pixelType);
     if (path.isEmpty() || !image || !m_codec || (!jpeg && codecType < 0)) {
-        EVLOG_AT(5, kModule, "QCameraTask::WritePicture", "CAMERA_POINT_NULL_RETURN");
+        EVLOG_AT(5, kSaveModule, "QCameraTask::WritePicture", "CAMERA_POINT_NULL_RETURN");
         return CAMERA_POINT_NULL_RETURN;
     }
     if (format != 0 && format != 1 && format != 2) {
-        EVLOG_AT(5, kModule, "QCameraTask::WritePicture", "Picture format %d unknown.", format);
+        EVLOG_AT(5, kSaveModule, "QCameraTask::WritePicture", "Picture format %d unknown.", format);
         return CAMERA_SAVE_PICTURE_FAILED;
     }
     // Raw pictures, and JPEG frames kept as JPEG, are the camera's own bytes.
@@ -198,7 +198,7 @@ int QCameraTask::WritePicture(const QString& path, int format, const GrabFrameIn
         const size_t rgbSize = size_t(width) * height * 3;
         decoded.reset(new (std::nothrow) uint8_t[rgbSize]);
         if (!decoded || rgbSize == 0) {
-            EVLOG_AT(5, kModule, "QCameraTask::WritePicture", "CAMERA_CREAT_BUF_FAILED");
+            EVLOG_AT(5, kSaveModule, "QCameraTask::WritePicture", "CAMERA_CREAT_BUF_FAILED");
             return CAMERA_CREAT_BUF_FAILED;
         }
         WOX_IC_DecodeParam decode;
@@ -211,7 +211,7 @@ int QCameraTask::WritePicture(const QString& path, int format, const GrabFrameIn
         decode.outPixelType = WOX_IC_PIXEL_RGB8;
         const int status = m_codec->Decode(&decode);
         if (status != 0) {
-            EVLOG_AT(5, kModule, "QCameraTask::WritePicture", "ParseJpg FAILED");
+            EVLOG_AT(5, kSaveModule, "QCameraTask::WritePicture", "ParseJpg FAILED");
             return mapCodec(status);
         }
         sourceType = WOX_IC_PIXEL_RGB8;
@@ -226,7 +226,7 @@ int QCameraTask::WritePicture(const QString& path, int format, const GrabFrameIn
         out.reset(new (std::nothrow) uint8_t[need]);
         outSize = out ? need : 0;
         if (!out) {
-            EVLOG_AT(5, kModule, "QCameraTask::WritePicture", "CAMERA_CREAT_BUF_FAILED");
+            EVLOG_AT(5, kSaveModule, "QCameraTask::WritePicture", "CAMERA_CREAT_BUF_FAILED");
             return CAMERA_CREAT_BUF_FAILED;
         }
     }
@@ -246,7 +246,7 @@ int QCameraTask::WritePicture(const QString& path, int format, const GrabFrameIn
     param.bayerMethod = m_interpolation.load();
     const int status = m_codec->SaveImage(&param);
     if (status != 0) {
-        EVLOG_AT(5, kModule, "QCameraTask::WritePicture", "SaveImage failed.Error Code:0x%x", unsigned(status));
+        EVLOG_AT(5, kSaveModule, "QCameraTask::WritePicture", "SaveImage failed.Error Code:0x%x", unsigned(status));
         return mapCodec(status);
     }
     const size_t outLength = std::min<size_t>(param.outLength, outSize);
@@ -264,7 +264,7 @@ int QCameraTask::SaveCurrentFrame(const QString& path, int format)
     {
         std::lock_guard<std::mutex> guard(m_frameLock);
         if (!m_frameBuffer) {
-            EVLOG_AT(5, kModule, "QCameraTask::SaveCurrentFrame", "CAMERA_POINT_NULL_RETURN");
+            EVLOG_AT(5, kSaveModule, "QCameraTask::SaveCurrentFrame", "CAMERA_POINT_NULL_RETURN");
             return CAMERA_POINT_NULL_RETURN;
         }
         if (!m_hasFrame.load())
@@ -272,7 +272,7 @@ int QCameraTask::SaveCurrentFrame(const QString& path, int format)
         payload = std::min(m_payloadSize.load(), m_frameCapacity);
         frame.reset(new (std::nothrow) uint8_t[payload + kFrameRecordSize]);
         if (!frame) {
-            EVLOG_AT(5, kModule, "QCameraTask::SaveCurrentFrame", "CAMERA_CREAT_BUF_FAILED");
+            EVLOG_AT(5, kSaveModule, "QCameraTask::SaveCurrentFrame", "CAMERA_CREAT_BUF_FAILED");
             return CAMERA_CREAT_BUF_FAILED;
         }
         std::memcpy(frame.get(), m_frameBuffer.get(), payload + kFrameRecordSize);
@@ -310,7 +310,7 @@ void QCameraTask::ReserveSaveQueue()
         rate = std::max(rate, double(resulting.fCurValue));
     const uint32_t nodes = SaveRules::QueueNodes(settingNodes, queue->NodeSize(), rate, SaveRules::QueueMemoryCap());
     if (!queue->Reserve(nodes))
-        EVLOG_AT(5, kModule, "QCameraTask::ReserveSaveQueue", "CAMERA_CREAT_BUF_FAILED");
+        EVLOG_AT(5, kSaveModule, "QCameraTask::ReserveSaveQueue", "CAMERA_CREAT_BUF_FAILED");
 }
 
 int QCameraTask::SetSaveImageEnable(bool enable)
@@ -371,7 +371,7 @@ int QCameraTask::NextPicturePath(QString& path, int& format)
 {
     QLocalCfg* settings = QLocalCfg::GetInstance();
     if (!settings) {
-        EVLOG_AT(5, kModule, "QCameraTask::WriteContinuousPicture", "CAMERA_POINT_NULL_RETURN");
+        EVLOG_AT(5, kSaveModule, "QCameraTask::WriteContinuousPicture", "CAMERA_POINT_NULL_RETURN");
         return CAMERA_POINT_NULL_RETURN;
     }
     QString outputFolder;
@@ -383,7 +383,7 @@ int QCameraTask::NextPicturePath(QString& path, int& format)
     }
     const QString folder = QStringLiteral("%1/%2").arg(outputFolder, cameraFolder);
     if (!QDir().mkpath(folder)) {
-        EVLOG_AT(5, kModule, "QCameraTask::WriteContinuousPicture", "Create %s failed.", qUtf8Printable(folder));
+        EVLOG_AT(5, kSaveModule, "QCameraTask::WriteContinuousPicture", "Create %s failed.", qUtf8Printable(folder));
         return CAMERA_DISK_FULL;
     }
     const QString prefix = settings->GetImgSavePreFileName();
@@ -417,7 +417,7 @@ int QCameraTask::NextPicturePath(QString& path, int& format)
         if (!QFileInfo::exists(path))
             return 0;
     }
-    EVLOG_AT(5, kModule, "QCameraTask::WriteContinuousPicture", "No free picture name in %s.",
+    EVLOG_AT(5, kSaveModule, "QCameraTask::WriteContinuousPicture", "No free picture name in %s.",
              qUtf8Printable(folder));
     return CAMERA_DISK_FULL;
 }
@@ -541,17 +541,17 @@ int QCameraTask::StartRecord(const QString& path, int format)
 {
     QLocalCfg* settings = QLocalCfg::GetInstance();
     if (path.isEmpty() || !settings) {
-        EVLOG_AT(5, kModule, "QCameraTask::StartRecord", "CAMERA_POINT_NULL_RETURN");
+        EVLOG_AT(5, kSaveModule, "QCameraTask::StartRecord", "CAMERA_POINT_NULL_RETURN");
         return CAMERA_POINT_NULL_RETURN;
     }
     if (GetState() != CAMERA_STATE_GRABBING)
         return CAMERA_NOT_GRABBING;
     if (!m_codec) {
-        EVLOG_AT(5, kModule, "QCameraTask::StartRecord", "CAMERA_POINT_NULL_RETURN");
+        EVLOG_AT(5, kSaveModule, "QCameraTask::StartRecord", "CAMERA_POINT_NULL_RETURN");
         return CAMERA_POINT_NULL_RETURN;
     }
     if (m_recording.load()) {
-        EVLOG_AT(5, kModule, "QCameraTask::StartRecord", "A recording is running.");
+        EVLOG_AT(5, kSaveModule, "QCameraTask::StartRecord", "A recording is running.");
         return CAMEAR_OPERATE_ERROR;
     }
 
@@ -559,7 +559,7 @@ int QCameraTask::StartRecord(const QString& path, int format)
     const int codecType = IsJpegPixelType(pixelType) ? int(WOX_IC_PIXEL_RGB8)
                                                      : QImageCodecProc::ToCodecPixelType(pixelType);
     if (codecType < 0) {
-        EVLOG_AT(5, kModule, "QCameraTask::StartRecord", "CAMERA_POINT_NULL_RETURN");
+        EVLOG_AT(5, kSaveModule, "QCameraTask::StartRecord", "CAMERA_POINT_NULL_RETURN");
         return CAMERA_POINT_NULL_RETURN;
     }
     // Before the first frame the format is the camera's.
@@ -590,14 +590,14 @@ int QCameraTask::StartRecord(const QString& path, int format)
     char pathBuffer[SaveRules::kMaxRecordPathBytes + 1];
     if (!SaveRules::FillRecordParam(record, uint32_t(codecType), width, height, rate, settings->GetVideoQuality(),
                                     recordFormat, path, pathBuffer)) {
-        EVLOG_AT(5, kModule, "QCameraTask::StartRecord", "Record path too long: %s", qUtf8Printable(path));
+        EVLOG_AT(5, kSaveModule, "QCameraTask::StartRecord", "Record path too long: %s", qUtf8Printable(path));
         return CAMERA_DISK_FULL;
     }
 
     m_framesRecorded = 0;
     const int status = m_codec->StartRecord(&record, recordFormat, path);
     if (status != 0) {
-        EVLOG_AT(5, kModule, "QCameraTask::StartRecord", "StartRecord failed.Error Code:0x%x", unsigned(status));
+        EVLOG_AT(5, kSaveModule, "QCameraTask::StartRecord", "StartRecord failed.Error Code:0x%x", unsigned(status));
         return CAMEAR_OPERATE_ERROR;
     }
     m_recordFormat = recordFormat;
@@ -640,7 +640,7 @@ int QCameraTask::StopRecord()
     if (m_codec) {
         const int status = m_codec->StopRecord();
         if (status != 0) {
-            EVLOG_AT(5, kModule, "QCameraTask::StopRecord", "StopRecord failed.Error Code:0x%x", unsigned(status));
+            EVLOG_AT(5, kSaveModule, "QCameraTask::StopRecord", "StopRecord failed.Error Code:0x%x", unsigned(status));
             return CAMEAR_OPERATE_ERROR;
         }
     }
@@ -672,7 +672,7 @@ int QCameraTask::StopRecord()
 void QCameraTask::RecordFrame(const GrabFrameInfo& record, const uint8_t* image, size_t length, SaveStop& stop)
 {
     if (!m_codec) {
-        EVLOG_AT(5, kModule, "QCameraTask::RecordFrame", "CAMERA_POINT_NULL_RETURN");
+        EVLOG_AT(5, kSaveModule, "QCameraTask::RecordFrame", "CAMERA_POINT_NULL_RETURN");
         return;
     }
     const uint8_t* data = image;
@@ -684,7 +684,7 @@ void QCameraTask::RecordFrame(const GrabFrameInfo& record, const uint8_t* image,
             m_convBufferSize = m_convBuffer ? rgbSize : 0;
         }
         if (!m_convBuffer || rgbSize == 0) {
-            EVLOG_AT(5, kModule, "QCameraTask::RecordFrame", "CAMERA_CREAT_BUF_FAILED");
+            EVLOG_AT(5, kSaveModule, "QCameraTask::RecordFrame", "CAMERA_CREAT_BUF_FAILED");
             return;
         }
         WOX_IC_DecodeParam decode;
@@ -696,7 +696,7 @@ void QCameraTask::RecordFrame(const GrabFrameInfo& record, const uint8_t* image,
         decode.outBufferSize = uint32_t(std::min<size_t>(m_convBufferSize, 0xFFFFFFFFu));
         decode.outPixelType = WOX_IC_PIXEL_RGB8;
         if (m_codec->Decode(&decode) != 0) {
-            EVLOG_AT(5, kModule, "QCameraTask::RecordFrame", "ParseJpg FAILED");
+            EVLOG_AT(5, kSaveModule, "QCameraTask::RecordFrame", "ParseJpg FAILED");
             return;
         }
         data = m_convBuffer.get();
@@ -731,7 +731,7 @@ void QCameraTask::HandleSavedFrame(const std::shared_ptr<QFrameBufManager>& queu
         root = m_driveRoot;
     }
     if (SaveRules::IsDiskFull(FreeSpace(root), frame.nWidth, frame.nHeight, record)) {
-        EVLOG_AT(5, kModule, "QCameraTask::SaveThreadProc", "Disk of %s full.", qUtf8Printable(root));
+        EVLOG_AT(5, kSaveModule, "QCameraTask::SaveThreadProc", "Disk of %s full.", qUtf8Printable(root));
         EndRecording();
         EndPictures();
         stops.recording = {true, false, record};  // one report for both

@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr const char* kModule = "ZEL";
+constexpr const char* kRenderManagerModule = "ZEL";
 
 // Pixel formats (GigE Vision codes) the manager tells apart.
 constexpr uint32_t kMono8 = 0x01080001;
@@ -384,13 +384,13 @@ int QRenderManager::Start()
             sourceSize = std::max(sourceSize, m_nextPayload);
         const size_t displaySize = DisplaySize(m_nextEngine, m_nextPixelType, m_nextWidth, m_nextHeight);
         if (sourceSize > kMaxFrameBytes || displaySize > kMaxFrameBytes) {
-            EVLOG_AT(5, kModule, "QRenderManager::Start", "Frame too large: %ux%u", m_nextWidth, m_nextHeight);
+            EVLOG_AT(5, kRenderManagerModule, "QRenderManager::Start", "Frame too large: %ux%u", m_nextWidth, m_nextHeight);
             return -2;
         }
         if (sourceSize > m_sourceCapacity || !m_sourceBuffer) {
             std::unique_ptr<uint8_t[]> grown(new (std::nothrow) uint8_t[sourceSize + kFrameRecordSize]);
             if (!grown) {
-                EVLOG_AT(5, kModule, "QRenderManager::Start", "CAMERA_CREAT_BUF_FAILED");
+                EVLOG_AT(5, kRenderManagerModule, "QRenderManager::Start", "CAMERA_CREAT_BUF_FAILED");
                 return -2;
             }
             std::memset(grown.get(), 0, sourceSize + kFrameRecordSize);
@@ -421,7 +421,7 @@ int QRenderManager::Start()
                 m_portThread = std::thread(&QRenderManager::PortThreadProc, this);
             }
         } catch (const std::system_error&) {
-            EVLOG_AT(5, kModule, "QRenderManager::Start", "CAMEAR_BEGIN_THRAED_FAILED");
+            EVLOG_AT(5, kRenderManagerModule, "QRenderManager::Start", "CAMEAR_BEGIN_THRAED_FAILED");
             return -3;
         }
     }
@@ -622,7 +622,7 @@ void QRenderManager::PortThreadProc()
             if (void* handle = CurrentHandleLocked(&gdi))
                 status = gdi ? WOXR_Display(woxr(handle), port, window) : HB_Display(hb(handle), port, window);
             if (status != 1 && status != HB_E_NO_FRAME && status != HB_E_WINDOW_PENDING && m_hasFrameData.load())
-                EVLOG_AT(5, kModule, "QRenderManager::PortThreadProc", "Display sub port %u failed. [Error Code:%x]",
+                EVLOG_AT(5, kRenderManagerModule, "QRenderManager::PortThreadProc", "Display sub port %u failed. [Error Code:%x]",
                          port, status);
         }
         Sleep(GetDisplayInterval(), m_portStop);
@@ -693,7 +693,7 @@ void QRenderManager::ReportInitFailure(uint32_t pixelType, bool direct3D)
     m_failureReported = pixelType;
     m_failureReportedEngine = engine;
     if (direct3D) {
-        EVLOG_AT(5, kModule, "QRenderManager::EnsureEngine", "Direct3D set-up failed for pixel type 0x%x", pixelType);
+        EVLOG_AT(5, kRenderManagerModule, "QRenderManager::EnsureEngine", "Direct3D set-up failed for pixel type 0x%x", pixelType);
         if (QFunction* messages = QFunction::GetInstance()) {
             emit messages->SigShowPromptByThread(
                 3,
@@ -702,7 +702,7 @@ void QRenderManager::ReportInitFailure(uint32_t pixelType, bool direct3D)
                 QCoreApplication::translate("QRenderManager", "D3D rendering engine initialization failed."));
         }
     } else {
-        EVLOG_AT(5, kModule, "QRenderManager::EnsureEngine", "GDI set-up failed for pixel type 0x%x", pixelType);
+        EVLOG_AT(5, kRenderManagerModule, "QRenderManager::EnsureEngine", "GDI set-up failed for pixel type 0x%x", pixelType);
         if (QFunction* messages = QFunction::GetInstance())
             messages->ShowMessage(QFunction::LevelCritical, CameraName(),
                                   QCoreApplication::translate("QRenderManager",
@@ -719,7 +719,7 @@ bool QRenderManager::InitGDIRender(uint32_t format)
         return false;
     int status = WOXR_Init(handle, format, WOXR_INTERFACE_MAJOR, WOXR_INTERFACE_MINOR);
     if (status != WOXR_OK) {
-        EVLOG_AT(5, kModule, "QRenderManager::InitGDIRender", "WOXR_Init failed.0x%x", status);
+        EVLOG_AT(5, kRenderManagerModule, "QRenderManager::InitGDIRender", "WOXR_Init failed.0x%x", status);
         WOXR_DestroyHandle(handle);
         return false;
     }
@@ -727,7 +727,7 @@ bool QRenderManager::InitGDIRender(uint32_t format)
     if (status == WOXR_OK)
         status = WOXR_SetCallBack(handle, kMainPort, WOXR_CALLBACK_PRESENTED, &emptyWoxrCallBack, this);
     if (status != WOXR_OK) {
-        EVLOG_AT(5, kModule, "QRenderManager::InitGDIRender", "WOXR port set-up failed.0x%x", status);
+        EVLOG_AT(5, kRenderManagerModule, "QRenderManager::InitGDIRender", "WOXR port set-up failed.0x%x", status);
         WOXR_DestroyHandle(handle);
         return false;
     }
@@ -744,7 +744,7 @@ bool QRenderManager::InitHyperBlit(uint32_t format)
         return false;
     int status = HB_Init(handle, format, HB_INTERFACE_MAJOR, HB_INTERFACE_MINOR);
     if (status != HB_OK) {
-        EVLOG_AT(5, kModule, "QRenderManager::InitHyperBlit", "HB_Init failed. [Error Code:%x]",
+        EVLOG_AT(5, kRenderManagerModule, "QRenderManager::InitHyperBlit", "HB_Init failed. [Error Code:%x]",
                  hbLastError(handle, kMainPort));
         HB_DestroyHandle(handle);
         return false;
@@ -755,7 +755,7 @@ bool QRenderManager::InitHyperBlit(uint32_t format)
     if (status == HB_OK)
         status = HB_SetCallBack(handle, kMainPort, HB_CALLBACK_PRESENTED, &emptyHbCallBack, this);
     if (status != HB_OK) {
-        EVLOG_AT(5, kModule, "QRenderManager::InitHyperBlit", "HB port set-up failed. [Error Code:%x]",
+        EVLOG_AT(5, kRenderManagerModule, "QRenderManager::InitHyperBlit", "HB port set-up failed. [Error Code:%x]",
                  hbLastError(handle, kMainPort));
         HB_DestroyHandle(handle);
         return false;
@@ -839,9 +839,9 @@ void QRenderManager::Draw(uint32_t pixelType, uint32_t width, uint32_t height, s
             if (gdi) {
                 int error = 0;
                 WOXR_GetLastError(woxr(handle), kMainPort, &error);
-                EVLOG_AT(5, kModule, "QRenderManager::Draw", "WOXR_UpdateFrameData Failed. [Error Code:%x]", error);
+                EVLOG_AT(5, kRenderManagerModule, "QRenderManager::Draw", "WOXR_UpdateFrameData Failed. [Error Code:%x]", error);
             } else {
-                EVLOG_AT(5, kModule, "QRenderManager::Draw", "HB_UpdateFrameData Failed. [Error Code:%x]",
+                EVLOG_AT(5, kRenderManagerModule, "QRenderManager::Draw", "HB_UpdateFrameData Failed. [Error Code:%x]",
                          hbLastError(handle, kMainPort));
             }
         }
@@ -854,7 +854,7 @@ void QRenderManager::Draw(uint32_t pixelType, uint32_t width, uint32_t height, s
                                : HB_Display(hb(handle), kMainPort, window);
         // A window seen for the first time is attached on the GUI thread; the next round draws.
         if (status != 1 && status != HB_E_WINDOW_PENDING && m_hasFrameData.load())
-            EVLOG_AT(5, kModule, "QRenderManager::Draw", "%s_Display Failed. [Error Code:%x]", gdi ? "WOXR" : "HB",
+            EVLOG_AT(5, kRenderManagerModule, "QRenderManager::Draw", "%s_Display Failed. [Error Code:%x]", gdi ? "WOXR" : "HB",
                      unsigned(status));
     }
 }
@@ -865,7 +865,7 @@ int QRenderManager::ConvertToDisplayFrame(uint32_t pixelType, uint32_t width, ui
     QImageCodecProc* codec = m_codec.load();
     const int source = QImageCodecProc::ToCodecPixelType(pixelType);
     if (!codec || source < 0 || width > 0xFFFF || height > 0xFFFF) {
-        EVLOG_AT(5, kModule, "QRenderManager::ConvertToDisplayFrame", "CoverPixelType Failed.[Error code:%x] "
+        EVLOG_AT(5, kRenderManagerModule, "QRenderManager::ConvertToDisplayFrame", "CoverPixelType Failed.[Error code:%x] "
                  "[PixelType:%x] [SrcImgSize:%d] [DstImgSize:%d]", 0u, pixelType, int(sourceSize), int(displaySize));
         return -1;
     }
@@ -886,7 +886,7 @@ int QRenderManager::ConvertToDisplayFrame(uint32_t pixelType, uint32_t width, ui
     param.bayerMethod = m_interpolation.load();
     const int status = codec->ConvertPixelType(&param);
     if (status != 0)
-        EVLOG_AT(5, kModule, "QRenderManager::ConvertToDisplayFrame",
+        EVLOG_AT(5, kRenderManagerModule, "QRenderManager::ConvertToDisplayFrame",
                  "CoverPixelType Failed.[Error code:%x] [PixelType:%x] [SrcImgSize:%d] [DstImgSize:%d]",
                  unsigned(status), pixelType, int(sourceSize), int(displaySize));
     return status;
@@ -916,7 +916,7 @@ int QRenderManager::ParserJPG(uint32_t width, uint32_t height, size_t sourceSize
     param.outPixelType = 0;
     const int status = codec->Decode(&param);
     if (status != 0 || param.width != width || param.height != height) {
-        EVLOG_AT(5, kModule, "QRenderManager::ParserJPG",
+        EVLOG_AT(5, kRenderManagerModule, "QRenderManager::ParserJPG",
                  "ParserJPG Failed.[Error code:%x] [ImageFormat:%d] [SrcImageBufSize: %d] [DstImageSize: %d]",
                  unsigned(status), int(param.compressedFormat), int(sourceSize), int(displaySize));
         return status != 0 ? status : -1;
@@ -945,7 +945,7 @@ void QRenderManager::DrawPortFrame(void* handle, uint32_t port, bool gdi)
         status = HB_DrawRect(hb(handle), &r, &kOutlineColour, int(kOutlineWidth), port, 0);
     }
     if (status != 1)
-        EVLOG_AT(5, kModule, "QRenderManager::DrawPortFrame", "DrawRect Failed. [Error Code:%x]", status);
+        EVLOG_AT(5, kRenderManagerModule, "QRenderManager::DrawPortFrame", "DrawRect Failed. [Error Code:%x]", status);
 }
 
 // ---- Settings ---------------------------------------------------------------------------------
@@ -1003,7 +1003,7 @@ void QRenderManager::SetHBMode(int mode)
         if (HB_AddSubPortEx(hb(handle), kMainPort, 0, filter) != HB_OK ||
             HB_SetVerticalSyncPeriod(hb(handle), kMainPort, m_verticalSync) != HB_OK ||
             HB_SetCallBack(hb(handle), kMainPort, HB_CALLBACK_PRESENTED, &emptyHbCallBack, this) != HB_OK)
-            EVLOG_AT(5, kModule, "QRenderManager::SetHBMode", "HB_AddSubPortEx Failed. [Error Code:%x]",
+            EVLOG_AT(5, kRenderManagerModule, "QRenderManager::SetHBMode", "HB_AddSubPortEx Failed. [Error Code:%x]",
                      hbLastError(handle, kMainPort));
         RenderRect rect;
         {
@@ -1014,7 +1014,7 @@ void QRenderManager::SetHBMode(int mode)
         const HB_RECTF whole = {0.0f, 1.0f, 0.0f, 1.0f};
         HB_SetDisplayRect(hb(handle), kMainPort, &display, &whole);
     } else if (HB_SetVerticalSyncPeriod(hb(handle), kMainPort, sync) != HB_OK) {
-        EVLOG_AT(5, kModule, "QRenderManager::SetHBMode", "HB_SetVerticalSyncPeriod Failed. [Error Code:%x]",
+        EVLOG_AT(5, kRenderManagerModule, "QRenderManager::SetHBMode", "HB_SetVerticalSyncPeriod Failed. [Error Code:%x]",
                  hbLastError(handle, kMainPort));
     }
     float angle;
@@ -1045,7 +1045,7 @@ int QRenderManager::SetDisplayRect(uint32_t port, const RenderRect* display, con
     if (engine == kEngineGDI) {
         void* handle = m_woxrHandle.load();
         if (!handle) {
-            EVLOG_AT(5, kModule, "QRenderManager::SetDisplayRect", "CAMERA_POINT_NULL_RETURN");
+            EVLOG_AT(5, kRenderManagerModule, "QRenderManager::SetDisplayRect", "CAMERA_POINT_NULL_RETURN");
             return -4;
         }
         const WOXR_RECTF d = {display->left, display->right, display->top, display->bottom};
@@ -1055,7 +1055,7 @@ int QRenderManager::SetDisplayRect(uint32_t port, const RenderRect* display, con
     }
     void* handle = m_hbHandle.load();
     if (!handle) {
-        EVLOG_AT(5, kModule, "QRenderManager::SetDisplayRect", "CAMERA_POINT_NULL_RETURN");
+        EVLOG_AT(5, kRenderManagerModule, "QRenderManager::SetDisplayRect", "CAMERA_POINT_NULL_RETURN");
         return -4;
     }
     const HB_RECTF d = {display->left, display->right, display->top, display->bottom};
@@ -1063,7 +1063,7 @@ int QRenderManager::SetDisplayRect(uint32_t port, const RenderRect* display, con
     if (HB_SetDisplayRect(hb(handle), port, &d, &t) == HB_OK)
         return 0;
     const int error = hbLastError(handle, port);
-    EVLOG_AT(5, kModule, "QRenderManager::SetDisplayRect", "HB_SetDisplayRect Failed. [Error Code:%x]", error);
+    EVLOG_AT(5, kRenderManagerModule, "QRenderManager::SetDisplayRect", "HB_SetDisplayRect Failed. [Error Code:%x]", error);
     return error;
 }
 
@@ -1100,7 +1100,7 @@ void QRenderManager::ApplyRotationLocked(uint32_t port)
     record.nCount = set ? 1 : 0;
     record.axis[2] = 1;
     if (HB_Rotate(hb(handle), port, &record) != HB_OK)
-        EVLOG_AT(5, kModule, "QRenderManager::ApplyRotation", "HB_Rotate Failed. [Error Code:%x]",
+        EVLOG_AT(5, kRenderManagerModule, "QRenderManager::ApplyRotation", "HB_Rotate Failed. [Error Code:%x]",
                  hbLastError(handle, port));
 }
 
@@ -1162,7 +1162,7 @@ void QRenderManager::AddPortToEngineLocked(uint32_t port, bool drawFrame)
         if (status == HB_OK)
             ApplyRotationLocked(port);
         else
-            EVLOG_AT(5, kModule, "QRenderManager::AddSubPort", "AddSubPort Failed---D3D. [Error Code:%x]",
+            EVLOG_AT(5, kRenderManagerModule, "QRenderManager::AddSubPort", "AddSubPort Failed---D3D. [Error Code:%x]",
                      hbLastError(handle, port));
         return;
     }
@@ -1174,10 +1174,10 @@ void QRenderManager::AddPortToEngineLocked(uint32_t port, bool drawFrame)
         if (status == WOXR_OK && drawFrame)
             status = WOXR_SetCallBack(woxr(handle), port, WOXR_CALLBACK_DRAW, &woxrDrawCallBack, this);
         if (status != WOXR_OK)
-            EVLOG_AT(5, kModule, "QRenderManager::AddSubPort", "AddSubPort Failed---GDI. [Error Code:%x]", status);
+            EVLOG_AT(5, kRenderManagerModule, "QRenderManager::AddSubPort", "AddSubPort Failed---GDI. [Error Code:%x]", status);
         return;
     }
-    EVLOG_AT(5, kModule, "QRenderManager::AddSubPort", "AddSubPort Failed---GDI. [Error Code:%x]", 0u);
+    EVLOG_AT(5, kRenderManagerModule, "QRenderManager::AddSubPort", "AddSubPort Failed---GDI. [Error Code:%x]", 0u);
 }
 
 bool QRenderManager::AddSubPort(uint32_t port, uintptr_t window, bool drawFrame)
@@ -1194,7 +1194,7 @@ bool QRenderManager::AddSubPort(uint32_t port, uintptr_t window, bool drawFrame)
             try {
                 m_portThread = std::thread(&QRenderManager::PortThreadProc, this);
             } catch (const std::system_error&) {
-                EVLOG_AT(5, kModule, "QRenderManager::AddSubPort", "CAMEAR_BEGIN_THRAED_FAILED");
+                EVLOG_AT(5, kRenderManagerModule, "QRenderManager::AddSubPort", "CAMEAR_BEGIN_THRAED_FAILED");
                 return false;
             }
         }

@@ -14,7 +14,7 @@
 
 namespace {
 
-liveview::Rotation rotationOf(const QCameraTask& task)
+liveview::Rotation subViewRotationOf(const QCameraTask& task)
 {
     if (task.IsRotateNone())
         return liveview::ROTATE_NONE;
@@ -168,7 +168,7 @@ void QSubPrevWidget::mousePressEvent(QMouseEvent* event)
     if (task && width() > 0 && height() > 0) {
         const float fx = float(event->pos().x()) / width();
         const float fy = float(event->pos().y()) / height();
-        m_dragging = strictlyInside(fx, fy, RegionOf(m_visible, rotationOf(*task)));
+        m_dragging = strictlyInside(fx, fy, RegionOf(m_visible, subViewRotationOf(*task)));
     }
     if (m_dragging)
         m_lastPoint = event->pos();
@@ -184,7 +184,7 @@ void QSubPrevWidget::mouseMoveEvent(QMouseEvent* event)
     QCameraTask* task = liveview::FindTask(m_cameraId);
     if (!task)
         return;
-    DragVisible(m_visible, mx, my, rotationOf(*task));
+    DragVisible(m_visible, mx, my, subViewRotationOf(*task));
     if (auto* cell = dynamic_cast<QRenderWidget*>(parentWidget()))
         cell->SetVisibleRect(m_visible);
 }
@@ -204,7 +204,7 @@ void QSubPrevWidget::wheelEvent(QWheelEvent* event)
     const QPointF position = event->position();
     const float fx = float(position.x()) / width();
     const float fy = float(position.y()) / height();
-    const Region r = RegionOf(m_visible, rotationOf(*task));
+    const Region r = RegionOf(m_visible, subViewRotationOf(*task));
     if (!strictlyInside(fx, fy, r))
         return;
     const double ax = (fx - r.x0) / (r.x1 - r.x0);

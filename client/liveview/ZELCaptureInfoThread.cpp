@@ -13,7 +13,7 @@ namespace {
 
 const QString kDegreeCelsius = QString(QChar(0x2103));
 
-int registerRecordType()
+int registerCaptureRecordType()
 {
     return qRegisterMetaType<ZELCaptureInfoThread::CCaptureInfo>("ZELCaptureInfoThread::CCaptureInfo");
 }
@@ -27,7 +27,7 @@ bool hasBit(int flags, int bit)
 
 ZELCaptureInfoThread::ZELCaptureInfoThread(QObject* parent) : QThread(parent)
 {
-    static const int registered = registerRecordType();
+    static const int registered = registerCaptureRecordType();
     (void)registered;
     ResetInfo();
 }

@@ -29,7 +29,7 @@
 
 namespace {
 
-constexpr const char* kModule = "ZEL";
+constexpr const char* kGridModule = "ZEL";
 constexpr int kToolBarTimerMs = 100;
 constexpr int kKindCamera = 5;
 constexpr int kKindNone = 2;
@@ -134,7 +134,7 @@ void ZELMultiRenderWidget::addRenderWidget(int row, int col, QRenderWidget* cell
     if (setCentralWidget(cell, row, col, label)) {
         m_cells.insert(SIndex(row, col), cell);
         m_currentCell = cell;
-        EVLOG_AT(3, kModule, "ZELMultiRenderWidget::addRenderWidget", "Add The Render Widget Into Ceil [Camera ID : %d]",
+        EVLOG_AT(3, kGridModule, "ZELMultiRenderWidget::addRenderWidget", "Add The Render Widget Into Ceil [Camera ID : %d]",
                  cameraId);
     }
     if (!m_owner)
@@ -176,7 +176,7 @@ void ZELMultiRenderWidget::removeRenderWidget(int cameraId)
         return;
     removeCentralWidget(cell);
     m_cells.remove(key);
-    EVLOG_AT(3, kModule, "ZELMultiRenderWidget::removeRenderWidget", "Remove The Render Widget In Ceil [Camera ID : %d]",
+    EVLOG_AT(3, kGridModule, "ZELMultiRenderWidget::removeRenderWidget", "Remove The Render Widget In Ceil [Camera ID : %d]",
              cameraId);
     if (m_currentCell == cell)
         m_currentCell = nullptr;

@@ -32,7 +32,7 @@ const char kListSheet[] =
     "                           "
     "QListWidget::item:selected {color:#666666;background: rgb(255, 255, 255);}";
 const char kItemIndent[] = "     ";
-constexpr int kRowHeight = 45;
+constexpr int kClassifiedRowHeight = 45;
 constexpr int kItemWidth = 80;
 constexpr int kPagesWidth = 750;
 constexpr int kDialogHeight = 700;
@@ -69,10 +69,10 @@ bool QClassifiedFeaturesWidget::Init()
     m_pageList = new QListWidget;
     m_pageList->setStyleSheet(QString::fromLatin1(kListSheet));
     m_pageList->setFrameShape(QFrame::NoFrame);
-    m_pageList->setGridSize(QSize(0, kRowHeight));
+    m_pageList->setGridSize(QSize(0, kClassifiedRowHeight));
     for (int row = 0; row < RowCount; ++row) {
         auto* item = new QListWidgetItem(QString::fromLatin1(kItemIndent) + tr(kTitles[row]));
-        item->setSizeHint(QSize(kItemWidth, kRowHeight));
+        item->setSizeHint(QSize(kItemWidth, kClassifiedRowHeight));
         m_pageList->addItem(item);
         m_items[size_t(row)] = item;
     }

@@ -23,9 +23,9 @@ const char* const kImageTitles[] = {
     QT_TRANSLATE_NOOP("QHDRWidget", "HDR Image 4"),
 };
 
-CFeatureAccessor* accessor() { return CFeatureAccessor::GetInstance(); }
+CFeatureAccessor* hdrAccessor() { return CFeatureAccessor::GetInstance(); }
 
-uint32_t truncToU32(float v) { return std::isfinite(v) && v > 0 ? uint32_t(std::trunc(double(v))) : 0; }
+uint32_t hdrTruncToU32(float v) { return std::isfinite(v) && v > 0 ? uint32_t(std::trunc(double(v))) : 0; }
 
 void fillSuppressed(QSliderSpinCtrl* c, float minimum, float maximum, float value)
 {
@@ -149,7 +149,7 @@ void QHDRWidget::SetImageControlsEnabled(bool enable)
 
 bool QHDRWidget::ShutterAvailable()
 {
-    CFeatureAccessor* a = accessor();
+    CFeatureAccessor* a = hdrAccessor();
     return a && (a->IsNodeAvailable(QString::fromLatin1(kShutter)) ||
                  a->IsNodeAvailable(QString::fromLatin1(kShutterAlt)));
 }
@@ -158,7 +158,7 @@ void QHDRWidget::Refresh()
 {
     if (!m_built)
         return;
-    CFeatureAccessor* a = accessor();
+    CFeatureAccessor* a = hdrAccessor();
     const bool usable = a && a->IsNodeAvailable(QStringLiteral("HDREnable")) &&
                         !a->IsNodeLocked(QStringLiteral("HDREnable"));
     m_group->setEnabled(usable);
@@ -214,7 +214,7 @@ void QHDRWidget::Refresh()
 
 bool QHDRWidget::SetHDREnable(bool bFlage)
 {
-    CFeatureAccessor* a = accessor();
+    CFeatureAccessor* a = hdrAccessor();
     if (!a || !a->SetBoolValue("HDREnable", bFlage ? 1 : 0, true))
         return false;
     if (bFlage)
@@ -224,7 +224,7 @@ bool QHDRWidget::SetHDREnable(bool bFlage)
 
 bool QHDRWidget::WriteGain(int image, float value)
 {
-    CFeatureAccessor* a = accessor();
+    CFeatureAccessor* a = hdrAccessor();
     if (!a || !a->SetIntValue("HDRSelector", uint32_t(image), true))
         return false;
     if (!a->SetFloatValue("HDRGain", value, true))
@@ -235,10 +235,10 @@ bool QHDRWidget::WriteGain(int image, float value)
 
 bool QHDRWidget::WriteShutter(int image, float value)
 {
-    CFeatureAccessor* a = accessor();
+    CFeatureAccessor* a = hdrAccessor();
     if (!a || !a->SetIntValue("HDRSelector", uint32_t(image), true))
         return false;
-    return a->SetIntValue(kShutter, truncToU32(value), true) || a->SetIntValue(kShutterAlt, truncToU32(value), true);
+    return a->SetIntValue(kShutter, hdrTruncToU32(value), true) || a->SetIntValue(kShutterAlt, hdrTruncToU32(value), true);
 }
 
 bool QHDRWidget::SetHDR1Gain(float v) { return WriteGain(0, v); }

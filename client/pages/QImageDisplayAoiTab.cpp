@@ -18,7 +18,7 @@
 namespace {
 constexpr int kRectEditorRange = 10000;
 
-CFeatureAccessor* accessor() { return CFeatureAccessor::GetInstance(); }
+CFeatureAccessor* aoiAccessor() { return CFeatureAccessor::GetInstance(); }
 
 // v rounded down to a multiple of step; a step of 0 or less leaves v as it is.
 int floorToStep(int v, int step)
@@ -83,7 +83,7 @@ void QImageDisplayWidget::UpdateAOIOffsetY(int v, int hi, int lo, int inc) { Fil
 
 void QImageDisplayWidget::SetAOISelector(QString, int nSelect, JUXCustomPropertyComboBox*)
 {
-    CFeatureAccessor* a = accessor();
+    CFeatureAccessor* a = aoiAccessor();
     if (a && a->SetEnumValue("AutoFunctionAOISelector", uint32_t(nSelect), true)) {
         m_aoiRect->setMaxValue(kRectEditorRange, kRectEditorRange);
         m_aoiRect->setCurrentRect(0, 0, 0, 0);
@@ -94,14 +94,14 @@ void QImageDisplayWidget::SetAOISelector(QString, int nSelect, JUXCustomProperty
 
 void QImageDisplayWidget::SetAOIUsageIntensity(int nState)
 {
-    CFeatureAccessor* a = accessor();
+    CFeatureAccessor* a = aoiAccessor();
     if ((!a || !a->SetBoolValue("AutoFunctionAOIUsageIntensity", nState == Qt::Checked ? 1 : 0, true)) && m_thread)
         m_thread->PollAOI();
 }
 
 void QImageDisplayWidget::SetAOIUsageWB(int nState)
 {
-    CFeatureAccessor* a = accessor();
+    CFeatureAccessor* a = aoiAccessor();
     if ((!a || !a->SetBoolValue("AutoFunctionAOIUsageWhiteBalance", nState == Qt::Checked ? 1 : 0, true)) && m_thread)
         m_thread->PollAOI();
 }
@@ -133,7 +133,7 @@ void QImageDisplayWidget::EnterAoi(AoiValue which, float value)
         default: break;
         }
     }
-    CFeatureAccessor* a = accessor();
+    CFeatureAccessor* a = aoiAccessor();
     if (a)
         a->SetIntValue(nodes[which], uint32_t(v), true);
 }
@@ -187,7 +187,7 @@ void QImageDisplayWidget::OnSigDirectDiff()
 
 void QImageDisplayWidget::RefreshBayerTab()
 {
-    CFeatureAccessor* a = accessor();
+    CFeatureAccessor* a = aoiAccessor();
     const bool enable = a && a->IsBayerPixelFormat();
     m_interpolationLabel->setEnabled(enable);
     m_interpolation->setEnabled(enable);
@@ -202,7 +202,7 @@ void QImageDisplayWidget::OnInterpolationChanged(int nIndex)
     // No selection (no camera) is not a method.
     if (nIndex < 0)
         return;
-    CFeatureAccessor* a = accessor();
+    CFeatureAccessor* a = aoiAccessor();
     if (a)
         a->SetInterpolationMethod(uint32_t(m_interpolation->itemData(nIndex).toInt()));
 }

@@ -7,43 +7,43 @@ constexpr uint32_t kBalanceWhiteOff = 0;
 constexpr uint32_t kBalanceWhiteOnce = 2;
 constexpr uint32_t kGammaSelectorDisablesGamma = 2;
 
-CFeatureAccessor* accessor() { return CFeatureAccessor::GetInstance(); }
+CFeatureAccessor* displayThreadAccessor() { return CFeatureAccessor::GetInstance(); }
 
 bool available(const char* name)
 {
-    CFeatureAccessor* a = accessor();
+    CFeatureAccessor* a = displayThreadAccessor();
     return a && a->IsNodeAvailable(QString::fromLatin1(name));
 }
 
 bool locked(const char* name)
 {
-    CFeatureAccessor* a = accessor();
+    CFeatureAccessor* a = displayThreadAccessor();
     return a && a->IsNodeLocked(QString::fromLatin1(name));
 }
 
 bool readFloat(const char* name, float& value, float& maximum, float& minimum)
 {
-    CFeatureAccessor* a = accessor();
+    CFeatureAccessor* a = displayThreadAccessor();
     return a && a->GetFloatValue(name, value, maximum, minimum);
 }
 
 // The camera's name for a feature of the standard (older cameras name some otherwise).
 QByteArray cameraName(const char* standard)
 {
-    CFeatureAccessor* a = accessor();
+    CFeatureAccessor* a = displayThreadAccessor();
     return a ? a->FeatureName(standard) : QByteArray(standard);
 }
 
 // A number the row shows as a float, whatever the camera's node gives.
 bool readNumber(const char* name, float& value, float& maximum, float& minimum)
 {
-    CFeatureAccessor* a = accessor();
+    CFeatureAccessor* a = displayThreadAccessor();
     return a && a->GetNumberValue(name, value, maximum, minimum);
 }
 
 bool readInt(const char* name, int& value, int& maximum, int& minimum)
 {
-    CFeatureAccessor* a = accessor();
+    CFeatureAccessor* a = displayThreadAccessor();
     int64_t v = 0, hi = 0, lo = 0;
     if (!a || !a->GetIntValue(name, v, hi, lo))
         return false;
@@ -55,7 +55,7 @@ bool readInt(const char* name, int& value, int& maximum, int& minimum)
 
 bool readEnum(const char* name, uint32_t& value)
 {
-    CFeatureAccessor* a = accessor();
+    CFeatureAccessor* a = displayThreadAccessor();
     return a && a->GetEnumValue(name, value);
 }
 }  // namespace
@@ -70,7 +70,7 @@ QImageDisplayThread::~QImageDisplayThread()
 
 bool QImageDisplayThread::IsOn(const char* name)
 {
-    CFeatureAccessor* a = accessor();
+    CFeatureAccessor* a = displayThreadAccessor();
     int value = 0;
     return a && a->GetBoolValue(name, value) && value == 1;
 }
@@ -108,7 +108,7 @@ void QImageDisplayThread::PollFrameRate()
     if (!readNumber(frameRate.constData(), value, maximum, minimum))
         return;
     emit SigUpdateFrameRate(value, maximum, minimum);
-    CFeatureAccessor* a = accessor();
+    CFeatureAccessor* a = displayThreadAccessor();
     float resulting = 0;
     if (!a || !a->GetFloatCurValue("ResultingFrameRate", resulting))
         return;
@@ -257,7 +257,7 @@ void QImageDisplayThread::PollWhiteBalance()
     emit SigEnabledWbRedCtrls(automatic == 0);
     emit SigEnabledWbGreenCtrls(automatic == 0);
     emit SigEnabledWbBlueCtrls(automatic == 0);
-    CFeatureAccessor* a = accessor();
+    CFeatureAccessor* a = displayThreadAccessor();
     if (!a)
         return;
     // The ratios of a camera in "Once" mode are read with the automatic off and the mode
@@ -285,7 +285,7 @@ bool QImageDisplayThread::ReadAoiNode(const char* node, int& value, int& maximum
 {
     if (!readInt(node, value, maximum, minimum))
         return false;
-    CFeatureAccessor* a = accessor();
+    CFeatureAccessor* a = displayThreadAccessor();
     uint32_t inc = 0;
     if (!a || !a->GetIntIncrement(QString::fromLatin1(node), inc))
         return false;
@@ -300,7 +300,7 @@ void QImageDisplayThread::PollAOI()
         return;
     }
     emit SigVisbledAOICtrls(true);
-    CFeatureAccessor* a = accessor();
+    CFeatureAccessor* a = displayThreadAccessor();
     if (!a)
         return;
 

@@ -31,7 +31,7 @@ const char kTabBarSheet[] = ":/CtlKit/QSS/CustomTabBar.qss";
 // The exposure title carries its unit outside the translation.
 const char kExposureUnit[] = " (\u03bcs)";
 
-CFeatureAccessor* accessor() { return CFeatureAccessor::GetInstance(); }
+CFeatureAccessor* displayAccessor() { return CFeatureAccessor::GetInstance(); }
 
 uint32_t truncToU32(float value)
 {
@@ -467,7 +467,7 @@ void QImageDisplayWidget::OnFinishThread()
 
 void QImageDisplayWidget::RefillSelectors()
 {
-    CFeatureAccessor* a = accessor();
+    CFeatureAccessor* a = displayAccessor();
     if (!a)
         return;
     JUXCustomPropertyComboBox* boxes[] = {m_rows[RowExposure].selector, m_rows[RowGain].selector,
@@ -638,7 +638,7 @@ void QImageDisplayWidget::SetVisbleWbCtrls(bool b)
 
 bool QImageDisplayWidget::WriteFloat(const char* node, float value)
 {
-    CFeatureAccessor* a = accessor();
+    CFeatureAccessor* a = displayAccessor();
     if (!a || !a->SetFloatValue(node, value, true))
         return false;
     m_featureChanged = true;
@@ -647,7 +647,7 @@ bool QImageDisplayWidget::WriteFloat(const char* node, float value)
 
 bool QImageDisplayWidget::WriteInt(const char* node, float value)
 {
-    CFeatureAccessor* a = accessor();
+    CFeatureAccessor* a = displayAccessor();
     if (!a || !a->SetIntValue(node, truncToU32(value), true))
         return false;
     m_featureChanged = true;
@@ -656,7 +656,7 @@ bool QImageDisplayWidget::WriteInt(const char* node, float value)
 
 bool QImageDisplayWidget::WriteNumber(const char* standard, float value)
 {
-    CFeatureAccessor* a = accessor();
+    CFeatureAccessor* a = displayAccessor();
     if (!a || !a->SetNumberValue(a->FeatureName(standard).constData(), value, true))
         return false;
     m_featureChanged = true;
@@ -674,7 +674,7 @@ void QImageDisplayWidget::SetSaturation(float v) { WriteInt("Saturation", v); }
 
 void QImageDisplayWidget::WriteEnable(RowId row, const char* node, int state)
 {
-    CFeatureAccessor* a = accessor();
+    CFeatureAccessor* a = displayAccessor();
     const bool checked = state == Qt::Checked;
     if (!a || !a->SetBoolValue(node, checked ? 1 : 0, true))
         return;
@@ -689,7 +689,7 @@ void QImageDisplayWidget::SetSaturationEnable(int s) { WriteEnable(RowSaturation
 
 void QImageDisplayWidget::WriteSelector(const char* node, int value, void (QImageDisplayThread::*poll)(), bool settle)
 {
-    CFeatureAccessor* a = accessor();
+    CFeatureAccessor* a = displayAccessor();
     if (a)
         a->SetEnumValue(node, uint32_t(value), true);
     // The camera's automatic needs a moment before the row shows where it went.
@@ -719,7 +719,7 @@ void QImageDisplayWidget::SetWBAutoSelector(QString, int v, JUXCustomPropertyCom
 
 void QImageDisplayWidget::WriteWbChannel(uint32_t channel, float value)
 {
-    CFeatureAccessor* a = accessor();
+    CFeatureAccessor* a = displayAccessor();
     if (!a)
         return;
     if (!a->SetEnumValue("BalanceRatioSelector", channel, true)) {

@@ -35,7 +35,7 @@ const int kCells[][2] = {{0, 0}, {0, 3}, {1, 0}, {1, 3}, {2, 0}, {2, 3}, {0, 0},
                          {1, 0}, {1, 3}, {2, 0}, {4, 0}, {4, 3}, {5, 0}};
 const QString kNotAvailable = QStringLiteral("N/A");
 
-CFeatureAccessor* accessor() { return CFeatureAccessor::GetInstance(); }
+CFeatureAccessor* infoAccessor() { return CFeatureAccessor::GetInstance(); }
 }  // namespace
 
 QInfoShowWidget::QInfoShowWidget(QWidget* parent)
@@ -122,7 +122,7 @@ QLabel* QInfoShowWidget::valueLabel(const QString& caption) const
 QString QInfoShowWidget::ReadString(const char* node) const
 {
     QString text;
-    CFeatureAccessor* a = accessor();
+    CFeatureAccessor* a = infoAccessor();
     if (!a || !a->GetStringValue(QString::fromLatin1(node), text))
         return kNotAvailable;
     return text;
@@ -131,7 +131,7 @@ QString QInfoShowWidget::ReadString(const char* node) const
 QString QInfoShowWidget::ReadDotted(const char* node) const
 {
     int64_t v = 0;
-    CFeatureAccessor* a = accessor();
+    CFeatureAccessor* a = infoAccessor();
     if (!a || !a->GetIntCurValue(node, v))
         return kNotAvailable;
     const uint32_t u = uint32_t(v);
@@ -141,7 +141,7 @@ QString QInfoShowWidget::ReadDotted(const char* node) const
 QString QInfoShowWidget::ReadBoolean(const char* node) const
 {
     int v = 0;
-    CFeatureAccessor* a = accessor();
+    CFeatureAccessor* a = infoAccessor();
     if (!a || !a->GetBoolValue(node, v))
         return kNotAvailable;
     return v == 1 ? tr("Enabled") : tr("Disabled");
@@ -150,7 +150,7 @@ QString QInfoShowWidget::ReadBoolean(const char* node) const
 void QInfoShowWidget::RefreshBooleans()
 {
     // A value that could not be read stays "N/A" in every language.
-    if (!accessor())
+    if (!infoAccessor())
         return;
     m_values[RowStaticIp]->setText(ReadBoolean("GevCurrentIPConfigurationPersistentIP"));
     m_values[RowDhcp]->setText(ReadBoolean("GevCurrentIPConfigurationDHCP"));
@@ -159,7 +159,7 @@ void QInfoShowWidget::RefreshBooleans()
 
 void QInfoShowWidget::Refresh()
 {
-    CFeatureAccessor* a = accessor();
+    CFeatureAccessor* a = infoAccessor();
     if (!a || !m_built)
         return;
     m_values[RowSerial]->setText(ReadString("DeviceSerialNumber"));

@@ -24,7 +24,7 @@ namespace {
 constexpr int kIconCompleted = 5;
 constexpr int kIconFailure = 3;
 
-CFeatureAccessor* accessor() { return CFeatureAccessor::GetInstance(); }
+CFeatureAccessor* lutAccessor() { return CFeatureAccessor::GetInstance(); }
 
 JUXCustomPushButton* makeButton(QWidget* parent, const char* name, int style, QSize size)
 {
@@ -163,7 +163,7 @@ void QLUTWidget::Refresh()
         // Refilling is not a choice of the user: nothing may reach the camera from it.
         const QSignalBlocker blocker(m_selector);
         m_selector->clear();
-        if (CFeatureAccessor* a = accessor())
+        if (CFeatureAccessor* a = lutAccessor())
             a->FillPropertyComboBox(m_selector, m_selector->GetNodeName());
     }
     SetCameraButtonsEnabled(false);
@@ -213,13 +213,13 @@ void QLUTWidget::OnFinishSetToCamera(bool bAllWritten)
 
 bool QLUTWidget::SetLutEnable(bool bFlage)
 {
-    CFeatureAccessor* a = accessor();
+    CFeatureAccessor* a = lutAccessor();
     return a && a->SetBoolValue("LUTEnable", bFlage ? 1 : 0, true);
 }
 
 bool QLUTWidget::SetLutSelector(int nValue)
 {
-    CFeatureAccessor* a = accessor();
+    CFeatureAccessor* a = lutAccessor();
     if (!a || nValue < 0)
         return false;
     // The row carries its enumeration value; rows and values need not be the same numbers.

@@ -22,17 +22,17 @@
 #include <cmath>
 
 namespace {
-constexpr int kPassPollMs = 10;
+constexpr int kRoiPassPollMs = 10;
 constexpr int kPacketSizeTolerance = 500;
 // The region's spin boxes: at least this wide, wider when the camera's range needs it.
 constexpr int kSpinWidth = 60;
 constexpr int kSpinHeight = 26;
 // Full re-read of the feature panel's tree: request 0, flags value, shown values,
 // visibility/availability and locks.
-constexpr int kPanelRequestAll = 0;
-constexpr int kPanelFlagsAll = 14;
-const char kCaptionSheet[] = "color:#666666;font-size:14px;font-family:Segoe UI;";
-const char kValueSheet[] = "color:#333333;font-size:14px;font-family:Segoe UI;";
+constexpr int kRoiPanelRequestAll = 0;
+constexpr int kRoiPanelFlagsAll = 14;
+const char kRoiCaptionSheet[] = "color:#666666;font-size:14px;font-family:Segoe UI;";
+const char kRoiValueSheet[] = "color:#333333;font-size:14px;font-family:Segoe UI;";
 const char* const kInfoCaptions[] = {
     QT_TRANSLATE_NOOP("QROISettingWidget", "Maximum Image Size:"),
     QT_TRANSLATE_NOOP("QROISettingWidget", "Image Size Unit:"),
@@ -48,7 +48,7 @@ const char* const kInfoCaptions[] = {
 };
 const char* const kSpinNames[] = {"Left", "Top", "Width", "Height"};
 
-CFeatureAccessor* accessor() { return CFeatureAccessor::GetInstance(); }
+CFeatureAccessor* roiAccessor() { return CFeatureAccessor::GetInstance(); }
 }  // namespace
 
 QROISettingWidget::QROISettingWidget(QWidget* parent)
@@ -117,14 +117,14 @@ void QROISettingWidget::Build()
     m_bandwidthGroup = new JUXCustomGroupBox(this);
     for (int i = 0; i < InfoCount; ++i) {
         m_infoCaptions[i] = new QLabel(this);
-        m_infoCaptions[i]->setStyleSheet(QString::fromLatin1(kCaptionSheet));
+        m_infoCaptions[i]->setStyleSheet(QString::fromLatin1(kRoiCaptionSheet));
         m_infoValues[i] = new QLabel(QStringLiteral("N/A"), this);
-        m_infoValues[i]->setStyleSheet(QString::fromLatin1(kValueSheet));
+        m_infoValues[i]->setStyleSheet(QString::fromLatin1(kRoiValueSheet));
     }
     for (QLabel* l : {m_roiCaption, m_formatCaption})
-        l->setStyleSheet(QString::fromLatin1(kCaptionSheet));
+        l->setStyleSheet(QString::fromLatin1(kRoiCaptionSheet));
     for (QLabel* l : m_spinCaptions)
-        l->setStyleSheet(QString::fromLatin1(kCaptionSheet));
+        l->setStyleSheet(QString::fromLatin1(kRoiCaptionSheet));
     m_applyButton = new JUXCustomPushButton(this, JUXCustomPushButton::StylePrimary);
     m_applyButton->setFixedSize(90, 30);
     m_thread = new QROISettingThread;
@@ -299,7 +299,7 @@ void QROISettingWidget::Refresh()
 {
     if (!m_built)
         return;
-    if (CFeatureAccessor* a = accessor()) {
+    if (CFeatureAccessor* a = roiAccessor()) {
         for (JUXCustomPropertyComboBox* box : {m_regionSelector, m_formatSelector, m_binningSelector}) {
             box->SetNoSigChangedFlage(true);
             box->clear();
@@ -308,7 +308,7 @@ void QROISettingWidget::Refresh()
         }
     }
     while (m_thread->isRunning())
-        QThread::msleep(kPassPollMs);
+        QThread::msleep(kRoiPassPollMs);
     m_drawRect->setCurrentRect(0, 0, 0, 0);
     m_applyButton->setEnabled(false);
     emit SigEnableList(false);
@@ -518,7 +518,7 @@ void QROISettingWidget::OnSigDirectDiff()
 
 void QROISettingWidget::ApplyPacketSize()
 {
-    CFeatureAccessor* a = accessor();
+    CFeatureAccessor* a = roiAccessor();
     if (!a)
         return;
     const int optimal = a->GetOptimalPacketSize();
@@ -531,7 +531,7 @@ void QROISettingWidget::ApplyPacketSize()
 
 void QROISettingWidget::RequestPanelReread()
 {
-    CFeatureAccessor* a = accessor();
+    CFeatureAccessor* a = roiAccessor();
     if (!a)
         return;
     QWidget* panel = COMMONINTERFACE::getFeatureTreeWidget(int(a->GetCameraIndex()));
@@ -541,14 +541,14 @@ void QROISettingWidget::RequestPanelReread()
     // the panel); the panel of no camera, a placeholder, has none.
     if (panel->metaObject()->indexOfMethod("RequestFeatureUpdate(int,QString,int)") < 0)
         return;
-    QMetaObject::invokeMethod(panel, "RequestFeatureUpdate", Qt::DirectConnection, Q_ARG(int, kPanelRequestAll),
-                              Q_ARG(QString, QString()), Q_ARG(int, kPanelFlagsAll));
+    QMetaObject::invokeMethod(panel, "RequestFeatureUpdate", Qt::DirectConnection, Q_ARG(int, kRoiPanelRequestAll),
+                              Q_ARG(QString, QString()), Q_ARG(int, kRoiPanelFlagsAll));
 }
 
 void QROISettingWidget::OnApply()
 {
     m_applyButton->setEnabled(false);
-    CFeatureAccessor* a = accessor();
+    CFeatureAccessor* a = roiAccessor();
     if (a) {
         a->StopGrabbingForSetting();
         // The offsets go before and after the size, so that neither blocks the other.
@@ -571,7 +571,7 @@ void QROISettingWidget::OnApply()
 
 void QROISettingWidget::OnThreadFinshed()
 {
-    if (CFeatureAccessor* a = accessor())
+    if (CFeatureAccessor* a = roiAccessor())
         a->RestartGrabbing();
     m_applyButton->setEnabled(true);
     emit SigEnableList(true);

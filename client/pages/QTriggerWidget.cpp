@@ -20,20 +20,20 @@ namespace {
 constexpr int kIntervalMax = 1000000000;
 constexpr uint32_t kTriggerOff = 0;
 constexpr uint32_t kTriggerOn = 1;
-const char kCaptionSheet[] = "color:#666666;font-size:14px;font-family:Segoe UI;";
-const char kValueSheet[] = "color:#333333;font-size:14px;font-family:Segoe UI;";
+const char kTriggerCaptionSheet[] = "color:#666666;font-size:14px;font-family:Segoe UI;";
+const char kTriggerValueSheet[] = "color:#333333;font-size:14px;font-family:Segoe UI;";
 
-struct BoxSpec {
+struct TriggerBoxSpec {
     const char* objectName;
     const char* node;
 };
-const BoxSpec kBoxes[] = {
+const TriggerBoxSpec kTriggerBoxes[] = {
     {"Trigger Option", "TriggerSelector"}, {"Trigger Mode", "TriggerMode"},
     {"Trigger Source", "TriggerSource"},   {"Trigger Activation", "TriggerActivation"},
     {"Line Option", "LineSelector"},       {"Line Mode", "LineMode"},
 };
 
-CFeatureAccessor* accessor() { return CFeatureAccessor::GetInstance(); }
+CFeatureAccessor* triggerAccessor() { return CFeatureAccessor::GetInstance(); }
 }  // namespace
 
 QTriggerWidget::QTriggerWidget(QWidget* parent)
@@ -47,8 +47,8 @@ QTriggerWidget::QTriggerWidget(QWidget* parent)
     for (int i = 0; i < BoxCount; ++i) {
         m_groups[i] = new JUXCustomGroupBox(this);
         m_boxes[i] = new JUXCustomPropertyComboBox(this);
-        m_boxes[i]->setObjectName(QString::fromLatin1(kBoxes[i].objectName));
-        m_boxes[i]->SetNodeName(QString::fromLatin1(kBoxes[i].node));
+        m_boxes[i]->setObjectName(QString::fromLatin1(kTriggerBoxes[i].objectName));
+        m_boxes[i]->SetNodeName(QString::fromLatin1(kTriggerBoxes[i].node));
     }
     m_delayGroup = new JUXCustomGroupBox(this);
     m_delay = new QSliderSpinCtrl(nullptr, QSliderSpinCtrl::IntegerMode);
@@ -67,9 +67,9 @@ QTriggerWidget::QTriggerWidget(QWidget* parent)
     m_intervalSpin->setFixedHeight(20);
     m_msLabel = new QLabel(this);
     for (QLabel* l : {m_minCaption, m_maxCaption})
-        l->setStyleSheet(QString::fromLatin1(kCaptionSheet));
+        l->setStyleSheet(QString::fromLatin1(kTriggerCaptionSheet));
     for (QLabel* l : {m_minValue, m_maxValue, m_msLabel})
-        l->setStyleSheet(QString::fromLatin1(kValueSheet));
+        l->setStyleSheet(QString::fromLatin1(kTriggerValueSheet));
 
     if (!Connect())
         return;
@@ -163,7 +163,7 @@ void QTriggerWidget::changeEvent(QEvent* event)
 
 void QTriggerWidget::Refresh()
 {
-    CFeatureAccessor* a = accessor();
+    CFeatureAccessor* a = triggerAccessor();
     if (!a)
         return;
     for (JUXCustomPropertyComboBox* box : m_boxes) {
@@ -179,7 +179,7 @@ void QTriggerWidget::Refresh()
     };
     for (int i = BoxSelector; i <= BoxLineSelector; ++i) {
         uint32_t value = 0;
-        if (!a->GetEnumValue(kBoxes[i].node, value))
+        if (!a->GetEnumValue(kTriggerBoxes[i].node, value))
             continue;
         select(m_boxes[i], value);
         if (i == BoxSource)
@@ -220,7 +220,7 @@ void QTriggerWidget::Refresh()
 
 void QTriggerWidget::RefreshSoftwareTrigger()
 {
-    CFeatureAccessor* a = accessor();
+    CFeatureAccessor* a = triggerAccessor();
     if (!a)
         return;
     const QString node = QStringLiteral("TriggerSoftware");
@@ -245,7 +245,7 @@ void QTriggerWidget::RefreshSoftwareTrigger()
 
 bool QTriggerWidget::WriteEnum(const QString& node, int value)
 {
-    CFeatureAccessor* a = accessor();
+    CFeatureAccessor* a = triggerAccessor();
     return a && a->SetEnumValue(node.toLocal8Bit().constData(), uint32_t(value), true);
 }
 
@@ -259,7 +259,7 @@ bool QTriggerWidget::SetSelectorChanged(QString node, int value, JUXCustomProper
 
 bool QTriggerWidget::SetModeChanged(QString node, int value, JUXCustomPropertyComboBox*)
 {
-    CFeatureAccessor* a = accessor();
+    CFeatureAccessor* a = triggerAccessor();
     if (!a)
         return false;
     // The display leaves trigger mode before the camera does, so no frame waits for it.
@@ -310,7 +310,7 @@ bool QTriggerWidget::SetLineModeChanged(QString node, int value, JUXCustomProper
 
 bool QTriggerWidget::SetTrigDelay(float fValue)
 {
-    CFeatureAccessor* a = accessor();
+    CFeatureAccessor* a = triggerAccessor();
     if (!a)
         return false;
     if (a->SetFloatValue("TriggerDelay", fValue, true))
@@ -321,7 +321,7 @@ bool QTriggerWidget::SetTrigDelay(float fValue)
 
 void QTriggerWidget::OnSoftWareBtn()
 {
-    if (CFeatureAccessor* a = accessor())
+    if (CFeatureAccessor* a = triggerAccessor())
         a->ExecuteCommand("TriggerSoftware");
 }
 
@@ -330,7 +330,7 @@ void QTriggerWidget::OnCheckAutoTimer(int)
     const bool checked = m_fixedInterval->isChecked();
     m_softwareButton->setEnabled(!checked);
     m_intervalSpin->setEnabled(!checked);
-    if (CFeatureAccessor* a = accessor())
+    if (CFeatureAccessor* a = triggerAccessor())
         a->SetSoftTriggerTimer(checked, uint32_t(m_interval < 0 ? 0 : m_interval));
 }
 

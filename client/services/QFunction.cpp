@@ -109,7 +109,7 @@ const ErrorEntry* findCode(int code)
     return nullptr;
 }
 
-InstanceSlot<QFunction> s_slot;
+InstanceSlot<QFunction> s_functionSlot;
 
 }  // namespace
 
@@ -126,7 +126,7 @@ QFunction::~QFunction() = default;
 
 QFunction* QFunction::GetInstance()
 {
-    return s_slot.get([]() -> QFunction* {
+    return s_functionSlot.get([]() -> QFunction* {
         try {
             auto* created = new QFunction;
             // Created off the GUI thread, the object still belongs to it: prompts and log
@@ -143,7 +143,7 @@ QFunction* QFunction::GetInstance()
 
 void QFunction::ReleaseInstance()
 {
-    delete s_slot.take();
+    delete s_functionSlot.take();
 }
 
 void QFunction::ShowMessage(int level, const QString& source, const QString& message)

@@ -13,7 +13,7 @@ namespace {
 
 const QString kDefaultTitle = QStringLiteral("DORV");
 
-bool onGuiThread()
+bool boxesOnGuiThread()
 {
     QCoreApplication* app = QCoreApplication::instance();
     return app && QThread::currentThread() == app->thread();
@@ -27,7 +27,7 @@ void QFunction::ShowMessageBox(QWidget* parent, const QString& text, const QStri
     const QString shownTitle = title.isEmpty() ? kDefaultTitle : title;
     const QString main = detail.isEmpty() ? text : detail;
     const QString below = detail.isEmpty() ? QString() : text;
-    if (onGuiThread()) {
+    if (boxesOnGuiThread()) {
         // The caller resumes after the box: its window stays until then.
         const WindowRemoval::ModalScope scope(parent);
         JUXCustomMessageBox::simple(parent, main, below, shownTitle, iconStyle);

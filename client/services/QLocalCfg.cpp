@@ -166,7 +166,7 @@ double toDouble(const QVariant& value, double fallback)
     return ok ? number : 0.0;
 }
 
-InstanceSlot<QLocalCfg> s_slot;
+InstanceSlot<QLocalCfg> s_localCfgSlot;
 
 }  // namespace
 
@@ -184,7 +184,7 @@ QString QLocalCfg::FilePath()
 
 QLocalCfg* QLocalCfg::GetInstance()
 {
-    return s_slot.get([]() -> QLocalCfg* {
+    return s_localCfgSlot.get([]() -> QLocalCfg* {
         QLocalCfg* created = nullptr;
         try {
             created = new QLocalCfg;
@@ -207,7 +207,7 @@ QLocalCfg* QLocalCfg::GetInstance()
 
 void QLocalCfg::ReleaseInstance()
 {
-    delete s_slot.take();
+    delete s_localCfgSlot.take();
 }
 
 bool QLocalCfg::Load()

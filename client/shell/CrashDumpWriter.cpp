@@ -6,7 +6,7 @@
 namespace clientcrash {
 
 namespace {
-const char kVersion[] = "3.1";
+const char kDumpVersion[] = "3.1";
 const char kPattern[] = "%1/DORV3.1_%2.DMP";
 }  // namespace
 
@@ -23,7 +23,7 @@ QString DumpFilePath(const QDateTime& localTime)
 void InstallCrashDumpHandler()
 {
     crashdump::install(DumpFolder(), QString::fromLatin1(kPattern),
-                       QStringLiteral("DORV CAPTURE ") + QLatin1String(kVersion));
+                       QStringLiteral("DORV CAPTURE ") + QLatin1String(kDumpVersion));
 }
 
 bool WriteCrashDumpNow(int signalNumber)

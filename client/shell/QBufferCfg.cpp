@@ -22,7 +22,7 @@ constexpr int kSaveBuffersMax = 200;
 constexpr int kSpinWidth = 60;
 constexpr int kSpinHeight = 26;
 constexpr int kGroupSpacing = 10;
-const char* const kLabelStyleB = "QLabel{color:#666666; font-size:14px; font-family: Segoe UI;}";
+const char* const kBufferLabelStyleB = "QLabel{color:#666666; font-size:14px; font-family: Segoe UI;}";
 
 }  // namespace
 
@@ -49,7 +49,7 @@ void QBufferCfg::build()
         m_ui.sdkBuffers->setRange(kSdkBuffersMin, kSdkBuffersMax);
         m_ui.saveBuffers->setRange(kSaveBuffersMin, kSaveBuffersMax);
 
-        const QString style = QString::fromLatin1(kLabelStyleB);
+        const QString style = QString::fromLatin1(kBufferLabelStyleB);
         struct Row {
             JUXCustomGroupBox* group;
             JUXCustomSpinBox* spin;

@@ -17,8 +17,8 @@
 
 namespace {
 
-const char* const kCaptionStyle = "QLabel{color:#666666;\t\t\t\t\tfont-size:14px;\t\t\t\t\tfont-family: Segoe UI;}";
-const char* const kValueStyle = "QLabel{color:#666666;\t\t\t\t\t\t font-size:13px;\t\t\t\t\t\t font-family: Segoe UI;}";
+const char* const kLogCaptionStyle = "QLabel{color:#666666;\t\t\t\t\tfont-size:14px;\t\t\t\t\tfont-family: Segoe UI;}";
+const char* const kLogValueStyle = "QLabel{color:#666666;\t\t\t\t\t\t font-size:13px;\t\t\t\t\t\t font-family: Segoe UI;}";
 
 constexpr int kEntryHeight = 130;
 constexpr int kCaptionWidth = 75;  // the narrowest the caption column gets
@@ -57,9 +57,9 @@ bool QMessageLogWidget::CreateWidgets()
     m_timeValue = new QLabel(m_valueHolder);
     m_messageValue = new QLabel(m_valueHolder);
     for (QLabel* caption : {m_levelCaption, m_sourceCaption, m_timeCaption, m_messageCaption})
-        caption->setStyleSheet(QString::fromLatin1(kCaptionStyle));
+        caption->setStyleSheet(QString::fromLatin1(kLogCaptionStyle));
     for (QLabel* value : {m_levelValue, m_sourceValue, m_timeValue, m_messageValue})
-        value->setStyleSheet(QString::fromLatin1(kValueStyle));
+        value->setStyleSheet(QString::fromLatin1(kLogValueStyle));
     // Source and message may be longer than the dock is wide: they end in "..." then, whole in
     // their tooltips, instead of being cut off unseen or widening the card.
     for (QLabel* value : {m_sourceValue, m_messageValue}) {

@@ -32,7 +32,7 @@ constexpr int kBandwidthMin = 0;
 constexpr int kBandwidthMax = 1000;
 constexpr int kColumnSpacing = 10;
 constexpr qulonglong kDelayLimit = UINT32_MAX;  // the feature is a 32-bit register
-const char* const kLabelStyleB = "QLabel{color:#666666; font-size:14px; font-family: Segoe UI;}";
+const char* const kNetworkLabelStyleB = "QLabel{color:#666666; font-size:14px; font-family: Segoe UI;}";
 
 }  // namespace
 
@@ -62,7 +62,7 @@ void QNetworkCfg::build()
         m_ui.packetSize->setObjectName(QStringLiteral("packetSize"));
         m_ui.packetDelay->setObjectName(QStringLiteral("packetDelay"));
 
-        const QString style = QString::fromLatin1(kLabelStyleB);
+        const QString style = QString::fromLatin1(kNetworkLabelStyleB);
         for (QLabel* label : {m_ui.autoCheckHint, m_ui.dropFrameHint, m_ui.unit, m_ui.packetSize, m_ui.packetDelay})
             label->setStyleSheet(style);
         m_ui.autoCheckHint->setWordWrap(true);

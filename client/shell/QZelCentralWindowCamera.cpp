@@ -31,13 +31,13 @@
 
 namespace {
 
-constexpr const char* kModule = "ZEL";
-constexpr int kNodeKindCamera = 5;
+constexpr const char* kCameraModule = "ZEL";
+constexpr int kCameraNodeKindCamera = 5;
 constexpr uint32_t kTransportGigE = 1;
 constexpr uint32_t kNoHostAddress = 0xFFFFFFFFu;
 // Icon styles of the message boxes.
-constexpr int kIconInformation = 1;
-constexpr int kIconError = 3;
+constexpr int kCameraIconInformation = 1;
+constexpr int kCameraIconError = 3;
 // The packet-loss prompt opens the options on the Network page.
 constexpr int kOptionsNetworkPage = 2;
 
@@ -47,13 +47,13 @@ QCameraBasicTask* findEntry(int cameraId)
     return registry && cameraId >= 0 ? registry->GetCamera(cameraId) : nullptr;
 }
 
-QCameraTask* findTask(int cameraId)
+QCameraTask* findCameraTask(int cameraId)
 {
     QCameraBasicTask* entry = findEntry(cameraId);
     return entry ? entry->GetCameraTask() : nullptr;
 }
 
-QRenderWidget* renderCellOf(int cameraId)
+QRenderWidget* cameraRenderCellOf(int cameraId)
 {
     return dynamic_cast<QRenderWidget*>(COMMONINTERFACE::getRenderWidget(cameraId));
 }
@@ -123,7 +123,7 @@ bool QZelCentralWindow::OnOpenCamera(long lCamID, bool bShowTip)
             return true;
         changeFeatureWidget(id);
         UpdateClassifiedFeatures(id);
-        m_renderGrid->addRenderWidget(0, 0, renderCellOf(id));
+        m_renderGrid->addRenderWidget(0, 0, cameraRenderCellOf(id));
         m_renderGrid->SetCurrentCell(0, 0);
         return true;
     }
@@ -137,16 +137,16 @@ bool QZelCentralWindow::OnOpenCamera(long lCamID, bool bShowTip)
     if (status != 0 || !task) {
         const QString detail = failureDetail(status);
         if (bShowTip)
-            QFunction::ShowMessageBox(this, tr("Failed to connect camera."), detail, QString(), kIconError);
+            QFunction::ShowMessageBox(this, tr("Failed to connect camera."), detail, QString(), kCameraIconError);
         logLine(QFunction::LevelCritical, name, tr("Failed to connect camera %1.(%2)").arg(name, detail));
-        EVLOG_AT(5, kModule, "QZelCentralWindow::OnOpenCamera", "ConnectCamera failed.0x%x [CameraID:%d]",
+        EVLOG_AT(5, kCameraModule, "QZelCentralWindow::OnOpenCamera", "ConnectCamera failed.0x%x [CameraID:%d]",
                  sdkStatusOf(status), id);
         registry->RemoveCamera(id);
         return false;
     }
 
     logLine(QFunction::LevelMessage, name, tr("%1 is connected").arg(name));
-    EVLOG_AT(3, kModule, "QZelCentralWindow::OnOpenCamera", "ConnectCamera succeed. [CameraID:%d]", id);
+    EVLOG_AT(3, kCameraModule, "QZelCentralWindow::OnOpenCamera", "ConnectCamera succeed. [CameraID:%d]", id);
 
     const bool gige = entry->GetTLayerType() == kTransportGigE;
     if (gige) {
@@ -154,12 +154,12 @@ bool QZelCentralWindow::OnOpenCamera(long lCamID, bool bShowTip)
         QDevListWidget::MakeTransmissionInfo(transmission, multicast);
         const int transmissionStatus = task->SetTransmissionType(transmission);
         if (transmissionStatus != 0) {
-            EVLOG_AT(5, kModule, "QZelCentralWindow::OnOpenCamera", "SetTransmissionType failed.0x%x [CameraID:%d]",
+            EVLOG_AT(5, kCameraModule, "QZelCentralWindow::OnOpenCamera", "SetTransmissionType failed.0x%x [CameraID:%d]",
                      sdkStatusOf(transmissionStatus), id);
             if (bShowTip)
                 QFunction::ShowMessageBox(
                     this, tr("Failed to set multicast. The camera will be connected in non-multicast mode."),
-                    failureDetail(transmissionStatus), QString(), kIconError);
+                    failureDetail(transmissionStatus), QString(), kCameraIconError);
             // The camera stays connected, as unicast.
             multicast.enabled = false;
             m_devList->SetMulticastInfo(id, multicast);
@@ -169,12 +169,12 @@ bool QZelCentralWindow::OnOpenCamera(long lCamID, bool bShowTip)
     if (auto* panel = dynamic_cast<QFeaturesWidget*>(COMMONINTERFACE::getFeatureTreeWidget(id)))
         panel->InitCameraFeatures(int(multicast.role));
     m_embeddedInfo->SetCamera(id);
-    UpdateToolBarsState(kNodeKindCamera, id);
-    emit SigUpdateMenuBarActions(kNodeKindCamera, id);
+    UpdateToolBarsState(kCameraNodeKindCamera, id);
+    emit SigUpdateMenuBarActions(kCameraNodeKindCamera, id);
     m_devList->OnCameraOpened(id);
     changeFeatureWidget(id);
     UpdateClassifiedFeatures(id);
-    QRenderWidget* cell = renderCellOf(id);
+    QRenderWidget* cell = cameraRenderCellOf(id);
     if (cell)
         cell->ResetForCamera();
     if (id == m_currentCameraId && cell)
@@ -217,20 +217,20 @@ void QZelCentralWindow::CheckDriverWorking(int cameraId)
     const QString name = entry->GetCameraName();
     if (task->IsDriverWorking()) {
         logLine(QFunction::LevelMessage, name, tr("The GEV driver is enabled."));
-        EVLOG_AT(3, kModule, "QZelCentralWindow::CheckDriverWorking", "GigE driver is enabled.");
+        EVLOG_AT(3, kCameraModule, "QZelCentralWindow::CheckDriverWorking", "GigE driver is enabled.");
     } else {
         logLine(QFunction::LevelWarning, name, tr("The GEV driver is not installed or enabled."));
-        EVLOG_AT(5, kModule, "QZelCentralWindow::CheckDriverWorking", "GigE driver is not enabled.");
+        EVLOG_AT(5, kCameraModule, "QZelCentralWindow::CheckDriverWorking", "GigE driver is not enabled.");
     }
 }
 
 void QZelCentralWindow::CheckLinkSpeed(int cameraId)
 {
-    QCameraTask* task = findTask(cameraId);
+    QCameraTask* task = findCameraTask(cameraId);
     if (!task || task->IsGigabitLink())
         return;
     QFunction::ShowMessageBox(this, tr("The network speed is less than 1.0 Gbps.\nPlease check the network connection."),
-                              QString(), tr("Prompt"), kIconInformation);
+                              QString(), tr("Prompt"), kCameraIconInformation);
 }
 
 void QZelCentralWindow::CheckJumboFrame(int cameraId)
@@ -242,7 +242,7 @@ void QZelCentralWindow::CheckJumboFrame(int cameraId)
     if (hostAddress == kNoHostAddress || COMMONINTERFACE::isJumboPacketEnabled(hostAddress))
         return;
     QFunction::ShowMessageBox(this, tr("Enable the Jumbo Frame of the network\n adapter first via the NIC\nConfigurator."),
-                              QString(), tr("Prompt"), kIconInformation);
+                              QString(), tr("Prompt"), kCameraIconInformation);
 }
 
 // ---- Close -------------------------------------------------------------------------------------
@@ -260,7 +260,7 @@ void QZelCentralWindow::OnCloseCamera(long lCameraID)
     task->SetDeviceLostCallBack(nullptr, nullptr);
     if (QFeaturesWidget* panel = existingPanelOf(id))
         panel->StopFeatureThreads(true);
-    QPointer<QRenderWidget> cell = renderCellOf(id);
+    QPointer<QRenderWidget> cell = cameraRenderCellOf(id);
     if (cell && cell->GetCameraID() == id)
         cell->EnableCaptureInfo(false);
 
@@ -272,11 +272,11 @@ void QZelCentralWindow::OnCloseCamera(long lCameraID)
     if (status != 0) {
         logLine(QFunction::LevelCritical, name,
                 tr("Failed to disconnect camera %1: %2").arg(name, QFunction::GetErrorText(status)));
-        EVLOG_AT(5, kModule, "QZelCentralWindow::OnCloseCamera", "DisConnectCamera failed.0x%x [CameraID:%d]",
+        EVLOG_AT(5, kCameraModule, "QZelCentralWindow::OnCloseCamera", "DisConnectCamera failed.0x%x [CameraID:%d]",
                  sdkStatusOf(status), id);
     } else {
         logLine(QFunction::LevelMessage, name, tr("%1 is disconnected.").arg(name));
-        EVLOG_AT(3, kModule, "QZelCentralWindow::OnCloseCamera", "DisConnectCamera succeed. [CameraID:%d]", id);
+        EVLOG_AT(3, kCameraModule, "QZelCentralWindow::OnCloseCamera", "DisConnectCamera succeed. [CameraID:%d]", id);
     }
 
     // The widgets go whether or not the camera let go cleanly.
@@ -288,15 +288,15 @@ void QZelCentralWindow::OnCloseCamera(long lCameraID)
     COMMONINTERFACE::removeCollectionCamera(id);
     if (m_toolBar)
         m_toolBar->EnableBatchButtons(false);
-    UpdateToolBarsState(kNodeKindCamera, id);
-    emit SigUpdateMenuBarActions(kNodeKindCamera, id);
+    UpdateToolBarsState(kCameraNodeKindCamera, id);
+    emit SigUpdateMenuBarActions(kCameraNodeKindCamera, id);
     m_devList->OnCameraClosed(id);
     if (id == m_currentCameraId)
         changeFeatureWidget(-1);
     COMMONINTERFACE::removeFeatureTreeWidget(id);
 
     if (m_currentRenderWidget && m_currentRenderWidget->GetCameraID() == id)
-        m_currentRenderWidget = renderCellOf(-1);
+        m_currentRenderWidget = cameraRenderCellOf(-1);
     COMMONINTERFACE::removeRenderWidget(id);
     UpdateClassifiedFeatures(id);
     if (m_embeddedInfo)
@@ -317,7 +317,7 @@ void QZelCentralWindow::ShowEmptySingleCell(int cameraId)
         if (shownId != -1 && shownId != cameraId)
             return;  // another camera is on show
     }
-    QRenderWidget* shared = renderCellOf(-1);
+    QRenderWidget* shared = cameraRenderCellOf(-1);
     m_renderGrid->addRenderWidget(0, 0, shared);
     m_currentRenderWidget = shared;
     HideCrossLines();
@@ -352,9 +352,9 @@ void QZelCentralWindow::OnStartGrabbing(long lCameraID, bool bIsUpdateTool)
     const int status = task->StartGrabbing();
     if (status != 0) {
         const QString detail = failureDetail(status);
-        QFunction::ShowMessageBox(this, tr("Failed to start acquisition."), detail, QString(), kIconError);
+        QFunction::ShowMessageBox(this, tr("Failed to start acquisition."), detail, QString(), kCameraIconError);
         logLine(QFunction::LevelCritical, name, tr("%1 failed to start acquisition. (%2)").arg(name, detail));
-        EVLOG_AT(5, kModule, "QZelCentralWindow::OnStartGrabbing", "StartGrabbing failed. 0x%x [CameraID:%d]",
+        EVLOG_AT(5, kCameraModule, "QZelCentralWindow::OnStartGrabbing", "StartGrabbing failed. 0x%x [CameraID:%d]",
                  sdkStatusOf(status), id);
         return;
     }
@@ -362,8 +362,8 @@ void QZelCentralWindow::OnStartGrabbing(long lCameraID, bool bIsUpdateTool)
     // A new run: the packet-loss prompt may come again.
     m_packetLossIgnored.remove(id);
     logLine(QFunction::LevelMessage, name, tr("%1 started acquisition.").arg(name));
-    EVLOG_AT(3, kModule, "QZelCentralWindow::OnStartGrabbing", "StartGrabbing Succeed. [CameraID:%d]", id);
-    if (QRenderWidget* cell = renderCellOf(id); cell && cell->GetCameraID() == id) {
+    EVLOG_AT(3, kCameraModule, "QZelCentralWindow::OnStartGrabbing", "StartGrabbing Succeed. [CameraID:%d]", id);
+    if (QRenderWidget* cell = cameraRenderCellOf(id); cell && cell->GetCameraID() == id) {
         cell->OnDispalyModeChanged(m_displayMode);
         cell->StartShow();
     }
@@ -371,8 +371,8 @@ void QZelCentralWindow::OnStartGrabbing(long lCameraID, bool bIsUpdateTool)
         panel->OnCameraStartGrabbing();
     UpdateClassifiedFeatures(id);
     if (bIsUpdateTool) {
-        UpdateToolBarsState(kNodeKindCamera, id);
-        emit SigUpdateMenuBarActions(kNodeKindCamera, id);
+        UpdateToolBarsState(kCameraNodeKindCamera, id);
+        emit SigUpdateMenuBarActions(kCameraNodeKindCamera, id);
         UpdateCrossLineButtons();
     }
     if (m_renderGrid)
@@ -410,19 +410,19 @@ void QZelCentralWindow::OnStopGrabbing(long lCameraID, bool bIsUpdateTool, bool 
     if (status != 0) {
         logLine(QFunction::LevelCritical, name,
                 tr("%1 failed to stop acquisition. (%2)").arg(name, QFunction::GetErrorText(status)));
-        EVLOG_AT(5, kModule, "QZelCentralWindow::OnStopGrabbing", "StopGrabbing failed. 0x%x [CameraID:%d]",
+        EVLOG_AT(5, kCameraModule, "QZelCentralWindow::OnStopGrabbing", "StopGrabbing failed. 0x%x [CameraID:%d]",
                  sdkStatusOf(status), id);
         return;
     }
 
     logLine(QFunction::LevelMessage, name, tr("%1 stopped acquisition.").arg(name));
-    EVLOG_AT(3, kModule, "QZelCentralWindow::OnStopGrabbing", "StopGrabbing succeed. [CameraID:%d]", id);
+    EVLOG_AT(3, kCameraModule, "QZelCentralWindow::OnStopGrabbing", "StopGrabbing succeed. [CameraID:%d]", id);
     if (bIsUpdateTool) {
-        UpdateToolBarsState(kNodeKindCamera, id);
-        emit SigUpdateMenuBarActions(kNodeKindCamera, id);
+        UpdateToolBarsState(kCameraNodeKindCamera, id);
+        emit SigUpdateMenuBarActions(kCameraNodeKindCamera, id);
         UpdateCrossLineButtons();
     }
-    if (QRenderWidget* cell = renderCellOf(id); cell && cell->GetCameraID() == id) {
+    if (QRenderWidget* cell = cameraRenderCellOf(id); cell && cell->GetCameraID() == id) {
         cell->HideSubView();
         cell->update();
     }
@@ -444,7 +444,7 @@ void QZelCentralWindow::ToggleConnect()
     if (!isCameraNodeKind(node.width()))
         return;
     const int id = node.height();
-    QCameraTask* task = findTask(id);
+    QCameraTask* task = findCameraTask(id);
     if (task && task->IsConnected())
         OnCloseCamera(id);
     else
@@ -455,7 +455,7 @@ void QZelCentralWindow::ToggleGrabbing()
 {
     if (!m_currentRenderWidget)
         return;
-    QCameraTask* task = findTask(m_currentCameraId);
+    QCameraTask* task = findCameraTask(m_currentCameraId);
     if (!task)
         return;
     if (task->IsGrabbing())
@@ -466,7 +466,7 @@ void QZelCentralWindow::ToggleGrabbing()
 
 void QZelCentralWindow::OnMultiRenderContinousShot(long lCameraID)
 {
-    QCameraTask* task = findTask(int(lCameraID));
+    QCameraTask* task = findCameraTask(int(lCameraID));
     if (!task)
         return;
     if (task->IsGrabbing())
@@ -511,8 +511,8 @@ void QZelCentralWindow::RunOnAllCameras(int fromState)
     }
     // Also after an early end, so that the tool bar shows what did change.
     if (currentTouched) {
-        UpdateToolBarsState(kNodeKindCamera, current);
-        emit SigUpdateMenuBarActions(kNodeKindCamera, current);
+        UpdateToolBarsState(kCameraNodeKindCamera, current);
+        emit SigUpdateMenuBarActions(kCameraNodeKindCamera, current);
     }
 }
 
@@ -540,24 +540,24 @@ void QZelCentralWindow::OnCameraDisconnect(long lCameraID)
     if (task->IsRecording()) {
         OnActionRecord(lCameraID, true, true, false);
         QCoreApplication::processEvents();
-        if (!(task = findTask(id)))
+        if (!(task = findCameraTask(id)))
             return;
     }
     if (task->IsSavingImages()) {
         OnActionRecord(lCameraID, true, true, false);
         QCoreApplication::processEvents();
-        if (!(task = findTask(id)))
+        if (!(task = findCameraTask(id)))
             return;
     }
     entry = findEntry(id);
 
     const QString name = entry->GetCameraName();
     logLine(QFunction::LevelCritical, name, tr("\"%1\" is offline.").arg(name));
-    EVLOG_AT(5, kModule, "QZelCentralWindow::OnCameraDisconnect", "Device is offline. [CameraID:%d]", id);
+    EVLOG_AT(5, kCameraModule, "QZelCentralWindow::OnCameraDisconnect", "Device is offline. [CameraID:%d]", id);
 
     if (QFeaturesWidget* panel = existingPanelOf(id))
         panel->StopFeatureThreads(true);
-    QPointer<QRenderWidget> cell = renderCellOf(id);
+    QPointer<QRenderWidget> cell = cameraRenderCellOf(id);
     if (cell && cell->GetCameraID() != id)
         cell = nullptr;
     if (cell)
@@ -588,7 +588,7 @@ void QZelCentralWindow::OnCameraDisconnect(long lCameraID)
     }
     COMMONINTERFACE::removeFeatureTreeWidget(id);
     if (!m_currentRenderWidget)
-        m_currentRenderWidget = renderCellOf(-1);
+        m_currentRenderWidget = cameraRenderCellOf(-1);
     if (m_toolBar)
         m_toolBar->EnableBatchButtons(false);
     ShowEmptySingleCell(id);
@@ -597,7 +597,7 @@ void QZelCentralWindow::OnCameraDisconnect(long lCameraID)
     // file dialog right now: it goes once that has returned.
     WindowRemoval::Remove(m_classifiedFeatures.data());
     m_classifiedFeatures = nullptr;
-    emit SigUpdateMenuBarActions(kNodeKindCamera, id);
+    emit SigUpdateMenuBarActions(kCameraNodeKindCamera, id);
 }
 
 // ---- Packet loss -------------------------------------------------------------------------------

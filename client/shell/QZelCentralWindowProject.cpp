@@ -33,7 +33,7 @@
 
 namespace {
 
-const char kModule[] = "ZEL";
+const char kProjectModule[] = "ZEL";
 const char kExportFailed[] = "failed";
 // How often a wait for the camera threads looks at the cameras even when no event comes.
 constexpr int kWaitTickMs = 20;
@@ -136,7 +136,7 @@ bool WaitForProjectRuns(int& pending, const QList<int>& awaited)
             }
         }
         if (ended) {
-            EVLOG_AT(5, kModule, "QZelCentralWindow::WaitForProjectRuns", "%d cameras lost during the project run.",
+            EVLOG_AT(5, kProjectModule, "QZelCentralWindow::WaitForProjectRuns", "%d cameras lost during the project run.",
                      gone);
             return false;
         }
@@ -158,14 +158,14 @@ bool QZelCentralWindow::SaveProjectFile(const QString& path)
     // is seen here, while commit() would move the cut file over the earlier one.
     QSaveFile target(path);
     if (!target.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        EVLOG_AT(5, kModule, "QZelCentralWindow::SaveProjectFile", "Cannot write %s: %s", qUtf8Printable(path),
+        EVLOG_AT(5, kProjectModule, "QZelCentralWindow::SaveProjectFile", "Cannot write %s: %s", qUtf8Printable(path),
                  qUtf8Printable(target.errorString()));
         return false;
     }
     // The cameras' threads append their blocks here first.
     QTemporaryFile blocks(QDir::tempPath() + QStringLiteral("/DORV_project_XXXXXX.yvcfg"));
     if (!blocks.open()) {
-        EVLOG_AT(5, kModule, "QZelCentralWindow::SaveProjectFile", "No temporary file: %s",
+        EVLOG_AT(5, kProjectModule, "QZelCentralWindow::SaveProjectFile", "No temporary file: %s",
                  qUtf8Printable(blocks.errorString()));
         return false;
     }
@@ -198,7 +198,7 @@ bool QZelCentralWindow::SaveProjectFile(const QString& path)
         m_exportsAwaited.append(id);
         if (!StartFeatureRun(panel, false, blockPath)) {
             // Its block would be missing from the file: the save cannot succeed.
-            EVLOG_AT(5, kModule, "QZelCentralWindow::SaveProjectFile", "Export not started. [CameraID:%d]", id);
+            EVLOG_AT(5, kProjectModule, "QZelCentralWindow::SaveProjectFile", "Export not started. [CameraID:%d]", id);
             m_exportsAwaited.removeOne(id);
             m_loadingDialog->setInsideText(QLatin1String(kExportFailed));
             TakeOne(g_pendingExports);
@@ -213,7 +213,7 @@ bool QZelCentralWindow::SaveProjectFile(const QString& path)
     m_loadingDialog->close();
 
     if (!m_loadingDialog->insideText().isEmpty()) {
-        EVLOG_AT(5, kModule, "QZelCentralWindow::SaveProjectFile", "A camera's export failed: %s",
+        EVLOG_AT(5, kProjectModule, "QZelCentralWindow::SaveProjectFile", "A camera's export failed: %s",
                  qUtf8Printable(path));
         target.cancelWriting();
         return false;
@@ -225,11 +225,11 @@ bool QZelCentralWindow::SaveProjectFile(const QString& path)
     }
     const QByteArray content = written.readAll();
     if (written.error() != QFileDevice::NoError || target.write(content) != content.size() || !target.commit()) {
-        EVLOG_AT(5, kModule, "QZelCentralWindow::SaveProjectFile", "Writing %s failed: %s", qUtf8Printable(path),
+        EVLOG_AT(5, kProjectModule, "QZelCentralWindow::SaveProjectFile", "Writing %s failed: %s", qUtf8Printable(path),
                  qUtf8Printable(target.errorString()));
         return false;
     }
-    EVLOG_AT(3, kModule, "QZelCentralWindow::SaveProjectFile", "Project saved: %s", qUtf8Printable(path));
+    EVLOG_AT(3, kProjectModule, "QZelCentralWindow::SaveProjectFile", "Project saved: %s", qUtf8Printable(path));
     return true;
 }
 
@@ -256,7 +256,7 @@ int QZelCentralWindow::OpenProjectFile(const QString& path, QStringList* unmatch
     QVector<ProjectBlock> blocks;
     const ProjectFile::Status status = ProjectFile::Read(path, &blocks);
     if (status != ProjectFile::Status::Ok) {
-        EVLOG_AT(5, kModule, "QZelCentralWindow::OpenProjectFile", "Project file %s %s.", qUtf8Printable(path),
+        EVLOG_AT(5, kProjectModule, "QZelCentralWindow::OpenProjectFile", "Project file %s %s.", qUtf8Printable(path),
                  ProjectFile::StatusName(status));
         return 0;
     }
@@ -286,7 +286,7 @@ int QZelCentralWindow::OpenProjectFile(const QString& path, QStringList* unmatch
         AddOne(g_pendingImports);
         m_importsAwaited.append(id);
         if (!panel || !StartFeatureRun(panel, true, block.featureText)) {
-            EVLOG_AT(5, kModule, "QZelCentralWindow::OpenProjectFile", "Import not started. [CameraID:%d]", id);
+            EVLOG_AT(5, kProjectModule, "QZelCentralWindow::OpenProjectFile", "Import not started. [CameraID:%d]", id);
             m_importsAwaited.removeOne(id);
             m_importsFailed.append(id);
             TakeOne(g_pendingImports);
@@ -328,7 +328,7 @@ int QZelCentralWindow::OpenProjectFile(const QString& path, QStringList* unmatch
     }
     m_loadingDialog->SetLabelText(QString());
     m_loadingDialog->close();
-    EVLOG_AT(3, kModule, "QZelCentralWindow::OpenProjectFile", "Project %s opened with result %d.",
+    EVLOG_AT(3, kProjectModule, "QZelCentralWindow::OpenProjectFile", "Project %s opened with result %d.",
              qUtf8Printable(path), result);
     return result;
 }

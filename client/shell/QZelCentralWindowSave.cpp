@@ -24,7 +24,7 @@
 
 namespace {
 
-const char kModule[] = "ZEL";
+const char kSaveModule[] = "ZEL";
 const char kTimeFormat[] = "yyyyMMddhhmmsszzz";
 // Icon style of the failure boxes of these operations.
 constexpr int kFailureIcon = 3;
@@ -110,14 +110,14 @@ void QZelCentralWindow::OnActionSaveImg()
     if (result != 0) {
         const QString detail = FailureDetail(result);
         QFunction::ShowMessageBox(this, tr("Failed to save the captured image."), detail, QString(), kFailureIcon);
-        EVLOG_AT(5, kModule, "QZelCentralWindow::OnActionSaveImg", "Save CurrentFrame failed. 0x%x",
+        EVLOG_AT(5, kSaveModule, "QZelCentralWindow::OnActionSaveImg", "Save CurrentFrame failed. 0x%x",
                  unsigned(result));
         if (QFunction* messages = QFunction::GetInstance())
             messages->ShowMessage(QFunction::LevelCritical, entry->GetCameraName(),
                                   tr("Failed to save the captured image. (%1)").arg(detail));
         return;
     }
-    EVLOG_AT(3, kModule, "QZelCentralWindow::OnActionSaveImg", "Save CurrentFrame succeed. [CameraID:%d]",
+    EVLOG_AT(3, kSaveModule, "QZelCentralWindow::OnActionSaveImg", "Save CurrentFrame succeed. [CameraID:%d]",
              m_currentCameraId);
     EmitShowSaveMsg(tr("Picture saved."), SelectLink(path));
 }
@@ -146,7 +146,7 @@ void QZelCentralWindow::OnActionRecord(long cameraId, bool bShowImg, bool bFromR
         const int reported = bFromRecording ? SaveRecording : SaveCapturing;
         const bool running = bFromRecording ? task->IsRecording() : task->IsSavingImages();
         if (running || started != reported) {
-            EVLOG_AT(3, kModule, "QZelCentralWindow::OnActionRecord",
+            EVLOG_AT(3, kSaveModule, "QZelCentralWindow::OnActionRecord",
                      "Stale stop report ignored. [CameraID:%d]", int(cameraId));
             return;
         }
@@ -232,14 +232,14 @@ void QZelCentralWindow::StartRecording(long cameraId)
             cell->SetRecordingState(true, false);
         const QString detail = FailureDetail(result);
         QFunction::ShowMessageBox(this, tr("Recording failed."), detail, QString(), kFailureIcon);
-        EVLOG_AT(5, kModule, "QZelCentralWindow::OnActionRecord", "StartRecord failed.0x%x [CameraID:%d]",
+        EVLOG_AT(5, kSaveModule, "QZelCentralWindow::OnActionRecord", "StartRecord failed.0x%x [CameraID:%d]",
                  unsigned(result), int(cameraId));
         if (QFunction* messages = QFunction::GetInstance())
             messages->ShowMessage(QFunction::LevelCritical, entry->GetCameraName(),
                                   tr("Recording failed. (%1)").arg(detail));
         return;
     }
-    EVLOG_AT(3, kModule, "QZelCentralWindow::OnActionRecord", "StartRecord succeed. [CameraID:%d]", int(cameraId));
+    EVLOG_AT(3, kSaveModule, "QZelCentralWindow::OnActionRecord", "StartRecord succeed. [CameraID:%d]", int(cameraId));
     m_activeSaves.insert(cameraId, SaveRecording);
     SetRecordButtons(cameraId, true);
 }
@@ -250,7 +250,7 @@ void QZelCentralWindow::StartCapture(long cameraId)
     if (!task)
         return;
     task->SetSaveImageEnable(true);
-    EVLOG_AT(3, kModule, "QZelCentralWindow::OnActionRecord", "Start capture. [CameraID:%d]", int(cameraId));
+    EVLOG_AT(3, kSaveModule, "QZelCentralWindow::OnActionRecord", "Start capture. [CameraID:%d]", int(cameraId));
     m_activeSaves.insert(cameraId, SaveCapturing);
     SetRecordButtons(cameraId, true);
     if (QRenderWidget* cell = RenderCell(cameraId))
@@ -269,7 +269,7 @@ void QZelCentralWindow::StopCapture(long cameraId, bool bShowImg)
     QRenderWidget* cell = RenderCell(cameraId);
     if (cell)
         cell->SetRecordingState(false, false);
-    EVLOG_AT(3, kModule, "QZelCentralWindow::OnActionRecord", "Stop capture, %d pictures. [CameraID:%d]", count,
+    EVLOG_AT(3, kSaveModule, "QZelCentralWindow::OnActionRecord", "Stop capture, %d pictures. [CameraID:%d]", count,
              int(cameraId));
     if (count <= 0) {
         QFunction::ShowMessageBox(this, tr("No picture saved."), FailureDetail(CAMERA_NO_FRAME_DATA), QString(),
@@ -297,7 +297,7 @@ void QZelCentralWindow::StopRecording(long cameraId, bool bShowImg)
     SetRecordButtons(cameraId, false);
 
     const int result = task->StopRecord();
-    EVLOG_AT(3, kModule, "QZelCentralWindow::OnActionRecord", "StopRecord 0x%x. [CameraID:%d]", unsigned(result),
+    EVLOG_AT(3, kSaveModule, "QZelCentralWindow::OnActionRecord", "StopRecord 0x%x. [CameraID:%d]", unsigned(result),
              int(cameraId));
     if (m_recordPath.isEmpty() || !QFileInfo::exists(m_recordPath)) {
         QFunction::ShowMessageBox(this, tr("Recording failed.No data."), QString(), QString(), kFailureIcon);
@@ -327,12 +327,12 @@ void QZelCentralWindow::OnActionSaveGenICamXml()
     if (path.isEmpty())
         return;
     if (!task->SaveGenICamXml(path)) {
-        EVLOG_AT(5, kModule, "QZelCentralWindow::OnActionSaveGenICamXml", "SaveGenICamXml failed. [CameraID:%d]",
+        EVLOG_AT(5, kSaveModule, "QZelCentralWindow::OnActionSaveGenICamXml", "SaveGenICamXml failed. [CameraID:%d]",
                  m_currentCameraId);
         QFunction::ShowMessageBox(this, tr("Failed to save the file."), QString(), QString(), kFailureIcon);
         return;
     }
-    EVLOG_AT(3, kModule, "QZelCentralWindow::OnActionSaveGenICamXml", "SaveGenICamXml succeed. [CameraID:%d]",
+    EVLOG_AT(3, kSaveModule, "QZelCentralWindow::OnActionSaveGenICamXml", "SaveGenICamXml succeed. [CameraID:%d]",
              m_currentCameraId);
     m_lastSaveFolder = FolderOf(path);
     EmitShowSaveMsg(tr("File saved."), SelectLink(path));

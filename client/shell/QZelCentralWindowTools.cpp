@@ -23,7 +23,7 @@ const ToolLauncher::Tool kRestartedTools[] = {ToolLauncher::IpConfigurator, Tool
                                               ToolLauncher::SystemInfo, ToolLauncher::ImportExportTool};
 
 // The client's translation files, in load order: its own texts, Qt's, the control kit's.
-const char* const kTranslationFiles[] = {"DORV_zh_CN.qm", "qt_zh_CN.qm", "CtlKit_zh_CN.qm"};
+const char* const kToolsTranslationFiles[] = {"DORV_zh_CN.qm", "qt_zh_CN.qm", "CtlKit_zh_CN.qm"};
 
 }  // namespace
 
@@ -61,7 +61,7 @@ void QZelCentralWindow::SwitchToChinese()
     // switch still ends, so that the tools follow the language the client now stores.
     const QString folder = QCoreApplication::applicationDirPath() + QLatin1Char('/');
     for (int i = 0; i < 3; ++i) {
-        const QString file = folder + QLatin1String(kTranslationFiles[i]);
+        const QString file = folder + QLatin1String(kToolsTranslationFiles[i]);
         if (m_translators[i] && m_translators[i]->load(file))
             QCoreApplication::installTranslator(m_translators[i]);
         else

@@ -33,8 +33,8 @@
 #include <new>
 
 namespace {
-constexpr int kKindGigECamera = 5;
-constexpr int kKindUsbCamera = 6;
+constexpr int kMainKindGigECamera = 5;
+constexpr int kMainKindUsbCamera = 6;
 constexpr int kFirstCameraAction = ActionId::BasicFeatures;  // 36 to 41
 constexpr int kLastCameraAction = ActionId::SaveGenICamXml;
 constexpr int kEnumPollMs = 50;
@@ -131,9 +131,9 @@ const int kCheckGroups[][2] = {
     {ActionId::Division1, ActionId::Division9},
 };
 
-bool isCameraKind(int kind) { return kind == kKindGigECamera || kind == kKindUsbCamera; }
+bool isMainCameraKind(int kind) { return kind == kMainKindGigECamera || kind == kMainKindUsbCamera; }
 
-QCameraTask* taskOf(QCameraTaskList* list, int cameraId)
+QCameraTask* mainTaskOf(QCameraTaskList* list, int cameraId)
 {
     QCameraBasicTask* entry = list ? list->GetCamera(cameraId) : nullptr;
     return entry ? entry->GetCameraTask() : nullptr;
@@ -650,7 +650,7 @@ void QZelMainWindow::UpdateMenuBarActions(int nType, int nCameraID)
     m_menus[MenuFilter]->setEnabled(!gdi);
     m_menus[MenuVerticalSync]->setEnabled(!gdi);
 
-    QCameraTask* task = isCameraKind(nType) ? taskOf(list, nCameraID) : nullptr;
+    QCameraTask* task = isMainCameraKind(nType) ? mainTaskOf(list, nCameraID) : nullptr;
     const int state = task ? task->GetState() : CAMERA_STATE_CLOSED;
     if (state == CAMERA_STATE_CLOSED) {
         SetCameraActionsEnabled(false);
@@ -672,7 +672,7 @@ void QZelMainWindow::UpdateMenuBarActions(int nType, int nCameraID)
 
 void QZelMainWindow::OnSigHBEngineChanged(uint nMode, long lCameraID)
 {
-    UpdateMenuBarActions(kKindGigECamera, int(lCameraID));
+    UpdateMenuBarActions(kMainKindGigECamera, int(lCameraID));
 }
 
 void QZelMainWindow::OnSigUpdateMenuActions(int nActionID)

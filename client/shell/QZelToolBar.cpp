@@ -17,8 +17,8 @@
 #include <new>
 
 namespace {
-constexpr int kKindGigECamera = 5;
-constexpr int kKindUsbCamera = 6;
+constexpr int kToolBarKindGigECamera = 5;
+constexpr int kToolBarKindUsbCamera = 6;
 constexpr int kEngineDirect = 0;
 
 const char* const kFloatingSheet =
@@ -376,7 +376,7 @@ void QZelToolBar::UpdateButtonsState(int nType, int nCameraID)
     QLocalCfg* cfg = QLocalCfg::GetInstance();
     const int engine = cfg ? cfg->GetRenderEngine() : kEngineDirect;
 
-    if (nType != kKindGigECamera && nType != kKindUsbCamera) {
+    if (nType != kToolBarKindGigECamera && nType != kToolBarKindUsbCamera) {
         EnableMainButtons(false);
         EnableRotateButtons(false);
         return;

@@ -26,7 +26,7 @@ constexpr int kTimeHeight = 30;
 constexpr int kMinLabelWidth = 140;
 constexpr int kIndent = 20;
 constexpr int kGap = 10;
-const char* const kLabelStyleA = "QLabel{color:#333333; font-size:14px; font-family: Segoe UI;}";
+const char* const kRetransmitLabelStyleA = "QLabel{color:#333333; font-size:14px; font-family: Segoe UI;}";
 
 const char* const kContext = "ZELReTransmitCfg";
 const char* const kTexts[] = {
@@ -35,7 +35,7 @@ const char* const kTexts[] = {
     QT_TRANSLATE_NOOP("ZELReTransmitCfg", "Timeout Period (ms)"),
 };
 
-QString text(int index)
+QString retransmitText(int index)
 {
     return QCoreApplication::translate(kContext, kTexts[index]);
 }
@@ -45,10 +45,10 @@ QString text(int index)
 ZELRetransmitCfg::ZELRetransmitCfg(QWidget* parent) : QWidget(parent)
 {
     m_resend = new JUXCustomCheckBox(this);
-    m_resendLabel = new QLabel(text(0), this);
-    m_percentLabel = new QLabel(text(1), this);
+    m_resendLabel = new QLabel(retransmitText(0), this);
+    m_percentLabel = new QLabel(retransmitText(1), this);
     m_percent = new QIntegerParamSetCtrl(this);
-    m_timeLabel = new QLabel(text(2), this);
+    m_timeLabel = new QLabel(retransmitText(2), this);
     m_time = new JUXCustomSpinBox(this);
 
     m_resend->setObjectName(QStringLiteral("resend"));
@@ -63,7 +63,7 @@ ZELRetransmitCfg::ZELRetransmitCfg(QWidget* parent) : QWidget(parent)
     m_time->setFixedSize(std::max(kTimeWidth, m_time->sizeHint().width()), kTimeHeight);
 
     // The two value controls line up behind labels of one width.
-    const QString style = QString::fromLatin1(kLabelStyleA);
+    const QString style = QString::fromLatin1(kRetransmitLabelStyleA);
     for (QLabel* label : {m_resendLabel, m_percentLabel, m_timeLabel}) {
         label->setStyleSheet(style);
         label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);

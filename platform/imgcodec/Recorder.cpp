@@ -12,11 +12,14 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace imgcodec {
 
@@ -27,6 +30,93 @@ constexpr double kMaxFrameRate = 10000.0;
 
 // Recordings open in the process, of every handle.
 std::atomic<unsigned> g_openRecordings{0};
+
+// FFmpeg's libraries are loaded at the first recording, not with this library: they bring
+// about ninety more libraries with them (codecs, network and image libraries), which every
+// program of the suite and every test process would otherwise load, relocate and, under the
+// leak checker, scan at exit without ever recording.
+#define IMGCODEC_FFMPEG_FUNCTIONS(X) \
+    X(av_log_set_level) \
+    X(avcodec_find_encoder) \
+    X(avcodec_find_encoder_by_name) \
+    X(avformat_alloc_output_context2) \
+    X(avcodec_alloc_context3) \
+    X(av_frame_alloc) \
+    X(av_packet_alloc) \
+    X(av_d2q) \
+    X(av_opt_set) \
+    X(avcodec_open2) \
+    X(avformat_new_stream) \
+    X(avcodec_parameters_from_context) \
+    X(av_dict_set) \
+    X(avio_open2) \
+    X(av_dict_free) \
+    X(avformat_write_header) \
+    X(av_frame_get_buffer) \
+    X(sws_getContext) \
+    X(sws_getCoefficients) \
+    X(sws_setColorspaceDetails) \
+    X(avcodec_send_frame) \
+    X(avcodec_receive_packet) \
+    X(av_packet_rescale_ts) \
+    X(av_interleaved_write_frame) \
+    X(av_frame_is_writable) \
+    X(av_frame_unref) \
+    X(sws_scale) \
+    X(av_write_trailer) \
+    X(avio_flush) \
+    X(avio_closep) \
+    X(sws_freeContext) \
+    X(av_frame_free) \
+    X(av_packet_free) \
+    X(avcodec_free_context) \
+    X(avformat_free_context)
+
+struct Ffmpeg {
+#define IMGCODEC_FFMPEG_POINTER(name) decltype(&::name) name = nullptr;
+    IMGCODEC_FFMPEG_FUNCTIONS(IMGCODEC_FFMPEG_POINTER)
+#undef IMGCODEC_FFMPEG_POINTER
+    bool loaded = false;
+};
+
+// The libraries this build was compiled against (by their major versions), loaded once and
+// kept; `loaded` is false when one of them or one of the functions is missing.
+const Ffmpeg& ffmpeg()
+{
+    static const Ffmpeg api = [] {
+        Ffmpeg f;
+        const char* const names[] = {
+            "libavutil.so." AV_STRINGIFY(LIBAVUTIL_VERSION_MAJOR),
+            "libswscale.so." AV_STRINGIFY(LIBSWSCALE_VERSION_MAJOR),
+            "libavcodec.so." AV_STRINGIFY(LIBAVCODEC_VERSION_MAJOR),
+            "libavformat.so." AV_STRINGIFY(LIBAVFORMAT_VERSION_MAJOR),
+        };
+        std::vector<void*> handles;
+        for (const char* name : names) {
+            void* handle = dlopen(name, RTLD_NOW | RTLD_LOCAL);
+            if (!handle)
+                return f;
+            handles.push_back(handle);
+        }
+        const auto find = [&handles](const char* symbol) -> void* {
+            for (void* handle : handles) {
+                if (void* address = dlsym(handle, symbol))
+                    return address;
+            }
+            return nullptr;
+        };
+        bool all = true;
+#define IMGCODEC_FFMPEG_RESOLVE(name)                                   \
+    f.name = reinterpret_cast<decltype(&::name)>(find(#name)); \
+    all = all && f.name != nullptr;
+        IMGCODEC_FFMPEG_FUNCTIONS(IMGCODEC_FFMPEG_RESOLVE)
+#undef IMGCODEC_FFMPEG_RESOLVE
+        f.loaded = all;
+        return f;
+    }();
+    return api;
+}
+
 
 }  // namespace
 
@@ -48,15 +138,16 @@ void Recorder::release()
         --g_openRecordings;
         m_counted = false;
     }
-    sws_freeContext(m_scaler);
+    const Ffmpeg& ff = ffmpeg();  // loaded: nothing of FFmpeg is held otherwise
+    ff.sws_freeContext(m_scaler);
     m_scaler = nullptr;
-    av_frame_free(&m_frame);
-    av_packet_free(&m_packet);
-    avcodec_free_context(&m_encoder);
+    ff.av_frame_free(&m_frame);
+    ff.av_packet_free(&m_packet);
+    ff.avcodec_free_context(&m_encoder);
     if (m_format) {
         if (m_format->pb)
-            avio_closep(&m_format->pb);
-        avformat_free_context(m_format);
+            ff.avio_closep(&m_format->pb);
+        ff.avformat_free_context(m_format);
         m_format = nullptr;
     }
     m_stream = nullptr;
@@ -80,9 +171,12 @@ int Recorder::open(const RecordSettings& s)
 
 int Recorder::openStreams(const RecordSettings& s)
 {
+    const Ffmpeg& ff = ffmpeg();
+    if (!ff.loaded)
+        return WOX_IC_E_NOT_SUPPORTED;
     // The encoders' statistics lines are no news to the camera client's users.
     static std::once_flag quiet;
-    std::call_once(quiet, [] { av_log_set_level(AV_LOG_ERROR); });
+    std::call_once(quiet, [&ff] { ff.av_log_set_level(AV_LOG_ERROR); });
     const FormatInfo f = formatInfo(s.pixelType);
     if (f.family == Family::Unknown || f.family == Family::Display)
         return WOX_IC_E_NOT_SUPPORTED;
@@ -97,27 +191,27 @@ int Recorder::openStreams(const RecordSettings& s)
 
     const AVCodec* codec = nullptr;
     if (s.avi) {
-        codec = avcodec_find_encoder(AV_CODEC_ID_MJPEG);
+        codec = ff.avcodec_find_encoder(AV_CODEC_ID_MJPEG);
     } else {
-        codec = avcodec_find_encoder_by_name("libx264");
+        codec = ff.avcodec_find_encoder_by_name("libx264");
         if (!codec)
-            codec = avcodec_find_encoder(AV_CODEC_ID_H264);
+            codec = ff.avcodec_find_encoder(AV_CODEC_ID_H264);
     }
     if (!codec)
         return WOX_IC_E_NOT_SUPPORTED;
 
-    if (avformat_alloc_output_context2(&m_format, nullptr, s.avi ? "avi" : "mp4", nullptr) < 0 || !m_format) {
+    if (ff.avformat_alloc_output_context2(&m_format, nullptr, s.avi ? "avi" : "mp4", nullptr) < 0 || !m_format) {
         release();
         return WOX_IC_E_NOT_SUPPORTED;
     }
-    m_encoder = avcodec_alloc_context3(codec);
-    m_frame = av_frame_alloc();
-    m_packet = av_packet_alloc();
+    m_encoder = ff.avcodec_alloc_context3(codec);
+    m_frame = ff.av_frame_alloc();
+    m_packet = ff.av_packet_alloc();
     if (!m_encoder || !m_frame || !m_packet) {
         release();
         return WOX_IC_E_NO_MEMORY;
     }
-    const AVRational rate = av_d2q(s.frameRate, 1001000);
+    const AVRational rate = ff.av_d2q(s.frameRate, 1001000);
     m_encoder->width = ew;
     m_encoder->height = eh;
     m_encoder->time_base = av_inv_q(rate);
@@ -134,15 +228,15 @@ int Recorder::openStreams(const RecordSettings& s)
     m_encoder->thread_count = encoderThreads(usableCpus(), g_openRecordings.load());
     m_encoder->thread_type = s.avi ? FF_THREAD_SLICE : FF_THREAD_FRAME;
     if (!s.avi)
-        av_opt_set(m_encoder->priv_data, "preset", kH264Preset, 0);
+        ff.av_opt_set(m_encoder->priv_data, "preset", kH264Preset, 0);
     if (m_format->oformat->flags & AVFMT_GLOBALHEADER)
         m_encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    if (avcodec_open2(m_encoder, codec, nullptr) < 0) {
+    if (ff.avcodec_open2(m_encoder, codec, nullptr) < 0) {
         release();
         return WOX_IC_E_NO_MEMORY;
     }
-    m_stream = avformat_new_stream(m_format, nullptr);
-    if (!m_stream || avcodec_parameters_from_context(m_stream->codecpar, m_encoder) < 0) {
+    m_stream = ff.avformat_new_stream(m_format, nullptr);
+    if (!m_stream || ff.avcodec_parameters_from_context(m_stream->codecpar, m_encoder) < 0) {
         release();
         return WOX_IC_E_NO_MEMORY;
     }
@@ -152,15 +246,15 @@ int Recorder::openStreams(const RecordSettings& s)
 
     // Plain files only: a path that looks like a URL must not reach another protocol.
     AVDictionary* options = nullptr;
-    av_dict_set(&options, "protocol_whitelist", "file", 0);
+    ff.av_dict_set(&options, "protocol_whitelist", "file", 0);
     const std::string url = "file:" + s.path;
-    const int opened = avio_open2(&m_format->pb, url.c_str(), AVIO_FLAG_WRITE, nullptr, &options);
-    av_dict_free(&options);
+    const int opened = ff.avio_open2(&m_format->pb, url.c_str(), AVIO_FLAG_WRITE, nullptr, &options);
+    ff.av_dict_free(&options);
     if (opened < 0) {
         release();
         return WOX_IC_E_FILE_OPEN;
     }
-    if (avformat_write_header(m_format, nullptr) < 0 || m_format->pb->error) {
+    if (ff.avformat_write_header(m_format, nullptr) < 0 || m_format->pb->error) {
         release();
         return WOX_IC_E_FILE_WRITE;
     }
@@ -168,7 +262,7 @@ int Recorder::openStreams(const RecordSettings& s)
     m_frame->width = ew;
     m_frame->height = eh;
     m_frame->color_range = m_encoder->color_range;
-    if (av_frame_get_buffer(m_frame, 0) < 0) {
+    if (ff.av_frame_get_buffer(m_frame, 0) < 0) {
         release();
         return WOX_IC_E_NO_MEMORY;
     }
@@ -179,15 +273,15 @@ int Recorder::openStreams(const RecordSettings& s)
     // Other colour goes in as BGR24: FFmpeg converts that order to video-range 4:2:0 on a
     // fast path. Motion JPEG needs full range, which only the "J" variant of the same
     // layout gives (slower).
-    m_scaler = sws_getContext(ew, eh, m_monoInput ? AV_PIX_FMT_GRAY8 : AV_PIX_FMT_BGR24, ew, eh,
+    m_scaler = ff.sws_getContext(ew, eh, m_monoInput ? AV_PIX_FMT_GRAY8 : AV_PIX_FMT_BGR24, ew, eh,
                               s.avi ? AV_PIX_FMT_YUVJ420P : AV_PIX_FMT_YUV420P, SWS_POINT, nullptr, nullptr,
                               nullptr);
     if (!m_scaler) {
         release();
         return WOX_IC_E_NO_MEMORY;
     }
-    const int* bt601 = sws_getCoefficients(SWS_CS_ITU601);
-    sws_setColorspaceDetails(m_scaler, bt601, 1, bt601, s.avi ? 1 : 0, 0, 1 << 16, 1 << 16);
+    const int* bt601 = ff.sws_getCoefficients(SWS_CS_ITU601);
+    ff.sws_setColorspaceDetails(m_scaler, bt601, 1, bt601, s.avi ? 1 : 0, 0, 1 << 16, 1 << 16);
     const bool direct = s.pixelType == WOX_IC_PIXEL_BGR8 || s.pixelType == WOX_IC_PIXEL_MONO8;
     if (!direct) {
         try {
@@ -202,18 +296,19 @@ int Recorder::openStreams(const RecordSettings& s)
 
 int Recorder::encode(AVFrame* frame)
 {
-    int r = avcodec_send_frame(m_encoder, frame);
+    const Ffmpeg& ff = ffmpeg();
+    int r = ff.avcodec_send_frame(m_encoder, frame);
     if (r < 0 && r != AVERROR_EOF)
         return WOX_IC_E_ENCODE;
     for (;;) {
-        r = avcodec_receive_packet(m_encoder, m_packet);
+        r = ff.avcodec_receive_packet(m_encoder, m_packet);
         if (r == AVERROR(EAGAIN) || r == AVERROR_EOF)
             return WOX_IC_OK;
         if (r < 0)
             return WOX_IC_E_ENCODE;
-        av_packet_rescale_ts(m_packet, m_encoder->time_base, m_stream->time_base);
+        ff.av_packet_rescale_ts(m_packet, m_encoder->time_base, m_stream->time_base);
         m_packet->stream_index = m_stream->index;
-        r = av_interleaved_write_frame(m_format, m_packet);
+        r = ff.av_interleaved_write_frame(m_format, m_packet);
         if (r < 0 || m_format->pb->error) {
             m_failed = true;
             return WOX_IC_E_FILE_WRITE;
@@ -227,18 +322,19 @@ int Recorder::input(const uint8_t* data, uint64_t length)
         return WOX_IC_E_CALL_ORDER;
     if (m_failed)
         return WOX_IC_E_FILE_WRITE;
+    const Ffmpeg& ff = ffmpeg();
     const Frame src{m_settings.pixelType, data, length, m_settings.width, m_settings.height};
     if (const int st = checkFrame(src))
         return st;
     // Every byte of the picture is written anew: while the encoder still holds the last
     // one, a fresh buffer instead of a copy of it.
-    if (!av_frame_is_writable(m_frame)) {
-        av_frame_unref(m_frame);
+    if (!ff.av_frame_is_writable(m_frame)) {
+        ff.av_frame_unref(m_frame);
         m_frame->format = m_encoder->pix_fmt;
         m_frame->width = m_encoder->width;
         m_frame->height = m_encoder->height;
         m_frame->color_range = m_encoder->color_range;
-        if (av_frame_get_buffer(m_frame, 0) < 0)
+        if (ff.av_frame_get_buffer(m_frame, 0) < 0)
             return WOX_IC_E_NO_MEMORY;
     }
     if (m_bayerInput) {
@@ -260,7 +356,7 @@ int Recorder::input(const uint8_t* data, uint64_t length)
         }
         pixels = m_converted.data();
     }
-    sws_scale(m_scaler, &pixels, &stride, 0, m_encoder->height, m_frame->data, m_frame->linesize);
+    ff.sws_scale(m_scaler, &pixels, &stride, 0, m_encoder->height, m_frame->data, m_frame->linesize);
     m_frame->pts = m_nextPts++;
     return encode(m_frame);
 }
@@ -269,6 +365,7 @@ int Recorder::close()
 {
     if (!isOpen())
         return WOX_IC_OK;
+    const Ffmpeg& ff = ffmpeg();
     int st = m_failed ? WOX_IC_E_FILE_WRITE : WOX_IC_OK;
     if (!m_failed) {
         const int drained = encode(nullptr);
@@ -276,13 +373,13 @@ int Recorder::close()
             st = drained;
     }
     // The index is written even after a failure, so that what reached the disk stays playable.
-    if (av_write_trailer(m_format) < 0 && st == WOX_IC_OK)
+    if (ff.av_write_trailer(m_format) < 0 && st == WOX_IC_OK)
         st = WOX_IC_E_FILE_WRITE;
     if (m_format->pb) {
-        avio_flush(m_format->pb);
+        ff.avio_flush(m_format->pb);
         if (m_format->pb->error && st == WOX_IC_OK)
             st = WOX_IC_E_FILE_WRITE;
-        if (avio_closep(&m_format->pb) < 0 && st == WOX_IC_OK)
+        if (ff.avio_closep(&m_format->pb) < 0 && st == WOX_IC_OK)
             st = WOX_IC_E_FILE_WRITE;
     }
     release();

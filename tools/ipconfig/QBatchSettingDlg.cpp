@@ -17,10 +17,10 @@
 namespace {
 
 const char kLabelStyle[] = "color:#323232; font-size:13px; font-family:msyh;";
-const char kEditStyle[] = "color:#666666; font-size:14px; font-family:msyh;";
-const char kValidStyle[] = "color:#666666; font-size:13px; font-family:Segoe UI;";
-const char kInvalidStyle[] = "color:red";
-const char kProblemStyle[] = "color:red; font-size:12px;";
+const char kBatchEditStyle[] = "color:#666666; font-size:14px; font-family:msyh;";
+const char kBatchValidStyle[] = "color:#666666; font-size:13px; font-family:Segoe UI;";
+const char kBatchInvalidStyle[] = "color:red";
+const char kBatchProblemStyle[] = "color:red; font-size:12px;";
 
 }  // namespace
 
@@ -57,10 +57,10 @@ bool QBatchSettingDlg::Init()
     m_gateway = new JUXCustomLineEdit(this);
     for (JUXCustomLineEdit* edit : {m_startIp, m_mask, m_gateway}) {
         edit->setFixedWidth(150);
-        edit->setStyleSheet(kEditStyle);
+        edit->setStyleSheet(kBatchEditStyle);
     }
     m_problem = new QLabel(this);
-    m_problem->setStyleSheet(kProblemStyle);
+    m_problem->setStyleSheet(kBatchProblemStyle);
     m_problem->setWordWrap(true);
     m_ok = new JUXCustomPushButton(tr("OK"), this, JUXCustomPushButton::StylePrimary);
     m_cancel = new JUXCustomPushButton(tr("Cancel"), this, JUXCustomPushButton::StyleSecondary);
@@ -209,7 +209,7 @@ void QBatchSettingDlg::OnSelectLLA()
 
 void QBatchSettingDlg::applyCheck(JUXCustomLineEdit* edit, bool valid, bool* flag, bool, bool)
 {
-    edit->setStyleSheet(valid ? kValidStyle : kInvalidStyle);
+    edit->setStyleSheet(valid ? kBatchValidStyle : kBatchInvalidStyle);
     *flag = valid;
     showProblem();
 }

@@ -59,12 +59,13 @@ SimSystem& SimSystem::instance()
 
 SimSystem::~SimSystem() = default;
 
-void SimSystem::loadLocked()
+void SimSystem::readSetLocked()
 {
     if (m_loaded)
         return;
     m_loaded = true;
     m_adapter = SimAdapter();
+    m_pending.clear();
     std::vector<SimCameraConfig> configs;
     const QString path = simConfigPath();
     if (path.isEmpty()) {
@@ -121,8 +122,20 @@ void SimSystem::loadLocked()
         configs[i].hostMask = m_adapter.mask;
         configs[i].hostMtu = m_adapter.mtu;
         configs[i].deviceNumber = static_cast<uint32_t>(i);
-        m_cameras.push_back(std::make_shared<SimCamera>(configs[i]));
     }
+    m_pending = std::move(configs);
+}
+
+void SimSystem::loadLocked()
+{
+    readSetLocked();
+    if (m_pending.empty())
+        return;
+    // Each camera parses its GenICam description and starts its worker here: the costly part,
+    // done when the set is first looked at rather than at every reset.
+    for (const SimCameraConfig& config : m_pending)
+        m_cameras.push_back(std::make_shared<SimCamera>(config));
+    m_pending.clear();
 }
 
 void SimSystem::reset()
@@ -132,7 +145,7 @@ void SimSystem::reset()
         std::lock_guard<std::mutex> lock(m_lock);
         old.swap(m_cameras);
         m_loaded = false;
-        loadLocked();
+        readSetLocked();  // the set as configured now; its cameras are built at the next look
     }
     for (auto& camera : old)
         camera->shutDown();
@@ -165,7 +178,7 @@ void SimSystem::forgetShared()
     std::shared_ptr<SharedStore> store;
     {
         std::lock_guard<std::mutex> lock(m_lock);
-        loadLocked();
+        readSetLocked();
         store = m_store;
     }
     store->clear();
@@ -182,7 +195,7 @@ std::shared_ptr<SimCamera> SimSystem::camera(const std::string& serial)
 SimAdapter SimSystem::adapter()
 {
     std::lock_guard<std::mutex> lock(m_lock);
-    loadLocked();
+    readSetLocked();
     return m_adapter;
 }
 

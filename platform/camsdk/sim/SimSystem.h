@@ -7,11 +7,13 @@
 
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace wox {
 namespace sim {
 
 class SimCamera;
+struct SimCameraConfig;
 class SharedStore;
 
 struct SimAdapter {
@@ -29,7 +31,8 @@ class SimSystem : public Backend
 public:
     static SimSystem& instance();
 
-    // Drops all cameras (open handles see them as lost) and loads the set again.
+    // Drops all cameras (open handles see them as lost) and reads the set again; its cameras
+    // come up when the set is next looked at.
     void reset();
     // Forgets the state the cameras share with the suite's other programs.
     void forgetShared();
@@ -46,11 +49,15 @@ public:
 private:
     SimSystem() = default;
     ~SimSystem() override;
+    // Reads the set's configuration (cameras, adapter, shared store), once after each reset.
+    void readSetLocked();
+    // The above, and builds the cameras read but not built yet.
     void loadLocked();
     std::vector<std::shared_ptr<SimCamera>> camerasSnapshot();
 
-    std::mutex m_lock;  // protects m_loaded, m_cameras, m_adapter and m_store
+    std::mutex m_lock;  // protects m_loaded, m_pending, m_cameras, m_adapter and m_store
     bool m_loaded = false;
+    std::vector<SimCameraConfig> m_pending;  // read, not built yet
     std::vector<std::shared_ptr<SimCamera>> m_cameras;
     SimAdapter m_adapter;
     std::shared_ptr<SharedStore> m_store;

@@ -195,28 +195,18 @@ size_t socketBufferBytes(size_t payload, double frameRate)
     return std::max({payload, forTime, size_t(256) << 10});
 }
 
-// Aravis's stream callback, on its receiving thread: INIT and EXIT as the thread starts and
-// ends, START_BUFFER and BUFFER_DONE around each buffer.
-struct StreamEvents {
-    static void callback(void* self, ArvStreamCallbackType type, ArvBuffer*)
-    {
-        if (type == ARV_STREAM_CALLBACK_TYPE_BUFFER_DONE)
-            static_cast<StreamRun*>(self)->bufferDone();
-    }
-};
-
 std::unique_ptr<StreamRun> StreamRun::start(ArvDevice* device, const StreamSettings& settings, Receiver* receiver,
                                             int& status)
 {
-    std::unique_ptr<StreamRun> run(new StreamRun);
     GError* error = nullptr;
-    ArvStream* stream = arv_device_create_stream(device, &StreamEvents::callback, run.get(), &error);
+    ArvStream* stream = arv_device_create_stream(device, nullptr, nullptr, &error);
     if (stream == nullptr) {
         const bool denied = error && error->domain == ARV_DEVICE_ERROR && error->code == ARV_DEVICE_ERROR_NOT_CONTROLLER;
         g_clear_error(&error);
         status = static_cast<int>(denied ? WOX_E_ACCESS_DENIED : WOX_E_RESOURCE);
         return nullptr;
     }
+    std::unique_ptr<StreamRun> run(new StreamRun);
     run->m_stream = stream;
     run->m_pool = std::make_shared<BufferPool>(stream);
     run->m_receiver = receiver;
@@ -261,23 +251,15 @@ std::unique_ptr<StreamRun> StreamRun::start(ArvDevice* device, const StreamSetti
     {
         // Publishes the fields above to the hand-over, which takes this lock first.
         std::lock_guard<std::mutex> lock(run->m_handOverLock);
-        run->m_handing = true;
-        // Aravis's GigE Vision stream calls back once the finished buffer is queued; the
-        // others are announced by signal.
-        run->m_bySignal = !ARV_IS_GV_STREAM(stream);
     }
-    // The signal costs only while it is emitted.
     run->m_newBufferHandler = g_signal_connect(stream, "new-buffer", G_CALLBACK(&StreamRun::newBuffer), run.get());
-    if (!ARV_IS_GV_STREAM(stream))
-        arv_stream_set_emit_signals(stream, TRUE);
+    arv_stream_set_emit_signals(stream, TRUE);
     status = WOX_OK;
     return run;
 }
 
 StreamRun::~StreamRun()
 {
-    if (m_stream == nullptr)
-        return;  // never made
     stop();
     if (m_newBufferHandler != 0)
         g_signal_handler_disconnect(m_stream, m_newBufferHandler);
@@ -343,7 +325,6 @@ void StreamRun::stop()
         std::lock_guard<std::mutex> lock(m_handOverLock);
         m_stop = true;
     }
-    // Outside our lock: Aravis emits its signal holding a lock of its own, then takes ours.
     arv_stream_set_emit_signals(m_stream, FALSE);
     const WOX_MATCH_INFO_NET_DETECT last = readStatistics();
     {
@@ -396,46 +377,18 @@ WOX_MATCH_INFO_NET_DETECT StreamRun::statistics() const
     return readStatistics();
 }
 
-void StreamRun::bufferDone()
-{
-    {
-        std::lock_guard<std::mutex> lock(m_handOverLock);
-        if (!m_handing || m_stop || m_bySignal)
-            return;  // a buffer of a stopped run stays in the stream and goes with it
-        if (!m_priorityRaised) {
-            m_priorityRaised = true;
-            raiseReceivingThread();
-        }
-        if (handOverQueued())
-            return;
-        // An Aravis that calls before it queues the buffer: its signal announces them from
-        // now on, this one included.
-        m_bySignal = true;
-    }
-    arv_stream_set_emit_signals(m_stream, TRUE);
-}
-
 void StreamRun::newBuffer(ArvStream*, void* self)
 {
     auto* run = static_cast<StreamRun*>(self);
     std::lock_guard<std::mutex> lock(run->m_handOverLock);
     if (run->m_stop)
-        return;
+        return;  // the buffer stays in the stream and goes with it
     if (!run->m_priorityRaised) {
         run->m_priorityRaised = true;
         raiseReceivingThread();
     }
-    run->handOverQueued();
-}
-
-bool StreamRun::handOverQueued()
-{
-    bool any = false;
-    while (ArvBuffer* buffer = arv_stream_try_pop_buffer(m_stream)) {
-        handOver(buffer);
-        any = true;
-    }
-    return any;
+    if (ArvBuffer* buffer = arv_stream_try_pop_buffer(run->m_stream))
+        run->handOver(buffer);
 }
 
 void StreamRun::readChunks(ArvBuffer* buffer, GrabFrameInfo& frame) const
@@ -512,30 +465,24 @@ void StreamRun::handOver(ArvBuffer* buffer)
 {
     const ArvBufferStatus status = arv_buffer_get_status(buffer);
     const uint64_t number = frameNumberOf(arv_buffer_get_frame_id(buffer));
-    // A frame not handed over counts as sent at once; a delivered one below, with its count.
-    auto skip = [&] {
-        {
-            std::lock_guard<std::mutex> lock(m_lock);
-            m_sent = m_frameNumber;
-        }
-        m_pool->giveBack(buffer);
-    };
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_sent = m_frameNumber;
+    }
 
-    const bool complete = status == ARV_BUFFER_STATUS_SUCCESS;
-    // Aravis counts a packet missing as it gives up on its frame: the packets missing since
-    // the last incomplete frame are this one's.
     uint32_t lostPackets = 0;
-    if (!complete && m_missingPacketsInfo >= 0) {
+    if (m_missingPacketsInfo >= 0) {
         const guint64 missing = arv_stream_get_info_uint64(m_stream, guint(m_missingPacketsInfo));
         lostPackets = static_cast<uint32_t>(missing - m_missingSeen);
         m_missingSeen = missing;
     }
-    if (!complete && m_throwAbnormal) {
-        skip();
-        return;
-    }
     size_t capacity = 0;
     arv_buffer_get_data(buffer, &capacity);
+    const bool complete = status == ARV_BUFFER_STATUS_SUCCESS;
+    if (!complete && m_throwAbnormal) {
+        m_pool->giveBack(buffer);
+        return;
+    }
     // A complete frame tells its own geometry. Aravis tells none of an incomplete one: it
     // has the geometry of the last complete frame, and its missing packets stay as the
     // buffer held them.
@@ -576,7 +523,7 @@ void StreamRun::handOver(ArvBuffer* buffer)
     }
     if (width <= 0 || height <= 0 || data == nullptr || size == 0 || size > capacity ||
         status == ARV_BUFFER_STATUS_SIZE_MISMATCH) {
-        skip();
+        m_pool->giveBack(buffer);
         return;
     }
     GrabFrameInfo frame;
@@ -599,7 +546,6 @@ void StreamRun::handOver(ArvBuffer* buffer)
         readChunks(buffer, frame);
     {
         std::lock_guard<std::mutex> lock(m_lock);
-        m_sent = m_frameNumber;
         ++m_delivered;
     }
     m_receiver->pushFrame(std::make_shared<const ArvFrame>(frame, m_pool, buffer, data));

@@ -1,9 +1,9 @@
 // One acquisition of a real camera: Aravis's stream with its buffers, the hand-over of each
 // finished buffer to the receiving handle as a frame, and the statistics. The hand-over runs
-// on Aravis's own receiving thread, called by the stream as it finishes each buffer: a frame
-// reaches the handle with one thread switch, the one into the caller's wait. A frame keeps
-// its Aravis buffer until the handle is done with it; the buffer then goes back to the
-// stream, so a frame costs no copy before the caller's own.
+// on Aravis's own receiving thread, as the stream announces each buffer: a frame reaches the
+// handle with one thread switch, the one into the caller's wait. A frame keeps its Aravis
+// buffer until the handle is done with it; the buffer then goes back to the stream, so a
+// frame costs no copy before the caller's own.
 #pragma once
 
 #include "CameraBackend.h"
@@ -73,14 +73,7 @@ public:
 
 private:
     StreamRun() = default;
-    friend struct StreamEvents;
-    // On Aravis's receiving thread: the GigE Vision stream calls bufferDone() once it has
-    // queued a finished buffer; other streams, and one that calls before it queues, announce
-    // each queued buffer by signal (newBuffer), which costs more.
-    void bufferDone();
     static void newBuffer(ArvStream* stream, void* self);
-    // Hands over every finished buffer the stream holds; false when it holds none.
-    bool handOverQueued();
     void handOver(ArvBuffer* buffer);
     void addBuffers(unsigned count, size_t payload);
     // The frame number of a block id; one older than the newest seen leaves the newest as it is.
@@ -108,8 +101,6 @@ private:
 
     // Held for each hand-over on Aravis's thread, so that stop() waits out one in progress.
     std::mutex m_handOverLock;  // protects the fields below
-    bool m_handing = false;   // set once start() has made the run ready
-    bool m_bySignal = false;  // buffers are announced by the stream's signal
     bool m_stop = false;
     bool m_priorityRaised = false;
     StreamGeometry m_geometry;     // of the last complete frame, for incomplete ones

@@ -19,6 +19,10 @@ namespace {
 std::mutex g_hookLock;  // protects g_failures and g_calls
 std::map<std::string, std::deque<unsigned>> g_failures;
 std::string g_calls;
+// Calls are recorded, and failures handed out, once a test uses the call list or queues a
+// failure: a program of the suite never does, and its SDK keeps no list that grows with every
+// call (a frame grab is one) nor takes a process-wide lock for it.
+std::atomic<bool> g_hooked{false};
 std::atomic<unsigned> g_upgradeMs{3000};
 // Where upgrades stall at start and after a reset: DORV_SIM_UPGRADE_STALL_AT, so that a
 // program of the suite can be tried with a hanging camera; 100 (never) when unset.
@@ -40,6 +44,8 @@ std::shared_ptr<sim::SimCamera> cameraOf(const char* serial)
 
 unsigned enterCall(const char* function)
 {
+    if (!g_hooked.load(std::memory_order_acquire))
+        return 0;
     std::lock_guard<std::mutex> lock(g_hookLock);
     g_calls += function;
     g_calls += '\n';
@@ -67,6 +73,7 @@ extern "C" {
 
 void WOXSIM_Reset(void)
 {
+    wox::g_hooked = true;
     {
         std::lock_guard<std::mutex> lock(wox::g_hookLock);
         wox::g_failures.clear();
@@ -82,6 +89,7 @@ void WOXSIM_FailNextCall(const char* strFunction, unsigned int nStatus)
 {
     if (strFunction == nullptr)
         return;
+    wox::g_hooked = true;
     std::lock_guard<std::mutex> lock(wox::g_hookLock);
     wox::g_failures[strFunction].push_back(nStatus);
 }
@@ -111,6 +119,7 @@ int WOXSIM_SetFeature(const char* strSerial, const char* strName, const char* st
 
 size_t WOXSIM_GetCallList(char* pBuffer, size_t nSize)
 {
+    wox::g_hooked = true;
     std::lock_guard<std::mutex> lock(wox::g_hookLock);
     if (pBuffer != nullptr && nSize > 0) {
         const size_t n = std::min(nSize - 1, wox::g_calls.size());
@@ -122,6 +131,7 @@ size_t WOXSIM_GetCallList(char* pBuffer, size_t nSize)
 
 void WOXSIM_ClearCallList(void)
 {
+    wox::g_hooked = true;
     std::lock_guard<std::mutex> lock(wox::g_hookLock);
     wox::g_calls.clear();
 }

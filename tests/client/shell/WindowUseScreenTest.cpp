@@ -96,6 +96,26 @@ protected:
     }
 
     QPrevStatusBar* statusBarOf(int id) const { return cell(id)->findChild<QPrevStatusBar*>(); }
+
+    // The client with a camera streaming in its single cell, and the cross-line configurator
+    // opened from its button and active over the window.
+    ::testing::AssertionResult openCrossLineConfigurator(int& id, ZELCrossHelperWidget*& helper)
+    {
+        if (::testing::AssertionResult started = startClient(); !started)
+            return started;
+        id = colourCameras().value(0, -1);
+        if (::testing::AssertionResult streaming = startCamera(id); !streaming)
+            return streaming;
+        if (::testing::AssertionResult live = showsMovingPattern(videoWindow(id)); !live)
+            return live;
+        helper = central()->findChild<ZELCrossHelperWidget*>();
+        if (!helper)
+            return ::testing::AssertionFailure() << "no cross-line configurator";
+        central()->OnToolBarBtnClicked(ActionId::CrossHelper);
+        if (!dorvtest::waitUntil([&] { return helper->isVisible() && helper->isActiveWindow(); }, kPictureTimeoutMs))
+            return ::testing::AssertionFailure() << "the configurator did not open";
+        return ::testing::AssertionSuccess();
+    }
 };
 
 // The dialog's close button and Escape let it go for good: nothing the user does with the
@@ -349,14 +369,9 @@ TEST_F(WindowUseScreenTest, PanelsSpeakChinese)
 // screen, and is not left behind by full screen: it can always be closed from its button.
 TEST_F(WindowUseScreenTest, CrossLineConfiguratorFitsAndIsNotStrandedByFullScreen)
 {
-    ASSERT_TRUE(startClient());
-    const int id = colourCameras().value(0, -1);
-    ASSERT_TRUE(startCamera(id));
-    ASSERT_TRUE(showsMovingPattern(videoWindow(id)));
-    auto* helper = central()->findChild<ZELCrossHelperWidget*>();
-    ASSERT_NE(helper, nullptr);
-    central()->OnToolBarBtnClicked(ActionId::CrossHelper);
-    ASSERT_TRUE(dorvtest::waitUntil([&] { return helper->isVisible(); }));
+    int id = -1;
+    ZELCrossHelperWidget* helper = nullptr;
+    ASSERT_TRUE(openCrossLineConfigurator(id, helper));
 
     for (QLabel* label : helper->findChildren<QLabel*>()) {
         if (label->text().isEmpty())
@@ -405,14 +420,9 @@ TEST_F(WindowUseScreenTest, CrossLineConfiguratorFitsAndIsNotStrandedByFullScree
 // crossed by the vertical line shown after it.
 TEST_F(WindowUseScreenTest, CrossLinesStayOnThePicture)
 {
-    ASSERT_TRUE(startClient());
-    const int id = colourCameras().value(0, -1);
-    ASSERT_TRUE(startCamera(id));
-    ASSERT_TRUE(showsMovingPattern(videoWindow(id)));
-    auto* helper = central()->findChild<ZELCrossHelperWidget*>();
-    ASSERT_NE(helper, nullptr);
-    central()->OnToolBarBtnClicked(ActionId::CrossHelper);
-    ASSERT_TRUE(dorvtest::waitUntil([&] { return helper->isVisible() && helper->isActiveWindow(); }, kPictureTimeoutMs));
+    int id = -1;
+    ZELCrossHelperWidget* helper = nullptr;
+    ASSERT_TRUE(openCrossLineConfigurator(id, helper));
 
     // A green no test pattern shows, the longest and thickest lines, the horizontal one as
     // low as it goes, the vertical one through the middle of the configurator.

@@ -208,6 +208,16 @@ TEST_F(WindowUseScreenTest, TitleBarMaximisesAndRestoresTheWindow)
     ASSERT_TRUE(fillsScreen()) << "a double click on the title did not maximise";
     QTest::mouseDClick(bar, Qt::LeftButton, Qt::NoModifier, onTitle);
     ASSERT_TRUE(restored()) << "a second double click did not restore";
+
+    // The restoring double click starts no move of the window: it stays where it was put back
+    // while the mouse goes on.
+    const QPoint place = mainWindow()->frameGeometry().topLeft();
+    QCursor::setPos(bar->mapToGlobal(onTitle));
+    QCursor::setPos(bar->mapToGlobal(onTitle) + QPoint(120, 90));
+    EXPECT_FALSE(dorvtest::waitUntil([&] { return mainWindow()->frameGeometry().topLeft() != place; }, 3000))
+        << "the restored window follows the mouse to " << mainWindow()->frameGeometry().x() << ","
+        << mainWindow()->frameGeometry().y();
+    QCursor::setPos(QPoint(0, 0));
 }
 
 // After Stop the rate and bandwidth say that nothing arrives; outside the picture the pixel
@@ -622,18 +632,19 @@ TEST_F(WindowUseScreenTest, StatusTableColumnsFillTheTable)
 }
 
 // The start and close buttons that appear over a hovered cell appear only where there is a
-// camera to start or close.
+// camera to start or close, and offer what the camera's state calls for: pause (green bars)
+// while it acquires, start once it stopped.
 TEST_F(WindowUseScreenTest, EmptyCellOffersNoButtons)
 {
     ASSERT_TRUE(buildCentralWindow());
     // The buttons: a small widget of the cell's frame beside the placed one.
-    const auto buttonsShown = [](QRenderWidget* placed) {
+    const auto buttonsOf = [](QRenderWidget* placed) -> QWidget* {
         QWidget* frame = placed->parentWidget();
         for (QWidget* child : frame->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
             if (child != placed && child->isVisible() && child->width() < 100 && child->height() < 50)
-                return true;
+                return child;
         }
-        return false;
+        return nullptr;
     };
     QRenderWidget* empty = grid()->GetRenderWidgetAt(0, 0);
     ASSERT_NE(empty, nullptr);
@@ -643,7 +654,7 @@ TEST_F(WindowUseScreenTest, EmptyCellOffersNoButtons)
     QCursor::setPos(empty->mapToGlobal(empty->rect().center()));
     ASSERT_TRUE(dorvtest::waitUntil([&] { return frame->underMouse(); }, kPictureTimeoutMs));
     QCoreApplication::processEvents();
-    EXPECT_FALSE(buttonsShown(empty)) << "the empty cell offers buttons that do nothing";
+    EXPECT_EQ(buttonsOf(empty), nullptr) << "the empty cell offers buttons that do nothing";
 
     // A camera's cell, hovered, shows them.
     QCursor::setPos(QPoint(0, 0));
@@ -652,8 +663,23 @@ TEST_F(WindowUseScreenTest, EmptyCellOffersNoButtons)
     ASSERT_TRUE(startCamera(id));
     ASSERT_EQ(grid()->GetRenderWidgetAt(0, 0), cell(id));
     QCursor::setPos(cell(id)->mapToGlobal(cell(id)->rect().center()));
-    EXPECT_TRUE(dorvtest::waitUntil([&] { return buttonsShown(cell(id)); }, kPictureTimeoutMs))
+    EXPECT_TRUE(dorvtest::waitUntil([&] { return buttonsOf(cell(id)) != nullptr; }, kPictureTimeoutMs))
         << "no buttons over the camera's cell";
+    const auto offersPause = [&] {
+        const QImage shown = dorvtest::grabWidgetArea(buttonsOf(cell(id)));
+        for (int y = 0; y < shown.height(); ++y) {
+            for (int x = 0; x < shown.width(); ++x) {
+                const QRgb p = shown.pixel(x, y);
+                if (qGreen(p) > 150 && qGreen(p) - qRed(p) > 80 && qGreen(p) - qBlue(p) > 40)
+                    return true;
+            }
+        }
+        return false;
+    };
+    EXPECT_TRUE(dorvtest::waitUntil(offersPause, kPictureTimeoutMs)) << "an acquiring camera's cell offers start";
+    central()->OnStopGrabbing(id);
+    EXPECT_TRUE(dorvtest::waitUntil([&] { return buttonsOf(cell(id)) && !offersPause(); }, kPictureTimeoutMs))
+        << "a stopped camera's cell offers pause";
     QCursor::setPos(QPoint(0, 0));
 }
 

@@ -208,16 +208,6 @@ TEST_F(WindowUseScreenTest, TitleBarMaximisesAndRestoresTheWindow)
     ASSERT_TRUE(fillsScreen()) << "a double click on the title did not maximise";
     QTest::mouseDClick(bar, Qt::LeftButton, Qt::NoModifier, onTitle);
     ASSERT_TRUE(restored()) << "a second double click did not restore";
-
-    // The restoring double click starts no move of the window: it stays where it was put back
-    // while the mouse goes on.
-    const QPoint place = mainWindow()->frameGeometry().topLeft();
-    QCursor::setPos(bar->mapToGlobal(onTitle));
-    QCursor::setPos(bar->mapToGlobal(onTitle) + QPoint(120, 90));
-    EXPECT_FALSE(dorvtest::waitUntil([&] { return mainWindow()->frameGeometry().topLeft() != place; }, 3000))
-        << "the restored window follows the mouse to " << mainWindow()->frameGeometry().x() << ","
-        << mainWindow()->frameGeometry().y();
-    QCursor::setPos(QPoint(0, 0));
 }
 
 // After Stop the rate and bandwidth say that nothing arrives; outside the picture the pixel

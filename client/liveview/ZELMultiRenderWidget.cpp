@@ -295,14 +295,15 @@ void ZELMultiRenderWidget::UpdateCameraState(int cameraId)
     QCameraTask* task = liveview::FindTask(cameraId);
     if (!task)
         return;
-    if (COMMONINTERFACE::getRenderLayout() == 0) {
-        task->SetRenderShow(true);
-        return;
-    }
+    // The cell's start/pause button offers what the camera's state calls for, in every layout.
     const bool grabbing = task->IsGrabbing();
     const SIndex key = KeyOf(renderCellOf(cameraId));
     if (key.isValid())
         setIndexState(key, grabbing ? LabelAcquiring : LabelIdle);
+    if (COMMONINTERFACE::getRenderLayout() == 0) {
+        task->SetRenderShow(true);
+        return;
+    }
     if (m_fullScreen)
         return;
     setBackgroundVisible(key, !grabbing);

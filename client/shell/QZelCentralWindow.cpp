@@ -22,7 +22,7 @@
 #include "QZelToolBar.h"
 #include "WindowRemoval.h"
 #include "ZELCollectionWidget.h"
-#include "ZELCrossDialog.h"
+#include "ZELCrossLine.h"
 #include "ZELCrossHelperWidget.h"
 #include "ZELDragTreeWidget.h"
 #include "ZELInterface.h"
@@ -192,8 +192,8 @@ bool QZelCentralWindow::InitUI()
     if (!m_loadingDialog || !m_stopTimer)
         return false;
 
-    m_horCrossLine = new (std::nothrow) ZELCrossDialog(m_renderGrid);
-    m_verCrossLine = new (std::nothrow) ZELCrossDialog(m_renderGrid);
+    m_horCrossLine = new (std::nothrow) ZELCrossLine(m_renderGrid);
+    m_verCrossLine = new (std::nothrow) ZELCrossLine(m_renderGrid);
     if (!m_horCrossLine || !m_verCrossLine)
         return false;
     m_horCrossLine->hide();

@@ -23,7 +23,7 @@
 #include "ZELFileAccessDialog.h"
 #include "QRenderWidget.h"
 #include "QZelToolBar.h"
-#include "ZELCrossDialog.h"
+#include "ZELCrossLine.h"
 #include "ZELCrossHelperWidget.h"
 #include "ZELEventLogWidget.h"
 #include "ZELInterface.h"

@@ -17,7 +17,7 @@
 #include "QLocalCfg.h"
 #include "QRenderWidget.h"
 #include "QZelToolBar.h"
-#include "ZELCrossDialog.h"
+#include "ZELCrossLine.h"
 #include "ZELCrossHelperWidget.h"
 #include "ZELEventLogWidget.h"
 #include "WindowRemoval.h"

@@ -9,7 +9,7 @@
 #include "QCameraTaskList.h"
 #include "QRenderWidget.h"
 #include "QZelToolBar.h"
-#include "ZELCrossDialog.h"
+#include "ZELCrossLine.h"
 #include "ZELCrossHelperWidget.h"
 #include "ZELMultiRenderWidget.h"
 
@@ -43,7 +43,6 @@ void QZelCentralWindow::OnSetCrossLineStyle()
 
     CrossLineInput input;
     input.gridSize = m_renderGrid->size();
-    input.gridGlobalOrigin = QPoint(0, 0);  // the lines are children of the grid
     input.fullScreen = fullScreen;
     input.widthPercent = m_crossHelper->GetWidthPercent();
     input.heightPercent = m_crossHelper->GetHeightPercent();
@@ -119,12 +118,12 @@ void QZelCentralWindow::MoveCrossHelperEditor(const QPoint& wanted)
     m_crossHelper->move(place);
 }
 
+// The lines are children of the grid and move with it; the configurator is a window of its
+// own and follows its button.
 void QZelCentralWindow::OnMainWindowMoved()
 {
     if (m_crossHelper && m_crossHelper->isVisible() && m_toolBar)
         MoveCrossHelperEditor(m_toolBar->GetCrossHelperEditPos() + QPoint(0, kEditorBelowButtonAfterMove));
-    if (m_horCrossLine && m_horCrossLine->isVisible())
-        OnSetCrossLineStyle();
 }
 
 void QZelCentralWindow::UpdateCrossLineButtons()

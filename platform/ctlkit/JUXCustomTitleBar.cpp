@@ -214,8 +214,14 @@ void JUXCustomTitleBar::mouseReleaseEvent(QMouseEvent* event)
 
 void JUXCustomTitleBar::mouseDoubleClickEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton)
+    // The second press of a double click only toggles the window. Passed on, it would count as
+    // a press that starts a move, and the restored window would follow the mouse.
+    if (event->button() == Qt::LeftButton) {
+        m_manualDrag = false;
         toggleMaximized();
+        event->accept();
+        return;
+    }
     QWidget::mouseDoubleClickEvent(event);
 }
 

@@ -5,7 +5,7 @@
 
 #include "ActionId.h"
 #include "JUXCustomSpinBox.h"
-#include "ZELCrossDialog.h"
+#include "ZELCrossLine.h"
 #include "ZELCrossHelperWidget.h"
 
 #include <QSettings>
@@ -17,8 +17,8 @@ using shelltest::CameraShellTest;
 class CrossLinesWindowTest : public CameraShellTest
 {
 protected:
-    ZELCrossDialog* horizontal() const { return central()->findChild<ZELCrossDialog*>(QStringLiteral("ZELHorCrossLine")); }
-    ZELCrossDialog* vertical() const { return central()->findChild<ZELCrossDialog*>(QStringLiteral("ZELVerCrossLine")); }
+    ZELCrossLine* horizontal() const { return central()->findChild<ZELCrossLine*>(QStringLiteral("ZELHorCrossLine")); }
+    ZELCrossLine* vertical() const { return central()->findChild<ZELCrossLine*>(QStringLiteral("ZELVerCrossLine")); }
     ZELCrossHelperWidget* editor() const
     {
         return central()->findChild<ZELCrossHelperWidget*>(QStringLiteral("ZELCrossHelperEditor"));
@@ -31,7 +31,6 @@ protected:
     {
         CrossLineInput in;
         in.gridSize = grid()->size();
-        in.gridGlobalOrigin = QPoint(0, 0);  // the lines are children of the grid
         in.fullScreen = grid()->IsFullScreen();
         in.widthPercent = editor()->GetWidthPercent();
         in.heightPercent = editor()->GetHeightPercent();
@@ -83,7 +82,7 @@ TEST_F(CrossLinesWindowTest, LinesFollowTheSingleCellAndItsCamera)
     EXPECT_TRUE(vertical()->isVisible());
     EXPECT_EQ(tip(ActionId::CrossLines), QStringLiteral("Hide Cross Line"));
     expectPlaced();
-    EXPECT_EQ(horizontal()->styleSheet(), ZELCrossDialog::StyleSheetFor(editor()->GetCrossColor()));
+    EXPECT_EQ(horizontal()->styleSheet(), ZELCrossLine::StyleSheetFor(editor()->GetCrossColor()));
 
     central()->OnToolBarBtnClicked(ActionId::CrossHelper);
     EXPECT_TRUE(editor()->isVisible());

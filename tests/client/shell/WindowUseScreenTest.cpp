@@ -36,6 +36,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTest>
 #include <QTableWidget>
@@ -96,6 +97,26 @@ protected:
     }
 
     QPrevStatusBar* statusBarOf(int id) const { return cell(id)->findChild<QPrevStatusBar*>(); }
+
+    // The client with a camera streaming in its single cell, and the cross-line configurator
+    // opened from its button and active over the window.
+    ::testing::AssertionResult openCrossLineConfigurator(int& id, ZELCrossHelperWidget*& helper)
+    {
+        if (::testing::AssertionResult started = startClient(); !started)
+            return started;
+        id = colourCameras().value(0, -1);
+        if (::testing::AssertionResult streaming = startCamera(id); !streaming)
+            return streaming;
+        if (::testing::AssertionResult live = showsMovingPattern(videoWindow(id)); !live)
+            return live;
+        helper = central()->findChild<ZELCrossHelperWidget*>();
+        if (!helper)
+            return ::testing::AssertionFailure() << "no cross-line configurator";
+        central()->OnToolBarBtnClicked(ActionId::CrossHelper);
+        if (!dorvtest::waitUntil([&] { return helper->isVisible() && helper->isActiveWindow(); }, kPictureTimeoutMs))
+            return ::testing::AssertionFailure() << "the configurator did not open";
+        return ::testing::AssertionSuccess();
+    }
 };
 
 // The dialog's close button and Escape let it go for good: nothing the user does with the
@@ -251,53 +272,73 @@ TEST_F(WindowUseScreenTest, StatusItemsTellTheTruthAfterStopAndOutsideThePicture
         << bar->ItemText(STATUS_ITEM_BANDWIDTH).toStdString();
 }
 
-// A status item narrower than its text keeps the text's start where it was and cuts the end.
+// In the client's status bar, narrower than its items, the acquisition rate the client writes
+// again every second keeps the start of its text where an item wide enough shows it, and its
+// cut end is marked.
 TEST_F(WindowUseScreenTest, NarrowStatusItemKeepsTheStartOfItsText)
 {
-    QWidget holder;
+    ASSERT_TRUE(startClient());
+    const int id = colourCameras().value(0, -1);
+    ASSERT_TRUE(startCamera(id));
+    QPrevStatusBar* bar = statusBarOf(id);
+    ASSERT_NE(bar, nullptr);
+    JUXCustomStatusLabel* item = bar->Item(STATUS_ITEM_ACQUISITION_RATE);
+    ASSERT_NE(item, nullptr);
+    const auto textWidth = [&] { return item->fontMetrics().horizontalAdvance(item->text()); };
+    // A measured rate, written while the item is narrower than it: the window at its smallest
+    // unless the default window already squeezes the bar.
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return item->isVisible() && item->text().contains(QRegularExpression("\\d")); },
+                                    kPictureTimeoutMs))
+        << item->text().toStdString();
+    if (item->width() >= textWidth())
+        mainWindow()->resize(mainWindow()->minimumSize());
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return item->width() < textWidth(); }, kPictureTimeoutMs))
+        << "the item is " << item->width() << " wide for a text of " << textWidth();
+    const QString before = item->text();
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return item->text() != before; }, kPictureTimeoutMs))
+        << "the client did not write the rate again";
+
+    // The same item, wide enough for the caption alone, on the bar's background, away from the bar.
+    const QString caption = item->text().section(QLatin1Char(':'), 0, 0) + QLatin1Char(':');
+    QWidget holder(nullptr, Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
     holder.setAutoFillBackground(true);
-    QPalette palette = holder.palette();
-    palette.setColor(QPalette::Window, QColor(0x32, 0x32, 0x32));
-    holder.setPalette(palette);
-    holder.setGeometry(100, 100, 400, 40);
-    JUXCustomStatusLabel item(QStringLiteral("Lost Packet Number: 1121 Mbps 080"), &holder);
-    const int full = item.sizeHint().width();
-    item.setGeometry(0, 0, full, item.sizeHint().height());
+    holder.setPalette(bar->palette());
+    JUXCustomStatusLabel reference(caption, &holder);
+    reference.setFont(item->font());
+    reference.setEnabled(item->isEnabled());
+    // Roomier than the caption needs: a line edit scrolls a text that just fills it.
+    reference.setGeometry(0, 0, reference.sizeHint().width() + 16, item->height());
+    holder.setGeometry(QRect(item->mapToGlobal(QPoint(0, -4 * item->height())), reference.size()));
     holder.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&holder));
 
-    QImage wide;
-    ASSERT_TRUE(dorvtest::waitUntil([&] {
-        wide = dorvtest::grabWidgetArea(&item);
-        return !wide.isNull() && wide.width() == full;
-    }));
-    const int narrow = full / 2;
-    item.setGeometry(0, 0, narrow, item.height());
-    // The status bar writes its items again and again while they are narrow.
-    const QString text = item.text();
-    item.setText(QString());
-    item.setText(text);
-    // The start of the text: the left part of the narrow item, short of where the cut begins.
-    const int compared = narrow / 2;
-    QImage cut;
+    // Compared: the first word of the caption, short of where the ellipsis may begin in the
+    // item as wide as the bar makes it now.
+    const QFontMetrics metrics = item->fontMetrics();
+    const int word = 8 + metrics.horizontalAdvance(caption.section(QLatin1Char(' '), 0, 0));
+    QImage shown;
+    int compared = 0;
     int differing = -1;
     dorvtest::waitUntil([&] {
-        cut = dorvtest::grabWidgetArea(&item);
-        if (cut.width() != narrow)
+        const QImage wide = dorvtest::grabWidgetArea(&reference);
+        shown = dorvtest::grabWidgetArea(item);
+        compared = std::min(word, item->width() - 12 - metrics.horizontalAdvance(QChar(0x2026)));
+        if (wide.isNull() || shown.isNull() || wide.height() != shown.height() || compared < 16)
             return false;
         differing = 0;
-        for (int y = 0; y < cut.height(); ++y) {
+        for (int y = 0; y < shown.height(); ++y) {
             for (int x = 0; x < compared; ++x)
-                differing += cut.pixel(x, y) != wide.pixel(x, y) ? 1 : 0;
+                differing += shown.pixel(x, y) != wide.pixel(x, y) ? 1 : 0;
         }
         return differing == 0;
-    });
-    EXPECT_EQ(differing, 0) << "the narrow item does not show the start of its text";
-    // And the cut end is marked: the right part shows text too, not a blank.
+    }, kPictureTimeoutMs);
+    ASSERT_GE(compared, 16) << "the item is too narrow to show any of its text";
+    EXPECT_EQ(differing, 0) << "the narrow item does not show the start of \"" << item->text().toStdString() << "\"";
+    // The cut end is marked: the right part shows text too, not a blank.
     int lit = 0;
-    for (int y = 0; y < cut.height(); ++y) {
-        for (int x = narrow - narrow / 4; x < narrow; ++x)
-            lit += qGray(cut.pixel(x, y)) > 0x80 ? 1 : 0;
+    for (int y = 0; y < shown.height(); ++y) {
+        for (int x = shown.width() - shown.width() / 4; x < shown.width(); ++x)
+            lit += qGray(shown.pixel(x, y)) > 0x80 ? 1 : 0;
     }
     EXPECT_GT(lit, 0);
 }
@@ -349,14 +390,9 @@ TEST_F(WindowUseScreenTest, PanelsSpeakChinese)
 // screen, and is not left behind by full screen: it can always be closed from its button.
 TEST_F(WindowUseScreenTest, CrossLineConfiguratorFitsAndIsNotStrandedByFullScreen)
 {
-    ASSERT_TRUE(startClient());
-    const int id = colourCameras().value(0, -1);
-    ASSERT_TRUE(startCamera(id));
-    ASSERT_TRUE(showsMovingPattern(videoWindow(id)));
-    auto* helper = central()->findChild<ZELCrossHelperWidget*>();
-    ASSERT_NE(helper, nullptr);
-    central()->OnToolBarBtnClicked(ActionId::CrossHelper);
-    ASSERT_TRUE(dorvtest::waitUntil([&] { return helper->isVisible(); }));
+    int id = -1;
+    ZELCrossHelperWidget* helper = nullptr;
+    ASSERT_TRUE(openCrossLineConfigurator(id, helper));
 
     for (QLabel* label : helper->findChildren<QLabel*>()) {
         if (label->text().isEmpty())
@@ -405,14 +441,9 @@ TEST_F(WindowUseScreenTest, CrossLineConfiguratorFitsAndIsNotStrandedByFullScree
 // crossed by the vertical line shown after it.
 TEST_F(WindowUseScreenTest, CrossLinesStayOnThePicture)
 {
-    ASSERT_TRUE(startClient());
-    const int id = colourCameras().value(0, -1);
-    ASSERT_TRUE(startCamera(id));
-    ASSERT_TRUE(showsMovingPattern(videoWindow(id)));
-    auto* helper = central()->findChild<ZELCrossHelperWidget*>();
-    ASSERT_NE(helper, nullptr);
-    central()->OnToolBarBtnClicked(ActionId::CrossHelper);
-    ASSERT_TRUE(dorvtest::waitUntil([&] { return helper->isVisible() && helper->isActiveWindow(); }, kPictureTimeoutMs));
+    int id = -1;
+    ZELCrossHelperWidget* helper = nullptr;
+    ASSERT_TRUE(openCrossLineConfigurator(id, helper));
 
     // A green no test pattern shows, the longest and thickest lines, the horizontal one as
     // low as it goes, the vertical one through the middle of the configurator.
@@ -591,18 +622,19 @@ TEST_F(WindowUseScreenTest, StatusTableColumnsFillTheTable)
 }
 
 // The start and close buttons that appear over a hovered cell appear only where there is a
-// camera to start or close.
+// camera to start or close, and offer what the camera's state calls for: pause (green bars)
+// while it acquires, start once it stopped.
 TEST_F(WindowUseScreenTest, EmptyCellOffersNoButtons)
 {
     ASSERT_TRUE(buildCentralWindow());
     // The buttons: a small widget of the cell's frame beside the placed one.
-    const auto buttonsShown = [](QRenderWidget* placed) {
+    const auto buttonsOf = [](QRenderWidget* placed) -> QWidget* {
         QWidget* frame = placed->parentWidget();
         for (QWidget* child : frame->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
             if (child != placed && child->isVisible() && child->width() < 100 && child->height() < 50)
-                return true;
+                return child;
         }
-        return false;
+        return nullptr;
     };
     QRenderWidget* empty = grid()->GetRenderWidgetAt(0, 0);
     ASSERT_NE(empty, nullptr);
@@ -612,7 +644,7 @@ TEST_F(WindowUseScreenTest, EmptyCellOffersNoButtons)
     QCursor::setPos(empty->mapToGlobal(empty->rect().center()));
     ASSERT_TRUE(dorvtest::waitUntil([&] { return frame->underMouse(); }, kPictureTimeoutMs));
     QCoreApplication::processEvents();
-    EXPECT_FALSE(buttonsShown(empty)) << "the empty cell offers buttons that do nothing";
+    EXPECT_EQ(buttonsOf(empty), nullptr) << "the empty cell offers buttons that do nothing";
 
     // A camera's cell, hovered, shows them.
     QCursor::setPos(QPoint(0, 0));
@@ -621,8 +653,23 @@ TEST_F(WindowUseScreenTest, EmptyCellOffersNoButtons)
     ASSERT_TRUE(startCamera(id));
     ASSERT_EQ(grid()->GetRenderWidgetAt(0, 0), cell(id));
     QCursor::setPos(cell(id)->mapToGlobal(cell(id)->rect().center()));
-    EXPECT_TRUE(dorvtest::waitUntil([&] { return buttonsShown(cell(id)); }, kPictureTimeoutMs))
+    EXPECT_TRUE(dorvtest::waitUntil([&] { return buttonsOf(cell(id)) != nullptr; }, kPictureTimeoutMs))
         << "no buttons over the camera's cell";
+    const auto offersPause = [&] {
+        const QImage shown = dorvtest::grabWidgetArea(buttonsOf(cell(id)));
+        for (int y = 0; y < shown.height(); ++y) {
+            for (int x = 0; x < shown.width(); ++x) {
+                const QRgb p = shown.pixel(x, y);
+                if (qGreen(p) > 150 && qGreen(p) - qRed(p) > 80 && qGreen(p) - qBlue(p) > 40)
+                    return true;
+            }
+        }
+        return false;
+    };
+    EXPECT_TRUE(dorvtest::waitUntil(offersPause, kPictureTimeoutMs)) << "an acquiring camera's cell offers start";
+    central()->OnStopGrabbing(id);
+    EXPECT_TRUE(dorvtest::waitUntil([&] { return buttonsOf(cell(id)) && !offersPause(); }, kPictureTimeoutMs))
+        << "a stopped camera's cell offers pause";
     QCursor::setPos(QPoint(0, 0));
 }
 

@@ -1,23 +1,19 @@
-// ZELCrossDialog: one line of the alignment cross drawn over the live video, a small
+// ZELCrossLine: one line of the alignment cross drawn over the live video, a small
 // child of the render grid stacked above its cells. The central window owns two of them
 // (horizontal and vertical) and places them; the geometry of both lines is computed by
 // CrossLineGeometry so that it can be checked without any window.
 #pragma once
 
 #include <QWidget>
-#include <QPoint>
 #include <QRect>
 #include <QSize>
 
 class QColor;
-class QKeyEvent;
 
-// What the placement of the cross depends on: the render grid (its size, where its
-// top-left corner sits on the screen, whether a cell is shown full screen) and the
-// configurator's values.
+// What the placement of the cross depends on: the render grid (its size, whether a cell is
+// shown full screen) and the configurator's values.
 struct CrossLineInput {
     QSize gridSize;
-    QPoint gridGlobalOrigin;
     bool fullScreen = false;
     int widthPercent = 0;
     int heightPercent = 0;
@@ -26,8 +22,8 @@ struct CrossLineInput {
     int thickness = 1;
 };
 
-// Both lines in the coordinates in which the grid's corner is gridGlobalOrigin, and the area
-// the lines may use inside the grid (its size is the configurator's offset range).
+// Both lines in the grid's own coordinates (the lines are its children), and the area the
+// lines may use inside the grid (its size is the configurator's offset range).
 struct CrossLineGeometry {
     QRect horizontal;
     QRect vertical;
@@ -46,19 +42,15 @@ struct CrossLineGeometry {
     static CrossLineGeometry Compute(const CrossLineInput& in);
 };
 
-class ZELCrossDialog : public QWidget
+class ZELCrossLine : public QWidget
 {
     Q_OBJECT
 
 public:
-    explicit ZELCrossDialog(QWidget* parent);
-    ~ZELCrossDialog() override;
+    explicit ZELCrossLine(QWidget* parent);
+    ~ZELCrossLine() override;
 
     // Fills the line with the colour.
     void SetLineColor(const QColor& color);
     static QString StyleSheetFor(const QColor& color);
-
-protected:
-    // A line cannot be closed with Escape; every other key is handled as usual.
-    void keyPressEvent(QKeyEvent* event) override;
 };

@@ -1,7 +1,6 @@
-#include "ZELCrossDialog.h"
+#include "ZELCrossLine.h"
 
 #include <QColor>
-#include <QKeyEvent>
 
 #include <algorithm>
 
@@ -31,10 +30,10 @@ CrossLineGeometry CrossLineGeometry::Compute(const CrossLineInput& in)
     const int w = area.width();
     const int v = area.height();
 
-    // Centre of the grid's own rectangle (0, 0)-(width - 1, height - 1), and the top-left
-    // corner of the usable area, both on the screen.
-    const QPoint centre = in.gridGlobalOrigin + QPoint((in.gridSize.width() - 1) / 2, (in.gridSize.height() - 1) / 2);
-    const QPoint origin = in.gridGlobalOrigin + QPoint(m.sides / 2, m.top);
+    // Centre of the grid's rectangle (0, 0)-(width - 1, height - 1), and the top-left corner
+    // of the usable area.
+    const QPoint centre((in.gridSize.width() - 1) / 2, (in.gridSize.height() - 1) / 2);
+    const QPoint origin(m.sides / 2, m.top);
 
     // The crossing point sits in the middle of the usable area, moved by the offsets.
     const int x = centre.x() + in.xOffset;
@@ -67,28 +66,19 @@ CrossLineGeometry CrossLineGeometry::Compute(const CrossLineInput& in)
 
 // A child of the render grid, not a window of its own: the grid clips it, and a dialog or
 // the configurator over the main window covers it.
-ZELCrossDialog::ZELCrossDialog(QWidget* parent) : QWidget(parent)
+ZELCrossLine::ZELCrossLine(QWidget* parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_StyledBackground);
 }
 
-ZELCrossDialog::~ZELCrossDialog() = default;
+ZELCrossLine::~ZELCrossLine() = default;
 
-QString ZELCrossDialog::StyleSheetFor(const QColor& color)
+QString ZELCrossLine::StyleSheetFor(const QColor& color)
 {
     return QStringLiteral("QWidget{background-color:%1}").arg(color.name());
 }
 
-void ZELCrossDialog::SetLineColor(const QColor& color)
+void ZELCrossLine::SetLineColor(const QColor& color)
 {
     setStyleSheet(StyleSheetFor(color));
-}
-
-void ZELCrossDialog::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Escape) {
-        event->accept();
-        return;
-    }
-    QWidget::keyPressEvent(event);
 }

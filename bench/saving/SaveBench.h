@@ -42,7 +42,7 @@ struct QCameraTaskTestAccess {
         if (!t.m_frameBuffer)
             return {0, 0};
         GrabFrameInfo record;
-        std::memcpy(&record, t.m_frameBuffer.get() + t.m_payloadSize.load(), sizeof record);
+        std::memcpy(&record, t.m_frameBuffer->bytes.get() + t.m_payloadSize.load(), sizeof record);
         return {t.m_frameCount.load(), record.nFrameNum};
     }
     // The frame queue counts drops since acquisition started; a run needs its own.

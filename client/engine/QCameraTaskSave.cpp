@@ -270,13 +270,24 @@ int QCameraTask::SaveCurrentFrame(const QString& path, int format)
         if (!m_hasFrame.load())
             return CAMERA_NO_FRAME_DATA;
         payload = std::min(m_payloadSize.load(), m_frameCapacity);
-        frame.reset(new (std::nothrow) uint8_t[payload + kFrameRecordSize]);
-        if (!frame) {
-            EVLOG_AT(5, kModule, "QCameraTask::SaveCurrentFrame", "CAMERA_CREAT_BUF_FAILED");
-            return CAMERA_CREAT_BUF_FAILED;
-        }
-        std::memcpy(frame.get(), m_frameBuffer.get(), payload + kFrameRecordSize);
     }
+    // Made and filled with no lock held: the grab thread goes on publishing meanwhile.
+    frame.reset(new (std::nothrow) uint8_t[payload + kFrameRecordSize]);
+    if (!frame) {
+        EVLOG_AT(5, kModule, "QCameraTask::SaveCurrentFrame", "CAMERA_CREAT_BUF_FAILED");
+        return CAMERA_CREAT_BUF_FAILED;
+    }
+    bool copied = false;
+    // The last frame of an acquisition that ended counts too.
+    ReadNewestFrame(false, [&](const uint8_t* bytes, size_t newestPayload) {
+        // A format change meanwhile: the frame of the other format is not this picture.
+        if (newestPayload != payload)
+            return;
+        std::memcpy(frame.get(), bytes, payload + kFrameRecordSize);
+        copied = true;
+    });
+    if (!copied)
+        return CAMERA_NO_FRAME_DATA;
     GrabFrameInfo record;
     std::memcpy(&record, frame.get() + payload, sizeof record);
     // Buffers that just grew for a new format hold no frame yet.

@@ -10,6 +10,7 @@
 #include "QLocalCfg.h"
 #include "QRenderManager.h"
 #include "SaveRules.h"
+#include "ThreadPriority.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,6 +23,7 @@
 #include <cstring>
 #include <new>
 #include <pthread.h>
+#include <system_error>
 #include <thread>
 
 namespace {
@@ -606,7 +608,18 @@ int QCameraTask::StartRecord(const QString& path, int format)
     }
 
     m_framesRecorded = 0;
-    const int status = m_codec->StartRecord(&record, recordFormat, path);
+    // The encoder's threads start with the recorder and inherit the priority of the thread
+    // that opens it: a thread of the recording's own, at background priority, opens it.
+    int status = 0;
+    try {
+        std::thread opener([&] {
+            threadpriority::LowerCallingThread();
+            status = m_codec->StartRecord(&record, recordFormat, path);
+        });
+        opener.join();
+    } catch (const std::system_error&) {
+        status = m_codec->StartRecord(&record, recordFormat, path);
+    }
     if (status != 0) {
         EVLOG_AT(5, kModule, "QCameraTask::StartRecord", "StartRecord failed.Error Code:0x%x", unsigned(status));
         return CAMEAR_OPERATE_ERROR;
@@ -822,6 +835,8 @@ QCameraTask::SaveStops QCameraTask::FinishQueuedFrames(bool pictures, bool recor
 void QCameraTask::SaveThreadProc()
 {
     pthread_setname_np(pthread_self(), "dorv-save");  // shown by top -H and the benchmarks
+    // Converting and feeding the recorder may fall behind; the grab thread may not.
+    threadpriority::LowerCallingThread();
     {
         std::lock_guard<std::mutex> guard(m_saveLock);
         if (!m_frameQueue)

@@ -17,6 +17,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <future>
 #include <mutex>
@@ -478,6 +479,66 @@ TEST_F(CameraSaveTest, RecordingsOpenWithEveryFrame)
         EXPECT_EQ(packetsIn(video), 12);
         task.reset();
     }
+}
+
+// Every thread of this process: kernel id, name and nice value.
+struct ThreadNice {
+    int tid;
+    QByteArray name;
+    int nice;
+};
+
+std::vector<ThreadNice> threadNices()
+{
+    std::vector<ThreadNice> out;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString& tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QByteArray stat = readFile(tasks.filePath(tid + QStringLiteral("/stat")));
+        // The fields after the name in parentheses; the nice value is the 17th of them.
+        const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 16)
+            out.push_back({tid.toInt(), readFile(tasks.filePath(tid + QStringLiteral("/comm"))).trimmed(),
+                           fields[16].toInt()});
+    }
+    return out;
+}
+
+int niceOf(const std::vector<ThreadNice>& threads, const char* name)
+{
+    for (const ThreadNice& t : threads)
+        if (t.name == name)
+            return t.nice;
+    ADD_FAILURE() << "no thread " << name;
+    return 0;
+}
+
+TEST_F(CameraSaveTest, TheRecordingsThreadsRunBelowTheGrabThread)
+{
+    // When the CPUs are short, the recording drops frames at its queue; the grab thread,
+    // ahead of it, loses none.
+    start(false);
+    ASSERT_TRUE(dorvtest::waitUntil([&] {
+        const std::vector<ThreadNice> threads = threadNices();
+        return niceOf(threads, "dorv-save") > niceOf(threads, "dorv-grab");
+    })) << "the save thread runs at the grab thread's priority";
+    std::vector<int> before;
+    for (const ThreadNice& t : threadNices())
+        before.push_back(t.tid);
+    const QString video = QDir::homePath() + QStringLiteral("/v.avi");
+    ASSERT_EQ(task->StartRecord(video, 0), 0);
+    const std::vector<ThreadNice> threads = threadNices();
+    const int grab = niceOf(threads, "dorv-grab");
+    for (const ThreadNice& t : threads) {
+        if (t.tid == int(getpid()))
+            EXPECT_EQ(t.nice, grab) << "the grab thread runs at the main thread's priority";
+        // The encoder's threads, one per slice (none on a single CPU), and the recording's own.
+        else if (std::find(before.begin(), before.end(), t.tid) == before.end())
+            EXPECT_GT(t.nice, grab) << "thread " << t.name.constData() << " started by the recording";
+    }
+    const uint32_t frames = task->GetFrameCount();
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return task->GetFrameCount() > frames + 3; }));
+    EXPECT_EQ(task->StopRecord(), 0);
+    EXPECT_GT(packetsIn(video), 0);
 }
 
 TEST_F(CameraSaveTest, RecordStartAndStopFailures)

@@ -19,6 +19,8 @@ namespace {
 std::mutex g_hookLock;  // protects g_failures and g_calls
 std::map<std::string, std::deque<unsigned>> g_failures;
 std::string g_calls;
+// The list keeps at least this much of the newest calls; past twice as much, the older half goes.
+constexpr size_t kKeptCallBytes = size_t(1) << 20;
 std::atomic<unsigned> g_upgradeMs{3000};
 // Where upgrades stall at start and after a reset: DORV_SIM_UPGRADE_STALL_AT, so that a
 // program of the suite can be tried with a hanging camera; 100 (never) when unset.
@@ -43,6 +45,12 @@ unsigned enterCall(const char* function)
     std::lock_guard<std::mutex> lock(g_hookLock);
     g_calls += function;
     g_calls += '\n';
+    if (g_calls.size() > 2 * kKeptCallBytes) {
+        // Whole lines go: the list starts at the line after the cut.
+        const size_t cut = g_calls.rfind('\n', g_calls.size() - kKeptCallBytes - 1);
+        if (cut != std::string::npos)
+            g_calls.erase(0, cut + 1);
+    }
     auto it = g_failures.find(function);
     if (it == g_failures.end() || it->second.empty())
         return 0;

@@ -131,10 +131,14 @@ bool runFullRate(int id, const QString& folder, double seconds, double frameMemc
     const std::map<int, ThreadTime> beforeStart = threadTimes();
     const uint32_t droppedBefore = QCameraTaskTestAccess::queueDropped(task);
     const QString file = folder + QStringLiteral("/full-rate.avi");
+    // The start reserves a second of frames for the recording's queue, on the GUI thread.
+    const auto startAt = Clock::now();
     if (task.StartRecord(file, 0) != 0) {
         std::fprintf(stderr, "the recording does not start\n");
         return false;
     }
+    std::printf("  the recording's start took %.0f ms on the GUI thread (its queue: a second of frames)\n",
+                secondsSince(startAt) * 1000);
     // The encoder's threads are those the recording started.
     const std::map<int, ThreadTime> before = threadTimes();
     std::set<int> encoder;

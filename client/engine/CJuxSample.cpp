@@ -151,10 +151,6 @@ bool CJuxSample::ResizeNode(JuxNode* node, size_t size)
         void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
         if (p == MAP_FAILED)
             return false;
-        // And written once here: a page the kernel knows to be zero may be mapped without a
-        // write, and on a virtual machine the host backs it only at its first write, slowly
-        // (milliseconds a frame); that write must not be the grab thread's copy.
-        std::memset(p, 0, size);
         node->buffer = std::unique_ptr<uint8_t, JuxBufferUnmap>(static_cast<uint8_t*>(p), JuxBufferUnmap{size});
     }
     node->capacity = size;

@@ -32,6 +32,25 @@ struct QCameraTaskTestAccess {
         std::lock_guard<std::mutex> guard(t.m_saveLock);
         return t.m_frameQueue ? t.m_frameQueue->NodeCount() : 0;
     }
+    static std::shared_ptr<QFrameBufManager> queue(QCameraTask& t)
+    {
+        std::lock_guard<std::mutex> guard(t.m_saveLock);
+        return t.m_frameQueue;
+    }
+    // The queue's nodes a recording or a capture asked for, all in.
+    static uint32_t preparedQueueNodes(QCameraTask& t)
+    {
+        const std::shared_ptr<QFrameBufManager> q = queue(t);
+        if (!q)
+            return 0;
+        q->WaitUntilPrepared();
+        return q->NodeCount();
+    }
+};
+
+struct QFrameBufManagerTestAccess {
+    // Held by a test, it keeps the nodes a reserve asks for from joining the queue.
+    static std::mutex& prepareGate(QFrameBufManager& q) { return q.m_prepareGate; }
 };
 
 using enginetest::SimCameraTest;
@@ -595,13 +614,13 @@ TEST_F(CameraSaveTest, TheQueueHoldsSecondsOfFramesWhileSavingOrRecording)
     EXPECT_EQ(QCameraTaskTestAccess::queueNodes(*task), 3u);
     const QString video = QDir::homePath() + QStringLiteral("/second.raw");
     ASSERT_EQ(task->StartRecord(video, 2), 0);
-    EXPECT_GE(QCameraTaskTestAccess::queueNodes(*task), 80u);
+    EXPECT_GE(QCameraTaskTestAccess::preparedQueueNodes(*task), 80u);
     ASSERT_TRUE(dorvtest::waitUntil([&] { return QFileInfo(video).size() > 0; }));
     ASSERT_EQ(task->StopRecord(), 0);
     EXPECT_EQ(QCameraTaskTestAccess::queueNodes(*task), 3u);
 
     ASSERT_EQ(task->SetSaveImageEnable(true), 0);
-    EXPECT_GE(QCameraTaskTestAccess::queueNodes(*task), 80u);
+    EXPECT_GE(QCameraTaskTestAccess::preparedQueueNodes(*task), 80u);
     task->SetSaveImageEnable(false);
     EXPECT_EQ(QCameraTaskTestAccess::queueNodes(*task), 3u);
 }
@@ -616,7 +635,7 @@ TEST_F(CameraSaveTest, FramesThatFindTheQueueFullAreCountedAndReported)
     startWithGrabLoopRunning();
     const QString video = QDir::homePath() + QStringLiteral("/full.raw");
     ASSERT_EQ(task->StartRecord(video, 2), 0);
-    const uint32_t nodes = QCameraTaskTestAccess::queueNodes(*task);
+    const uint32_t nodes = QCameraTaskTestAccess::preparedQueueNodes(*task);
     ASSERT_GE(nodes, 10u);
     constexpr uint32_t kExtra = 4;
     {
@@ -643,6 +662,59 @@ TEST_F(CameraSaveTest, FramesThatFindTheQueueFullAreCountedAndReported)
     }));
     EXPECT_EQ(dropped, 0u);
     ASSERT_EQ(task->StopRecord(), 0);
+}
+
+// The nodes a recording's queue grows by are prepared beside the grab thread, which never
+// waits for them: while none is ready, every frame is still grabbed and those the queue has
+// no room for are the recording's drops; once they are in, the recording takes every frame,
+// and the file read back holds exactly the frames queued.
+TEST_F(CameraSaveTest, TheGrabThreadNeverWaitsForTheRecordingsQueueToGrow)
+{
+    settings->SetImgSaveBufferSize(3);
+    ASSERT_EQ(WOXSIM_SetFeature(serial.constData(), "AcquisitionFrameRateEnable", "1"), WOX_OK);
+    ASSERT_EQ(WOXSIM_SetFeature(serial.constData(), "AcquisitionFrameRate", "10"), WOX_OK);
+    // Frames of 2 MB: nodes that are mappings of their own.
+    start(true, 1920, 1080);
+    grabOne();
+    const std::shared_ptr<QFrameBufManager> queue = QCameraTaskTestAccess::queue(*task);
+    ASSERT_TRUE(queue);
+    ASSERT_EQ(queue->NodeCount(), 3u);
+    const QString video = QDir::homePath() + QStringLiteral("/growing.avi");
+    constexpr uint32_t kExtra = 4;
+    uint32_t fill = 0, taken = 0, dropped = 0;
+    {
+        std::unique_lock<std::mutex> gate(QFrameBufManagerTestAccess::prepareGate(*queue));
+        ASSERT_EQ(task->StartRecord(video, 0), 0);
+        EXPECT_GT(queue->PendingNodes(), 0u);
+        EXPECT_EQ(queue->NodeCount(), 3u) << "no node joins before it is ready";
+        const uint32_t before = task->GetFrameCount();
+        {
+            std::lock_guard<std::mutex> held(QCameraTaskTestAccess::saveLock(*task));
+            grab(3 + kExtra);
+        }
+        EXPECT_EQ(task->GetFrameCount(), before + 3 + kExtra) << "every frame was grabbed";
+        ASSERT_TRUE(dorvtest::waitUntil([&] {
+            task->GetSaveBufferStatus(fill, taken, dropped);
+            return taken == 3;
+        })) << taken << " frames taken out";
+        EXPECT_EQ(dropped, kExtra);
+        EXPECT_GT(queue->PendingNodes(), 0u);
+    }
+    queue->WaitUntilPrepared();
+    const uint32_t nodes = queue->NodeCount();
+    ASSERT_GE(nodes, 10u);
+    constexpr uint32_t kLater = 8;
+    {
+        std::lock_guard<std::mutex> held(QCameraTaskTestAccess::saveLock(*task));
+        grab(kLater);
+    }
+    ASSERT_TRUE(dorvtest::waitUntil([&] {
+        task->GetSaveBufferStatus(fill, taken, dropped);
+        return taken == 3 + kLater;
+    })) << taken << " frames taken out";
+    EXPECT_EQ(dropped, kExtra) << "the grown queue held every frame";
+    ASSERT_EQ(task->StopRecord(), 0);
+    EXPECT_EQ(packetsIn(video), int(3 + kLater));
 }
 
 // Frames grabbed before a stop belong to the recording, also those the saver had not come

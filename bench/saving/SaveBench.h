@@ -54,6 +54,14 @@ struct QCameraTaskTestAccess {
             t.m_frameQueue->GetStatus(&fill, &taken, &dropped);
         return dropped;
     }
+    // The queue's nodes and those a recording asked for that are still being prepared.
+    static std::pair<uint32_t, uint32_t> queueNodes(QCameraTask& t)
+    {
+        std::lock_guard<std::mutex> guard(t.m_saveLock);
+        if (!t.m_frameQueue)
+            return {0, 0};
+        return {t.m_frameQueue->NodeCount(), t.m_frameQueue->PendingNodes()};
+    }
 };
 
 namespace savebench {

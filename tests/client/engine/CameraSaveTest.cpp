@@ -749,6 +749,8 @@ TEST_F(CameraSaveTest, PicturesAndRecordingOfTheSameFramesAgreeFrameByFrame)
     ASSERT_EQ(task->SetSaveImageEnable(true), 0);
     ASSERT_EQ(task->StartRecord(video, 2), 0);
     constexpr uint32_t kFrames = 16;
+    // Room for every frame while the saver is held: the queue's nodes are all in.
+    ASSERT_GE(QCameraTaskTestAccess::preparedQueueNodes(*task), kFrames / 2);
     {
         std::lock_guard<std::mutex> held(QCameraTaskTestAccess::saveLock(*task));
         grab(kFrames / 2);

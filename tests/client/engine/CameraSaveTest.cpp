@@ -548,11 +548,13 @@ TEST_F(CameraSaveTest, TheRecordingsThreadsRunBelowTheGrabThread)
     const std::vector<ThreadNice> threads = threadNices();
     const int grab = niceOf(threads, "dorv-grab");
     for (const ThreadNice& t : threads) {
-        if (t.tid == int(getpid()))
+        if (t.tid == int(getpid())) {
             EXPECT_EQ(t.nice, grab) << "the grab thread runs at the main thread's priority";
-        // The encoder's threads, one per slice (none on a single CPU), and the recording's own.
-        else if (std::find(before.begin(), before.end(), t.tid) == before.end())
+        } else if (std::find(before.begin(), before.end(), t.tid) == before.end()) {
+            // The encoder's threads, one per slice (none on a single CPU), the recording's own
+            // and the one preparing its queue.
             EXPECT_GT(t.nice, grab) << "thread " << t.name.constData() << " started by the recording";
+        }
     }
     const uint32_t frames = task->GetFrameCount();
     ASSERT_TRUE(dorvtest::waitUntil([&] { return task->GetFrameCount() > frames + 3; }));

@@ -58,7 +58,7 @@ struct QCameraTaskTestAccess {
         if (!t.m_frameBuffer)
             return {0, 0};
         GrabFrameInfo record;
-        std::memcpy(&record, t.m_frameBuffer.get() + t.m_payloadSize.load(), sizeof record);
+        std::memcpy(&record, t.m_frameBuffer->bytes.get() + t.m_payloadSize.load(), sizeof record);
         return {t.m_frameCount.load(), record.nFrameNum};
     }
     static QRenderManager* renderer(QCameraTask& t) { return t.m_renderer; }

@@ -42,7 +42,7 @@ struct QCameraTaskTestAccess {
         if (!t.m_frameBuffer)
             return {0, 0};
         GrabFrameInfo record;
-        std::memcpy(&record, t.m_frameBuffer.get() + t.m_payloadSize.load(), sizeof record);
+        std::memcpy(&record, t.m_frameBuffer->bytes.get() + t.m_payloadSize.load(), sizeof record);
         return {t.m_frameCount.load(), record.nFrameNum};
     }
     // The frame queue counts drops since acquisition started; a run needs its own.
@@ -53,6 +53,14 @@ struct QCameraTaskTestAccess {
         if (t.m_frameQueue)
             t.m_frameQueue->GetStatus(&fill, &taken, &dropped);
         return dropped;
+    }
+    // The queue's nodes and those a recording asked for that are still being prepared.
+    static std::pair<uint32_t, uint32_t> queueNodes(QCameraTask& t)
+    {
+        std::lock_guard<std::mutex> guard(t.m_saveLock);
+        if (!t.m_frameQueue)
+            return {0, 0};
+        return {t.m_frameQueue->NodeCount(), t.m_frameQueue->PendingNodes()};
     }
 };
 

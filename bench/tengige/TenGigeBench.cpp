@@ -131,10 +131,23 @@ bool runFullRate(int id, const QString& folder, double seconds, double frameMemc
     const std::map<int, ThreadTime> beforeStart = threadTimes();
     const uint32_t droppedBefore = QCameraTaskTestAccess::queueDropped(task);
     const QString file = folder + QStringLiteral("/full-rate.avi");
+    // The start reserves a second of frames for the recording's queue, on the GUI thread.
+    const auto startAt = Clock::now();
     if (task.StartRecord(file, 0) != 0) {
         std::fprintf(stderr, "the recording does not start\n");
         return false;
     }
+    std::printf("  the recording's start took %.0f ms on the GUI thread (its queue: a second of frames, prepared "
+                "beside it)\n",
+                secondsSince(startAt) * 1000);
+    // When the queue's nodes are all in: polled from the GUI thread while the run goes on.
+    double preparedAfter = -1;
+    QTimer prepared;
+    QObject::connect(&prepared, &QTimer::timeout, [&] {
+        if (preparedAfter < 0 && QCameraTaskTestAccess::queueNodes(task).second == 0)
+            preparedAfter = secondsSince(startAt);
+    });
+    prepared.start(10);
     // The encoder's threads are those the recording started.
     const std::map<int, ThreadTime> before = threadTimes();
     std::set<int> encoder;
@@ -152,6 +165,8 @@ bool runFullRate(int id, const QString& folder, double seconds, double frameMemc
     const double wall = secondsSince(t0);
     const std::uint64_t shown = dorvdisplay::presentedPictures(video) - shownBefore;
     const uint32_t dropped = QCameraTaskTestAccess::queueDropped(task) - droppedBefore;
+    prepared.stop();
+    const uint32_t queueNodes = QCameraTaskTestAccess::queueNodes(task).first;
     task.StopRecord();
     const int saved = dorvtest::packetsIn(file);
     QFile::remove(file);
@@ -177,6 +192,11 @@ bool runFullRate(int id, const QString& folder, double seconds, double frameMemc
     std::printf("  recording: %u frames to encode, %u dropped by its queue (the encoder's pace, see 2.); %d in the "
                 "file, which also holds what came before and after the measured time\n",
                 grabbed, dropped, saved);
+    if (preparedAfter >= 0)
+        std::printf("  the recording's queue: %u nodes, all prepared %.2f s after the start\n", queueNodes,
+                    preparedAfter);
+    else
+        std::printf("  the recording's queue: %u nodes, still being prepared at the end\n", queueNodes);
     std::printf("  CPU per frame, beside one memcpy of the 1920x1080 frame (%.3f ms):\n", frameMemcpy);
     const auto line = [&](const char* what, double ms, double n, const char* unit) {
         const double v = per(ms, n);

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <atomic>
 #include <memory>
 
 // Frees a node buffer: unmaps the `bytes` of a large one, frees a small one (0).
@@ -15,7 +16,7 @@ struct JuxBufferUnmap {
 
 // One frame slot: an owned buffer and the length of the frame it holds (0 when empty).
 struct JuxNode {
-    std::unique_ptr<uint8_t, JuxBufferUnmap> buffer;  // 64-byte aligned, every page mapped in advance
+    std::unique_ptr<uint8_t, JuxBufferUnmap> buffer;  // 64-byte aligned; see CJuxSample::NewNode
     size_t capacity = 0;
     size_t length = 0;
     JuxNode* next = nullptr;
@@ -62,12 +63,19 @@ public:
     uint32_t NodeCount() const { return m_nodeCount; }
     size_t NodeSize() const { return m_nodeSize; }
 
-    // Gives the node a new buffer of exactly `size` bytes, its pages already mapped so that
+    // Gives the node a new buffer of `size` bytes, its pages written once (FaultIn) so that
     // the first frame copied in does not pay for them; false (node unchanged) when the
     // allocation fails. The node must be in neither queue.
     static bool ResizeNode(JuxNode* node, size_t size);
-    // A new empty node of `size` bytes, in neither queue; null when memory runs out.
-    static JuxNode* NewNode(size_t size);
+    // A new empty node of `size` bytes, in neither queue; null when memory runs out. With
+    // `faultIn` false its pages are reserved but not yet backed: FaultIn must follow before
+    // a frame is copied in at camera rates.
+    static JuxNode* NewNode(size_t size, bool faultIn = true);
+    // Writes every page of the node's buffer once. Memory the kernel has not backed yet is
+    // backed at its first write, a fault per page (on a virtual machine milliseconds for a
+    // frame of 4 KiB pages); large buffers ask for 2 MiB pages, one fault each. Stops early
+    // and returns false when `stop` becomes true.
+    static bool FaultIn(JuxNode& node, const std::atomic<bool>* stop = nullptr);
     // Counts a node made by NewNode as the pool's own (it joins the free queue).
     void AdoptFree(JuxNode* node);
     // Takes a free node out of the pool for good (the caller deletes it); null when none is free.

@@ -1,6 +1,7 @@
 #include "CPicturePool.h"
 
 #include "CpuCount.h"
+#include "ThreadPriority.h"
 
 #include <algorithm>
 
@@ -80,6 +81,8 @@ void CPicturePool::Drain(Lane* lane)
 
 void CPicturePool::ThreadProc()
 {
+    // Pictures may wait in their queue; the cameras' grab threads may not.
+    threadpriority::LowerCallingThread();
     std::unique_lock<std::mutex> guard(m_lock);
     for (;;) {
         m_work.wait(guard, [&] { return m_stop || !m_readyLanes.empty(); });

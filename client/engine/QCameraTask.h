@@ -28,6 +28,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 class QCameraControl;
 class QImageCodecProc;
@@ -251,9 +252,16 @@ private:
     // closes at the first frame a second or more later, by the frames' own times.
     void UpdateAcquisitionRate(bool frameArrived, int64_t frameStampMs);
     void UpdateBandwidth();
-    // Replaces the save buffer, the newest-frame buffer and the frame queue by ones for
-    // `payload` image bytes; false (nothing changed) when memory runs out.
-    bool GrowFrameBuffers(size_t payload);
+    // Replaces the grab buffer, the newest-frame buffer and (`withQueue`) the frame queue by
+    // ones for `payload` image bytes; false (nothing changed) when memory runs out.
+    bool GrowFrameBuffers(size_t payload, bool withQueue);
+    // Publishes the grab buffer as the newest frame and takes a buffer no reader copies
+    // from for the next fetch (grab thread); false when memory runs out for one.
+    bool PublishGrabBuffer();
+    // Calls `copy(bytes, payload)` on the newest frame with no lock held, its buffer kept
+    // from the grab thread meanwhile; false when there is no buffer, or (`grabbedOnly`) no
+    // frame grabbed since acquisition started.
+    bool ReadNewestFrame(bool grabbedOnly, const std::function<void(const uint8_t* bytes, size_t payload)>& copy);
     // Decodes the embedded information of a fetched frame (grab thread, its own buffer).
     void DecodeEmbeddedInfo(const GrabFrameInfo& record, const uint8_t* image, size_t payload);
 
@@ -280,13 +288,21 @@ private:
     std::atomic<bool> m_chunkCapable{false};
     std::atomic<bool> m_lostReported{false};  // the device-lost callback ran for this connection
 
-    // Frame buffers: image bytes (capacity) followed by the frame record.
-    std::unique_ptr<uint8_t[]> m_frameBuffer;  // newest frame; guarded by m_frameLock
-    size_t m_frameCapacity = 0;                // image bytes m_frameBuffer and m_grabBuffer hold
-    // The grab thread fetches into this one, with no lock held, and swaps it with
-    // m_frameBuffer under m_frameLock: a reader's copy never holds up the fetch. Only the
-    // grab thread touches it while it runs; otherwise the thread that starts or ends it.
-    std::unique_ptr<uint8_t[]> m_grabBuffer;
+    // Frame buffers: image bytes (capacity) followed by the frame record. A reader copies
+    // the newest frame with no lock held: it counts itself in the buffer's readers under
+    // m_frameLock, and the grab thread never fetches into a buffer that has readers.
+    struct FrameBuffer {
+        std::unique_ptr<uint8_t[]> bytes;
+        int readers = 0;  // copies in progress; guarded by m_frameLock
+    };
+    std::shared_ptr<FrameBuffer> m_frameBuffer;  // newest frame; guarded by m_frameLock
+    size_t m_frameCapacity = 0;                  // image bytes every FrameBuffer holds
+    // The grab thread fetches into this one, with no lock held, and publishes it as
+    // m_frameBuffer under m_frameLock; a swap of pointers, never a wait for a reader. Only
+    // the grab thread touches it while it runs; otherwise the thread that starts or ends it.
+    std::shared_ptr<FrameBuffer> m_grabBuffer;
+    // Buffers that had readers when the grab thread left them; guarded by m_frameLock.
+    std::vector<std::shared_ptr<FrameBuffer>> m_spareBuffers;
     std::unique_ptr<uint8_t[]> m_convBuffer;   // JPEG recording; save thread
     size_t m_convBufferSize = 0;
     std::unique_ptr<uint8_t[]> m_pictureBuffer;  // single pictures
@@ -314,7 +330,7 @@ private:
     QRenderManager* m_renderer = nullptr;  // owned
     std::atomic<int> m_state{CAMERA_STATE_CLOSED};
 
-    std::mutex m_frameLock;  // guards m_frameBuffer and m_frameCapacity
+    std::mutex m_frameLock;  // guards m_frameBuffer, m_spareBuffers, m_frameCapacity and readers
     // Held by the save thread for each frame it handles, and for every replacement of
     // m_frameQueue.
     std::mutex m_saveLock;

@@ -43,7 +43,7 @@ uint32_t queueNodeCount()
     return nodes > 0 ? uint32_t(nodes) : 0;
 }
 
-std::unique_ptr<uint8_t[]> newFrameBuffer(size_t payload)
+std::unique_ptr<uint8_t[]> newFrameBytes(size_t payload)
 {
     std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[payload + QCameraTask::kFrameRecordSize]);
     if (buffer)
@@ -96,17 +96,10 @@ int QCameraTask::StartGrabbing()
         haveBuffers = m_frameBuffer && m_grabBuffer && m_frameCapacity >= payload;
     }
     if (!haveBuffers) {
-        std::unique_ptr<uint8_t[]> frame = newFrameBuffer(payload);
-        std::unique_ptr<uint8_t[]> grab = frame ? newFrameBuffer(payload) : nullptr;
-        if (!frame || !grab) {
+        if (!GrowFrameBuffers(payload, false)) {
             EVLOG_AT(5, kGrabModule, "QCameraTask::StartGrabbing", "CAMERA_CREAT_BUF_FAILED");
             return CAMERA_CREAT_BUF_FAILED;
         }
-        std::lock_guard<std::mutex> guard(m_frameLock);
-        m_frameBuffer = std::move(frame);
-        m_grabBuffer = std::move(grab);
-        m_frameCapacity = payload;
-        m_payloadSize = payload;
     } else {
         std::lock_guard<std::mutex> guard(m_frameLock);
         m_payloadSize = payload;
@@ -202,24 +195,43 @@ int QCameraTask::XML_TLParamsLock(bool lock)
 
 // ---- The renderer's frame source ---------------------------------------------------------
 
+bool QCameraTask::ReadNewestFrame(bool grabbedOnly,
+                                  const std::function<void(const uint8_t* bytes, size_t payload)>& copy)
+{
+    std::shared_ptr<FrameBuffer> frame;
+    size_t payload = 0;
+    {
+        std::lock_guard<std::mutex> guard(m_frameLock);
+        if (!m_frameBuffer || (grabbedOnly && m_frameCount.load() == 0))
+            return false;
+        frame = m_frameBuffer;
+        payload = std::min(m_payloadSize.load(), m_frameCapacity);
+        ++frame->readers;
+    }
+    // The grab thread leaves a buffer with readers alone, and a new format replaces the
+    // buffers without freeing this one: it is ours until the count goes down again.
+    copy(frame->bytes.get(), payload);
+    std::lock_guard<std::mutex> guard(m_frameLock);
+    --frame->readers;
+    return true;
+}
+
 bool QCameraTask::GetFrameData(void* dest, size_t destSize, float* frameRate)
 {
     if (!dest)
         return false;
     if (destSize < kFrameRecordSize)
         return false;
-    std::lock_guard<std::mutex> guard(m_frameLock);
-    if (!m_frameBuffer || m_frameCount.load() == 0)
-        return false;
-    // The record always closes the destination, wherever this format's payload ends: a reader
-    // sized for another payload still finds the frame's length in its place.
-    const size_t payload = m_payloadSize.load();
-    const size_t room = destSize - kFrameRecordSize;
-    std::memcpy(dest, m_frameBuffer.get(), std::min(room, payload));
-    std::memcpy(static_cast<uint8_t*>(dest) + room, m_frameBuffer.get() + payload, kFrameRecordSize);
-    if (frameRate)
+    const bool read = ReadNewestFrame(true, [&](const uint8_t* bytes, size_t payload) {
+        // The record always closes the destination, wherever this format's payload ends: a
+        // reader sized for another payload still finds the frame's length in its place.
+        const size_t room = destSize - kFrameRecordSize;
+        std::memcpy(dest, bytes, std::min(room, payload));
+        std::memcpy(static_cast<uint8_t*>(dest) + room, bytes + payload, kFrameRecordSize);
+    });
+    if (read && frameRate)
         *frameRate = m_frameRate.load();
-    return true;
+    return read;
 }
 
 void QCameraTask::FrameDataCallBack(void* dest, size_t destSize, float* frameRate, bool* success, void* user)
@@ -313,34 +325,83 @@ void QCameraTask::UpdateBandwidth()
 
 // ---- Grab thread -------------------------------------------------------------------------
 
-bool QCameraTask::GrowFrameBuffers(size_t payload)
+bool QCameraTask::GrowFrameBuffers(size_t payload, bool withQueue)
 {
-    std::unique_ptr<uint8_t[]> frame = newFrameBuffer(payload);
-    std::unique_ptr<uint8_t[]> grab = frame ? newFrameBuffer(payload) : nullptr;
-    std::shared_ptr<QFrameBufManager> queue(grab ? QFrameBufManager::Create(queueNodeCount(), payload + kFrameRecordSize)
-                                                 : nullptr);
-    if (!queue) {
-        EVLOG_AT(5, kGrabModule, "QCameraTask::GrabThreadProc", "CAMERA_CREAT_BUF_FAILED");
+    auto frame = std::make_shared<FrameBuffer>();
+    auto grab = std::make_shared<FrameBuffer>();
+    frame->bytes = newFrameBytes(payload);
+    grab->bytes = frame->bytes ? newFrameBytes(payload) : nullptr;
+    if (!grab->bytes) {
+        if (withQueue)
+            EVLOG_AT(5, kGrabModule, "QCameraTask::GrabThreadProc", "CAMERA_CREAT_BUF_FAILED");
         return false;
     }
-    // A queue grown for saving or recording keeps its number of frames.
-    if (m_frameQueue && m_frameQueue->NodeCount() > queue->NodeCount())
-        queue->Reserve(m_frameQueue->NodeCount());
-    // The save thread takes frames under the save lock, so the queue is replaced only under
-    // it; picture jobs still holding nodes of the old one keep it alive until they are done.
-    {
+    if (withQueue) {
+        std::shared_ptr<QFrameBufManager> queue(
+            QFrameBufManager::Create(queueNodeCount(), payload + kFrameRecordSize));
+        if (!queue) {
+            EVLOG_AT(5, kGrabModule, "QCameraTask::GrabThreadProc", "CAMERA_CREAT_BUF_FAILED");
+            return false;
+        }
+        // A queue grown for saving or recording keeps its number of frames.
+        if (m_frameQueue && m_frameQueue->NodeCount() > queue->NodeCount())
+            queue->Reserve(m_frameQueue->NodeCount());
+        // The save thread takes frames under the save lock, so the queue is replaced only under
+        // it; picture jobs still holding nodes of the old one keep it alive until they are done.
         std::lock_guard<std::mutex> guard(m_saveLock);
         m_frameQueue = std::move(queue);
         m_dropsBefore = 0;  // the new queue counts from 0
     }
+    // A reader still copying from an old buffer holds it until it is done.
+    std::lock_guard<std::mutex> guard(m_frameLock);
+    m_frameBuffer = std::move(frame);
+    m_grabBuffer = std::move(grab);
+    m_spareBuffers.clear();
+    m_frameCapacity = payload;
+    m_payloadSize = payload;
+    return true;
+}
+
+bool QCameraTask::PublishGrabBuffer()
+{
     {
         std::lock_guard<std::mutex> guard(m_frameLock);
-        m_frameBuffer = std::move(frame);
-        m_grabBuffer = std::move(grab);
-        m_frameCapacity = payload;
-        m_payloadSize = payload;
+        std::swap(m_frameBuffer, m_grabBuffer);
+        ++m_frameCount;  // with the swap: a reader under the lock sees count and frame agree
+        if (m_grabBuffer->readers == 0)
+            return true;
+        // Still being copied: it waits among the spares, and a spare nobody reads takes its place.
+        m_spareBuffers.push_back(std::move(m_grabBuffer));
+        for (auto it = m_spareBuffers.begin(); it != m_spareBuffers.end(); ++it) {
+            if ((*it)->readers == 0) {
+                m_grabBuffer = std::move(*it);
+                m_spareBuffers.erase(it);
+                return true;
+            }
+        }
     }
-    return true;
+    // Every buffer is being read: one more, made with no lock held. Readers are few (the
+    // display, a snapshot), so this happens a few times at most.
+    auto grab = std::make_shared<FrameBuffer>();
+    grab->bytes = newFrameBytes(m_frameCapacity);
+    if (grab->bytes) {
+        m_grabBuffer = std::move(grab);
+        return true;
+    }
+    // No memory: the first buffer whose reader is done.
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> guard(m_frameLock);
+            for (auto it = m_spareBuffers.begin(); it != m_spareBuffers.end(); ++it) {
+                if ((*it)->readers == 0) {
+                    m_grabBuffer = std::move(*it);
+                    m_spareBuffers.erase(it);
+                    return false;
+                }
+            }
+        }
+        std::this_thread::yield();
+    }
 }
 
 void QCameraTask::DecodeEmbeddedInfo(const GrabFrameInfo& record, const uint8_t* image, size_t payload)
@@ -417,22 +478,21 @@ void QCameraTask::GrabThreadProc()
         // The fetch fills the grab buffer with no lock held; only the swap that publishes
         // the frame takes the frame lock.
         const size_t payload = m_payloadSize.load();
-        int status = m_control->GetOneFrameTimeout(m_grabBuffer.get(), uint32_t(payload), &record, timeoutMs);
+        uint8_t* const grab = m_grabBuffer->bytes.get();
+        int status = m_control->GetOneFrameTimeout(grab, uint32_t(payload), &record, timeoutMs);
         const bool counted = status == 0 && record.nFrameLen <= payload;
         if (counted) {
             // The record sits right behind this format's payload, where every reader looks.
-            std::memcpy(m_grabBuffer.get() + payload, &record, kFrameRecordSize);
+            std::memcpy(grab + payload, &record, kFrameRecordSize);
             // Read while the frame is still this thread's alone: no lock needed.
-            DecodeEmbeddedInfo(record, m_grabBuffer.get(), payload);
+            DecodeEmbeddedInfo(record, grab, payload);
             // Marked first, then the flags read: a stop that clears a flag and then finds
             // no push marked knows every frame queued for it is in the queue.
             m_pushing = true;
             if ((m_savingPictures.load() || m_recording.load()) && m_frameQueue)
-                m_frameQueue->PushFrame(m_grabBuffer.get(), payload + kFrameRecordSize);
+                m_frameQueue->PushFrame(grab, payload + kFrameRecordSize);
             m_pushing = false;
-            std::lock_guard<std::mutex> guard(m_frameLock);
-            std::swap(m_frameBuffer, m_grabBuffer);
-            ++m_frameCount;  // with the swap: a reader under the lock sees count and frame agree
+            PublishGrabBuffer();
         }
         UpdateAcquisitionRate(counted, record.nHostTimeStamp);
 
@@ -446,7 +506,7 @@ void QCameraTask::GrabThreadProc()
             } else {
                 if (m_renderer)
                     m_renderer->SetFrameReady(false);
-                if (GrowFrameBuffers(record.nFrameLen))
+                if (GrowFrameBuffers(record.nFrameLen, true))
                     rendererResize = true;
             }
             status = -1;

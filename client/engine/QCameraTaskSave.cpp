@@ -10,6 +10,7 @@
 #include "QLocalCfg.h"
 #include "QRenderManager.h"
 #include "SaveRules.h"
+#include "ThreadPriority.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,6 +23,7 @@
 #include <cstring>
 #include <new>
 #include <pthread.h>
+#include <system_error>
 #include <thread>
 
 namespace {
@@ -270,13 +272,24 @@ int QCameraTask::SaveCurrentFrame(const QString& path, int format)
         if (!m_hasFrame.load())
             return CAMERA_NO_FRAME_DATA;
         payload = std::min(m_payloadSize.load(), m_frameCapacity);
-        frame.reset(new (std::nothrow) uint8_t[payload + kFrameRecordSize]);
-        if (!frame) {
-            EVLOG_AT(5, kSaveModule, "QCameraTask::SaveCurrentFrame", "CAMERA_CREAT_BUF_FAILED");
-            return CAMERA_CREAT_BUF_FAILED;
-        }
-        std::memcpy(frame.get(), m_frameBuffer.get(), payload + kFrameRecordSize);
     }
+    // Made and filled with no lock held: the grab thread goes on publishing meanwhile.
+    frame.reset(new (std::nothrow) uint8_t[payload + kFrameRecordSize]);
+    if (!frame) {
+        EVLOG_AT(5, kSaveModule, "QCameraTask::SaveCurrentFrame", "CAMERA_CREAT_BUF_FAILED");
+        return CAMERA_CREAT_BUF_FAILED;
+    }
+    bool copied = false;
+    // The last frame of an acquisition that ended counts too.
+    ReadNewestFrame(false, [&](const uint8_t* bytes, size_t newestPayload) {
+        // A format change meanwhile: the frame of the other format is not this picture.
+        if (newestPayload != payload)
+            return;
+        std::memcpy(frame.get(), bytes, payload + kFrameRecordSize);
+        copied = true;
+    });
+    if (!copied)
+        return CAMERA_NO_FRAME_DATA;
     GrabFrameInfo record;
     std::memcpy(&record, frame.get() + payload, sizeof record);
     // Buffers that just grew for a new format hold no frame yet.
@@ -595,7 +608,18 @@ int QCameraTask::StartRecord(const QString& path, int format)
     }
 
     m_framesRecorded = 0;
-    const int status = m_codec->StartRecord(&record, recordFormat, path);
+    // The encoder's threads start with the recorder and inherit the priority of the thread
+    // that opens it: a thread of the recording's own, at background priority, opens it.
+    int status = 0;
+    try {
+        std::thread opener([&] {
+            threadpriority::LowerCallingThread();
+            status = m_codec->StartRecord(&record, recordFormat, path);
+        });
+        opener.join();
+    } catch (const std::system_error&) {
+        status = m_codec->StartRecord(&record, recordFormat, path);
+    }
     if (status != 0) {
         EVLOG_AT(5, kSaveModule, "QCameraTask::StartRecord", "StartRecord failed.Error Code:0x%x", unsigned(status));
         return CAMEAR_OPERATE_ERROR;
@@ -811,6 +835,8 @@ QCameraTask::SaveStops QCameraTask::FinishQueuedFrames(bool pictures, bool recor
 void QCameraTask::SaveThreadProc()
 {
     pthread_setname_np(pthread_self(), "dorv-save");  // shown by top -H and the benchmarks
+    // Converting and feeding the recorder may fall behind; the grab thread may not.
+    threadpriority::LowerCallingThread();
     {
         std::lock_guard<std::mutex> guard(m_saveLock);
         if (!m_frameQueue)

@@ -1,7 +1,13 @@
 #include "QFrameBufManager.h"
 
+#include "ThreadPriority.h"
+
+#include <pthread.h>
+
 #include <cstring>
+#include <future>
 #include <new>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -32,7 +38,13 @@ QFrameBufManager::QFrameBufManager(std::unique_ptr<CJuxSample> pool, uint32_t no
 {
 }
 
-QFrameBufManager::~QFrameBufManager() = default;
+QFrameBufManager::~QFrameBufManager()
+{
+    std::lock_guard<std::mutex> control(m_preparerLock);
+    m_stopPreparing = true;
+    if (m_preparer.joinable())
+        m_preparer.join();
+}
 
 void QFrameBufManager::PushFrame(const void* frame, size_t length)
 {
@@ -145,32 +157,100 @@ bool QFrameBufManager::Reserve(uint32_t nodeCount)
 {
     if (!m_pool)
         return false;
-    uint32_t missing = 0;
+    std::lock_guard<std::mutex> control(m_preparerLock);
     {
         std::lock_guard<std::mutex> guard(m_lock);
         if (nodeCount > m_wantedNodes)
             m_wantedNodes = nodeCount;
-        missing = m_wantedNodes > m_pool->NodeCount() ? m_wantedNodes - m_pool->NodeCount() : 0;
+        // A thread at work sees the new number before it ends.
+        if (m_preparing || PreparedLocked())
+            return true;
+        m_preparing = true;
     }
-    // Made outside the lock: mapping seconds of frames takes a while, and the grab
-    // thread keeps pushing meanwhile.
-    std::vector<JuxNode*> made;
-    made.reserve(missing);
-    bool complete = true;
-    for (uint32_t i = 0; i < missing; ++i) {
-        JuxNode* node = CJuxSample::NewNode(m_nodeSize);
-        if (!node) {
-            complete = false;
-            break;
-        }
-        made.push_back(node);
-    }
-    std::lock_guard<std::mutex> guard(m_lock);
-    for (JuxNode* node : made)
-        m_pool->AdoptFree(node);
-    if (!complete)
+    // The thread before has said it ends; it holds nothing any more.
+    if (m_preparer.joinable())
+        m_preparer.join();
+    // The thread is at background priority before this returns: it never competes with the
+    // grab thread, not even as it starts.
+    std::promise<void> lowered;
+    std::future<void> started = lowered.get_future();
+    try {
+        m_preparer = std::thread([this, lowered = std::move(lowered)]() mutable {
+            pthread_setname_np(pthread_self(), "dorv-queue-prep");
+            threadpriority::LowerCallingThread();
+            lowered.set_value();
+            PrepareNodes();
+        });
+    } catch (const std::system_error&) {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_preparing = false;
         m_wantedNodes = m_pool->NodeCount();
-    return complete;
+        return false;
+    }
+    started.wait();
+    return true;
+}
+
+bool QFrameBufManager::PreparedLocked() const
+{
+    return m_stopPreparing.load() || m_pool->NodeCount() >= m_wantedNodes;
+}
+
+void QFrameBufManager::PrepareNodes()
+{
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            if (PreparedLocked()) {
+                m_preparing = false;
+                return;
+            }
+        }
+        JuxNode* node = nullptr;
+        bool complete = false;
+        {
+            std::lock_guard<std::mutex> gate(m_prepareGate);
+            node = CJuxSample::NewNode(m_nodeSize, false);
+            complete = node && CJuxSample::FaultIn(*node, &m_stopPreparing);
+        }
+        bool done = false;
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            if (!node) {
+                // Memory ran out: the queue stays at what it has.
+                m_wantedNodes = m_pool->NodeCount();
+                m_preparing = false;
+                return;
+            }
+            // Stopped, or a reset meanwhile wants fewer nodes: this one is not needed.
+            done = !complete || PreparedLocked();
+            if (done)
+                m_preparing = false;
+            else
+                m_pool->AdoptFree(node);
+        }
+        if (done) {
+            delete node;  // unmapped with the queue's lock free: pushes go on meanwhile
+            return;
+        }
+    }
+}
+
+uint32_t QFrameBufManager::PendingNodes() const
+{
+    if (!m_pool)
+        return 0;
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (!m_preparing)
+        return 0;
+    return m_wantedNodes > m_pool->NodeCount() ? m_wantedNodes - m_pool->NodeCount() : 0;
+}
+
+void QFrameBufManager::WaitUntilPrepared()
+{
+    std::lock_guard<std::mutex> control(m_preparerLock);
+    if (m_preparer.joinable())
+        m_preparer.join();
 }
 
 void QFrameBufManager::GetStatus(uint32_t* fillPercent, uint32_t* takenOut, uint32_t* dropped) const

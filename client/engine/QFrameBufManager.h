@@ -1,6 +1,8 @@
 // QFrameBufManager: the bounded frame queue between a camera's grab thread (pushes) and
 // its save thread (takes). Frames are copied into preallocated nodes; when the saver falls
 // behind, the newest frame overwrites the oldest waiting one and the drop count rises.
+// Nodes added by Reserve are prepared by a background thread and join the queue only once
+// their memory is backed: a push never pays for it and never waits for it.
 #pragma once
 
 #include "CJuxSample.h"
@@ -10,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 class QFrameBufManager
 {
@@ -34,9 +37,16 @@ public:
     JuxNode* TakeFrame();
     void ReturnFrame(JuxNode* node);
 
-    // Adds empty nodes until the queue has `nodeCount`; false when memory runs out (the
-    // nodes made so far stay). The allocation happens outside the queue's lock.
+    // Asks for empty nodes until the queue has `nodeCount`, and returns at once: a thread
+    // of background priority makes them and writes their pages once, and each joins the
+    // queue when it is ready. Until then the queue holds what it has, and a frame that finds
+    // no node is dropped and counted as when the queue is full. When memory runs out the
+    // queue keeps the nodes made so far. False when the preparing thread cannot start.
     bool Reserve(uint32_t nodeCount);
+    // Nodes asked for by Reserve and not yet in the queue.
+    uint32_t PendingNodes() const;
+    // Waits until the preparation Reserve started is over (every node in, or memory out).
+    void WaitUntilPrepared();
 
     // Fill percent (0..100), frames taken out since creation or reset, frames dropped since
     // creation. Null out-parameters are skipped.
@@ -59,6 +69,10 @@ private:
     // Frees nodes while the pool has more than m_wantedNodes (lock held); returns them for
     // deletion outside the lock.
     JuxNode* TrimLocked();
+    // The preparing thread: makes nodes while the pool has fewer than m_wantedNodes.
+    void PrepareNodes();
+    // True when the preparing thread has no more to do (lock held); it then ends.
+    bool PreparedLocked() const;
 
     std::unique_ptr<CJuxSample> m_pool;
     mutable std::mutex m_lock;  // guards m_pool and m_wantedNodes; never held while bytes are copied
@@ -67,4 +81,13 @@ private:
     const size_t m_nodeSize;
     std::atomic<uint32_t> m_takenOut{0};
     std::atomic<uint32_t> m_dropped{0};
+
+    std::mutex m_preparerLock;  // guards starting and joining m_preparer; taken before m_lock
+    std::thread m_preparer;
+    bool m_preparing = false;  // m_preparer is at work (m_lock)
+    std::atomic<bool> m_stopPreparing{false};
+    // Held by the preparing thread while it makes a node: whoever holds it keeps the
+    // nodes asked for pending.
+    std::mutex m_prepareGate;
+    friend struct QFrameBufManagerTestAccess;
 };

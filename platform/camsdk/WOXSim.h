@@ -33,8 +33,9 @@ WOXCC_API int WOXSIM_SetScriptedXml(const char* strSerial, const void* pData, si
 /* Sets a feature inside the camera, as the camera itself would (no access checks). */
 WOXCC_API int WOXSIM_SetFeature(const char* strSerial, const char* strName, const char* strValue);
 
-/* SDK calls made since the last WOXSIM_ClearCallList, one function name a line. Calls are
-   recorded from the first WOXSIM_Reset, WOXSIM_FailNextCall or call-list function on.
+/* SDK calls made since the last WOXSIM_ClearCallList, one function name a line; of a long
+   run without a clear the newest calls, at least 1 MiB of them. Calls are recorded from the
+   first WOXSIM_Reset, WOXSIM_FailNextCall or call-list function on.
    Copies at most nSize - 1 bytes and a NUL; returns the length of the whole list. */
 WOXCC_API size_t WOXSIM_GetCallList(char* pBuffer, size_t nSize);
 WOXCC_API void WOXSIM_ClearCallList(void);

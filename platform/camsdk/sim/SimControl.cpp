@@ -23,6 +23,8 @@ std::string g_calls;
 // failure: a program of the suite never does, and its SDK keeps no list that grows with every
 // call (a frame grab is one) nor takes a process-wide lock for it.
 std::atomic<bool> g_hooked{false};
+// The list keeps at least this much of the newest calls; past twice as much, the older half goes.
+constexpr size_t kKeptCallBytes = size_t(1) << 20;
 std::atomic<unsigned> g_upgradeMs{3000};
 // Where upgrades stall at start and after a reset: DORV_SIM_UPGRADE_STALL_AT, so that a
 // program of the suite can be tried with a hanging camera; 100 (never) when unset.
@@ -49,6 +51,12 @@ unsigned enterCall(const char* function)
     std::lock_guard<std::mutex> lock(g_hookLock);
     g_calls += function;
     g_calls += '\n';
+    if (g_calls.size() > 2 * kKeptCallBytes) {
+        // Whole lines go: the list starts at the line after the cut.
+        const size_t cut = g_calls.rfind('\n', g_calls.size() - kKeptCallBytes - 1);
+        if (cut != std::string::npos)
+            g_calls.erase(0, cut + 1);
+    }
     auto it = g_failures.find(function);
     if (it == g_failures.end() || it->second.empty())
         return 0;

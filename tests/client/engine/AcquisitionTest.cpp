@@ -49,6 +49,11 @@ struct QCameraTaskTestAccess {
         std::lock_guard<std::mutex> guard(t.m_threadLock);
         return t.m_grabThread.joinable() || t.m_saveThread.joinable();
     }
+    // How the display and a snapshot read the newest frame.
+    static bool readNewest(QCameraTask& t, const std::function<void(const uint8_t*, size_t)>& copy)
+    {
+        return t.ReadNewestFrame(true, copy);
+    }
 };
 
 struct QRenderManagerTestAccess {
@@ -517,6 +522,50 @@ TEST_F(AcquisitionTest, FormatGrowthWhileSavingAndDrawing)
     m_task.reset();
     window.reset();
     QApplication::processEvents();
+}
+
+// ---- Readers of the newest frame ------------------------------------------------------
+
+TEST_F(AcquisitionTest, ReadersOfTheNewestFrameHoldUpNeitherTheGrabThreadNorTheirFrame)
+{
+    QCameraTask& task = open(gige, 320, 240, 200);
+    ASSERT_EQ(task.StartGrabbing(), 0);
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return task.GetFrameCount() > 2; }));
+
+    // Two readers in the middle of their copies at once, as the display and a snapshot can
+    // be: the grab thread goes on publishing frames, and writes into neither frame meanwhile.
+    constexpr int kReaders = 2;
+    std::atomic<int> inside{0};
+    std::atomic<bool> release{false};
+    std::atomic<int> unchanged{0};
+    std::vector<std::thread> readers;
+    for (int i = 0; i < kReaders; ++i) {
+        readers.emplace_back([&] {
+            const bool read = TaskAccess::readNewest(task, [&](const uint8_t* bytes, size_t payload) {
+                const std::vector<uint8_t> first(bytes, bytes + payload + QCameraTask::kFrameRecordSize);
+                ++inside;
+                while (!release.load())
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                if (std::memcmp(first.data(), bytes, first.size()) == 0)
+                    ++unchanged;
+            });
+            EXPECT_TRUE(read);
+        });
+    }
+    const bool bothInside = dorvtest::waitUntil([&] { return inside.load() == kReaders; });
+    const uint32_t frames = task.GetFrameCount();
+    const bool grabbing = bothInside && dorvtest::waitUntil([&] { return task.GetFrameCount() > frames + 20; });
+    release = true;
+    for (std::thread& reader : readers)
+        reader.join();
+    ASSERT_TRUE(bothInside);
+    EXPECT_TRUE(grabbing) << "the grab thread waited for the readers: " << task.GetFrameCount() - frames
+                          << " frames while they copied";
+    EXPECT_EQ(unchanged.load(), kReaders) << "a frame changed under its reader";
+    // Readers done, frames go on.
+    const uint32_t after = task.GetFrameCount();
+    EXPECT_TRUE(dorvtest::waitUntil([&] { return task.GetFrameCount() > after + 20; }));
+    EXPECT_EQ(task.StopGrabbing(), 0);
 }
 
 TEST_F(AcquisitionTest, DisconnectWithAnOpenOverviewPort)

@@ -17,6 +17,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <future>
 #include <mutex>
@@ -31,6 +32,25 @@ struct QCameraTaskTestAccess {
         std::lock_guard<std::mutex> guard(t.m_saveLock);
         return t.m_frameQueue ? t.m_frameQueue->NodeCount() : 0;
     }
+    static std::shared_ptr<QFrameBufManager> queue(QCameraTask& t)
+    {
+        std::lock_guard<std::mutex> guard(t.m_saveLock);
+        return t.m_frameQueue;
+    }
+    // The queue's nodes a recording or a capture asked for, all in.
+    static uint32_t preparedQueueNodes(QCameraTask& t)
+    {
+        const std::shared_ptr<QFrameBufManager> q = queue(t);
+        if (!q)
+            return 0;
+        q->WaitUntilPrepared();
+        return q->NodeCount();
+    }
+};
+
+struct QFrameBufManagerTestAccess {
+    // Held by a test, it keeps the nodes a reserve asks for from joining the queue.
+    static std::mutex& prepareGate(QFrameBufManager& q) { return q.m_prepareGate; }
 };
 
 using enginetest::SimCameraTest;
@@ -480,6 +500,68 @@ TEST_F(CameraSaveTest, RecordingsOpenWithEveryFrame)
     }
 }
 
+// Every thread of this process: kernel id, name and nice value.
+struct ThreadNice {
+    int tid;
+    QByteArray name;
+    int nice;
+};
+
+std::vector<ThreadNice> threadNices()
+{
+    std::vector<ThreadNice> out;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString& tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QByteArray stat = readFile(tasks.filePath(tid + QStringLiteral("/stat")));
+        // The fields after the name in parentheses; the nice value is the 17th of them.
+        const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 16)
+            out.push_back({tid.toInt(), readFile(tasks.filePath(tid + QStringLiteral("/comm"))).trimmed(),
+                           fields[16].toInt()});
+    }
+    return out;
+}
+
+int niceOf(const std::vector<ThreadNice>& threads, const char* name)
+{
+    for (const ThreadNice& t : threads)
+        if (t.name == name)
+            return t.nice;
+    ADD_FAILURE() << "no thread " << name;
+    return 0;
+}
+
+TEST_F(CameraSaveTest, TheRecordingsThreadsRunBelowTheGrabThread)
+{
+    // When the CPUs are short, the recording drops frames at its queue; the grab thread,
+    // ahead of it, loses none.
+    start(false);
+    ASSERT_TRUE(dorvtest::waitUntil([&] {
+        const std::vector<ThreadNice> threads = threadNices();
+        return niceOf(threads, "dorv-save") > niceOf(threads, "dorv-grab");
+    })) << "the save thread runs at the grab thread's priority";
+    std::vector<int> before;
+    for (const ThreadNice& t : threadNices())
+        before.push_back(t.tid);
+    const QString video = QDir::homePath() + QStringLiteral("/v.avi");
+    ASSERT_EQ(task->StartRecord(video, 0), 0);
+    const std::vector<ThreadNice> threads = threadNices();
+    const int grab = niceOf(threads, "dorv-grab");
+    for (const ThreadNice& t : threads) {
+        if (t.tid == int(getpid())) {
+            EXPECT_EQ(t.nice, grab) << "the grab thread runs at the main thread's priority";
+        } else if (std::find(before.begin(), before.end(), t.tid) == before.end()) {
+            // The encoder's threads, one per slice (none on a single CPU), the recording's own
+            // and the one preparing its queue.
+            EXPECT_GT(t.nice, grab) << "thread " << t.name.constData() << " started by the recording";
+        }
+    }
+    const uint32_t frames = task->GetFrameCount();
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return task->GetFrameCount() > frames + 3; }));
+    EXPECT_EQ(task->StopRecord(), 0);
+    EXPECT_GT(packetsIn(video), 0);
+}
+
 TEST_F(CameraSaveTest, RecordStartAndStopFailures)
 {
     const QString video = QDir::homePath() + QStringLiteral("/none.avi");
@@ -534,13 +616,13 @@ TEST_F(CameraSaveTest, TheQueueHoldsSecondsOfFramesWhileSavingOrRecording)
     EXPECT_EQ(QCameraTaskTestAccess::queueNodes(*task), 3u);
     const QString video = QDir::homePath() + QStringLiteral("/second.raw");
     ASSERT_EQ(task->StartRecord(video, 2), 0);
-    EXPECT_GE(QCameraTaskTestAccess::queueNodes(*task), 80u);
+    EXPECT_GE(QCameraTaskTestAccess::preparedQueueNodes(*task), 80u);
     ASSERT_TRUE(dorvtest::waitUntil([&] { return QFileInfo(video).size() > 0; }));
     ASSERT_EQ(task->StopRecord(), 0);
     EXPECT_EQ(QCameraTaskTestAccess::queueNodes(*task), 3u);
 
     ASSERT_EQ(task->SetSaveImageEnable(true), 0);
-    EXPECT_GE(QCameraTaskTestAccess::queueNodes(*task), 80u);
+    EXPECT_GE(QCameraTaskTestAccess::preparedQueueNodes(*task), 80u);
     task->SetSaveImageEnable(false);
     EXPECT_EQ(QCameraTaskTestAccess::queueNodes(*task), 3u);
 }
@@ -555,7 +637,7 @@ TEST_F(CameraSaveTest, FramesThatFindTheQueueFullAreCountedAndReported)
     startWithGrabLoopRunning();
     const QString video = QDir::homePath() + QStringLiteral("/full.raw");
     ASSERT_EQ(task->StartRecord(video, 2), 0);
-    const uint32_t nodes = QCameraTaskTestAccess::queueNodes(*task);
+    const uint32_t nodes = QCameraTaskTestAccess::preparedQueueNodes(*task);
     ASSERT_GE(nodes, 10u);
     constexpr uint32_t kExtra = 4;
     {
@@ -582,6 +664,59 @@ TEST_F(CameraSaveTest, FramesThatFindTheQueueFullAreCountedAndReported)
     }));
     EXPECT_EQ(dropped, 0u);
     ASSERT_EQ(task->StopRecord(), 0);
+}
+
+// The nodes a recording's queue grows by are prepared beside the grab thread, which never
+// waits for them: while none is ready, every frame is still grabbed and those the queue has
+// no room for are the recording's drops; once they are in, the recording takes every frame,
+// and the file read back holds exactly the frames queued.
+TEST_F(CameraSaveTest, TheGrabThreadNeverWaitsForTheRecordingsQueueToGrow)
+{
+    settings->SetImgSaveBufferSize(3);
+    ASSERT_EQ(WOXSIM_SetFeature(serial.constData(), "AcquisitionFrameRateEnable", "1"), WOX_OK);
+    ASSERT_EQ(WOXSIM_SetFeature(serial.constData(), "AcquisitionFrameRate", "10"), WOX_OK);
+    // Frames of 2 MB: nodes that are mappings of their own.
+    start(true, 1920, 1080);
+    grabOne();
+    const std::shared_ptr<QFrameBufManager> queue = QCameraTaskTestAccess::queue(*task);
+    ASSERT_TRUE(queue);
+    ASSERT_EQ(queue->NodeCount(), 3u);
+    const QString video = QDir::homePath() + QStringLiteral("/growing.avi");
+    constexpr uint32_t kExtra = 4;
+    uint32_t fill = 0, taken = 0, dropped = 0;
+    {
+        std::unique_lock<std::mutex> gate(QFrameBufManagerTestAccess::prepareGate(*queue));
+        ASSERT_EQ(task->StartRecord(video, 0), 0);
+        EXPECT_GT(queue->PendingNodes(), 0u);
+        EXPECT_EQ(queue->NodeCount(), 3u) << "no node joins before it is ready";
+        const uint32_t before = task->GetFrameCount();
+        {
+            std::lock_guard<std::mutex> held(QCameraTaskTestAccess::saveLock(*task));
+            grab(3 + kExtra);
+        }
+        EXPECT_EQ(task->GetFrameCount(), before + 3 + kExtra) << "every frame was grabbed";
+        ASSERT_TRUE(dorvtest::waitUntil([&] {
+            task->GetSaveBufferStatus(fill, taken, dropped);
+            return taken == 3;
+        })) << taken << " frames taken out";
+        EXPECT_EQ(dropped, kExtra);
+        EXPECT_GT(queue->PendingNodes(), 0u);
+    }
+    queue->WaitUntilPrepared();
+    const uint32_t nodes = queue->NodeCount();
+    ASSERT_GE(nodes, 10u);
+    constexpr uint32_t kLater = 8;
+    {
+        std::lock_guard<std::mutex> held(QCameraTaskTestAccess::saveLock(*task));
+        grab(kLater);
+    }
+    ASSERT_TRUE(dorvtest::waitUntil([&] {
+        task->GetSaveBufferStatus(fill, taken, dropped);
+        return taken == 3 + kLater;
+    })) << taken << " frames taken out";
+    EXPECT_EQ(dropped, kExtra) << "the grown queue held every frame";
+    ASSERT_EQ(task->StopRecord(), 0);
+    EXPECT_EQ(packetsIn(video), int(3 + kLater));
 }
 
 // Frames grabbed before a stop belong to the recording, also those the saver had not come
@@ -616,6 +751,8 @@ TEST_F(CameraSaveTest, PicturesAndRecordingOfTheSameFramesAgreeFrameByFrame)
     ASSERT_EQ(task->SetSaveImageEnable(true), 0);
     ASSERT_EQ(task->StartRecord(video, 2), 0);
     constexpr uint32_t kFrames = 16;
+    // Room for every frame while the saver is held: the queue's nodes are all in.
+    ASSERT_GE(QCameraTaskTestAccess::preparedQueueNodes(*task), kFrames / 2);
     {
         std::lock_guard<std::mutex> held(QCameraTaskTestAccess::saveLock(*task));
         grab(kFrames / 2);

@@ -219,6 +219,7 @@ TEST(FrameQueue, ASaverThatKeepsPaceCyclesTheNodeItGaveBackLast)
         queue->ReturnFrame(n);
     }
     ASSERT_TRUE(queue->Reserve(12));
+    queue->WaitUntilPrepared();
 
     queue->PushFrame(frame.data(), frame.size());
     JuxNode* node = queue->TakeFrame();
@@ -253,8 +254,10 @@ TEST(FrameQueue, ReserveGrowsTheQueueAndResetShrinksItBackAroundNodesThatAreOut)
 {
     auto queue = makeQueue(3);
     ASSERT_TRUE(queue->Reserve(10));
+    queue->WaitUntilPrepared();
     EXPECT_EQ(queue->NodeCount(), 10u);
     ASSERT_TRUE(queue->Reserve(4)) << "never shrinks";
+    queue->WaitUntilPrepared();
     EXPECT_EQ(queue->NodeCount(), 10u);
 
     const auto frame = frameOf(6);
@@ -351,5 +354,77 @@ TEST(FrameQueue, TwoThreadStressKeepsEveryFrameAccountedFor)
         EXPECT_EQ(kPushes, popped.load() + dropped + filled);
         EXPECT_TRUE(intact);
         EXPECT_TRUE(ordered);
+    }
+}
+
+// Nodes a reserve asks for are prepared on a thread of their own while frames come and go:
+// the queue only ever hands out nodes that are whole, every frame stays accounted for, and
+// a reset or the end of the queue in the middle of the preparation stops it cleanly.
+TEST(FrameQueue, PreparationBesideTrafficStopsCleanlyOnResetOrDestruction)
+{
+    // Large enough for nodes of their own mapping, and for 2 MiB pages.
+    constexpr size_t kSize = (size_t(2) << 20) - 4096;
+    constexpr uint32_t kPushes = 300;
+    enum class End { Destroy, Reset, ResetAndReserveAgain, Complete };
+    for (const End end : {End::Destroy, End::Reset, End::ResetAndReserveAgain, End::Complete}) {
+        SCOPED_TRACE(int(end));
+        auto queue = makeQueue(2, kSize);
+        ASSERT_TRUE(queue);
+        ASSERT_TRUE(queue->Reserve(24));
+        std::vector<uint8_t> frame(kSize);
+        uint32_t popped = 0;
+        std::vector<uint8_t> out(kSize);
+        for (uint32_t seq = 1; seq <= kPushes; ++seq) {
+            std::memcpy(frame.data(), &seq, sizeof seq);
+            frame[kSize - 1] = uint8_t(seq);
+            queue->PushFrame(frame.data(), frame.size());
+            if (seq % 3 == 0) {
+                ASSERT_TRUE(queue->PopFrame(out.data(), out.size()));
+                uint32_t got = 0;
+                std::memcpy(&got, out.data(), sizeof got);
+                EXPECT_EQ(out[kSize - 1], uint8_t(got)) << "a frame came out whole";
+                ++popped;
+            }
+        }
+        uint32_t fill = 0, taken = 0, dropped = 0;
+        queue->GetStatus(&fill, &taken, &dropped);
+        EXPECT_EQ(kPushes, taken + dropped + queue->FilledCount());
+        EXPECT_EQ(taken, popped);
+
+        switch (end) {
+        case End::Destroy:
+            queue.reset();
+            break;
+        case End::Reset:
+            queue->Reset();
+            queue->WaitUntilPrepared();
+            EXPECT_EQ(queue->NodeCount(), 2u);
+            EXPECT_EQ(queue->PendingNodes(), 0u);
+            break;
+        case End::ResetAndReserveAgain:
+            queue->Reset();
+            ASSERT_TRUE(queue->Reserve(6));
+            queue->WaitUntilPrepared();
+            EXPECT_EQ(queue->NodeCount(), 6u);
+            EXPECT_EQ(queue->PendingNodes(), 0u);
+            break;
+        case End::Complete:
+            queue->WaitUntilPrepared();
+            EXPECT_EQ(queue->NodeCount(), 24u);
+            EXPECT_EQ(queue->PendingNodes(), 0u);
+            break;
+        }
+        if (queue) {
+            // Every node takes a frame, none is dropped while there is room.
+            const uint32_t nodes = queue->NodeCount();
+            queue->Clear();
+            queue->GetStatus(&fill, &taken, &dropped);
+            const uint32_t droppedBefore = dropped;
+            for (uint32_t i = 0; i < nodes; ++i)
+                queue->PushFrame(frame.data(), frame.size());
+            queue->GetStatus(&fill, &taken, &dropped);
+            EXPECT_EQ(dropped, droppedBefore);
+            EXPECT_EQ(fill, 100u);
+        }
     }
 }

@@ -190,6 +190,21 @@ TEST_F(SimTest, testControlInjectsFailuresChangesFeaturesAndListsCalls)
     WOX_CC_GetIntValue(h, "Width", &v);
     WOX_CC_SetIntValue(h, "Width", 640);
     EXPECT_EQ(callList(), "WOX_CC_GetIntValue\nWOX_CC_SetIntValue\n");
+
+    // A program that grabs for hours never clears the list: it keeps the newest calls, whole
+    // lines of them, in bounded memory.
+    const std::string line = "WOX_CC_GetOneFrameTimeout\n";
+    const size_t calls = 3 * (size_t(1) << 20) / line.size();
+    GrabFrameInfo info{};
+    for (size_t i = 0; i < calls; ++i)
+        WOX_CC_GetOneFrameTimeout(nullptr, nullptr, 0, &info, 0);
+    WOX_CC_GetIntValue(h, "Width", &v);
+    const std::string kept = callList();
+    EXPECT_GE(kept.size(), size_t(1) << 20);
+    EXPECT_LE(kept.size(), size_t(2) << 20);
+    EXPECT_EQ(kept.compare(0, line.size(), line), 0) << "the list starts with a whole line";
+    const std::string last = "WOX_CC_GetIntValue\n";
+    EXPECT_EQ(kept.compare(kept.size() - last.size(), last.size(), last), 0) << "the newest call is kept";
 }
 
 TEST_F(SimTest, sdkLogVersionAndTransportLayerPort)

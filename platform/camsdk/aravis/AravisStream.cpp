@@ -464,16 +464,23 @@ void StreamRun::readChunks(ArvBuffer* buffer, GrabFrameInfo& frame) const
 
 uint64_t StreamRun::frameNumberOf(uint64_t id)
 {
-    if (m_frameNumber == 0) {
-        m_frameNumber = 1;
+    // Block id 0 names no frame (16-bit ids leave it out, and Aravis keeps 0 for a frame it
+    // learnt no id of): such a frame takes the newest number and the sequence stays as it is.
+    if (id == 0) {
+        if (m_frameNumber == 0)
+            m_frameNumber = 1;
+        return m_frameNumber;
+    }
+    if (m_lastId == 0) {
+        ++m_frameNumber;
         m_lastId = id;
-        return 1;
+        return m_frameNumber;
     }
     // A GigE Vision 1.x block id has 16 bits and leaves out 0 when it wraps; an extended
     // one has 64. A buffer Aravis finishes late (an incomplete one, after newer frames)
     // keeps its own number and leaves the newest where it is.
     int64_t step = 0;
-    if (id <= 0xFFFF && m_lastId <= 0xFFFF && id != 0 && m_lastId != 0) {
+    if (id <= 0xFFFF && m_lastId <= 0xFFFF) {
         const int64_t forward = (int64_t(id) - int64_t(m_lastId) + 0xFFFF) % 0xFFFF;
         step = forward < 0x8000 ? forward : forward - 0xFFFF;
     } else {

@@ -355,17 +355,6 @@ QByteArray framePixels(uint64_t block, int size)
     return image;
 }
 
-WOX_MATCH_INFO_NET_DETECT netStatistics(WOX_HANDLE h)
-{
-    WOX_ALL_MATCH_INFO request{};
-    WOX_MATCH_INFO_NET_DETECT net{};
-    request.nType = WOX_MATCH_TYPE_NET_DETECT;
-    request.pInfo = &net;
-    request.nInfoSize = sizeof net;
-    EXPECT_EQ(WOX_CC_GetAllMatchInfo(h, &request), 0);
-    return net;
-}
-
 unsigned frameWaitMs()
 {
     return unsigned(5000 * dorvtest::waitScale());

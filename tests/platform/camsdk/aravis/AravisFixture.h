@@ -15,6 +15,18 @@
 #include <string>
 #include <vector>
 
+// The stream's network statistics of an open camera.
+inline WOX_MATCH_INFO_NET_DETECT netStatistics(WOX_HANDLE h)
+{
+    WOX_MATCH_INFO_NET_DETECT net{};
+    WOX_ALL_MATCH_INFO request{};
+    request.nType = WOX_MATCH_TYPE_NET_DETECT;
+    request.pInfo = &net;
+    request.nInfoSize = sizeof net;
+    EXPECT_EQ(WOX_CC_GetAllMatchInfo(h, &request), 0);
+    return net;
+}
+
 class AravisTest : public dorvtest::IsolatedTest
 {
 protected:

@@ -40,17 +40,6 @@ protected:
                " packets; resent " + std::to_string(s.nResendPacketCount) + " of " +
                std::to_string(s.nRequestResendPacketCount) + " asked";
     }
-
-    static WOX_MATCH_INFO_NET_DETECT statistics(WOX_HANDLE h)
-    {
-        WOX_MATCH_INFO_NET_DETECT block{};
-        WOX_ALL_MATCH_INFO request{};
-        request.nType = WOX_MATCH_TYPE_NET_DETECT;
-        request.pInfo = &block;
-        request.nInfoSize = sizeof block;
-        EXPECT_EQ(WOX_CC_GetAllMatchInfo(h, &request), 0);
-        return block;
-    }
 };
 
 std::atomic<int> g_lostReports{0};
@@ -92,7 +81,7 @@ TEST_F(AravisStreamTest, HundredsOfFramesWithTheirRecordsInEveryPixelFormat)
             GrabFrameInfo info{};
             const int status = WOX_CC_GetOneFrameTimeout(h, buffer.data(), unsigned(buffer.size()), &info, frameWaitMs());
             ASSERT_EQ(status, 0) << std::hex << status << std::dec << " at frame " << n << "; "
-                                 << describe(statistics(h));
+                                 << describe(netStatistics(h));
             ASSERT_EQ(info.nWidth, width);
             ASSERT_EQ(info.nHeight, height);
             ASSERT_EQ(info.enPixelType, f.code);
@@ -111,7 +100,7 @@ TEST_F(AravisStreamTest, HundredsOfFramesWithTheirRecordsInEveryPixelFormat)
             EXPECT_GT(*range.second - *range.first, 200) << "the pixels arrive as the camera sent them";
         }
         ASSERT_EQ(WOX_CC_StopGrabbing(h), 0);
-        const WOX_MATCH_INFO_NET_DETECT s = statistics(h);
+        const WOX_MATCH_INFO_NET_DETECT s = netStatistics(h);
         EXPECT_GE(s.nNetRecvFrameCount, frames);
         EXPECT_GE(uint64_t(s.nReceiveDataSize), uint64_t(frames) * width * height * f.bytesPerPixel);
     }
@@ -157,14 +146,14 @@ TEST_F(AravisStreamTest, IncompleteFramesAreDroppedOrHandedOverAsAsked)
 
     // Dropped inside the SDK (the default): whatever arrives is whole, the rest is counted.
     ASSERT_EQ(WOX_CC_StartGrabbing(h), 0);
-    ASSERT_TRUE(dorvtest::waitUntil([&] { return statistics(h).nLostFrameCount >= 5; }, 20000));
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return netStatistics(h).nLostFrameCount >= 5; }, 20000));
     for (int n = 0; n < 64; ++n) {
         GrabFrameInfo info{};
         if (WOX_CC_GetOneFrameTimeout(h, buffer.data(), unsigned(buffer.size()), &info, 0) != 0)
             break;
         EXPECT_EQ(info.nLostPacket, 0u);
     }
-    EXPECT_GT(statistics(h).nLostPacketCount, 0);
+    EXPECT_GT(netStatistics(h).nLostPacketCount, 0);
     ASSERT_EQ(WOX_CC_StopGrabbing(h), 0);
 
     // Handed over: incomplete frames come with their lost packets counted.
@@ -311,10 +300,10 @@ TEST_F(AravisFieldTest, AtTheClientsDefaultsASlowAndALossyStreamKeepTheirFrames)
         ASSERT_EQ(WOX_CC_StartGrabbing(h), 0);
         std::vector<unsigned char> buffer(64 * 64);
         const std::vector<uint32_t> numbers = readFrames(h, 60, buffer);
-        ASSERT_EQ(numbers.size(), 60u) << describe(statistics(h));
+        ASSERT_EQ(numbers.size(), 60u) << describe(netStatistics(h));
         const uint32_t sent = numbers.back() - numbers.front() + 1;
         EXPECT_GE(double(numbers.size()), c.share * sent)
-            << numbers.size() << " of " << sent << " frames arrived; " << describe(statistics(h));
+            << numbers.size() << " of " << sent << " frames arrived; " << describe(netStatistics(h));
         EXPECT_TRUE(std::is_sorted(numbers.begin(), numbers.end()));
         ASSERT_EQ(WOX_CC_StopGrabbing(h), 0);
         destroy(h);
@@ -352,7 +341,7 @@ TEST_F(AravisFieldTest, LostFramesAreTheFramesTheCallerNeverGotAndNumbersFollowT
     };
     // Frames the SDK has decided on: handed over, or counted lost.
     auto fates = [&] {
-        const WOX_MATCH_INFO_NET_DETECT s = statistics(h);
+        const WOX_MATCH_INFO_NET_DETECT s = netStatistics(h);
         return s.nNetRecvFrameCount + s.nLostFrameCount;
     };
     // Each trigger waits for its frame: the camera takes a trigger while it sends a frame
@@ -374,25 +363,25 @@ TEST_F(AravisFieldTest, LostFramesAreTheFramesTheCallerNeverGotAndNumbersFollowT
             [&] {
                 while (take()) {
                 }
-                return newest > 0 && got + statistics(h).nLostFrameCount == newest;
+                return newest > 0 && got + netStatistics(h).nLostFrameCount == newest;
             },
             20000);
     };
     // The caller takes each frame as it comes.
     for (int n = 0; n < 60; ++n)
         trigger(true);
-    EXPECT_TRUE(settled()) << got << " frames got, the newest numbered " << newest << "; " << describe(statistics(h));
+    EXPECT_TRUE(settled()) << got << " frames got, the newest numbered " << newest << "; " << describe(netStatistics(h));
     EXPECT_GT(incomplete, 0u) << "the lossy link gave no incomplete frame";
 
     // The caller looks away: the handle's queue keeps its newest eight, the rest are lost.
-    const WOX_MATCH_INFO_NET_DETECT before = statistics(h);
+    const WOX_MATCH_INFO_NET_DETECT before = netStatistics(h);
     for (int n = 0; n < 20; ++n)
         trigger(false);
-    const WOX_MATCH_INFO_NET_DETECT after = statistics(h);
+    const WOX_MATCH_INFO_NET_DETECT after = netStatistics(h);
     EXPECT_GE(after.nLostFrameCount - before.nLostFrameCount + 8,
               after.nNetRecvFrameCount - before.nNetRecvFrameCount)
         << describe(after);
-    EXPECT_TRUE(settled()) << got << " frames got, the newest numbered " << newest << "; " << describe(statistics(h));
+    EXPECT_TRUE(settled()) << got << " frames got, the newest numbered " << newest << "; " << describe(netStatistics(h));
     ASSERT_EQ(WOX_CC_StopGrabbing(h), 0);
 }
 
@@ -419,7 +408,7 @@ TEST_F(AravisFieldTest, AWiderImageWhileStreamingArrivesWhole)
             return wide.nWidth == 1024;
         },
         20000))
-        << describe(statistics(h));
+        << describe(netStatistics(h));
     EXPECT_EQ(wide.nHeight, 240);
     EXPECT_EQ(wide.nFrameLen, 1024u * 240u);
     EXPECT_GT(wide.nFrameNum, narrow.back()) << "frame numbers go on";

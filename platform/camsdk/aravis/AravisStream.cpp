@@ -496,7 +496,20 @@ uint64_t StreamRun::frameNumberOf(uint64_t id)
 void StreamRun::handOver(ArvBuffer* buffer)
 {
     const ArvBufferStatus status = arv_buffer_get_status(buffer);
-    const uint64_t number = frameNumberOf(arv_buffer_get_frame_id(buffer));
+    const uint64_t id = arv_buffer_get_frame_id(buffer);
+    // Block id 0 names no frame: a buffer Aravis gives back without one holds nothing of the
+    // camera's and is neither a frame nor a lost one.
+    if (id == 0 && status != ARV_BUFFER_STATUS_SUCCESS) {
+        m_pool->giveBack(buffer);
+        return;
+    }
+    const uint64_t number = frameNumberOf(id);
+    if (std::find(m_decided.begin(), m_decided.end(), number) != m_decided.end()) {
+        m_pool->giveBack(buffer);
+        return;
+    }
+    m_decided[m_decidedNext] = number;
+    m_decidedNext = (m_decidedNext + 1) % m_decided.size();
     {
         std::lock_guard<std::mutex> lock(m_lock);
         m_sent = m_frameNumber;

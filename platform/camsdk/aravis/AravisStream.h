@@ -8,6 +8,7 @@
 
 #include "CameraBackend.h"
 
+#include <array>
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -109,6 +110,10 @@ private:
     uint64_t m_frameNumber = 0;    // of the newest block id seen
     uint64_t m_lastId = 0;
     uint64_t m_missingSeen = 0;
+    // The numbers of the newest frames decided on: Aravis may finish a second buffer for a
+    // block id it has already finished, and a frame's fate is counted once.
+    std::array<uint64_t, 64> m_decided{};
+    size_t m_decidedNext = 0;
 
     mutable std::mutex m_lock;  // protects the fields below
     unsigned m_bufferCount = 0;

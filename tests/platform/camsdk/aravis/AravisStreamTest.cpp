@@ -377,9 +377,16 @@ TEST_F(AravisFieldTest, LostFramesAreTheFramesTheCallerNeverGotAndNumbersFollowT
     const WOX_MATCH_INFO_NET_DETECT before = netStatistics(h);
     for (int n = 0; n < 20; ++n)
         trigger(false);
-    const WOX_MATCH_INFO_NET_DETECT after = netStatistics(h);
-    EXPECT_GE(after.nLostFrameCount - before.nLostFrameCount + 8,
-              after.nNetRecvFrameCount - before.nNetRecvFrameCount)
+    // A frame on its way into the full queue counts as received a moment before the oldest
+    // one it pushes out counts as lost.
+    WOX_MATCH_INFO_NET_DETECT after{};
+    EXPECT_TRUE(dorvtest::waitUntil(
+        [&] {
+            after = netStatistics(h);
+            return after.nLostFrameCount - before.nLostFrameCount + 8 >=
+                   after.nNetRecvFrameCount - before.nNetRecvFrameCount;
+        },
+        5000))
         << describe(after);
     EXPECT_TRUE(settled()) << got << " frames got, the newest numbered " << newest << "; " << describe(netStatistics(h));
     ASSERT_EQ(WOX_CC_StopGrabbing(h), 0);

@@ -492,6 +492,8 @@ void QCameraTask::GrabThreadProc()
             if ((m_savingPictures.load() || m_recording.load()) && m_frameQueue)
                 m_frameQueue->PushFrame(grab, payload + kFrameRecordSize);
             m_pushing = false;
+            // Before the count that announces it: whoever sees the count may take the frame.
+            m_hasFrame = true;
             PublishGrabBuffer();
         }
         UpdateAcquisitionRate(counted, record.nHostTimeStamp);

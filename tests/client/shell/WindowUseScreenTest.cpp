@@ -456,11 +456,16 @@ TEST_F(WindowUseScreenTest, CrossLinesStayOnThePicture)
     helper->SpinBox(1)->setValue(100);
     helper->SpinBox(4)->setValue(helper->SpinBox(4)->maximum());
     helper->SpinBox(3)->setValue(helper->SpinBox(3)->maximum());
+    // The window manager places the main window and the configurator follows its button: on a
+    // busy machine that settles after the configurator is first shown.
+    const auto gridRect = [&] { return QRect(grid()->mapToGlobal(QPoint(0, 0)), grid()->size()); };
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return helper->frameGeometry().intersects(gridRect()); }, kPictureTimeoutMs))
+        << "the configurator is not over the picture: it is at " << helper->frameGeometry().x() << ","
+        << helper->frameGeometry().y() << ", the picture at " << gridRect().x() << "," << gridRect().y() << " "
+        << gridRect().width() << "x" << gridRect().height();
     const QRect editorOnScreen = helper->frameGeometry();
     const int gridCentre = grid()->mapToGlobal(QPoint((grid()->width() - 1) / 2, 0)).x();
     helper->SpinBox(2)->setValue(editorOnScreen.center().x() - gridCentre);
-    ASSERT_TRUE(helper->frameGeometry().intersects(grid()->rect().translated(grid()->mapToGlobal(QPoint(0, 0)))))
-        << "the configurator is not over the picture";
     central()->OnToolBarBtnClicked(ActionId::CrossLines);
 
     // Green pixels on screen, but for the configurator's own swatch of the colour.

@@ -117,4 +117,34 @@ int convertDisplayRow(const Frame& src, uint32_t bayerMethod, uint32_t y, uint32
     return done ? WOX_IC_OK : WOX_IC_E_NO_MEMORY;
 }
 
+int convertDisplayPlanes(const Frame& src, uint32_t bayerMethod, uint32_t y, uint32_t x0, uint32_t n,
+                         uint8_t* const rgb[3])
+{
+    if (const int st = checkFrame(src))
+        return st;
+    if (!rgb || !rgb[0] || !rgb[1] || !rgb[2] || n == 0 || y >= src.height || x0 >= src.width ||
+        n > src.width - x0)
+        return WOX_IC_E_PARAM;
+    const FormatInfo f = formatInfo(src.pixelType);
+    if (f.storage != Storage::Bytes8)
+        return WOX_IC_E_NOT_SUPPORTED;
+    if (f.family == Family::Mono) {
+        const uint8_t* in = src.data + size_t(y) * src.width + x0;
+        for (int c = 0; c < 3; ++c)
+            std::memcpy(rgb[c], in, n);
+        return WOX_IC_OK;
+    }
+    if (f.family != Family::Bayer || bayerMethod > WOX_IC_BAYER_BILINEAR)
+        return WOX_IC_E_NOT_SUPPORTED;
+    const int w = int(src.width), h = int(src.height);
+    bool done = false;
+#if defined(IMGCODEC_HAVE_AVX2)
+    if (useAvx2())
+        done = avx2::demosaicPlanarRow(src.data, w, h, f.order, bayerMethod, int(y), int(x0), int(n), rgb);
+    else
+#endif
+        done = generic::demosaicPlanarRow(src.data, w, h, f.order, bayerMethod, int(y), int(x0), int(n), rgb);
+    return done ? WOX_IC_OK : WOX_IC_E_NOT_SUPPORTED;
+}
+
 }  // namespace imgcodec

@@ -35,4 +35,8 @@ int bayerToYuv420(const Frame& src, uint32_t bayerMethod, uint8_t* const planes[
 // for other formats and for the edge-aware method, which needs the whole frame).
 int convertDisplayRow(const Frame& src, uint32_t bayerMethod, uint32_t y, uint32_t x0, uint32_t n, uint8_t* out);
 
+// The same pixels as three planar rows: red, green and blue, n bytes each.
+int convertDisplayPlanes(const Frame& src, uint32_t bayerMethod, uint32_t y, uint32_t x0, uint32_t n,
+                         uint8_t* const rgb[3]);
+
 }  // namespace imgcodec

@@ -151,6 +151,14 @@ int WOX_IC_ConvertDisplayRow(uint32_t pixelType, const uint8_t* data, uint64_t l
     return convertDisplayRow(Frame{pixelType, data, length, width, height}, bayerMethod, row, x0, count, out);
 }
 
+int WOX_IC_ConvertDisplayPlanes(uint32_t pixelType, const uint8_t* data, uint64_t length, uint32_t width,
+                                uint32_t height, uint32_t bayerMethod, uint32_t row, uint32_t x0, uint32_t count,
+                                uint8_t* red, uint8_t* green, uint8_t* blue)
+{
+    uint8_t* const rgb[3] = {red, green, blue};
+    return convertDisplayPlanes(Frame{pixelType, data, length, width, height}, bayerMethod, row, x0, count, rgb);
+}
+
 int WOX_IC_SaveImage(WOX_IC_HANDLE handle, WOX_IC_SaveImageParam* param)
 {
     Handle* h = lookup(handle);

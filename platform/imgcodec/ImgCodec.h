@@ -256,6 +256,11 @@ WOX_IC_API int WOX_IC_StopRecord(WOX_IC_HANDLE handle);
 WOX_IC_API int WOX_IC_ConvertDisplayRow(uint32_t pixelType, const uint8_t* data, uint64_t length, uint32_t width,
                                         uint32_t height, uint32_t bayerMethod, uint32_t row, uint32_t x0,
                                         uint32_t count, uint8_t* out);
+// The same pixels as three planar rows, `red`, `green` and `blue` (count bytes each): for a
+// display that interpolates the converted pixels channel by channel.
+WOX_IC_API int WOX_IC_ConvertDisplayPlanes(uint32_t pixelType, const uint8_t* data, uint64_t length, uint32_t width,
+                                           uint32_t height, uint32_t bayerMethod, uint32_t row, uint32_t x0,
+                                           uint32_t count, uint8_t* red, uint8_t* green, uint8_t* blue);
 
 // Bytes of one frame of `pixelType` (conversion targets included); 0 for an unknown type.
 WOX_IC_API uint32_t WOX_IC_GetPixelSize(uint32_t pixelType, uint32_t width, uint32_t height);

@@ -22,6 +22,8 @@ enum class OutLayout { Rgb, Bgr, Display };
                           uint8_t* const planes[3], const int strides[3], bool fullRange);                   \
     bool demosaicDisplayRow(const uint8_t* mosaic, int width, int height, BayerOrder order, uint32_t method, \
                             int y, int x0, int n, uint8_t* out);                                             \
+    bool demosaicPlanarRow(const uint8_t* mosaic, int width, int height, BayerOrder order, uint32_t method,  \
+                           int y, int x0, int n, uint8_t* const rgb[3]);                                     \
     }
 
 IMGCODEC_KERNELS(generic)

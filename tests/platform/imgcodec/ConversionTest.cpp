@@ -359,6 +359,63 @@ TEST_P(Conversion, BayerInteriorAndBordersFollowTheSameRulesAtEverySize)
     }
 }
 
+// A display converts runs of a row into planar red, green and blue rows: the channels of the
+// whole converted frame there, for every run (borders included), row, Bayer order and Mono8.
+TEST_P(Conversion, DisplayPlanesOfAnyRunAreTheWholeFramesChannels)
+{
+    std::mt19937 rng(99);
+    std::vector<std::pair<const char*, uint32_t>> types = {{"Mono8", WOX_IC_PIXEL_MONO8}};
+    for (const frames::BayerType& t : frames::allBayerTypes())
+        if (t.depth == frames::Depth::Eight)
+            types.emplace_back(t.name, t.codec);
+    const std::pair<int, int> sizes[] = {{2, 2}, {5, 5}, {9, 8}, {70, 6}};
+    for (const auto& type : types) {
+        for (auto [w, h] : sizes) {
+            Bytes mosaic(size_t(w) * h);
+            for (uint8_t& v : mosaic)
+                v = uint8_t(rng());
+            for (uint32_t method : {0u, 1u}) {
+                const Bytes whole = convert(type.second, mosaic, w, h, WOX_IC_PIXEL_DISPLAY32, method);
+                const std::pair<int, int> runs[] = {{0, w}, {0, 1}, {w - 1, 1}, {1, w - 2}, {w / 2, (w + 1) / 2},
+                                                    {w / 3, std::max(1, w / 3)}};
+                for (int y = 0; y < h; ++y) {
+                    for (auto [x0, n] : runs) {
+                        if (n <= 0)
+                            continue;
+                        SCOPED_TRACE(std::string(type.first) + " " + std::to_string(w) + "x" + std::to_string(h) +
+                                     " method " + std::to_string(method) + " row " + std::to_string(y) + " from " +
+                                     std::to_string(x0) + ", " + std::to_string(n));
+                        // Exactly n bytes each: a write past them is reported.
+                        std::vector<Bytes> planes(3, Bytes(size_t(n), 0xEE));
+                        ASSERT_EQ(WOX_IC_ConvertDisplayPlanes(type.second, mosaic.data(), mosaic.size(), uint32_t(w),
+                                                              uint32_t(h), method, uint32_t(y), uint32_t(x0),
+                                                              uint32_t(n), planes[0].data(), planes[1].data(),
+                                                              planes[2].data()),
+                                  WOX_IC_OK);
+                        for (int x = 0; x < n; ++x) {
+                            const uint8_t* pixel = whole.data() + 4 * (size_t(y) * w + size_t(x0 + x));
+                            ASSERT_EQ(planes[0][size_t(x)], pixel[2]) << "red at column " << x0 + x;
+                            ASSERT_EQ(planes[1][size_t(x)], pixel[1]) << "green at column " << x0 + x;
+                            ASSERT_EQ(planes[2][size_t(x)], pixel[0]) << "blue at column " << x0 + x;
+                        }
+                    }
+                }
+            }
+        }
+    }
+    // The edge-aware method needs the whole frame; runs past the row and missing planes are refused.
+    Bytes mosaic(64, 7), plane(8);
+    EXPECT_EQ(WOX_IC_ConvertDisplayPlanes(WOX_IC_PIXEL_BAYER_RG8, mosaic.data(), mosaic.size(), 8, 8, 2, 0, 0, 8,
+                                          plane.data(), plane.data(), plane.data()),
+              WOX_IC_E_NOT_SUPPORTED);
+    EXPECT_EQ(WOX_IC_ConvertDisplayPlanes(WOX_IC_PIXEL_BAYER_RG8, mosaic.data(), mosaic.size(), 8, 8, 1, 0, 4, 5,
+                                          plane.data(), plane.data(), plane.data()),
+              WOX_IC_E_PARAM);
+    EXPECT_EQ(WOX_IC_ConvertDisplayPlanes(WOX_IC_PIXEL_BAYER_RG8, mosaic.data(), mosaic.size(), 8, 8, 1, 0, 0, 8,
+                                          plane.data(), nullptr, plane.data()),
+              WOX_IC_E_PARAM);
+}
+
 TEST_P(Conversion, BadRequestsGetAStatusAndLeaveTheTargetAlone)
 {
     const Bytes four(4, 7);

@@ -284,6 +284,22 @@ const QRgb* frameRow(const SourceFrame& frame, int y, int x0, int n, QRgb* scrat
     return status == WOX_IC_OK ? scratch : nullptr;
 }
 
+bool rawPlanes(const RawFrame& raw, int y, int x0, int n, std::uint8_t* scratch, const std::uint8_t* planes[3])
+{
+    if (raw.layout == PixelLayout::Mono8) {
+        if (y < 0 || y >= raw.height || x0 < 0 || n <= 0 || x0 + n > raw.width)
+            return false;
+        planes[0] = planes[1] = planes[2] = raw.bytes.data() + size_t(y) * size_t(raw.width) + size_t(x0);
+        return true;
+    }
+    for (int c = 0; c < 3; ++c)
+        planes[c] = scratch + size_t(c) * size_t(n);
+    return WOX_IC_ConvertDisplayPlanes(codecPixelType(raw.layout), raw.bytes.data(), raw.bytes.size(),
+                                       uint32_t(raw.width), uint32_t(raw.height), raw.bayerMethod, uint32_t(y),
+                                       uint32_t(x0), uint32_t(n), scratch, scratch + n, scratch + 2 * size_t(n)) ==
+           WOX_IC_OK;
+}
+
 QImage framePart(const SourceFrame& frame, const QRect& part)
 {
     if (!frame.raw)

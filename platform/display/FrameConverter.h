@@ -62,6 +62,11 @@ struct SourceFrame {
 // frame, or the pixels converted into `scratch` (room for n). Null when the conversion fails.
 const QRgb* frameRow(const SourceFrame& frame, int y, int x0, int n, QRgb* scratch);
 
+// Row `y`, columns [x0, x0 + n) of a raw frame as planar red, green and blue rows in `planes`:
+// converted into `scratch` (room for 3 n bytes, one plane after the other), or for Mono8 the
+// frame's own bytes, the same row for all three. False when the conversion fails.
+bool rawPlanes(const RawFrame& raw, int y, int x0, int n, std::uint8_t* scratch, const std::uint8_t* planes[3]);
+
 // The part of the frame (inside it) as a Format_RGB32 image; null when memory runs out.
 QImage framePart(const SourceFrame& frame, const QRect& part);
 

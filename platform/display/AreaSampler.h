@@ -1,0 +1,67 @@
+// Shrinks a frame's display rectangle by averaging: every picture pixel is the mean of the frame
+// pixels its area covers, each weighted by the share of it that is covered (in 256ths), first
+// down the rows, then along the row. Frame rows come in as planar red, green and blue rows of
+// the columns read, so a raw frame is converted once per frame row it shows and never stored
+// whole. The tables are worked out once per geometry.
+#pragma once
+
+#include <QRectF>
+#include <QRgb>
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace dorvdisplay {
+
+class AreaSampler
+{
+public:
+    // Planar rows of frame row y over the columns read ([x0(), x0() + n())) into `planes`; the
+    // three may be one row (grey). False when the row cannot be had.
+    using RowPlanes = std::function<bool(int y, const std::uint8_t* planes[3])>;
+
+    // `wide`: use the processor's vector instructions where it has them.
+    explicit AreaSampler(bool wide = true) : m_wide(wide) {}
+
+    // Tables for an upright picture of width x height pixels showing `source` (frame pixels) of
+    // a frameWidth x frameHeight frame. False unless the picture is smaller than the rectangle on
+    // one axis and not larger on the other: enlarging interpolates instead.
+    bool build(const QRectF& source, int width, int height, int frameWidth, int frameHeight);
+
+    int x0() const { return m_x0; }
+    int n() const { return m_n; }
+    int width() const { return int(m_cols.first.size()); }
+    // Picture row `row` (width() pixels) into `out`. False when a frame row cannot be had.
+    bool row(int row, const RowPlanes& planesOf, QRgb* out) const;
+
+    // How a row is made, for measurements: "avx2 taps" or "scalar".
+    const char* kernelName() const { return m_blocks > 0 ? "avx2 taps" : "scalar"; }
+
+private:
+    // The frame pixels picture pixel i covers along one axis: `taps` from first[i], weighted by
+    // weights[taps * i + t] (256ths, summing to 256; 0 past its last pixel).
+    struct Axis {
+        std::vector<std::int32_t> first;
+        std::vector<std::uint16_t> weights;
+        int taps = 0;
+    };
+
+    static bool buildAxis(double start, double length, int count, int lo, int hi, Axis* axis);
+    void buildBlocks();
+
+    bool m_wide = true;
+    Axis m_cols;  // first relative to m_x0
+    Axis m_rows;
+    int m_x0 = 0;
+    int m_n = 0;
+    // Eight picture pixels at a time where four neighbours' frame pixels lie within 16 bytes:
+    // per block of eight, per tap, a shuffle control and the weights.
+    int m_blocks = 0;
+    std::vector<std::int32_t> m_bases;  // per half block: where its 16 bytes start in a plane
+    std::vector<std::uint8_t> m_tables;
+    mutable std::vector<std::uint16_t> m_sums;  // a row's weighted sums down the rows, per plane
+    mutable std::vector<std::uint8_t> m_means;  // the means down the rows, per plane
+};
+
+}  // namespace dorvdisplay

@@ -1,0 +1,154 @@
+// The area sampler averages every frame pixel a picture pixel covers, weighted by the share it
+// covers: checked against the mean worked out in floating point, at shrinks with and without a
+// period, at fractional pans, on one axis only, beyond what the wide loop takes (its scalar
+// loop then), with grey rows given once for all three planes; the wide loop and the scalar loop
+// give the same picture. The planes sit in buffers of exactly the columns read (AddressSanitizer
+// reports a read past them).
+#include "AreaSampler.h"
+
+#include <gtest/gtest.h>
+
+#include <QRgb>
+
+#include <cmath>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace dorvdisplay;
+
+namespace {
+
+struct Geometry {
+    const char* name;
+    QRectF source;  // frame pixels
+    int width;      // the upright picture
+    int height;
+};
+
+constexpr int kFrameWidth = 403;
+constexpr int kFrameHeight = 211;
+
+const Geometry kGeometries[] = {
+    {"whole, three to two", {0, 0, kFrameWidth, kFrameHeight}, 269, 141},
+    {"whole, a cell's 2.59", {0, 0, kFrameWidth, kFrameHeight}, 156, 82},
+    {"whole, halved", {0, 0, kFrameWidth, kFrameHeight}, 201, 105},
+    {"panned to fractions", {10.3, 7.6, 300.45, 150.2}, 131, 61},
+    {"to the right and bottom edges", {250.7, 100.1, 152.3, 110.9}, 57, 50},
+    {"shrunk on one axis only", {0, 0, kFrameWidth, 100}, 150, 100},
+    {"shrunk eighteenfold (beyond the wide loop)", {0, 0, kFrameWidth, kFrameHeight}, 22, 12},
+    {"narrower than a block", {3, 3, 20, 20}, 7, 9},
+};
+
+std::uint8_t sample(int c, int x, int y)
+{
+    return std::uint8_t((x * 37 + y * 101 + (x * y) % 53 + ((x / 8 + y / 8) % 2) * 90 + c * 71) & 0xFF);
+}
+
+// The mean of the covered frame pixels of channel c at picture pixel (i, j), in floating point.
+double expectedMean(const Geometry& g, int c, int i, int j, bool grey)
+{
+    const double sx = g.source.width() / g.width;
+    const double sy = g.source.height() / g.height;
+    const double ax = g.source.left() + i * sx, bx = ax + sx;
+    const double ay = g.source.top() + j * sy, by = ay + sy;
+    double sum = 0, area = 0;
+    for (int y = int(std::floor(ay)); y < int(std::ceil(by)); ++y)
+        for (int x = int(std::floor(ax)); x < int(std::ceil(bx)); ++x) {
+            const double cover = (std::min(bx, x + 1.0) - std::max(ax, double(x))) *
+                                 (std::min(by, y + 1.0) - std::max(ay, double(y)));
+            sum += cover * sample(grey ? 0 : c, x, y);
+            area += cover;
+        }
+    return sum / area;
+}
+
+// The picture of `g` made with the wide loop or the scalar loop alone; an empty vector when a
+// call fails. Grey frames hand one plane for all three.
+std::vector<QRgb> picture(const Geometry& g, bool wide, bool grey, std::string* kernel = nullptr)
+{
+    AreaSampler sampler(wide);
+    if (!sampler.build(g.source, g.width, g.height, kFrameWidth, kFrameHeight))
+        return {};
+    if (kernel)
+        *kernel = sampler.kernelName();
+    const int n = sampler.n();
+    std::unique_ptr<std::uint8_t[]> rows[3];
+    for (auto& r : rows)
+        r.reset(new std::uint8_t[size_t(n)]);
+    const AreaSampler::RowPlanes planesOf = [&](int y, const std::uint8_t* planes[3]) {
+        if (y < 0 || y >= kFrameHeight)
+            return false;
+        for (int c = 0; c < 3; ++c)
+            for (int x = 0; x < n; ++x)
+                rows[c][size_t(x)] = sample(grey ? 0 : c, sampler.x0() + x, y);
+        for (int c = 0; c < 3; ++c)
+            planes[c] = rows[grey ? 0 : c].get();
+        return true;
+    };
+    std::vector<QRgb> out(size_t(g.width) * size_t(g.height), 0);
+    for (int j = 0; j < g.height; ++j)
+        if (!sampler.row(j, planesOf, out.data() + size_t(j) * size_t(g.width)))
+            return {};
+    return out;
+}
+
+TEST(AreaSamplerTest, EveryPicturePixelIsTheMeanOfTheFramePixelsItCovers)
+{
+    for (const Geometry& g : kGeometries) {
+        for (const bool grey : {false, true}) {
+            SCOPED_TRACE(std::string(g.name) + (grey ? ", grey" : ", colour"));
+            std::string kernel;
+            const std::vector<QRgb> wide = picture(g, true, grey, &kernel);
+            const std::vector<QRgb> scalar = picture(g, false, grey);
+            ASSERT_EQ(wide.size(), size_t(g.width) * size_t(g.height));
+            ASSERT_EQ(scalar.size(), wide.size());
+            SCOPED_TRACE(kernel);
+            for (int j = 0; j < g.height; ++j)
+                for (int i = 0; i < g.width; ++i) {
+                    const QRgb p = wide[size_t(j) * size_t(g.width) + size_t(i)];
+                    ASSERT_EQ(p, scalar[size_t(j) * size_t(g.width) + size_t(i)]) << "pixel " << i << ", " << j;
+                    ASSERT_EQ(qAlpha(p), 255);
+                    const int shown[3] = {qRed(p), qGreen(p), qBlue(p)};
+                    for (int c = 0; c < 3; ++c) {
+                        // Weights in 256ths, rounded twice: within one step of the true mean.
+                        const double mean = expectedMean(g, c, i, j, grey);
+                        ASSERT_LE(std::fabs(shown[c] - mean), 1.5)
+                            << "pixel " << i << ", " << j << ", channel " << c << ": " << shown[c] << " for " << mean;
+                    }
+                }
+        }
+    }
+}
+
+// A flat frame stays exactly flat, however the weights round; enlarging is not averaging.
+TEST(AreaSamplerTest, FlatFramesStayFlatAndEnlargingIsRefused)
+{
+    AreaSampler sampler;
+    ASSERT_TRUE(sampler.build(QRectF(1.7, 2.2, 377.3, 190.1), 141, 77, kFrameWidth, kFrameHeight));
+    std::vector<std::uint8_t> flat(size_t(sampler.n()) * 3);
+    std::fill(flat.begin(), flat.begin() + sampler.n(), 200);
+    std::fill(flat.begin() + sampler.n(), flat.begin() + 2 * sampler.n(), 17);
+    std::fill(flat.begin() + 2 * sampler.n(), flat.end(), 255);
+    const AreaSampler::RowPlanes planesOf = [&](int, const std::uint8_t* planes[3]) {
+        for (int c = 0; c < 3; ++c)
+            planes[c] = flat.data() + size_t(c) * size_t(sampler.n());
+        return true;
+    };
+    std::vector<QRgb> row(141);
+    for (int j = 0; j < 77; ++j) {
+        ASSERT_TRUE(sampler.row(j, planesOf, row.data()));
+        for (QRgb p : row)
+            ASSERT_EQ(p, qRgb(200, 17, 255));
+    }
+
+    EXPECT_FALSE(sampler.build(QRectF(0, 0, 100, 100), 200, 50, kFrameWidth, kFrameHeight));
+    EXPECT_FALSE(sampler.build(QRectF(0, 0, 100, 100), 100, 100, kFrameWidth, kFrameHeight));
+    EXPECT_FALSE(sampler.build(QRectF(0, 0, 100, 100), 0, 10, kFrameWidth, kFrameHeight));
+    // A row that cannot be had fails the picture row.
+    ASSERT_TRUE(sampler.build(QRectF(0, 0, 100, 100), 50, 50, kFrameWidth, kFrameHeight));
+    EXPECT_FALSE(sampler.row(0, [](int, const std::uint8_t**) { return false; }, row.data()));
+}
+
+}  // namespace

@@ -1,5 +1,6 @@
 #include "PortRenderer.h"
 
+#include "AreaSampler.h"
 #include "MosaicSampler.h"
 
 #include <QPainter>
@@ -142,76 +143,83 @@ __attribute__((target("avx2"))) void sampleRowAvx2(const QRgb* row, const std::i
 }
 #endif
 
-// Linear from pairs: the frame pixels every picture pixel interpolates lie side by side, a[2i]
-// and a[2i + 1] in the upper row, b[2i] and b[2i + 1] in the lower one. Between the rows with
-// weight `wy` (as mixRows), then along the row with weights[4i] (as mix()).
-void mixPairsPlain(const QRgb* a, const QRgb* b, std::uint32_t wy, const std::uint16_t* weights, int n, QRgb* out)
+// Bytes of the tables of one block of eight picture pixels in the planar mixer: the shuffle
+// controls of the first and the second frame column of each pixel, and its weights.
+constexpr size_t kPlanarBlock = 3 * 32;
+
+// Linear from planar rows: channel c of picture pixel i is planes[c][first[i]] blended with
+// planes[c][second[i]] by weight[i] / 256, the very arithmetic of mix().
+void mixPlanesPlain(const std::uint8_t* const planes[3], const std::int32_t* first, const std::int32_t* second,
+                    const std::uint32_t* weight, int n, QRgb* out)
 {
-    QRgb p[2];
     for (int i = 0; i < n; ++i) {
-        mixRows(reinterpret_cast<const std::uint8_t*>(a + 2 * i), reinterpret_cast<const std::uint8_t*>(b + 2 * i), wy,
-                reinterpret_cast<std::uint8_t*>(p), 8);
-        out[i] = mix(p[0], p[1], weights[4 * i]);
+        const std::uint32_t w = weight[i];
+        const std::uint32_t v = 256 - w;
+        QRgb pixel = 0xFF000000u;
+        for (int c = 0; c < 3; ++c)
+            pixel |= ((planes[c][first[i]] * v + planes[c][second[i]] * w) >> 8) << (16 - 8 * c);
+        out[i] = pixel;
     }
 }
 
 #if defined(__x86_64__)
-// Four picture pixels a round: the eight frame pixels of both rows widened to 16-bit channels,
-// mixed between the rows, then each pair mixed along the row.
-__attribute__((target("avx2"))) void mixPairsAvx2(const QRgb* a, const QRgb* b, std::uint32_t wy,
-                                                  const std::uint16_t* weights, int n, QRgb* out)
+inline __attribute__((target("avx2"))) __m256i loadPlaneWindows(const std::uint8_t* low, const std::uint8_t* high)
 {
-    const __m256i zero = _mm256_setzero_si256();
-    const __m256i wb = _mm256_set1_epi16(std::int16_t(wy));
-    const __m256i wa = _mm256_set1_epi16(std::int16_t(256 - wy));
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(low))),
+                                   _mm_loadu_si128(reinterpret_cast<const __m128i*>(high)), 1);
+}
+
+// Eight picture pixels a block, four in each 128-bit half, whose frame columns lie within 16
+// bytes from bases[2 b] and bases[2 b + 1]: the bytes of both columns are shuffled into 16-bit
+// lanes, red beside green and blue beside a constant alpha, blended, packed and put in order.
+__attribute__((target("avx2"))) void mixPlanesAvx2(const std::uint8_t* const planes[3], const std::int32_t* bases,
+                                                   const std::uint8_t* tables, int blocks, QRgb* out)
+{
     const __m256i full = _mm256_set1_epi16(256);
-    const __m256i alpha = _mm256_set1_epi32(int(0xFF000000u));
-    const __m256i firsts = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
-    int i = 0;
-    for (; i + 4 <= n; i += 4) {
-        const __m256i va = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + 2 * i));
-        const __m256i vb = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + 2 * i));
-        // Low: the pairs of pixels i (first half) and i + 2 (second half); high: i + 1 and i + 3.
-        const __m256i lo = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(va, zero), wa),
-                                                              _mm256_mullo_epi16(_mm256_unpacklo_epi8(vb, zero), wb)),
-                                             8);
-        const __m256i hi = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(va, zero), wa),
-                                                              _mm256_mullo_epi16(_mm256_unpackhi_epi8(vb, zero), wb)),
-                                             8);
-        // Weights of the second pixel of each pair, four times each.
-        const __m256i wlo = _mm256_setr_m128i(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(weights + 4 * i)),
-                                              _mm_loadl_epi64(reinterpret_cast<const __m128i*>(weights + 4 * i + 8)));
-        const __m256i whi = _mm256_setr_m128i(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(weights + 4 * i + 4)),
-                                              _mm_loadl_epi64(reinterpret_cast<const __m128i*>(weights + 4 * i + 12)));
-        // The second pixel of each pair beside the first: swap the 64-bit halves.
-        const __m256i mlo = _mm256_srli_epi16(
-            _mm256_add_epi16(_mm256_mullo_epi16(lo, _mm256_sub_epi16(full, wlo)),
-                             _mm256_mullo_epi16(_mm256_shuffle_epi32(lo, 0x4E), wlo)),
-            8);
-        const __m256i mhi = _mm256_srli_epi16(
-            _mm256_add_epi16(_mm256_mullo_epi16(hi, _mm256_sub_epi16(full, whi)),
-                             _mm256_mullo_epi16(_mm256_shuffle_epi32(hi, 0x4E), whi)),
-            8);
-        // Packed: i, -, i + 1, - | i + 2, -, i + 3, -.
-        const __m256i packed = _mm256_permutevar8x32_epi32(_mm256_packus_epi16(mlo, mhi), firsts);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
-                         _mm256_castsi256_si128(_mm256_or_si256(packed, alpha)));
+    const __m256i alpha = _mm256_setr_epi16(0, 0, 0, 0, 255, 255, 255, 255, 0, 0, 0, 0, 255, 255, 255, 255);
+    // Packed bytes: blue 0-3, alpha 4-7, red 8-11, green 12-15; pixel k takes k, 12 + k, 8 + k, 4 + k.
+    const __m256i order = _mm256_setr_epi8(0, 12, 8, 4, 1, 13, 9, 5, 2, 14, 10, 6, 3, 15, 11, 7, 0, 12, 8, 4, 1, 13,
+                                           9, 5, 2, 14, 10, 6, 3, 15, 11, 7);
+    const std::uint8_t* red = planes[0];
+    const std::uint8_t* green = planes[1];
+    const std::uint8_t* blue = planes[2];
+    for (int b = 0; b < blocks; ++b) {
+        const std::int32_t lo = bases[2 * b];
+        const std::int32_t hi = bases[2 * b + 1];
+        const std::uint8_t* t = tables + kPlanarBlock * size_t(b);
+        const __m256i firsts = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t));
+        const __m256i seconds = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + 32));
+        const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + 64));
+        const __m256i v = _mm256_sub_epi16(full, w);
+        const __m256i r = loadPlaneWindows(red + lo, red + hi);
+        const __m256i g = loadPlaneWindows(green + lo, green + hi);
+        const __m256i bl = loadPlaneWindows(blue + lo, blue + hi);
+        const __m256i rg1 = _mm256_or_si256(_mm256_shuffle_epi8(r, firsts),
+                                            _mm256_slli_si256(_mm256_shuffle_epi8(g, firsts), 8));
+        const __m256i rg2 = _mm256_or_si256(_mm256_shuffle_epi8(r, seconds),
+                                            _mm256_slli_si256(_mm256_shuffle_epi8(g, seconds), 8));
+        const __m256i ba1 = _mm256_or_si256(_mm256_shuffle_epi8(bl, firsts), alpha);
+        const __m256i ba2 = _mm256_or_si256(_mm256_shuffle_epi8(bl, seconds), alpha);
+        const __m256i rg =
+            _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(rg1, v), _mm256_mullo_epi16(rg2, w)), 8);
+        const __m256i ba =
+            _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(ba1, v), _mm256_mullo_epi16(ba2, w)), 8);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 8 * b),
+                            _mm256_shuffle_epi8(_mm256_packus_epi16(ba, rg), order));
     }
-    mixPairsPlain(a + 2 * i, b + 2 * i, wy, weights + 4 * i, n - i, out + i);
 }
-#endif
 
-using PairMixer = void (*)(const QRgb*, const QRgb*, std::uint32_t, const std::uint16_t*, int, QRgb*);
-
-PairMixer pairMixer()
+bool planarAvx2()
 {
-#if defined(__x86_64__)
     static const bool avx2 = __builtin_cpu_supports("avx2");
-    if (avx2)
-        return &mixPairsAvx2;
-#endif
-    return &mixPairsPlain;
+    return avx2;
 }
+#else
+bool planarAvx2()
+{
+    return false;
+}
+#endif
 
 // Nearest: out[i] = row[first[i]].
 void pickRowPlain(const QRgb* row, const std::int32_t* first, const std::int32_t*, const std::uint32_t*, int n,
@@ -269,15 +277,21 @@ struct SamplePlan {
     std::vector<std::int32_t> first;
     std::vector<std::int32_t> second;
     std::vector<std::uint32_t> weight;
-    int x0 = 0;  // converted frames: the row read starts at this column
+    int x0 = 0;  // Linear: the row read starts at this column
     int n = 0;   // pixels of the row read
     bool direct = false;  // raw frames, Nearest: the converted columns are the picture row
-    // Raw frames, Linear, not enlarged: the two columns of every picture pixel are converted side
-    // by side, weighted by quads[4 k] along the row.
-    bool pairs = false;
-    bool runs = false;  // raw frames: rows converted by the codec over [x0, x0 + n)
-    std::vector<std::uint16_t> quads;
+    // Raw frames, Linear: rows converted over [x0, x0 + n) into planar red, green and blue rows,
+    // blended channel by channel; eight picture pixels at a time from `tables` (per block of
+    // eight: shuffle controls of both columns and the weights) where `blocks` is not 0.
+    bool planar = false;
+    int blocks = 0;
+    std::vector<std::int32_t> bases;  // per half block: where its 16 bytes start in a plane
+    std::vector<std::uint8_t> tables;
     ColumnSampler sampler;  // raw frames: converts the columns read
+    // Area, shrinking: rows read as planar rows over [x0, x0 + n), averaged by `area` (not
+    // usable otherwise: the toolkit's scaling draws it).
+    bool averaged = false;
+    AreaSampler area;
 
     bool matches(const SourceFrame& frame, const PortView& v, const QRect& p) const
     {
@@ -313,6 +327,13 @@ struct SamplePlan {
         const AxisSamples xs = sampleAxis(source.left(), source.width(), uprightWidth, left, right, linear);
         ys = sampleAxis(source.top(), source.height(), uprightHeight, top, bottom, linear);
 
+        if (view.filter == Filter::Area) {
+            averaged = true;
+            usable = area.build(source, uprightWidth, uprightHeight, frameWidth, frameHeight);
+            x0 = area.x0();
+            n = area.n();
+            return;
+        }
         const size_t count = size_t(uprightWidth);
         first.resize(count);
         second.resize(count);
@@ -331,51 +352,6 @@ struct SamplePlan {
             usable = sampler.build(layout, method, frameWidth, frameHeight, columns);
             return;
         }
-        if (raw && linear && method == kBayerBilinear && 2 * count > size_t(right - left + 1)) {
-            // Bilinear mosaics read densely (more picture pixels than half the columns): the
-            // codec's loops over whole runs of columns beat picking the pixels one by one.
-            x0 = *std::min_element(xs.first.begin(), xs.first.end());
-            n = *std::max_element(xs.second.begin(), xs.second.end()) + 1 - x0;
-            for (size_t k = 0; k < count; ++k) {
-                first[k] = xs.first[sampleOf(k)] - x0;
-                second[k] = xs.second[sampleOf(k)] - x0;
-            }
-            runs = true;
-            usable = true;
-            return;
-        }
-        if (raw && source.width() >= uprightWidth) {
-            // Shrunk: hardly any column serves two picture pixels.
-            std::vector<int> columns(2 * count);
-            quads.resize(4 * count);
-            for (size_t k = 0; k < count; ++k) {
-                columns[2 * k] = xs.first[sampleOf(k)];
-                columns[2 * k + 1] = xs.second[sampleOf(k)];
-                std::fill(quads.begin() + std::ptrdiff_t(4 * k), quads.begin() + std::ptrdiff_t(4 * k + 4),
-                          std::uint16_t(weight[k]));
-            }
-            pairs = true;
-            n = int(columns.size());
-            usable = sampler.build(layout, method, frameWidth, frameHeight, columns);
-            return;
-        }
-        if (raw) {
-            // Enlarged: every column some pixel interpolates, once each.
-            std::vector<int> columns(xs.first);
-            columns.insert(columns.end(), xs.second.begin(), xs.second.end());
-            std::sort(columns.begin(), columns.end());
-            columns.erase(std::unique(columns.begin(), columns.end()), columns.end());
-            const auto indexOf = [&](int column) {
-                return std::int32_t(std::lower_bound(columns.begin(), columns.end(), column) - columns.begin());
-            };
-            for (size_t k = 0; k < count; ++k) {
-                first[k] = indexOf(xs.first[sampleOf(k)]);
-                second[k] = indexOf(xs.second[sampleOf(k)]);
-            }
-            n = int(columns.size());
-            usable = sampler.build(layout, method, frameWidth, frameHeight, columns);
-            return;
-        }
         x0 = *std::min_element(xs.first.begin(), xs.first.end());
         n = *std::max_element(xs.second.begin(), xs.second.end()) + 1 - x0;
         for (size_t k = 0; k < count; ++k) {
@@ -383,6 +359,45 @@ struct SamplePlan {
             second[k] = xs.second[sampleOf(k)] - x0;
         }
         usable = true;
+        if (raw) {
+            // Only the columns read are converted, a row at a time, as planar rows.
+            planar = true;
+            buildPlanarTables();
+        }
+    }
+
+    void buildPlanarTables()
+    {
+        blocks = planarAvx2() && n >= 16 ? int(first.size() / 8) : 0;
+        bases.assign(size_t(blocks) * 2, 0);
+        tables.assign(size_t(blocks) * kPlanarBlock, 0x80);  // 0x80: a shuffle control that gives 0
+        for (int g = 0; g < 2 * blocks; ++g) {
+            int lo = n, hi = -1;
+            for (int j = 0; j < 4; ++j) {
+                lo = std::min(lo, int(first[size_t(4 * g + j)]));
+                hi = std::max(hi, int(second[size_t(4 * g + j)]));
+            }
+            const int base = std::min(lo, n - 16);  // the 16 bytes stay inside the row
+            if (hi - base > 15) {
+                // A heavy shrink: four pixels reach over more than 16 columns.
+                blocks = 0;
+                bases.clear();
+                tables.clear();
+                return;
+            }
+            bases[size_t(g)] = base;
+            std::uint8_t* block = tables.data() + size_t(g / 2) * kPlanarBlock + 16 * (g % 2);
+            for (int j = 0; j < 4; ++j) {
+                const size_t k = size_t(4 * g + j);
+                block[2 * j] = std::uint8_t(first[k] - base);
+                block[32 + 2 * j] = std::uint8_t(second[k] - base);
+                for (int half = 0; half < 2; ++half) {
+                    // The weight for the red and blue lanes (0-3) and the green and alpha ones (4-7).
+                    block[64 + 2 * j + 8 * half] = std::uint8_t(weight[k]);
+                    block[64 + 2 * j + 8 * half + 1] = 0;
+                }
+            }
+        }
     }
 };
 
@@ -403,38 +418,57 @@ bool samplePicture(const SourceFrame& frame, const SamplePlan& plan, QImage* out
     const bool linear = plan.view.filter == Filter::Linear;
     const std::uint8_t* mosaic = frame.raw ? frame.raw->bytes.data() : nullptr;
 
-    // Rows of the frame as the sampler reads them; for raw frames the two most recent are kept,
-    // as consecutive picture rows read the same frame rows.
+    // Raw frames, Linear and Area: the planar rows of the two frame rows converted last are
+    // kept, as consecutive picture rows may read the same frame rows. Converted frames give
+    // their rows to Area as planar rows too.
     struct Slot {
         int y = -1;
-        std::vector<QRgb> pixels;
+        std::vector<std::uint8_t> bytes;
+        const std::uint8_t* planes[3] = {nullptr, nullptr, nullptr};
     };
     Slot kept[2];
-    int next = 0;
-    const auto frameRowAt = [&](int y) -> const QRgb* {
-        if (!mosaic)
-            return reinterpret_cast<const QRgb*>(frame.converted.constScanLine(y)) + plan.x0;
-        for (Slot& slot : kept)
+    // The slot of row y; when it is in neither, converted into the one of the upper row (rows
+    // are read downwards), never into `keep`.
+    const auto planesAt = [&](int y, const Slot* keep) -> const Slot* {
+        for (const Slot& slot : kept)
             if (slot.y == y)
-                return slot.pixels.data();
-        Slot& slot = kept[next];
-        next ^= 1;
-        slot.pixels.resize(size_t(plan.n));
+                return &slot;
+        Slot& slot = keep == &kept[0] ? kept[1] : keep == &kept[1] ? kept[0] : kept[0].y <= kept[1].y ? kept[0] : kept[1];
+        slot.bytes.resize(3 * size_t(plan.n));
         slot.y = -1;
-        if (plan.runs) {
-            if (!frameRow(frame, y, plan.x0, plan.n, slot.pixels.data()))
+        if (frame.raw) {
+            if (!rawPlanes(*frame.raw, y, plan.x0, plan.n, slot.bytes.data(), slot.planes))
                 return nullptr;
         } else {
-            plan.sampler.row(mosaic, y, slot.pixels.data());
+            const QRgb* in = reinterpret_cast<const QRgb*>(frame.converted.constScanLine(y)) + plan.x0;
+            std::uint8_t* red = slot.bytes.data();
+            std::uint8_t* green = red + plan.n;
+            std::uint8_t* blue = green + plan.n;
+            for (int x = 0; x < plan.n; ++x) {
+                red[x] = std::uint8_t(qRed(in[x]));
+                green[x] = std::uint8_t(qGreen(in[x]));
+                blue[x] = std::uint8_t(qBlue(in[x]));
+            }
+            slot.planes[0] = red;
+            slot.planes[1] = green;
+            slot.planes[2] = blue;
         }
         slot.y = y;
-        return slot.pixels.data();
+        return &slot;
+    };
+    const Slot* lastRow = nullptr;
+    const AreaSampler::RowPlanes areaRow = [&](int y, const std::uint8_t* planes[3]) {
+        lastRow = planesAt(y, lastRow);
+        if (!lastRow)
+            return false;
+        std::copy(lastRow->planes, lastRow->planes + 3, planes);
+        return true;
     };
 
-    std::vector<QRgb> line(sideways ? size_t(uprightWidth) : 0);
-    std::vector<QRgb> between(linear ? size_t(plan.n) : 0);
+    std::vector<QRgb> line(sideways || (plan.averaged && turns == 2) ? size_t(uprightWidth) : 0);
+    std::vector<QRgb> between(linear && !plan.planar ? size_t(plan.n) : 0);
+    std::vector<std::uint8_t> betweenPlanes(plan.planar ? 3 * size_t(plan.n) : 0);
     const RowSampler sampleRow = rowSampler(linear);
-    const PairMixer mixPairs = pairMixer();
     const std::int64_t stride = out->bytesPerLine() / std::int64_t(sizeof(QRgb));
     QRgb* const base = reinterpret_cast<QRgb*>(out->bits());
     for (int uy = 0; uy < uprightHeight; ++uy) {
@@ -445,23 +479,52 @@ bool samplePicture(const SourceFrame& frame, const SamplePlan& plan, QImage* out
             dst = base + (picture.top() + uy) * stride + picture.left();
         else if (turns == 2)
             dst = base + (picture.top() + uprightHeight - 1 - uy) * stride + picture.left();
-        if (plan.direct) {
-            plan.sampler.row(mosaic, plan.ys.first[size_t(uy)], dst);
-        } else if (plan.pairs) {
-            const std::uint32_t wy = plan.ys.weight[size_t(uy)];
-            const QRgb* a = frameRowAt(plan.ys.first[size_t(uy)]);
-            const QRgb* b = wy != 0 ? frameRowAt(plan.ys.second[size_t(uy)]) : a;
-            mixPairs(a, b, wy, plan.quads.data(), uprightWidth, dst);
-        } else {
-            const QRgb* a = frameRowAt(plan.ys.first[size_t(uy)]);
-            const QRgb* b = linear ? frameRowAt(plan.ys.second[size_t(uy)]) : a;
-            if (!a || !b)
+        const std::uint32_t wy = linear && !plan.averaged ? plan.ys.weight[size_t(uy)] : 0;
+        if (plan.averaged) {
+            if (!plan.area.row(uy, areaRow, line.empty() ? dst : line.data()))
                 return false;
-            const std::uint32_t wy = plan.ys.weight[size_t(uy)];
+            if (turns == 2)
+                std::reverse_copy(line.begin(), line.end(), dst);  // upside down: right to left
+        } else if (plan.direct) {
+            plan.sampler.row(mosaic, plan.ys.first[size_t(uy)], dst);
+        } else if (plan.planar) {
+            const Slot* a = planesAt(plan.ys.first[size_t(uy)], nullptr);
+            if (!a)
+                return false;
+            const std::uint8_t* planes[3] = {a->planes[0], a->planes[1], a->planes[2]};
+            if (wy != 0) {
+                // Between the two rows first, plane by plane (Mono8: one plane serves all three).
+                const Slot* b = planesAt(plan.ys.second[size_t(uy)], a);
+                if (!b)
+                    return false;
+                const bool mono = planes[0] == planes[1];
+                for (int c = 0; c < (mono ? 1 : 3); ++c) {
+                    std::uint8_t* mixed = betweenPlanes.data() + size_t(c) * size_t(plan.n);
+                    mixRows(a->planes[c], b->planes[c], wy, mixed, size_t(plan.n));
+                    planes[c] = mixed;
+                }
+                if (mono)
+                    planes[1] = planes[2] = planes[0];
+            }
+            int done = 0;
+#if defined(__x86_64__)
+            if (plan.blocks > 0) {
+                mixPlanesAvx2(planes, plan.bases.data(), plan.tables.data(), plan.blocks, dst);
+                done = 8 * plan.blocks;
+            }
+#endif
+            mixPlanesPlain(planes, plan.first.data() + done, plan.second.data() + done, plan.weight.data() + done,
+                           uprightWidth - done, dst + done);
+        } else {
+            const QRgb* a = reinterpret_cast<const QRgb*>(frame.converted.constScanLine(plan.ys.first[size_t(uy)])) +
+                            plan.x0;
             // Between the two rows first, over the columns read (a loop the compiler
             // vectorises), then along the row.
             const QRgb* row = a;
-            if (linear && wy != 0) {
+            if (wy != 0) {
+                const QRgb* b =
+                    reinterpret_cast<const QRgb*>(frame.converted.constScanLine(plan.ys.second[size_t(uy)])) +
+                    plan.x0;
                 mixRows(reinterpret_cast<const std::uint8_t*>(a), reinterpret_cast<const std::uint8_t*>(b), wy,
                         reinterpret_cast<std::uint8_t*>(between.data()), size_t(plan.n) * 4);
                 row = between.data();
@@ -562,19 +625,19 @@ QImage renderPort(const SourceFrame& frame, const PortView& view, const QSize& p
     fillOutside(&out, empty ? QRect() : picture);
 
     if (!empty) {
-        if (view.filter == Filter::Area) {
+        std::shared_ptr<SamplePlan> local;
+        std::shared_ptr<SamplePlan>& kept = plan ? *plan : local;
+        if (!kept || !kept->matches(frame, view, picture)) {
+            kept = std::make_shared<SamplePlan>();
+            kept->build(frame, view, source, picture);
+        }
+        if (kept->averaged && !kept->usable) {
+            // Area, not shrinking: the toolkit's smooth scaling interpolates.
             QPainter painter(&out);
             painter.fillRect(picture, Qt::black);
             drawArea(frame, view, source, target, painter);
-        } else {
-            std::shared_ptr<SamplePlan> local;
-            std::shared_ptr<SamplePlan>& kept = plan ? *plan : local;
-            if (!kept || !kept->matches(frame, view, picture)) {
-                kept = std::make_shared<SamplePlan>();
-                kept->build(frame, view, source, picture);
-            }
-            if (!samplePicture(frame, *kept, &out))
-                return QImage();
+        } else if (!samplePicture(frame, *kept, &out)) {
+            return QImage();
         }
     }
     if (overlay && !empty) {

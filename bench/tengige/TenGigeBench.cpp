@@ -11,9 +11,10 @@
 //     frames to MJPEG on the same cores (it inherits this process's CPU set: run both under
 //     one `taskset`).
 //  3. The display path alone: a 1080p BayerRG8 frame into a 742x417 cell and a 1280x720
-//     window, CPU per picture of the thread that draws it (goals: at most 1.0 ms in the cell,
-//     at most twice a memcpy of the source frame in the window), beside converting the whole
-//     frame first.
+//     window, CPU per picture of every thread of this process that works on it: the thread that
+//     draws it, Qt's pool threads, the GUI thread that puts it on screen (goals: at most 1.0 ms
+//     in the cell, at most twice a memcpy of the source frame in the window), beside converting
+//     the whole frame first; the X server's CPU per picture beside.
 // With "display" as its argument it runs part 3 alone.
 // Every figure is thread CPU time, so that other programs on the machine do not count; the
 // load average is printed beside them.
@@ -36,6 +37,7 @@
 #include <sched.h>
 #include <pthread.h>
 #include <set>
+#include <unistd.h>
 
 namespace {
 
@@ -276,7 +278,24 @@ void runRecordingRates(int id, const QString& folder, double fullRateFps)
 struct DisplayFigures {
     double updateMs = 0;   // pushing one frame (a copy; the whole conversion for the old path)
     double displayMs = 0;  // making one picture
+    double poolMs = 0;     // Qt's pool threads meanwhile, per picture
+    double guiMs = 0;      // the GUI thread putting the pictures on screen, per picture
+    double serverMs = 0;   // the X server meanwhile, per picture
+
+    // Every thread of this process that works on a picture.
+    double processMs() const { return updateMs + displayMs + poolMs + guiMs; }
 };
+
+// CPU time (ms) of the main thread of process `pid` so far; 0 when unknown.
+double processMainThreadMs(pid_t pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/schedstat").arg(pid));
+    if (pid <= 0 || !stat.open(QIODevice::ReadOnly))
+        return 0;
+    return stat.readAll().split(' ').value(0).toDouble() / 1e6;
+}
+
+pid_t g_serverPid = -1;  // the private Xvfb, whose copies of the pictures count beside ours
 
 // How a picture is made: the library (HyperBlit with one of its filters, or WoxRender with its
 // fixed bilinear scaling) and the Bayer interpolation.
@@ -297,7 +316,10 @@ DisplayFigures measureDisplay(const DisplayMode& mode, const std::vector<std::ui
     dorvdisplay::attachDisplayWindow(window);
     std::vector<std::uint8_t> converted(convertFirst ? size_t(kWidth) * kHeight * 4 : 0);
     WOX_IC_HANDLE codec = WOX_IC_CreateHandle();
-    std::atomic<bool> done{false};
+    QEventLoop waiting;
+    std::map<int, ThreadTime> before, after;
+    double serverBefore = 0, serverAfter = 0;
+    const int guiThread = int(getpid());
     std::thread worker([&] {
         pthread_setname_np(pthread_self(), "bench-display");
         void* handle = hyperBlit ? static_cast<void*>(HB_CreateHandle()) : static_cast<void*>(WOXR_CreateHandle());
@@ -317,6 +339,10 @@ DisplayFigures measureDisplay(const DisplayMode& mode, const std::vector<std::ui
         }
         double update = 0, display = 0;
         for (int i = 0; i < kDisplayRounds + 10; ++i) {
+            if (i == 10) {
+                before = threadTimes();
+                serverBefore = processMainThreadMs(g_serverPid);
+            }
             const double t0 = threadCpuMs();
             const std::uint8_t* bytes = frame.data();
             if (convertFirst) {
@@ -350,16 +376,24 @@ DisplayFigures measureDisplay(const DisplayMode& mode, const std::vector<std::ui
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(2));  // the GUI thread shows them meanwhile
         }
+        after = threadTimes();
+        serverAfter = processMainThreadMs(g_serverPid);
         figures.updateMs = update / kDisplayRounds;
         figures.displayMs = display / kDisplayRounds;
         if (hyperBlit)
             HB_DestroyHandle(hb);
         else
             WOXR_DestroyHandle(woxr);
-        done = true;
+        QMetaObject::invokeMethod(&waiting, &QEventLoop::quit, Qt::QueuedConnection);
     });
-    spinUntil([&] { return done.load(); }, 600000);
+    // The GUI thread sleeps until there is something to show: its CPU is the pictures' alone.
+    waiting.exec();
     worker.join();
+    figures.poolMs =
+        spent(before, after, [](int, const ThreadTime& t) { return t.name.startsWith("Thread (pooled)"); }) /
+        kDisplayRounds;
+    figures.guiMs = spent(before, after, [&](int tid, const ThreadTime&) { return tid == guiThread; }) / kDisplayRounds;
+    figures.serverMs = (serverAfter - serverBefore) / kDisplayRounds;
     WOX_IC_DestroyHandle(codec);
     return figures;
 }
@@ -371,8 +405,8 @@ void runDisplayPath(double frameMemcpy)
     for (uint32_t y = 0; y < kHeight; ++y)
         for (uint32_t x = 0; x < kWidth; ++x)
             frame[size_t(y) * kWidth + x] = std::uint8_t((x / 4 + y / 3 + (x * y) % 7) & 0xFF);
-    std::printf("3. the display path alone: a 1920x1080 BayerRG8 frame, %d pictures, CPU of the thread that draws "
-                "them; one memcpy of the source frame %.3f ms\n",
+    std::printf("3. the display path alone: a 1920x1080 BayerRG8 frame, %d pictures, CPU of the threads that work "
+                "on them; one memcpy of the source frame %.3f ms\n",
                 kDisplayRounds, frameMemcpy);
     const struct {
         int width, height;
@@ -402,20 +436,25 @@ void runDisplayPath(double frameMemcpy)
         const double pictureMemcpy = memcpyMs(size_t(w.width) * w.height * 4);
         std::printf("  %dx%d window; one memcpy of the picture (%d bytes) %.3f ms:\n", w.width, w.height,
                     w.width * w.height * 4, pictureMemcpy);
+        std::printf("    per picture: drawing thread (draw + take the frame) + Qt pool threads + GUI thread = "
+                    "this process; the X server beside\n");
         for (const DisplayMode& mode : modes) {
             const DisplayFigures shown = measureDisplay(mode, frame, &window, false);
-            std::printf("    %-36s %.3f ms per picture (%.1fx the source memcpy) + %.3f ms to take the frame; goal %s: "
-                        "%s\n",
-                        mode.name, shown.displayMs, frameMemcpy > 0 ? shown.displayMs / frameMemcpy : 0.0,
-                        shown.updateMs, w.goal, shown.displayMs <= w.budgetMs ? "met" : "MISSED");
+            const double total = shown.processMs();
+            std::printf("    %-36s %.3f (%.3f + %.3f) + %.3f + %.3f = %.3f ms (%.1fx the source memcpy); X %.3f "
+                        "ms; goal %s: %s\n",
+                        mode.name, shown.displayMs + shown.updateMs, shown.displayMs, shown.updateMs, shown.poolMs,
+                        shown.guiMs, total, frameMemcpy > 0 ? total / frameMemcpy : 0.0, shown.serverMs, w.goal,
+                        total <= w.budgetMs ? "met" : "MISSED");
         }
         for (unsigned int method = HB_BAYER_NEAREST; method <= HB_BAYER_EDGE; ++method) {
             const DisplayMode mode{true, HB_FILTER_NONE, method, ""};
             const DisplayFigures whole = measureDisplay(mode, frame, &window, true);
-            std::printf("    whole frame converted first (Bayer %s), HyperBlit nearest: %.3f ms per picture + %.3f "
-                        "ms to convert and take the frame\n",
+            std::printf("    whole frame converted first (Bayer %s), HyperBlit nearest: %.3f ms to draw + %.3f ms to "
+                        "convert and take the frame + %.3f + %.3f = %.3f ms; X %.3f ms\n",
                         method == HB_BAYER_NEAREST ? "nearest" : method == HB_BAYER_BILINEAR ? "bilinear" : "edge",
-                        whole.displayMs, whole.updateMs);
+                        whole.displayMs, whole.updateMs, whole.poolMs, whole.guiMs, whole.processMs(),
+                        whole.serverMs);
         }
     }
 }
@@ -431,6 +470,7 @@ int main(int argc, char** argv)
     if (!useCamerasOnXvfb(home.path(), "[Cameras]\nCount=1\n[Camera1]\nModel=GigEColor\nLink=10GigE\n", server,
                           "bench_ten_gige"))
         return 1;
+    g_serverPid = server.pid();
     // "display" as the first argument measures the display path alone (part 3).
     const bool displayOnly = argc > 1 && std::strcmp(argv[1], "display") == 0;
     const double seconds = argc > 1 && !displayOnly ? std::max(1.0, std::atof(argv[1])) : 20.0;

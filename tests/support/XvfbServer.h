@@ -24,6 +24,7 @@ public:
     void stop();
 
     bool running() const { return m_pid > 0; }
+    pid_t pid() const { return m_pid; }  // -1 when not running
     QByteArray display() const { return m_display; }  // ":N"
     QString error() const { return m_error; }
     // True when start() failed only because no Xvfb is installed.

@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 
+#include <cmath>
 #include <cstring>
 #include <sstream>
 
@@ -176,13 +177,13 @@ protected:
         return failure;
     }
 
-    // Waits until both windows put a new picture on the screen.
-    bool waitForPictures(std::uint64_t rawBefore, std::uint64_t wholeBefore)
+    // Waits until the windows put a new picture on the screen (the second only when `both`).
+    bool waitForPictures(std::uint64_t rawBefore, std::uint64_t wholeBefore, bool both = true)
     {
         QElapsedTimer timer;
         timer.start();
         while (dorvdisplay::presentedPictures(m_raw.get()) <= rawBefore ||
-               dorvdisplay::presentedPictures(m_whole.get()) <= wholeBefore) {
+               (both && dorvdisplay::presentedPictures(m_whole.get()) <= wholeBefore)) {
             if (timer.elapsed() > 5000 * dorvtest::waitScale())
                 return false;
             QApplication::processEvents(QEventLoop::AllEvents, 10);
@@ -293,6 +294,63 @@ TEST_F(ShownPartTest, APortKeptAcrossChangesShowsEachNewViewCorrectly)
                       "");
         }
         HB_DestroyHandle(kept);
+    }
+}
+
+// Area shrinking shows on screen the mean of the frame pixels each screen pixel covers, weighted
+// by the share it covers: at a cell's scale, at three to two, upside down, for a Mono8 frame and
+// for the same frame pushed as BGRX32.
+TEST_F(ShownPartTest, AreaShowsTheMeanOfTheFramePixelsEachScreenPixelCovers)
+{
+    DORV_REQUIRE_SCREEN();
+    const std::vector<std::uint8_t> grey = mosaic(kLarge);
+    std::vector<std::uint8_t> bgrx(grey.size() * 4);
+    for (size_t i = 0; i < grey.size(); ++i) {
+        std::fill(bgrx.begin() + std::ptrdiff_t(4 * i), bgrx.begin() + std::ptrdiff_t(4 * i + 3), grey[i]);
+        bgrx[4 * i + 3] = 0;
+    }
+    const struct {
+        const char* name;
+        int width, height;
+        float angle;
+    } views[] = {{"a cell's scale", 156, 82, 0.0f}, {"three to two", 269, 141, 0.0f}, {"upside down", 190, 100, 180.0f}};
+    const View whole{"", {0.0f, 1.0f, 0.0f, 1.0f}, {0.0f, 1.0f, 0.0f, 1.0f}, 0.0f, 0, 0};
+    for (const auto& v : views) {
+        for (const bool raw : {true, false}) {
+            SCOPED_TRACE(std::string(v.name) + (raw ? ", Mono8" : ", BGRX32"));
+            m_raw->setGeometry(0, 0, v.width, v.height);
+            m_whole->setGeometry(v.width + 20, 0, 10, 10);  // not over the picture
+            QApplication::processEvents();
+            View view = whole;
+            view.angle = v.angle;
+            const std::uint64_t before = dorvdisplay::presentedPictures(m_raw.get());
+            ASSERT_EQ(show(raw ? HB_FORMAT_MONO8 : HB_FORMAT_BGRX32, 0, raw ? grey.data() : bgrx.data(), kFilters[2],
+                           view, m_raw.get(), kLarge),
+                      "");
+            ASSERT_TRUE(waitForPictures(before, 0, false));
+            const QImage shown = dorvtest::grabWidgetArea(m_raw.get());
+            ASSERT_EQ(shown.size(), QSize(v.width, v.height));
+            const double sx = double(kLarge.width) / v.width;
+            const double sy = double(kLarge.height) / v.height;
+            for (int j = 0; j < v.height; ++j)
+                for (int i = 0; i < v.width; ++i) {
+                    // The upright picture pixel shown here, and the frame area it covers.
+                    const int ui = v.angle != 0.0f ? v.width - 1 - i : i;
+                    const int uj = v.angle != 0.0f ? v.height - 1 - j : j;
+                    const double ax = ui * sx, bx = ax + sx, ay = uj * sy, by = ay + sy;
+                    double sum = 0;
+                    for (int y = int(ay); y < std::min(kLarge.height, int(std::ceil(by))); ++y)
+                        for (int x = int(ax); x < std::min(kLarge.width, int(std::ceil(bx))); ++x)
+                            sum += (std::min(bx, x + 1.0) - std::max(ax, double(x))) *
+                                   (std::min(by, y + 1.0) - std::max(ay, double(y))) *
+                                   grey[size_t(y) * kLarge.width + size_t(x)];
+                    const double mean = sum / (sx * sy);
+                    const QRgb p = shown.pixel(i, j);
+                    ASSERT_TRUE(qRed(p) == qGreen(p) && qGreen(p) == qBlue(p)) << describe(p);
+                    ASSERT_LE(std::fabs(qRed(p) - mean), 1.5)
+                        << "pixel (" << i << ", " << j << ") shows " << qRed(p) << " for a mean of " << mean;
+                }
+        }
     }
 }
 

@@ -107,6 +107,9 @@ const View kSmallViews[] = {
 const View kLargeViews[] = {
     {"whole, three to two", {0.0f, 1.0f, 0.0f, 1.0f}, {0.0f, 1.0f, 0.0f, 1.0f}, 0.0f, 269, 141},
     {"whole, halved", {0.0f, 1.0f, 0.0f, 1.0f}, {0.0f, 1.0f, 0.0f, 1.0f}, 0.0f, 201, 105},
+    {"whole, a grid cell's scale", {0.0f, 1.0f, 0.0f, 1.0f}, {0.0f, 1.0f, 0.0f, 1.0f}, 0.0f, 156, 82},
+    {"turned left, a grid cell's scale", {0.0f, 1.0f, 0.0f, 1.0f}, {0.0f, 1.0f, 0.0f, 1.0f}, 90.0f, 82, 156},
+    {"narrowed and stretched", {0.0f, 1.0f, 0.0f, 1.0f}, {0.0f, 1.0f, 0.0f, 1.0f}, 0.0f, 300, 260},
     {"whole, shrunk to a sixth", {0.0f, 1.0f, 0.0f, 1.0f}, {0.0f, 1.0f, 0.0f, 1.0f}, 0.0f, 67, 35},
     {"whole, shrunk eighteenfold", {0.0f, 1.0f, 0.0f, 1.0f}, {0.0f, 1.0f, 0.0f, 1.0f}, 0.0f, 22, 12},
     {"zoomed thrice, panned to the right edge", {0.7f, 1.0f, 0.3f, 0.6f}, {0.0f, 1.0f, 0.0f, 1.0f}, 0.0f, 363, 190},

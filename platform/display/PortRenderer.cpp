@@ -433,7 +433,10 @@ bool samplePicture(const SourceFrame& frame, const SamplePlan& plan, QImage* out
         for (const Slot& slot : kept)
             if (slot.y == y)
                 return &slot;
-        Slot& slot = keep == &kept[0] ? kept[1] : keep == &kept[1] ? kept[0] : kept[0].y <= kept[1].y ? kept[0] : kept[1];
+        Slot* upper = kept[0].y <= kept[1].y ? &kept[0] : &kept[1];
+        if (upper == keep)
+            upper = upper == &kept[0] ? &kept[1] : &kept[0];
+        Slot& slot = *upper;
         slot.bytes.resize(3 * size_t(plan.n));
         slot.y = -1;
         if (frame.raw) {

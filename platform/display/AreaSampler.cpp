@@ -68,6 +68,32 @@ bool haveAvx2()
 }
 #endif
 
+// The loops down the rows, built twice, for AVX2 and the baseline, and picked when the program
+// loads: sums = in x w (first) or sums + in x w, and the rounded means of the sums.
+#if defined(__x86_64__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+void addWeighted(const std::uint8_t* __restrict in, std::uint16_t w, bool first, std::uint16_t* __restrict sums,
+                 size_t n)
+{
+    if (first) {
+        for (size_t x = 0; x < n; ++x)
+            sums[x] = std::uint16_t(in[x] * w);
+    } else {
+        for (size_t x = 0; x < n; ++x)
+            sums[x] = std::uint16_t(sums[x] + in[x] * w);
+    }
+}
+
+#if defined(__x86_64__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+void roundMeans(const std::uint16_t* __restrict sums, std::uint8_t* __restrict means, size_t n)
+{
+    for (size_t x = 0; x < n; ++x)
+        means[x] = std::uint8_t((sums[x] + kWhole / 2) >> 8);
+}
+
 }  // namespace
 
 bool AreaSampler::buildAxis(double start, double length, int count, int lo, int hi, Axis* axis)
@@ -206,17 +232,8 @@ bool AreaSampler::row(int row, const RowPlanes& planesOf, QRgb* out) const
         if (!planesOf(m_rows.first[size_t(row)] + t, planes))
             return false;
         grey = planes[0] == planes[1] && planes[1] == planes[2];
-        for (int c = 0; c < (grey ? 1 : 3); ++c) {
-            const std::uint8_t* __restrict in = planes[c];
-            std::uint16_t* __restrict sums = m_sums.data() + size_t(c) * n;
-            if (!started) {
-                for (size_t x = 0; x < n; ++x)
-                    sums[x] = std::uint16_t(in[x] * w);
-            } else {
-                for (size_t x = 0; x < n; ++x)
-                    sums[x] = std::uint16_t(sums[x] + in[x] * w);
-            }
-        }
+        for (int c = 0; c < (grey ? 1 : 3); ++c)
+            addWeighted(planes[c], w, !started, m_sums.data() + size_t(c) * n, n);
         started = true;
     }
     const std::uint8_t* means[3];
@@ -225,10 +242,7 @@ bool AreaSampler::row(int row, const RowPlanes& planesOf, QRgb* out) const
         means[c] = m_means.data() + size_t(plane) * n;
         if (plane != c)
             continue;
-        const std::uint16_t* __restrict sums = m_sums.data() + size_t(c) * n;
-        std::uint8_t* __restrict mean = m_means.data() + size_t(c) * n;
-        for (size_t x = 0; x < n; ++x)
-            mean[x] = std::uint8_t((sums[x] + kWhole / 2) >> 8);
+        roundMeans(m_sums.data() + size_t(c) * n, m_means.data() + size_t(c) * n, n);
     }
 
     // Along the row.

@@ -93,6 +93,10 @@ inline QRgb mix(QRgb p, QRgb q, std::uint32_t w)
 }
 
 // out = a + (b - a) * w / 256, byte by byte (the alpha bytes of both are 255 and stay so).
+// Built twice, for AVX2 and the baseline, and picked when the program loads.
+#if defined(__x86_64__)
+__attribute__((target_clones("avx2", "default")))
+#endif
 void mixRows(const std::uint8_t* __restrict a, const std::uint8_t* __restrict b, std::uint32_t w,
              std::uint8_t* __restrict out, size_t n)
 {

@@ -68,13 +68,10 @@ bool haveAvx2()
 }
 #endif
 
-// The loops down the rows, built twice, for AVX2 and the baseline, and picked when the program
-// loads: sums = in x w (first) or sums + in x w, and the rounded means of the sums.
-#if defined(__x86_64__)
-__attribute__((target_clones("avx2", "default")))
-#endif
-void addWeighted(const std::uint8_t* __restrict in, std::uint16_t w, bool first, std::uint16_t* __restrict sums,
-                 size_t n)
+// The loops down the rows: sums = in x w (first) or sums + in x w, and the rounded means of
+// the sums; built for the baseline and for AVX2, picked at run time.
+inline __attribute__((always_inline)) void addWeightedLoop(const std::uint8_t* __restrict in, std::uint16_t w,
+                                                           bool first, std::uint16_t* __restrict sums, size_t n)
 {
     if (first) {
         for (size_t x = 0; x < n; ++x)
@@ -85,13 +82,42 @@ void addWeighted(const std::uint8_t* __restrict in, std::uint16_t w, bool first,
     }
 }
 
-#if defined(__x86_64__)
-__attribute__((target_clones("avx2", "default")))
-#endif
-void roundMeans(const std::uint16_t* __restrict sums, std::uint8_t* __restrict means, size_t n)
+inline __attribute__((always_inline)) void roundMeansLoop(const std::uint16_t* __restrict sums,
+                                                          std::uint8_t* __restrict means, size_t n)
 {
     for (size_t x = 0; x < n; ++x)
         means[x] = std::uint8_t((sums[x] + kWhole / 2) >> 8);
+}
+
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) void addWeightedAvx2(const std::uint8_t* in, std::uint16_t w, bool first,
+                                                     std::uint16_t* sums, size_t n)
+{
+    addWeightedLoop(in, w, first, sums, n);
+}
+
+__attribute__((target("avx2"))) void roundMeansAvx2(const std::uint16_t* sums, std::uint8_t* means, size_t n)
+{
+    roundMeansLoop(sums, means, n);
+}
+#endif
+
+void addWeighted(const std::uint8_t* in, std::uint16_t w, bool first, std::uint16_t* sums, size_t n)
+{
+#if defined(__x86_64__)
+    if (haveAvx2())
+        return addWeightedAvx2(in, w, first, sums, n);
+#endif
+    addWeightedLoop(in, w, first, sums, n);
+}
+
+void roundMeans(const std::uint16_t* sums, std::uint8_t* means, size_t n)
+{
+#if defined(__x86_64__)
+    if (haveAvx2())
+        return roundMeansAvx2(sums, means, n);
+#endif
+    roundMeansLoop(sums, means, n);
 }
 
 }  // namespace

@@ -93,17 +93,38 @@ inline QRgb mix(QRgb p, QRgb q, std::uint32_t w)
 }
 
 // out = a + (b - a) * w / 256, byte by byte (the alpha bytes of both are 255 and stay so).
-// Built twice, for AVX2 and the baseline, and picked when the program loads.
-#if defined(__x86_64__)
-__attribute__((target_clones("avx2", "default")))
-#endif
-void mixRows(const std::uint8_t* __restrict a, const std::uint8_t* __restrict b, std::uint32_t w,
-             std::uint8_t* __restrict out, size_t n)
+inline __attribute__((always_inline)) void mixRowsLoop(const std::uint8_t* __restrict a,
+                                                       const std::uint8_t* __restrict b, std::uint32_t w,
+                                                       std::uint8_t* __restrict out, size_t n)
 {
     const std::uint16_t wb = std::uint16_t(w);
     const std::uint16_t wa = std::uint16_t(256 - w);
     for (size_t i = 0; i < n; ++i)
         out[i] = std::uint8_t((std::uint16_t(a[i] * wa) + std::uint16_t(b[i] * wb)) >> 8);
+}
+
+void mixRowsPlain(const std::uint8_t* a, const std::uint8_t* b, std::uint32_t w, std::uint8_t* out, size_t n)
+{
+    mixRowsLoop(a, b, w, out, n);
+}
+
+#if defined(__x86_64__)
+// The same loop vectorised for AVX2.
+__attribute__((target("avx2"))) void mixRowsAvx2(const std::uint8_t* a, const std::uint8_t* b, std::uint32_t w,
+                                                 std::uint8_t* out, size_t n)
+{
+    mixRowsLoop(a, b, w, out, n);
+}
+#endif
+
+void mixRows(const std::uint8_t* a, const std::uint8_t* b, std::uint32_t w, std::uint8_t* out, size_t n)
+{
+#if defined(__x86_64__)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2)
+        return mixRowsAvx2(a, b, w, out, n);
+#endif
+    mixRowsPlain(a, b, w, out, n);
 }
 
 // One upright picture row from a frame row: out[i] = row[first[i]] blended with

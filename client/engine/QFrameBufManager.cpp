@@ -4,6 +4,7 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <cstring>
 #include <future>
 #include <new>
@@ -292,7 +293,7 @@ uint32_t QFrameBufManager::FilledCount() const
     return m_pool->FilledCount();
 }
 
-void QFrameBufManager::Reset()
+void QFrameBufManager::Reset(bool keepPrepared)
 {
     if (!m_pool)
         return;
@@ -300,7 +301,7 @@ void QFrameBufManager::Reset()
     {
         std::lock_guard<std::mutex> guard(m_lock);
         m_pool->Empty();
-        m_wantedNodes = m_createdNodes;
+        m_wantedNodes = keepPrepared ? std::max(m_createdNodes, m_pool->NodeCount()) : m_createdNodes;
         surplus = TrimLocked();
         m_pool->EmptyAndShrink();
     }

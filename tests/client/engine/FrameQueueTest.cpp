@@ -285,6 +285,43 @@ TEST(FrameQueue, ReserveGrowsTheQueueAndResetShrinksItBackAroundNodesThatAreOut)
     EXPECT_EQ(statusOf(*queue).dropped, 3u) << "three nodes again";
 }
 
+// A reset that keeps the prepared nodes empties them and gives a grown one its size back; the
+// next reserve for no more nodes has them all at once and prepares none. A plain reset still
+// goes back to the size the queue was created with.
+TEST(FrameQueue, AResetKeepingThePreparedNodesLeavesThemForTheNextReserve)
+{
+    auto queue = makeQueue(3);
+    ASSERT_TRUE(queue->Reserve(10));
+    queue->WaitUntilPrepared();
+    const auto frame = frameOf(6);
+    const auto longer = frameOf(7, kFrame * 2);
+    for (int i = 0; i < 9; ++i)
+        queue->PushFrame(frame.data(), frame.size());
+    queue->PushFrame(longer.data(), longer.size());
+    JuxNode* out = queue->TakeFrame();
+    ASSERT_NE(out, nullptr);
+    queue->Reset(true);
+    EXPECT_EQ(queue->NodeCount(), 10u);
+    EXPECT_EQ(queue->FilledCount(), 0u);
+    queue->ReturnFrame(out);
+    EXPECT_EQ(queue->NodeCount(), 10u) << "the node that was out comes back to stay";
+    Status s = statusOf(*queue);
+    EXPECT_EQ(s.taken, 0u);
+    EXPECT_EQ(s.dropped, 0u);
+
+    ASSERT_TRUE(queue->Reserve(10));
+    EXPECT_EQ(queue->PendingNodes(), 0u);
+    queue->WaitUntilPrepared();
+    EXPECT_EQ(queue->NodeCount(), 10u);
+    for (int i = 0; i < 10; ++i)
+        queue->PushFrame(longer.data(), longer.size());
+    s = statusOf(*queue);
+    EXPECT_EQ(s.fill, 100u);
+    EXPECT_EQ(s.dropped, 0u) << "ten nodes hold ten frames";
+    queue->Reset();
+    EXPECT_EQ(queue->NodeCount(), 3u);
+}
+
 // One thread pushes numbered frames while another takes them out (copying pop, or the save
 // thread's take and give back); every frame pushed is accounted for exactly once (taken,
 // dropped, or still waiting), and taken frames keep their order and their bytes intact.
@@ -365,8 +402,9 @@ TEST(FrameQueue, PreparationBesideTrafficStopsCleanlyOnResetOrDestruction)
     // Large enough for nodes of their own mapping, and for 2 MiB pages.
     constexpr size_t kSize = (size_t(2) << 20) - 4096;
     constexpr uint32_t kPushes = 300;
-    enum class End { Destroy, Reset, ResetAndReserveAgain, Complete };
-    for (const End end : {End::Destroy, End::Reset, End::ResetAndReserveAgain, End::Complete}) {
+    enum class End { Destroy, Reset, ResetKeepingNodes, ResetAndReserveAgain, Complete };
+    for (const End end :
+         {End::Destroy, End::Reset, End::ResetKeepingNodes, End::ResetAndReserveAgain, End::Complete}) {
         SCOPED_TRACE(int(end));
         auto queue = makeQueue(2, kSize);
         ASSERT_TRUE(queue);
@@ -401,6 +439,15 @@ TEST(FrameQueue, PreparationBesideTrafficStopsCleanlyOnResetOrDestruction)
             EXPECT_EQ(queue->NodeCount(), 2u);
             EXPECT_EQ(queue->PendingNodes(), 0u);
             break;
+        case End::ResetKeepingNodes: {
+            queue->Reset(true);
+            const uint32_t kept = queue->NodeCount();
+            queue->WaitUntilPrepared();
+            EXPECT_EQ(queue->PendingNodes(), 0u);
+            EXPECT_GE(queue->NodeCount(), 2u);
+            EXPECT_LE(queue->NodeCount(), kept) << "the preparation stopped where it was";
+            break;
+        }
         case End::ResetAndReserveAgain:
             queue->Reset();
             ASSERT_TRUE(queue->Reserve(6));

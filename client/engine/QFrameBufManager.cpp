@@ -5,6 +5,7 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <future>
 #include <new>
@@ -12,6 +13,31 @@
 #include <vector>
 
 namespace {
+
+// How long a push tries for the queue's lock: its holders keep it for a few list operations,
+// so it is free within this unless the holder lost its core, which a push does not wait out.
+constexpr auto kLockSpin = std::chrono::microseconds(50);
+
+void cpuRelax()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
+bool lockBriefly(std::unique_lock<std::mutex>& lock)
+{
+    if (lock.try_lock())
+        return true;
+    const auto until = std::chrono::steady_clock::now() + kLockSpin;
+    do {
+        for (int i = 0; i < 64; ++i)
+            cpuRelax();
+        if (lock.try_lock())
+            return true;
+    } while (std::chrono::steady_clock::now() < until);
+    return false;
+}
 
 void deleteNodes(JuxNode* list)
 {
@@ -41,10 +67,34 @@ QFrameBufManager::QFrameBufManager(std::unique_ptr<CJuxSample> pool, uint32_t no
 
 QFrameBufManager::~QFrameBufManager()
 {
-    std::lock_guard<std::mutex> control(m_preparerLock);
-    m_stopPreparing = true;
-    if (m_preparer.joinable())
-        m_preparer.join();
+    {
+        std::lock_guard<std::mutex> control(m_preparerLock);
+        m_stopPreparing = true;
+        if (m_preparer.joinable())
+            m_preparer.join();
+    }
+    if (m_pool) {
+        // Frames handed over and never collected belong to the pool, which frees them.
+        std::lock_guard<std::mutex> guard(m_lock);
+        CollectLocked();
+    }
+}
+
+void QFrameBufManager::CollectLocked() const
+{
+    JuxNode* list = m_handedOver.exchange(nullptr, std::memory_order_acquire);
+    JuxNode* oldest = nullptr;
+    while (list) {
+        JuxNode* next = list->next;
+        list->next = oldest;
+        oldest = list;
+        list = next;
+    }
+    while (oldest) {
+        JuxNode* next = oldest->next;
+        m_pool->AppendFilled(oldest);
+        oldest = next;
+    }
 }
 
 void QFrameBufManager::PushFrame(const void* frame, size_t length)
@@ -55,7 +105,12 @@ void QFrameBufManager::PushFrame(const void* frame, size_t length)
     JuxNode* node = nullptr;
     bool overwrite = false;
     {
-        std::lock_guard<std::mutex> guard(m_lock);
+        std::unique_lock<std::mutex> guard(m_lock, std::defer_lock);
+        if (!lockBriefly(guard)) {
+            m_dropped.fetch_add(1, std::memory_order_relaxed);
+            return;
+        }
+        CollectLocked();
         node = m_pool->TakeFree();
         if (!node) {
             node = m_pool->TakeFilled();  // the oldest waiting frame gives way
@@ -80,8 +135,11 @@ void QFrameBufManager::PushFrame(const void* frame, size_t length)
     if (overwrite)
         m_dropped.fetch_add(1, std::memory_order_relaxed);
 
-    std::lock_guard<std::mutex> guard(m_lock);
-    m_pool->AppendFilled(node);
+    // Handed over without the lock; the next holder of it moves the frame into the queue.
+    JuxNode* head = m_handedOver.load(std::memory_order_relaxed);
+    do {
+        node->next = head;
+    } while (!m_handedOver.compare_exchange_weak(head, node, std::memory_order_release, std::memory_order_relaxed));
 }
 
 bool QFrameBufManager::PopFrame(void* dest, size_t capacity)
@@ -92,6 +150,7 @@ bool QFrameBufManager::PopFrame(void* dest, size_t capacity)
     JuxNode* node = nullptr;
     {
         std::lock_guard<std::mutex> guard(m_lock);
+        CollectLocked();
         node = m_pool->TakeFilled();
         if (!node)
             return false;
@@ -116,6 +175,7 @@ JuxNode* QFrameBufManager::TakeFrame()
     if (!m_pool)
         return nullptr;
     std::lock_guard<std::mutex> guard(m_lock);
+    CollectLocked();
     for (;;) {
         JuxNode* node = m_pool->TakeFilled();
         if (!node)
@@ -262,6 +322,7 @@ void QFrameBufManager::GetStatus(uint32_t* fillPercent, uint32_t* takenOut, uint
     uint32_t nodes = 0;
     {
         std::lock_guard<std::mutex> guard(m_lock);
+        CollectLocked();
         filled = m_pool->FilledCount();
         nodes = m_pool->NodeCount();
     }
@@ -290,6 +351,7 @@ uint32_t QFrameBufManager::FilledCount() const
     if (!m_pool)
         return 0;
     std::lock_guard<std::mutex> guard(m_lock);
+    CollectLocked();
     return m_pool->FilledCount();
 }
 
@@ -300,6 +362,7 @@ void QFrameBufManager::Reset(bool keepPrepared)
     JuxNode* surplus = nullptr;
     {
         std::lock_guard<std::mutex> guard(m_lock);
+        CollectLocked();
         m_pool->Empty();
         m_wantedNodes = keepPrepared ? std::max(m_createdNodes, m_pool->NodeCount()) : m_createdNodes;
         surplus = TrimLocked();
@@ -314,5 +377,6 @@ void QFrameBufManager::Clear()
     if (!m_pool)
         return;
     std::lock_guard<std::mutex> guard(m_lock);
+    CollectLocked();
     m_pool->Empty();
 }

@@ -5,7 +5,6 @@
 #include <pthread.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <future>
 #include <new>
@@ -13,31 +12,6 @@
 #include <vector>
 
 namespace {
-
-// How long a push tries for the queue's lock: its holders keep it for a few list operations,
-// so it is free within this unless the holder lost its core, which a push does not wait out.
-constexpr auto kLockSpin = std::chrono::microseconds(50);
-
-void cpuRelax()
-{
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#endif
-}
-
-bool lockBriefly(std::unique_lock<std::mutex>& lock)
-{
-    if (lock.try_lock())
-        return true;
-    const auto until = std::chrono::steady_clock::now() + kLockSpin;
-    do {
-        for (int i = 0; i < 64; ++i)
-            cpuRelax();
-        if (lock.try_lock())
-            return true;
-    } while (std::chrono::steady_clock::now() < until);
-    return false;
-}
 
 void deleteNodes(JuxNode* list)
 {
@@ -67,34 +41,10 @@ QFrameBufManager::QFrameBufManager(std::unique_ptr<CJuxSample> pool, uint32_t no
 
 QFrameBufManager::~QFrameBufManager()
 {
-    {
-        std::lock_guard<std::mutex> control(m_preparerLock);
-        m_stopPreparing = true;
-        if (m_preparer.joinable())
-            m_preparer.join();
-    }
-    if (m_pool) {
-        // Frames handed over and never collected belong to the pool, which frees them.
-        std::lock_guard<std::mutex> guard(m_lock);
-        CollectLocked();
-    }
-}
-
-void QFrameBufManager::CollectLocked() const
-{
-    JuxNode* list = m_handedOver.exchange(nullptr, std::memory_order_acquire);
-    JuxNode* oldest = nullptr;
-    while (list) {
-        JuxNode* next = list->next;
-        list->next = oldest;
-        oldest = list;
-        list = next;
-    }
-    while (oldest) {
-        JuxNode* next = oldest->next;
-        m_pool->AppendFilled(oldest);
-        oldest = next;
-    }
+    std::lock_guard<std::mutex> control(m_preparerLock);
+    m_stopPreparing = true;
+    if (m_preparer.joinable())
+        m_preparer.join();
 }
 
 void QFrameBufManager::PushFrame(const void* frame, size_t length)
@@ -104,12 +54,7 @@ void QFrameBufManager::PushFrame(const void* frame, size_t length)
 
     JuxNode* node = nullptr;
     {
-        std::unique_lock<std::mutex> guard(m_lock, std::defer_lock);
-        if (!lockBriefly(guard)) {
-            m_dropped.fetch_add(1, std::memory_order_relaxed);
-            return;
-        }
-        CollectLocked();
+        std::lock_guard<std::mutex> guard(m_lock);
         node = m_pool->TakeFree();
     }
     if (!node) {
@@ -129,11 +74,8 @@ void QFrameBufManager::PushFrame(const void* frame, size_t length)
     std::memcpy(node->buffer.get(), frame, length);
     node->length = length;
 
-    // Handed over without the lock; the next holder of it moves the frame into the queue.
-    JuxNode* head = m_handedOver.load(std::memory_order_relaxed);
-    do {
-        node->next = head;
-    } while (!m_handedOver.compare_exchange_weak(head, node, std::memory_order_release, std::memory_order_relaxed));
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_pool->AppendFilled(node);
 }
 
 bool QFrameBufManager::PopFrame(void* dest, size_t capacity)
@@ -144,7 +86,6 @@ bool QFrameBufManager::PopFrame(void* dest, size_t capacity)
     JuxNode* node = nullptr;
     {
         std::lock_guard<std::mutex> guard(m_lock);
-        CollectLocked();
         node = m_pool->TakeFilled();
         if (!node)
             return false;
@@ -169,7 +110,6 @@ JuxNode* QFrameBufManager::TakeFrame()
     if (!m_pool)
         return nullptr;
     std::lock_guard<std::mutex> guard(m_lock);
-    CollectLocked();
     for (;;) {
         JuxNode* node = m_pool->TakeFilled();
         if (!node)
@@ -316,7 +256,6 @@ void QFrameBufManager::GetStatus(uint32_t* fillPercent, uint32_t* takenOut, uint
     uint32_t nodes = 0;
     {
         std::lock_guard<std::mutex> guard(m_lock);
-        CollectLocked();
         filled = m_pool->FilledCount();
         nodes = m_pool->NodeCount();
     }
@@ -345,7 +284,6 @@ uint32_t QFrameBufManager::FilledCount() const
     if (!m_pool)
         return 0;
     std::lock_guard<std::mutex> guard(m_lock);
-    CollectLocked();
     return m_pool->FilledCount();
 }
 
@@ -356,7 +294,6 @@ void QFrameBufManager::Reset(bool keepPrepared)
     JuxNode* surplus = nullptr;
     {
         std::lock_guard<std::mutex> guard(m_lock);
-        CollectLocked();
         m_pool->Empty();
         m_wantedNodes = keepPrepared ? std::max(m_createdNodes, m_pool->NodeCount()) : m_createdNodes;
         surplus = TrimLocked();
@@ -371,6 +308,5 @@ void QFrameBufManager::Clear()
     if (!m_pool)
         return;
     std::lock_guard<std::mutex> guard(m_lock);
-    CollectLocked();
     m_pool->Empty();
 }

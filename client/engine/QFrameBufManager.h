@@ -25,10 +25,7 @@ public:
     QFrameBufManager& operator=(const QFrameBufManager&) = delete;
 
     // Copies one frame block (image bytes followed by its frame record) into the queue.
-    // Never fails loudly: a frame that cannot be stored is counted as dropped. One thread
-    // pushes at a time. A push never waits for the queue's other users: it hands the frame
-    // over without a lock, and when the lock it needs for a free node stays held (its
-    // holder lost its core) for more than a few microseconds the frame is dropped instead.
+    // Never fails loudly: a frame that cannot be stored is counted as dropped.
     void PushFrame(const void* frame, size_t length);
     // Copies the oldest frame into `dest` and zeroes the rest of `capacity`; false when
     // there is none, or when it does not fit (that frame is then discarded).
@@ -74,8 +71,6 @@ private:
     // Frees nodes while the pool has more than m_wantedNodes (lock held); returns them for
     // deletion outside the lock.
     JuxNode* TrimLocked();
-    // Moves the frames pushes handed over into the filled queue, in push order (lock held).
-    void CollectLocked() const;
     // The preparing thread: makes nodes while the pool has fewer than m_wantedNodes.
     void PrepareNodes();
     // True when the preparing thread has no more to do (lock held); it then ends.
@@ -86,9 +81,6 @@ private:
     const uint32_t m_createdNodes;
     uint32_t m_wantedNodes;
     const size_t m_nodeSize;
-    // Frames pushed and not yet in the filled queue, newest first, linked by `next`: the
-    // pushing thread adds to it without the lock, holders of the lock empty it.
-    mutable std::atomic<JuxNode*> m_handedOver{nullptr};
     std::atomic<uint32_t> m_takenOut{0};
     std::atomic<uint32_t> m_dropped{0};
 

@@ -51,8 +51,6 @@ struct QCameraTaskTestAccess {
 struct QFrameBufManagerTestAccess {
     // Held by a test, it keeps the nodes a reserve asks for from joining the queue.
     static std::mutex& prepareGate(QFrameBufManager& q) { return q.m_prepareGate; }
-    // Held by a test as the saver would hold it when it loses its core.
-    static std::mutex& lock(QFrameBufManager& q) { return q.m_lock; }
 };
 
 using enginetest::SimCameraTest;
@@ -776,36 +774,6 @@ TEST_F(CameraSaveTest, TheGrabThreadNeverWaitsForTheRecordingsQueueToGrow)
     EXPECT_EQ(dropped, kExtra) << "the grown queue held every frame";
     ASSERT_EQ(task->StopRecord(), 0);
     EXPECT_EQ(packetsIn(video), int(3 + kLater));
-}
-
-// The grab thread never waits for the lock of the recording's queue: while a holder keeps it
-// (a saver that lost its core), every frame is still grabbed, and those the recording could
-// not take are its drops; then the recording takes frames again, and the file holds them.
-TEST_F(CameraSaveTest, TheGrabThreadNeverWaitsForTheLockOfTheRecordingsQueue)
-{
-    startWithGrabLoopRunning();
-    const QString video = QDir::homePath() + QStringLiteral("/held.avi");
-    ASSERT_EQ(task->StartRecord(video, 0), 0);
-    ASSERT_GE(QCameraTaskTestAccess::preparedQueueNodes(*task), 3u);
-    const std::shared_ptr<QFrameBufManager> queue = QCameraTaskTestAccess::queue(*task);
-    ASSERT_TRUE(queue);
-    constexpr uint32_t kHeld = 3;
-    constexpr uint32_t kAfter = 2;
-    {
-        std::lock_guard<std::mutex> held(QFrameBufManagerTestAccess::lock(*queue));
-        const uint32_t before = task->GetFrameCount();
-        grab(kHeld);
-        EXPECT_EQ(task->GetFrameCount(), before + kHeld) << "every frame was grabbed";
-    }
-    grab(kAfter);
-    uint32_t fill = 0, taken = 0, dropped = 0;
-    ASSERT_TRUE(dorvtest::waitUntil([&] {
-        task->GetSaveBufferStatus(fill, taken, dropped);
-        return taken == kAfter;
-    })) << taken << " frames taken out";
-    EXPECT_EQ(dropped, kHeld);
-    ASSERT_EQ(task->StopRecord(), 0);
-    EXPECT_EQ(packetsIn(video), int(kAfter));
 }
 
 // Frames grabbed before a stop belong to the recording, also those the saver had not come

@@ -1,21 +1,13 @@
 #include "QFrameBufManager.h"
 
-#include "TestEnvironment.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <thread>
 #include <vector>
-
-struct QFrameBufManagerTestAccess {
-    // Held by a test as a saver would hold it when it loses its core.
-    static std::mutex& lock(QFrameBufManager& q) { return q.m_lock; }
-};
 
 namespace {
 
@@ -292,35 +284,6 @@ TEST(FrameQueue, ReserveGrowsTheQueueAndResetShrinksItBackAroundNodesThatAreOut)
     for (int i = 0; i < 4; ++i)
         queue->PushFrame(frame.data(), frame.size());
     EXPECT_EQ(statusOf(*queue).dropped, 3u) << "three nodes again";
-}
-
-// The pushing thread never waits for a holder of the queue's lock that does not let go (a
-// saver that lost its core): the frame it cannot find a node for is dropped and counted,
-// and the frames queued before stay as they were.
-TEST(FrameQueue, APushNeverWaitsForTheLockOfTheQueuesOtherUsers)
-{
-    auto queue = makeQueue(3);
-    const auto first = frameOf(1);
-    const auto second = frameOf(2);
-    queue->PushFrame(first.data(), first.size());
-    std::atomic<bool> pushed{false};
-    std::thread pusher;
-    {
-        std::lock_guard<std::mutex> held(QFrameBufManagerTestAccess::lock(*queue));
-        pusher = std::thread([&] {
-            queue->PushFrame(second.data(), second.size());
-            pushed = true;
-        });
-        EXPECT_TRUE(dorvtest::waitUntil([&] { return pushed.load(); })) << "the push waited for the lock";
-    }
-    pusher.join();
-    Status s = statusOf(*queue);
-    EXPECT_EQ(s.dropped, 1u);
-    EXPECT_EQ(queue->FilledCount(), 1u);
-    std::vector<uint8_t> out(kFrame);
-    ASSERT_TRUE(queue->PopFrame(out.data(), out.size()));
-    EXPECT_EQ(out, first);
-    EXPECT_FALSE(queue->PopFrame(out.data(), out.size()));
 }
 
 // A reset that keeps the prepared nodes empties them and gives a grown one its size back; the

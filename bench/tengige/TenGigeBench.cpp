@@ -303,6 +303,8 @@ bool runFullRate(int id, const QString& folder, double seconds, double frameMemc
     std::printf("  the recording's start took %.0f ms on the GUI thread (its queue: a second of frames, prepared "
                 "beside it)\n",
                 secondsSince(startAt) * 1000);
+    // The encoder's threads are those the start made (FFmpeg starts them as the encoder opens).
+    const std::map<int, ThreadTime> afterStart = threadTimes();
     // When the queue's nodes are all in: polled from the GUI thread while the run goes on.
     double preparedAfter = -1;
     QTimer prepared;
@@ -354,12 +356,20 @@ bool runFullRate(int id, const QString& folder, double seconds, double frameMemc
     for (const auto& entry : watch.seen())
         if (entry.first == int(self))
             guiWatched = entry.second.ms();
-    const double encoderMs =
-        watch.spent([](const ThreadWatch::Seen& t) { return !t.before && !t.had("dorv-") && !t.had("bench-"); });
-    const double otherMs = watch.spent([](const ThreadWatch::Seen& t) {
-        return t.before && !t.had("dorv-grab") && !t.had("dorv-save") && !t.had("dorv-render") &&
-               !t.had("dorv-port") && !t.had("dorv-simcam") && !t.had("dorv-queue-prep") && !t.had("bench-");
-    }) - guiWatched;
+    const auto isEncoder = [&](int tid, const ThreadWatch::Seen& t) {
+        return !t.before && afterStart.count(tid) != 0 && !t.had("dorv-") && !t.had("bench-");
+    };
+    double encoderMs = 0, otherMs = -guiWatched;
+    for (const auto& entry : watch.seen()) {
+        const ThreadWatch::Seen& t = entry.second;
+        if (t.had("bench-watch"))
+            continue;
+        if (isEncoder(entry.first, t))
+            encoderMs += t.ms();
+        else if (!t.had("dorv-grab") && !t.had("dorv-save") && !t.had("dorv-render") && !t.had("dorv-port") &&
+                 !t.had("dorv-simcam") && !t.had("dorv-queue-prep"))
+            otherMs += t.ms();
+    }
     const double endedMs = watch.unseen();
     const auto per = [](double ms, double n) { return n > 0 ? ms / n : 0.0; };
 
@@ -415,7 +425,7 @@ bool runFullRate(int id, const QString& folder, double seconds, double frameMemc
     line("GUI thread, per picture on screen", guiMs, double(shown), "picture");
     line("the simulated camera itself (dorv-simcam), per frame sent", cameraMs, sent, "frame");
     line("queue preparation (dorv-queue-prep), per frame grabbed", prepMs, grabbed, "frame");
-    line("the process's other threads that ran before (Qt, X), per frame", otherMs, grabbed, "frame");
+    line("the process's other threads (Qt, X, display helpers), per frame", otherMs, grabbed, "frame");
     line("threads that ended after their last look, per frame", endedMs, grabbed, "frame");
     const double guiPer = per(guiMs, double(shown));
     std::printf("  pictures on screen: %.1f a second in a %dx%d cell; GUI thread %.3f ms per picture (goal under "

@@ -348,8 +348,10 @@ bool QCameraTask::GrowFrameBuffers(size_t payload, bool withQueue)
             EVLOG_AT(5, kGrabModule, "QCameraTask::GrabThreadProc", "CAMERA_CREAT_BUF_FAILED");
             return false;
         }
-        // A queue grown for saving or recording keeps its number of frames.
-        if (m_frameQueue && m_frameQueue->NodeCount() > queue->NodeCount())
+        // A queue grown for a running capture or recording keeps its number of frames; the
+        // nodes kept from one that ended go with the old size.
+        if (m_frameQueue && (m_recording.load() || m_savingPictures.load()) &&
+            m_frameQueue->NodeCount() > queue->NodeCount())
             queue->Reserve(m_frameQueue->NodeCount());
         // The save thread takes frames under the save lock, so the queue is replaced only under
         // it; picture jobs still holding nodes of the old one keep it alive until they are done.

@@ -630,8 +630,9 @@ TEST_F(CameraSaveTest, TheQueueHoldsSecondsOfFramesWhileSavingOrRecording)
 
 // The nodes a recording's queue grew by stay prepared when it stops, also across a stop and
 // a start of the acquisition: the next recording of the same frame size has every one of
-// them from its first frame on, with no node prepared again. A frame size of its own gives
-// the queue the buffer setting's size again, and closing the camera lets the queue go.
+// them from its first frame on, with no node prepared again. Another frame size, mid-stream
+// or at a start, gives the queue the buffer setting's size again, and closing the camera lets
+// the queue go.
 TEST_F(CameraSaveTest, TheNextRecordingOfTheSameSizeFindsTheQueuePrepared)
 {
     settings->SetImgSaveBufferSize(3);
@@ -673,12 +674,27 @@ TEST_F(CameraSaveTest, TheNextRecordingOfTheSameSizeFindsTheQueuePrepared)
     }
     EXPECT_EQ(packetsIn(video), int(nodes));
 
-    // Another frame size: the prepared nodes go.
+    // Frames that outgrow the nodes with nothing saving: the new queue has the setting's
+    // size, the nodes kept for the old size are not made again.
+    ASSERT_EQ(WOXSIM_SetFeature(serial.constData(), "Width", QByteArray::number(kWidth * 2).constData()), WOX_OK);
+    ASSERT_TRUE(task->SetCommandNodeValue(QStringLiteral("TriggerSoftware")));  // outgrows the buffers
+    ASSERT_TRUE(dorvtest::waitUntil([&] {
+        const std::shared_ptr<QFrameBufManager> now = QCameraTaskTestAccess::queue(*task);
+        return now && now != queue;
+    }));
+    EXPECT_EQ(queue.use_count(), 1) << "only this test still holds the old queue";
+    grabOne();
+    EXPECT_EQ(QCameraTaskTestAccess::preparedQueueNodes(*task), 3u);
+
+    // Another frame size as acquisition starts: the queue has the setting's size.
+    ASSERT_EQ(task->StartRecord(QDir::homePath() + QStringLiteral("/third.avi"), 0), 0);
+    EXPECT_GE(QCameraTaskTestAccess::preparedQueueNodes(*task), 10u);
+    grabOne();
+    ASSERT_EQ(task->StopRecord(), 0);
     ASSERT_EQ(task->StopGrabbing(), 0);
     ASSERT_EQ(WOXSIM_SetFeature(serial.constData(), "Width", QByteArray::number(kWidth / 2).constData()), WOX_OK);
     ASSERT_EQ(task->StartGrabbing(), 0);
     EXPECT_EQ(QCameraTaskTestAccess::queueNodes(*task), 3u);
-    EXPECT_EQ(queue.use_count(), 1) << "only this test still holds the old queue";
     ASSERT_EQ(task->StopGrabbing(), 0);
     ASSERT_EQ(task->DisConnectCamera(), 0);
     EXPECT_EQ(QCameraTaskTestAccess::queue(*task), nullptr);

@@ -550,8 +550,8 @@ TEST_F(CameraSaveTest, TheRecordingsThreadsRunBelowTheGrabThread)
     for (const ThreadNice& t : threads) {
         if (t.tid == int(getpid())) {
             EXPECT_EQ(t.nice, grab) << "the grab thread runs at the main thread's priority";
-        } else if (t.name == "dorv-render") {
-            // The display's thread, which an acquisition may start at any moment.
+        } else if (t.name == "dorv-render" || t.name == "dorv-disprate" || t.name == "dorv-port") {
+            // The display's threads, which an acquisition may start at any moment.
             continue;
         } else if (std::find(before.begin(), before.end(), t.tid) == before.end()) {
             // The encoder's threads, one per slice (none on a single CPU), the recording's own

@@ -54,6 +54,8 @@ struct QCameraTaskTestAccess {
             t.m_frameQueue->GetStatus(&fill, &taken, &dropped);
         return dropped;
     }
+    // Frames the running recording has handed to its encoder so far.
+    static uint32_t framesRecorded(QCameraTask& t) { return uint32_t(t.m_framesRecorded.load()); }
     // The queue's nodes and those a recording asked for that are still being prepared.
     static std::pair<uint32_t, uint32_t> queueNodes(QCameraTask& t)
     {

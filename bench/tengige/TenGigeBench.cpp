@@ -32,11 +32,15 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdio>
+#include <functional>
 #include <map>
+#include <mutex>
 #include <sched.h>
 #include <pthread.h>
 #include <set>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
@@ -56,13 +60,16 @@ constexpr int kReferenceFrames = 240;
 constexpr float kReferenceRate = 60.0f;
 constexpr int kDisplayRounds = 300;
 
-// Every thread of this process: its name and CPU time so far (ms).
+// Every thread of this process: its name and CPU time so far (ms), the time it waited for a
+// core while it could run (ms) and the times it was taken off a core against its will.
 struct ThreadTime {
     QByteArray name;
     double ms = 0;
+    double waitMs = 0;
+    long preempted = 0;
 };
 
-std::map<int, ThreadTime> threadTimes()
+std::map<int, ThreadTime> threadTimes(bool withSwitches = false)
 {
     std::map<int, ThreadTime> out;
     const QDir tasks(QStringLiteral("/proc/self/task"));
@@ -73,25 +80,142 @@ std::map<int, ThreadTime> threadTimes()
             continue;
         ThreadTime t;
         t.name = comm.readAll().trimmed();
-        t.ms = stat.readAll().split(' ').value(0).toDouble() / 1e6;  // ns on CPU
+        const QList<QByteArray> fields = stat.readAll().split(' ');
+        t.ms = fields.value(0).toDouble() / 1e6;      // ns on a core
+        t.waitMs = fields.value(1).toDouble() / 1e6;  // ns runnable on a run queue
+        if (withSwitches) {
+            QFile status(tasks.filePath(tid + QStringLiteral("/status")));
+            if (status.open(QIODevice::ReadOnly))
+                for (const QByteArray& line : status.readAll().split('\n'))
+                    if (line.startsWith("nonvoluntary_ctxt_switches:"))
+                        t.preempted = line.mid(27).trimmed().toLong();
+        }
         out[tid.toInt()] = t;
     }
     return out;
 }
 
-// CPU (ms) the threads chosen by `pick` spent between two tables.
-template <typename Pick>
-double spent(const std::map<int, ThreadTime>& before, const std::map<int, ThreadTime>& after, Pick pick)
+double processCpuMs()
 {
-    double total = 0;
-    for (const auto& entry : after) {
-        if (!pick(entry.first, entry.second))
-            continue;
-        const auto old = before.find(entry.first);
-        total += entry.second.ms - (old == before.end() ? 0.0 : old->second.ms);
-    }
-    return total;
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
 }
+
+// The threads of this process over a run, looked at every few milliseconds from a thread of
+// its own: a thread that ends during the run keeps the CPU it had at the last look, one that
+// is renamed keeps every name it had. What threads spent after their last look before they
+// ended is the process's CPU time less the sum over the threads.
+class ThreadWatch
+{
+public:
+    struct Seen {
+        std::set<QByteArray> names;
+        bool before = false;  // it ran when the watch started
+        double firstMs = 0;   // CPU at the start (0 for a thread that started later)
+        double lastMs = 0;    // CPU at the last look
+        double firstWaitMs = 0, lastWaitMs = 0;
+        bool had(const char* prefix) const
+        {
+            return std::any_of(names.begin(), names.end(), [&](const QByteArray& n) { return n.startsWith(prefix); });
+        }
+        double ms() const { return lastMs - firstMs; }
+        double waitMs() const { return lastWaitMs - firstWaitMs; }
+    };
+
+    // `look` runs at every look, on the watching thread, with the seconds since the start.
+    explicit ThreadWatch(std::function<void(double)> look) : m_look(std::move(look)) {}
+    ~ThreadWatch() { stop(); }
+
+    void start()
+    {
+        m_processMs = processCpuMs();
+        m_t0 = Clock::now();
+        take(true);
+        m_thread = std::thread([this] {
+            pthread_setname_np(pthread_self(), "bench-watch");
+            m_tid.store(int(syscall(SYS_gettid)));
+            std::unique_lock<std::mutex> lock(m_lock);
+            while (!m_stop) {
+                m_wake.wait_for(lock, std::chrono::milliseconds(kLookMs));
+                if (m_stop)
+                    break;
+                lock.unlock();
+                take(false);
+                lock.lock();
+            }
+        });
+    }
+    void stop()
+    {
+        if (!m_thread.joinable())
+            return;
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            m_stop = true;
+        }
+        m_wake.notify_all();
+        m_thread.join();
+        take(false);
+        m_processMs = processCpuMs() - m_processMs;
+    }
+
+    // CPU (ms) of the threads chosen by `pick`.
+    template <typename Pick>
+    double spent(Pick pick) const
+    {
+        double total = 0;
+        for (const auto& entry : m_seen)
+            if (entry.first != m_tid.load() && pick(entry.second))
+                total += entry.second.ms();
+        return total;
+    }
+    // CPU (ms) of the threads that ended between their last look and the end.
+    double unseen() const { return std::max(0.0, m_processMs - spent([](const Seen&) { return true; }) - m_ownMs()); }
+    const std::map<int, Seen>& seen() const { return m_seen; }
+
+private:
+    static constexpr int kLookMs = 20;
+
+    double m_ownMs() const
+    {
+        const auto own = m_seen.find(m_tid.load());
+        return own == m_seen.end() ? 0.0 : own->second.ms();
+    }
+    void take(bool first)
+    {
+        const std::map<int, ThreadTime> now = threadTimes();
+        {
+            std::lock_guard<std::mutex> guard(m_seenLock);
+            for (const auto& entry : now) {
+                auto found = m_seen.find(entry.first);
+                if (found == m_seen.end()) {
+                    Seen s;
+                    s.before = first;
+                    s.firstMs = first ? entry.second.ms : 0.0;
+                    s.firstWaitMs = first ? entry.second.waitMs : 0.0;
+                    found = m_seen.emplace(entry.first, s).first;
+                }
+                found->second.names.insert(entry.second.name);
+                found->second.lastMs = entry.second.ms;
+                found->second.lastWaitMs = entry.second.waitMs;
+            }
+        }
+        if (m_look)
+            m_look(std::chrono::duration<double>(Clock::now() - m_t0).count());
+    }
+
+    std::function<void(double)> m_look;
+    std::map<int, Seen> m_seen;  // written by one thread at a time: the watcher, or the caller before and after it
+    std::mutex m_seenLock;
+    std::atomic<int> m_tid{0};
+    std::mutex m_lock;
+    std::condition_variable m_wake;
+    bool m_stop = false;
+    std::thread m_thread;
+    double m_processMs = 0;
+    Clock::time_point m_t0;
+};
 
 // Runs the GUI thread's events for `seconds`, sleeping while there are none.
 void spin(double seconds)
@@ -125,16 +249,54 @@ bool runFullRate(int id, const QString& folder, double seconds, double frameMemc
 {
     QCameraTask& task = *taskOf(id);
     QWidget* video = videoWindowOf(id);
+    // The grab thread without the recording: its fetch (the SDK's copy of the frame), the
+    // frame's publication and its bookkeeping; the recording adds the copy into its queue.
+    const auto grabCpu = [] {
+        double ms = 0;
+        for (const auto& entry : threadTimes())
+            if (entry.second.name == "dorv-grab")
+                ms += entry.second.ms;
+        return ms;
+    };
+    const uint32_t countBefore = task.GetFrameCount();
+    const double grabCpuBefore = grabCpu();
     const double delivered = deliveredRate(task, 1.0);
+    const double grabAlone = (grabCpu() - grabCpuBefore) / std::max(1u, task.GetFrameCount() - countBefore);
     std::printf("1. full rate: the camera delivers %.1f fps (1920x1080 BayerRG8, 10GigE link); %.0f s with the "
                 "AVI recording on\n",
                 delivered, seconds);
+    std::printf("  before the recording: grab thread %.3f ms per frame (%.1fx the memcpy)\n", grabAlone,
+                frameMemcpy > 0 ? grabAlone / frameMemcpy : 0.0);
 
-    const std::map<int, ThreadTime> beforeStart = threadTimes();
     const uint32_t droppedBefore = QCameraTaskTestAccess::queueDropped(task);
     const QString file = folder + QStringLiteral("/full-rate.avi");
+    // Where frames are lost, looked at all along: the camera's frame numbers against the
+    // frames grabbed, and the SDK's count of frames it pushed out of its full buffer ring.
+    struct Look {
+        double at;
+        uint32_t count, number;
+        uint32_t sdkLost;
+    };
+    std::vector<Look> looks;
+    looks.reserve(size_t(seconds * 100) + 1000);
+    std::mutex looksLock;
+    const auto sdkLost = [&task] {
+        WOX_MATCH_INFO_NET_DETECT info{};
+        return task.GetMatchInfoNetDetect(&info) == 0 ? info.nLostFrameCount : 0u;
+    };
+    const auto t00 = Clock::now();
+    ThreadWatch watch([&](double) {
+        const auto cn = QCameraTaskTestAccess::countAndNumber(task);
+        const Look l{secondsSince(t00), cn.first, cn.second, sdkLost()};
+        std::lock_guard<std::mutex> guard(looksLock);
+        looks.push_back(l);
+    });
+    // The threads that ran before the recording; the encoder's are those it starts.
+    watch.start();
+    const std::map<int, ThreadTime> grabBefore = threadTimes(true);
     // The start reserves a second of frames for the recording's queue, on the GUI thread.
     const auto startAt = Clock::now();
+    const double startedAfter = secondsSince(t00);
     if (task.StartRecord(file, 0) != 0) {
         std::fprintf(stderr, "the recording does not start\n");
         return false;
@@ -142,6 +304,8 @@ bool runFullRate(int id, const QString& folder, double seconds, double frameMemc
     std::printf("  the recording's start took %.0f ms on the GUI thread (its queue: a second of frames, prepared "
                 "beside it)\n",
                 secondsSince(startAt) * 1000);
+    // The encoder's threads are those the start made (FFmpeg starts them as the encoder opens).
+    const std::map<int, ThreadTime> afterStart = threadTimes();
     // When the queue's nodes are all in: polled from the GUI thread while the run goes on.
     double preparedAfter = -1;
     QTimer prepared;
@@ -150,50 +314,100 @@ bool runFullRate(int id, const QString& folder, double seconds, double frameMemc
             preparedAfter = secondsSince(startAt);
     });
     prepared.start(10);
-    // The encoder's threads are those the recording started.
-    const std::map<int, ThreadTime> before = threadTimes();
-    std::set<int> encoder;
-    for (const auto& entry : before)
-        if (!beforeStart.count(entry.first) && !entry.second.name.startsWith("dorv-"))
-            encoder.insert(entry.first);
-    const auto first = QCameraTaskTestAccess::countAndNumber(task);
+    std::pair<uint32_t, uint32_t> first;
+    {
+        std::lock_guard<std::mutex> guard(looksLock);
+        first = looks.empty() ? QCameraTaskTestAccess::countAndNumber(task)
+                              : std::make_pair(looks.front().count, looks.front().number);
+    }
     const std::uint64_t shownBefore = dorvdisplay::presentedPictures(video);
     const double guiBefore = threadCpuMs();
     const auto t0 = Clock::now();
     spin(seconds);
     const double guiMs = threadCpuMs() - guiBefore;
-    const std::map<int, ThreadTime> after = threadTimes();
+    watch.stop();
+    const std::map<int, ThreadTime> grabAfter = threadTimes(true);
     const auto last = QCameraTaskTestAccess::countAndNumber(task);
     const double wall = secondsSince(t0);
     const std::uint64_t shown = dorvdisplay::presentedPictures(video) - shownBefore;
     const uint32_t dropped = QCameraTaskTestAccess::queueDropped(task) - droppedBefore;
     prepared.stop();
     const uint32_t queueNodes = QCameraTaskTestAccess::queueNodes(task).first;
+    const uint32_t recorded = QCameraTaskTestAccess::framesRecorded(task);
     task.StopRecord();
     const int saved = dorvtest::packetsIn(file);
     QFile::remove(file);
 
+    // From the watch's first look (before the recording started) to the end.
     const uint32_t grabbed = last.first - first.first;
     const uint32_t sent = last.second - first.second;
     const uint32_t lost = sent > grabbed ? sent - grabbed : 0;
     const auto named = [](const char* name) {
-        return [name](int, const ThreadTime& t) { return t.name == name; };
+        return [name](const ThreadWatch::Seen& t) { return t.names.count(name) != 0; };
     };
-    const double grabMs = spent(before, after, named("dorv-grab"));
-    const double saveMs = spent(before, after, named("dorv-save"));
-    const double renderMs = spent(before, after, [](int, const ThreadTime& t) {
-        return t.name == "dorv-render" || t.name == "dorv-port";
+    const double grabMs = watch.spent(named("dorv-grab"));
+    const double saveMs = watch.spent(named("dorv-save"));
+    const double renderMs = watch.spent([](const ThreadWatch::Seen& t) {
+        return t.names.count("dorv-render") != 0 || t.names.count("dorv-port") != 0;
     });
-    const double cameraMs = spent(before, after, named("dorv-simcam"));
-    const double encoderMs = spent(before, after, [&](int tid, const ThreadTime&) { return encoder.count(tid) != 0; });
-    const uint32_t recorded = grabbed > dropped ? grabbed - dropped : 0;
+    const double cameraMs = watch.spent(named("dorv-simcam"));
+    const double prepMs = watch.spent(named("dorv-queue-prep"));
+    const pid_t self = getpid();
+    double guiWatched = 0;
+    for (const auto& entry : watch.seen())
+        if (entry.first == int(self))
+            guiWatched = entry.second.ms();
+    const auto isEncoder = [&](int tid, const ThreadWatch::Seen& t) {
+        return !t.before && afterStart.count(tid) != 0 && !t.had("dorv-") && !t.had("bench-");
+    };
+    double encoderMs = 0, otherMs = -guiWatched;
+    for (const auto& entry : watch.seen()) {
+        const ThreadWatch::Seen& t = entry.second;
+        if (t.had("bench-watch"))
+            continue;
+        if (isEncoder(entry.first, t))
+            encoderMs += t.ms();
+        else if (!t.had("dorv-grab") && !t.had("dorv-save") && !t.had("dorv-render") && !t.had("dorv-port") &&
+                 !t.had("dorv-simcam") && !t.had("dorv-queue-prep"))
+            otherMs += t.ms();
+    }
+    const double endedMs = watch.unseen();
     const auto per = [](double ms, double n) { return n > 0 ? ms / n : 0.0; };
 
     std::printf("  camera sent %u frames in %.1f s (%.1f fps); the engine grabbed %u: %u lost (goal 0): %s\n", sent,
                 wall, sent / wall, grabbed, lost, lost == 0 ? "met" : "MISSED");
-    std::printf("  recording: %u frames to encode, %u dropped by its queue (the encoder's pace, see 2.); %d in the "
-                "file, which also holds what came before and after the measured time\n",
-                grabbed, dropped, saved);
+    {
+        std::lock_guard<std::mutex> guard(looksLock);
+        if (looks.size() >= 2) {
+            std::printf("  of them pushed out of the SDK's full ring of %u buffers: %u; the recording started %.2f s "
+                        "into the watch\n",
+                        kSdkBuffers, looks.back().sdkLost - looks.front().sdkLost, startedAfter);
+            int printed = 0;
+            for (size_t i = 1; i < looks.size() && printed < 12; ++i) {
+                const Look& a = looks[i - 1];
+                const Look& b = looks[i];
+                const uint32_t sentNow = b.number - a.number, gotNow = b.count - a.count;
+                if (sentNow > gotNow) {
+                    std::printf("    %.3f-%.3f s: %u lost (%u pushed out of the SDK ring)\n", a.at, b.at,
+                                sentNow - gotNow, b.sdkLost - a.sdkLost);
+                    ++printed;
+                }
+            }
+        }
+    }
+    for (const auto& entry : grabAfter) {
+        if (entry.second.name != "dorv-grab" && entry.second.name != "dorv-simcam")
+            continue;
+        const auto old = grabBefore.find(entry.first);
+        if (old == grabBefore.end())
+            continue;
+        std::printf("  %s: %.1f ms waiting for a core while it could run, taken off a core %ld times\n",
+                    entry.second.name.constData(), entry.second.waitMs - old->second.waitMs,
+                    entry.second.preempted - old->second.preempted);
+    }
+    std::printf("  recording: %u frames to encode, %u dropped by its queue (the encoder's pace, see 2.), %u encoded "
+                "by the end; %d in the file, which also holds the frames queued at the stop\n",
+                grabbed, dropped, recorded, saved);
     if (preparedAfter >= 0)
         std::printf("  the recording's queue: %u nodes, all prepared %.2f s after the start\n", queueNodes,
                     preparedAfter);
@@ -206,11 +420,14 @@ bool runFullRate(int id, const QString& folder, double seconds, double frameMemc
                     frameMemcpy > 0 ? v / frameMemcpy : 0.0);
     };
     line("grab thread (dorv-grab), per frame grabbed", grabMs, grabbed, "frame");
-    line("conversion to YUV 4:2:0 + encoder feed (dorv-save), per frame", saveMs, recorded, "frame");
-    line("encoder threads (libavcodec MJPEG slices), per frame", encoderMs, recorded, "frame");
+    line("conversion to YUV 4:2:0 + encoder feed (dorv-save), per frame encoded", saveMs, recorded, "frame");
+    line("encoder threads (libavcodec MJPEG slices), per frame encoded", encoderMs, recorded, "frame");
     line("display thread (dorv-render), per picture on screen", renderMs, double(shown), "picture");
     line("GUI thread, per picture on screen", guiMs, double(shown), "picture");
     line("the simulated camera itself (dorv-simcam), per frame sent", cameraMs, sent, "frame");
+    line("queue preparation (dorv-queue-prep), per frame grabbed", prepMs, grabbed, "frame");
+    line("the process's other threads (Qt, X, display helpers), per frame", otherMs, grabbed, "frame");
+    line("threads that ended after their last look, per frame", endedMs, grabbed, "frame");
     const double guiPer = per(guiMs, double(shown));
     std::printf("  pictures on screen: %.1f a second in a %dx%d cell; GUI thread %.3f ms per picture (goal under "
                 "%.1f ms): %s\n",

@@ -106,8 +106,10 @@ int QCameraTask::StartGrabbing()
     }
 
     {
+        // A queue kept from the acquisition before serves frames of its size only: one of
+        // another size goes, and with it the nodes it had prepared.
         std::lock_guard<std::mutex> guard(m_saveLock);
-        if (!m_frameQueue || m_frameQueue->NodeSize() < payload + kFrameRecordSize) {
+        if (!m_frameQueue || m_frameQueue->NodeSize() != payload + kFrameRecordSize) {
             m_frameQueue.reset(QFrameBufManager::Create(queueNodeCount(), payload + kFrameRecordSize));
             m_dropsBefore = 0;
             if (!m_frameQueue) {
@@ -169,8 +171,11 @@ int QCameraTask::StopGrabbing()
     }
     XML_TLParamsLock(false);
     {
+        // The queue and the nodes it has prepared stay for the next acquisition of this
+        // frame size; they go when the size changes or the camera closes.
         std::lock_guard<std::mutex> guard(m_saveLock);
-        m_frameQueue.reset();
+        if (m_frameQueue)
+            m_frameQueue->Reset(true);
     }
     if (m_renderer)
         m_renderer->SetFrameReady(false);
@@ -343,8 +348,10 @@ bool QCameraTask::GrowFrameBuffers(size_t payload, bool withQueue)
             EVLOG_AT(5, kGrabModule, "QCameraTask::GrabThreadProc", "CAMERA_CREAT_BUF_FAILED");
             return false;
         }
-        // A queue grown for saving or recording keeps its number of frames.
-        if (m_frameQueue && m_frameQueue->NodeCount() > queue->NodeCount())
+        // A queue grown for a running capture or recording keeps its number of frames; the
+        // nodes kept from one that ended go with the old size.
+        if (m_frameQueue && (m_recording.load() || m_savingPictures.load()) &&
+            m_frameQueue->NodeCount() > queue->NodeCount())
             queue->Reserve(m_frameQueue->NodeCount());
         // The save thread takes frames under the save lock, so the queue is replaced only under
         // it; picture jobs still holding nodes of the old one keep it alive until they are done.

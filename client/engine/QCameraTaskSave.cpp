@@ -366,9 +366,10 @@ int QCameraTask::SetSaveImageEnable(bool enable)
             stops = FinishQueuedFrames(true, m_recordFeed.load());
         m_pictureFeed = false;
         m_pictureLane.Drain();
-        // Frames queued for a recording still running stay.
+        // Frames queued for a recording still running stay. The nodes stay prepared for the
+        // next capture or recording of this frame size.
         if (m_frameQueue && !m_recordFeed.load())
-            m_frameQueue->Reset();
+            m_frameQueue->Reset(true);
     }
     m_queueFillPercent = 0;
     m_queueTakenOut = 0;
@@ -677,9 +678,10 @@ int QCameraTask::StopRecord()
     m_recordFormat = RECORD_FORMAT_NONE;
     {
         std::lock_guard<std::mutex> guard(m_saveLock);
-        // Frames queued for a capture still running stay.
+        // Frames queued for a capture still running stay. The nodes stay prepared for the
+        // next recording or capture of this frame size.
         if (m_frameQueue && !m_pictureFeed.load())
-            m_frameQueue->Reset();
+            m_frameQueue->Reset(true);
     }
     m_queueFillPercent = 0;
     m_queueTakenOut = 0;

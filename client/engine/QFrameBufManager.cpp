@@ -4,6 +4,7 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <cstring>
 #include <future>
 #include <new>
@@ -52,17 +53,13 @@ void QFrameBufManager::PushFrame(const void* frame, size_t length)
         return;
 
     JuxNode* node = nullptr;
-    bool overwrite = false;
     {
         std::lock_guard<std::mutex> guard(m_lock);
         node = m_pool->TakeFree();
-        if (!node) {
-            node = m_pool->TakeFilled();  // the oldest waiting frame gives way
-            overwrite = node != nullptr;
-        }
     }
     if (!node) {
-        // Every node is taken out or in use by a copy in flight; this frame is lost.
+        // The saver is behind, or has every node out: this frame is dropped without a copy,
+        // and the frames waiting stay as they are.
         m_dropped.fetch_add(1, std::memory_order_relaxed);
         return;
     }
@@ -71,13 +68,11 @@ void QFrameBufManager::PushFrame(const void* frame, size_t length)
     if (length > node->capacity && !CJuxSample::ResizeNode(node, length)) {
         std::lock_guard<std::mutex> guard(m_lock);
         m_pool->AppendFree(node);
-        m_dropped.fetch_add(overwrite ? 2 : 1, std::memory_order_relaxed);
+        m_dropped.fetch_add(1, std::memory_order_relaxed);
         return;
     }
     std::memcpy(node->buffer.get(), frame, length);
     node->length = length;
-    if (overwrite)
-        m_dropped.fetch_add(1, std::memory_order_relaxed);
 
     std::lock_guard<std::mutex> guard(m_lock);
     m_pool->AppendFilled(node);
@@ -292,7 +287,7 @@ uint32_t QFrameBufManager::FilledCount() const
     return m_pool->FilledCount();
 }
 
-void QFrameBufManager::Reset()
+void QFrameBufManager::Reset(bool keepPrepared)
 {
     if (!m_pool)
         return;
@@ -300,7 +295,7 @@ void QFrameBufManager::Reset()
     {
         std::lock_guard<std::mutex> guard(m_lock);
         m_pool->Empty();
-        m_wantedNodes = m_createdNodes;
+        m_wantedNodes = keepPrepared ? std::max(m_createdNodes, m_pool->NodeCount()) : m_createdNodes;
         surplus = TrimLocked();
         m_pool->EmptyAndShrink();
     }

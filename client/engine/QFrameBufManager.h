@@ -1,6 +1,6 @@
 // QFrameBufManager: the bounded frame queue between a camera's grab thread (pushes) and
 // its save thread (takes). Frames are copied into preallocated nodes; when the saver falls
-// behind, the newest frame overwrites the oldest waiting one and the drop count rises.
+// behind and no node is free, the newest frame is dropped, uncopied, and the drop count rises.
 // Nodes added by Reserve are prepared by a background thread and join the queue only once
 // their memory is backed: a push never pays for it and never waits for it.
 #pragma once
@@ -57,10 +57,12 @@ public:
     uint32_t FilledCount() const;
     size_t NodeSize() const { return m_nodeSize; }
 
-    // Every node becomes free and gets its original size back, and the queue goes back to
-    // the node count it was created with (a node taken out is released when it comes back);
-    // taken out returns to 0; the drop count stays.
-    void Reset();
+    // Every node becomes free and gets its original size back; taken out returns to 0; the
+    // drop count stays. The queue goes back to the node count it was created with (a node
+    // taken out is released when it comes back), or with `keepPrepared` keeps the nodes it
+    // has, ready for the next reserve of the same frame size: no page of theirs is written
+    // again. A preparation under way stops where it is either way.
+    void Reset(bool keepPrepared = false);
     // Every filled node becomes free.
     void Clear();
 

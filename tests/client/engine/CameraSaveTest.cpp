@@ -550,8 +550,8 @@ TEST_F(CameraSaveTest, TheRecordingsThreadsRunBelowTheGrabThread)
     for (const ThreadNice& t : threads) {
         if (t.tid == int(getpid())) {
             EXPECT_EQ(t.nice, grab) << "the grab thread runs at the main thread's priority";
-        } else if (t.name == "dorv-render") {
-            // The display's thread, which an acquisition may start at any moment.
+        } else if (t.name == "dorv-render" || t.name == "dorv-disprate" || t.name == "dorv-port") {
+            // The display's threads, which an acquisition may start at any moment.
             continue;
         } else if (std::find(before.begin(), before.end(), t.tid) == before.end()) {
             // The encoder's threads, one per slice (none on a single CPU), the recording's own
@@ -609,7 +609,7 @@ TEST_F(CameraSaveTest, SinglePicturesDuringARecordingLeaveItWhole)
 // ---- The frame queue of saving and recording -------------------------------------------
 
 // A recording's queue holds two seconds of frames at the camera's rate (the buffer setting
-// asks for 3 here) and goes back to the setting's size when it stops.
+// asks for 3 here); a capture's too.
 TEST_F(CameraSaveTest, TheQueueHoldsSecondsOfFramesWhileSavingOrRecording)
 {
     settings->SetImgSaveBufferSize(3);
@@ -622,12 +622,82 @@ TEST_F(CameraSaveTest, TheQueueHoldsSecondsOfFramesWhileSavingOrRecording)
     EXPECT_GE(QCameraTaskTestAccess::preparedQueueNodes(*task), 80u);
     ASSERT_TRUE(dorvtest::waitUntil([&] { return QFileInfo(video).size() > 0; }));
     ASSERT_EQ(task->StopRecord(), 0);
-    EXPECT_EQ(QCameraTaskTestAccess::queueNodes(*task), 3u);
 
     ASSERT_EQ(task->SetSaveImageEnable(true), 0);
     EXPECT_GE(QCameraTaskTestAccess::preparedQueueNodes(*task), 80u);
     task->SetSaveImageEnable(false);
+}
+
+// The nodes a recording's queue grew by stay prepared when it stops, also across a stop and
+// a start of the acquisition: the next recording of the same frame size has every one of
+// them from its first frame on, with no node prepared again. Another frame size, mid-stream
+// or at a start, gives the queue the buffer setting's size again, and closing the camera lets
+// the queue go.
+TEST_F(CameraSaveTest, TheNextRecordingOfTheSameSizeFindsTheQueuePrepared)
+{
+    settings->SetImgSaveBufferSize(3);
+    ASSERT_EQ(WOXSIM_SetFeature(serial.constData(), "AcquisitionFrameRateEnable", "1"), WOX_OK);
+    ASSERT_EQ(WOXSIM_SetFeature(serial.constData(), "AcquisitionFrameRate", "10"), WOX_OK);
+    startWithGrabLoopRunning();
+    ASSERT_EQ(task->StartRecord(QDir::homePath() + QStringLiteral("/first.avi"), 0), 0);
+    const uint32_t nodes = QCameraTaskTestAccess::preparedQueueNodes(*task);
+    ASSERT_GE(nodes, 10u);
+    grab(2);
+    ASSERT_EQ(task->StopRecord(), 0);
+    EXPECT_EQ(QCameraTaskTestAccess::queueNodes(*task), nodes) << "the prepared nodes stay";
+
+    // Stopped and started again at the same size: the queue stays as it is.
+    ASSERT_EQ(task->StopGrabbing(), 0);
+    ASSERT_EQ(task->StartGrabbing(), 0);
+    grabOne();
+    const std::shared_ptr<QFrameBufManager> queue = QCameraTaskTestAccess::queue(*task);
+    ASSERT_TRUE(queue);
+    EXPECT_EQ(queue->NodeCount(), nodes);
+
+    // No node can join while the gate is held: the frames fill the nodes kept, none dropped.
+    const QString video = QDir::homePath() + QStringLiteral("/second.avi");
+    uint32_t fill = 0, taken = 0, dropped = 0;
+    {
+        std::unique_lock<std::mutex> gate(QFrameBufManagerTestAccess::prepareGate(*queue));
+        ASSERT_EQ(task->StartRecord(video, 0), 0);
+        EXPECT_EQ(queue->NodeCount(), nodes);
+        {
+            std::lock_guard<std::mutex> held(QCameraTaskTestAccess::saveLock(*task));
+            grab(nodes);
+        }
+        ASSERT_TRUE(dorvtest::waitUntil([&] {
+            task->GetSaveBufferStatus(fill, taken, dropped);
+            return taken == nodes;
+        })) << taken << " of " << nodes << " frames taken out";
+        EXPECT_EQ(dropped, 0u) << "every node was there at the start";
+        ASSERT_EQ(task->StopRecord(), 0);
+    }
+    EXPECT_EQ(packetsIn(video), int(nodes));
+
+    // Frames that outgrow the nodes with nothing saving: the new queue has the setting's
+    // size, the nodes kept for the old size are not made again.
+    ASSERT_EQ(WOXSIM_SetFeature(serial.constData(), "Width", QByteArray::number(kWidth * 2).constData()), WOX_OK);
+    ASSERT_TRUE(task->SetCommandNodeValue(QStringLiteral("TriggerSoftware")));  // outgrows the buffers
+    ASSERT_TRUE(dorvtest::waitUntil([&] {
+        const std::shared_ptr<QFrameBufManager> now = QCameraTaskTestAccess::queue(*task);
+        return now && now != queue;
+    }));
+    EXPECT_EQ(queue.use_count(), 1) << "only this test still holds the old queue";
+    grabOne();
+    EXPECT_EQ(QCameraTaskTestAccess::preparedQueueNodes(*task), 3u);
+
+    // Another frame size as acquisition starts: the queue has the setting's size.
+    ASSERT_EQ(task->StartRecord(QDir::homePath() + QStringLiteral("/third.avi"), 0), 0);
+    EXPECT_GE(QCameraTaskTestAccess::preparedQueueNodes(*task), 10u);
+    grabOne();
+    ASSERT_EQ(task->StopRecord(), 0);
+    ASSERT_EQ(task->StopGrabbing(), 0);
+    ASSERT_EQ(WOXSIM_SetFeature(serial.constData(), "Width", QByteArray::number(kWidth / 2).constData()), WOX_OK);
+    ASSERT_EQ(task->StartGrabbing(), 0);
     EXPECT_EQ(QCameraTaskTestAccess::queueNodes(*task), 3u);
+    ASSERT_EQ(task->StopGrabbing(), 0);
+    ASSERT_EQ(task->DisConnectCamera(), 0);
+    EXPECT_EQ(QCameraTaskTestAccess::queue(*task), nullptr);
 }
 
 // While the saver is held up the queue fills; what does not fit is dropped, counted one by

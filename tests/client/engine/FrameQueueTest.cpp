@@ -48,7 +48,8 @@ TEST(FrameQueue, CreateRefusesAQueueThatCouldHoldNothing)
     EXPECT_EQ(s.dropped, 0u);
 }
 
-TEST(FrameQueue, PopsInPushOrderAndOverwritesTheOldestWhenFull)
+// A full queue drops the frame pushed to it and keeps the frames waiting.
+TEST(FrameQueue, PopsInPushOrderAndDropsTheNewestWhenFull)
 {
     auto queue = makeQueue(3);
     for (uint8_t tag = 1; tag <= 4; ++tag) {
@@ -60,7 +61,7 @@ TEST(FrameQueue, PopsInPushOrderAndOverwritesTheOldestWhenFull)
     EXPECT_EQ(s.dropped, 1u);
 
     std::vector<uint8_t> out(kFrame);
-    for (uint8_t expected : {2, 3, 4}) {
+    for (uint8_t expected : {1, 2, 3}) {
         ASSERT_TRUE(queue->PopFrame(out.data(), out.size()));
         EXPECT_EQ(out, frameOf(expected));
     }
@@ -160,8 +161,8 @@ TEST(FrameQueue, ResetFreesEveryNodeAndKeepsTheDropCount)
     EXPECT_EQ(statusOf(*queue).fill, 0u);
 }
 
-// The save thread works on a frame in its node: while it is out, pushes overwrite only the
-// frames still waiting, and with every node out a frame is lost and counted.
+// The save thread works on a frame in its node: while it is out, a frame that finds no free
+// node is dropped and counted, and neither the frame out nor the one waiting changes.
 TEST(FrameQueue, ATakenFrameIsNeverOverwrittenAndAFrameWithNoNodeLeftIsCountedDropped)
 {
     auto queue = makeQueue(2);
@@ -173,13 +174,13 @@ TEST(FrameQueue, ATakenFrameIsNeverOverwrittenAndAFrameWithNoNodeLeftIsCountedDr
     EXPECT_EQ(std::vector<uint8_t>(first->buffer.get(), first->buffer.get() + first->length), one);
     EXPECT_EQ(statusOf(*queue).taken, 1u);
 
-    queue->PushFrame(three.data(), three.size());  // overwrites 2, the one waiting
+    queue->PushFrame(three.data(), three.size());  // 2 waits in the other node: 3 is dropped
     Status s = statusOf(*queue);
     EXPECT_EQ(s.dropped, 1u);
     EXPECT_EQ(s.fill, 50u) << "one of two nodes waits; the other is out";
     JuxNode* second = queue->TakeFrame();
     ASSERT_NE(second, nullptr);
-    EXPECT_EQ(std::vector<uint8_t>(second->buffer.get(), second->buffer.get() + second->length), three);
+    EXPECT_EQ(std::vector<uint8_t>(second->buffer.get(), second->buffer.get() + second->length), two);
 
     queue->PushFrame(four.data(), four.size());  // both nodes out: lost
     s = statusOf(*queue);
@@ -285,6 +286,43 @@ TEST(FrameQueue, ReserveGrowsTheQueueAndResetShrinksItBackAroundNodesThatAreOut)
     EXPECT_EQ(statusOf(*queue).dropped, 3u) << "three nodes again";
 }
 
+// A reset that keeps the prepared nodes empties them and gives a grown one its size back; the
+// next reserve for no more nodes has them all at once and prepares none. A plain reset still
+// goes back to the size the queue was created with.
+TEST(FrameQueue, AResetKeepingThePreparedNodesLeavesThemForTheNextReserve)
+{
+    auto queue = makeQueue(3);
+    ASSERT_TRUE(queue->Reserve(10));
+    queue->WaitUntilPrepared();
+    const auto frame = frameOf(6);
+    const auto longer = frameOf(7, kFrame * 2);
+    for (int i = 0; i < 9; ++i)
+        queue->PushFrame(frame.data(), frame.size());
+    queue->PushFrame(longer.data(), longer.size());
+    JuxNode* out = queue->TakeFrame();
+    ASSERT_NE(out, nullptr);
+    queue->Reset(true);
+    EXPECT_EQ(queue->NodeCount(), 10u);
+    EXPECT_EQ(queue->FilledCount(), 0u);
+    queue->ReturnFrame(out);
+    EXPECT_EQ(queue->NodeCount(), 10u) << "the node that was out comes back to stay";
+    Status s = statusOf(*queue);
+    EXPECT_EQ(s.taken, 0u);
+    EXPECT_EQ(s.dropped, 0u);
+
+    ASSERT_TRUE(queue->Reserve(10));
+    EXPECT_EQ(queue->PendingNodes(), 0u);
+    queue->WaitUntilPrepared();
+    EXPECT_EQ(queue->NodeCount(), 10u);
+    for (int i = 0; i < 10; ++i)
+        queue->PushFrame(longer.data(), longer.size());
+    s = statusOf(*queue);
+    EXPECT_EQ(s.fill, 100u);
+    EXPECT_EQ(s.dropped, 0u) << "ten nodes hold ten frames";
+    queue->Reset();
+    EXPECT_EQ(queue->NodeCount(), 3u);
+}
+
 // One thread pushes numbered frames while another takes them out (copying pop, or the save
 // thread's take and give back); every frame pushed is accounted for exactly once (taken,
 // dropped, or still waiting), and taken frames keep their order and their bytes intact.
@@ -365,8 +403,9 @@ TEST(FrameQueue, PreparationBesideTrafficStopsCleanlyOnResetOrDestruction)
     // Large enough for nodes of their own mapping, and for 2 MiB pages.
     constexpr size_t kSize = (size_t(2) << 20) - 4096;
     constexpr uint32_t kPushes = 300;
-    enum class End { Destroy, Reset, ResetAndReserveAgain, Complete };
-    for (const End end : {End::Destroy, End::Reset, End::ResetAndReserveAgain, End::Complete}) {
+    enum class End { Destroy, Reset, ResetKeepingNodes, ResetAndReserveAgain, Complete };
+    for (const End end :
+         {End::Destroy, End::Reset, End::ResetKeepingNodes, End::ResetAndReserveAgain, End::Complete}) {
         SCOPED_TRACE(int(end));
         auto queue = makeQueue(2, kSize);
         ASSERT_TRUE(queue);
@@ -401,6 +440,15 @@ TEST(FrameQueue, PreparationBesideTrafficStopsCleanlyOnResetOrDestruction)
             EXPECT_EQ(queue->NodeCount(), 2u);
             EXPECT_EQ(queue->PendingNodes(), 0u);
             break;
+        case End::ResetKeepingNodes: {
+            queue->Reset(true);
+            const uint32_t kept = queue->NodeCount();
+            queue->WaitUntilPrepared();
+            EXPECT_EQ(queue->PendingNodes(), 0u);
+            EXPECT_GE(queue->NodeCount(), 2u);
+            EXPECT_LE(queue->NodeCount(), kept) << "the preparation stopped where it was";
+            break;
+        }
         case End::ResetAndReserveAgain:
             queue->Reset();
             ASSERT_TRUE(queue->Reserve(6));

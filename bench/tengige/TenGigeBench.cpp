@@ -95,6 +95,20 @@ std::map<int, ThreadTime> threadTimes(bool withSwitches = false)
     return out;
 }
 
+// CPU (ms) the threads chosen by `pick` spent between two tables.
+template <typename Pick>
+double spent(const std::map<int, ThreadTime>& before, const std::map<int, ThreadTime>& after, Pick pick)
+{
+    double total = 0;
+    for (const auto& entry : after) {
+        if (!pick(entry.first, entry.second))
+            continue;
+        const auto old = before.find(entry.first);
+        total += entry.second.ms - (old == before.end() ? 0.0 : old->second.ms);
+    }
+    return total;
+}
+
 double processCpuMs()
 {
     timespec ts{};

@@ -8,6 +8,13 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/install-deps.sh"
 
 jobs="$(nproc)"
+# Under AddressSanitizer a test leaves about a third of its core idle (waiting for a camera's
+# next frame, the X server, a program it started, a discovery's answers): ctest runs half as
+# many tests again as there are cores. Under ThreadSanitizer the tests keep their cores busy,
+# and more of them than cores only slows each down. Every wait in the tests is for a condition,
+# stretched by DORV_TEST_WAIT_SCALE, never a guess at how long something takes.
+asan_test_jobs="${DORV_ASAN_TEST_JOBS:-$(( jobs + jobs / 2 ))}"
+tsan_test_jobs="${DORV_TSAN_TEST_JOBS:-$jobs}"
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/dorv-ccache}"
 export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-8G}"
 # __DATE__ stays in the hash: the About box shows the day it was built.
@@ -34,7 +41,7 @@ cmake -S "$root" -B "$build_dir/asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DDORV_S
 cmake --build "$build_dir/asan" -j "$jobs" --target dorv_all_tests
 
 echo "== Tests (AddressSanitizer + UndefinedBehaviorSanitizer)"
-ctest --test-dir "$build_dir/asan" -j "$jobs" --output-on-failure --no-tests=error
+ctest --test-dir "$build_dir/asan" -j "$asan_test_jobs" --output-on-failure --no-tests=error
 
 if [ "${DORV_SKIP_TSAN:-0}" != "1" ]; then
   echo "== Build (ThreadSanitizer: threaded tests)"
@@ -43,7 +50,7 @@ if [ "${DORV_SKIP_TSAN:-0}" != "1" ]; then
   cmake --build "$build_dir/tsan" -j "$jobs" --target dorv_all_tests
 
   echo "== Tests (ThreadSanitizer)"
-  DORV_TEST_WAIT_SCALE="${DORV_TSAN_WAIT_SCALE:-6}" ctest --test-dir "$build_dir/tsan" -j "$jobs" --output-on-failure --no-tests=error -L threaded
+  DORV_TEST_WAIT_SCALE="${DORV_TSAN_WAIT_SCALE:-6}" ctest --test-dir "$build_dir/tsan" -j "$tsan_test_jobs" --output-on-failure --no-tests=error -L threaded
 fi
 
 if [ "${DORV_SKIP_PACKAGE:-0}" != "1" ]; then

@@ -344,16 +344,19 @@ TEST_F(AravisFieldTest, LostFramesAreTheFramesTheCallerNeverGotAndNumbersFollowT
         const WOX_MATCH_INFO_NET_DETECT s = netStatistics(h);
         return s.nNetRecvFrameCount + s.nLostFrameCount;
     };
-    // Each trigger waits for its frame: the camera takes a trigger while it sends a frame
-    // as no new one.
+    // Each trigger waits until the SDK is done with its frame: the camera takes a trigger
+    // while it sends a frame as no new one. A frame that lost every packet naming it comes
+    // back from Aravis without a block id, so only a newer frame decides its fate; Aravis is
+    // done with it once its missing packets are counted.
     auto trigger = [&](bool read) {
         const unsigned before = fates();
+        const int64_t missing = netStatistics(h).nLostPacketCount;
         ASSERT_EQ(WOX_CC_SetCommandValue(h, "TriggerSoftware"), 0);
         dorvtest::waitUntil(
             [&] {
                 while (read && take()) {
                 }
-                return fates() > before;
+                return fates() > before || netStatistics(h).nLostPacketCount > missing;
             },
             5000);
     };

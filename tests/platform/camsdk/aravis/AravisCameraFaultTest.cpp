@@ -558,8 +558,19 @@ TEST_F(AravisCameraFaultTest, FramesAreNumberedByTheirExtendedBlockIdsAndALateIn
             frame.lostPackets = {1};
         return m_camera->sendFrame(frame);
     };
-    for (const auto& f : sent)
+    // One frame at a time once Aravis has the ones before it: a burst could overflow the socket
+    // buffer of a busy machine and lose packets of frames meant to arrive whole. The incomplete
+    // frame is handed over only when Aravis stops waiting for its packet, so with the next.
+    uint32_t handedOver = 0;
+    for (const auto& f : sent) {
         ASSERT_TRUE(send(f.step, f.incomplete));
+        ++handedOver;
+        if (f.incomplete)
+            continue;
+        ASSERT_TRUE(dorvtest::waitUntil([&] { return netStatistics(h).nNetRecvFrameCount >= handedOver; },
+                                        frameWaitMs()))
+            << "Aravis never had " << handedOver << " frames";
+    }
 
     std::vector<unsigned char> pixels(kFrameBytes);
     std::set<uint32_t> numbers;

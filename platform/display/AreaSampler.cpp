@@ -1,4 +1,5 @@
 #include "AreaSampler.h"
+#include "DisplayTypes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -56,16 +57,6 @@ __attribute__((target("avx2"))) void sumTapsAvx2(const std::uint8_t* const plane
     }
 }
 
-bool haveAvx2()
-{
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    return avx2;
-}
-#else
-bool haveAvx2()
-{
-    return false;
-}
 #endif
 
 // The loops down the rows: sums = in x w (first) or sums + in x w, and the rounded means of
@@ -105,7 +96,7 @@ __attribute__((target("avx2"))) void roundMeansAvx2(const std::uint16_t* sums, s
 void addWeighted(const std::uint8_t* in, std::uint16_t w, bool first, std::uint16_t* sums, size_t n)
 {
 #if defined(__x86_64__)
-    if (haveAvx2())
+    if (ProcessorHasAvx2())
         return addWeightedAvx2(in, w, first, sums, n);
 #endif
     addWeightedLoop(in, w, first, sums, n);
@@ -114,7 +105,7 @@ void addWeighted(const std::uint8_t* in, std::uint16_t w, bool first, std::uint1
 void roundMeans(const std::uint16_t* sums, std::uint8_t* means, size_t n)
 {
 #if defined(__x86_64__)
-    if (haveAvx2())
+    if (ProcessorHasAvx2())
         return roundMeansAvx2(sums, means, n);
 #endif
     roundMeansLoop(sums, means, n);
@@ -196,7 +187,7 @@ void AreaSampler::buildBlocks()
     const int taps = m_cols.taps;
     m_bases.clear();
     m_tables.clear();
-    if (!m_wide || !haveAvx2() || taps > kMaxWideTaps || m_n < 16 || count < 8)
+    if (!m_wide || !ProcessorHasAvx2() || taps > kMaxWideTaps || m_n < 16 || count < 8)
         return;
     const int blocks = count / 8;
     const size_t blockBytes = size_t(taps) * 64;

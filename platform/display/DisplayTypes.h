@@ -5,6 +5,18 @@
 
 namespace dorvdisplay {
 
+// Whether the processor runs AVX2, asked once: the display's vector loops are built for it
+// beside the baseline and picked by this at run time.
+inline bool ProcessorHasAvx2()
+{
+#if defined(__x86_64__)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    return avx2;
+#else
+    return false;
+#endif
+}
+
 // Status values; HyperBlit.h and WoxRender.h give them their public names.
 enum Status : int {
     StatusOk = 1,

@@ -115,16 +115,6 @@ __attribute__((target("avx2"))) void weightedRowAvx2(const std::uint8_t* const r
     }
 }
 
-bool haveAvx2()
-{
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    return avx2;
-}
-#else
-bool haveAvx2()
-{
-    return false;
-}
 #endif
 
 }  // namespace
@@ -208,7 +198,7 @@ bool ColumnSampler::build(PixelLayout layout, unsigned int method, int width, in
                 for (int k = 0; k < 4; ++k)
                     if (t.weight[ch][k] != 0)
                         kind.rowMask |= 1u << t.row[ch][k];
-        if (!m_wide || !haveAvx2() || (!buildPick(kind) && !buildWeighted(kind))) {
+        if (!m_wide || !ProcessorHasAvx2() || (!buildPick(kind) && !buildWeighted(kind))) {
             kind.kernel = Kernel::Scalar;
             kind.simdPixels = 0;
             kind.bases.clear();

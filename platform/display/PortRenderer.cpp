@@ -120,8 +120,7 @@ __attribute__((target("avx2"))) void mixRowsAvx2(const std::uint8_t* a, const st
 void mixRows(const std::uint8_t* a, const std::uint8_t* b, std::uint32_t w, std::uint8_t* out, size_t n)
 {
 #if defined(__x86_64__)
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    if (avx2)
+    if (ProcessorHasAvx2())
         return mixRowsAvx2(a, b, w, out, n);
 #endif
     mixRowsPlain(a, b, w, out, n);
@@ -234,16 +233,6 @@ __attribute__((target("avx2"))) void mixPlanesAvx2(const std::uint8_t* const pla
     }
 }
 
-bool planarAvx2()
-{
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    return avx2;
-}
-#else
-bool planarAvx2()
-{
-    return false;
-}
 #endif
 
 // Nearest: out[i] = row[first[i]].
@@ -273,8 +262,7 @@ using RowSampler = void (*)(const QRgb*, const std::int32_t*, const std::int32_t
 RowSampler rowSampler(bool linear)
 {
 #if defined(__x86_64__)
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    if (avx2)
+    if (ProcessorHasAvx2())
         return linear ? &sampleRowAvx2 : &pickRowAvx2;
 #endif
     return linear ? &sampleRowPlain : &pickRowPlain;
@@ -393,7 +381,7 @@ struct SamplePlan {
 
     void buildPlanarTables()
     {
-        blocks = planarAvx2() && n >= 16 ? int(first.size() / 8) : 0;
+        blocks = ProcessorHasAvx2() && n >= 16 ? int(first.size() / 8) : 0;
         bases.assign(size_t(blocks) * 2, 0);
         tables.assign(size_t(blocks) * kPlanarBlock, 0x80);  // 0x80: a shuffle control that gives 0
         for (int g = 0; g < 2 * blocks; ++g) {

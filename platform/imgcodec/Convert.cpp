@@ -87,15 +87,27 @@ int bayerToYuv420(const Frame& src, uint32_t bayerMethod, uint8_t* const planes[
     return done ? WOX_IC_OK : WOX_IC_E_NO_MEMORY;
 }
 
-int convertDisplayRow(const Frame& src, uint32_t bayerMethod, uint32_t y, uint32_t x0, uint32_t n, uint8_t* out)
+namespace {
+
+// The checks both display conversions make of a run of `n` pixels from (x0, y): a valid frame,
+// the run inside it, somewhere to put it, and a format of one byte a pixel.
+int checkDisplayRun(const Frame& src, uint32_t y, uint32_t x0, uint32_t n, bool haveOut, FormatInfo& f)
 {
     if (const int st = checkFrame(src))
         return st;
-    if (!out || n == 0 || y >= src.height || x0 >= src.width || n > src.width - x0)
+    if (!haveOut || n == 0 || y >= src.height || x0 >= src.width || n > src.width - x0)
         return WOX_IC_E_PARAM;
-    const FormatInfo f = formatInfo(src.pixelType);
-    if (f.storage != Storage::Bytes8)
-        return WOX_IC_E_NOT_SUPPORTED;
+    f = formatInfo(src.pixelType);
+    return f.storage == Storage::Bytes8 ? WOX_IC_OK : WOX_IC_E_NOT_SUPPORTED;
+}
+
+}  // namespace
+
+int convertDisplayRow(const Frame& src, uint32_t bayerMethod, uint32_t y, uint32_t x0, uint32_t n, uint8_t* out)
+{
+    FormatInfo f;
+    if (const int st = checkDisplayRun(src, y, x0, n, out != nullptr, f))
+        return st;
     if (f.family == Family::Mono) {
         const uint8_t* in = src.data + size_t(y) * src.width + x0;
         for (uint32_t x = 0; x < n; ++x) {
@@ -120,14 +132,9 @@ int convertDisplayRow(const Frame& src, uint32_t bayerMethod, uint32_t y, uint32
 int convertDisplayPlanes(const Frame& src, uint32_t bayerMethod, uint32_t y, uint32_t x0, uint32_t n,
                          uint8_t* const rgb[3])
 {
-    if (const int st = checkFrame(src))
+    FormatInfo f;
+    if (const int st = checkDisplayRun(src, y, x0, n, rgb && rgb[0] && rgb[1] && rgb[2], f))
         return st;
-    if (!rgb || !rgb[0] || !rgb[1] || !rgb[2] || n == 0 || y >= src.height || x0 >= src.width ||
-        n > src.width - x0)
-        return WOX_IC_E_PARAM;
-    const FormatInfo f = formatInfo(src.pixelType);
-    if (f.storage != Storage::Bytes8)
-        return WOX_IC_E_NOT_SUPPORTED;
     if (f.family == Family::Mono) {
         const uint8_t* in = src.data + size_t(y) * src.width + x0;
         for (int c = 0; c < 3; ++c)

@@ -53,13 +53,17 @@ void QFrameBufManager::PushFrame(const void* frame, size_t length)
         return;
 
     JuxNode* node = nullptr;
+    bool overwrite = false;
     {
         std::lock_guard<std::mutex> guard(m_lock);
         node = m_pool->TakeFree();
+        if (!node) {
+            node = m_pool->TakeFilled();  // the oldest waiting frame gives way
+            overwrite = node != nullptr;
+        }
     }
     if (!node) {
-        // The saver is behind, or has every node out: this frame is dropped without a copy,
-        // and the frames waiting stay as they are.
+        // Every node is taken out or in use by a copy in flight; this frame is lost.
         m_dropped.fetch_add(1, std::memory_order_relaxed);
         return;
     }
@@ -68,11 +72,13 @@ void QFrameBufManager::PushFrame(const void* frame, size_t length)
     if (length > node->capacity && !CJuxSample::ResizeNode(node, length)) {
         std::lock_guard<std::mutex> guard(m_lock);
         m_pool->AppendFree(node);
-        m_dropped.fetch_add(1, std::memory_order_relaxed);
+        m_dropped.fetch_add(overwrite ? 2 : 1, std::memory_order_relaxed);
         return;
     }
     std::memcpy(node->buffer.get(), frame, length);
     node->length = length;
+    if (overwrite)
+        m_dropped.fetch_add(1, std::memory_order_relaxed);
 
     std::lock_guard<std::mutex> guard(m_lock);
     m_pool->AppendFilled(node);

@@ -1,6 +1,6 @@
 // QFrameBufManager: the bounded frame queue between a camera's grab thread (pushes) and
 // its save thread (takes). Frames are copied into preallocated nodes; when the saver falls
-// behind and no node is free, the newest frame is dropped, uncopied, and the drop count rises.
+// behind, the newest frame overwrites the oldest waiting one and the drop count rises.
 // Nodes added by Reserve are prepared by a background thread and join the queue only once
 // their memory is backed: a push never pays for it and never waits for it.
 #pragma once

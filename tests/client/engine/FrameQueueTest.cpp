@@ -48,8 +48,7 @@ TEST(FrameQueue, CreateRefusesAQueueThatCouldHoldNothing)
     EXPECT_EQ(s.dropped, 0u);
 }
 
-// A full queue drops the frame pushed to it and keeps the frames waiting.
-TEST(FrameQueue, PopsInPushOrderAndDropsTheNewestWhenFull)
+TEST(FrameQueue, PopsInPushOrderAndOverwritesTheOldestWhenFull)
 {
     auto queue = makeQueue(3);
     for (uint8_t tag = 1; tag <= 4; ++tag) {
@@ -61,7 +60,7 @@ TEST(FrameQueue, PopsInPushOrderAndDropsTheNewestWhenFull)
     EXPECT_EQ(s.dropped, 1u);
 
     std::vector<uint8_t> out(kFrame);
-    for (uint8_t expected : {1, 2, 3}) {
+    for (uint8_t expected : {2, 3, 4}) {
         ASSERT_TRUE(queue->PopFrame(out.data(), out.size()));
         EXPECT_EQ(out, frameOf(expected));
     }
@@ -161,8 +160,8 @@ TEST(FrameQueue, ResetFreesEveryNodeAndKeepsTheDropCount)
     EXPECT_EQ(statusOf(*queue).fill, 0u);
 }
 
-// The save thread works on a frame in its node: while it is out, a frame that finds no free
-// node is dropped and counted, and neither the frame out nor the one waiting changes.
+// The save thread works on a frame in its node: while it is out, pushes overwrite only the
+// frames still waiting, and with every node out a frame is lost and counted.
 TEST(FrameQueue, ATakenFrameIsNeverOverwrittenAndAFrameWithNoNodeLeftIsCountedDropped)
 {
     auto queue = makeQueue(2);
@@ -174,13 +173,13 @@ TEST(FrameQueue, ATakenFrameIsNeverOverwrittenAndAFrameWithNoNodeLeftIsCountedDr
     EXPECT_EQ(std::vector<uint8_t>(first->buffer.get(), first->buffer.get() + first->length), one);
     EXPECT_EQ(statusOf(*queue).taken, 1u);
 
-    queue->PushFrame(three.data(), three.size());  // 2 waits in the other node: 3 is dropped
+    queue->PushFrame(three.data(), three.size());  // overwrites 2, the one waiting
     Status s = statusOf(*queue);
     EXPECT_EQ(s.dropped, 1u);
     EXPECT_EQ(s.fill, 50u) << "one of two nodes waits; the other is out";
     JuxNode* second = queue->TakeFrame();
     ASSERT_NE(second, nullptr);
-    EXPECT_EQ(std::vector<uint8_t>(second->buffer.get(), second->buffer.get() + second->length), two);
+    EXPECT_EQ(std::vector<uint8_t>(second->buffer.get(), second->buffer.get() + second->length), three);
 
     queue->PushFrame(four.data(), four.size());  // both nodes out: lost
     s = statusOf(*queue);

@@ -622,17 +622,24 @@ TEST_F(AravisCameraFaultTest, TheSdkLogTellsOnceOfACappedSocketBufferAndOfANorma
         for (int stream = 0; stream < 2; ++stream) {
             ASSERT_EQ(WOX_CC_StartGrabbing(h), 0);
             ASSERT_TRUE(streamReady());
+            // The frames only keep the stream running; this test is about the log. A frame
+            // can beat the new stream's receiving socket on a busy machine, so one is sent
+            // until one arrives.
             std::vector<unsigned char> pixels(64);
             for (int n = 0; n < 3; ++n) {
-                GvcpTestCamera::StreamFrame frame;
-                frame.blockId = ++block;
-                frame.width = 8;
-                frame.height = 8;
-                frame.payload = framePixels(block, 64);
-                ASSERT_TRUE(m_camera->sendFrame(frame));
-                GrabFrameInfo info{};
-                ASSERT_EQ(WOX_CC_GetOneFrameTimeout(h, pixels.data(), unsigned(pixels.size()), &info, frameWaitMs()),
-                          0);
+                const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(frameWaitMs());
+                int got = -1;
+                do {
+                    GvcpTestCamera::StreamFrame frame;
+                    frame.blockId = ++block;
+                    frame.width = 8;
+                    frame.height = 8;
+                    frame.payload = framePixels(block, 64);
+                    ASSERT_TRUE(m_camera->sendFrame(frame));
+                    GrabFrameInfo info{};
+                    got = WOX_CC_GetOneFrameTimeout(h, pixels.data(), unsigned(pixels.size()), &info, 500);
+                } while (got != 0 && std::chrono::steady_clock::now() < until);
+                ASSERT_EQ(got, 0) << "no frame of connection " << connection << ", stream " << stream;
             }
             ASSERT_EQ(WOX_CC_StopGrabbing(h), 0);
             m_camera->setRegister(kAcquisitionStart, 0);

@@ -223,8 +223,10 @@ bool EdgeSampler::buildColumns(PixelLayout layout, int width, int height, const 
         if (read[size_t(x)])
             all.push_back(x);
     const bool dense = 4 * all.size() >= size_t(m_gx1 - m_gx0);
-    m_x0 = m_gx0;
-    m_n = m_gx1 - m_gx0;
+    // Dense: red and blue too are made over the span of the columns, then picked.
+    const auto span = std::minmax_element(columns.begin(), columns.end());
+    m_x0 = *span.first;
+    m_n = *span.second + 1 - m_x0;
     for (int parity = 0; parity < 2; ++parity) {
         m_dense[parity] = dense;
         if (!dense)
@@ -331,12 +333,25 @@ void EdgeSampler::Rows::planes(int y, std::uint8_t* rgb)
 void EdgeSampler::Rows::pixels(int y, QRgb* out)
 {
     const EdgeSampler& s = m_sampler;
+    const size_t count = s.m_columns.size();
+    if (s.m_dense[y & 1]) {
+        // The vector loop over the span costs less than the pixels one by one.
+        m_planes.resize(3 * size_t(s.m_n));
+        planes(y, m_planes.data());
+        const std::uint8_t* red = m_planes.data() - s.m_x0;
+        const std::uint8_t* green = red + s.m_n;
+        const std::uint8_t* blue = green + s.m_n;
+        for (size_t i = 0; i < count; ++i) {
+            const int x = s.m_columns[i];
+            out[i] = 0xFF000000u | QRgb(red[x]) << 16 | QRgb(green[x]) << 8 | blue[x];
+        }
+        return;
+    }
     const std::uint8_t* m[3];
     const std::uint8_t* g[3];
     rowsAround(y, m, g);
     const int redShift = s.redRow(y) ? 16 : 0;  // this row's colour is red: it goes to bits 16-23
     const int parity = s.colourParity(y);
-    const size_t count = s.m_columns.size();
     for (size_t i = 0; i < count; ++i) {
         const int x = s.m_columns[i];
         int c, gv, d;

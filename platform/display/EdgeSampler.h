@@ -55,6 +55,7 @@ public:
         static constexpr int kKept = 4;
         int m_rowOf[kKept] = {-1, -1, -1, -1};
         std::vector<std::uint8_t> m_green;  // kKept rows of width + padding
+        std::vector<std::uint8_t> m_planes;  // pixels(): a row's planes over the span of the columns
         size_t m_stride = 0;
     };
 

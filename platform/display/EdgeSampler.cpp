@@ -26,6 +26,13 @@ inline int reflect(int i, int n)
     return i < n ? i : period - i;
 }
 
+// Where the vector loops' last block of 32 columns starts, at a colour site, to end by `stop`.
+inline int lastBlock(int stop, int parity)
+{
+    const int last = stop - 32;
+    return (last & 1) != parity ? last - 1 : last;
+}
+
 inline int clampByte(int v)
 {
     return std::min(std::max(v, 0), 255);
@@ -75,9 +82,12 @@ inline void finishAt(const std::uint8_t* const m[3], const std::uint8_t* const g
 
 #if defined(__x86_64__)
 // Green of 16 colour sites from column x on (x a colour site) and the 16 greens between them:
-// 32 bytes of g from x, each colour site in the low byte of a 16-bit lane.
-__attribute__((target("avx2"))) void greenRowAvx2(const std::uint8_t* const r[5], int x, int end, std::uint8_t* g)
+// 32 bytes of g from x, each colour site in the low byte of a 16-bit lane; and the sites'
+// colour differences, diffs[(x - parity) / 2] on.
+__attribute__((target("avx2"))) void greenRowAvx2(const std::uint8_t* const r[5], int x, int end, std::uint8_t* g,
+                                                  std::int16_t* diffs)
 {
+    diffs += x / 2;  // x - parity is even
     const __m256i low = _mm256_set1_epi16(0x00FF);
     const __m256i zero = _mm256_setzero_si256();
     const __m256i four = _mm256_set1_epi16(4);
@@ -111,12 +121,9 @@ __attribute__((target("avx2"))) void greenRowAvx2(const std::uint8_t* const r[5]
         const __m256i green =
             _mm256_min_epi16(_mm256_max_epi16(_mm256_srai_epi16(_mm256_add_epi16(e8, four), 3), zero), top);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(g + x), _mm256_or_si256(green, _mm256_andnot_si256(low, cv)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(diffs), _mm256_sub_epi16(cc, green));
+        diffs += 16;
     }
-}
-
-inline __attribute__((target("avx2"))) __m256i lowBytes(const std::uint8_t* p)
-{
-    return _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), _mm256_set1_epi16(0x00FF));
 }
 
 inline __attribute__((target("avx2"))) __m256i clampShift(__m256i v, int shift)
@@ -125,28 +132,35 @@ inline __attribute__((target("avx2"))) __m256i clampShift(__m256i v, int shift)
     return _mm256_min_epi16(_mm256_max_epi16(shifted, _mm256_setzero_si256()), _mm256_set1_epi16(255));
 }
 
-// Red and blue of 16 (colour site, green site) pairs from column x on (x a colour site), into
-// the planar rows pc (this row's colour), pg and pd (the other colour), indexed by frame column.
-__attribute__((target("avx2"))) int finishRowAvx2(const std::uint8_t* const m[3], const std::uint8_t* const g[3],
-                                                  int x, int end, std::uint8_t* pc, std::uint8_t* pg,
-                                                  std::uint8_t* pd)
+inline __attribute__((target("avx2"))) __m256i load(const void* p)
+{
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+// Red and blue of 16 (colour site, green site) pairs from column x on (x a colour site of
+// parity `parity`), into the planar rows pc (this row's colour), pg and pd (the other colour),
+// indexed by frame column. The colour differences of the rows above, at and below (d[0] to
+// d[2]) are indexed by colour site: the sites left and right of x above and below are
+// x + parity - 1 and x + parity of theirs, x and x + 1 of this row's.
+__attribute__((target("avx2"))) void finishRowAvx2(const std::uint8_t* row, const std::uint8_t* green,
+                                                  const std::int16_t* const d[3], int parity, int x, int end,
+                                                  std::uint8_t* pc, std::uint8_t* pg, std::uint8_t* pd)
 {
     const __m256i low = _mm256_set1_epi16(0x00FF);
     const __m256i one = _mm256_set1_epi16(1);
     const __m256i two = _mm256_set1_epi16(2);
     for (; x + 32 <= end; x += 32) {
-        const __m256i dal = _mm256_sub_epi16(lowBytes(m[0] + x - 1), lowBytes(g[0] + x - 1));
-        const __m256i dar = _mm256_sub_epi16(lowBytes(m[0] + x + 1), lowBytes(g[0] + x + 1));
-        const __m256i dbl = _mm256_sub_epi16(lowBytes(m[2] + x - 1), lowBytes(g[2] + x - 1));
-        const __m256i dbr = _mm256_sub_epi16(lowBytes(m[2] + x + 1), lowBytes(g[2] + x + 1));
-        const __m256i cv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(m[1] + x));
-        const __m256i gv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(g[1] + x));
+        const int site = (x - parity) / 2;
+        const int left = site + parity - 1;
+        const __m256i dar = load(d[0] + left + 1);
+        const __m256i dbr = load(d[2] + left + 1);
+        const __m256i cv = load(row + x);
+        const __m256i gv = load(green + x);
         const __m256i g0 = _mm256_and_si256(gv, low);
         const __m256i g1 = _mm256_srli_epi16(gv, 8);
-        const __m256i sh = _mm256_add_epi16(_mm256_sub_epi16(_mm256_and_si256(cv, low), g0),
-                                            _mm256_sub_epi16(lowBytes(m[1] + x + 2), lowBytes(g[1] + x + 2)));
+        const __m256i sh = _mm256_add_epi16(load(d[1] + site), load(d[1] + site + 1));
         const __m256i sv = _mm256_add_epi16(dar, dbr);
-        const __m256i s = _mm256_add_epi16(_mm256_add_epi16(dal, dbl), sv);
+        const __m256i s = _mm256_add_epi16(_mm256_add_epi16(load(d[0] + left), load(d[2] + left)), sv);
         const __m256i dEven = clampShift(_mm256_add_epi16(_mm256_add_epi16(_mm256_slli_epi16(g0, 2), s), two), 2);
         const __m256i g2 = _mm256_add_epi16(_mm256_add_epi16(g1, g1), one);
         const __m256i cOdd = clampShift(_mm256_add_epi16(g2, sh), 1);
@@ -156,7 +170,6 @@ __attribute__((target("avx2"))) int finishRowAvx2(const std::uint8_t* const m[3]
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(pg + x), gv);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(pd + x), _mm256_or_si256(dEven, _mm256_slli_epi16(dOdd, 8)));
     }
-    return x;
 }
 #endif
 
@@ -239,6 +252,8 @@ EdgeSampler::Rows::Rows(const EdgeSampler& sampler, const std::uint8_t* mosaic) 
 {
     m_stride = size_t(sampler.m_width) + kPadding;
     m_green.assign(kKept * m_stride, 0);
+    m_diffStride = size_t(sampler.m_width) / 2 + kPadding;
+    m_diff.assign(kKept * m_diffStride, 0);
 }
 
 const std::uint8_t* EdgeSampler::Rows::green(int y)
@@ -246,6 +261,7 @@ const std::uint8_t* EdgeSampler::Rows::green(int y)
     const EdgeSampler& s = m_sampler;
     const int slot = y & (kKept - 1);
     std::uint8_t* g = m_green.data() + size_t(slot) * m_stride;
+    std::int16_t* diff = m_diff.data() + size_t(slot) * m_diffStride;
     if (m_rowOf[slot] == y)
         return g;
     const int w = s.m_width;
@@ -257,8 +273,14 @@ const std::uint8_t* EdgeSampler::Rows::green(int y)
         for (int x : s.m_sparse[y & 1])
             g[x] = std::uint8_t(greenAt(r, x, w, parity));
     } else {
+        // With the colour differences of the colour sites, which the vector loop of red and
+        // blue reads.
+        const auto one = [&](int x) {
+            g[x] = std::uint8_t(greenAt(r, x, w, parity));
+            if ((x & 1) == parity)
+                diff[x / 2] = std::int16_t(r[2][x] - g[x]);
+        };
         int x = s.m_gx0;
-        int end = s.m_gx0;
 #if defined(__x86_64__)
         if (s.m_avx2) {
             // Whole loads from two columns left of the first colour site to 33 right of the last.
@@ -266,28 +288,33 @@ const std::uint8_t* EdgeSampler::Rows::green(int y)
             start += (start & 1) != parity ? 1 : 0;
             const int stop = std::min(s.m_gx1, w - 2);
             if (start + 32 <= stop) {
-                for (x = s.m_gx0; x < start; ++x)
-                    g[x] = std::uint8_t(greenAt(r, x, w, parity));
-                end = start + (stop - start) / 32 * 32;
-                greenRowAvx2(r, start, end, g);
-                x = end;
+                for (; x < start; ++x)
+                    one(x);
+                const int end = start + (stop - start) / 32 * 32;
+                greenRowAvx2(r, start, end, g, diff);
+                // The last block ends with the span (overlapping the one before).
+                const int last = lastBlock(stop, parity);
+                greenRowAvx2(r, last, last + 32, g, diff);
+                x = std::max(end, last + 32);
             }
         }
 #endif
         for (; x < s.m_gx1; ++x)
-            g[x] = std::uint8_t(greenAt(r, x, w, parity));
+            one(x);
     }
     m_rowOf[slot] = y;
     return g;
 }
 
-void EdgeSampler::Rows::rowsAround(int y, const std::uint8_t* m[3], const std::uint8_t* g[3])
+void EdgeSampler::Rows::rowsAround(int y, const std::uint8_t* m[3], const std::uint8_t* g[3],
+                                   const std::int16_t* d[3])
 {
     const EdgeSampler& s = m_sampler;
     for (int k = 0; k < 3; ++k) {
         const int row = reflect(y - 1 + k, s.m_height);
         m[k] = m_mosaic + size_t(row) * size_t(s.m_width);
         g[k] = green(row);
+        d[k] = m_diff.data() + size_t(row & (kKept - 1)) * m_diffStride;
     }
 }
 
@@ -296,7 +323,8 @@ void EdgeSampler::Rows::planes(int y, std::uint8_t* rgb)
     const EdgeSampler& s = m_sampler;
     const std::uint8_t* m[3];
     const std::uint8_t* g[3];
-    rowsAround(y, m, g);
+    const std::int16_t* d[3];
+    rowsAround(y, m, g, d);
     const bool red = s.redRow(y);
     const int parity = s.colourParity(y);
     const int x0 = s.m_x0, x1 = s.m_x0 + s.m_n, w = s.m_width;
@@ -322,7 +350,12 @@ void EdgeSampler::Rows::planes(int y, std::uint8_t* rgb)
         if (start + 32 <= stop) {
             for (; x < start; ++x)
                 one(x);
-            x = finishRowAvx2(m, g, start, start + (stop - start) / 32 * 32, pc, pg, pd);
+            const int end = start + (stop - start) / 32 * 32;
+            finishRowAvx2(m[1], g[1], d, parity, start, end, pc, pg, pd);
+            // The last block ends with the span (overlapping the one before).
+            const int last = lastBlock(stop, parity);
+            finishRowAvx2(m[1], g[1], d, parity, last, last + 32, pc, pg, pd);
+            x = std::max(end, last + 32);
         }
     }
 #endif
@@ -349,7 +382,8 @@ void EdgeSampler::Rows::pixels(int y, QRgb* out)
     }
     const std::uint8_t* m[3];
     const std::uint8_t* g[3];
-    rowsAround(y, m, g);
+    const std::int16_t* d[3];
+    rowsAround(y, m, g, d);
     const int redShift = s.redRow(y) ? 16 : 0;  // this row's colour is red: it goes to bits 16-23
     const int parity = s.colourParity(y);
     for (size_t i = 0; i < count; ++i) {

@@ -48,7 +48,9 @@ public:
     private:
         // Green of frame row y, indexed by frame column; valid at the columns the sampler reads.
         const std::uint8_t* green(int y);
-        void rowsAround(int y, const std::uint8_t* m[3], const std::uint8_t* g[3]);
+        // Mosaic, green and colour-difference rows above, at and below row y (mirrored at the
+        // borders).
+        void rowsAround(int y, const std::uint8_t* m[3], const std::uint8_t* g[3], const std::int16_t* d[3]);
 
         const EdgeSampler& m_sampler;
         const std::uint8_t* m_mosaic;
@@ -57,6 +59,9 @@ public:
         std::vector<std::uint8_t> m_green;  // kKept rows of width + padding
         std::vector<std::uint8_t> m_planes;  // pixels(): a row's planes over the span of the columns
         size_t m_stride = 0;
+        // Per kept row, dense rows only: mosaic minus green at the colour sites, site x at x / 2.
+        std::vector<std::int16_t> m_diff;
+        size_t m_diffStride = 0;
     };
 
     // How rows are made, for measurements: "avx2" or "scalar".

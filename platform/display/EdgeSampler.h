@@ -30,6 +30,9 @@ public:
     int x0() const { return m_x0; }
     int n() const { return m_n; }
     int count() const { return int(m_columns.size()); }
+    // Whether green is worked out over the whole span of the columns (they are most of it), not
+    // one column at a time.
+    bool readsMostColumns() const { return m_dense[0]; }
 
     // The green rows of one picture, worked out as rows are asked for; rows come in going down
     // (any row may come, the ones kept are the last few).

@@ -368,11 +368,16 @@ struct SamplePlan {
             std::vector<int> columns(count);
             for (size_t k = 0; k < count; ++k)
                 columns[k] = xs.first[sampleOf(k)];
-            direct = true;
-            n = int(count);
-            usable = edge ? edgeSampler.buildColumns(layout, frameWidth, frameHeight, columns)
-                          : sampler.build(layout, method, frameWidth, frameHeight, columns);
-            return;
+            const bool picked = edge ? edgeSampler.buildColumns(layout, frameWidth, frameHeight, columns)
+                                     : sampler.build(layout, method, frameWidth, frameHeight, columns);
+            // The edge-aware method reading most columns of a row: planar rows, picked from
+            // as Linear blends them (by weight 0).
+            if (!edge || !picked || !edgeSampler.readsMostColumns()) {
+                direct = true;
+                n = int(count);
+                usable = picked;
+                return;
+            }
         }
         x0 = *std::min_element(xs.first.begin(), xs.first.end());
         n = *std::max_element(xs.second.begin(), xs.second.end()) + 1 - x0;

@@ -8,6 +8,7 @@
 // reports a read past it).
 #include "EdgeSampler.h"
 #include "FrameConverter.h"
+#include "SampledColumns.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,7 @@
 #include <vector>
 
 using namespace dorvdisplay;
+using namespace displaytest;
 
 namespace {
 
@@ -41,43 +43,6 @@ std::unique_ptr<std::uint8_t[]> mosaicOf(Size size, bool noise)
                       : std::uint8_t((x * 37 + y * 101 + (x * y) % 53 + ((x / 8 + y / 8) % 2) * 90) & 0xFF);
         }
     return bytes;
-}
-
-std::vector<int> scaled(int width, double start, double step, int count)
-{
-    std::vector<int> columns;
-    for (int i = 0; i < count; ++i)
-        columns.push_back(std::min(width - 1, std::max(0, int(std::floor(start + (i + 0.5) * step)))));
-    return columns;
-}
-
-struct ColumnSet {
-    std::string name;
-    std::vector<int> columns;
-};
-
-std::vector<ColumnSet> columnSets(int w)
-{
-    std::vector<int> all, reversed, scattered;
-    for (int x = 0; x < w; ++x) {
-        all.push_back(x);
-        reversed.push_back(w - 1 - x);
-    }
-    unsigned int seed = 12345;
-    for (int i = 0; i < 101; ++i) {
-        seed = seed * 1103515245u + 12345u;
-        scattered.push_back(int((seed >> 16) % unsigned(w)));
-    }
-    return {
-        {"every column", all},
-        {"right to left", reversed},
-        {"three to two", scaled(w, 0, 1.5, std::max(1, w * 2 / 3))},
-        {"shrunk 2.59 times", scaled(w, 0, 2.587, std::max(1, int(w / 2.587)))},
-        {"shrunk eighteenfold", scaled(w, 0, 18.3, std::max(1, int(w / 18.3)))},
-        {"zoomed thrice to the right edge", scaled(w, w * 0.7, 1.0 / 3, std::max(1, int(w * 0.3 * 3)))},
-        {"scattered, repeated", scattered},
-        {"both borders", {0, w - 1, w > 1 ? 1 : 0, std::max(0, w - 2), 0, w / 2}},
-    };
 }
 
 struct RowRun {

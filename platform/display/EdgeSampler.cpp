@@ -182,9 +182,8 @@ bool EdgeSampler::setFrame(PixelLayout layout, int width, int height)
     m_columns.clear();
     m_left.clear();
     m_right.clear();
-    m_sparse[0].clear();
-    m_sparse[1].clear();
-    m_dense[0] = m_dense[1] = true;
+    m_sparse.clear();
+    m_dense = true;
     m_avx2 = m_wide && ProcessorHasAvx2();
     switch (layout) {
     case PixelLayout::BayerGR8: m_redX = 1; m_redY = 0; break;
@@ -196,14 +195,26 @@ bool EdgeSampler::setFrame(PixelLayout layout, int width, int height)
     return width >= 2 && height >= 2;
 }
 
-bool EdgeSampler::buildRun(PixelLayout layout, int width, int height, int x0, int n)
+bool EdgeSampler::buildRun(PixelLayout layout, int width, int height, int x0, int n, const std::vector<int>& read)
 {
     m_x0 = m_n = 0;
     if (!setFrame(layout, width, height) || x0 < 0 || n <= 0 || x0 + n > width)
         return false;
+    for (int x : read)
+        if (x < x0 || x >= x0 + n)
+            return false;
     m_x0 = x0;
     m_n = n;
+    if (!read.empty() && !chooseColumns(read)) {
+        // Few columns read: those alone, once each, in order.
+        std::vector<int> columns(read);
+        std::sort(columns.begin(), columns.end());
+        columns.erase(std::unique(columns.begin(), columns.end()), columns.end());
+        setColumns(columns);
+        return true;
+    }
     // Red and blue read green one column beyond the run (mirrored at the borders, inside it).
+    m_dense = true;
     m_gx0 = std::max(0, x0 - 1);
     m_gx1 = std::min(width, x0 + n + 1);
     return true;
@@ -217,35 +228,44 @@ bool EdgeSampler::buildColumns(PixelLayout layout, int width, int height, const 
     for (int x : columns)
         if (x < 0 || x >= width)
             return false;
-    m_columns.assign(columns.begin(), columns.end());
-    m_left.resize(columns.size());
-    m_right.resize(columns.size());
-    std::vector<char> read(size_t(width), 0);
-    for (size_t i = 0; i < columns.size(); ++i) {
-        const int x = columns[i];
-        m_left[i] = reflect(x - 1, width);
-        m_right[i] = reflect(x + 1, width);
-        read[size_t(x)] = read[size_t(m_left[i])] = read[size_t(m_right[i])] = 1;
-    }
-    m_gx0 = int(std::find(read.begin(), read.end(), 1) - read.begin());
-    m_gx1 = int(read.rend() - std::find(read.rbegin(), read.rend(), 1));
-    // Green is worked out one column at a time where the columns read are few (a strong
-    // shrink), else over the whole span, where the vector loop makes it cheaper than picking.
-    std::vector<std::int32_t> all;
-    for (int x = m_gx0; x < m_gx1; ++x)
-        if (read[size_t(x)])
-            all.push_back(x);
-    const bool dense = 4 * all.size() >= size_t(m_gx1 - m_gx0);
+    setColumns(columns);
+    m_dense = chooseColumns(columns);
     // Dense: red and blue too are made over the span of the columns, then picked.
     const auto span = std::minmax_element(columns.begin(), columns.end());
     m_x0 = *span.first;
     m_n = *span.second + 1 - m_x0;
-    for (int parity = 0; parity < 2; ++parity) {
-        m_dense[parity] = dense;
-        if (!dense)
-            m_sparse[parity] = all;
-    }
     return true;
+}
+
+void EdgeSampler::setColumns(const std::vector<int>& columns)
+{
+    m_columns.assign(columns.begin(), columns.end());
+    m_left.resize(columns.size());
+    m_right.resize(columns.size());
+    for (size_t i = 0; i < columns.size(); ++i) {
+        m_left[i] = reflect(columns[i] - 1, m_width);
+        m_right[i] = reflect(columns[i] + 1, m_width);
+    }
+}
+
+bool EdgeSampler::chooseColumns(const std::vector<int>& columns)
+{
+    // Green where red and blue read it: at the columns and beside them.
+    std::vector<char> read(size_t(m_width), 0);
+    for (int x : columns)
+        read[size_t(x)] = read[size_t(reflect(x - 1, m_width))] = read[size_t(reflect(x + 1, m_width))] = 1;
+    m_gx0 = int(std::find(read.begin(), read.end(), 1) - read.begin());
+    m_gx1 = int(read.rend() - std::find(read.rbegin(), read.rend(), 1));
+    m_sparse.clear();
+    for (int x = m_gx0; x < m_gx1; ++x)
+        if (read[size_t(x)])
+            m_sparse.push_back(x);
+    // Green is worked out one column at a time where the columns read are few (a strong
+    // shrink), else over the whole span, where the vector loop makes it cheaper than picking.
+    m_dense = 4 * m_sparse.size() >= size_t(m_gx1 - m_gx0);
+    if (m_dense)
+        m_sparse.clear();
+    return m_dense;
 }
 
 EdgeSampler::Rows::Rows(const EdgeSampler& sampler, const std::uint8_t* mosaic) : m_sampler(sampler), m_mosaic(mosaic)
@@ -269,8 +289,8 @@ const std::uint8_t* EdgeSampler::Rows::green(int y)
     for (int k = 0; k < 5; ++k)
         r[k] = m_mosaic + size_t(reflect(y - 2 + k, s.m_height)) * size_t(w);
     const int parity = s.colourParity(y);
-    if (!s.m_dense[y & 1]) {
-        for (int x : s.m_sparse[y & 1])
+    if (!s.m_dense) {
+        for (int x : s.m_sparse)
             g[x] = std::uint8_t(greenAt(r, x, w, parity));
     } else {
         // With the colour differences of the colour sites, which the vector loop of red and
@@ -332,13 +352,19 @@ void EdgeSampler::Rows::planes(int y, std::uint8_t* rgb)
     std::uint8_t* pc = (red ? rgb : rgb + 2 * size_t(s.m_n)) - x0;
     std::uint8_t* pg = rgb + size_t(s.m_n) - x0;
     std::uint8_t* pd = (red ? rgb + 2 * size_t(s.m_n) : rgb) - x0;
-    const auto one = [&](int x) {
+    const auto one = [&](int x, int xl, int xr) {
         int c, gv, d;
-        finishAt(m, g, x, reflect(x - 1, w), reflect(x + 1, w), (x & 1) == parity, c, gv, d);
+        finishAt(m, g, x, xl, xr, (x & 1) == parity, c, gv, d);
         pc[x] = std::uint8_t(c);
         pg[x] = std::uint8_t(gv);
         pd[x] = std::uint8_t(d);
     };
+    if (!s.m_dense) {
+        // Only the columns read; the others are left as they were.
+        for (size_t i = 0; i < s.m_columns.size(); ++i)
+            one(s.m_columns[i], s.m_left[i], s.m_right[i]);
+        return;
+    }
     int x = x0;
 #if defined(__x86_64__)
     if (s.m_avx2) {
@@ -349,7 +375,7 @@ void EdgeSampler::Rows::planes(int y, std::uint8_t* rgb)
         const int stop = std::min(x1, w - 2);
         if (start + 32 <= stop) {
             for (; x < start; ++x)
-                one(x);
+                one(x, reflect(x - 1, w), reflect(x + 1, w));
             const int end = start + (stop - start) / 32 * 32;
             finishRowAvx2(m[1], g[1], d, parity, start, end, pc, pg, pd);
             // The last block ends with the span (overlapping the one before).
@@ -360,14 +386,14 @@ void EdgeSampler::Rows::planes(int y, std::uint8_t* rgb)
     }
 #endif
     for (; x < x1; ++x)
-        one(x);
+        one(x, reflect(x - 1, w), reflect(x + 1, w));
 }
 
 void EdgeSampler::Rows::pixels(int y, QRgb* out)
 {
     const EdgeSampler& s = m_sampler;
     const size_t count = s.m_columns.size();
-    if (s.m_dense[y & 1]) {
+    if (s.m_dense) {
         // The vector loop over the span costs less than the pixels one by one.
         m_planes.resize(3 * size_t(s.m_n));
         planes(y, m_planes.data());

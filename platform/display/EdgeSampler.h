@@ -22,8 +22,10 @@ public:
     explicit EdgeSampler(bool wide = true) : m_wide(wide) {}
 
     // Planar rows over columns [x0, x0 + n) of width x height frames of `layout` (a Bayer
-    // layout). False for other layouts, sizes or runs.
-    bool buildRun(PixelLayout layout, int width, int height, int x0, int n);
+    // layout). `read`, when given, holds the columns of the run that will be read: where they
+    // are few, only those are made (the rest of the planes is left as it was). False for other
+    // layouts, sizes or runs.
+    bool buildRun(PixelLayout layout, int width, int height, int x0, int n, const std::vector<int>& read = {});
     // Pixels at `columns` (frame columns, any order, repeats allowed) of such frames.
     bool buildColumns(PixelLayout layout, int width, int height, const std::vector<int>& columns);
 
@@ -32,7 +34,7 @@ public:
     int count() const { return int(m_columns.size()); }
     // Whether green is worked out over the whole span of the columns (they are most of it), not
     // one column at a time.
-    bool readsMostColumns() const { return m_dense[0]; }
+    bool readsMostColumns() const { return m_dense; }
 
     // The green rows of one picture, worked out as rows are asked for; rows come in going down
     // (any row may come, the ones kept are the last few).
@@ -72,6 +74,10 @@ public:
 
 private:
     bool setFrame(PixelLayout layout, int width, int height);
+    void setColumns(const std::vector<int>& columns);
+    // Where green is needed for red and blue at `columns`: true when over most of their span
+    // (worked out whole there), false when at few of its columns (m_sparse, one by one).
+    bool chooseColumns(const std::vector<int>& columns);
     // Whether the colour site of row y's parity lies at even columns, and whether it is red.
     int colourParity(int y) const { return (y & 1) == m_redY ? m_redX : 1 - m_redX; }
     bool redRow(int y) const { return (y & 1) == m_redY; }
@@ -82,17 +88,18 @@ private:
     int m_height = 0;
     int m_redX = 0;
     int m_redY = 0;
-    // The run (planes) or the columns (pixels).
+    // The run (planes) or the span of the columns (pixels); the columns (pixels, and planes
+    // where few are read).
     int m_x0 = 0;
     int m_n = 0;
     std::vector<std::int32_t> m_columns;
     std::vector<std::int32_t> m_left;   // per column: its left neighbour, mirrored at the border
     std::vector<std::int32_t> m_right;  // and its right one
-    // Green of a row: over [m_gx0, m_gx1) whole, or for rows of parity p at m_sparse[p] alone.
+    // Green of a row: over [m_gx0, m_gx1) whole, or at m_sparse alone.
     int m_gx0 = 0;
     int m_gx1 = 0;
-    bool m_dense[2] = {true, true};
-    std::vector<std::int32_t> m_sparse[2];
+    bool m_dense = true;
+    std::vector<std::int32_t> m_sparse;
 };
 
 }  // namespace dorvdisplay

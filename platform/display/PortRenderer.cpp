@@ -390,8 +390,13 @@ struct SamplePlan {
             // Only the columns read are converted, a row at a time, as planar rows.
             planar = true;
             buildPlanarTables();
-            if (edge)
-                usable = edgeSampler.buildRun(layout, frameWidth, frameHeight, x0, n);
+            if (edge) {
+                std::vector<int> read(first.begin(), first.end());
+                read.insert(read.end(), second.begin(), second.end());
+                for (int& x : read)
+                    x += x0;
+                usable = edgeSampler.buildRun(layout, frameWidth, frameHeight, x0, n, read);
+            }
         }
     }
 

@@ -1,7 +1,8 @@
 // The edge-aware sampler makes, for any set of columns and any run of a row, the very pixels of
 // the whole frame converted first by the codec with the edge-aware method: every Bayer pattern,
 // border rows and columns, frames down to 2x2, columns in any order and repeated, few (green
-// worked out one column at a time) and many (the vector loops), rows asked for in any order
+// worked out one column at a time) and many (the vector loops), planar runs read whole or at a
+// few columns, rows asked for in any order
 // (the green rows kept from one to the next must never be a wrong row's), with the vector loops
 // and without. Frames of noise reach every branch of the method (ties, clamping); frames of
 // detail its ordinary cases. The frame sits in a buffer of exactly its size (AddressSanitizer
@@ -56,6 +57,24 @@ std::vector<RowRun> runs(int w)
     if (w > 4)
         r.insert(r.end(), {{1, w - 2}, {w / 3, w / 3 + 1}, {w - 37 > 0 ? w - 37 : 0, std::min(w, 37)}});
     return r;
+}
+
+// Columns of a run that planes are read at: all (none named), pairs of neighbours 18 apart as
+// Linear reads them shrinking eighteenfold (made one by one), every other one (made whole).
+std::vector<std::vector<int>> readSets(RowRun run)
+{
+    std::vector<int> pairs, everyOther;
+    for (int x = run.x0; x < run.x0 + run.n; ++x) {
+        if ((x - run.x0) % 18 == 7)
+            pairs.insert(pairs.end(), {x, std::min(x + 1, run.x0 + run.n - 1)});
+        if (x % 2 == 1)
+            everyOther.push_back(x);
+    }
+    std::vector<std::vector<int>> sets{{}};
+    for (const auto& set : {pairs, everyOther})
+        if (!set.empty())
+            sets.push_back(set);
+    return sets;
 }
 
 const PixelLayout kLayouts[] = {PixelLayout::BayerGR8, PixelLayout::BayerRG8, PixelLayout::BayerGB8,
@@ -117,23 +136,29 @@ TEST(EdgeSampler, PlanarRunsAreThoseOfTheWholeConvertedFrame)
                 QImage whole;
                 ASSERT_EQ(convertMosaic(layout, kBayerEdge, mosaic.get(), size.width, size.height, 0, &whole), StatusOk);
                 for (const RowRun run : runs(size.width)) {
-                    for (const bool wide : {true, false}) {
-                        SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height) +
-                                     (noise ? " noise" : " detail") + ", layout " + std::to_string(int(layout)) +
-                                     ", run " + std::to_string(run.x0) + "+" + std::to_string(run.n) +
-                                     (wide ? ", wide loops" : ", scalar loops"));
-                        EdgeSampler sampler(wide);
-                        ASSERT_TRUE(sampler.buildRun(layout, size.width, size.height, run.x0, run.n));
-                        EdgeSampler::Rows rows(sampler, mosaic.get());
-                        std::vector<std::uint8_t> planes(3 * size_t(run.n));
-                        for (const int y : rowOrder(size.height)) {
-                            rows.planes(y, planes.data());
-                            const QRgb* expected = reinterpret_cast<const QRgb*>(whole.constScanLine(y)) + run.x0;
-                            for (int i = 0; i < run.n; ++i) {
-                                const QRgb made = qRgb(planes[size_t(i)], planes[size_t(run.n + i)],
-                                                       planes[size_t(2 * run.n + i)]);
-                                ASSERT_EQ(made, expected[i] | 0xFF000000u)
-                                    << "row " << y << ", column " << run.x0 + i;
+                    for (const std::vector<int>& read : readSets(run)) {
+                        for (const bool wide : {true, false}) {
+                            SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height) +
+                                         (noise ? " noise" : " detail") + ", layout " +
+                                         std::to_string(int(layout)) + ", run " + std::to_string(run.x0) + "+" +
+                                         std::to_string(run.n) + ", " + std::to_string(read.size()) +
+                                         " columns named" + (wide ? ", wide loops" : ", scalar loops"));
+                            EdgeSampler sampler(wide);
+                            ASSERT_TRUE(sampler.buildRun(layout, size.width, size.height, run.x0, run.n, read));
+                            EdgeSampler::Rows rows(sampler, mosaic.get());
+                            std::vector<std::uint8_t> planes(3 * size_t(run.n));
+                            std::vector<int> checked(read);
+                            for (int x = run.x0; checked.empty() && x < run.x0 + run.n; ++x)
+                                checked.push_back(x);
+                            for (const int y : rowOrder(size.height)) {
+                                rows.planes(y, planes.data());
+                                const QRgb* expected = reinterpret_cast<const QRgb*>(whole.constScanLine(y));
+                                for (const int x : checked) {
+                                    const size_t i = size_t(x - run.x0);
+                                    const QRgb made = qRgb(planes[i], planes[size_t(run.n) + i],
+                                                           planes[2 * size_t(run.n) + i]);
+                                    ASSERT_EQ(made, expected[x] | 0xFF000000u) << "row " << y << ", column " << x;
+                                }
                             }
                         }
                     }
@@ -196,6 +221,8 @@ TEST(EdgeSampler, RefusesWhatItCannotMake)
     EXPECT_FALSE(sampler.buildRun(PixelLayout::BayerRG8, 16, 1, 0, 16));
     EXPECT_FALSE(sampler.buildRun(PixelLayout::BayerRG8, 16, 16, 8, 9));
     EXPECT_FALSE(sampler.buildRun(PixelLayout::BayerRG8, 16, 16, 0, 0));
+    EXPECT_FALSE(sampler.buildRun(PixelLayout::BayerRG8, 16, 16, 4, 8, {3}));
+    EXPECT_FALSE(sampler.buildRun(PixelLayout::BayerRG8, 16, 16, 4, 8, {12}));
     EXPECT_TRUE(sampler.buildRun(PixelLayout::BayerRG8, 16, 16, 15, 1));
     EXPECT_TRUE(sampler.buildColumns(PixelLayout::BayerBG8, 2, 2, {1, 0}));
 }

@@ -657,6 +657,8 @@ void runDisplayPath(double frameMemcpy)
         {false, 0, HB_BAYER_NEAREST, "WoxRender bilinear, Bayer nearest"},
         {false, 0, HB_BAYER_BILINEAR, "WoxRender bilinear, Bayer bilinear"},
         {true, HB_FILTER_NONE, HB_BAYER_EDGE, "HyperBlit nearest, Bayer edge"},
+        {true, HB_FILTER_LINEAR, HB_BAYER_EDGE, "HyperBlit linear, Bayer edge"},
+        {true, HB_FILTER_GAUSSIAN, HB_BAYER_EDGE, "HyperBlit area, Bayer edge"},
     };
     for (const auto& w : windows) {
         QWidget window;

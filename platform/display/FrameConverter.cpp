@@ -1,5 +1,6 @@
 #include "FrameConverter.h"
 
+#include "EdgeSampler.h"
 #include "ImgCodec.h"
 
 #include <algorithm>
@@ -228,7 +229,7 @@ bool isBayer(PixelLayout layout)
 
 bool convertsWhereShown(PixelLayout layout, unsigned int bayerMethod)
 {
-    return layout == PixelLayout::Mono8 || (isBayer(layout) && bayerMethod != kBayerEdge);
+    return layout == PixelLayout::Mono8 || (isBayer(layout) && bayerMethod <= kBayerEdge);
 }
 
 int convertMosaic(PixelLayout layout, unsigned int bayerMethod, const void* data, int width, int height,
@@ -272,11 +273,40 @@ int convertMosaic(PixelLayout layout, unsigned int bayerMethod, const void* data
     return status == WOX_IC_OK ? StatusOk : StatusInvalidArgument;
 }
 
+namespace {
+
+bool isEdge(const RawFrame& raw)
+{
+    return isBayer(raw.layout) && raw.bayerMethod == kBayerEdge;
+}
+
+// Rows y0 to y0 + rows - 1 of a raw frame, columns [x0, x0 + n), with the edge-aware method:
+// row k into out + k * stride (QRgb pixels).
+bool edgeRows(const RawFrame& raw, int y0, int rows, int x0, int n, QRgb* out, qsizetype stride)
+{
+    EdgeSampler sampler;
+    if (y0 < 0 || rows <= 0 || y0 + rows > raw.height || !sampler.buildRun(raw.layout, raw.width, raw.height, x0, n))
+        return false;
+    EdgeSampler::Rows converted(sampler, raw.bytes.data());
+    std::vector<uint8_t> planes(3 * size_t(n));
+    for (int k = 0; k < rows; ++k) {
+        converted.planes(y0 + k, planes.data());
+        QRgb* row = out + k * stride;
+        for (int x = 0; x < n; ++x)
+            row[x] = qRgb(planes[size_t(x)], planes[size_t(n + x)], planes[size_t(2 * n + x)]);
+    }
+    return true;
+}
+
+}  // namespace
+
 const QRgb* frameRow(const SourceFrame& frame, int y, int x0, int n, QRgb* scratch)
 {
     if (!frame.raw)
         return reinterpret_cast<const QRgb*>(frame.converted.constScanLine(y)) + x0;
     const RawFrame& raw = *frame.raw;
+    if (isEdge(raw))
+        return edgeRows(raw, y, 1, x0, n, scratch, 0) ? scratch : nullptr;
     const int status = WOX_IC_ConvertDisplayRow(codecPixelType(raw.layout), raw.bytes.data(), raw.bytes.size(),
                                                 uint32_t(raw.width), uint32_t(raw.height), raw.bayerMethod,
                                                 uint32_t(y), uint32_t(x0), uint32_t(n),
@@ -294,6 +324,13 @@ bool rawPlanes(const RawFrame& raw, int y, int x0, int n, std::uint8_t* scratch,
     }
     for (int c = 0; c < 3; ++c)
         planes[c] = scratch + size_t(c) * size_t(n);
+    if (isEdge(raw)) {
+        EdgeSampler sampler;
+        if (y < 0 || y >= raw.height || !sampler.buildRun(raw.layout, raw.width, raw.height, x0, n))
+            return false;
+        EdgeSampler::Rows(sampler, raw.bytes.data()).planes(y, scratch);
+        return true;
+    }
     return WOX_IC_ConvertDisplayPlanes(codecPixelType(raw.layout), raw.bytes.data(), raw.bytes.size(),
                                        uint32_t(raw.width), uint32_t(raw.height), raw.bayerMethod, uint32_t(y),
                                        uint32_t(x0), uint32_t(n), scratch, scratch + n, scratch + 2 * size_t(n)) ==
@@ -307,6 +344,12 @@ QImage framePart(const SourceFrame& frame, const QRect& part)
     QImage out(part.size(), QImage::Format_RGB32);
     if (out.isNull())
         return out;
+    if (isEdge(*frame.raw)) {
+        // Green rows kept from row to row: each worked out once.
+        const bool done = edgeRows(*frame.raw, part.top(), part.height(), part.left(), part.width(),
+                                   reinterpret_cast<QRgb*>(out.bits()), out.bytesPerLine() / qsizetype(sizeof(QRgb)));
+        return done ? out : QImage();
+    }
     for (int y = 0; y < part.height(); ++y) {
         QRgb* row = reinterpret_cast<QRgb*>(out.scanLine(y));
         if (!frameRow(frame, part.top() + y, part.left(), part.width(), row))

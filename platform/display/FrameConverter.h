@@ -38,13 +38,13 @@ struct RawFrame {
 };
 
 // Whether frames of `layout` are kept as they came and converted row by row where shown: Mono8
-// and the Bayer mosaics, except with the edge-directed method, whose pixels depend on the
-// whole frame.
+// and the Bayer mosaics with every method (the edge-directed one by EdgeSampler, which works
+// out green around the rows shown).
 bool convertsWhereShown(PixelLayout layout, unsigned int bayerMethod);
 
 bool isBayer(PixelLayout layout);
 
-// Converts a Bayer mosaic whole into a Format_RGB32 image (the edge-directed method).
+// Converts a Bayer mosaic whole into a Format_RGB32 image with the codec.
 int convertMosaic(PixelLayout layout, unsigned int bayerMethod, const void* data, int width, int height,
                   unsigned int pitch, QImage* out);
 

@@ -56,7 +56,7 @@ enum HB_FORMAT : unsigned int {
 enum HB_BAYER_METHOD : unsigned int {
     HB_BAYER_NEAREST = 0,   // nearest site of each colour (the default)
     HB_BAYER_BILINEAR = 1,  // mean of the nearest sites of each colour
-    HB_BAYER_EDGE = 2,      // edge-directed; needs the whole frame, so it is demosaiced whole
+    HB_BAYER_EDGE = 2,      // edge-directed; converted where shown too, green around the rows shown
 };
 
 // Interface version the caller was written against: HB_Init(handle, format, 1, 1).

@@ -1,6 +1,7 @@
 #include "PortRenderer.h"
 
 #include "AreaSampler.h"
+#include "EdgeSampler.h"
 #include "MosaicSampler.h"
 
 #include <QPainter>
@@ -301,6 +302,10 @@ struct SamplePlan {
     std::vector<std::int32_t> bases;  // per half block: where its 16 bytes start in a plane
     std::vector<std::uint8_t> tables;
     ColumnSampler sampler;  // raw frames: converts the columns read
+    // Raw frames, edge-aware Bayer method: converts the columns read (direct) or the rows read
+    // over [x0, x0 + n) (planar, averaged) in place of `sampler` and the codec.
+    bool edge = false;
+    EdgeSampler edgeSampler;
     // Area, shrinking: rows read as planar rows over [x0, x0 + n), averaged by `area` (not
     // usable otherwise: the toolkit's scaling draws it).
     bool averaged = false;
@@ -323,6 +328,7 @@ struct SamplePlan {
         if (raw) {
             layout = frame.raw->layout;
             method = frame.raw->bayerMethod;
+            edge = isBayer(layout) && method == kBayerEdge;
         }
         view = v;
         picture = p;
@@ -345,6 +351,8 @@ struct SamplePlan {
             usable = area.build(source, uprightWidth, uprightHeight, frameWidth, frameHeight);
             x0 = area.x0();
             n = area.n();
+            if (usable && edge)
+                usable = edgeSampler.buildRun(layout, frameWidth, frameHeight, x0, n);
             return;
         }
         const size_t count = size_t(uprightWidth);
@@ -360,10 +368,16 @@ struct SamplePlan {
             std::vector<int> columns(count);
             for (size_t k = 0; k < count; ++k)
                 columns[k] = xs.first[sampleOf(k)];
-            direct = true;
-            n = int(count);
-            usable = sampler.build(layout, method, frameWidth, frameHeight, columns);
-            return;
+            const bool picked = edge ? edgeSampler.buildColumns(layout, frameWidth, frameHeight, columns)
+                                     : sampler.build(layout, method, frameWidth, frameHeight, columns);
+            // The edge-aware method reading most columns of a row: planar rows, picked from
+            // as Linear blends them (by weight 0).
+            if (!edge || !picked || !edgeSampler.readsMostColumns()) {
+                direct = true;
+                n = int(count);
+                usable = picked;
+                return;
+            }
         }
         x0 = *std::min_element(xs.first.begin(), xs.first.end());
         n = *std::max_element(xs.second.begin(), xs.second.end()) + 1 - x0;
@@ -376,6 +390,13 @@ struct SamplePlan {
             // Only the columns read are converted, a row at a time, as planar rows.
             planar = true;
             buildPlanarTables();
+            if (edge) {
+                std::vector<int> read(first.begin(), first.end());
+                read.insert(read.end(), second.begin(), second.end());
+                for (int& x : read)
+                    x += x0;
+                usable = edgeSampler.buildRun(layout, frameWidth, frameHeight, x0, n, read);
+            }
         }
     }
 
@@ -430,6 +451,9 @@ bool samplePicture(const SourceFrame& frame, const SamplePlan& plan, QImage* out
     const int uprightHeight = sideways ? picture.width() : picture.height();
     const bool linear = plan.view.filter == Filter::Linear;
     const std::uint8_t* mosaic = frame.raw ? frame.raw->bytes.data() : nullptr;
+    std::unique_ptr<EdgeSampler::Rows> edgeRows;
+    if (plan.edge && mosaic)
+        edgeRows.reset(new EdgeSampler::Rows(plan.edgeSampler, mosaic));
 
     // Raw frames, Linear and Area: the planar rows of the two frame rows converted last are
     // kept, as consecutive picture rows may read the same frame rows. Converted frames give
@@ -452,7 +476,11 @@ bool samplePicture(const SourceFrame& frame, const SamplePlan& plan, QImage* out
         Slot& slot = *upper;
         slot.bytes.resize(3 * size_t(plan.n));
         slot.y = -1;
-        if (frame.raw) {
+        if (edgeRows) {
+            edgeRows->planes(y, slot.bytes.data());
+            for (int c = 0; c < 3; ++c)
+                slot.planes[c] = slot.bytes.data() + size_t(c) * size_t(plan.n);
+        } else if (frame.raw) {
             if (!rawPlanes(*frame.raw, y, plan.x0, plan.n, slot.bytes.data(), slot.planes))
                 return nullptr;
         } else {
@@ -501,6 +529,8 @@ bool samplePicture(const SourceFrame& frame, const SamplePlan& plan, QImage* out
                 return false;
             if (turns == 2)
                 std::reverse_copy(line.begin(), line.end(), dst);  // upside down: right to left
+        } else if (plan.direct && edgeRows) {
+            edgeRows->pixels(plan.ys.first[size_t(uy)], dst);
         } else if (plan.direct) {
             plan.sampler.row(mosaic, plan.ys.first[size_t(uy)], dst);
         } else if (plan.planar) {

@@ -5,6 +5,7 @@
 // exactly its size (AddressSanitizer reports a read past it).
 #include "FrameConverter.h"
 #include "MosaicSampler.h"
+#include "SampledColumns.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@
 #include <vector>
 
 using namespace dorvdisplay;
+using namespace displaytest;
 
 namespace {
 
@@ -32,50 +34,6 @@ std::unique_ptr<std::uint8_t[]> mosaicOf(Size size)
             bytes[size_t(y) * size.width + x] =
                 std::uint8_t((x * 37 + y * 101 + (x * y) % 53 + ((x / 8 + y / 8) % 2) * 90) & 0xFF);
     return bytes;
-}
-
-// Columns `count` picture pixels sample when the frame's `width` columns from `start` are shown
-// `step` times smaller; `pairs`: each with its right neighbour, as Linear reads them.
-std::vector<int> scaled(int width, double start, double step, int count, bool pairs = false)
-{
-    std::vector<int> columns;
-    for (int i = 0; i < count; ++i) {
-        const int c = std::min(width - 1, std::max(0, int(std::floor(start + (i + 0.5) * step - (pairs ? 0.5 : 0.0)))));
-        columns.push_back(c);
-        if (pairs)
-            columns.push_back(std::min(width - 1, c + 1));
-    }
-    return columns;
-}
-
-struct ColumnSet {
-    const char* name;
-    std::vector<int> columns;
-};
-
-std::vector<ColumnSet> columnSets(int w)
-{
-    std::vector<int> all, reversed, scattered;
-    for (int x = 0; x < w; ++x) {
-        all.push_back(x);
-        reversed.push_back(w - 1 - x);
-    }
-    unsigned int seed = 12345;
-    for (int i = 0; i < 101; ++i) {
-        seed = seed * 1103515245u + 12345u;
-        scattered.push_back(int((seed >> 16) % unsigned(w)));
-    }
-    return {
-        {"every column", all},
-        {"right to left", reversed},
-        {"three to two", scaled(w, 0, 1.5, w * 2 / 3)},
-        {"shrunk 2.59 times", scaled(w, 0, 2.587, int(w / 2.587))},
-        {"pairs, shrunk 2.59 times", scaled(w, 0, 2.587, int(w / 2.587), true)},
-        {"shrunk eighteenfold", scaled(w, 0, 18.3, std::max(1, int(w / 18.3)))},
-        {"zoomed thrice to the right edge", scaled(w, w * 0.7, 1.0 / 3, int(w * 0.3 * 3))},
-        {"scattered, repeated", scattered},
-        {"both borders", {0, w - 1, 1, w - 2, 0, w / 2}},
-    };
 }
 
 TEST(ColumnSampler, MakesThePixelsOfTheWholeConvertedFrame)

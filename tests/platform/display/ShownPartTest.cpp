@@ -254,8 +254,9 @@ TEST_F(ShownPartTest, EveryViewOfARawFrameShowsWhatTheWholeConvertedFrameShows)
 }
 
 // One port kept across changes mid-stream, as the live view keeps it: every picture after a
-// change of zoom, pan, rotation, window size, interpolation or frame size is what a fresh port
-// shows of the whole converted frame, never the sampling of the picture before.
+// change of zoom, pan, rotation, window size, interpolation (the edge-aware one among them) or
+// frame size is what a fresh port shows of the whole converted frame, never the sampling of the
+// picture before.
 TEST_F(ShownPartTest, APortKeptAcrossChangesShowsEachNewViewCorrectly)
 {
     DORV_REQUIRE_SCREEN();
@@ -267,8 +268,11 @@ TEST_F(ShownPartTest, APortKeptAcrossChangesShowsEachNewViewCorrectly)
         {kLarge, 0, &kLargeViews[0]}, {kLarge, 0, &kLargeViews[1]}, {kLarge, 1, &kLargeViews[1]},
         {kLarge, 1, &kLargeViews[5]}, {kSmall, 1, &kLargeViews[5]}, {kSmall, 0, &kSmallViews[2]},
         {kLarge, 0, &kLargeViews[4]}, {kLarge, 0, &kLargeViews[6]}, {kLarge, 1, &kLargeViews[6]},
+        {kLarge, 2, &kLargeViews[6]}, {kLarge, 2, &kLargeViews[2]}, {kLarge, 2, &kLargeViews[9]},
+        {kSmall, 2, &kLargeViews[9]}, {kSmall, 2, &kSmallViews[1]}, {kLarge, 1, &kLargeViews[7]},
+        {kLarge, 2, &kLargeViews[7]},
     };
-    for (const Filter& filter : {kFilters[0], kFilters[1]}) {
+    for (const Filter& filter : kFilters) {
         HB_HANDLE kept = HB_CreateHandle();
         ASSERT_EQ(HB_Init(kept, HB_FORMAT_BAYER_GB8, 1, 1), HB_OK);
         ASSERT_EQ(HB_AddSubPortEx(kept, 0, 0, filter.value), HB_OK);

@@ -1,0 +1,423 @@
+#include "EdgeSampler.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+namespace dorvdisplay {
+namespace {
+
+// Room after a green row for the vector loops' whole loads near its end.
+constexpr size_t kPadding = 64;
+
+// Mirror about the first and last index, as the codec does at the borders: keeps the parity,
+// so the colour of a Bayer site.
+inline int reflect(int i, int n)
+{
+    if (i >= 0 && i < n)
+        return i;
+    const int period = 2 * (n - 1);
+    i %= period;
+    if (i < 0)
+        i += period;
+    return i < n ? i : period - i;
+}
+
+// Where the vector loops' last block of 32 columns starts, at a colour site, to end by `stop`.
+inline int lastBlock(int stop, int parity)
+{
+    const int last = stop - 32;
+    return (last & 1) != parity ? last - 1 : last;
+}
+
+inline int clampByte(int v)
+{
+    return std::min(std::max(v, 0), 255);
+}
+
+// Green at a colour site from the site (cc), the sites two away (left, right, up, down) and
+// the greens beside it: along the direction that changes less, with a second-order correction.
+inline int edgeGreen(int cc, int cl2, int cr2, int cu2, int cd2, int gl, int gr, int gu, int gd)
+{
+    const int lh = 2 * cc - cl2 - cr2;
+    const int lv = 2 * cc - cu2 - cd2;
+    const int eh = 2 * (gl + gr) + lh;  // four times the horizontal estimate
+    const int ev = 2 * (gu + gd) + lv;
+    const int dh = std::abs(gl - gr) + std::abs(lh);
+    const int dv = std::abs(gu - gd) + std::abs(lv);
+    const int e8 = dh < dv ? 2 * eh : (dv < dh ? 2 * ev : eh + ev);
+    return clampByte((e8 + 4) >> 3);
+}
+
+// Green of column x of the row `r[2]` (rows r[0] to r[4] from two above to two below).
+inline int greenAt(const std::uint8_t* const r[5], int x, int width, int colourParity)
+{
+    const std::uint8_t* c = r[2];
+    if ((x & 1) != colourParity)
+        return c[x];
+    return edgeGreen(c[x], c[reflect(x - 2, width)], c[reflect(x + 2, width)], r[0][x], r[4][x],
+                     c[reflect(x - 1, width)], c[reflect(x + 1, width)], r[1][x], r[3][x]);
+}
+
+// This row's colour (c), green (g) and the other colour (d) at column x: m and g are the
+// mosaic and green rows above, at and below; xl and xr the mirrored neighbours.
+inline void finishAt(const std::uint8_t* const m[3], const std::uint8_t* const g[3], int x, int xl, int xr,
+                     bool colour, int& c, int& gv, int& d)
+{
+    gv = g[1][x];
+    if (colour) {
+        c = m[1][x];
+        const int s = (m[0][xl] - g[0][xl]) + (m[0][xr] - g[0][xr]) + (m[2][xl] - g[2][xl]) + (m[2][xr] - g[2][xr]);
+        d = clampByte((4 * gv + s + 2) >> 2);
+    } else {
+        const int sh = (m[1][xl] - g[1][xl]) + (m[1][xr] - g[1][xr]);
+        const int sv = (m[0][x] - g[0][x]) + (m[2][x] - g[2][x]);
+        c = clampByte((2 * gv + sh + 1) >> 1);
+        d = clampByte((2 * gv + sv + 1) >> 1);
+    }
+}
+
+#if defined(__x86_64__)
+// Green of 16 colour sites from column x on (x a colour site) and the 16 greens between them:
+// 32 bytes of g from x, each colour site in the low byte of a 16-bit lane; and the sites'
+// colour differences, diffs[(x - parity) / 2] on.
+__attribute__((target("avx2"))) void greenRowAvx2(const std::uint8_t* const r[5], int x, int end, std::uint8_t* g,
+                                                  std::int16_t* diffs)
+{
+    diffs += x / 2;  // x - parity is even
+    const __m256i low = _mm256_set1_epi16(0x00FF);
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i four = _mm256_set1_epi16(4);
+    const __m256i top = _mm256_set1_epi16(255);
+    const std::uint8_t* c = r[2];
+    for (; x + 32 <= end; x += 32) {
+        const __m256i lv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c + x - 2));
+        const __m256i cv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c + x));
+        const __m256i rv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c + x + 2));
+        const __m256i cc = _mm256_and_si256(cv, low);
+        const __m256i cl2 = _mm256_and_si256(lv, low);
+        const __m256i cr2 = _mm256_and_si256(rv, low);
+        const __m256i gl = _mm256_srli_epi16(lv, 8);
+        const __m256i gr = _mm256_srli_epi16(cv, 8);
+        const __m256i cu2 = _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(r[0] + x)), low);
+        const __m256i gu = _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(r[1] + x)), low);
+        const __m256i gd = _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(r[3] + x)), low);
+        const __m256i cd2 = _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(r[4] + x)), low);
+        const __m256i cc2 = _mm256_add_epi16(cc, cc);
+        const __m256i lh = _mm256_sub_epi16(_mm256_sub_epi16(cc2, cl2), cr2);
+        const __m256i lvert = _mm256_sub_epi16(_mm256_sub_epi16(cc2, cu2), cd2);
+        const __m256i eh = _mm256_add_epi16(_mm256_slli_epi16(_mm256_add_epi16(gl, gr), 1), lh);
+        const __m256i ev = _mm256_add_epi16(_mm256_slli_epi16(_mm256_add_epi16(gu, gd), 1), lvert);
+        const __m256i dh = _mm256_add_epi16(_mm256_abs_epi16(_mm256_sub_epi16(gl, gr)), _mm256_abs_epi16(lh));
+        const __m256i dv = _mm256_add_epi16(_mm256_abs_epi16(_mm256_sub_epi16(gu, gd)), _mm256_abs_epi16(lvert));
+        // dh < dv: twice eh; dv < dh: twice ev; else their sum.
+        const __m256i diff = _mm256_sub_epi16(eh, ev);
+        const __m256i e8 = _mm256_add_epi16(
+            _mm256_add_epi16(eh, ev), _mm256_sub_epi16(_mm256_and_si256(_mm256_cmpgt_epi16(dv, dh), diff),
+                                                        _mm256_and_si256(_mm256_cmpgt_epi16(dh, dv), diff)));
+        const __m256i green =
+            _mm256_min_epi16(_mm256_max_epi16(_mm256_srai_epi16(_mm256_add_epi16(e8, four), 3), zero), top);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(g + x), _mm256_or_si256(green, _mm256_andnot_si256(low, cv)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(diffs), _mm256_sub_epi16(cc, green));
+        diffs += 16;
+    }
+}
+
+inline __attribute__((target("avx2"))) __m256i clampShift(__m256i v, int shift)
+{
+    const __m256i shifted = _mm256_sra_epi16(v, _mm_cvtsi32_si128(shift));
+    return _mm256_min_epi16(_mm256_max_epi16(shifted, _mm256_setzero_si256()), _mm256_set1_epi16(255));
+}
+
+inline __attribute__((target("avx2"))) __m256i load(const void* p)
+{
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+// Red and blue of 16 (colour site, green site) pairs from column x on (x a colour site of
+// parity `parity`), into the planar rows pc (this row's colour), pg and pd (the other colour),
+// indexed by frame column. The colour differences of the rows above, at and below (d[0] to
+// d[2]) are indexed by colour site: the sites left and right of x above and below are
+// x + parity - 1 and x + parity of theirs, x and x + 1 of this row's.
+__attribute__((target("avx2"))) void finishRowAvx2(const std::uint8_t* row, const std::uint8_t* green,
+                                                  const std::int16_t* const d[3], int parity, int x, int end,
+                                                  std::uint8_t* pc, std::uint8_t* pg, std::uint8_t* pd)
+{
+    const __m256i low = _mm256_set1_epi16(0x00FF);
+    const __m256i one = _mm256_set1_epi16(1);
+    const __m256i two = _mm256_set1_epi16(2);
+    for (; x + 32 <= end; x += 32) {
+        const int site = (x - parity) / 2;
+        const int left = site + parity - 1;
+        const __m256i dar = load(d[0] + left + 1);
+        const __m256i dbr = load(d[2] + left + 1);
+        const __m256i cv = load(row + x);
+        const __m256i gv = load(green + x);
+        const __m256i g0 = _mm256_and_si256(gv, low);
+        const __m256i g1 = _mm256_srli_epi16(gv, 8);
+        const __m256i sh = _mm256_add_epi16(load(d[1] + site), load(d[1] + site + 1));
+        const __m256i sv = _mm256_add_epi16(dar, dbr);
+        const __m256i s = _mm256_add_epi16(_mm256_add_epi16(load(d[0] + left), load(d[2] + left)), sv);
+        const __m256i dEven = clampShift(_mm256_add_epi16(_mm256_add_epi16(_mm256_slli_epi16(g0, 2), s), two), 2);
+        const __m256i g2 = _mm256_add_epi16(_mm256_add_epi16(g1, g1), one);
+        const __m256i cOdd = clampShift(_mm256_add_epi16(g2, sh), 1);
+        const __m256i dOdd = clampShift(_mm256_add_epi16(g2, sv), 1);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(pc + x),
+                            _mm256_or_si256(_mm256_and_si256(cv, low), _mm256_slli_epi16(cOdd, 8)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(pg + x), gv);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(pd + x), _mm256_or_si256(dEven, _mm256_slli_epi16(dOdd, 8)));
+    }
+}
+#endif
+
+}  // namespace
+
+bool EdgeSampler::setFrame(PixelLayout layout, int width, int height)
+{
+    m_width = width;
+    m_height = height;
+    m_columns.clear();
+    m_left.clear();
+    m_right.clear();
+    m_sparse.clear();
+    m_dense = true;
+    m_avx2 = m_wide && ProcessorHasAvx2();
+    switch (layout) {
+    case PixelLayout::BayerGR8: m_redX = 1; m_redY = 0; break;
+    case PixelLayout::BayerRG8: m_redX = 0; m_redY = 0; break;
+    case PixelLayout::BayerGB8: m_redX = 0; m_redY = 1; break;
+    case PixelLayout::BayerBG8: m_redX = 1; m_redY = 1; break;
+    default: return false;
+    }
+    return width >= 2 && height >= 2;
+}
+
+bool EdgeSampler::buildRun(PixelLayout layout, int width, int height, int x0, int n, const std::vector<int>& read)
+{
+    m_x0 = m_n = 0;
+    if (!setFrame(layout, width, height) || x0 < 0 || n <= 0 || x0 + n > width)
+        return false;
+    for (int x : read)
+        if (x < x0 || x >= x0 + n)
+            return false;
+    m_x0 = x0;
+    m_n = n;
+    if (!read.empty() && !chooseColumns(read)) {
+        // Few columns read: those alone, once each, in order.
+        std::vector<int> columns(read);
+        std::sort(columns.begin(), columns.end());
+        columns.erase(std::unique(columns.begin(), columns.end()), columns.end());
+        setColumns(columns);
+        return true;
+    }
+    // Red and blue read green one column beyond the run (mirrored at the borders, inside it).
+    m_dense = true;
+    m_gx0 = std::max(0, x0 - 1);
+    m_gx1 = std::min(width, x0 + n + 1);
+    return true;
+}
+
+bool EdgeSampler::buildColumns(PixelLayout layout, int width, int height, const std::vector<int>& columns)
+{
+    m_x0 = m_n = 0;
+    if (!setFrame(layout, width, height) || columns.empty())
+        return false;
+    for (int x : columns)
+        if (x < 0 || x >= width)
+            return false;
+    setColumns(columns);
+    m_dense = chooseColumns(columns);
+    // Dense: red and blue too are made over the span of the columns, then picked.
+    const auto span = std::minmax_element(columns.begin(), columns.end());
+    m_x0 = *span.first;
+    m_n = *span.second + 1 - m_x0;
+    return true;
+}
+
+void EdgeSampler::setColumns(const std::vector<int>& columns)
+{
+    m_columns.assign(columns.begin(), columns.end());
+    m_left.resize(columns.size());
+    m_right.resize(columns.size());
+    for (size_t i = 0; i < columns.size(); ++i) {
+        m_left[i] = reflect(columns[i] - 1, m_width);
+        m_right[i] = reflect(columns[i] + 1, m_width);
+    }
+}
+
+bool EdgeSampler::chooseColumns(const std::vector<int>& columns)
+{
+    // Green where red and blue read it: at the columns and beside them.
+    std::vector<char> read(size_t(m_width), 0);
+    for (int x : columns)
+        read[size_t(x)] = read[size_t(reflect(x - 1, m_width))] = read[size_t(reflect(x + 1, m_width))] = 1;
+    m_gx0 = int(std::find(read.begin(), read.end(), 1) - read.begin());
+    m_gx1 = int(read.rend() - std::find(read.rbegin(), read.rend(), 1));
+    m_sparse.clear();
+    for (int x = m_gx0; x < m_gx1; ++x)
+        if (read[size_t(x)])
+            m_sparse.push_back(x);
+    // Green is worked out one column at a time where the columns read are few (a strong
+    // shrink), else over the whole span, where the vector loop makes it cheaper than picking.
+    m_dense = 4 * m_sparse.size() >= size_t(m_gx1 - m_gx0);
+    if (m_dense)
+        m_sparse.clear();
+    return m_dense;
+}
+
+EdgeSampler::Rows::Rows(const EdgeSampler& sampler, const std::uint8_t* mosaic) : m_sampler(sampler), m_mosaic(mosaic)
+{
+    m_stride = size_t(sampler.m_width) + kPadding;
+    m_green.assign(kKept * m_stride, 0);
+    m_diffStride = size_t(sampler.m_width) / 2 + kPadding;
+    m_diff.assign(kKept * m_diffStride, 0);
+}
+
+const std::uint8_t* EdgeSampler::Rows::green(int y)
+{
+    const EdgeSampler& s = m_sampler;
+    const int slot = y & (kKept - 1);
+    std::uint8_t* g = m_green.data() + size_t(slot) * m_stride;
+    std::int16_t* diff = m_diff.data() + size_t(slot) * m_diffStride;
+    if (m_rowOf[slot] == y)
+        return g;
+    const int w = s.m_width;
+    const std::uint8_t* r[5];
+    for (int k = 0; k < 5; ++k)
+        r[k] = m_mosaic + size_t(reflect(y - 2 + k, s.m_height)) * size_t(w);
+    const int parity = s.colourParity(y);
+    if (!s.m_dense) {
+        for (int x : s.m_sparse)
+            g[x] = std::uint8_t(greenAt(r, x, w, parity));
+    } else {
+        // With the colour differences of the colour sites, which the vector loop of red and
+        // blue reads.
+        const auto one = [&](int x) {
+            g[x] = std::uint8_t(greenAt(r, x, w, parity));
+            if ((x & 1) == parity)
+                diff[x / 2] = std::int16_t(r[2][x] - g[x]);
+        };
+        int x = s.m_gx0;
+#if defined(__x86_64__)
+        if (s.m_avx2) {
+            // Whole loads from two columns left of the first colour site to 33 right of the last.
+            int start = std::max(s.m_gx0, 2);
+            start += (start & 1) != parity ? 1 : 0;
+            const int stop = std::min(s.m_gx1, w - 2);
+            if (start + 32 <= stop) {
+                for (; x < start; ++x)
+                    one(x);
+                const int end = start + (stop - start) / 32 * 32;
+                greenRowAvx2(r, start, end, g, diff);
+                // The last block ends with the span (overlapping the one before).
+                const int last = lastBlock(stop, parity);
+                greenRowAvx2(r, last, last + 32, g, diff);
+                x = std::max(end, last + 32);
+            }
+        }
+#endif
+        for (; x < s.m_gx1; ++x)
+            one(x);
+    }
+    m_rowOf[slot] = y;
+    return g;
+}
+
+void EdgeSampler::Rows::rowsAround(int y, const std::uint8_t* m[3], const std::uint8_t* g[3],
+                                   const std::int16_t* d[3])
+{
+    const EdgeSampler& s = m_sampler;
+    for (int k = 0; k < 3; ++k) {
+        const int row = reflect(y - 1 + k, s.m_height);
+        m[k] = m_mosaic + size_t(row) * size_t(s.m_width);
+        g[k] = green(row);
+        d[k] = m_diff.data() + size_t(row & (kKept - 1)) * m_diffStride;
+    }
+}
+
+void EdgeSampler::Rows::planes(int y, std::uint8_t* rgb)
+{
+    const EdgeSampler& s = m_sampler;
+    const std::uint8_t* m[3];
+    const std::uint8_t* g[3];
+    const std::int16_t* d[3];
+    rowsAround(y, m, g, d);
+    const bool red = s.redRow(y);
+    const int parity = s.colourParity(y);
+    const int x0 = s.m_x0, x1 = s.m_x0 + s.m_n, w = s.m_width;
+    // The planes indexed by frame column: this row's colour, green, the other colour.
+    std::uint8_t* pc = (red ? rgb : rgb + 2 * size_t(s.m_n)) - x0;
+    std::uint8_t* pg = rgb + size_t(s.m_n) - x0;
+    std::uint8_t* pd = (red ? rgb + 2 * size_t(s.m_n) : rgb) - x0;
+    const auto one = [&](int x, int xl, int xr) {
+        int c, gv, d;
+        finishAt(m, g, x, xl, xr, (x & 1) == parity, c, gv, d);
+        pc[x] = std::uint8_t(c);
+        pg[x] = std::uint8_t(gv);
+        pd[x] = std::uint8_t(d);
+    };
+    if (!s.m_dense) {
+        // Only the columns read; the others are left as they were.
+        for (size_t i = 0; i < s.m_columns.size(); ++i)
+            one(s.m_columns[i], s.m_left[i], s.m_right[i]);
+        return;
+    }
+    int x = x0;
+#if defined(__x86_64__)
+    if (s.m_avx2) {
+        // Whole loads from one column left of the first colour site to 33 right of the last;
+        // 32 bytes stored from each.
+        int start = std::max(x0, 1);
+        start += (start & 1) != parity ? 1 : 0;
+        const int stop = std::min(x1, w - 2);
+        if (start + 32 <= stop) {
+            for (; x < start; ++x)
+                one(x, reflect(x - 1, w), reflect(x + 1, w));
+            const int end = start + (stop - start) / 32 * 32;
+            finishRowAvx2(m[1], g[1], d, parity, start, end, pc, pg, pd);
+            // The last block ends with the span (overlapping the one before).
+            const int last = lastBlock(stop, parity);
+            finishRowAvx2(m[1], g[1], d, parity, last, last + 32, pc, pg, pd);
+            x = std::max(end, last + 32);
+        }
+    }
+#endif
+    for (; x < x1; ++x)
+        one(x, reflect(x - 1, w), reflect(x + 1, w));
+}
+
+void EdgeSampler::Rows::pixels(int y, QRgb* out)
+{
+    const EdgeSampler& s = m_sampler;
+    const size_t count = s.m_columns.size();
+    if (s.m_dense) {
+        // The vector loop over the span costs less than the pixels one by one.
+        m_planes.resize(3 * size_t(s.m_n));
+        planes(y, m_planes.data());
+        const std::uint8_t* red = m_planes.data() - s.m_x0;
+        const std::uint8_t* green = red + s.m_n;
+        const std::uint8_t* blue = green + s.m_n;
+        for (size_t i = 0; i < count; ++i) {
+            const int x = s.m_columns[i];
+            out[i] = 0xFF000000u | QRgb(red[x]) << 16 | QRgb(green[x]) << 8 | blue[x];
+        }
+        return;
+    }
+    const std::uint8_t* m[3];
+    const std::uint8_t* g[3];
+    const std::int16_t* d[3];
+    rowsAround(y, m, g, d);
+    const int redShift = s.redRow(y) ? 16 : 0;  // this row's colour is red: it goes to bits 16-23
+    const int parity = s.colourParity(y);
+    for (size_t i = 0; i < count; ++i) {
+        const int x = s.m_columns[i];
+        int c, gv, d;
+        finishAt(m, g, x, s.m_left[i], s.m_right[i], (x & 1) == parity, c, gv, d);
+        out[i] = 0xFF000000u | QRgb(c) << redShift | QRgb(gv) << 8 | QRgb(d) << (16 - redShift);
+    }
+}
+
+}  // namespace dorvdisplay

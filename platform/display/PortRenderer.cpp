@@ -431,25 +431,21 @@ bool samplePicture(const SourceFrame& frame, const SamplePlan& plan, QImage* out
     const bool linear = plan.view.filter == Filter::Linear;
     const std::uint8_t* mosaic = frame.raw ? frame.raw->bytes.data() : nullptr;
 
-    // Raw frames, Linear and Area: the planar rows of the two frame rows converted last are
-    // kept, as consecutive picture rows may read the same frame rows. Converted frames give
-    // their rows to Area as planar rows too.
+    // Raw frames, Linear and Area: the planar rows of the frame rows converted last are kept, as
+    // consecutive picture rows may read the same frame rows; a picture row reads at most as many
+    // rows as there are slots, rows one slot apart. Converted frames give their rows to Area as
+    // planar rows too.
     struct Slot {
         int y = -1;
         std::vector<std::uint8_t> bytes;
         const std::uint8_t* planes[3] = {nullptr, nullptr, nullptr};
     };
-    Slot kept[2];
-    // The slot of row y; when it is in neither, converted into the one of the upper row (rows
-    // are read downwards), never into `keep`.
-    const auto planesAt = [&](int y, const Slot* keep) -> const Slot* {
-        for (const Slot& slot : kept)
-            if (slot.y == y)
-                return &slot;
-        Slot* upper = kept[0].y <= kept[1].y ? &kept[0] : &kept[1];
-        if (upper == keep)
-            upper = upper == &kept[0] ? &kept[1] : &kept[0];
-        Slot& slot = *upper;
+    std::vector<Slot> kept(size_t(std::max(2, plan.averaged ? plan.area.rowsPerRow() : 2)));
+    // The slot of row y, converted into it when it holds another row.
+    const auto planesAt = [&](int y) -> const Slot* {
+        Slot& slot = kept[size_t(y) % kept.size()];
+        if (slot.y == y)
+            return &slot;
         slot.bytes.resize(3 * size_t(plan.n));
         slot.y = -1;
         if (frame.raw) {
@@ -472,12 +468,11 @@ bool samplePicture(const SourceFrame& frame, const SamplePlan& plan, QImage* out
         slot.y = y;
         return &slot;
     };
-    const Slot* lastRow = nullptr;
     const AreaSampler::RowPlanes areaRow = [&](int y, const std::uint8_t* planes[3]) {
-        lastRow = planesAt(y, lastRow);
-        if (!lastRow)
+        const Slot* slot = planesAt(y);
+        if (!slot)
             return false;
-        std::copy(lastRow->planes, lastRow->planes + 3, planes);
+        std::copy(slot->planes, slot->planes + 3, planes);
         return true;
     };
 
@@ -504,13 +499,13 @@ bool samplePicture(const SourceFrame& frame, const SamplePlan& plan, QImage* out
         } else if (plan.direct) {
             plan.sampler.row(mosaic, plan.ys.first[size_t(uy)], dst);
         } else if (plan.planar) {
-            const Slot* a = planesAt(plan.ys.first[size_t(uy)], nullptr);
+            const Slot* a = planesAt(plan.ys.first[size_t(uy)]);
             if (!a)
                 return false;
             const std::uint8_t* planes[3] = {a->planes[0], a->planes[1], a->planes[2]};
             if (wy != 0) {
                 // Between the two rows first, plane by plane (Mono8: one plane serves all three).
-                const Slot* b = planesAt(plan.ys.second[size_t(uy)], a);
+                const Slot* b = planesAt(plan.ys.second[size_t(uy)]);
                 if (!b)
                     return false;
                 const bool mono = planes[0] == planes[1];

@@ -39,6 +39,7 @@ const Geometry kGeometries[] = {
     {"panned to fractions", {10.3, 7.6, 300.45, 150.2}, 131, 61},
     {"to the right and bottom edges", {250.7, 100.1, 152.3, 110.9}, 57, 50},
     {"shrunk on one axis only", {0, 0, kFrameWidth, 100}, 150, 100},
+    {"three and a half along, five down (three tap pairs, five rows)", {0, 0, kFrameWidth, kFrameHeight}, 115, 42},
     {"shrunk eighteenfold (beyond the wide loop)", {0, 0, kFrameWidth, kFrameHeight}, 22, 12},
     {"narrower than a block", {3, 3, 20, 20}, 7, 9},
 };

@@ -109,11 +109,35 @@ void mixRowsPlain(const std::uint8_t* a, const std::uint8_t* b, std::uint32_t w,
 }
 
 #if defined(__x86_64__)
-// The same loop vectorised for AVX2.
+// The same 32 bytes at a time: widened in 16-bit lanes within each 128-bit half and packed
+// back there, so the bytes keep their order without a cross-lane step.
+inline __attribute__((target("avx2"), always_inline)) void mixRows32(const std::uint8_t* a, const std::uint8_t* b,
+                                                                     __m256i wa, __m256i wb, std::uint8_t* out)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a));
+    const __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b));
+    const __m256i low = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(x, zero), wa),
+                                         _mm256_mullo_epi16(_mm256_unpacklo_epi8(y, zero), wb));
+    const __m256i high = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(x, zero), wa),
+                                          _mm256_mullo_epi16(_mm256_unpackhi_epi8(y, zero), wb));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
+                        _mm256_packus_epi16(_mm256_srli_epi16(low, 8), _mm256_srli_epi16(high, 8)));
+}
+
 __attribute__((target("avx2"))) void mixRowsAvx2(const std::uint8_t* a, const std::uint8_t* b, std::uint32_t w,
                                                  std::uint8_t* out, size_t n)
 {
-    mixRowsLoop(a, b, w, out, n);
+    constexpr size_t kBytes = 32;
+    if (n < kBytes)
+        return mixRowsLoop(a, b, w, out, n);
+    const __m256i wb = _mm256_set1_epi16(std::int16_t(w));
+    const __m256i wa = _mm256_set1_epi16(std::int16_t(256 - w));
+    size_t i = 0;
+    for (; i + kBytes <= n; i += kBytes)
+        mixRows32(a + i, b + i, wa, wb, out + i);
+    if (i < n)  // the last 32 bytes again: the same values, written twice
+        mixRows32(a + n - kBytes, b + n - kBytes, wa, wb, out + n - kBytes);
 }
 #endif
 

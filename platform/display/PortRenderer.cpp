@@ -191,9 +191,10 @@ __attribute__((target("avx2"))) void sampleRowAvx2(const QRgb* row, const std::i
 }
 #endif
 
-// Bytes of the tables of one block of eight picture pixels in the planar mixer: the shuffle
-// controls of the first and the second frame column of each pixel, and its weights.
-constexpr size_t kPlanarBlock = 3 * 32;
+// Bytes of the tables of one block of eight picture pixels in the planar mixer: a shuffle
+// control that puts each pixel's first and second frame column side by side in 16-bit lanes,
+// and their weights beside them.
+constexpr size_t kPlanarBlock = 2 * 32;
 
 // Linear from planar rows: channel c of picture pixel i is planes[c][first[i]] blended with
 // planes[c][second[i]] by weight[i] / 256, the very arithmetic of mix().
@@ -218,42 +219,34 @@ inline __attribute__((target("avx2"))) __m256i loadPlaneWindows(const std::uint8
 }
 
 // Eight picture pixels a block, four in each 128-bit half, whose frame columns lie within 16
-// bytes from bases[2 b] and bases[2 b + 1]: the bytes of both columns are shuffled into 16-bit
-// lanes, red beside green and blue beside a constant alpha, blended, packed and put in order.
+// bytes from bases[2 b] and bases[2 b + 1]: per channel the bytes of both columns are shuffled
+// side by side into 16-bit lanes and multiplied by their weights and added in one step into
+// 32-bit sums; the channels and a constant alpha are then packed and put in pixel order.
 __attribute__((target("avx2"))) void mixPlanesAvx2(const std::uint8_t* const planes[3], const std::int32_t* bases,
                                                    const std::uint8_t* tables, int blocks, QRgb* out)
 {
-    const __m256i full = _mm256_set1_epi16(256);
-    const __m256i alpha = _mm256_setr_epi16(0, 0, 0, 0, 255, 255, 255, 255, 0, 0, 0, 0, 255, 255, 255, 255);
-    // Packed bytes: blue 0-3, alpha 4-7, red 8-11, green 12-15; pixel k takes k, 12 + k, 8 + k, 4 + k.
-    const __m256i order = _mm256_setr_epi8(0, 12, 8, 4, 1, 13, 9, 5, 2, 14, 10, 6, 3, 15, 11, 7, 0, 12, 8, 4, 1, 13,
-                                           9, 5, 2, 14, 10, 6, 3, 15, 11, 7);
-    const std::uint8_t* red = planes[0];
-    const std::uint8_t* green = planes[1];
-    const std::uint8_t* blue = planes[2];
+    const __m256i alpha = _mm256_set1_epi32(255);
+    // Packed bytes: blue 0-3, green 4-7, red 8-11, alpha 12-15; pixel k takes k, 4 + k, 8 + k, 12 + k.
+    const __m256i order = _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, 0, 4, 8, 12, 1, 5, 9,
+                                           13, 2, 6, 10, 14, 3, 7, 11, 15);
+    const std::uint8_t* const red = planes[0];
+    const std::uint8_t* const green = planes[1];
+    const std::uint8_t* const blue = planes[2];
     for (int b = 0; b < blocks; ++b) {
         const std::int32_t lo = bases[2 * b];
         const std::int32_t hi = bases[2 * b + 1];
         const std::uint8_t* t = tables + kPlanarBlock * size_t(b);
-        const __m256i firsts = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t));
-        const __m256i seconds = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + 32));
-        const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + 64));
-        const __m256i v = _mm256_sub_epi16(full, w);
-        const __m256i r = loadPlaneWindows(red + lo, red + hi);
-        const __m256i g = loadPlaneWindows(green + lo, green + hi);
-        const __m256i bl = loadPlaneWindows(blue + lo, blue + hi);
-        const __m256i rg1 = _mm256_or_si256(_mm256_shuffle_epi8(r, firsts),
-                                            _mm256_slli_si256(_mm256_shuffle_epi8(g, firsts), 8));
-        const __m256i rg2 = _mm256_or_si256(_mm256_shuffle_epi8(r, seconds),
-                                            _mm256_slli_si256(_mm256_shuffle_epi8(g, seconds), 8));
-        const __m256i ba1 = _mm256_or_si256(_mm256_shuffle_epi8(bl, firsts), alpha);
-        const __m256i ba2 = _mm256_or_si256(_mm256_shuffle_epi8(bl, seconds), alpha);
-        const __m256i rg =
-            _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(rg1, v), _mm256_mullo_epi16(rg2, w)), 8);
-        const __m256i ba =
-            _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(ba1, v), _mm256_mullo_epi16(ba2, w)), 8);
+        const __m256i control = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t));
+        const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + 32));
+        const __m256i r = _mm256_madd_epi16(_mm256_shuffle_epi8(loadPlaneWindows(red + lo, red + hi), control), w);
+        const __m256i g =
+            _mm256_madd_epi16(_mm256_shuffle_epi8(loadPlaneWindows(green + lo, green + hi), control), w);
+        const __m256i bl =
+            _mm256_madd_epi16(_mm256_shuffle_epi8(loadPlaneWindows(blue + lo, blue + hi), control), w);
+        const __m256i blueGreen = _mm256_packus_epi32(_mm256_srli_epi32(bl, 8), _mm256_srli_epi32(g, 8));
+        const __m256i redAlpha = _mm256_packus_epi32(_mm256_srli_epi32(r, 8), alpha);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 8 * b),
-                            _mm256_shuffle_epi8(_mm256_packus_epi16(ba, rg), order));
+                            _mm256_shuffle_epi8(_mm256_packus_epi16(blueGreen, redAlpha), order));
     }
 }
 
@@ -407,7 +400,9 @@ struct SamplePlan {
     {
         blocks = ProcessorHasAvx2() && n >= 16 ? int(first.size() / 8) : 0;
         bases.assign(size_t(blocks) * 2, 0);
-        tables.assign(size_t(blocks) * kPlanarBlock, 0x80);  // 0x80: a shuffle control that gives 0
+        tables.assign(size_t(blocks) * kPlanarBlock, 0);
+        for (int b = 0; b < blocks; ++b)  // 0x80: a shuffle control that gives 0
+            std::fill_n(tables.data() + size_t(b) * kPlanarBlock, 32, std::uint8_t(0x80));
         for (int g = 0; g < 2 * blocks; ++g) {
             int lo = n, hi = -1;
             for (int j = 0; j < 4; ++j) {
@@ -425,14 +420,15 @@ struct SamplePlan {
             bases[size_t(g)] = base;
             std::uint8_t* block = tables.data() + size_t(g / 2) * kPlanarBlock + 16 * (g % 2);
             for (int j = 0; j < 4; ++j) {
+                // Pixel j's 32-bit lane: its first column's byte and weight (256 - w), then its second's (w).
                 const size_t k = size_t(4 * g + j);
-                block[2 * j] = std::uint8_t(first[k] - base);
-                block[32 + 2 * j] = std::uint8_t(second[k] - base);
-                for (int half = 0; half < 2; ++half) {
-                    // The weight for the red and blue lanes (0-3) and the green and alpha ones (4-7).
-                    block[64 + 2 * j + 8 * half] = std::uint8_t(weight[k]);
-                    block[64 + 2 * j + 8 * half + 1] = 0;
-                }
+                const std::uint32_t w = weight[k];
+                block[4 * j] = std::uint8_t(first[k] - base);
+                block[4 * j + 2] = std::uint8_t(second[k] - base);
+                block[32 + 4 * j] = std::uint8_t((256 - w) & 0xFF);
+                block[32 + 4 * j + 1] = std::uint8_t((256 - w) >> 8);
+                block[32 + 4 * j + 2] = std::uint8_t(w & 0xFF);
+                block[32 + 4 * j + 3] = std::uint8_t(w >> 8);
             }
         }
     }

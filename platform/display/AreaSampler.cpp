@@ -14,7 +14,6 @@ namespace {
 constexpr int kWhole = 256;  // the weights of one picture pixel add up to this
 constexpr int kMaxWideTaps = 8;
 constexpr std::uint8_t kZeroByte = 0x80;  // a shuffle control byte that gives 0
-constexpr size_t kPairBytes = 64;         // per block and pair of taps: a control and the weights
 constexpr size_t kVectorColumns = 32;     // columns of one pass of the loop down the rows
 
 // The plain loops down the rows: sums = in x w (first) or sums + in x w, and the rounded means of
@@ -86,10 +85,11 @@ __attribute__((target("avx2"))) void meansDownAvx2(const std::uint8_t* const* ro
 // packed together and put in pixel order.
 template <int Pairs>
 __attribute__((target("avx2"))) void sumPairsAvx2(const std::uint8_t* const planes[3], const std::int32_t* bases,
-                                                  const std::uint8_t* tables, int pairCount, int blocks, QRgb* out)
+                                                  const std::uint8_t* tables, int pairCount, int blocks,
+                                                  std::uint32_t bias, QRgb* out)
 {
     const int pairs = Pairs > 0 ? Pairs : pairCount;
-    const __m256i half = _mm256_set1_epi32(kWhole / 2);
+    const __m256i half = _mm256_set1_epi32(int(bias));
     const __m256i alpha = _mm256_set1_epi32(255);
     // Packed bytes: blue 0-3, green 4-7, red 8-11, alpha 12-15; pixel k takes k, 4 + k, 8 + k, 12 + k.
     const __m256i order = _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, 0, 4, 8, 12, 1, 5, 9,
@@ -97,7 +97,7 @@ __attribute__((target("avx2"))) void sumPairsAvx2(const std::uint8_t* const plan
     const std::uint8_t* const red = planes[0];
     const std::uint8_t* const green = planes[1];
     const std::uint8_t* const blue = planes[2];
-    const size_t blockBytes = size_t(pairs) * kPairBytes;
+    const size_t blockBytes = size_t(pairs) * kTapPairBytes;
     for (int b = 0; b < blocks; ++b) {
         const std::int32_t lo = bases[2 * b];
         const std::int32_t hi = bases[2 * b + 1];
@@ -106,7 +106,7 @@ __attribute__((target("avx2"))) void sumPairsAvx2(const std::uint8_t* const plan
         const __m256i bl = loadTwo(blue + lo, blue + hi);
         const std::uint8_t* t = tables + blockBytes * size_t(b);
         __m256i sr = half, sg = half, sb = half;
-        for (int p = 0; p < pairs; ++p, t += kPairBytes) {
+        for (int p = 0; p < pairs; ++p, t += kTapPairBytes) {
             const __m256i control = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t));
             const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + 32));
             sr = _mm256_add_epi32(sr, _mm256_madd_epi16(_mm256_shuffle_epi8(r, control), w));
@@ -117,16 +117,6 @@ __attribute__((target("avx2"))) void sumPairsAvx2(const std::uint8_t* const plan
         const __m256i redAlpha = _mm256_packus_epi32(_mm256_srli_epi32(sr, 8), alpha);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 8 * b),
                             _mm256_shuffle_epi8(_mm256_packus_epi16(blueGreen, redAlpha), order));
-    }
-}
-
-void sumPairs(const std::uint8_t* const planes[3], const std::int32_t* bases, const std::uint8_t* tables, int pairs,
-              int blocks, QRgb* out)
-{
-    switch (pairs) {
-    case 1: return sumPairsAvx2<1>(planes, bases, tables, pairs, blocks, out);
-    case 2: return sumPairsAvx2<2>(planes, bases, tables, pairs, blocks, out);
-    default: return sumPairsAvx2<0>(planes, bases, tables, pairs, blocks, out);
     }
 }
 
@@ -152,6 +142,20 @@ void meansDown(const std::uint8_t* const* rows, const std::uint16_t* weights, in
 }
 
 }  // namespace
+
+void sumTapPairs(const std::uint8_t* const planes[3], const std::int32_t* bases, const std::uint8_t* tables,
+                 int pairs, int blocks, std::uint32_t bias, QRgb* out)
+{
+#if defined(__x86_64__)
+    switch (pairs) {
+    case 1: return sumPairsAvx2<1>(planes, bases, tables, pairs, blocks, bias, out);
+    case 2: return sumPairsAvx2<2>(planes, bases, tables, pairs, blocks, bias, out);
+    default: return sumPairsAvx2<0>(planes, bases, tables, pairs, blocks, bias, out);
+    }
+#else
+    (void)planes, (void)bases, (void)tables, (void)pairs, (void)blocks, (void)bias, (void)out;
+#endif
+}
 
 bool AreaSampler::buildAxis(double start, double length, int count, int lo, int hi, Axis* axis)
 {
@@ -238,7 +242,7 @@ void AreaSampler::buildBlocks()
     if (!vectors() || taps > kMaxWideTaps || m_n < 16 || count < 8)
         return;
     const int blocks = count / 8;
-    const size_t blockBytes = size_t(pairs) * kPairBytes;
+    const size_t blockBytes = size_t(pairs) * kTapPairBytes;
     m_bases.assign(size_t(blocks) * 2, 0);
     m_tables.assign(size_t(blocks) * blockBytes, 0);
     for (int g = 0; g < 2 * blocks; ++g) {
@@ -260,7 +264,7 @@ void AreaSampler::buildBlocks()
         m_bases[size_t(g)] = base;
         std::uint8_t* block = m_tables.data() + size_t(g / 2) * blockBytes + 16 * (g % 2);
         for (int p = 0; p < pairs; ++p) {
-            std::uint8_t* control = block + kPairBytes * size_t(p);
+            std::uint8_t* control = block + kTapPairBytes * size_t(p);
             std::uint8_t* weight = control + 32;
             std::fill(control, control + 16, kZeroByte);
             // Pixel j's 32-bit lane: taps 2p and 2p + 1, each a byte widened to 16 bits and its weight.
@@ -319,7 +323,7 @@ bool AreaSampler::row(int row, const RowPlanes& planesOf, QRgb* out) const
     int done = 0;
 #if defined(__x86_64__)
     if (m_blocks > 0) {
-        sumPairs(means, m_bases.data(), m_tables.data(), m_pairs, m_blocks, out);
+        sumTapPairs(means, m_bases.data(), m_tables.data(), m_pairs, m_blocks, kWhole / 2, out);
         done = 8 * m_blocks;
     }
 #endif

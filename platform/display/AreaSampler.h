@@ -8,11 +8,22 @@
 #include <QRectF>
 #include <QRgb>
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <vector>
 
 namespace dorvdisplay {
+
+// Picture pixels eight at a time from planar red, green and blue rows, the vector loop of Area
+// and Linear (only where ProcessorHasAvx2()): block b makes out[8 b, 8 b + 8), four pixels from
+// the 16 bytes of each plane at bases[2 b] and four from those at bases[2 b + 1]. Per pair of
+// taps a block's tables hold a shuffle control that puts each pixel's two bytes side by side in
+// its 32-bit lane (0x80 for none) and the two weights there as 16-bit numbers; every channel is
+// (bias + the sum of bytes times weights) >> 8.
+constexpr size_t kTapPairBytes = 64;  // per block and pair of taps: the control and the weights
+void sumTapPairs(const std::uint8_t* const planes[3], const std::int32_t* bases, const std::uint8_t* tables,
+                 int pairs, int blocks, std::uint32_t bias, QRgb* out);
 
 class AreaSampler
 {

@@ -191,11 +191,6 @@ __attribute__((target("avx2"))) void sampleRowAvx2(const QRgb* row, const std::i
 }
 #endif
 
-// Bytes of the tables of one block of eight picture pixels in the planar mixer: a shuffle
-// control that puts each pixel's first and second frame column side by side in 16-bit lanes,
-// and their weights beside them.
-constexpr size_t kPlanarBlock = 2 * 32;
-
 // Linear from planar rows: channel c of picture pixel i is planes[c][first[i]] blended with
 // planes[c][second[i]] by weight[i] / 256, the very arithmetic of mix().
 void mixPlanesPlain(const std::uint8_t* const planes[3], const std::int32_t* first, const std::int32_t* second,
@@ -211,46 +206,6 @@ void mixPlanesPlain(const std::uint8_t* const planes[3], const std::int32_t* fir
     }
 }
 
-#if defined(__x86_64__)
-inline __attribute__((target("avx2"))) __m256i loadPlaneWindows(const std::uint8_t* low, const std::uint8_t* high)
-{
-    return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(low))),
-                                   _mm_loadu_si128(reinterpret_cast<const __m128i*>(high)), 1);
-}
-
-// Eight picture pixels a block, four in each 128-bit half, whose frame columns lie within 16
-// bytes from bases[2 b] and bases[2 b + 1]: per channel the bytes of both columns are shuffled
-// side by side into 16-bit lanes and multiplied by their weights and added in one step into
-// 32-bit sums; the channels and a constant alpha are then packed and put in pixel order.
-__attribute__((target("avx2"))) void mixPlanesAvx2(const std::uint8_t* const planes[3], const std::int32_t* bases,
-                                                   const std::uint8_t* tables, int blocks, QRgb* out)
-{
-    const __m256i alpha = _mm256_set1_epi32(255);
-    // Packed bytes: blue 0-3, green 4-7, red 8-11, alpha 12-15; pixel k takes k, 4 + k, 8 + k, 12 + k.
-    const __m256i order = _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, 0, 4, 8, 12, 1, 5, 9,
-                                           13, 2, 6, 10, 14, 3, 7, 11, 15);
-    const std::uint8_t* const red = planes[0];
-    const std::uint8_t* const green = planes[1];
-    const std::uint8_t* const blue = planes[2];
-    for (int b = 0; b < blocks; ++b) {
-        const std::int32_t lo = bases[2 * b];
-        const std::int32_t hi = bases[2 * b + 1];
-        const std::uint8_t* t = tables + kPlanarBlock * size_t(b);
-        const __m256i control = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t));
-        const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + 32));
-        const __m256i r = _mm256_madd_epi16(_mm256_shuffle_epi8(loadPlaneWindows(red + lo, red + hi), control), w);
-        const __m256i g =
-            _mm256_madd_epi16(_mm256_shuffle_epi8(loadPlaneWindows(green + lo, green + hi), control), w);
-        const __m256i bl =
-            _mm256_madd_epi16(_mm256_shuffle_epi8(loadPlaneWindows(blue + lo, blue + hi), control), w);
-        const __m256i blueGreen = _mm256_packus_epi32(_mm256_srli_epi32(bl, 8), _mm256_srli_epi32(g, 8));
-        const __m256i redAlpha = _mm256_packus_epi32(_mm256_srli_epi32(r, 8), alpha);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 8 * b),
-                            _mm256_shuffle_epi8(_mm256_packus_epi16(blueGreen, redAlpha), order));
-    }
-}
-
-#endif
 
 // Nearest: out[i] = row[first[i]].
 void pickRowPlain(const QRgb* row, const std::int32_t* first, const std::int32_t*, const std::uint32_t*, int n,
@@ -400,9 +355,9 @@ struct SamplePlan {
     {
         blocks = ProcessorHasAvx2() && n >= 16 ? int(first.size() / 8) : 0;
         bases.assign(size_t(blocks) * 2, 0);
-        tables.assign(size_t(blocks) * kPlanarBlock, 0);
+        tables.assign(size_t(blocks) * kTapPairBytes, 0);
         for (int b = 0; b < blocks; ++b)  // 0x80: a shuffle control that gives 0
-            std::fill_n(tables.data() + size_t(b) * kPlanarBlock, 32, std::uint8_t(0x80));
+            std::fill_n(tables.data() + size_t(b) * kTapPairBytes, 32, std::uint8_t(0x80));
         for (int g = 0; g < 2 * blocks; ++g) {
             int lo = n, hi = -1;
             for (int j = 0; j < 4; ++j) {
@@ -418,7 +373,7 @@ struct SamplePlan {
                 return;
             }
             bases[size_t(g)] = base;
-            std::uint8_t* block = tables.data() + size_t(g / 2) * kPlanarBlock + 16 * (g % 2);
+            std::uint8_t* block = tables.data() + size_t(g / 2) * kTapPairBytes + 16 * (g % 2);
             for (int j = 0; j < 4; ++j) {
                 // Pixel j's 32-bit lane: its first column's byte and weight (256 - w), then its second's (w).
                 const size_t k = size_t(4 * g + j);
@@ -540,7 +495,7 @@ bool samplePicture(const SourceFrame& frame, const SamplePlan& plan, QImage* out
             int done = 0;
 #if defined(__x86_64__)
             if (plan.blocks > 0) {
-                mixPlanesAvx2(planes, plan.bases.data(), plan.tables.data(), plan.blocks, dst);
+                sumTapPairs(planes, plan.bases.data(), plan.tables.data(), 1, plan.blocks, 0, dst);
                 done = 8 * plan.blocks;
             }
 #endif

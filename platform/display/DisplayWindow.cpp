@@ -13,7 +13,6 @@
 
 #include <chrono>
 #include <cmath>
-#include <cstring>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -38,7 +37,6 @@ protected:
 private:
     QImage takeNewest();  // counts a picture not shown before
     void drawPicture(QPainter& painter, const QImage& picture, const QPoint& at) const;
-    bool copyPicture(QPaintDevice* device, const QImage& picture, const QPoint& at, const QRegion& area) const;
     bool paint();
     void watchNativeWindow();
     void postRedraw();
@@ -280,33 +278,6 @@ void DisplayWindowPainter::drawPicture(QPainter& painter, const QImage& picture,
         painter.drawImage(QRectF(QPointF(at), QSizeF(m_host->size())), picture);  // until the next picture
 }
 
-// The picture copied row by row into the backing store's image where that is what painting it
-// would do: an image of 32-bit pixels at the picture's scale, the picture as large as the
-// window (its pixels are opaque, so they are the same bytes in either 32-bit format). Spares
-// the painter's setup on every picture. False when the painter must draw it.
-bool DisplayWindowPainter::copyPicture(QPaintDevice* device, const QImage& picture, const QPoint& at,
-                                       const QRegion& area) const
-{
-    if (device->devType() != QInternal::Image || picture.format() != QImage::Format_RGB32)
-        return false;
-    auto* image = static_cast<QImage*>(device);
-    const QImage::Format format = image->format();
-    if ((format != QImage::Format_RGB32 && format != QImage::Format_ARGB32_Premultiplied) ||
-        image->devicePixelRatio() != 1.0 || picture.devicePixelRatio() != 1.0 || picture.size() != m_host->size())
-        return false;
-    const QRect placed = QRect(at, picture.size()).intersected(image->rect());
-    for (const QRect& part : area) {
-        const QRect r = part.intersected(placed);
-        if (r.isEmpty())
-            continue;
-        const size_t bytes = size_t(r.width()) * sizeof(QRgb);
-        for (int y = r.top(); y <= r.bottom(); ++y)
-            std::memcpy(image->scanLine(y) + size_t(r.left()) * sizeof(QRgb),
-                        picture.constScanLine(y - at.y()) + size_t(r.left() - at.x()) * sizeof(QRgb), bytes);
-    }
-    return true;
-}
-
 void DisplayWindowPainter::present()
 {
     const QImage picture = takeNewest();
@@ -332,8 +303,7 @@ void DisplayWindowPainter::present()
     const QPoint inTop = m_host->mapTo(top, QPoint(0, 0));
     const QRegion area = visible.translated(inTop);
     store->beginPaint(area);
-    QPaintDevice* device = store->paintDevice();
-    if (device && !copyPicture(device, picture, inTop, area)) {
+    if (QPaintDevice* device = store->paintDevice()) {
         QPainter painter(device);
         painter.setClipRegion(area);
         drawPicture(painter, picture, inTop);

@@ -34,6 +34,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -629,6 +630,19 @@ DisplayFigures measureDisplay(const DisplayMode& mode, const std::vector<std::ui
     return figures;
 }
 
+// CPU time (ms) of one memset of `bytes` bytes, hot in the caches as a reused picture is.
+double memsetMs(size_t bytes)
+{
+    std::vector<unsigned char> to(bytes, 1);
+    const int rounds = 200;
+    const double start = threadCpuMs();
+    for (int i = 0; i < rounds; ++i)
+        std::memset(to.data(), i & 0xFF, to.size());
+    volatile unsigned char sink = to[bytes / 2];
+    (void)sink;
+    return (threadCpuMs() - start) / rounds;
+}
+
 void runDisplayPath(double frameMemcpy)
 {
     // A frame of the simulated camera's kind: smooth colours with fine detail.
@@ -667,8 +681,15 @@ void runDisplayPath(double frameMemcpy)
         spinUntil([&] { return window.isVisible(); }, 5000);
         spin(0.2);
         const double pictureMemcpy = memcpyMs(size_t(w.width) * w.height * 4);
-        std::printf("  %dx%d window; one memcpy of the picture (%d bytes) %.3f ms:\n", w.width, w.height,
-                    w.width * w.height * 4, pictureMemcpy);
+        const double pictureMemset = memsetMs(size_t(w.width) * w.height * 4);
+        // What no picture can cost less than in this design: the frame taken (one memcpy of it),
+        // the picture written once (a memset of it) and blitted once on the GUI thread (a memcpy).
+        const double floorMs = frameMemcpy + pictureMemset + pictureMemcpy;
+        std::printf("  %dx%d window; one memcpy of the picture (%d bytes) %.3f ms, one memset %.3f ms; the least a "
+                    "picture can cost (frame memcpy + picture memset + picture memcpy) %.3f ms = %.1fx the source "
+                    "memcpy:\n",
+                    w.width, w.height, w.width * w.height * 4, pictureMemcpy, pictureMemset, floorMs,
+                    frameMemcpy > 0 ? floorMs / frameMemcpy : 0.0);
         std::printf("    per picture: drawing thread (draw + take the frame) + Qt pool threads + GUI thread = "
                     "this process; the X server beside\n");
         for (const DisplayMode& mode : modes) {

@@ -12,57 +12,14 @@ namespace dorvdisplay {
 namespace {
 
 constexpr int kWhole = 256;  // the weights of one picture pixel add up to this
-constexpr int kMaxWideTaps = 4;
+constexpr int kMaxWideTaps = 8;
 constexpr std::uint8_t kZeroByte = 0x80;  // a shuffle control byte that gives 0
+constexpr size_t kVectorColumns = 32;     // columns of one pass of the loop down the rows
 
-#if defined(__x86_64__)
-inline __attribute__((target("avx2"))) __m256i loadTwo(const std::uint8_t* low, const std::uint8_t* high)
-{
-    return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(low))),
-                                   _mm_loadu_si128(reinterpret_cast<const __m128i*>(high)), 1);
-}
-
-// Eight picture pixels a block, four in each 128-bit half: per tap the frame bytes are shuffled
-// into 16-bit lanes (red beside green, blue alone), multiplied by their weights and summed.
-__attribute__((target("avx2"))) void sumTapsAvx2(const std::uint8_t* const planes[3], const std::int32_t* bases,
-                                                 const std::uint8_t* tables, int taps, int blocks, QRgb* out)
-{
-    const __m256i half = _mm256_set1_epi16(kWhole / 2);
-    const __m256i alpha = _mm256_set1_epi32(int(0xFF000000u));
-    // Packed bytes: blue 0-3, nothing 4-7, red 8-11, green 12-15; pixel k takes k, 12 + k, 8 + k, 4 + k.
-    const __m256i order = _mm256_setr_epi8(0, 12, 8, 4, 1, 13, 9, 5, 2, 14, 10, 6, 3, 15, 11, 7, 0, 12, 8, 4, 1, 13,
-                                           9, 5, 2, 14, 10, 6, 3, 15, 11, 7);
-    const size_t blockBytes = size_t(taps) * 64;
-    for (int b = 0; b < blocks; ++b) {
-        const std::int32_t lo = bases[2 * b];
-        const std::int32_t hi = bases[2 * b + 1];
-        const __m256i r = loadTwo(planes[0] + lo, planes[0] + hi);
-        const __m256i g = loadTwo(planes[1] + lo, planes[1] + hi);
-        const __m256i bl = loadTwo(planes[2] + lo, planes[2] + hi);
-        const std::uint8_t* t = tables + blockBytes * size_t(b);
-        __m256i rg = half;
-        __m256i bx = half;
-        for (int k = 0; k < taps; ++k, t += 64) {
-            const __m256i control = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t));
-            const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + 32));
-            const __m256i pairs = _mm256_or_si256(_mm256_shuffle_epi8(r, control),
-                                                  _mm256_slli_si256(_mm256_shuffle_epi8(g, control), 8));
-            rg = _mm256_add_epi16(rg, _mm256_mullo_epi16(pairs, w));
-            bx = _mm256_add_epi16(bx, _mm256_mullo_epi16(_mm256_shuffle_epi8(bl, control), w));
-        }
-        rg = _mm256_srli_epi16(rg, 8);
-        bx = _mm256_srli_epi16(bx, 8);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 8 * b),
-                            _mm256_or_si256(_mm256_shuffle_epi8(_mm256_packus_epi16(bx, rg), order), alpha));
-    }
-}
-
-#endif
-
-// The loops down the rows: sums = in x w (first) or sums + in x w, and the rounded means of
-// the sums; built for the baseline and for AVX2, picked at run time.
-inline __attribute__((always_inline)) void addWeightedLoop(const std::uint8_t* __restrict in, std::uint16_t w,
-                                                           bool first, std::uint16_t* __restrict sums, size_t n)
+// The plain loops down the rows: sums = in x w (first) or sums + in x w, and the rounded means of
+// the sums (255 x 256 at most: 16 bits hold them).
+void addWeighted(const std::uint8_t* __restrict in, std::uint16_t w, bool first, std::uint16_t* __restrict sums,
+                 size_t n)
 {
     if (first) {
         for (size_t x = 0; x < n; ++x)
@@ -73,45 +30,132 @@ inline __attribute__((always_inline)) void addWeightedLoop(const std::uint8_t* _
     }
 }
 
-inline __attribute__((always_inline)) void roundMeansLoop(const std::uint16_t* __restrict sums,
-                                                          std::uint8_t* __restrict means, size_t n)
+void roundMeans(const std::uint16_t* __restrict sums, std::uint8_t* __restrict means, size_t n)
 {
     for (size_t x = 0; x < n; ++x)
         means[x] = std::uint8_t((sums[x] + kWhole / 2) >> 8);
 }
 
 #if defined(__x86_64__)
-__attribute__((target("avx2"))) void addWeightedAvx2(const std::uint8_t* in, std::uint16_t w, bool first,
-                                                     std::uint16_t* sums, size_t n)
+inline __attribute__((target("avx2"))) __m256i loadTwo(const std::uint8_t* low, const std::uint8_t* high)
 {
-    addWeightedLoop(in, w, first, sums, n);
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(low))),
+                                   _mm_loadu_si128(reinterpret_cast<const __m128i*>(high)), 1);
 }
 
-__attribute__((target("avx2"))) void roundMeansAvx2(const std::uint16_t* sums, std::uint8_t* means, size_t n)
+// The means of 32 columns from x down `count` rows, the sums kept in 16-bit lanes: the very
+// arithmetic of the plain loops, without storing the sums between the rows.
+template <int Count>
+inline __attribute__((target("avx2"), always_inline)) void meansOf32(const std::uint8_t* const* rows,
+                                                                       const __m256i* weights, int count, size_t x,
+                                                                       std::uint8_t* means)
 {
-    roundMeansLoop(sums, means, n);
+    const __m256i zero = _mm256_setzero_si256();
+    __m256i low = _mm256_set1_epi16(kWhole / 2);
+    __m256i high = low;
+    const int taps = Count > 0 ? Count : count;
+    for (int k = 0; k < taps; ++k) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[k] + x));
+        // Unpacking and packing both work within 128-bit halves: the columns keep their order.
+        low = _mm256_add_epi16(low, _mm256_mullo_epi16(_mm256_unpacklo_epi8(v, zero), weights[k]));
+        high = _mm256_add_epi16(high, _mm256_mullo_epi16(_mm256_unpackhi_epi8(v, zero), weights[k]));
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(means + x),
+                        _mm256_packus_epi16(_mm256_srli_epi16(low, 8), _mm256_srli_epi16(high, 8)));
 }
+
+template <int Count>
+__attribute__((target("avx2"))) void meansDownAvx2(const std::uint8_t* const* rows, const std::uint16_t* w, int count,
+                                                   size_t n, std::uint8_t* means)
+{
+    constexpr int kMost = 8;
+    __m256i weights[kMost];
+    for (int k = 0; k < count; ++k)
+        weights[k] = _mm256_set1_epi16(std::int16_t(w[k]));
+    size_t x = 0;
+    for (; x + kVectorColumns <= n; x += kVectorColumns)
+        meansOf32<Count>(rows, weights, count, x, means);
+    if (x < n)  // the last 32 columns again: the same means, written twice
+        meansOf32<Count>(rows, weights, count, n - kVectorColumns, means);
+}
+
+// Eight picture pixels a block, four in each 128-bit half: per pair of taps the frame bytes are
+// shuffled into 16-bit lanes, two to a pixel, and multiplied by their weights and added in one
+// step into 32-bit sums, channel by channel; the three channels and a constant alpha are then
+// packed together and put in pixel order.
+template <int Pairs>
+__attribute__((target("avx2"))) void sumPairsAvx2(const std::uint8_t* const planes[3], const std::int32_t* bases,
+                                                  const std::uint8_t* tables, int pairCount, int blocks,
+                                                  std::uint32_t bias, QRgb* out)
+{
+    const int pairs = Pairs > 0 ? Pairs : pairCount;
+    const __m256i half = _mm256_set1_epi32(int(bias));
+    const __m256i alpha = _mm256_set1_epi32(255);
+    // Packed bytes: blue 0-3, green 4-7, red 8-11, alpha 12-15; pixel k takes k, 4 + k, 8 + k, 12 + k.
+    const __m256i order = _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, 0, 4, 8, 12, 1, 5, 9,
+                                           13, 2, 6, 10, 14, 3, 7, 11, 15);
+    const std::uint8_t* const red = planes[0];
+    const std::uint8_t* const green = planes[1];
+    const std::uint8_t* const blue = planes[2];
+    const size_t blockBytes = size_t(pairs) * kTapPairBytes;
+    for (int b = 0; b < blocks; ++b) {
+        const std::int32_t lo = bases[2 * b];
+        const std::int32_t hi = bases[2 * b + 1];
+        const __m256i r = loadTwo(red + lo, red + hi);
+        const __m256i g = loadTwo(green + lo, green + hi);
+        const __m256i bl = loadTwo(blue + lo, blue + hi);
+        const std::uint8_t* t = tables + blockBytes * size_t(b);
+        __m256i sr = half, sg = half, sb = half;
+        for (int p = 0; p < pairs; ++p, t += kTapPairBytes) {
+            const __m256i control = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t));
+            const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + 32));
+            sr = _mm256_add_epi32(sr, _mm256_madd_epi16(_mm256_shuffle_epi8(r, control), w));
+            sg = _mm256_add_epi32(sg, _mm256_madd_epi16(_mm256_shuffle_epi8(g, control), w));
+            sb = _mm256_add_epi32(sb, _mm256_madd_epi16(_mm256_shuffle_epi8(bl, control), w));
+        }
+        const __m256i blueGreen = _mm256_packus_epi32(_mm256_srli_epi32(sb, 8), _mm256_srli_epi32(sg, 8));
+        const __m256i redAlpha = _mm256_packus_epi32(_mm256_srli_epi32(sr, 8), alpha);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 8 * b),
+                            _mm256_shuffle_epi8(_mm256_packus_epi16(blueGreen, redAlpha), order));
+    }
+}
+
 #endif
 
-void addWeighted(const std::uint8_t* in, std::uint16_t w, bool first, std::uint16_t* sums, size_t n)
+// means = the rounded weighted sums of `count` rows of n columns.
+void meansDown(const std::uint8_t* const* rows, const std::uint16_t* weights, int count, size_t n, bool wide,
+               std::uint16_t* sums, std::uint8_t* means)
 {
 #if defined(__x86_64__)
-    if (ProcessorHasAvx2())
-        return addWeightedAvx2(in, w, first, sums, n);
+    if (wide && n >= kVectorColumns && count <= 8) {
+        switch (count) {
+        case 2: return meansDownAvx2<2>(rows, weights, count, n, means);
+        case 3: return meansDownAvx2<3>(rows, weights, count, n, means);
+        case 4: return meansDownAvx2<4>(rows, weights, count, n, means);
+        default: return meansDownAvx2<0>(rows, weights, count, n, means);
+        }
+    }
 #endif
-    addWeightedLoop(in, w, first, sums, n);
-}
-
-void roundMeans(const std::uint16_t* sums, std::uint8_t* means, size_t n)
-{
-#if defined(__x86_64__)
-    if (ProcessorHasAvx2())
-        return roundMeansAvx2(sums, means, n);
-#endif
-    roundMeansLoop(sums, means, n);
+    for (int k = 0; k < count; ++k)
+        addWeighted(rows[k], weights[k], k == 0, sums, n);
+    roundMeans(sums, means, n);
 }
 
 }  // namespace
+
+void sumTapPairs(const std::uint8_t* const planes[3], const std::int32_t* bases, const std::uint8_t* tables,
+                 int pairs, int blocks, std::uint32_t bias, QRgb* out)
+{
+#if defined(__x86_64__)
+    switch (pairs) {
+    case 1: return sumPairsAvx2<1>(planes, bases, tables, pairs, blocks, bias, out);
+    case 2: return sumPairsAvx2<2>(planes, bases, tables, pairs, blocks, bias, out);
+    default: return sumPairsAvx2<0>(planes, bases, tables, pairs, blocks, bias, out);
+    }
+#else
+    (void)planes, (void)bases, (void)tables, (void)pairs, (void)blocks, (void)bias, (void)out;
+#endif
+}
 
 bool AreaSampler::buildAxis(double start, double length, int count, int lo, int hi, Axis* axis)
 {
@@ -175,22 +219,30 @@ bool AreaSampler::build(const QRectF& source, int width, int height, int frameWi
         m_cols.first[i] -= m_x0;
     }
     m_n = end - m_x0;
-    m_sums.assign(3 * size_t(m_n), 0);
+    m_sums.assign(size_t(m_n), 0);
+    m_rowsOf.assign(3 * size_t(m_rows.taps), nullptr);
+    m_weightsOf.assign(size_t(m_rows.taps), 0);
     m_means.assign(3 * size_t(m_n), 0);
     buildBlocks();
     return true;
+}
+
+bool AreaSampler::vectors() const
+{
+    return m_wide && ProcessorHasAvx2();
 }
 
 void AreaSampler::buildBlocks()
 {
     const int count = width();
     const int taps = m_cols.taps;
+    const int pairs = (taps + 1) / 2;
     m_bases.clear();
     m_tables.clear();
-    if (!m_wide || !ProcessorHasAvx2() || taps > kMaxWideTaps || m_n < 16 || count < 8)
+    if (!vectors() || taps > kMaxWideTaps || m_n < 16 || count < 8)
         return;
     const int blocks = count / 8;
-    const size_t blockBytes = size_t(taps) * 64;
+    const size_t blockBytes = size_t(pairs) * kTapPairBytes;
     m_bases.assign(size_t(blocks) * 2, 0);
     m_tables.assign(size_t(blocks) * blockBytes, 0);
     for (int g = 0; g < 2 * blocks; ++g) {
@@ -211,25 +263,27 @@ void AreaSampler::buildBlocks()
         }
         m_bases[size_t(g)] = base;
         std::uint8_t* block = m_tables.data() + size_t(g / 2) * blockBytes + 16 * (g % 2);
-        for (int t = 0; t < taps; ++t) {
-            std::uint8_t* control = block + 64 * t;
+        for (int p = 0; p < pairs; ++p) {
+            std::uint8_t* control = block + kTapPairBytes * size_t(p);
             std::uint8_t* weight = control + 32;
             std::fill(control, control + 16, kZeroByte);
+            // Pixel j's 32-bit lane: taps 2p and 2p + 1, each a byte widened to 16 bits and its weight.
             for (int j = 0; j < 4; ++j) {
                 const size_t i = size_t(4 * g + j);
-                const std::uint16_t w = m_cols.weights[i * size_t(taps) + size_t(t)];
-                if (w == 0)
-                    continue;
-                control[2 * j] = std::uint8_t(m_cols.first[i] + t - base);
-                // The weight beside the red and blue lanes (0-3) and the green ones (4-7).
-                for (int lane : {j, j + 4}) {
-                    weight[2 * lane] = std::uint8_t(w & 0xFF);
-                    weight[2 * lane + 1] = std::uint8_t(w >> 8);
+                for (int k = 0; k < 2; ++k) {
+                    const int t = 2 * p + k;
+                    const std::uint16_t w = t < taps ? m_cols.weights[i * size_t(taps) + size_t(t)] : 0;
+                    if (w == 0)
+                        continue;
+                    control[4 * j + 2 * k] = std::uint8_t(m_cols.first[i] + t - base);
+                    weight[4 * j + 2 * k] = std::uint8_t(w & 0xFF);
+                    weight[4 * j + 2 * k + 1] = std::uint8_t(w >> 8);
                 }
             }
         }
     }
     m_blocks = blocks;
+    m_pairs = pairs;
 }
 
 bool AreaSampler::row(int row, const RowPlanes& planesOf, QRgb* out) const
@@ -237,10 +291,13 @@ bool AreaSampler::row(int row, const RowPlanes& planesOf, QRgb* out) const
     if (row < 0 || size_t(row) >= m_rows.first.size() || m_n <= 0)
         return false;
     const size_t n = size_t(m_n);
-    // Down the rows: weighted sums per plane (255 x 256 at most: 16 bits hold them).
+    // Down the rows: every frame row the picture row covers, then the means per plane.
+    const std::uint8_t** rowsOf = m_rowsOf.data();  // per plane, m_rows.taps rows
+    std::uint16_t* weightsOf = m_weightsOf.data();
+    const size_t most = size_t(m_rows.taps);
+    int taken = 0;
     bool grey = true;
-    bool started = false;
-    const std::uint16_t* weights = m_rows.weights.data() + size_t(row) * size_t(m_rows.taps);
+    const std::uint16_t* weights = m_rows.weights.data() + size_t(row) * most;
     for (int t = 0; t < m_rows.taps; ++t) {
         const std::uint16_t w = weights[t];
         if (w == 0)
@@ -249,24 +306,24 @@ bool AreaSampler::row(int row, const RowPlanes& planesOf, QRgb* out) const
         if (!planesOf(m_rows.first[size_t(row)] + t, planes))
             return false;
         grey = planes[0] == planes[1] && planes[1] == planes[2];
-        for (int c = 0; c < (grey ? 1 : 3); ++c)
-            addWeighted(planes[c], w, !started, m_sums.data() + size_t(c) * n, n);
-        started = true;
+        for (int c = 0; c < 3; ++c)
+            rowsOf[size_t(c) * most + size_t(taken)] = planes[c];
+        weightsOf[taken++] = w;
     }
     const std::uint8_t* means[3];
     for (int c = 0; c < 3; ++c) {
         const int plane = grey ? 0 : c;
         means[c] = m_means.data() + size_t(plane) * n;
-        if (plane != c)
-            continue;
-        roundMeans(m_sums.data() + size_t(c) * n, m_means.data() + size_t(c) * n, n);
+        if (plane == c)
+            meansDown(rowsOf + size_t(c) * most, weightsOf, taken, n, vectors(), m_sums.data(),
+                      m_means.data() + size_t(c) * n);
     }
 
     // Along the row.
     int done = 0;
 #if defined(__x86_64__)
     if (m_blocks > 0) {
-        sumTapsAvx2(means, m_bases.data(), m_tables.data(), m_cols.taps, m_blocks, out);
+        sumTapPairs(means, m_bases.data(), m_tables.data(), m_pairs, m_blocks, kWhole / 2, out);
         done = 8 * m_blocks;
     }
 #endif

@@ -8,20 +8,34 @@
 #include <QRectF>
 #include <QRgb>
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <vector>
 
 namespace dorvdisplay {
 
+// Picture pixels eight at a time from planar red, green and blue rows, the vector loop of Area
+// and Linear (only where ProcessorHasAvx2()): block b makes out[8 b, 8 b + 8), four pixels from
+// the 16 bytes of each plane at bases[2 b] and four from those at bases[2 b + 1]. Per pair of
+// taps a block's tables hold a shuffle control that puts each pixel's two bytes side by side in
+// its 32-bit lane (0x80 for none) and the two weights there as 16-bit numbers; every channel is
+// (bias + the sum of bytes times weights) >> 8.
+constexpr size_t kTapPairBytes = 64;  // per block and pair of taps: the control and the weights
+void sumTapPairs(const std::uint8_t* const planes[3], const std::int32_t* bases, const std::uint8_t* tables,
+                 int pairs, int blocks, std::uint32_t bias, QRgb* out);
+
 class AreaSampler
 {
 public:
     // Planar rows of frame row y over the columns read ([x0(), x0() + n())) into `planes`; the
-    // three may be one row (grey). False when the row cannot be had.
+    // three may be one row (grey). False when the row cannot be had. The planes of the
+    // rowsPerRow() rows one picture row asks for, one after the other, are read together: they
+    // must all stay valid until the picture row is made.
     using RowPlanes = std::function<bool(int y, const std::uint8_t* planes[3])>;
 
-    // `wide`: use the processor's vector instructions where it has them.
+    // `wide`: use the processor's vector instructions where it has them (off: the plain loops
+    // alone, as on processors without them).
     explicit AreaSampler(bool wide = true) : m_wide(wide) {}
 
     // Tables for an upright picture of width x height pixels showing `source` (frame pixels) of
@@ -32,11 +46,13 @@ public:
     int x0() const { return m_x0; }
     int n() const { return m_n; }
     int width() const { return int(m_cols.first.size()); }
+    // The most frame rows one picture row reads.
+    int rowsPerRow() const { return m_rows.taps; }
     // Picture row `row` (width() pixels) into `out`. False when a frame row cannot be had.
     bool row(int row, const RowPlanes& planesOf, QRgb* out) const;
 
-    // How a row is made, for measurements: "avx2 taps" or "scalar".
-    const char* kernelName() const { return m_blocks > 0 ? "avx2 taps" : "scalar"; }
+    // How a row is made, for measurements: "avx2 tap pairs" or "scalar".
+    const char* kernelName() const { return m_blocks > 0 ? "avx2 tap pairs" : "scalar"; }
 
 private:
     // The frame pixels picture pixel i covers along one axis: `taps` from first[i], weighted by
@@ -49,6 +65,7 @@ private:
 
     static bool buildAxis(double start, double length, int count, int lo, int hi, Axis* axis);
     void buildBlocks();
+    bool vectors() const;
 
     bool m_wide = true;
     Axis m_cols;  // first relative to m_x0
@@ -56,11 +73,15 @@ private:
     int m_x0 = 0;
     int m_n = 0;
     // Eight picture pixels at a time where four neighbours' frame pixels lie within 16 bytes:
-    // per block of eight, per tap, a shuffle control and the weights.
+    // per block of eight, per pair of taps, a shuffle control and the weights.
     int m_blocks = 0;
+    int m_pairs = 0;
     std::vector<std::int32_t> m_bases;  // per half block: where its 16 bytes start in a plane
     std::vector<std::uint8_t> m_tables;
-    mutable std::vector<std::uint16_t> m_sums;  // a row's weighted sums down the rows, per plane
+    // The frame rows of the picture row in the making, per plane, and their weights.
+    mutable std::vector<const std::uint8_t*> m_rowsOf;
+    mutable std::vector<std::uint16_t> m_weightsOf;
+    mutable std::vector<std::uint16_t> m_sums;  // the plain loop's weighted sums down the rows
     mutable std::vector<std::uint8_t> m_means;  // the means down the rows, per plane
 };
 

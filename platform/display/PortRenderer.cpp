@@ -110,11 +110,35 @@ void mixRowsPlain(const std::uint8_t* a, const std::uint8_t* b, std::uint32_t w,
 }
 
 #if defined(__x86_64__)
-// The same loop vectorised for AVX2.
+// The same 32 bytes at a time: widened in 16-bit lanes within each 128-bit half and packed
+// back there, so the bytes keep their order without a cross-lane step.
+inline __attribute__((target("avx2"), always_inline)) void mixRows32(const std::uint8_t* a, const std::uint8_t* b,
+                                                                     __m256i wa, __m256i wb, std::uint8_t* out)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a));
+    const __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b));
+    const __m256i low = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(x, zero), wa),
+                                         _mm256_mullo_epi16(_mm256_unpacklo_epi8(y, zero), wb));
+    const __m256i high = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(x, zero), wa),
+                                          _mm256_mullo_epi16(_mm256_unpackhi_epi8(y, zero), wb));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
+                        _mm256_packus_epi16(_mm256_srli_epi16(low, 8), _mm256_srli_epi16(high, 8)));
+}
+
 __attribute__((target("avx2"))) void mixRowsAvx2(const std::uint8_t* a, const std::uint8_t* b, std::uint32_t w,
                                                  std::uint8_t* out, size_t n)
 {
-    mixRowsLoop(a, b, w, out, n);
+    constexpr size_t kBytes = 32;
+    if (n < kBytes)
+        return mixRowsLoop(a, b, w, out, n);
+    const __m256i wb = _mm256_set1_epi16(std::int16_t(w));
+    const __m256i wa = _mm256_set1_epi16(std::int16_t(256 - w));
+    size_t i = 0;
+    for (; i + kBytes <= n; i += kBytes)
+        mixRows32(a + i, b + i, wa, wb, out + i);
+    if (i < n)  // the last 32 bytes again: the same values, written twice
+        mixRows32(a + n - kBytes, b + n - kBytes, wa, wb, out + n - kBytes);
 }
 #endif
 
@@ -168,10 +192,6 @@ __attribute__((target("avx2"))) void sampleRowAvx2(const QRgb* row, const std::i
 }
 #endif
 
-// Bytes of the tables of one block of eight picture pixels in the planar mixer: the shuffle
-// controls of the first and the second frame column of each pixel, and its weights.
-constexpr size_t kPlanarBlock = 3 * 32;
-
 // Linear from planar rows: channel c of picture pixel i is planes[c][first[i]] blended with
 // planes[c][second[i]] by weight[i] / 256, the very arithmetic of mix().
 void mixPlanesPlain(const std::uint8_t* const planes[3], const std::int32_t* first, const std::int32_t* second,
@@ -187,54 +207,6 @@ void mixPlanesPlain(const std::uint8_t* const planes[3], const std::int32_t* fir
     }
 }
 
-#if defined(__x86_64__)
-inline __attribute__((target("avx2"))) __m256i loadPlaneWindows(const std::uint8_t* low, const std::uint8_t* high)
-{
-    return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(low))),
-                                   _mm_loadu_si128(reinterpret_cast<const __m128i*>(high)), 1);
-}
-
-// Eight picture pixels a block, four in each 128-bit half, whose frame columns lie within 16
-// bytes from bases[2 b] and bases[2 b + 1]: the bytes of both columns are shuffled into 16-bit
-// lanes, red beside green and blue beside a constant alpha, blended, packed and put in order.
-__attribute__((target("avx2"))) void mixPlanesAvx2(const std::uint8_t* const planes[3], const std::int32_t* bases,
-                                                   const std::uint8_t* tables, int blocks, QRgb* out)
-{
-    const __m256i full = _mm256_set1_epi16(256);
-    const __m256i alpha = _mm256_setr_epi16(0, 0, 0, 0, 255, 255, 255, 255, 0, 0, 0, 0, 255, 255, 255, 255);
-    // Packed bytes: blue 0-3, alpha 4-7, red 8-11, green 12-15; pixel k takes k, 12 + k, 8 + k, 4 + k.
-    const __m256i order = _mm256_setr_epi8(0, 12, 8, 4, 1, 13, 9, 5, 2, 14, 10, 6, 3, 15, 11, 7, 0, 12, 8, 4, 1, 13,
-                                           9, 5, 2, 14, 10, 6, 3, 15, 11, 7);
-    const std::uint8_t* red = planes[0];
-    const std::uint8_t* green = planes[1];
-    const std::uint8_t* blue = planes[2];
-    for (int b = 0; b < blocks; ++b) {
-        const std::int32_t lo = bases[2 * b];
-        const std::int32_t hi = bases[2 * b + 1];
-        const std::uint8_t* t = tables + kPlanarBlock * size_t(b);
-        const __m256i firsts = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t));
-        const __m256i seconds = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + 32));
-        const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + 64));
-        const __m256i v = _mm256_sub_epi16(full, w);
-        const __m256i r = loadPlaneWindows(red + lo, red + hi);
-        const __m256i g = loadPlaneWindows(green + lo, green + hi);
-        const __m256i bl = loadPlaneWindows(blue + lo, blue + hi);
-        const __m256i rg1 = _mm256_or_si256(_mm256_shuffle_epi8(r, firsts),
-                                            _mm256_slli_si256(_mm256_shuffle_epi8(g, firsts), 8));
-        const __m256i rg2 = _mm256_or_si256(_mm256_shuffle_epi8(r, seconds),
-                                            _mm256_slli_si256(_mm256_shuffle_epi8(g, seconds), 8));
-        const __m256i ba1 = _mm256_or_si256(_mm256_shuffle_epi8(bl, firsts), alpha);
-        const __m256i ba2 = _mm256_or_si256(_mm256_shuffle_epi8(bl, seconds), alpha);
-        const __m256i rg =
-            _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(rg1, v), _mm256_mullo_epi16(rg2, w)), 8);
-        const __m256i ba =
-            _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(ba1, v), _mm256_mullo_epi16(ba2, w)), 8);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 8 * b),
-                            _mm256_shuffle_epi8(_mm256_packus_epi16(ba, rg), order));
-    }
-}
-
-#endif
 
 // Nearest: out[i] = row[first[i]].
 void pickRowPlain(const QRgb* row, const std::int32_t* first, const std::int32_t*, const std::uint32_t*, int n,
@@ -404,7 +376,9 @@ struct SamplePlan {
     {
         blocks = ProcessorHasAvx2() && n >= 16 ? int(first.size() / 8) : 0;
         bases.assign(size_t(blocks) * 2, 0);
-        tables.assign(size_t(blocks) * kPlanarBlock, 0x80);  // 0x80: a shuffle control that gives 0
+        tables.assign(size_t(blocks) * kTapPairBytes, 0);
+        for (int b = 0; b < blocks; ++b)  // 0x80: a shuffle control that gives 0
+            std::fill_n(tables.data() + size_t(b) * kTapPairBytes, 32, std::uint8_t(0x80));
         for (int g = 0; g < 2 * blocks; ++g) {
             int lo = n, hi = -1;
             for (int j = 0; j < 4; ++j) {
@@ -420,16 +394,17 @@ struct SamplePlan {
                 return;
             }
             bases[size_t(g)] = base;
-            std::uint8_t* block = tables.data() + size_t(g / 2) * kPlanarBlock + 16 * (g % 2);
+            std::uint8_t* block = tables.data() + size_t(g / 2) * kTapPairBytes + 16 * (g % 2);
             for (int j = 0; j < 4; ++j) {
+                // Pixel j's 32-bit lane: its first column's byte and weight (256 - w), then its second's (w).
                 const size_t k = size_t(4 * g + j);
-                block[2 * j] = std::uint8_t(first[k] - base);
-                block[32 + 2 * j] = std::uint8_t(second[k] - base);
-                for (int half = 0; half < 2; ++half) {
-                    // The weight for the red and blue lanes (0-3) and the green and alpha ones (4-7).
-                    block[64 + 2 * j + 8 * half] = std::uint8_t(weight[k]);
-                    block[64 + 2 * j + 8 * half + 1] = 0;
-                }
+                const std::uint32_t w = weight[k];
+                block[4 * j] = std::uint8_t(first[k] - base);
+                block[4 * j + 2] = std::uint8_t(second[k] - base);
+                block[32 + 4 * j] = std::uint8_t((256 - w) & 0xFF);
+                block[32 + 4 * j + 1] = std::uint8_t((256 - w) >> 8);
+                block[32 + 4 * j + 2] = std::uint8_t(w & 0xFF);
+                block[32 + 4 * j + 3] = std::uint8_t(w >> 8);
             }
         }
     }
@@ -455,25 +430,21 @@ bool samplePicture(const SourceFrame& frame, const SamplePlan& plan, QImage* out
     if (plan.edge && mosaic)
         edgeRows.reset(new EdgeSampler::Rows(plan.edgeSampler, mosaic));
 
-    // Raw frames, Linear and Area: the planar rows of the two frame rows converted last are
-    // kept, as consecutive picture rows may read the same frame rows. Converted frames give
-    // their rows to Area as planar rows too.
+    // Raw frames, Linear and Area: the planar rows of the frame rows converted last are kept, as
+    // consecutive picture rows may read the same frame rows; a picture row reads at most as many
+    // rows as there are slots, rows one slot apart. Converted frames give their rows to Area as
+    // planar rows too.
     struct Slot {
         int y = -1;
         std::vector<std::uint8_t> bytes;
         const std::uint8_t* planes[3] = {nullptr, nullptr, nullptr};
     };
-    Slot kept[2];
-    // The slot of row y; when it is in neither, converted into the one of the upper row (rows
-    // are read downwards), never into `keep`.
-    const auto planesAt = [&](int y, const Slot* keep) -> const Slot* {
-        for (const Slot& slot : kept)
-            if (slot.y == y)
-                return &slot;
-        Slot* upper = kept[0].y <= kept[1].y ? &kept[0] : &kept[1];
-        if (upper == keep)
-            upper = upper == &kept[0] ? &kept[1] : &kept[0];
-        Slot& slot = *upper;
+    std::vector<Slot> kept(size_t(std::max(2, plan.averaged ? plan.area.rowsPerRow() : 2)));
+    // The slot of row y, converted into it when it holds another row.
+    const auto planesAt = [&](int y) -> const Slot* {
+        Slot& slot = kept[size_t(y) % kept.size()];
+        if (slot.y == y)
+            return &slot;
         slot.bytes.resize(3 * size_t(plan.n));
         slot.y = -1;
         if (edgeRows) {
@@ -500,12 +471,11 @@ bool samplePicture(const SourceFrame& frame, const SamplePlan& plan, QImage* out
         slot.y = y;
         return &slot;
     };
-    const Slot* lastRow = nullptr;
     const AreaSampler::RowPlanes areaRow = [&](int y, const std::uint8_t* planes[3]) {
-        lastRow = planesAt(y, lastRow);
-        if (!lastRow)
+        const Slot* slot = planesAt(y);
+        if (!slot)
             return false;
-        std::copy(lastRow->planes, lastRow->planes + 3, planes);
+        std::copy(slot->planes, slot->planes + 3, planes);
         return true;
     };
 
@@ -534,13 +504,13 @@ bool samplePicture(const SourceFrame& frame, const SamplePlan& plan, QImage* out
         } else if (plan.direct) {
             plan.sampler.row(mosaic, plan.ys.first[size_t(uy)], dst);
         } else if (plan.planar) {
-            const Slot* a = planesAt(plan.ys.first[size_t(uy)], nullptr);
+            const Slot* a = planesAt(plan.ys.first[size_t(uy)]);
             if (!a)
                 return false;
             const std::uint8_t* planes[3] = {a->planes[0], a->planes[1], a->planes[2]};
             if (wy != 0) {
                 // Between the two rows first, plane by plane (Mono8: one plane serves all three).
-                const Slot* b = planesAt(plan.ys.second[size_t(uy)], a);
+                const Slot* b = planesAt(plan.ys.second[size_t(uy)]);
                 if (!b)
                     return false;
                 const bool mono = planes[0] == planes[1];
@@ -555,7 +525,7 @@ bool samplePicture(const SourceFrame& frame, const SamplePlan& plan, QImage* out
             int done = 0;
 #if defined(__x86_64__)
             if (plan.blocks > 0) {
-                mixPlanesAvx2(planes, plan.bases.data(), plan.tables.data(), plan.blocks, dst);
+                sumTapPairs(planes, plan.bases.data(), plan.tables.data(), 1, plan.blocks, 0, dst);
                 done = 8 * plan.blocks;
             }
 #endif

@@ -10,7 +10,9 @@
 
 #include <QRgb>
 
+#include <array>
 #include <cmath>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -37,6 +39,7 @@ const Geometry kGeometries[] = {
     {"panned to fractions", {10.3, 7.6, 300.45, 150.2}, 131, 61},
     {"to the right and bottom edges", {250.7, 100.1, 152.3, 110.9}, 57, 50},
     {"shrunk on one axis only", {0, 0, kFrameWidth, 100}, 150, 100},
+    {"three and a half along, five down (three tap pairs, five rows)", {0, 0, kFrameWidth, kFrameHeight}, 115, 42},
     {"shrunk eighteenfold (beyond the wide loop)", {0, 0, kFrameWidth, kFrameHeight}, 22, 12},
     {"narrower than a block", {3, 3, 20, 20}, 7, 9},
 };
@@ -74,17 +77,19 @@ std::vector<QRgb> picture(const Geometry& g, bool wide, bool grey, std::string* 
     if (kernel)
         *kernel = sampler.kernelName();
     const int n = sampler.n();
-    std::unique_ptr<std::uint8_t[]> rows[3];
-    for (auto& r : rows)
-        r.reset(new std::uint8_t[size_t(n)]);
+    // The rows of one picture row are read together: each frame row has buffers of its own.
+    std::map<int, std::array<std::unique_ptr<std::uint8_t[]>, 3>> rowsOf;
     const AreaSampler::RowPlanes planesOf = [&](int y, const std::uint8_t* planes[3]) {
         if (y < 0 || y >= kFrameHeight)
             return false;
-        for (int c = 0; c < 3; ++c)
+        auto& rows = rowsOf[y];
+        for (int c = 0; c < 3; ++c) {
+            rows[size_t(c)].reset(new std::uint8_t[size_t(n)]);
             for (int x = 0; x < n; ++x)
-                rows[c][size_t(x)] = sample(grey ? 0 : c, sampler.x0() + x, y);
+                rows[size_t(c)][size_t(x)] = sample(grey ? 0 : c, sampler.x0() + x, y);
+        }
         for (int c = 0; c < 3; ++c)
-            planes[c] = rows[grey ? 0 : c].get();
+            planes[c] = rows[size_t(grey ? 0 : c)].get();
         return true;
     };
     std::vector<QRgb> out(size_t(g.width) * size_t(g.height), 0);

@@ -335,7 +335,9 @@ private:
 TEST_P(Conversion, BayerInteriorAndBordersFollowTheSameRulesAtEverySize)
 {
     std::mt19937 rng(1234);
-    const std::pair<int, int> sizes[] = {{2, 2}, {3, 2}, {2, 3}, {4, 4}, {5, 5}, {6, 7}, {9, 8}, {31, 17}, {64, 40}};
+    // 35 and 67 wide: the vector pair loops (sixteen pairs a round) end exactly at the last pair.
+    const std::pair<int, int> sizes[] = {{2, 2}, {3, 2},  {2, 3},   {4, 4},  {5, 5}, {6, 7},
+                                         {9, 8}, {31, 17}, {64, 40}, {35, 5}, {67, 4}};
     for (const frames::BayerType& t : frames::allBayerTypes()) {
         if (t.depth != frames::Depth::Eight)
             continue;
@@ -368,7 +370,7 @@ TEST_P(Conversion, DisplayPlanesOfAnyRunAreTheWholeFramesChannels)
     for (const frames::BayerType& t : frames::allBayerTypes())
         if (t.depth == frames::Depth::Eight)
             types.emplace_back(t.name, t.codec);
-    const std::pair<int, int> sizes[] = {{2, 2}, {5, 5}, {9, 8}, {70, 6}};
+    const std::pair<int, int> sizes[] = {{2, 2}, {5, 5}, {9, 8}, {70, 6}, {35, 5}, {67, 4}};
     for (const auto& type : types) {
         for (auto [w, h] : sizes) {
             Bytes mosaic(size_t(w) * h);

@@ -1,0 +1,99 @@
+// Linear scaling blends the four frame pixels nearest to each picture pixel's centre: first
+// between the two rows, then between the two columns, each with the weight of the second in
+// 256ths and rounded down. Checked against that rule worked out pixel by pixel, for frames pushed
+// converted and kept raw (Mono8), at enlargements and shrinks whose rows are long enough for the
+// vector loops and whose last pixels are not a whole vector.
+#include "PortRenderer.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+
+using namespace dorvdisplay;
+
+namespace {
+
+constexpr int kWidth = 203;
+constexpr int kHeight = 117;
+
+std::uint8_t sample(int c, int x, int y)
+{
+    return std::uint8_t((x * 37 + y * 101 + (x * y) % 53 + ((x / 8 + y / 8) % 2) * 90 + c * 71) & 0xFF);
+}
+
+// Along one axis: the first frame pixel, the second and the second's weight, as the rule gives them.
+struct Tap {
+    int first, second, weight;
+};
+
+Tap tapOf(int i, int count, int length)
+{
+    const double at = (i + 0.5) * length / count - 0.5;
+    int base = int(std::floor(at));
+    int weight = int(std::lround((at - base) * 256.0));
+    if (weight >= 256) {
+        ++base;
+        weight = 0;
+    }
+    return {std::clamp(base, 0, length - 1), std::clamp(base + 1, 0, length - 1), weight};
+}
+
+int blend(int p, int q, int weight)
+{
+    return (p * (256 - weight) + q * weight) >> 8;
+}
+
+TEST(PortRenderer, LinearBlendsTheFourNearestFramePixels)
+{
+    QImage converted(kWidth, kHeight, QImage::Format_RGB32);
+    auto mono = std::make_shared<RawFrame>();
+    mono->layout = PixelLayout::Mono8;
+    mono->width = kWidth;
+    mono->height = kHeight;
+    mono->bytes.resize(size_t(kWidth) * kHeight);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            converted.setPixel(x, y, qRgb(sample(0, x, y), sample(1, x, y), sample(2, x, y)));
+            mono->bytes[size_t(y) * kWidth + size_t(x)] = sample(0, x, y);
+        }
+    const QSize pictures[] = {{517, 301}, {131, 75}, {331, 97}};
+    for (const bool raw : {false, true}) {
+        SourceFrame frame;
+        if (raw)
+            frame.raw = mono;
+        else
+            frame.converted = converted;
+        for (const QSize& size : pictures) {
+            SCOPED_TRACE(std::string(raw ? "Mono8 " : "converted ") + std::to_string(size.width()) + "x" +
+                         std::to_string(size.height()));
+            PortView view;
+            view.filter = Filter::Linear;
+            const QImage shown = renderPort(frame, view, size, 1.0, OverlayPainter());
+            ASSERT_EQ(shown.size(), size);
+            for (int j = 0; j < size.height(); ++j) {
+                const Tap ty = tapOf(j, size.height(), kHeight);
+                for (int i = 0; i < size.width(); ++i) {
+                    const Tap tx = tapOf(i, size.width(), kWidth);
+                    const QRgb p = shown.pixel(i, j);
+                    const int got[3] = {qRed(p), qGreen(p), qBlue(p)};
+                    for (int c = 0; c < 3; ++c) {
+                        const int plane = raw ? 0 : c;
+                        const int left = blend(sample(plane, tx.first, ty.first), sample(plane, tx.first, ty.second),
+                                               ty.weight);
+                        const int right = blend(sample(plane, tx.second, ty.first),
+                                                sample(plane, tx.second, ty.second), ty.weight);
+                        ASSERT_EQ(got[c], blend(left, right, tx.weight))
+                            << "pixel " << i << ", " << j << ", channel " << c;
+                    }
+                }
+            }
+        }
+    }
+}
+
+}  // namespace

@@ -180,19 +180,27 @@ function(dorv_targets_in dir out)
   set(${out} ${targets} PARENT_SCOPE)
 endfunction()
 
+# In the sanitizer builds the test code itself (tests/: the test programs, their support
+# library, the fuzz replays and the probes) compiles unoptimised with line tables only (-O0
+# -g1): at -O1 -g under the sanitizers code generation is most of a test source's time, and
+# this takes two fifths of it. The code under test keeps -O1 -g; test code only drives it, so
+# the tests run about as fast, and the sanitizers' reports still name the test's file and line.
+option(DORV_LIGHT_TEST_CODE "Compile the test code at -O0 -g1 in the sanitizer builds" ON)
+
 function(dorv_apply_build_rules)
   if(DORV_BUILD_TESTS)
     dorv_apply_test_costs()
-  endif()
-  if(NOT DORV_UNITY_BUILD)
-    return()
   endif()
   dorv_targets_in(${CMAKE_SOURCE_DIR} targets)
   foreach(target IN LISTS targets)
     get_target_property(type ${target} TYPE)
     get_target_property(dir ${target} SOURCE_DIR)
+    if(DORV_LIGHT_TEST_CODE AND NOT DORV_SANITIZE STREQUAL "none" AND NOT type STREQUAL "UTILITY"
+       AND NOT type STREQUAL "INTERFACE_LIBRARY" AND dir MATCHES "^${CMAKE_SOURCE_DIR}/tests(/|$)")
+      target_compile_options(${target} PRIVATE -O0 -g1)
+    endif()
     get_property(chosen TARGET ${target} PROPERTY UNITY_BUILD SET)
-    if((type STREQUAL "STATIC_LIBRARY" OR type STREQUAL "SHARED_LIBRARY")
+    if(DORV_UNITY_BUILD AND (type STREQUAL "STATIC_LIBRARY" OR type STREQUAL "SHARED_LIBRARY")
        AND dir MATCHES "^${CMAKE_SOURCE_DIR}/(platform|common|client|tools)(/|$)" AND NOT chosen)
       set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
     endif()

@@ -730,17 +730,27 @@ TEST_F(AravisCameraFaultTest, ATenthOfASecondOfFramesSentInOneBurstArrivesWhole)
         return frame;
     };
     std::vector<unsigned char> pixels(kFrameBytes);
-    GrabFrameInfo first{};
-    ASSERT_TRUE(m_camera->sendFrame(frameOf(1)));
-    ASSERT_EQ(WOX_CC_GetOneFrameTimeout(h, pixels.data(), unsigned(pixels.size()), &first, frameWaitMs()), 0);
-    ASSERT_EQ(first.nFrameNum, 1u);
-    const uint16_t frames = 101;
+    // A frame can beat the new stream's receiving socket on a busy machine: one is sent until
+    // one arrives. The burst is what this test is about.
+    uint16_t started = 0;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(frameWaitMs());
+    int got = -1;
+    do {
+        ASSERT_TRUE(m_camera->sendFrame(frameOf(++started)));
+        // Frames sent before may still come first: the one just sent is waited for.
+        GrabFrameInfo first{};
+        while ((got = WOX_CC_GetOneFrameTimeout(h, pixels.data(), unsigned(pixels.size()), &first, 500)) == 0 &&
+               first.nFrameNum != started)
+            ASSERT_LT(first.nFrameNum, started);
+    } while (got != 0 && std::chrono::steady_clock::now() < until);
+    ASSERT_EQ(got, 0) << "no frame of the stream's start arrives";
+    const uint16_t frames = started + 100;
     std::vector<GvcpTestCamera::StreamFrame> burst;
-    for (uint16_t block = 2; block <= frames; ++block)
+    for (uint16_t block = started + 1; block <= frames; ++block)
         burst.push_back(frameOf(block));
     ASSERT_TRUE(m_camera->sendFrames(burst));
     // Every frame, in its order, whole.
-    for (uint32_t number = 2; number <= frames; ++number) {
+    for (uint32_t number = started + 1u; number <= frames; ++number) {
         GrabFrameInfo info{};
         ASSERT_EQ(WOX_CC_GetOneFrameTimeout(h, pixels.data(), unsigned(pixels.size()), &info, frameWaitMs()), 0)
             << "frame " << number << " does not come; " << netStatistics(h).nLostFrameCount << " lost";

@@ -41,6 +41,8 @@ add_compile_definitions(QT_DISABLE_DEPRECATED_BEFORE=0x050F00)
 # PRIVATE_NETWORK programs enter a network namespace of their own with only loopback up
 # before they start (tests of real cameras); where that is refused their tests skip. Their
 # tests run twice: as started, and as a user without the raw-socket capability.
+# The program's tests are listed once it is linked, and ctest runs them in groups, several
+# tests per process (cmake/DorvTestGroups.cmake, tests/support/TestGroupRunner.cpp).
 function(dorv_add_gtest name)
   cmake_parse_arguments(ARG "THREADED;PRIVATE_NETWORK" "" "SOURCES;LIBS" ${ARGN})
   if(DORV_SANITIZE STREQUAL "thread" AND NOT ARG_THREADED)
@@ -55,54 +57,62 @@ function(dorv_add_gtest name)
   if(ARG_THREADED)
     set(label threaded)
   endif()
-  # Listing the tests starts a sanitized program that also checks for leaks as it ends: on a
-  # busy machine that takes far longer than the listing itself, so only a hang fails the build.
-  gtest_discover_tests(${name}
-    DISCOVERY_TIMEOUT 600
-    PROPERTIES LABELS ${label} TIMEOUT 300
-               ENVIRONMENT QT_QPA_PLATFORM=offscreen)
+  set(list ${CMAKE_CURRENT_BINARY_DIR}/${name}_tests.txt)
+  add_custom_command(TARGET ${name} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -D TEST_EXECUTABLE=$<TARGET_FILE:${name}> -D OUTPUT=${list} -D TIMEOUT=600
+            -P ${CMAKE_SOURCE_DIR}/cmake/DorvListTests.cmake
+    BYPRODUCTS ${list}
+    VERBATIM)
+  set(groups "include([==[${CMAKE_SOURCE_DIR}/cmake/DorvTestGroups.cmake]==])\n")
+  string(APPEND groups "include([==[${CMAKE_BINARY_DIR}/TestCosts.cmake]==])\n")
+  set(common "NAME ${name} LIST [==[${list}]==] EXECUTABLE [==[$<TARGET_FILE:${name}>]==]")
+  string(APPEND common " RUNNER [==[$<TARGET_FILE:dorv_test_group_runner>]==] LABEL ${label}")
+  string(APPEND common " WORKING_DIRECTORY [==[${CMAKE_CURRENT_BINARY_DIR}]==]")
+  string(APPEND groups "dorv_test_groups(${common} ENVIRONMENT QT_QPA_PLATFORM=offscreen)\n")
   if(ARG_PRIVATE_NETWORK)
     # Real cameras are met by users without the raw-socket capability: every test runs
-    # once more as such a user, receiving on a UDP socket. One variable only: the discovery
-    # hands each element of a list on as a property of its own, so a second one would be
-    # lost (the test mains choose their Qt platform themselves).
-    gtest_discover_tests(${name}
-      TEST_SUFFIX _without_cap_net_raw
-      DISCOVERY_TIMEOUT 600
-      PROPERTIES LABELS ${label} TIMEOUT 300
-                 ENVIRONMENT DORV_TEST_WITHOUT_RAW_SOCKET=1)
+    # once more as such a user, receiving on a UDP socket (the test mains choose their Qt
+    # platform themselves).
+    string(APPEND groups "dorv_test_groups(${common} SUFFIX _without_cap_net_raw ENVIRONMENT DORV_TEST_WITHOUT_RAW_SOCKET=1)\n")
   endif()
+  set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_groups.cmake)
+  file(GENERATE OUTPUT ${include_file} CONTENT "${groups}")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
   add_dependencies(dorv_all_tests ${name})
-  set_property(GLOBAL APPEND PROPERTY DORV_TEST_DIRS ${CMAKE_CURRENT_SOURCE_DIR})
 endfunction()
 
-# dorv_apply_test_costs(): gives the known long tests (cmake/TestCosts.txt) their cost in this
-# build's run, so that ctest starts them first. The tests are read from each folder's test list
-# when ctest starts, so the costs are set by a file each of those folders includes after them.
+# dorv_apply_test_costs(): the known long tests' costs in this build's run (cmake/TestCosts.txt),
+# in tenths of a second, for ctest to group the tests by (cmake/DorvTestGroups.cmake) as it starts.
+# Once ctest has run the groups, its own times (Testing/Temporary/CTestCostData.txt) decide their
+# order.
 function(dorv_apply_test_costs)
   if(DORV_SANITIZE STREQUAL "thread")
     set(column 2)
+    set(text "# Written by cmake from cmake/TestCosts.txt.\nset(DORV_DEFAULT_COST 5)\nset(DORV_GROUP_TARGET 300)\n")
   else()
     set(column 1)
+    set(text "# Written by cmake from cmake/TestCosts.txt.\nset(DORV_DEFAULT_COST 3)\nset(DORV_GROUP_TARGET 250)\n")
   endif()
+  # A test's own limit inside its group, in seconds.
+  string(APPEND text "set(DORV_TEST_TIMEOUT 300)\n")
   file(STRINGS ${CMAKE_SOURCE_DIR}/cmake/TestCosts.txt lines REGEX "^[0-9.-]+ [0-9.-]+ .")
-  set(text "# Written by cmake from cmake/TestCosts.txt.\n")
   foreach(line IN LISTS lines)
     if(line MATCHES "^([0-9.-]+) ([0-9.-]+) (.*)$")
       set(cost ${CMAKE_MATCH_${column}})
-      if(NOT cost STREQUAL "-")
-        string(APPEND text "set_tests_properties([==[${CMAKE_MATCH_3}]==] PROPERTIES COST ${cost})\n")
+      set(test ${CMAKE_MATCH_3})
+      if(cost MATCHES "^([0-9]+)(\\.([0-9]))?")
+        set(tenths "${CMAKE_MATCH_1}${CMAKE_MATCH_3}")
+        if(CMAKE_MATCH_3 STREQUAL "")
+          string(APPEND tenths 0)
+        endif()
+        math(EXPR tenths "${tenths}")
+        string(APPEND text "set([==[DORV_COST_${test}]==] ${tenths})\n")
       endif()
     endif()
   endforeach()
   set(costs ${CMAKE_BINARY_DIR}/TestCosts.cmake)
   file(WRITE ${costs} "${text}")
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/cmake/TestCosts.txt)
-  get_property(dirs GLOBAL PROPERTY DORV_TEST_DIRS)
-  list(REMOVE_DUPLICATES dirs)
-  foreach(dir IN LISTS dirs)
-    set_property(DIRECTORY ${dir} APPEND PROPERTY TEST_INCLUDE_FILES ${costs})
-  endforeach()
 endfunction()
 
 # dorv_add_screen_gtest(<name> SOURCES <files...> LIBS <targets...> [THREADED] [WINDOW_MANAGER] [PRIVATE_NETWORK])

@@ -13,6 +13,7 @@ namespace {
 
 std::mutex g_logLock;  // protects g_folder and the appends to the file
 std::string g_folder;
+std::atomic<unsigned> g_logNumber{1};  // counts the logs started
 
 }  // namespace
 
@@ -24,7 +25,14 @@ bool setSdkLogFolder(const std::string& folder)
         return false;
     std::lock_guard<std::mutex> lock(g_logLock);
     g_folder = folder;
+    g_logNumber.fetch_add(1);
     return true;
+}
+
+bool firstInThisLog(std::atomic<unsigned>& saidInLog)
+{
+    const unsigned number = g_logNumber.load();
+    return saidInLog.exchange(number) != number;
 }
 
 void sdkLog(const char* format, ...)

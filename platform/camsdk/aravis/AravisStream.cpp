@@ -171,7 +171,7 @@ bool mayCapturePackets()
 }
 
 // The receiving thread is raised above normal programs where the system allows it: a
-// real-time priority, else a higher share of the processor. Said once when refused.
+// real-time priority, else a higher share of the processor. Said once in each log when refused.
 bool raiseReceivingThread()
 {
     sched_param param{};
@@ -180,8 +180,8 @@ bool raiseReceivingThread()
         return true;
     if (setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), -10) == 0)
         return true;
-    static std::atomic<bool> said{false};
-    if (!said.exchange(true))
+    static std::atomic<unsigned> said{0};
+    if (wox::firstInThisLog(said))
         wox::sdkLog("Real cameras: the stream's receiving thread keeps normal priority (the system refuses a "
                     "higher one: %s); frames may be lost while other programs keep the processor busy. Allow "
                     "it with an rtprio limit in /etc/security/limits.conf or the cap_sys_nice capability",
@@ -238,8 +238,8 @@ std::unique_ptr<StreamRun> StreamRun::start(ArvDevice* device, const StreamSetti
         g_object_set(stream, "socket-buffer", ARV_GV_STREAM_SOCKET_BUFFER_FIXED, "socket-buffer-size",
                      gint(std::min<size_t>(wanted, 0x7FFFFFFF)), nullptr);
         const size_t cap = receiveBufferCap();
-        static std::atomic<bool> said{false};
-        if (cap > 0 && cap < wanted && !mayCapturePackets() && !said.exchange(true))
+        static std::atomic<unsigned> said{0};
+        if (cap > 0 && cap < wanted && !mayCapturePackets() && firstInThisLog(said))
             sdkLog("Real cameras: the socket receive buffer is capped at %zu bytes by net.core.rmem_max; this stream "
                    "needs %zu for a quarter of a second. Frames are lost whenever the receiving thread is held up "
                    "longer: raise the cap with the Driver Installation Tool (GigE Vision: Install sets "

@@ -522,11 +522,18 @@ std::vector<ThreadNice> threadNices()
     return out;
 }
 
-int niceOf(const std::vector<ThreadNice>& threads, const char* name)
+const ThreadNice* threadNamed(const std::vector<ThreadNice>& threads, const char* name)
 {
     for (const ThreadNice& t : threads)
         if (t.name == name)
-            return t.nice;
+            return &t;
+    return nullptr;
+}
+
+int niceOf(const std::vector<ThreadNice>& threads, const char* name)
+{
+    if (const ThreadNice* t = threadNamed(threads, name))
+        return t->nice;
     ADD_FAILURE() << "no thread " << name;
     return 0;
 }
@@ -536,10 +543,13 @@ TEST_F(CameraSaveTest, TheRecordingsThreadsRunBelowTheGrabThread)
     // When the CPUs are short, the recording drops frames at its queue; the grab thread,
     // ahead of it, loses none.
     start(false);
+    // The threads name themselves as they start, which may be after the start returned.
     ASSERT_TRUE(dorvtest::waitUntil([&] {
         const std::vector<ThreadNice> threads = threadNices();
-        return niceOf(threads, "dorv-save") > niceOf(threads, "dorv-grab");
-    })) << "the save thread runs at the grab thread's priority";
+        const ThreadNice* save = threadNamed(threads, "dorv-save");
+        const ThreadNice* grab = threadNamed(threads, "dorv-grab");
+        return save && grab && save->nice > grab->nice;
+    })) << "the save thread runs at the grab thread's priority, or one of them is missing";
     std::vector<int> before;
     for (const ThreadNice& t : threadNices())
         before.push_back(t.tid);

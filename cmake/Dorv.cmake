@@ -177,7 +177,8 @@ set(CMAKE_INSTALL_RPATH "$ORIGIN")
 # unique within their library: two files' helpers of the same name would clash in a batch,
 # or worse, overload each other quietly. A source that must stay alone sets
 # SKIP_UNITY_BUILD_INCLUSION; a target that must not batch at all sets UNITY_BUILD OFF
-# itself. Test programs stay one file at a time.
+# itself. Test programs stay one file at a time. The batches are our own (dorv_unity_batches),
+# not CMake's UNITY_BUILD, so that they read the same in every clone.
 option(DORV_UNITY_BUILD "Compile the libraries as unity builds" ON)
 
 function(dorv_targets_in dir out)
@@ -212,7 +213,72 @@ function(dorv_apply_build_rules)
     get_property(chosen TARGET ${target} PROPERTY UNITY_BUILD SET)
     if(DORV_UNITY_BUILD AND (type STREQUAL "STATIC_LIBRARY" OR type STREQUAL "SHARED_LIBRARY")
        AND dir MATCHES "^${CMAKE_SOURCE_DIR}/(platform|common|client|tools)(/|$)" AND NOT chosen)
-      set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+      dorv_unity_batches(${target} 8)
     endif()
   endforeach()
+endfunction()
+
+# dorv_unity_batches(<target> <size>): the target's C++ sources compile in batches of <size>, as
+# CMake's UNITY_BUILD does, except that a batch includes its sources by their path relative to
+# the batch: it then reads the same in every clone (CMake's own names each source by its full
+# path), so a clone in another folder finds it in the compiler cache. Left alone, as CMake
+# leaves them: sources with SKIP_UNITY_BUILD_INCLUSION or options of their own, generated ones,
+# and those that include their own moc output (automoc reads them as sources).
+macro(dorv_write_batch)
+  list(LENGTH batches number)
+  set(batch ${batch_dir}/batch_${number}.cxx)
+  # Rewritten only when it changes, so a new configure recompiles nothing.
+  file(CONFIGURE OUTPUT ${batch} CONTENT "/* Written by cmake/Dorv.cmake. */\n${text}" @ONLY)
+  list(APPEND batches ${batch})
+  set(text "")
+  set(count 0)
+endmacro()
+
+function(dorv_unity_batches target size)
+  get_target_property(sources ${target} SOURCES)
+  get_target_property(source_dir ${target} SOURCE_DIR)
+  get_target_property(binary_dir ${target} BINARY_DIR)
+  set(batch_dir ${binary_dir}/${target}_batches)
+  set(batched "")
+  set(batches "")
+  set(text "")
+  set(count 0)
+  foreach(source IN LISTS sources)
+    if(NOT source MATCHES "\\.(cpp|cc|cxx)$")
+      continue()
+    endif()
+    # Relative names are the target's folder's, not this one's: full paths throughout.
+    get_filename_component(path ${source} ABSOLUTE BASE_DIR ${source_dir})
+    set(alone FALSE)
+    foreach(property SKIP_UNITY_BUILD_INCLUSION GENERATED COMPILE_OPTIONS COMPILE_DEFINITIONS COMPILE_FLAGS
+                     INCLUDE_DIRECTORIES)
+      get_source_file_property(value ${path} DIRECTORY ${source_dir} ${property})
+      if(value)
+        set(alone TRUE)
+      endif()
+    endforeach()
+    if(NOT alone)
+      file(STRINGS ${path} own_moc REGEX "^#include [\"<](moc_[^\">]*\\.cpp|[^\">]*\\.moc)[\">]")
+      if(own_moc)
+        set(alone TRUE)
+      endif()
+    endif()
+    if(alone)
+      continue()
+    endif()
+    file(RELATIVE_PATH relative ${batch_dir} ${path})
+    string(APPEND text "#include \"${relative}\"\n")
+    list(APPEND batched ${path})
+    math(EXPR count "${count} + 1")
+    if(count EQUAL size)
+      dorv_write_batch()
+    endif()
+  endforeach()
+  if(count GREATER 0)
+    dorv_write_batch()
+  endif()
+  if(batches)
+    set_source_files_properties(${batched} DIRECTORY ${source_dir} PROPERTIES HEADER_FILE_ONLY ON)
+    target_sources(${target} PRIVATE ${batches})
+  endif()
 endfunction()

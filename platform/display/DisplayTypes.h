@@ -86,4 +86,19 @@ struct PortView {
 
 using PortCallback = std::function<void()>;
 
+// Index i mirrored about the first and last of n indices, as the codec mirrors at a frame's
+// borders: keeps the parity, so the colour of a Bayer site.
+inline int mirroredIndex(int i, int n)
+{
+    if (n < 2)
+        return 0;
+    if (i >= 0 && i < n)
+        return i;
+    const int period = 2 * (n - 1);
+    i %= period;
+    if (i < 0)
+        i += period;
+    return i < n ? i : period - i;
+}
+
 }  // namespace dorvdisplay

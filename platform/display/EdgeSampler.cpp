@@ -13,19 +13,6 @@ namespace {
 // Room after a green row for the vector loops' whole loads near its end.
 constexpr size_t kPadding = 64;
 
-// Mirror about the first and last index, as the codec does at the borders: keeps the parity,
-// so the colour of a Bayer site.
-inline int reflect(int i, int n)
-{
-    if (i >= 0 && i < n)
-        return i;
-    const int period = 2 * (n - 1);
-    i %= period;
-    if (i < 0)
-        i += period;
-    return i < n ? i : period - i;
-}
-
 // Where the vector loops' last block of 32 columns starts, at a colour site, to end by `stop`.
 inline int lastBlock(int stop, int parity)
 {
@@ -58,8 +45,8 @@ inline int greenAt(const std::uint8_t* const r[5], int x, int width, int colourP
     const std::uint8_t* c = r[2];
     if ((x & 1) != colourParity)
         return c[x];
-    return edgeGreen(c[x], c[reflect(x - 2, width)], c[reflect(x + 2, width)], r[0][x], r[4][x],
-                     c[reflect(x - 1, width)], c[reflect(x + 1, width)], r[1][x], r[3][x]);
+    return edgeGreen(c[x], c[mirroredIndex(x - 2, width)], c[mirroredIndex(x + 2, width)], r[0][x], r[4][x],
+                     c[mirroredIndex(x - 1, width)], c[mirroredIndex(x + 1, width)], r[1][x], r[3][x]);
 }
 
 // This row's colour (c), green (g) and the other colour (d) at column x: m and g are the
@@ -243,8 +230,8 @@ void EdgeSampler::setColumns(const std::vector<int>& columns)
     m_left.resize(columns.size());
     m_right.resize(columns.size());
     for (size_t i = 0; i < columns.size(); ++i) {
-        m_left[i] = reflect(columns[i] - 1, m_width);
-        m_right[i] = reflect(columns[i] + 1, m_width);
+        m_left[i] = mirroredIndex(columns[i] - 1, m_width);
+        m_right[i] = mirroredIndex(columns[i] + 1, m_width);
     }
 }
 
@@ -253,7 +240,7 @@ bool EdgeSampler::chooseColumns(const std::vector<int>& columns)
     // Green where red and blue read it: at the columns and beside them.
     std::vector<char> read(size_t(m_width), 0);
     for (int x : columns)
-        read[size_t(x)] = read[size_t(reflect(x - 1, m_width))] = read[size_t(reflect(x + 1, m_width))] = 1;
+        read[size_t(x)] = read[size_t(mirroredIndex(x - 1, m_width))] = read[size_t(mirroredIndex(x + 1, m_width))] = 1;
     m_gx0 = int(std::find(read.begin(), read.end(), 1) - read.begin());
     m_gx1 = int(read.rend() - std::find(read.rbegin(), read.rend(), 1));
     m_sparse.clear();
@@ -287,7 +274,7 @@ const std::uint8_t* EdgeSampler::Rows::green(int y)
     const int w = s.m_width;
     const std::uint8_t* r[5];
     for (int k = 0; k < 5; ++k)
-        r[k] = m_mosaic + size_t(reflect(y - 2 + k, s.m_height)) * size_t(w);
+        r[k] = m_mosaic + size_t(mirroredIndex(y - 2 + k, s.m_height)) * size_t(w);
     const int parity = s.colourParity(y);
     if (!s.m_dense) {
         for (int x : s.m_sparse)
@@ -331,7 +318,7 @@ void EdgeSampler::Rows::rowsAround(int y, const std::uint8_t* m[3], const std::u
 {
     const EdgeSampler& s = m_sampler;
     for (int k = 0; k < 3; ++k) {
-        const int row = reflect(y - 1 + k, s.m_height);
+        const int row = mirroredIndex(y - 1 + k, s.m_height);
         m[k] = m_mosaic + size_t(row) * size_t(s.m_width);
         g[k] = green(row);
         d[k] = m_diff.data() + size_t(row & (kKept - 1)) * m_diffStride;
@@ -375,7 +362,7 @@ void EdgeSampler::Rows::planes(int y, std::uint8_t* rgb)
         const int stop = std::min(x1, w - 2);
         if (start + 32 <= stop) {
             for (; x < start; ++x)
-                one(x, reflect(x - 1, w), reflect(x + 1, w));
+                one(x, mirroredIndex(x - 1, w), mirroredIndex(x + 1, w));
             const int end = start + (stop - start) / 32 * 32;
             finishRowAvx2(m[1], g[1], d, parity, start, end, pc, pg, pd);
             // The last block ends with the span (overlapping the one before).
@@ -386,7 +373,7 @@ void EdgeSampler::Rows::planes(int y, std::uint8_t* rgb)
     }
 #endif
     for (; x < x1; ++x)
-        one(x, reflect(x - 1, w), reflect(x + 1, w));
+        one(x, mirroredIndex(x - 1, w), mirroredIndex(x + 1, w));
 }
 
 void EdgeSampler::Rows::pixels(int y, QRgb* out)

@@ -25,20 +25,6 @@ constexpr size_t kPickBlock = 3 * 32;
 constexpr size_t kWeightedBlock = 3 * 128;
 constexpr std::uint8_t kZeroByte = 0x80;  // a shuffle control byte that gives 0
 
-// Mirror about the first and last index, as the codec does at the borders: keeps the parity,
-// so the colour of a Bayer site.
-int reflect(int i, int n)
-{
-    if (n < 2)
-        return 0;
-    if (i >= 0 && i < n)
-        return i;
-    const int period = 2 * (n - 1);
-    i %= period;
-    if (i < 0)
-        i += period;
-    return i < n ? i : period - i;
-}
 
 // The red site's column and row parity of each mosaic (red, then green, on its row).
 bool redSite(PixelLayout layout, int* redX, int* redY)
@@ -166,8 +152,8 @@ bool ColumnSampler::build(PixelLayout layout, unsigned int method, int width, in
                     add(ch, kRow, x, 4);
                 continue;
             }
-            const int left = reflect(x - 1, width);
-            const int right = reflect(x + 1, width);
+            const int left = mirroredIndex(x - 1, width);
+            const int right = mirroredIndex(x + 1, width);
             const bool colour = (x & 1) == colourParity;
             if (method == kBayerNearest) {
                 // The site itself, else its left, upper or upper-left neighbour.
@@ -328,9 +314,9 @@ void ColumnSampler::shareTables(Kind& kind, size_t blockBytes)
 
 void ColumnSampler::row(const std::uint8_t* mosaic, int y, QRgb* out) const
 {
-    const std::uint8_t* const rows[3] = {mosaic + size_t(reflect(y - 1, m_height)) * size_t(m_width),
+    const std::uint8_t* const rows[3] = {mosaic + size_t(mirroredIndex(y - 1, m_height)) * size_t(m_width),
                                          mosaic + size_t(y) * size_t(m_width),
-                                         mosaic + size_t(reflect(y + 1, m_height)) * size_t(m_width)};
+                                         mosaic + size_t(mirroredIndex(y + 1, m_height)) * size_t(m_width)};
     const Kind& kind = m_kinds[y & 1];
     int done = 0;
 #if defined(__x86_64__)

@@ -12,8 +12,11 @@
 #include <QElapsedTimer>
 #include <QWindow>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <sstream>
+#include <thread>
 
 using namespace displaytest;
 
@@ -115,18 +118,35 @@ protected:
         return true;
     }
 
-    // Shows the frame 1:1 in `video` and waits until it is on screen.
-    bool show(QWidget* video, int shift = 0)
+    // Shows frames 1:1 in `video` from a display thread of its own, as the live view does, the
+    // last one with `shift`, each drawn into a picture the window gave back; waits until the last
+    // is on screen.
+    bool show(QWidget* video, int shift = 0, int pictures = 1)
     {
-        const std::vector<std::uint8_t> frame = patternFrame(shift);
+        const std::uintptr_t id = std::uintptr_t(video->winId());
         const std::uint64_t before = dorvdisplay::presentedPictures(video);
-        HB_HANDLE handle = HB_CreateHandle();
-        const bool sent = HB_Init(handle, HB_FORMAT_BGRX32, 1, 1) == HB_OK &&
-                          HB_AddSubPortEx(handle, 0, 0, HB_FILTER_NONE) == HB_OK &&
-                          HB_UpdateFrameData(handle, frame.data(), kWidth, kHeight, 0) == HB_OK &&
-                          HB_Display(handle, 0, std::uintptr_t(video->winId())) == HB_OK;
-        HB_DestroyHandle(handle);
-        const bool shown = sent && waitFor([&] { return dorvdisplay::presentedPictures(video) > before; });
+        std::atomic<bool> sent{false}, done{false};
+        std::thread worker([&] {
+            HB_HANDLE handle = HB_CreateHandle();
+            bool ok = HB_Init(handle, HB_FORMAT_BGRX32, 1, 1) == HB_OK &&
+                      HB_AddSubPortEx(handle, 0, 0, HB_FILTER_NONE) == HB_OK;
+            for (int i = pictures - 1; ok && i >= 0; --i) {
+                const std::vector<std::uint8_t> frame = patternFrame(shift + i * 40);
+                ok = HB_UpdateFrameData(handle, frame.data(), kWidth, kHeight, 0) == HB_OK;
+                int status = HB_E_WINDOW_PENDING;
+                while (ok && (status = HB_Display(handle, 0, id)) == HB_E_WINDOW_PENDING)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                ok = ok && status == HB_OK;
+            }
+            HB_DestroyHandle(handle);
+            sent = ok;
+            done = true;
+        });
+        waitFor([&] { return done.load(); });
+        worker.join();
+        const bool shown =
+            sent && waitFor([&] { return dorvdisplay::presentedPictures(video) > before; }) &&
+            waitFor([&] { return firstWrongPixel(video, shift).empty(); });
         settle();
         return shown;
     }
@@ -140,14 +160,14 @@ protected:
     }
 
     // The first screen pixel of the video window that is not what it must show; empty when all are.
-    std::string firstWrongPixel(const QWidget* video) const
+    std::string firstWrongPixel(const QWidget* video, int shift = 0) const
     {
         const QImage screen = dorvtest::grabWidgetArea(video);
         if (screen.size() != QSize(kWidth, kHeight))
             return "the screen could not be read";
         for (int y = 0; y < kHeight; ++y)
             for (int x = 0; x < kWidth; ++x) {
-                const QRgb expected = m_cover.contains(x, y) ? kCover.rgb() : patternPixel(x, y);
+                const QRgb expected = m_cover.contains(x, y) ? kCover.rgb() : patternPixel(x, y, shift);
                 if ((screen.pixel(x, y) & 0xFFFFFFu) != (expected & 0xFFFFFFu)) {
                     std::ostringstream s;
                     s << "pixel (" << x << ", " << y << ") shows " << describe(screen.pixel(x, y)) << " instead of "
@@ -176,7 +196,7 @@ TEST_F(SharedPictureTest, TheServerShowsThePictureExactlyAndItSurvivesRepaintsAn
         // the next ones go to the server alone.
         ASSERT_TRUE(show(video, 100));
         const std::uint64_t putsBefore = dorvdisplay::sharedpicture::puts();
-        ASSERT_TRUE(show(video));
+        ASSERT_TRUE(show(video, 0, 5));
         EXPECT_GT(dorvdisplay::sharedpicture::puts(), putsBefore) << "the picture was copied in this process";
         ASSERT_EQ(firstWrongPixel(video), "") << "shown";
 

@@ -7,8 +7,8 @@
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
 
-#include <sys/ipc.h>
-#include <sys/shm.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -25,6 +25,7 @@ namespace {
 struct Segment {
     xcb_shm_seg_t seg = 0;
     void* address = nullptr;
+    size_t bytes = 0;
 };
 
 // The toolkit's connection (requests on it keep their order with the toolkit's own drawing) and
@@ -81,6 +82,15 @@ Server* openServer()
         xcb_screen_next(&screens);
     if (!shm || !shm->present || !screens.rem || !rgb32Screen(setup, screens.data))
         return nullptr;
+    // The memory goes to the server as a file descriptor (MIT-SHM 1.2), which only a local
+    // connection can pass: a server elsewhere never attaches memory of its own by mistake.
+    xcb_shm_query_version_reply_t* version =
+        xcb_shm_query_version_reply(c, xcb_shm_query_version(c), nullptr);
+    const bool passesFds =
+        version && (version->major_version > 1 || (version->major_version == 1 && version->minor_version >= 2));
+    std::free(version);
+    if (!passesFds)
+        return nullptr;
     auto* server = new Server;
     server->connection = c;
     server->root = screens.data->root;
@@ -128,7 +138,7 @@ void release(void* info)
         xcb_shm_detach(s->connection, segment->seg);
         xcb_flush(s->connection);
     }
-    shmdt(segment->address);
+    munmap(segment->address, segment->bytes);
     delete segment;
 }
 
@@ -165,25 +175,28 @@ QImage allocate(const QSize& pixels)
     if (!s || pixels.isEmpty())
         return QImage();
     const size_t bytesPerLine = size_t(pixels.width()) * 4;
-    const int id = shmget(IPC_PRIVATE, bytesPerLine * size_t(pixels.height()), IPC_CREAT | 0600);
-    if (id < 0)
+    const size_t bytes = bytesPerLine * size_t(pixels.height());
+    const int fd = memfd_create("dorv-picture", MFD_CLOEXEC);
+    if (fd < 0)
         return QImage();
-    void* address = shmat(id, nullptr, 0);
-    if (address == reinterpret_cast<void*>(-1)) {
-        shmctl(id, IPC_RMID, nullptr);
+    void* address = ftruncate(fd, off_t(bytes)) == 0
+                        ? mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0)
+                        : MAP_FAILED;
+    if (address == MAP_FAILED) {
+        close(fd);
         return QImage();
     }
     auto* segment = new Segment;
     segment->address = address;
+    segment->bytes = bytes;
     segment->seg = xcb_generate_id(s->connection);
+    // The connection sends the descriptor and closes it.
     xcb_generic_error_t* error =
-        xcb_request_check(s->connection, xcb_shm_attach_checked(s->connection, segment->seg, std::uint32_t(id), 0));
-    shmctl(id, IPC_RMID, nullptr);  // gone once both sides let go
+        xcb_request_check(s->connection, xcb_shm_attach_fd_checked(s->connection, segment->seg, fd, 0));
     if (error) {
-        // Another IPC namespace, for one: the server cannot see our memory.
         std::free(error);
         g_failed = true;
-        shmdt(address);
+        munmap(address, bytes);
         delete segment;
         return QImage();
     }

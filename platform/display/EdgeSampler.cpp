@@ -100,11 +100,10 @@ __attribute__((target("avx2"))) void greenRowAvx2(const std::uint8_t* const r[5]
         const __m256i ev = _mm256_add_epi16(_mm256_slli_epi16(_mm256_add_epi16(gu, gd), 1), lvert);
         const __m256i dh = _mm256_add_epi16(_mm256_abs_epi16(_mm256_sub_epi16(gl, gr)), _mm256_abs_epi16(lh));
         const __m256i dv = _mm256_add_epi16(_mm256_abs_epi16(_mm256_sub_epi16(gu, gd)), _mm256_abs_epi16(lvert));
-        // dh < dv: twice eh; dv < dh: twice ev; else their sum.
-        const __m256i diff = _mm256_sub_epi16(eh, ev);
-        const __m256i e8 = _mm256_add_epi16(
-            _mm256_add_epi16(eh, ev), _mm256_sub_epi16(_mm256_and_si256(_mm256_cmpgt_epi16(dv, dh), diff),
-                                                        _mm256_and_si256(_mm256_cmpgt_epi16(dh, dv), diff)));
+        // dh < dv: twice eh; dv < dh: twice ev; else their sum: eh + ev plus eh - ev taken with
+        // the sign of dv - dh.
+        const __m256i e8 = _mm256_add_epi16(_mm256_add_epi16(eh, ev),
+                                            _mm256_sign_epi16(_mm256_sub_epi16(eh, ev), _mm256_sub_epi16(dv, dh)));
         const __m256i green =
             _mm256_min_epi16(_mm256_max_epi16(_mm256_srai_epi16(_mm256_add_epi16(e8, four), 3), zero), top);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(g + x), _mm256_or_si256(green, _mm256_andnot_si256(low, cv)));
@@ -113,10 +112,14 @@ __attribute__((target("avx2"))) void greenRowAvx2(const std::uint8_t* const r[5]
     }
 }
 
-inline __attribute__((target("avx2"))) __m256i clampShift(__m256i v, int shift)
+// Bytes of the 16-bit lanes `even` and `odd` (each clamped to 0..255) in turn: even 0, odd 0,
+// even 1, odd 1, ... The saturating pack puts eight of each side by side in every 128-bit half,
+// the shuffle interleaves them there.
+inline __attribute__((target("avx2"))) __m256i interleaveBytes(__m256i even, __m256i odd)
 {
-    const __m256i shifted = _mm256_sra_epi16(v, _mm_cvtsi32_si128(shift));
-    return _mm256_min_epi16(_mm256_max_epi16(shifted, _mm256_setzero_si256()), _mm256_set1_epi16(255));
+    const __m256i order = _mm256_setr_epi8(0, 8, 1, 9, 2, 10, 3, 11, 4, 12, 5, 13, 6, 14, 7, 15, 0, 8, 1, 9, 2, 10, 3,
+                                           11, 4, 12, 5, 13, 6, 14, 7, 15);
+    return _mm256_shuffle_epi8(_mm256_packus_epi16(even, odd), order);
 }
 
 inline __attribute__((target("avx2"))) __m256i load(const void* p)
@@ -148,14 +151,13 @@ __attribute__((target("avx2"))) void finishRowAvx2(const std::uint8_t* row, cons
         const __m256i sh = _mm256_add_epi16(load(d[1] + site), load(d[1] + site + 1));
         const __m256i sv = _mm256_add_epi16(dar, dbr);
         const __m256i s = _mm256_add_epi16(_mm256_add_epi16(load(d[0] + left), load(d[2] + left)), sv);
-        const __m256i dEven = clampShift(_mm256_add_epi16(_mm256_add_epi16(_mm256_slli_epi16(g0, 2), s), two), 2);
+        const __m256i dEven = _mm256_srai_epi16(_mm256_add_epi16(_mm256_add_epi16(_mm256_slli_epi16(g0, 2), s), two), 2);
         const __m256i g2 = _mm256_add_epi16(_mm256_add_epi16(g1, g1), one);
-        const __m256i cOdd = clampShift(_mm256_add_epi16(g2, sh), 1);
-        const __m256i dOdd = clampShift(_mm256_add_epi16(g2, sv), 1);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(pc + x),
-                            _mm256_or_si256(_mm256_and_si256(cv, low), _mm256_slli_epi16(cOdd, 8)));
+        const __m256i cOdd = _mm256_srai_epi16(_mm256_add_epi16(g2, sh), 1);
+        const __m256i dOdd = _mm256_srai_epi16(_mm256_add_epi16(g2, sv), 1);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(pc + x), interleaveBytes(_mm256_and_si256(cv, low), cOdd));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(pg + x), gv);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(pd + x), _mm256_or_si256(dEven, _mm256_slli_epi16(dOdd, 8)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(pd + x), interleaveBytes(dEven, dOdd));
     }
 }
 #endif

@@ -77,7 +77,7 @@ __attribute__((target("avx2"))) void greenRowAvx2(const std::uint8_t* const r[5]
     diffs += x / 2;  // x - parity is even
     const __m256i low = _mm256_set1_epi16(0x00FF);
     const __m256i zero = _mm256_setzero_si256();
-    const __m256i four = _mm256_set1_epi16(4);
+    const __m256i eighth = _mm256_set1_epi16(1 << 12);  // (v * 2^12 + 2^14) >> 15 = (v + 4) >> 3
     const __m256i top = _mm256_set1_epi16(255);
     const std::uint8_t* c = r[2];
     for (; x + 32 <= end; x += 32) {
@@ -105,7 +105,7 @@ __attribute__((target("avx2"))) void greenRowAvx2(const std::uint8_t* const r[5]
         const __m256i e8 = _mm256_add_epi16(_mm256_add_epi16(eh, ev),
                                             _mm256_sign_epi16(_mm256_sub_epi16(eh, ev), _mm256_sub_epi16(dv, dh)));
         const __m256i green =
-            _mm256_min_epi16(_mm256_max_epi16(_mm256_srai_epi16(_mm256_add_epi16(e8, four), 3), zero), top);
+            _mm256_min_epi16(_mm256_max_epi16(_mm256_mulhrs_epi16(e8, eighth), zero), top);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(g + x), _mm256_or_si256(green, _mm256_andnot_si256(low, cv)));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(diffs), _mm256_sub_epi16(cc, green));
         diffs += 16;
@@ -137,8 +137,9 @@ __attribute__((target("avx2"))) void finishRowAvx2(const std::uint8_t* row, cons
                                                   std::uint8_t* pc, std::uint8_t* pg, std::uint8_t* pd)
 {
     const __m256i low = _mm256_set1_epi16(0x00FF);
-    const __m256i one = _mm256_set1_epi16(1);
-    const __m256i two = _mm256_set1_epi16(2);
+    // Rounded shifts of the sums of colour differences: (v * 2^k + 2^14) >> 15.
+    const __m256i quarter = _mm256_set1_epi16(1 << 13);  // (v + 2) >> 2
+    const __m256i half = _mm256_set1_epi16(1 << 14);     // (v + 1) >> 1
     for (; x + 32 <= end; x += 32) {
         const int site = (x - parity) / 2;
         const int left = site + parity - 1;
@@ -151,10 +152,10 @@ __attribute__((target("avx2"))) void finishRowAvx2(const std::uint8_t* row, cons
         const __m256i sh = _mm256_add_epi16(load(d[1] + site), load(d[1] + site + 1));
         const __m256i sv = _mm256_add_epi16(dar, dbr);
         const __m256i s = _mm256_add_epi16(_mm256_add_epi16(load(d[0] + left), load(d[2] + left)), sv);
-        const __m256i dEven = _mm256_srai_epi16(_mm256_add_epi16(_mm256_add_epi16(_mm256_slli_epi16(g0, 2), s), two), 2);
-        const __m256i g2 = _mm256_add_epi16(_mm256_add_epi16(g1, g1), one);
-        const __m256i cOdd = _mm256_srai_epi16(_mm256_add_epi16(g2, sh), 1);
-        const __m256i dOdd = _mm256_srai_epi16(_mm256_add_epi16(g2, sv), 1);
+        // (4 g + s + 2) >> 2 is g + ((s + 2) >> 2); (2 g + s + 1) >> 1 is g + ((s + 1) >> 1).
+        const __m256i dEven = _mm256_add_epi16(g0, _mm256_mulhrs_epi16(s, quarter));
+        const __m256i cOdd = _mm256_add_epi16(g1, _mm256_mulhrs_epi16(sh, half));
+        const __m256i dOdd = _mm256_add_epi16(g1, _mm256_mulhrs_epi16(sv, half));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(pc + x), interleaveBytes(_mm256_and_si256(cv, low), cOdd));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(pg + x), gv);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(pd + x), interleaveBytes(dEven, dOdd));

@@ -105,13 +105,23 @@ __attribute__((target("avx2"))) void sumPairsAvx2(const std::uint8_t* const plan
         const __m256i g = loadTwo(green + lo, green + hi);
         const __m256i bl = loadTwo(blue + lo, blue + hi);
         const std::uint8_t* t = tables + blockBytes * size_t(b);
-        __m256i sr = half, sg = half, sb = half;
-        for (int p = 0; p < pairs; ++p, t += kTapPairBytes) {
-            const __m256i control = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t));
-            const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + 32));
+        __m256i control = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t));
+        __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + 32));
+        __m256i sr = _mm256_madd_epi16(_mm256_shuffle_epi8(r, control), w);
+        __m256i sg = _mm256_madd_epi16(_mm256_shuffle_epi8(g, control), w);
+        __m256i sb = _mm256_madd_epi16(_mm256_shuffle_epi8(bl, control), w);
+        for (int p = 1; p < pairs; ++p) {
+            t += kTapPairBytes;
+            control = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t));
+            w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + 32));
             sr = _mm256_add_epi32(sr, _mm256_madd_epi16(_mm256_shuffle_epi8(r, control), w));
             sg = _mm256_add_epi32(sg, _mm256_madd_epi16(_mm256_shuffle_epi8(g, control), w));
             sb = _mm256_add_epi32(sb, _mm256_madd_epi16(_mm256_shuffle_epi8(bl, control), w));
+        }
+        if (bias != 0) {  // Linear truncates: no bias to add
+            sr = _mm256_add_epi32(sr, half);
+            sg = _mm256_add_epi32(sg, half);
+            sb = _mm256_add_epi32(sb, half);
         }
         const __m256i blueGreen = _mm256_packus_epi32(_mm256_srli_epi32(sb, 8), _mm256_srli_epi32(sg, 8));
         const __m256i redAlpha = _mm256_packus_epi32(_mm256_srli_epi32(sr, 8), alpha);

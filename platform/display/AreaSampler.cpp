@@ -70,13 +70,18 @@ __attribute__((target("avx2"))) void meansDownAvx2(const std::uint8_t* const* ro
 {
     constexpr int kMost = 8;
     __m256i weights[kMost];
-    for (int k = 0; k < count; ++k)
+    // The rows' pointers copied here, where the stores of the means may not touch them: they
+    // stay in registers.
+    const std::uint8_t* from[kMost];
+    for (int k = 0; k < count; ++k) {
         weights[k] = _mm256_set1_epi16(std::int16_t(w[k]));
+        from[k] = rows[k];
+    }
     size_t x = 0;
     for (; x + kVectorColumns <= n; x += kVectorColumns)
-        meansOf32<Count>(rows, weights, count, x, means);
+        meansOf32<Count>(from, weights, count, x, means);
     if (x < n)  // the last 32 columns again: the same means, written twice
-        meansOf32<Count>(rows, weights, count, n - kVectorColumns, means);
+        meansOf32<Count>(from, weights, count, n - kVectorColumns, means);
 }
 
 // Eight picture pixels a block, four in each 128-bit half: per pair of taps the frame bytes are

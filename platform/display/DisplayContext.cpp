@@ -173,9 +173,9 @@ int DisplayContext::updateFrame(const void* data, int width, int height, unsigne
                     std::memcpy(raw->bytes.data() + size_t(y) * width, in + size_t(y) * pitch, size_t(width));
             }
         }
-    } else if (isBayer(layout)) {
-        status = convertMosaic(layout, method, data, width, height, pitch, &converted);
     } else {
+        // Every Bayer method is kept raw (setBayerMethod takes no other): only the other layouts
+        // are converted whole here.
         status = convertFrame(layout, data, width, height, pitch, &converted);
     }
     std::lock_guard<std::mutex> guard(m_lock);

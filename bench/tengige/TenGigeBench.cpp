@@ -36,6 +36,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <iterator>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
@@ -47,6 +48,7 @@
 #include <set>
 #include <sys/syscall.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -64,6 +66,9 @@ constexpr double kRecordStepSeconds = 3.0;
 constexpr int kReferenceFrames = 240;
 constexpr float kReferenceRate = 60.0f;
 constexpr int kDisplayRounds = 300;
+// Each mode is measured this many times, the passes interleaved with the other modes', and its
+// median pass is printed: a shared machine's noise moves single passes by a quarter and more.
+constexpr int kDisplayPasses = 5;
 
 // Every thread of this process: its name and CPU time so far (ms), the time it waited for a
 // core while it could run (ms) and the times it was taken off a core against its will.
@@ -654,9 +659,9 @@ void runDisplayPath(double frameMemcpy)
     for (uint32_t y = 0; y < kHeight; ++y)
         for (uint32_t x = 0; x < kWidth; ++x)
             frame[size_t(y) * kWidth + x] = std::uint8_t((x / 4 + y / 3 + (x * y) % 7) & 0xFF);
-    std::printf("3. the display path alone: a 1920x1080 BayerRG8 frame, %d pictures, CPU of the threads that work "
-                "on them; one memcpy of the source frame %.3f ms\n",
-                kDisplayRounds, frameMemcpy);
+    std::printf("3. the display path alone: a 1920x1080 BayerRG8 frame, %d pictures per pass, CPU of the threads that "
+                "work on them, the median of %d passes; one memcpy of the source frame %.3f ms\n",
+                kDisplayRounds, kDisplayPasses, frameMemcpy);
     const struct {
         int width, height;
         double budgetMs;
@@ -696,14 +701,23 @@ void runDisplayPath(double frameMemcpy)
                     frameMemcpy > 0 ? floorMs / frameMemcpy : 0.0);
         std::printf("    per picture: drawing thread (draw + take the frame) + Qt pool threads + GUI thread = "
                     "this process; the X server beside\n");
-        for (const DisplayMode& mode : modes) {
-            const DisplayFigures shown = measureDisplay(mode, frame, &window, false);
+        // Every pass of every mode first, then each mode's median pass by the process's total.
+        std::vector<std::vector<DisplayFigures>> passes(std::size(modes));
+        for (int pass = 0; pass < kDisplayPasses; ++pass)
+            for (size_t m = 0; m < std::size(modes); ++m)
+                passes[m].push_back(measureDisplay(modes[m], frame, &window, false));
+        for (size_t m = 0; m < std::size(modes); ++m) {
+            std::vector<DisplayFigures>& runs = passes[m];
+            std::sort(runs.begin(), runs.end(), [](const DisplayFigures& a, const DisplayFigures& b) {
+                return a.processMs() < b.processMs();
+            });
+            const DisplayFigures& shown = runs[runs.size() / 2];
             const double total = shown.processMs();
-            std::printf("    %-36s %.3f (%.3f + %.3f) + %.3f + %.3f = %.3f ms (%.1fx the source memcpy); X %.3f "
-                        "ms; goal %s: %s\n",
-                        mode.name, shown.displayMs + shown.updateMs, shown.displayMs, shown.updateMs, shown.poolMs,
-                        shown.guiMs, total, frameMemcpy > 0 ? total / frameMemcpy : 0.0, shown.serverMs, w.goal,
-                        total <= w.budgetMs ? "met" : "MISSED");
+            std::printf("    %-36s %.3f (%.3f + %.3f) + %.3f + %.3f = %.3f ms (%.1fx the source memcpy; passes %.3f to "
+                        "%.3f); X %.3f ms; goal %s: %s\n",
+                        modes[m].name, shown.displayMs + shown.updateMs, shown.displayMs, shown.updateMs, shown.poolMs,
+                        shown.guiMs, total, frameMemcpy > 0 ? total / frameMemcpy : 0.0, runs.front().processMs(),
+                        runs.back().processMs(), shown.serverMs, w.goal, total <= w.budgetMs ? "met" : "MISSED");
         }
         for (unsigned int method = HB_BAYER_NEAREST; method <= HB_BAYER_EDGE; ++method) {
             const DisplayMode mode{true, HB_FILTER_NONE, method, ""};

@@ -86,6 +86,8 @@ void pickRowRows(const std::uint8_t* const rows[3], unsigned rowMask, const std:
 
 // Channels are weighted sums of up to two bytes per row: shuffled into byte pairs, multiplied
 // and added pairwise into 16-bit channels, two pixels per 16 bytes.
+// `Shared`: the four groups of every block read the same 16 bytes, loaded once.
+template <bool Shared>
 __attribute__((target("avx2"))) void weightedRowAvx2(const std::uint8_t* const rows[3], unsigned rowMask,
                                                      const std::int32_t* bases, const std::uint8_t* tables,
                                                      const std::uint32_t* blockTables, int blocks, QRgb* out)
@@ -102,9 +104,11 @@ __attribute__((target("avx2"))) void weightedRowAvx2(const std::uint8_t* const r
                 continue;
             const std::uint8_t* row = rows[r];
             const std::uint8_t* tr = t + 128 * r;
-            const __m256i bx = _mm256_shuffle_epi8(loadTwo(row + base[0], row + base[2]),
+            const __m256i shared =
+                _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + base[0])));
+            const __m256i bx = _mm256_shuffle_epi8(Shared ? shared : loadTwo(row + base[0], row + base[2]),
                                                    _mm256_loadu_si256(reinterpret_cast<const __m256i*>(tr)));
-            const __m256i by = _mm256_shuffle_epi8(loadTwo(row + base[1], row + base[3]),
+            const __m256i by = _mm256_shuffle_epi8(Shared ? shared : loadTwo(row + base[1], row + base[3]),
                                                    _mm256_loadu_si256(reinterpret_cast<const __m256i*>(tr + 64)));
             x = _mm256_add_epi16(
                 x, _mm256_maddubs_epi16(bx, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(tr + 32))));
@@ -279,10 +283,12 @@ bool ColumnSampler::buildWeighted(Kind& kind) const
             std::fill(slice, slice + 32, kZeroByte);
             std::fill(slice + 64, slice + 96, kZeroByte);
         }
-    for (int g = 0; g < blocks * 4; ++g) {
+    // The 16 bytes the `pixels` pixels from pixel `first` read start at `*base`; false when
+    // they are further apart.
+    const auto window = [&](int first, int pixels, int* base) {
         int lo = m_width, hi = -1;
-        for (int j = 0; j < 2; ++j) {
-            const PixelTaps& t = kind.taps[size_t(2 * g + j)];
+        for (int j = first; j < first + pixels; ++j) {
+            const PixelTaps& t = kind.taps[size_t(j)];
             for (int ch = 0; ch < 3; ++ch)
                 for (int k = 0; k < 4; ++k)
                     if (t.weight[ch][k] != 0) {
@@ -290,8 +296,18 @@ bool ColumnSampler::buildWeighted(Kind& kind) const
                         hi = std::max(hi, int(t.col[ch][k]));
                     }
         }
-        const int base = std::min(lo, m_width - 16);
-        if (hi - base > 15)
+        *base = std::min(lo, m_width - 16);
+        return hi - *base <= 15;
+    };
+    kind.sharedBases = true;
+    for (int b = 0; b < blocks && kind.sharedBases; ++b) {
+        int base = 0;
+        kind.sharedBases = window(8 * b, 8, &base);
+        std::fill_n(kind.bases.begin() + 4 * b, 4, base);
+    }
+    for (int g = 0; g < blocks * 4; ++g) {
+        int base = kind.bases[size_t(g)];
+        if (!kind.sharedBases && !window(2 * g, 2, &base))
             return false;
         kind.bases[size_t(g)] = base;
         // Groups 0 and 2 of a block go to the low and high halves of the first vector, 1 and 3
@@ -356,8 +372,11 @@ void ColumnSampler::row(const std::uint8_t* mosaic, int y, QRgb* out) const
         else if (kind.kernel == Kernel::Pick)
             pickRowRows<false>(rows, kind.rowMask, kind.bases.data(), kind.tables.data(), kind.blockTables.data(),
                                kind.simdPixels / 8, out);
+        else if (kind.sharedBases)
+            weightedRowAvx2<true>(rows, kind.rowMask, kind.bases.data(), kind.tables.data(), kind.blockTables.data(),
+                                  kind.simdPixels / 8, out);
         else
-            weightedRowAvx2(rows, kind.rowMask, kind.bases.data(), kind.tables.data(), kind.blockTables.data(),
+            weightedRowAvx2<false>(rows, kind.rowMask, kind.bases.data(), kind.tables.data(), kind.blockTables.data(),
                             kind.simdPixels / 8, out);
         done = kind.simdPixels;
     }

@@ -299,6 +299,27 @@ void turnLines(const QRgb* lines, size_t pitch, int count, int first, int width,
     turnLinesPlain(lines, pitch, count, first, width, height, turns, 0, picture, stride);
 }
 
+#if defined(__x86_64__)
+// Nearest from a converted row, eight pixels at a time where they lie within 16 frame pixels:
+// both eights of them loaded, each permuted into the pixels' order, and the picks of the second
+// eight (bit 31 of their index) taken from it.
+__attribute__((target("avx2"))) void pickWindowsAvx2(const QRgb* row, const std::int32_t* bases,
+                                                     const std::int32_t* picks, int blocks, QRgb* out)
+{
+    for (int b = 0; b < blocks; ++b) {
+        const QRgb* window = row + bases[b];
+        const __m256i index = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(picks + 8 * b));
+        const __m256i low = _mm256_permutevar8x32_epi32(
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(window)), index);
+        const __m256i high = _mm256_permutevar8x32_epi32(
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(window + 8)), index);
+        const __m256 picked = _mm256_blendv_ps(_mm256_castsi256_ps(low), _mm256_castsi256_ps(high),
+                                               _mm256_castsi256_ps(index));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 8 * b), _mm256_castps_si256(picked));
+    }
+}
+#endif
+
 using RowSampler = void (*)(const QRgb*, const std::int32_t*, const std::int32_t*, const std::uint32_t*, int, QRgb*);
 
 RowSampler rowSampler(bool linear)
@@ -342,6 +363,12 @@ struct SamplePlan {
     int blocks = 0;
     std::vector<std::int32_t> bases;  // per half block: where its 16 bytes start in a plane
     std::vector<std::uint8_t> tables;
+    // Converted frames, Nearest: per block of eight picture pixels where `windowBlocks` is not
+    // 0, where the 16 pixels it reads start in the row read and which each pixel takes (0 to 7,
+    // bit 31 set for the second eight).
+    int windowBlocks = 0;
+    std::vector<std::int32_t> windowBases;
+    std::vector<std::int32_t> windowPicks;
     ColumnSampler sampler;  // raw frames: converts the columns read
     // Raw frames, edge-aware Bayer method: converts the columns read (direct) or the rows read
     // over [x0, x0 + n) (planar, averaged) in place of `sampler` and the codec.
@@ -437,6 +464,31 @@ struct SamplePlan {
                 for (int& x : read)
                     x += x0;
                 usable = edgeSampler.buildRun(layout, frameWidth, frameHeight, x0, n, read);
+            }
+        } else if (!linear) {
+            buildWindows();
+        }
+    }
+
+    void buildWindows()
+    {
+        windowBlocks = ProcessorHasAvx2() && n >= 16 ? int(first.size() / 8) : 0;
+        windowBases.assign(size_t(windowBlocks), 0);
+        windowPicks.assign(size_t(windowBlocks) * 8, 0);
+        for (int b = 0; b < windowBlocks; ++b) {
+            const auto from = first.begin() + 8 * b;
+            const int base = std::min(*std::min_element(from, from + 8), n - 16);  // inside the row read
+            if (*std::max_element(from, from + 8) - base > 15) {
+                // Shrunk more than about two to one: gathered pixel by pixel.
+                windowBlocks = 0;
+                windowBases.clear();
+                windowPicks.clear();
+                return;
+            }
+            windowBases[size_t(b)] = base;
+            for (int j = 0; j < 8; ++j) {
+                const int at = from[j] - base;
+                windowPicks[size_t(8 * b + j)] = std::int32_t((at & 7) | (at >= 8 ? 0x80000000u : 0u));
             }
         }
     }
@@ -627,7 +679,15 @@ bool samplePicture(const SourceFrame& frame, const SamplePlan& plan, QImage* out
                         reinterpret_cast<std::uint8_t*>(between.data()), size_t(plan.n) * 4);
                 row = between.data();
             }
-            sampleRow(row, plan.first.data(), plan.second.data(), plan.weight.data(), uprightWidth, dst);
+            int done = 0;
+#if defined(__x86_64__)
+            if (!linear && plan.windowBlocks > 0) {
+                pickWindowsAvx2(row, plan.windowBases.data(), plan.windowPicks.data(), plan.windowBlocks, dst);
+                done = 8 * plan.windowBlocks;
+            }
+#endif
+            sampleRow(row, plan.first.data() + done, plan.second.data() + done, plan.weight.data() + done,
+                      uprightWidth - done, dst + done);
         }
         previous = dst;
         // (u, v) -> (v, 1 - u) turned left: upright row uy is picture column uy, read bottom to

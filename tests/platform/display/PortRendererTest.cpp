@@ -115,7 +115,8 @@ TEST(PortRenderer, NearestTakesTheFramePixelUnderEachPixelCentreTurnedByTheView)
             converted.setPixel(x, y, qRgb(sample(0, x, y), sample(1, x, y), sample(2, x, y)));
             mono->bytes[size_t(y) * kWidth + size_t(x)] = sample(0, x, y);
         }
-    const QSize pictures[] = {{517, 301}, {131, 75}, {75, 205}, {1, 9}};
+    // 516 and 132 pixels wide: rows that start 16-byte aligned, written past the caches.
+    const QSize pictures[] = {{517, 301}, {516, 300}, {131, 75}, {132, 75}, {75, 205}, {1, 9}};
     const auto nearest = [](int i, int count, int length) {
         return std::clamp(int(std::floor((i + 0.5) * length / count)), 0, length - 1);
     };

@@ -49,26 +49,34 @@ int blend(int p, int q, int weight)
     return (p * (256 - weight) + q * weight) >> 8;
 }
 
+// The frame pushed converted (channel c is sample(c, x, y)), or kept raw as Mono8 (sample(0, x, y)).
+SourceFrame testFrame(bool raw)
+{
+    SourceFrame frame;
+    if (raw) {
+        auto mono = std::make_shared<RawFrame>();
+        mono->layout = PixelLayout::Mono8;
+        mono->width = kWidth;
+        mono->height = kHeight;
+        mono->bytes.resize(size_t(kWidth) * kHeight);
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+                mono->bytes[size_t(y) * kWidth + size_t(x)] = sample(0, x, y);
+        frame.raw = mono;
+    } else {
+        frame.converted = QImage(kWidth, kHeight, QImage::Format_RGB32);
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+                frame.converted.setPixel(x, y, qRgb(sample(0, x, y), sample(1, x, y), sample(2, x, y)));
+    }
+    return frame;
+}
+
 TEST(PortRenderer, LinearBlendsTheFourNearestFramePixels)
 {
-    QImage converted(kWidth, kHeight, QImage::Format_RGB32);
-    auto mono = std::make_shared<RawFrame>();
-    mono->layout = PixelLayout::Mono8;
-    mono->width = kWidth;
-    mono->height = kHeight;
-    mono->bytes.resize(size_t(kWidth) * kHeight);
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x) {
-            converted.setPixel(x, y, qRgb(sample(0, x, y), sample(1, x, y), sample(2, x, y)));
-            mono->bytes[size_t(y) * kWidth + size_t(x)] = sample(0, x, y);
-        }
     const QSize pictures[] = {{517, 301}, {131, 75}, {331, 97}};
     for (const bool raw : {false, true}) {
-        SourceFrame frame;
-        if (raw)
-            frame.raw = mono;
-        else
-            frame.converted = converted;
+        const SourceFrame frame = testFrame(raw);
         for (const QSize& size : pictures) {
             SCOPED_TRACE(std::string(raw ? "Mono8 " : "converted ") + std::to_string(size.width()) + "x" +
                          std::to_string(size.height()));
@@ -104,28 +112,13 @@ TEST(PortRenderer, LinearBlendsTheFourNearestFramePixels)
 // stretch, with pictures whose sides are no whole number of vector blocks.
 TEST(PortRenderer, NearestTakesTheFramePixelUnderEachPixelCentreTurnedByTheView)
 {
-    QImage converted(kWidth, kHeight, QImage::Format_RGB32);
-    auto mono = std::make_shared<RawFrame>();
-    mono->layout = PixelLayout::Mono8;
-    mono->width = kWidth;
-    mono->height = kHeight;
-    mono->bytes.resize(size_t(kWidth) * kHeight);
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x) {
-            converted.setPixel(x, y, qRgb(sample(0, x, y), sample(1, x, y), sample(2, x, y)));
-            mono->bytes[size_t(y) * kWidth + size_t(x)] = sample(0, x, y);
-        }
     // 516 and 132 pixels wide: rows that start 16-byte aligned, written past the caches.
     const QSize pictures[] = {{517, 301}, {516, 300}, {131, 75}, {132, 75}, {75, 205}, {1, 9}};
     const auto nearest = [](int i, int count, int length) {
         return std::clamp(int(std::floor((i + 0.5) * length / count)), 0, length - 1);
     };
     for (const bool raw : {false, true}) {
-        SourceFrame frame;
-        if (raw)
-            frame.raw = mono;
-        else
-            frame.converted = converted;
+        const SourceFrame frame = testFrame(raw);
         for (int turns = 0; turns < 4; ++turns)
             for (const QSize& size : pictures) {
                 SCOPED_TRACE(std::string(raw ? "Mono8 " : "converted ") + std::to_string(size.width()) + "x" +

@@ -328,20 +328,6 @@ __attribute__((target("avx2"))) void pickWindowsAvx2(const QRgb* row, const std:
 }
 #endif
 
-// n pixels from `from` to `to`, past the caches where `to` is 16-byte aligned.
-void streamRow(const QRgb* from, QRgb* to, int n)
-{
-    int i = 0;
-#if defined(__x86_64__)
-    if ((reinterpret_cast<std::uintptr_t>(to) & 15) == 0) {
-        for (; i + 4 <= n; i += 4)
-            _mm_stream_si128(reinterpret_cast<__m128i*>(to + i),
-                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i)));
-    }
-#endif
-    std::copy(from + i, from + n, to + i);
-}
-
 using RowSampler = void (*)(const QRgb*, const std::int32_t*, const std::int32_t*, const std::uint32_t*, int, QRgb*);
 
 RowSampler rowSampler(bool linear)
@@ -640,11 +626,10 @@ bool samplePicture(const SourceFrame& frame, const SamplePlan& plan, QImage* out
     const bool fromLast = copiesRepeats && turns == 2;
     // Nearest, upright or upside down, by the wide loops: the picture goes to the GUI thread's core
     // next, and writing it past the caches spares fetching each of its lines from there first
-    // (where every row starts 16-byte aligned).
+    // (where every row starts 16-byte aligned). Repeated rows are then made again, as the row
+    // before is no longer in the cache.
     const bool streams = (plan.direct ? !plan.edge : !plan.raw && !linear && plan.windowBlocks > 0) && !sideways &&
                          out->bytesPerLine() % 16 == 0;
-    const bool keepsRows = streams && plan.direct && isBayer(plan.layout) && plan.method == kBayerBilinear;
-    std::vector<QRgb> keptRow(keepsRows ? size_t(uprightWidth) : 0);
     for (int step = 0; step < uprightHeight; ++step) {
         const int uy = fromLast ? uprightHeight - 1 - step : step;
         // Upright row uy is a picture row (turned by 0 or 2, written in place, right to left
@@ -655,20 +640,8 @@ bool samplePicture(const SourceFrame& frame, const SamplePlan& plan, QImage* out
         else if (turns == 2)
             dst = base + (picture.top() + uprightHeight - 1 - uy) * stride + picture.left();
         const std::uint32_t wy = linear && !plan.averaged ? plan.ys.weight[size_t(uy)] : 0;
-        const int before = fromLast ? uy + 1 : uy - 1;  // the upright rows made before and after this one
-        const int after = fromLast ? uy - 1 : uy + 1;
-        const int frameRow = plan.ys.first[size_t(uy)];
-        // Streamed, the row before is no longer in the cache: a repeated row is made again, or
-        // where that costs more than a copy (bilinear Bayer), made in `keptRow` and copied from
-        // there each time.
-        const bool keepsRow = keepsRows && after >= 0 && after < uprightHeight &&
-                              plan.ys.first[size_t(after)] == frameRow;
-        QRgb* const made = keepsRow ? keptRow.data() : dst;
-        const bool repeats = copiesRepeats && (!streams || keepsRows) && previous &&
-                             plan.ys.first[size_t(before)] == frameRow;
-        if (repeats) {
-            if (!streams)
-                std::copy(previous, previous + uprightWidth, dst);
+        if (!streams && copiesRepeats && previous && plan.ys.first[size_t(uy)] == plan.ys.first[size_t(fromLast ? uy + 1 : uy - 1)]) {
+            std::copy(previous, previous + uprightWidth, dst);
         } else if (plan.averaged) {
             if (!plan.area.row(uy, areaRow, turns == 2 ? line.data() : dst))
                 return false;
@@ -677,7 +650,7 @@ bool samplePicture(const SourceFrame& frame, const SamplePlan& plan, QImage* out
         } else if (plan.direct && edgeRows) {
             edgeRows->pixels(plan.ys.first[size_t(uy)], dst);
         } else if (plan.direct) {
-            plan.sampler.row(mosaic, frameRow, made, streams && !keepsRow);
+            plan.sampler.row(mosaic, plan.ys.first[size_t(uy)], dst, streams);
         } else if (plan.planar) {
             const Slot* a = planesAt(plan.ys.first[size_t(uy)]);
             if (!a)
@@ -723,18 +696,15 @@ bool samplePicture(const SourceFrame& frame, const SamplePlan& plan, QImage* out
             int done = 0;
 #if defined(__x86_64__)
             if (!linear && plan.windowBlocks > 0) {
-                (streams && !keepsRow && (reinterpret_cast<std::uintptr_t>(made) & 15) == 0
-                     ? pickWindowsAvx2<true>
-                     : pickWindowsAvx2<false>)(row, plan.windowBases.data(), plan.windowPicks.data(),
-                                               plan.windowBlocks, made);
+                (streams && (reinterpret_cast<std::uintptr_t>(dst) & 15) == 0 ? pickWindowsAvx2<true>
+                                                                               : pickWindowsAvx2<false>)(
+                    row, plan.windowBases.data(), plan.windowPicks.data(), plan.windowBlocks, dst);
                 done = 8 * plan.windowBlocks;
             }
 #endif
             sampleRow(row, plan.first.data() + done, plan.second.data() + done, plan.weight.data() + done,
-                      uprightWidth - done, made + done);
+                      uprightWidth - done, dst + done);
         }
-        if (keepsRow || (streams && repeats))
-            streamRow(keptRow.data(), dst, uprightWidth);
         previous = dst;
         // (u, v) -> (v, 1 - u) turned left: upright row uy is picture column uy, read bottom to
         // top; (u, v) -> (1 - v, u) turned right: picture column uprightHeight - 1 - uy.

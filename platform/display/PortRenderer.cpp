@@ -303,8 +303,6 @@ void turnLines(const QRgb* lines, size_t pitch, int count, int first, int width,
 // Nearest from a converted row, eight pixels at a time where they lie within 16 frame pixels:
 // both eights of them loaded, each permuted into the pixels' order, and the picks of the second
 // eight (bit 31 of their index) taken from it.
-// `Stream`: written past the caches (out 16-byte aligned).
-template <bool Stream>
 __attribute__((target("avx2"))) void pickWindowsAvx2(const QRgb* row, const std::int32_t* bases,
                                                      const std::int32_t* picks, int blocks, QRgb* out)
 {
@@ -317,13 +315,7 @@ __attribute__((target("avx2"))) void pickWindowsAvx2(const QRgb* row, const std:
             _mm256_loadu_si256(reinterpret_cast<const __m256i*>(window + 8)), index);
         const __m256 picked = _mm256_blendv_ps(_mm256_castsi256_ps(low), _mm256_castsi256_ps(high),
                                                _mm256_castsi256_ps(index));
-        const __m256i pixels = _mm256_castps_si256(picked);
-        if (Stream) {
-            _mm_stream_si128(reinterpret_cast<__m128i*>(out + 8 * b), _mm256_castsi256_si128(pixels));
-            _mm_stream_si128(reinterpret_cast<__m128i*>(out + 8 * b + 4), _mm256_extracti128_si256(pixels, 1));
-        } else {
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 8 * b), pixels);
-        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 8 * b), _mm256_castps_si256(picked));
     }
 }
 #endif
@@ -624,12 +616,11 @@ bool samplePicture(const SourceFrame& frame, const SamplePlan& plan, QImage* out
     // Upside down, Nearest makes the upright rows from the last: the picture is written top to
     // bottom, the order its cache lines are best fetched in.
     const bool fromLast = copiesRepeats && turns == 2;
-    // Nearest, upright or upside down, by the wide loops: the picture goes to the GUI thread's core
+    // Raw frames, Nearest, upright or upside down: the picture goes to the GUI thread's core
     // next, and writing it past the caches spares fetching each of its lines from there first
     // (where every row starts 16-byte aligned). Repeated rows are then made again, as the row
     // before is no longer in the cache.
-    const bool streams = (plan.direct ? !plan.edge : !plan.raw && !linear && plan.windowBlocks > 0) && !sideways &&
-                         out->bytesPerLine() % 16 == 0;
+    const bool streams = plan.direct && !plan.edge && !sideways && out->bytesPerLine() % 16 == 0;
     for (int step = 0; step < uprightHeight; ++step) {
         const int uy = fromLast ? uprightHeight - 1 - step : step;
         // Upright row uy is a picture row (turned by 0 or 2, written in place, right to left
@@ -696,9 +687,7 @@ bool samplePicture(const SourceFrame& frame, const SamplePlan& plan, QImage* out
             int done = 0;
 #if defined(__x86_64__)
             if (!linear && plan.windowBlocks > 0) {
-                (streams && (reinterpret_cast<std::uintptr_t>(dst) & 15) == 0 ? pickWindowsAvx2<true>
-                                                                               : pickWindowsAvx2<false>)(
-                    row, plan.windowBases.data(), plan.windowPicks.data(), plan.windowBlocks, dst);
+                pickWindowsAvx2(row, plan.windowBases.data(), plan.windowPicks.data(), plan.windowBlocks, dst);
                 done = 8 * plan.windowBlocks;
             }
 #endif

@@ -45,22 +45,10 @@ inline __attribute__((target("avx2"))) __m256i loadTwo(const std::uint8_t* low, 
                                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(high)), 1);
 }
 
-// Eight pixels into out: past the caches (`Stream`, out 16-byte aligned) or as usual.
-template <bool Stream>
-inline __attribute__((target("avx2"), always_inline)) void storeEight(QRgb* out, __m256i pixels)
-{
-    if (Stream) {
-        _mm_stream_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(pixels));
-        _mm_stream_si128(reinterpret_cast<__m128i*>(out + 4), _mm256_extracti128_si256(pixels, 1));
-    } else {
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), pixels);
-    }
-}
-
 // Every channel is one byte of one row: per row one shuffle of 16 bytes per group of four
 // pixels. `Shared`: both groups of every block read the same 16 bytes (scales up to about two
 // to one), loaded once into both halves. `Rows`: the rows read (bit 0 above, 1 the row, 2 below).
-template <unsigned Rows, bool Shared, bool Stream>
+template <unsigned Rows, bool Shared>
 __attribute__((target("avx2"))) void pickRowAvx2(const std::uint8_t* const rows[3], const std::int32_t* bases,
                                                  const std::uint8_t* tables, const std::uint32_t* blockTables,
                                                  int blocks, QRgb* out)
@@ -80,26 +68,26 @@ __attribute__((target("avx2"))) void pickRowAvx2(const std::uint8_t* const rows[
             const __m256i control = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + 32 * r));
             acc = _mm256_or_si256(acc, _mm256_shuffle_epi8(bytes, control));
         }
-        storeEight<Stream>(out + 8 * b, acc);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 8 * b), acc);
     }
 }
 
-template <bool Shared, bool Stream>
+template <bool Shared>
 void pickRowRows(const std::uint8_t* const rows[3], unsigned rowMask, const std::int32_t* bases,
                  const std::uint8_t* tables, const std::uint32_t* blockTables, int blocks, QRgb* out)
 {
     // Mono8 reads the row alone, Bayer nearest the row and the one above.
     switch (rowMask) {
-    case 2: return pickRowAvx2<2, Shared, Stream>(rows, bases, tables, blockTables, blocks, out);
-    case 3: return pickRowAvx2<3, Shared, Stream>(rows, bases, tables, blockTables, blocks, out);
-    default: return pickRowAvx2<7, Shared, Stream>(rows, bases, tables, blockTables, blocks, out);
+    case 2: return pickRowAvx2<2, Shared>(rows, bases, tables, blockTables, blocks, out);
+    case 3: return pickRowAvx2<3, Shared>(rows, bases, tables, blockTables, blocks, out);
+    default: return pickRowAvx2<7, Shared>(rows, bases, tables, blockTables, blocks, out);
     }
 }
 
 // Channels are weighted sums of up to two bytes per row: shuffled into byte pairs, multiplied
 // and added pairwise into 16-bit channels, two pixels per 16 bytes.
 // `Shared`: the four groups of every block read the same 16 bytes, loaded once.
-template <bool Shared, bool Stream>
+template <bool Shared>
 __attribute__((target("avx2"))) void weightedRowAvx2(const std::uint8_t* const rows[3], unsigned rowMask,
                                                      const std::int32_t* bases, const std::uint8_t* tables,
                                                      const std::uint32_t* blockTables, int blocks, QRgb* out)
@@ -130,7 +118,7 @@ __attribute__((target("avx2"))) void weightedRowAvx2(const std::uint8_t* const r
         x = _mm256_srli_epi16(x, 2);
         y = _mm256_srli_epi16(y, 2);
         // Packing takes the 128-bit halves in turn: x low, y low, x high, y high.
-        storeEight<Stream>(out + 8 * b, _mm256_or_si256(_mm256_packus_epi16(x, y), alpha));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 8 * b), _mm256_or_si256(_mm256_packus_epi16(x, y), alpha));
     }
 }
 
@@ -369,7 +357,7 @@ void ColumnSampler::shareTables(Kind& kind, size_t blockBytes)
     kind.tables.swap(shared);
 }
 
-void ColumnSampler::row(const std::uint8_t* mosaic, int y, QRgb* out, bool stream) const
+void ColumnSampler::row(const std::uint8_t* mosaic, int y, QRgb* out) const
 {
     const std::uint8_t* const rows[3] = {mosaic + size_t(mirroredIndex(y - 1, m_height)) * size_t(m_width),
                                          mosaic + size_t(y) * size_t(m_width),
@@ -378,25 +366,18 @@ void ColumnSampler::row(const std::uint8_t* mosaic, int y, QRgb* out, bool strea
     int done = 0;
 #if defined(__x86_64__)
     if (kind.kernel != Kernel::Scalar) {
-        const int blocks = kind.simdPixels / 8;
-        const std::int32_t* bases = kind.bases.data();
-        const std::uint8_t* tables = kind.tables.data();
-        const std::uint32_t* blockTables = kind.blockTables.data();
-        const bool aligned = stream && (reinterpret_cast<std::uintptr_t>(out) & 15) == 0;
-        if (kind.kernel == Kernel::Pick) {
-            if (kind.sharedBases)
-                (aligned ? pickRowRows<true, true> : pickRowRows<true, false>)(rows, kind.rowMask, bases, tables,
-                                                                             blockTables, blocks, out);
-            else
-                (aligned ? pickRowRows<false, true> : pickRowRows<false, false>)(rows, kind.rowMask, bases, tables,
-                                                                               blockTables, blocks, out);
-        } else if (kind.sharedBases) {
-            (aligned ? weightedRowAvx2<true, true> : weightedRowAvx2<true, false>)(rows, kind.rowMask, bases, tables,
-                                                                                   blockTables, blocks, out);
-        } else {
-            (aligned ? weightedRowAvx2<false, true> : weightedRowAvx2<false, false>)(rows, kind.rowMask, bases,
-                                                                                     tables, blockTables, blocks, out);
-        }
+        if (kind.kernel == Kernel::Pick && kind.sharedBases)
+            pickRowRows<true>(rows, kind.rowMask, kind.bases.data(), kind.tables.data(), kind.blockTables.data(),
+                              kind.simdPixels / 8, out);
+        else if (kind.kernel == Kernel::Pick)
+            pickRowRows<false>(rows, kind.rowMask, kind.bases.data(), kind.tables.data(), kind.blockTables.data(),
+                               kind.simdPixels / 8, out);
+        else if (kind.sharedBases)
+            weightedRowAvx2<true>(rows, kind.rowMask, kind.bases.data(), kind.tables.data(), kind.blockTables.data(),
+                                  kind.simdPixels / 8, out);
+        else
+            weightedRowAvx2<false>(rows, kind.rowMask, kind.bases.data(), kind.tables.data(), kind.blockTables.data(),
+                            kind.simdPixels / 8, out);
         done = kind.simdPixels;
     }
 #endif

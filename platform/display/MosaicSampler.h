@@ -29,10 +29,8 @@ public:
     int count() const { return m_count; }
 
     // Pixels of frame row y at the columns, in their order, into `out` (count() pixels).
-    // `mosaic` holds the frame's rows without gaps; no byte outside them is read. `stream`: the
-    // pixels are not read again soon (by this core), and are written past the caches where
-    // `out` allows it; the caller fences before handing them over.
-    void row(const std::uint8_t* mosaic, int y, QRgb* out, bool stream = false) const;
+    // `mosaic` holds the frame's rows without gaps; no byte outside them is read.
+    void row(const std::uint8_t* mosaic, int y, QRgb* out) const;
 
     // How the rows are made, for measurements: "avx2 byte picks", "avx2 weighted taps", "scalar".
     const char* kernelName(int rowParity) const;

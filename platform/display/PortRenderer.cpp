@@ -616,11 +616,6 @@ bool samplePicture(const SourceFrame& frame, const SamplePlan& plan, QImage* out
     // Upside down, Nearest makes the upright rows from the last: the picture is written top to
     // bottom, the order its cache lines are best fetched in.
     const bool fromLast = copiesRepeats && turns == 2;
-    // Raw frames, Nearest, upright or upside down: the picture goes to the GUI thread's core
-    // next, and writing it past the caches spares fetching each of its lines from there first
-    // (where every row starts 16-byte aligned). Repeated rows are then made again, as the row
-    // before is no longer in the cache.
-    const bool streams = plan.direct && !plan.edge && !sideways && out->bytesPerLine() % 16 == 0;
     for (int step = 0; step < uprightHeight; ++step) {
         const int uy = fromLast ? uprightHeight - 1 - step : step;
         // Upright row uy is a picture row (turned by 0 or 2, written in place, right to left
@@ -631,7 +626,7 @@ bool samplePicture(const SourceFrame& frame, const SamplePlan& plan, QImage* out
         else if (turns == 2)
             dst = base + (picture.top() + uprightHeight - 1 - uy) * stride + picture.left();
         const std::uint32_t wy = linear && !plan.averaged ? plan.ys.weight[size_t(uy)] : 0;
-        if (!streams && copiesRepeats && previous && plan.ys.first[size_t(uy)] == plan.ys.first[size_t(fromLast ? uy + 1 : uy - 1)]) {
+        if (copiesRepeats && previous && plan.ys.first[size_t(uy)] == plan.ys.first[size_t(fromLast ? uy + 1 : uy - 1)]) {
             std::copy(previous, previous + uprightWidth, dst);
         } else if (plan.averaged) {
             if (!plan.area.row(uy, areaRow, turns == 2 ? line.data() : dst))
@@ -641,7 +636,7 @@ bool samplePicture(const SourceFrame& frame, const SamplePlan& plan, QImage* out
         } else if (plan.direct && edgeRows) {
             edgeRows->pixels(plan.ys.first[size_t(uy)], dst);
         } else if (plan.direct) {
-            plan.sampler.row(mosaic, plan.ys.first[size_t(uy)], dst, streams);
+            plan.sampler.row(mosaic, plan.ys.first[size_t(uy)], dst);
         } else if (plan.planar) {
             const Slot* a = planesAt(plan.ys.first[size_t(uy)]);
             if (!a)
@@ -703,10 +698,6 @@ bool samplePicture(const SourceFrame& frame, const SamplePlan& plan, QImage* out
                       base + picture.top() * stride + picture.left(), stride);
         }
     }
-#if defined(__x86_64__)
-    if (streams)
-        _mm_sfence();
-#endif
     return true;
 }
 

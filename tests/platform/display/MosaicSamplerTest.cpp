@@ -50,19 +50,16 @@ TEST(ColumnSampler, MakesThePixelsOfTheWholeConvertedFrame)
                                          : convertFrame(layout, mosaic.get(), size.width, size.height, 0, &whole);
                 ASSERT_EQ(status, StatusOk);
                 for (const ColumnSet& set : columnSets(size.width)) {
-                    for (const int loops : {0, 1, 2}) {
-                        // The wide loops, the same writing past the caches, the scalar loop alone.
-                        const bool wide = loops < 2;
-                        const bool stream = loops == 1;
+                    for (const bool wide : {true, false}) {
                         SCOPED_TRACE(std::to_string(size.width) + " wide, layout " + std::to_string(int(layout)) +
                                      ", method " + std::to_string(method) + ", " + set.name +
-                                     (wide ? stream ? ", wide loops streaming" : ", wide loops" : ", scalar loop"));
+                                     (wide ? ", wide loops" : ", scalar loop"));
                         ColumnSampler sampler(wide);
                         ASSERT_TRUE(sampler.build(layout, method, size.width, size.height, set.columns));
                         ASSERT_EQ(sampler.count(), int(set.columns.size()));
-                        std::vector<QRgb> row(set.columns.size());  // 16-byte aligned
+                        std::vector<QRgb> row(set.columns.size());
                         for (const int y : {0, 1, 2, size.height / 2, size.height - 2, size.height - 1}) {
-                            sampler.row(mosaic.get(), y, row.data(), stream);
+                            sampler.row(mosaic.get(), y, row.data());
                             const QRgb* expected = reinterpret_cast<const QRgb*>(whole.constScanLine(y));
                             for (size_t i = 0; i < row.size(); ++i)
                                 ASSERT_EQ(row[i], expected[set.columns[i]] | 0xFF000000u)

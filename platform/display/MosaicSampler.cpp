@@ -104,12 +104,17 @@ __attribute__((target("avx2"))) void weightedRowAvx2(const std::uint8_t* const r
                 continue;
             const std::uint8_t* row = rows[r];
             const std::uint8_t* tr = t + 128 * r;
-            const __m256i shared =
-                _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + base[0])));
-            const __m256i bx = _mm256_shuffle_epi8(Shared ? shared : loadTwo(row + base[0], row + base[2]),
-                                                   _mm256_loadu_si256(reinterpret_cast<const __m256i*>(tr)));
-            const __m256i by = _mm256_shuffle_epi8(Shared ? shared : loadTwo(row + base[1], row + base[3]),
-                                                   _mm256_loadu_si256(reinterpret_cast<const __m256i*>(tr + 64)));
+            __m256i bytesX, bytesY;
+            if (Shared) {
+                bytesX = bytesY =
+                    _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + base[0])));
+            } else {
+                bytesX = loadTwo(row + base[0], row + base[2]);
+                bytesY = loadTwo(row + base[1], row + base[3]);
+            }
+            const __m256i bx = _mm256_shuffle_epi8(bytesX, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(tr)));
+            const __m256i by =
+                _mm256_shuffle_epi8(bytesY, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(tr + 64)));
             x = _mm256_add_epi16(
                 x, _mm256_maddubs_epi16(bx, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(tr + 32))));
             y = _mm256_add_epi16(

@@ -15,7 +15,11 @@
 //     draws it, Qt's pool threads, the GUI thread that puts it on screen (goals: at most 1.0 ms
 //     in the cell, at most twice a memcpy of the source frame in the window), beside converting
 //     the whole frame first; the X server's CPU per picture beside.
-// With "display" as its argument it runs part 3 alone.
+// With "display" as its argument it runs the display path (3.) alone; with "fullrate" (then its
+// seconds) the full rate (1.) alone. The full rate runs with the SDK buffers the client gives the
+// camera from its settings (one by default), the recording's rates (2.) with the most the
+// settings offer, so that frames the SDK's ring pushes out do not end the climb;
+// "--sdk-buffers N" anywhere among the arguments sets N for both.
 // Every figure is thread CPU time, so that other programs on the machine do not count; the
 // load average is printed beside them.
 #include "ActionId.h"
@@ -260,7 +264,7 @@ bool fullRate(QCameraTask& task)
 
 // ---- 1. full rate -------------------------------------------------------------------------
 
-bool runFullRate(int id, const QString& folder, double seconds, double frameMemcpy)
+bool runFullRate(int id, const QString& folder, double seconds, double frameMemcpy, uint32_t sdkBuffers)
 {
     QCameraTask& task = *taskOf(id);
     QWidget* video = videoWindowOf(id);
@@ -396,7 +400,7 @@ bool runFullRate(int id, const QString& folder, double seconds, double frameMemc
         if (looks.size() >= 2) {
             std::printf("  of them pushed out of the SDK's full ring of %u buffers: %u; the recording started %.2f s "
                         "into the watch\n",
-                        kSdkBuffers, looks.back().sdkLost - looks.front().sdkLost, startedAfter);
+                        sdkBuffers, looks.back().sdkLost - looks.front().sdkLost, startedAfter);
             int printed = 0;
             for (size_t i = 1; i < looks.size() && printed < 12; ++i) {
                 const Look& a = looks[i - 1];
@@ -725,9 +729,20 @@ int main(int argc, char** argv)
                           "bench_ten_gige"))
         return 1;
     g_serverPid = server.pid();
-    // "display" as the first argument measures the display path alone (part 3).
-    const bool displayOnly = argc > 1 && std::strcmp(argv[1], "display") == 0;
-    const double seconds = argc > 1 && !displayOnly ? std::max(1.0, std::atof(argv[1])) : 20.0;
+    // "display" as the first argument measures the display path alone (3.), "fullrate" the
+    // full rate alone (1.); "--sdk-buffers N" overrides the client's SDK buffers.
+    QStringList args;
+    uint32_t sdkBuffersAsked = 0;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--sdk-buffers") == 0 && i + 1 < argc)
+            sdkBuffersAsked = uint32_t(std::max(1, std::atoi(argv[++i])));
+        else
+            args << QString::fromLocal8Bit(argv[i]);
+    }
+    const bool displayOnly = args.value(0) == QLatin1String("display");
+    const bool fullRateOnly = args.value(0) == QLatin1String("fullrate");
+    const QString secondsArg = fullRateOnly ? args.value(1) : displayOnly ? QString() : args.value(0);
+    const double seconds = secondsArg.isEmpty() ? 20.0 : std::max(1.0, secondsArg.toDouble());
     int result = 1;
     {
         QApplication app(argc, argv);
@@ -756,7 +771,12 @@ int main(int argc, char** argv)
                 std::fprintf(stderr, "the camera does not open\n");
                 return 1;
             }
-            task->SetImageNodeNum(kSdkBuffers);
+            // The client gave the camera its SDK buffers as it opened it.
+            const uint32_t sdkBuffers = sdkBuffersAsked > 0 ? sdkBuffersAsked : uint32_t(settings->GetSDKBufferSize());
+            if (sdkBuffersAsked > 0)
+                task->SetImageNodeNum(sdkBuffersAsked);
+            std::printf("SDK buffers: %u (%s); save buffer setting %d\n", sdkBuffers,
+                        sdkBuffersAsked > 0 ? "--sdk-buffers" : "the client's setting", settings->GetImgSaveBufferSize());
             WOX_CC_FLOATVALUE exposure{};
             const bool configured =
                 task->SetIntegerNodeValue(QStringLiteral("OffsetX"), 0) &&
@@ -777,14 +797,20 @@ int main(int argc, char** argv)
             }
             spin(kWarmUpMs / 1000.0);
             const double fullRateFps = deliveredRate(*task, 1.0);
-            if (runFullRate(id, folder, seconds, frameMemcpy)) {
-                runRecordingRates(id, folder, fullRateFps);
+            if (runFullRate(id, folder, seconds, frameMemcpy, sdkBuffers)) {
+                if (!fullRateOnly) {
+                    if (sdkBuffersAsked == 0)
+                        task->SetImageNodeNum(kSdkBuffers);
+                    std::printf("SDK buffers from here on: %u\n", sdkBuffersAsked > 0 ? sdkBuffersAsked : kSdkBuffers);
+                    runRecordingRates(id, folder, fullRateFps);
+                }
                 result = 0;
             }
             central.OnCloseCamera(id);
             spin(0.5);
         }
-        runDisplayPath(frameMemcpy);
+        if (!fullRateOnly)
+            runDisplayPath(frameMemcpy);
         std::printf("load average at the end: %s\n", qPrintable(loadAverage()));
     }
     server.stop();

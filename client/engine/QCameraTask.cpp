@@ -95,7 +95,11 @@ void QCameraTask::Release()
     delete m_control;
     m_control = nullptr;
     m_frameQueue.reset();
-    m_frameBuffer.reset();
+    {
+        std::lock_guard<std::mutex> guard(m_frameLock);
+        m_frameBuffer.reset();
+        m_spareBuffers.clear();
+    }
     m_grabBuffer.reset();
     m_convBuffer.reset();
     m_pictureBuffer.reset();

@@ -336,6 +336,13 @@ bool QCameraTask::GrowFrameBuffers(size_t payload, bool withQueue)
     auto grab = std::make_shared<FrameBuffer>();
     frame->bytes = newFrameBytes(payload);
     grab->bytes = frame->bytes ? newFrameBytes(payload) : nullptr;
+    // The display copies the newest frame all along: a publish that finds it copying needs a
+    // third buffer, made here rather than by the grab thread (megabytes of fresh pages, whose
+    // faults cost milliseconds on a busy machine while the SDK's ring fills). Without the
+    // memory for it the grab thread makes one when it needs it.
+    auto spare = std::make_shared<FrameBuffer>();
+    if (grab->bytes)
+        spare->bytes = newFrameBytes(payload);
     if (!grab->bytes) {
         if (withQueue)
             EVLOG_AT(5, kGrabModule, "QCameraTask::GrabThreadProc", "CAMERA_CREAT_BUF_FAILED");
@@ -364,6 +371,8 @@ bool QCameraTask::GrowFrameBuffers(size_t payload, bool withQueue)
     m_frameBuffer = std::move(frame);
     m_grabBuffer = std::move(grab);
     m_spareBuffers.clear();
+    if (spare->bytes)
+        m_spareBuffers.push_back(std::move(spare));
     m_frameCapacity = payload;
     m_payloadSize = payload;
     return true;
@@ -387,8 +396,8 @@ bool QCameraTask::PublishGrabBuffer()
             }
         }
     }
-    // Every buffer is being read: one more, made with no lock held. Readers are few (the
-    // display, a snapshot), so this happens a few times at most.
+    // Every buffer is being read (the display and a snapshot at once): one more, made with no
+    // lock held. Readers are few, so this happens a few times at most.
     auto grab = std::make_shared<FrameBuffer>();
     grab->bytes = newFrameBytes(m_frameCapacity);
     if (grab->bytes) {

@@ -70,13 +70,18 @@ __attribute__((target("avx2"))) void meansDownAvx2(const std::uint8_t* const* ro
 {
     constexpr int kMost = 8;
     __m256i weights[kMost];
-    for (int k = 0; k < count; ++k)
+    // The rows' pointers copied here, where the stores of the means may not touch them: they
+    // stay in registers.
+    const std::uint8_t* from[kMost];
+    for (int k = 0; k < count; ++k) {
         weights[k] = _mm256_set1_epi16(std::int16_t(w[k]));
+        from[k] = rows[k];
+    }
     size_t x = 0;
     for (; x + kVectorColumns <= n; x += kVectorColumns)
-        meansOf32<Count>(rows, weights, count, x, means);
+        meansOf32<Count>(from, weights, count, x, means);
     if (x < n)  // the last 32 columns again: the same means, written twice
-        meansOf32<Count>(rows, weights, count, n - kVectorColumns, means);
+        meansOf32<Count>(from, weights, count, n - kVectorColumns, means);
 }
 
 // Eight picture pixels a block, four in each 128-bit half: per pair of taps the frame bytes are
@@ -105,13 +110,23 @@ __attribute__((target("avx2"))) void sumPairsAvx2(const std::uint8_t* const plan
         const __m256i g = loadTwo(green + lo, green + hi);
         const __m256i bl = loadTwo(blue + lo, blue + hi);
         const std::uint8_t* t = tables + blockBytes * size_t(b);
-        __m256i sr = half, sg = half, sb = half;
-        for (int p = 0; p < pairs; ++p, t += kTapPairBytes) {
-            const __m256i control = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t));
-            const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + 32));
+        __m256i control = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t));
+        __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + 32));
+        __m256i sr = _mm256_madd_epi16(_mm256_shuffle_epi8(r, control), w);
+        __m256i sg = _mm256_madd_epi16(_mm256_shuffle_epi8(g, control), w);
+        __m256i sb = _mm256_madd_epi16(_mm256_shuffle_epi8(bl, control), w);
+        for (int p = 1; p < pairs; ++p) {
+            t += kTapPairBytes;
+            control = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t));
+            w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + 32));
             sr = _mm256_add_epi32(sr, _mm256_madd_epi16(_mm256_shuffle_epi8(r, control), w));
             sg = _mm256_add_epi32(sg, _mm256_madd_epi16(_mm256_shuffle_epi8(g, control), w));
             sb = _mm256_add_epi32(sb, _mm256_madd_epi16(_mm256_shuffle_epi8(bl, control), w));
+        }
+        if (bias != 0) {  // Linear truncates: no bias to add
+            sr = _mm256_add_epi32(sr, half);
+            sg = _mm256_add_epi32(sg, half);
+            sb = _mm256_add_epi32(sb, half);
         }
         const __m256i blueGreen = _mm256_packus_epi32(_mm256_srli_epi32(sb, 8), _mm256_srli_epi32(sg, 8));
         const __m256i redAlpha = _mm256_packus_epi32(_mm256_srli_epi32(sr, 8), alpha);
@@ -232,23 +247,15 @@ bool AreaSampler::vectors() const
     return m_wide && ProcessorHasAvx2();
 }
 
-void AreaSampler::buildBlocks()
+bool AreaSampler::buildBlock(int firstPixel, std::int32_t* bases, std::uint8_t* block) const
 {
-    const int count = width();
     const int taps = m_cols.taps;
     const int pairs = (taps + 1) / 2;
-    m_bases.clear();
-    m_tables.clear();
-    if (!vectors() || taps > kMaxWideTaps || m_n < 16 || count < 8)
-        return;
-    const int blocks = count / 8;
-    const size_t blockBytes = size_t(pairs) * kTapPairBytes;
-    m_bases.assign(size_t(blocks) * 2, 0);
-    m_tables.assign(size_t(blocks) * blockBytes, 0);
-    for (int g = 0; g < 2 * blocks; ++g) {
+    for (int h = 0; h < 2; ++h) {
+        const int from = firstPixel + 4 * h;  // the half block's four pixels
         int lo = m_n, hi = -1;
         for (int j = 0; j < 4; ++j) {
-            const size_t i = size_t(4 * g + j);
+            const size_t i = size_t(from + j);
             for (int t = 0; t < taps; ++t)
                 if (m_cols.weights[i * size_t(taps) + size_t(t)] != 0) {
                     lo = std::min(lo, m_cols.first[i] + t);
@@ -256,20 +263,17 @@ void AreaSampler::buildBlocks()
                 }
         }
         const int base = std::min(lo, m_n - 16);  // the 16 bytes stay inside the row
-        if (hi - base > 15) {
-            m_bases.clear();
-            m_tables.clear();
-            return;  // four pixels reach over more than 16 columns: the scalar loop
-        }
-        m_bases[size_t(g)] = base;
-        std::uint8_t* block = m_tables.data() + size_t(g / 2) * blockBytes + 16 * (g % 2);
+        if (hi - base > 15)
+            return false;  // four pixels reach over more than 16 columns
+        bases[h] = base;
         for (int p = 0; p < pairs; ++p) {
-            std::uint8_t* control = block + kTapPairBytes * size_t(p);
+            std::uint8_t* control = block + kTapPairBytes * size_t(p) + 16 * size_t(h);
             std::uint8_t* weight = control + 32;
             std::fill(control, control + 16, kZeroByte);
+            std::fill(weight, weight + 16, 0);
             // Pixel j's 32-bit lane: taps 2p and 2p + 1, each a byte widened to 16 bits and its weight.
             for (int j = 0; j < 4; ++j) {
-                const size_t i = size_t(4 * g + j);
+                const size_t i = size_t(from + j);
                 for (int k = 0; k < 2; ++k) {
                     const int t = 2 * p + k;
                     const std::uint16_t w = t < taps ? m_cols.weights[i * size_t(taps) + size_t(t)] : 0;
@@ -282,8 +286,39 @@ void AreaSampler::buildBlocks()
             }
         }
     }
+    return true;
+}
+
+void AreaSampler::buildBlocks()
+{
+    const int count = width();
+    const int taps = m_cols.taps;
+    const int pairs = (taps + 1) / 2;
+    m_bases.clear();
+    m_tables.clear();
+    m_blocks = 0;
+    m_tail = false;
+    if (!vectors() || taps > kMaxWideTaps || m_n < 16 || count < 8)
+        return;
+    // Blocks of eight from the row's start; where pixels are left over, one more block of the
+    // row's last eight (written over the block before it with the same pixels).
+    const int blocks = count / 8;
+    const bool tail = count % 8 != 0;
+    const size_t blockBytes = size_t(pairs) * kTapPairBytes;
+    const int made = blocks + (tail ? 1 : 0);
+    m_bases.assign(size_t(made) * 2, 0);
+    m_tables.assign(size_t(made) * blockBytes, 0);
+    for (int b = 0; b < made; ++b) {
+        const int firstPixel = b < blocks ? 8 * b : count - 8;
+        if (!buildBlock(firstPixel, m_bases.data() + 2 * size_t(b), m_tables.data() + size_t(b) * blockBytes)) {
+            m_bases.clear();
+            m_tables.clear();
+            return;  // the scalar loop
+        }
+    }
     m_blocks = blocks;
     m_pairs = pairs;
+    m_tail = tail;
 }
 
 bool AreaSampler::row(int row, const RowPlanes& planesOf, QRgb* out) const
@@ -322,12 +357,20 @@ bool AreaSampler::row(int row, const RowPlanes& planesOf, QRgb* out) const
     // Along the row.
     int done = 0;
 #if defined(__x86_64__)
+    const int count = width();
     if (m_blocks > 0) {
         sumTapPairs(means, m_bases.data(), m_tables.data(), m_pairs, m_blocks, kWhole / 2, out);
         done = 8 * m_blocks;
+        if (m_tail) {
+            sumTapPairs(means, m_bases.data() + 2 * size_t(m_blocks),
+                        m_tables.data() + size_t(m_blocks) * size_t(m_pairs) * kTapPairBytes, m_pairs, 1, kWhole / 2,
+                        out + count - 8);
+            done = count;
+        }
     }
-#endif
+#else
     const int count = width();
+#endif
     const int taps = m_cols.taps;
     for (int i = done; i < count; ++i) {
         const std::uint16_t* w = m_cols.weights.data() + size_t(i) * size_t(taps);

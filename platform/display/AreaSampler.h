@@ -65,6 +65,9 @@ private:
 
     static bool buildAxis(double start, double length, int count, int lo, int hi, Axis* axis);
     void buildBlocks();
+    // The tables of the block of eight picture pixels from `firstPixel` into `bases` (two) and
+    // `block`; false when four of them reach over more than 16 columns.
+    bool buildBlock(int firstPixel, std::int32_t* bases, std::uint8_t* block) const;
     bool vectors() const;
 
     bool m_wide = true;
@@ -76,6 +79,7 @@ private:
     // per block of eight, per pair of taps, a shuffle control and the weights.
     int m_blocks = 0;
     int m_pairs = 0;
+    bool m_tail = false;  // one more block after them: the row's last eight pixels
     std::vector<std::int32_t> m_bases;  // per half block: where its 16 bytes start in a plane
     std::vector<std::uint8_t> m_tables;
     // The frame rows of the picture row in the making, per plane, and their weights.

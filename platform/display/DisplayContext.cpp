@@ -3,6 +3,7 @@
 #include "DisplayWindow.h"
 #include "FrameConverter.h"
 #include "PortRenderer.h"
+#include "SharedPicture.h"
 
 #include <QPainter>
 #include <QPen>
@@ -172,9 +173,9 @@ int DisplayContext::updateFrame(const void* data, int width, int height, unsigne
                     std::memcpy(raw->bytes.data() + size_t(y) * width, in + size_t(y) * pitch, size_t(width));
             }
         }
-    } else if (isBayer(layout)) {
-        status = convertMosaic(layout, method, data, width, height, pitch, &converted);
     } else {
+        // Every Bayer method is kept raw (setBayerMethod takes no other): only the other layouts
+        // are converted whole here.
         status = convertFrame(layout, data, width, height, pitch, &converted);
     }
     std::lock_guard<std::mutex> guard(m_lock);
@@ -271,6 +272,10 @@ int DisplayContext::display(unsigned int port, std::uintptr_t window)
             t_drawing = outer;
         };
     }
+    // A picture the server can copy from our memory, where it can: the GUI thread need not.
+    if (geometry.ratio == 1.0 && (canvas.size() != geometry.pixels || !sharedpicture::isShared(canvas)))
+        if (QImage shared = sharedpicture::allocate(geometry.pixels); !shared.isNull())
+            canvas = std::move(shared);
     QImage picture = renderPort(frame, view, geometry.pixels, geometry.ratio, overlay, std::move(canvas), &plan);
     dropFrame();
     if (plan) {

@@ -90,10 +90,15 @@ using PortCallback = std::function<void()>;
 // borders: keeps the parity, so the colour of a Bayer site.
 inline int mirroredIndex(int i, int n)
 {
-    if (n < 2)
-        return 0;
     if (i >= 0 && i < n)
         return i;
+    if (n < 2)
+        return 0;
+    // One reflection: the few indices just past a border that the samplers ask for per row.
+    if (i < 0 && i > -n)
+        return -i;
+    if (i >= n && i < 2 * n - 1)
+        return 2 * (n - 1) - i;
     const int period = 2 * (n - 1);
     i %= period;
     if (i < 0)

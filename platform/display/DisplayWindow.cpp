@@ -1,6 +1,7 @@
 #include "DisplayWindow.h"
 
 #include "DisplayTypes.h"
+#include "SharedPicture.h"
 
 #include <QApplication>
 #include <QBackingStore>
@@ -39,11 +40,21 @@ private:
     void drawPicture(QPainter& painter, const QImage& picture, const QPoint& at) const;
     bool paint();
     void watchNativeWindow();
+    void watchTopLevel();
     void postRedraw();
+    // The picture into the top-level's backing store, within `area` (top-level coordinates).
+    void drawIntoStore(const QImage& picture, const QRegion& area, const QPoint& inTop);
+    void refreshStore();
 
     QWidget* m_host;  // only a key once the widget is being destroyed
     std::shared_ptr<DisplayTarget> m_target;
     QPointer<QWindow> m_nativeWindow;  // the native window whose exposes are watched
+    // While pictures go to the server straight from shared memory, the top-level's backing store
+    // lags behind the screen. The toolkit flushes it without painting on exposes alone (a repaint
+    // of the window paints the picture in): it gets the picture first then.
+    QPointer<QWindow> m_topWindow;
+    bool m_storeStale = false;  // the screen shows a picture the backing store lacks
+    bool m_putsPending = false;  // the server may still read a picture put
     bool m_redrawPosted = false;
     std::uint64_t m_presented = 0;  // new pictures put on screen
 };
@@ -154,6 +165,7 @@ DisplayWindowPainter::DisplayWindowPainter(QWidget* widget)
     : QObject(widget), m_host(widget), m_target(std::make_shared<DisplayTarget>())
 {
     m_target->m_painter = this;
+    sharedpicture::available();  // decided on the GUI thread
     readGeometry();
     widget->installEventFilter(this);
     registry().painters[widget] = this;
@@ -167,6 +179,10 @@ DisplayWindowPainter::~DisplayWindowPainter()
     reg.bind(0, m_target);
     if (m_nativeWindow)
         m_nativeWindow->removeEventFilter(this);
+    if (m_topWindow)
+        m_topWindow->removeEventFilter(this);
+    if (m_putsPending)
+        sharedpicture::waitForPuts();  // before the pictures are drawn into elsewhere
     std::lock_guard<std::mutex> guard(m_target->m_lock);
     m_target->m_alive = false;
     m_target->m_pending = QImage();
@@ -206,11 +222,26 @@ void DisplayWindowPainter::watchNativeWindow()
         native->installEventFilter(this);
 }
 
+// The top-level window, watched once pictures bypass the backing store.
+void DisplayWindowPainter::watchTopLevel()
+{
+    QWindow* window = m_host->window()->windowHandle();
+    if (window != m_topWindow.data()) {
+        if (m_topWindow)
+            m_topWindow->removeEventFilter(this);
+        m_topWindow = window;
+        if (window && window != m_nativeWindow.data())
+            window->installEventFilter(this);
+    }
+}
+
 bool DisplayWindowPainter::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_nativeWindow.data()) {
-        if (event->type() == QEvent::Expose)
+    if (watched == m_nativeWindow.data() || watched == m_topWindow.data()) {
+        if (event->type() == QEvent::Expose) {
+            refreshStore();  // before the toolkit flushes the backing store
             postRedraw();
+        }
         return false;
     }
     if (watched != m_host)
@@ -254,6 +285,12 @@ void DisplayWindowPainter::postRedraw()
 
 QImage DisplayWindowPainter::takeNewest()
 {
+    if (m_putsPending) {
+        // The picture shown so far goes back to the display threads below: the server must be
+        // done reading it.
+        sharedpicture::waitForPuts();
+        m_putsPending = false;
+    }
     std::lock_guard<std::mutex> guard(m_target->m_lock);
     if (!m_target->m_pending.isNull()) {
         m_target->m_current.swap(m_target->m_pending);
@@ -300,15 +337,6 @@ void DisplayWindowPainter::present()
     const QRegion visible = m_host->visibleRegion();
     if (visible.isEmpty())
         return;
-    const QPoint inTop = m_host->mapTo(top, QPoint(0, 0));
-    const QRegion area = visible.translated(inTop);
-    store->beginPaint(area);
-    if (QPaintDevice* device = store->paintDevice()) {
-        QPainter painter(device);
-        painter.setClipRegion(area);
-        drawPicture(painter, picture, inTop);
-    }
-    store->endPaint();
 
     // Flushed through the native window that holds the widget.
     QWidget* native = m_host->internalWinId() ? m_host : m_host->nativeParentWidget();
@@ -318,7 +346,59 @@ void DisplayWindowPainter::present()
         handle = topWindow;
     }
     const QPoint nativeInTop = native == top ? QPoint(0, 0) : native->mapTo(top, QPoint(0, 0));
+    const QPoint inTop = m_host->mapTo(top, QPoint(0, 0));
+    const QPoint inNative = inTop - nativeInTop;
+
+    // A picture in shared memory of the window's very size is copied by the server alone.
+    const qreal ratio = picture.devicePixelRatio();
+    if (ratio == 1.0 && m_host->devicePixelRatioF() == 1.0 && picture.size() == m_host->size() &&
+        sharedpicture::isShared(picture)) {
+        watchTopLevel();
+        if (sharedpicture::put(picture, std::uint32_t(handle->winId()), inNative, visible.translated(inNative))) {
+            m_storeStale = true;
+            m_putsPending = true;
+            return;
+        }
+    }
+
+    const QRegion area = visible.translated(inTop);
+    drawIntoStore(picture, area, inTop);
     store->flush(area.translated(-nativeInTop), handle, nativeInTop);
+}
+
+// Puts the picture on screen into the backing store too, without flushing it.
+void DisplayWindowPainter::refreshStore()
+{
+    if (!m_storeStale)
+        return;
+    m_storeStale = false;
+    QImage picture;
+    {
+        std::lock_guard<std::mutex> guard(m_target->m_lock);
+        picture = m_target->m_current;
+    }
+    QWidget* top = m_host->window();
+    QBackingStore* store = m_host->backingStore();
+    if (picture.isNull() || !m_host->isVisible() || !store || store->size().isEmpty() ||
+        store->size() != top->size())
+        return;
+    const QPoint inTop = m_host->mapTo(top, QPoint(0, 0));
+    drawIntoStore(picture, m_host->visibleRegion().translated(inTop), inTop);
+}
+
+void DisplayWindowPainter::drawIntoStore(const QImage& picture, const QRegion& area, const QPoint& inTop)
+{
+    m_storeStale = false;
+    if (area.isEmpty())
+        return;
+    QBackingStore* store = m_host->backingStore();
+    store->beginPaint(area);
+    if (QPaintDevice* device = store->paintDevice()) {
+        QPainter painter(device);
+        painter.setClipRegion(area);
+        drawPicture(painter, picture, inTop);
+    }
+    store->endPaint();
 }
 
 bool DisplayWindowPainter::paint()
@@ -328,6 +408,7 @@ bool DisplayWindowPainter::paint()
         return false;  // nothing shown yet: the widget paints itself
     QPainter painter(m_host);
     drawPicture(painter, picture, QPoint(0, 0));
+    m_storeStale = false;
     return true;
 }
 

@@ -4,12 +4,14 @@
 // threads only ever hold a DisplayTarget; the widget itself is touched on the GUI thread alone,
 // so a widget deleted while a thread draws for it is simply dropped.
 //
-// The painter draws a picture straight into the window's part of the top-level backing store
-// and flushes that part to the screen, the way a native display library draws into its window:
-// it does not wait for a paint event, so a view may switch the toolkit's repaints of the window
-// off while video runs (the toolkit then never paints its own background over the video) and
-// the frames still reach the screen. The picture is put back when the window is exposed or
-// resized, and whenever the toolkit does paint the window.
+// The painter puts a picture on screen at once, the way a native display library draws into its
+// window: it does not wait for a paint event, so a view may switch the toolkit's repaints of the
+// window off while video runs (the toolkit then never paints its own background over the video)
+// and the frames still reach the screen. A picture the display thread drew in memory shared with
+// the X server (SharedPicture.h) at the window's size is copied into the window by the server
+// alone; any other is drawn into the window's part of the top-level backing store, which is
+// flushed. The picture is put back when the window is exposed or resized, and whenever the
+// toolkit does paint the window.
 #pragma once
 
 #include <QImage>

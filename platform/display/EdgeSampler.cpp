@@ -77,9 +77,14 @@ __attribute__((target("avx2"))) void greenRowAvx2(const std::uint8_t* const r[5]
     diffs += x / 2;  // x - parity is even
     const __m256i low = _mm256_set1_epi16(0x00FF);
     const __m256i zero = _mm256_setzero_si256();
-    const __m256i four = _mm256_set1_epi16(4);
+    const __m256i eighth = _mm256_set1_epi16(1 << 12);  // (v * 2^12 + 2^14) >> 15 = (v + 4) >> 3
     const __m256i top = _mm256_set1_epi16(255);
-    const std::uint8_t* c = r[2];
+    // The rows in registers: the stores below may not touch the pointers.
+    const std::uint8_t* const up2 = r[0];
+    const std::uint8_t* const up1 = r[1];
+    const std::uint8_t* const c = r[2];
+    const std::uint8_t* const down1 = r[3];
+    const std::uint8_t* const down2 = r[4];
     for (; x + 32 <= end; x += 32) {
         const __m256i lv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c + x - 2));
         const __m256i cv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c + x));
@@ -89,10 +94,10 @@ __attribute__((target("avx2"))) void greenRowAvx2(const std::uint8_t* const r[5]
         const __m256i cr2 = _mm256_and_si256(rv, low);
         const __m256i gl = _mm256_srli_epi16(lv, 8);
         const __m256i gr = _mm256_srli_epi16(cv, 8);
-        const __m256i cu2 = _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(r[0] + x)), low);
-        const __m256i gu = _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(r[1] + x)), low);
-        const __m256i gd = _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(r[3] + x)), low);
-        const __m256i cd2 = _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(r[4] + x)), low);
+        const __m256i cu2 = _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(up2 + x)), low);
+        const __m256i gu = _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(up1 + x)), low);
+        const __m256i gd = _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(down1 + x)), low);
+        const __m256i cd2 = _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(down2 + x)), low);
         const __m256i cc2 = _mm256_add_epi16(cc, cc);
         const __m256i lh = _mm256_sub_epi16(_mm256_sub_epi16(cc2, cl2), cr2);
         const __m256i lvert = _mm256_sub_epi16(_mm256_sub_epi16(cc2, cu2), cd2);
@@ -100,23 +105,26 @@ __attribute__((target("avx2"))) void greenRowAvx2(const std::uint8_t* const r[5]
         const __m256i ev = _mm256_add_epi16(_mm256_slli_epi16(_mm256_add_epi16(gu, gd), 1), lvert);
         const __m256i dh = _mm256_add_epi16(_mm256_abs_epi16(_mm256_sub_epi16(gl, gr)), _mm256_abs_epi16(lh));
         const __m256i dv = _mm256_add_epi16(_mm256_abs_epi16(_mm256_sub_epi16(gu, gd)), _mm256_abs_epi16(lvert));
-        // dh < dv: twice eh; dv < dh: twice ev; else their sum.
-        const __m256i diff = _mm256_sub_epi16(eh, ev);
-        const __m256i e8 = _mm256_add_epi16(
-            _mm256_add_epi16(eh, ev), _mm256_sub_epi16(_mm256_and_si256(_mm256_cmpgt_epi16(dv, dh), diff),
-                                                        _mm256_and_si256(_mm256_cmpgt_epi16(dh, dv), diff)));
+        // dh < dv: twice eh; dv < dh: twice ev; else their sum: eh + ev plus eh - ev taken with
+        // the sign of dv - dh.
+        const __m256i e8 = _mm256_add_epi16(_mm256_add_epi16(eh, ev),
+                                            _mm256_sign_epi16(_mm256_sub_epi16(eh, ev), _mm256_sub_epi16(dv, dh)));
         const __m256i green =
-            _mm256_min_epi16(_mm256_max_epi16(_mm256_srai_epi16(_mm256_add_epi16(e8, four), 3), zero), top);
+            _mm256_min_epi16(_mm256_max_epi16(_mm256_mulhrs_epi16(e8, eighth), zero), top);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(g + x), _mm256_or_si256(green, _mm256_andnot_si256(low, cv)));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(diffs), _mm256_sub_epi16(cc, green));
         diffs += 16;
     }
 }
 
-inline __attribute__((target("avx2"))) __m256i clampShift(__m256i v, int shift)
+// Bytes of the 16-bit lanes `even` and `odd` (each clamped to 0..255) in turn: even 0, odd 0,
+// even 1, odd 1, ... The saturating pack puts eight of each side by side in every 128-bit half,
+// the shuffle interleaves them there.
+inline __attribute__((target("avx2"))) __m256i interleaveBytes(__m256i even, __m256i odd)
 {
-    const __m256i shifted = _mm256_sra_epi16(v, _mm_cvtsi32_si128(shift));
-    return _mm256_min_epi16(_mm256_max_epi16(shifted, _mm256_setzero_si256()), _mm256_set1_epi16(255));
+    const __m256i order = _mm256_setr_epi8(0, 8, 1, 9, 2, 10, 3, 11, 4, 12, 5, 13, 6, 14, 7, 15, 0, 8, 1, 9, 2, 10, 3,
+                                           11, 4, 12, 5, 13, 6, 14, 7, 15);
+    return _mm256_shuffle_epi8(_mm256_packus_epi16(even, odd), order);
 }
 
 inline __attribute__((target("avx2"))) __m256i load(const void* p)
@@ -134,28 +142,34 @@ __attribute__((target("avx2"))) void finishRowAvx2(const std::uint8_t* row, cons
                                                   std::uint8_t* pc, std::uint8_t* pg, std::uint8_t* pd)
 {
     const __m256i low = _mm256_set1_epi16(0x00FF);
-    const __m256i one = _mm256_set1_epi16(1);
-    const __m256i two = _mm256_set1_epi16(2);
-    for (; x + 32 <= end; x += 32) {
-        const int site = (x - parity) / 2;
-        const int left = site + parity - 1;
-        const __m256i dar = load(d[0] + left + 1);
-        const __m256i dbr = load(d[2] + left + 1);
+    // Rounded shifts of the sums of colour differences: (v * 2^k + 2^14) >> 15.
+    const __m256i quarter = _mm256_set1_epi16(1 << 13);  // (v + 2) >> 2
+    const __m256i half = _mm256_set1_epi16(1 << 14);     // (v + 1) >> 1
+    // Pointers in registers, stepped with x: the stores below may not touch them.
+    const int site = (x - parity) / 2;
+    const std::int16_t* above = d[0] + site + parity - 1;  // the site left of x, above
+    const std::int16_t* here = d[1] + site;
+    const std::int16_t* below = d[2] + site + parity - 1;
+    std::uint8_t* const colour = pc;
+    std::uint8_t* const greens = pg;
+    std::uint8_t* const other = pd;
+    for (; x + 32 <= end; x += 32, above += 16, here += 16, below += 16) {
+        const __m256i dar = load(above + 1);
+        const __m256i dbr = load(below + 1);
         const __m256i cv = load(row + x);
         const __m256i gv = load(green + x);
         const __m256i g0 = _mm256_and_si256(gv, low);
         const __m256i g1 = _mm256_srli_epi16(gv, 8);
-        const __m256i sh = _mm256_add_epi16(load(d[1] + site), load(d[1] + site + 1));
+        const __m256i sh = _mm256_add_epi16(load(here), load(here + 1));
         const __m256i sv = _mm256_add_epi16(dar, dbr);
-        const __m256i s = _mm256_add_epi16(_mm256_add_epi16(load(d[0] + left), load(d[2] + left)), sv);
-        const __m256i dEven = clampShift(_mm256_add_epi16(_mm256_add_epi16(_mm256_slli_epi16(g0, 2), s), two), 2);
-        const __m256i g2 = _mm256_add_epi16(_mm256_add_epi16(g1, g1), one);
-        const __m256i cOdd = clampShift(_mm256_add_epi16(g2, sh), 1);
-        const __m256i dOdd = clampShift(_mm256_add_epi16(g2, sv), 1);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(pc + x),
-                            _mm256_or_si256(_mm256_and_si256(cv, low), _mm256_slli_epi16(cOdd, 8)));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(pg + x), gv);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(pd + x), _mm256_or_si256(dEven, _mm256_slli_epi16(dOdd, 8)));
+        const __m256i s = _mm256_add_epi16(_mm256_add_epi16(load(above), load(below)), sv);
+        // (4 g + s + 2) >> 2 is g + ((s + 2) >> 2); (2 g + s + 1) >> 1 is g + ((s + 1) >> 1).
+        const __m256i dEven = _mm256_add_epi16(g0, _mm256_mulhrs_epi16(s, quarter));
+        const __m256i cOdd = _mm256_add_epi16(g1, _mm256_mulhrs_epi16(sh, half));
+        const __m256i dOdd = _mm256_add_epi16(g1, _mm256_mulhrs_epi16(sv, half));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(colour + x), interleaveBytes(_mm256_and_si256(cv, low), cOdd));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(greens + x), gv);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(other + x), interleaveBytes(dEven, dOdd));
     }
 }
 #endif

@@ -361,6 +361,7 @@ struct SamplePlan {
     // eight: shuffle controls of both columns and the weights) where `blocks` is not 0.
     bool planar = false;
     int blocks = 0;
+    bool tail = false;  // one more block after them: the row's last eight pixels
     std::vector<std::int32_t> bases;  // per half block: where its 16 bytes start in a plane
     std::vector<std::uint8_t> tables;
     // Converted frames, Nearest: per block of eight picture pixels where `windowBlocks` is not
@@ -495,21 +496,28 @@ struct SamplePlan {
 
     void buildPlanarTables()
     {
-        blocks = ProcessorHasAvx2() && n >= 16 ? int(first.size() / 8) : 0;
-        bases.assign(size_t(blocks) * 2, 0);
-        tables.assign(size_t(blocks) * kTapPairBytes, 0);
-        for (int b = 0; b < blocks; ++b)  // 0x80: a shuffle control that gives 0
+        const int count = int(first.size());
+        blocks = ProcessorHasAvx2() && n >= 16 ? count / 8 : 0;
+        // Where pixels are left over, one more block: the row's last eight (written over the
+        // block before it with the same pixels).
+        tail = blocks > 0 && count % 8 != 0;
+        const int made = blocks + (tail ? 1 : 0);
+        bases.assign(size_t(made) * 2, 0);
+        tables.assign(size_t(made) * kTapPairBytes, 0);
+        for (int b = 0; b < made; ++b)  // 0x80: a shuffle control that gives 0
             std::fill_n(tables.data() + size_t(b) * kTapPairBytes, 32, std::uint8_t(0x80));
-        for (int g = 0; g < 2 * blocks; ++g) {
+        for (int g = 0; g < 2 * made; ++g) {
+            const int from = (g / 2 < blocks ? 8 * (g / 2) : count - 8) + 4 * (g % 2);  // the half block's pixels
             int lo = n, hi = -1;
             for (int j = 0; j < 4; ++j) {
-                lo = std::min(lo, int(first[size_t(4 * g + j)]));
-                hi = std::max(hi, int(second[size_t(4 * g + j)]));
+                lo = std::min(lo, int(first[size_t(from + j)]));
+                hi = std::max(hi, int(second[size_t(from + j)]));
             }
             const int base = std::min(lo, n - 16);  // the 16 bytes stay inside the row
             if (hi - base > 15) {
                 // A heavy shrink: four pixels reach over more than 16 columns.
                 blocks = 0;
+                tail = false;
                 bases.clear();
                 tables.clear();
                 return;
@@ -518,7 +526,7 @@ struct SamplePlan {
             std::uint8_t* block = tables.data() + size_t(g / 2) * kTapPairBytes + 16 * (g % 2);
             for (int j = 0; j < 4; ++j) {
                 // Pixel j's 32-bit lane: its first column's byte and weight (256 - w), then its second's (w).
-                const size_t k = size_t(4 * g + j);
+                const size_t k = size_t(from + j);
                 const std::uint32_t w = weight[k];
                 block[4 * j] = std::uint8_t(first[k] - base);
                 block[4 * j + 2] = std::uint8_t(second[k] - base);
@@ -661,6 +669,12 @@ bool samplePicture(const SourceFrame& frame, const SamplePlan& plan, QImage* out
             if (plan.blocks > 0) {
                 sumTapPairs(planes, plan.bases.data(), plan.tables.data(), 1, plan.blocks, 0, dst);
                 done = 8 * plan.blocks;
+                if (plan.tail) {
+                    sumTapPairs(planes, plan.bases.data() + 2 * size_t(plan.blocks),
+                                plan.tables.data() + size_t(plan.blocks) * kTapPairBytes, 1, 1, 0,
+                                dst + uprightWidth - 8);
+                    done = uprightWidth;
+                }
             }
 #endif
             mixPlanesPlain(planes, plan.first.data() + done, plan.second.data() + done, plan.weight.data() + done,

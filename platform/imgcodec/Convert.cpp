@@ -1,6 +1,7 @@
 #include "Convert.h"
 
 #include "ImgCodec.h"
+#include "KernelBuild.h"
 #include "Kernels.h"
 #include "PixelFormat.h"
 #include "Scratch.h"
@@ -9,24 +10,6 @@
 #include <cstring>
 
 namespace imgcodec {
-
-namespace {
-
-// DORV_IMGCODEC_ISA=generic keeps the loops on the baseline instruction set, to rule
-// out a processor-specific fault (and to test both builds of the loops).
-bool useAvx2()
-{
-#if defined(IMGCODEC_HAVE_AVX2)
-    const char* forced = std::getenv("DORV_IMGCODEC_ISA");
-    if (forced && std::strcmp(forced, "generic") == 0)
-        return false;
-    return __builtin_cpu_supports("avx2");
-#else
-    return false;
-#endif
-}
-
-}  // namespace
 
 int checkFrame(const Frame& src)
 {

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <functional>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -48,6 +49,19 @@ struct QCameraTaskTestAccess {
     {
         std::lock_guard<std::mutex> guard(t.m_threadLock);
         return t.m_grabThread.joinable() || t.m_saveThread.joinable();
+    }
+    // The frame buffers of the task (its threads stopped): the newest frame's, the grab
+    // thread's and the spares.
+    static std::set<const uint8_t*> frameBuffers(QCameraTask& t)
+    {
+        std::lock_guard<std::mutex> guard(t.m_frameLock);
+        std::set<const uint8_t*> buffers;
+        for (const auto& buffer : t.m_spareBuffers)
+            buffers.insert(buffer->bytes.get());
+        for (const auto* buffer : {&t.m_frameBuffer, &t.m_grabBuffer})
+            if (*buffer)
+                buffers.insert((*buffer)->bytes.get());
+        return buffers;
     }
     // How the display and a snapshot read the newest frame.
     static bool readNewest(QCameraTask& t, const std::function<void(const uint8_t*, size_t)>& copy)
@@ -566,6 +580,39 @@ TEST_F(AcquisitionTest, ReadersOfTheNewestFrameHoldUpNeitherTheGrabThreadNorThei
     const uint32_t after = task.GetFrameCount();
     EXPECT_TRUE(dorvtest::waitUntil([&] { return task.GetFrameCount() > after + 20; }));
     EXPECT_EQ(task.StopGrabbing(), 0);
+}
+
+TEST_F(AcquisitionTest, TheDisplaysCopyTakesNoBufferTheGrabThreadMakes)
+{
+    // The display copies the newest frame all along. The frames published meanwhile go into
+    // buffers made before the acquisition: one made by the grab thread costs it its fresh
+    // pages' faults, milliseconds on a busy machine, while the SDK's ring fills.
+    QCameraTask& task = open(gige, 320, 240, 200);
+    ASSERT_EQ(task.StartGrabbing(), 0);
+    ASSERT_EQ(task.StopGrabbing(), 0);
+    const std::set<const uint8_t*> prepared = TaskAccess::frameBuffers(task);
+    ASSERT_EQ(task.StartGrabbing(), 0);
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return task.GetFrameCount() > 2; }));
+
+    std::atomic<bool> copying{false};
+    std::atomic<bool> release{false};
+    std::thread display([&] {
+        TaskAccess::readNewest(task, [&](const uint8_t*, size_t) {
+            copying = true;
+            while (!release.load())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        });
+    });
+    const bool inside = dorvtest::waitUntil([&] { return copying.load(); });
+    const uint32_t frames = task.GetFrameCount();
+    const bool grabbing = inside && dorvtest::waitUntil([&] { return task.GetFrameCount() > frames + 20; });
+    release = true;
+    display.join();
+    ASSERT_TRUE(inside);
+    EXPECT_TRUE(grabbing) << "the grab thread waited for the display";
+    ASSERT_EQ(task.StopGrabbing(), 0);
+    for (const uint8_t* buffer : TaskAccess::frameBuffers(task))
+        EXPECT_EQ(prepared.count(buffer), 1u) << "the grab thread made a frame buffer while the display copied";
 }
 
 TEST_F(AcquisitionTest, DisconnectWithAnOpenOverviewPort)

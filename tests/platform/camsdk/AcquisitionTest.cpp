@@ -507,7 +507,7 @@ TEST_F(AcquisitionTest, framesPushedOutOfAFullQueueCountAsLost)
     WOX_HANDLE h = openModel("DV-GC2010C");
     ASSERT_NE(h, nullptr);
     fastSmallStream(h, 320, 240);
-    ASSERT_EQ(WOX_CC_SetImageNodeNum(h, 8), 0);  // the client's default queue
+    ASSERT_EQ(WOX_CC_SetImageNodeNum(h, 8), 0);  // the SDK's own default queue
     ASSERT_EQ(WOX_CC_SetEnumValue(h, "TriggerMode", 1), 0);
     ASSERT_EQ(WOX_CC_SetEnumValue(h, "TriggerSource", 7), 0);  // software
     ASSERT_EQ(WOX_CC_StartGrabbing(h), 0);

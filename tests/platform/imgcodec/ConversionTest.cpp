@@ -2,6 +2,7 @@
 // plain per-pixel statement of their rules on random frames of many sizes.
 #include "Frames.h"
 #include "ImgCodec.h"
+#include "KernelBuild.h"
 #include "TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -23,17 +24,16 @@ protected:
     void SetUp() override
     {
         IsolatedTest::SetUp();
-        if (std::string(GetParam()) == "generic")
-            setenv("DORV_IMGCODEC_ISA", "generic", 1);
-        else
-            unsetenv("DORV_IMGCODEC_ISA");
+        const bool generic = std::string(GetParam()) == "generic";
+        imgcodec::setKernelBuild(generic ? imgcodec::KernelBuild::Generic : imgcodec::KernelBuild::Best);
+        ASSERT_TRUE(!generic || imgcodec::kernelBuild() == imgcodec::KernelBuild::Generic);
         handle = WOX_IC_CreateHandle();
         ASSERT_NE(handle, nullptr);
     }
     void TearDown() override
     {
         EXPECT_EQ(WOX_IC_DestroyHandle(handle), WOX_IC_OK);
-        unsetenv("DORV_IMGCODEC_ISA");
+        imgcodec::chooseKernelBuildFromEnvironment();
         IsolatedTest::TearDown();
     }
 
@@ -476,6 +476,29 @@ TEST_P(Conversion, PixelSizesOfEveryFormat)
     EXPECT_EQ(WOX_IC_GetPixelSize(WOX_IC_PIXEL_BGR8, 5, 3), 45u);
     EXPECT_EQ(WOX_IC_GetPixelSize(WOX_IC_PIXEL_DISPLAY32, 5, 3), 60u);
     EXPECT_EQ(WOX_IC_GetPixelSize(31, 5, 3), 0u);
+}
+
+// DORV_IMGCODEC_ISA=generic, as the program finds it when it chooses, keeps the baseline loops;
+// anything else leaves the processor's best.
+TEST(KernelBuild, EnvironmentChoosesTheBaselineLoops)
+{
+    const char* before = std::getenv("DORV_IMGCODEC_ISA");
+    const std::string kept = before ? before : "";
+    setenv("DORV_IMGCODEC_ISA", "generic", 1);
+    imgcodec::chooseKernelBuildFromEnvironment();
+    EXPECT_EQ(imgcodec::kernelBuild(), imgcodec::KernelBuild::Generic);
+    setenv("DORV_IMGCODEC_ISA", "avx2", 1);
+    imgcodec::chooseKernelBuildFromEnvironment();
+    const imgcodec::KernelBuild best = imgcodec::kernelBuild();
+    unsetenv("DORV_IMGCODEC_ISA");
+    imgcodec::chooseKernelBuildFromEnvironment();
+    EXPECT_EQ(imgcodec::kernelBuild(), best);
+#if defined(__x86_64__)
+    EXPECT_EQ(best == imgcodec::KernelBuild::Best, bool(__builtin_cpu_supports("avx2")));
+#endif
+    if (before)
+        setenv("DORV_IMGCODEC_ISA", kept.c_str(), 1);
+    imgcodec::chooseKernelBuildFromEnvironment();
 }
 
 INSTANTIATE_TEST_SUITE_P(Isa, Conversion, ::testing::Values("best", "generic"));

@@ -45,10 +45,13 @@ inline __attribute__((target("avx2"))) __m256i loadTwo(const std::uint8_t* low, 
                                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(high)), 1);
 }
 
-// Every channel is one byte of one row: three shuffles of 16 bytes per group of four pixels.
-__attribute__((target("avx2"))) void pickRowAvx2(const std::uint8_t* const rows[3], unsigned rowMask,
-                                                 const std::int32_t* bases, const std::uint8_t* tables,
-                                                 const std::uint32_t* blockTables, int blocks, QRgb* out)
+// Every channel is one byte of one row: per row one shuffle of 16 bytes per group of four
+// pixels. `Shared`: both groups of every block read the same 16 bytes (scales up to about two
+// to one), loaded once into both halves. `Rows`: the rows read (bit 0 above, 1 the row, 2 below).
+template <unsigned Rows, bool Shared>
+__attribute__((target("avx2"))) void pickRowAvx2(const std::uint8_t* const rows[3], const std::int32_t* bases,
+                                                 const std::uint8_t* tables, const std::uint32_t* blockTables,
+                                                 int blocks, QRgb* out)
 {
     const __m256i alpha = _mm256_set1_epi32(int(0xFF000000u));
     for (int b = 0; b < blocks; ++b) {
@@ -57,9 +60,11 @@ __attribute__((target("avx2"))) void pickRowAvx2(const std::uint8_t* const rows[
         const std::uint8_t* t = tables + blockTables[b];
         __m256i acc = alpha;
         for (int r = 0; r < 3; ++r) {
-            if (!(rowMask & (1u << r)))
+            if (!(Rows & (1u << r)))
                 continue;
-            const __m256i bytes = loadTwo(rows[r] + lo, rows[r] + hi);
+            const __m256i bytes =
+                Shared ? _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[r] + lo)))
+                       : loadTwo(rows[r] + lo, rows[r] + hi);
             const __m256i control = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + 32 * r));
             acc = _mm256_or_si256(acc, _mm256_shuffle_epi8(bytes, control));
         }
@@ -67,8 +72,22 @@ __attribute__((target("avx2"))) void pickRowAvx2(const std::uint8_t* const rows[
     }
 }
 
+template <bool Shared>
+void pickRowRows(const std::uint8_t* const rows[3], unsigned rowMask, const std::int32_t* bases,
+                 const std::uint8_t* tables, const std::uint32_t* blockTables, int blocks, QRgb* out)
+{
+    // Mono8 reads the row alone, Bayer nearest the row and the one above.
+    switch (rowMask) {
+    case 2: return pickRowAvx2<2, Shared>(rows, bases, tables, blockTables, blocks, out);
+    case 3: return pickRowAvx2<3, Shared>(rows, bases, tables, blockTables, blocks, out);
+    default: return pickRowAvx2<7, Shared>(rows, bases, tables, blockTables, blocks, out);
+    }
+}
+
 // Channels are weighted sums of up to two bytes per row: shuffled into byte pairs, multiplied
 // and added pairwise into 16-bit channels, two pixels per 16 bytes.
+// `Shared`: the four groups of every block read the same 16 bytes, loaded once.
+template <bool Shared>
 __attribute__((target("avx2"))) void weightedRowAvx2(const std::uint8_t* const rows[3], unsigned rowMask,
                                                      const std::int32_t* bases, const std::uint8_t* tables,
                                                      const std::uint32_t* blockTables, int blocks, QRgb* out)
@@ -85,10 +104,17 @@ __attribute__((target("avx2"))) void weightedRowAvx2(const std::uint8_t* const r
                 continue;
             const std::uint8_t* row = rows[r];
             const std::uint8_t* tr = t + 128 * r;
-            const __m256i bx = _mm256_shuffle_epi8(loadTwo(row + base[0], row + base[2]),
-                                                   _mm256_loadu_si256(reinterpret_cast<const __m256i*>(tr)));
-            const __m256i by = _mm256_shuffle_epi8(loadTwo(row + base[1], row + base[3]),
-                                                   _mm256_loadu_si256(reinterpret_cast<const __m256i*>(tr + 64)));
+            __m256i bytesX, bytesY;
+            if (Shared) {
+                bytesX = bytesY =
+                    _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + base[0])));
+            } else {
+                bytesX = loadTwo(row + base[0], row + base[2]);
+                bytesY = loadTwo(row + base[1], row + base[3]);
+            }
+            const __m256i bx = _mm256_shuffle_epi8(bytesX, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(tr)));
+            const __m256i by =
+                _mm256_shuffle_epi8(bytesY, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(tr + 64)));
             x = _mm256_add_epi16(
                 x, _mm256_maddubs_epi16(bx, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(tr + 32))));
             y = _mm256_add_epi16(
@@ -211,16 +237,28 @@ bool ColumnSampler::buildPick(Kind& kind) const
     }
     kind.bases.assign(size_t(blocks) * 2, 0);
     kind.tables.assign(size_t(blocks) * kPickBlock, kZeroByte);
-    for (int g = 0; g < blocks * 2; ++g) {
+    // The 16 bytes a group of `pixels` pixels from pixel `first` reads start at `*base`; false
+    // when they are further apart.
+    const auto window = [&](int first, int pixels, int* base) {
         int lo = m_width, hi = -1;
-        for (int j = 0; j < 4; ++j)
+        for (int j = first; j < first + pixels; ++j)
             for (int ch = 0; ch < 3; ++ch) {
-                const int col = kind.taps[size_t(4 * g + j)].col[ch][0];
+                const int col = kind.taps[size_t(j)].col[ch][0];
                 lo = std::min(lo, col);
                 hi = std::max(hi, col);
             }
-        const int base = std::min(lo, m_width - 16);  // the 16 bytes stay inside the row
-        if (hi - base > 15)
+        *base = std::min(lo, m_width - 16);  // the 16 bytes stay inside the row
+        return hi - *base <= 15;
+    };
+    kind.sharedBases = true;
+    for (int b = 0; b < blocks && kind.sharedBases; ++b) {
+        int base = 0;
+        kind.sharedBases = window(8 * b, 8, &base);
+        kind.bases[size_t(2 * b)] = kind.bases[size_t(2 * b + 1)] = base;
+    }
+    for (int g = 0; g < blocks * 2; ++g) {
+        int base = kind.bases[size_t(g)];
+        if (!kind.sharedBases && !window(4 * g, 4, &base))
             return false;
         kind.bases[size_t(g)] = base;
         std::uint8_t* block = kind.tables.data() + size_t(g / 2) * kPickBlock + 16 * (g % 2);
@@ -250,10 +288,12 @@ bool ColumnSampler::buildWeighted(Kind& kind) const
             std::fill(slice, slice + 32, kZeroByte);
             std::fill(slice + 64, slice + 96, kZeroByte);
         }
-    for (int g = 0; g < blocks * 4; ++g) {
+    // The 16 bytes the `pixels` pixels from pixel `first` read start at `*base`; false when
+    // they are further apart.
+    const auto window = [&](int first, int pixels, int* base) {
         int lo = m_width, hi = -1;
-        for (int j = 0; j < 2; ++j) {
-            const PixelTaps& t = kind.taps[size_t(2 * g + j)];
+        for (int j = first; j < first + pixels; ++j) {
+            const PixelTaps& t = kind.taps[size_t(j)];
             for (int ch = 0; ch < 3; ++ch)
                 for (int k = 0; k < 4; ++k)
                     if (t.weight[ch][k] != 0) {
@@ -261,8 +301,18 @@ bool ColumnSampler::buildWeighted(Kind& kind) const
                         hi = std::max(hi, int(t.col[ch][k]));
                     }
         }
-        const int base = std::min(lo, m_width - 16);
-        if (hi - base > 15)
+        *base = std::min(lo, m_width - 16);
+        return hi - *base <= 15;
+    };
+    kind.sharedBases = true;
+    for (int b = 0; b < blocks && kind.sharedBases; ++b) {
+        int base = 0;
+        kind.sharedBases = window(8 * b, 8, &base);
+        std::fill_n(kind.bases.begin() + 4 * b, 4, base);
+    }
+    for (int g = 0; g < blocks * 4; ++g) {
+        int base = kind.bases[size_t(g)];
+        if (!kind.sharedBases && !window(2 * g, 2, &base))
             return false;
         kind.bases[size_t(g)] = base;
         // Groups 0 and 2 of a block go to the low and high halves of the first vector, 1 and 3
@@ -321,11 +371,17 @@ void ColumnSampler::row(const std::uint8_t* mosaic, int y, QRgb* out) const
     int done = 0;
 #if defined(__x86_64__)
     if (kind.kernel != Kernel::Scalar) {
-        if (kind.kernel == Kernel::Pick)
-            pickRowAvx2(rows, kind.rowMask, kind.bases.data(), kind.tables.data(), kind.blockTables.data(),
-                        kind.simdPixels / 8, out);
+        if (kind.kernel == Kernel::Pick && kind.sharedBases)
+            pickRowRows<true>(rows, kind.rowMask, kind.bases.data(), kind.tables.data(), kind.blockTables.data(),
+                              kind.simdPixels / 8, out);
+        else if (kind.kernel == Kernel::Pick)
+            pickRowRows<false>(rows, kind.rowMask, kind.bases.data(), kind.tables.data(), kind.blockTables.data(),
+                               kind.simdPixels / 8, out);
+        else if (kind.sharedBases)
+            weightedRowAvx2<true>(rows, kind.rowMask, kind.bases.data(), kind.tables.data(), kind.blockTables.data(),
+                                  kind.simdPixels / 8, out);
         else
-            weightedRowAvx2(rows, kind.rowMask, kind.bases.data(), kind.tables.data(), kind.blockTables.data(),
+            weightedRowAvx2<false>(rows, kind.rowMask, kind.bases.data(), kind.tables.data(), kind.blockTables.data(),
                             kind.simdPixels / 8, out);
         done = kind.simdPixels;
     }

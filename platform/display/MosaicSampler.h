@@ -50,6 +50,7 @@ private:
         unsigned rowMask = 0;  // the rows any byte comes from (bit 0 above, 1 the row, 2 below)
         Kernel kernel = Kernel::Scalar;
         int simdPixels = 0;  // pixels made eight at a time; the rest by the scalar loop
+        bool sharedBases = false;  // every block's eight pixels read the same 16 bytes of a row
         std::vector<std::int32_t> bases;  // where each group's 16 bytes start in a row
         // Shuffle controls (and weights) of blocks of 8 pixels, each different one once: at a
         // scale with a period, and wherever a pixel and its neighbour are taken in pairs, the

@@ -230,6 +230,96 @@ __attribute__((target("avx2"))) void pickRowAvx2(const QRgb* row, const std::int
 }
 #endif
 
+// Upright rows first, first + 1, ... of a picture turned by `turns` (1 or 3) are picture
+// columns: lines[j] (`pitch` pixels apart, `width` each) holds upright row first + j. Written
+// picture row by picture row, `count` neighbouring pixels at a time, so that each cache line of
+// the picture is filled whole instead of one pixel of it per upright row.
+void turnLinesPlain(const QRgb* lines, size_t pitch, int count, int first, int width, int height, int turns,
+                    int fromColumn, QRgb* picture, std::int64_t stride)
+{
+    for (int ux = fromColumn; ux < width; ++ux) {
+        QRgb* row = picture + (turns == 1 ? width - 1 - ux : ux) * stride;
+        for (int j = 0; j < count; ++j)
+            row[turns == 1 ? first + j : height - 1 - first - j] = lines[size_t(j) * pitch + size_t(ux)];
+    }
+}
+
+#if defined(__x86_64__)
+// The same in tiles of 8 x 8 pixels, transposed in registers; lines beyond the last whole eight
+// and columns beyond the last whole eight by the loop above.
+__attribute__((target("avx2"))) void turnLinesAvx2(const QRgb* lines, size_t pitch, int count, int first, int width,
+                                                   int height, int turns, QRgb* picture, std::int64_t stride)
+{
+    const int tiles = count / 8;
+    int ux = 0;
+    for (; tiles > 0 && ux + 8 <= width; ux += 8) {
+        for (int t = 0; t < tiles; ++t) {
+            // Turned left the tile's lines run left to right in the picture, turned right the other way.
+            __m256i r[8];
+            for (int j = 0; j < 8; ++j)
+                r[j] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(
+                    lines + size_t(8 * t + (turns == 1 ? j : 7 - j)) * pitch + size_t(ux)));
+            __m256i u[8];
+            for (int j = 0; j < 8; j += 4) {
+                const __m256i a = _mm256_unpacklo_epi32(r[j], r[j + 1]);
+                const __m256i b = _mm256_unpackhi_epi32(r[j], r[j + 1]);
+                const __m256i c = _mm256_unpacklo_epi32(r[j + 2], r[j + 3]);
+                const __m256i d = _mm256_unpackhi_epi32(r[j + 2], r[j + 3]);
+                u[j] = _mm256_unpacklo_epi64(a, c);
+                u[j + 1] = _mm256_unpackhi_epi64(a, c);
+                u[j + 2] = _mm256_unpacklo_epi64(b, d);
+                u[j + 3] = _mm256_unpackhi_epi64(b, d);
+            }
+            const int left = turns == 1 ? first + 8 * t : height - first - 8 * t - 8;
+            // Column ux + k of the lines: the low halves of u[k], u[k + 4] for columns 0 to 3, the high 4 to 7.
+            __m256i columns[8];
+            for (int k = 0; k < 4; ++k) {
+                columns[k] = _mm256_permute2x128_si256(u[k], u[k + 4], 0x20);
+                columns[k + 4] = _mm256_permute2x128_si256(u[k], u[k + 4], 0x31);
+            }
+            for (int k = 0; k < 8; ++k) {
+                QRgb* row = picture + (turns == 1 ? width - 1 - ux - k : ux + k) * stride + left;
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(row), columns[k]);
+            }
+        }
+    }
+    turnLinesPlain(lines, pitch, 8 * tiles, first, width, height, turns, ux, picture, stride);
+    turnLinesPlain(lines + size_t(8 * tiles) * pitch, pitch, count - 8 * tiles, first + 8 * tiles, width, height,
+                   turns, 0, picture, stride);
+}
+#endif
+
+void turnLines(const QRgb* lines, size_t pitch, int count, int first, int width, int height, int turns,
+               QRgb* picture, std::int64_t stride)
+{
+#if defined(__x86_64__)
+    if (ProcessorHasAvx2())
+        return turnLinesAvx2(lines, pitch, count, first, width, height, turns, picture, stride);
+#endif
+    turnLinesPlain(lines, pitch, count, first, width, height, turns, 0, picture, stride);
+}
+
+#if defined(__x86_64__)
+// Nearest from a converted row, eight pixels at a time where they lie within 16 frame pixels:
+// both eights of them loaded, each permuted into the pixels' order, and the picks of the second
+// eight (bit 31 of their index) taken from it.
+__attribute__((target("avx2"))) void pickWindowsAvx2(const QRgb* row, const std::int32_t* bases,
+                                                     const std::int32_t* picks, int blocks, QRgb* out)
+{
+    for (int b = 0; b < blocks; ++b) {
+        const QRgb* window = row + bases[b];
+        const __m256i index = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(picks + 8 * b));
+        const __m256i low = _mm256_permutevar8x32_epi32(
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(window)), index);
+        const __m256i high = _mm256_permutevar8x32_epi32(
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(window + 8)), index);
+        const __m256 picked = _mm256_blendv_ps(_mm256_castsi256_ps(low), _mm256_castsi256_ps(high),
+                                               _mm256_castsi256_ps(index));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 8 * b), _mm256_castps_si256(picked));
+    }
+}
+#endif
+
 using RowSampler = void (*)(const QRgb*, const std::int32_t*, const std::int32_t*, const std::uint32_t*, int, QRgb*);
 
 RowSampler rowSampler(bool linear)
@@ -274,6 +364,12 @@ struct SamplePlan {
     bool tail = false;  // one more block after them: the row's last eight pixels
     std::vector<std::int32_t> bases;  // per half block: where its 16 bytes start in a plane
     std::vector<std::uint8_t> tables;
+    // Converted frames, Nearest: per block of eight picture pixels where `windowBlocks` is not
+    // 0, where the 16 pixels it reads start in the row read and which each pixel takes (0 to 7,
+    // bit 31 set for the second eight).
+    int windowBlocks = 0;
+    std::vector<std::int32_t> windowBases;
+    std::vector<std::int32_t> windowPicks;
     ColumnSampler sampler;  // raw frames: converts the columns read
     // Raw frames, edge-aware Bayer method: converts the columns read (direct) or the rows read
     // over [x0, x0 + n) (planar, averaged) in place of `sampler` and the codec.
@@ -369,6 +465,31 @@ struct SamplePlan {
                 for (int& x : read)
                     x += x0;
                 usable = edgeSampler.buildRun(layout, frameWidth, frameHeight, x0, n, read);
+            }
+        } else if (!linear) {
+            buildWindows();
+        }
+    }
+
+    void buildWindows()
+    {
+        windowBlocks = ProcessorHasAvx2() && n >= 16 ? int(first.size() / 8) : 0;
+        windowBases.assign(size_t(windowBlocks), 0);
+        windowPicks.assign(size_t(windowBlocks) * 8, 0);
+        for (int b = 0; b < windowBlocks; ++b) {
+            const auto from = first.begin() + 8 * b;
+            const int base = std::min(*std::min_element(from, from + 8), n - 16);  // inside the row read
+            if (*std::max_element(from, from + 8) - base > 15) {
+                // Shrunk more than about two to one: gathered pixel by pixel.
+                windowBlocks = 0;
+                windowBases.clear();
+                windowPicks.clear();
+                return;
+            }
+            windowBases[size_t(b)] = base;
+            for (int j = 0; j < 8; ++j) {
+                const int at = from[j] - base;
+                windowPicks[size_t(8 * b + j)] = std::int32_t((at & 7) | (at >= 8 ? 0x80000000u : 0u));
             }
         }
     }
@@ -487,23 +608,36 @@ bool samplePicture(const SourceFrame& frame, const SamplePlan& plan, QImage* out
         return true;
     };
 
-    std::vector<QRgb> line(sideways || (plan.averaged && turns == 2) ? size_t(uprightWidth) : 0);
+    // Turned by a quarter: upright rows are made into `line`, kTurnRows of them, then written
+    // into the picture's columns together.
+    constexpr int kTurnRows = 64;
+    std::vector<QRgb> line(sideways ? size_t(kTurnRows) * size_t(uprightWidth)
+                                    : plan.averaged && turns == 2 ? size_t(uprightWidth) : 0);
+    // Nearest: picture rows that sample the same frame row are the same pixels, copied.
+    const bool copiesRepeats = plan.view.filter == Filter::Nearest && !plan.averaged;
+    const QRgb* previous = nullptr;
     std::vector<QRgb> between(linear && !plan.planar ? size_t(plan.n) : 0);
     std::vector<std::uint8_t> betweenPlanes(plan.planar ? 3 * size_t(plan.n) : 0);
     const RowSampler sampleRow = rowSampler(linear);
     const std::int64_t stride = out->bytesPerLine() / std::int64_t(sizeof(QRgb));
     QRgb* const base = reinterpret_cast<QRgb*>(out->bits());
-    for (int uy = 0; uy < uprightHeight; ++uy) {
+    // Upside down, Nearest makes the upright rows from the last: the picture is written top to
+    // bottom, the order its cache lines are best fetched in.
+    const bool fromLast = copiesRepeats && turns == 2;
+    for (int step = 0; step < uprightHeight; ++step) {
+        const int uy = fromLast ? uprightHeight - 1 - step : step;
         // Upright row uy is a picture row (turned by 0 or 2, written in place, right to left
         // when upside down) or a picture column (1 or 3).
-        QRgb* dst = line.data();
+        QRgb* dst = line.data() + (sideways ? size_t(uy % kTurnRows) * size_t(uprightWidth) : 0);
         if (turns == 0)
             dst = base + (picture.top() + uy) * stride + picture.left();
         else if (turns == 2)
             dst = base + (picture.top() + uprightHeight - 1 - uy) * stride + picture.left();
         const std::uint32_t wy = linear && !plan.averaged ? plan.ys.weight[size_t(uy)] : 0;
-        if (plan.averaged) {
-            if (!plan.area.row(uy, areaRow, line.empty() ? dst : line.data()))
+        if (copiesRepeats && previous && plan.ys.first[size_t(uy)] == plan.ys.first[size_t(fromLast ? uy + 1 : uy - 1)]) {
+            std::copy(previous, previous + uprightWidth, dst);
+        } else if (plan.averaged) {
+            if (!plan.area.row(uy, areaRow, turns == 2 ? line.data() : dst))
                 return false;
             if (turns == 2)
                 std::reverse_copy(line.begin(), line.end(), dst);  // upside down: right to left
@@ -559,18 +693,23 @@ bool samplePicture(const SourceFrame& frame, const SamplePlan& plan, QImage* out
                         reinterpret_cast<std::uint8_t*>(between.data()), size_t(plan.n) * 4);
                 row = between.data();
             }
-            sampleRow(row, plan.first.data(), plan.second.data(), plan.weight.data(), uprightWidth, dst);
+            int done = 0;
+#if defined(__x86_64__)
+            if (!linear && plan.windowBlocks > 0) {
+                pickWindowsAvx2(row, plan.windowBases.data(), plan.windowPicks.data(), plan.windowBlocks, dst);
+                done = 8 * plan.windowBlocks;
+            }
+#endif
+            sampleRow(row, plan.first.data() + done, plan.second.data() + done, plan.weight.data() + done,
+                      uprightWidth - done, dst + done);
         }
-        if (turns == 1) {
-            // (u, v) -> (v, 1 - u): upright row uy is picture column uy, read bottom to top.
-            QRgb* column = base + picture.top() * stride + picture.left() + uy;
-            for (int ux = 0; ux < uprightWidth; ++ux)
-                column[(uprightWidth - 1 - ux) * stride] = line[size_t(ux)];
-        } else if (turns == 3) {
-            // (u, v) -> (1 - v, u): upright row uy is picture column uprightHeight - 1 - uy.
-            QRgb* column = base + picture.top() * stride + picture.left() + (uprightHeight - 1 - uy);
-            for (int ux = 0; ux < uprightWidth; ++ux)
-                column[ux * stride] = line[size_t(ux)];
+        previous = dst;
+        // (u, v) -> (v, 1 - u) turned left: upright row uy is picture column uy, read bottom to
+        // top; (u, v) -> (1 - v, u) turned right: picture column uprightHeight - 1 - uy.
+        if (sideways && (uy % kTurnRows == kTurnRows - 1 || uy == uprightHeight - 1)) {
+            const int count = uy % kTurnRows + 1;
+            turnLines(line.data(), size_t(uprightWidth), count, uy + 1 - count, uprightWidth, uprightHeight, turns,
+                      base + picture.top() * stride + picture.left(), stride);
         }
     }
     return true;

@@ -2,7 +2,8 @@
 // between the two rows, then between the two columns, each with the weight of the second in
 // 256ths and rounded down. Checked against that rule worked out pixel by pixel, for frames pushed
 // converted and kept raw (Mono8), at enlargements and shrinks whose rows are long enough for the
-// vector loops and whose last pixels are not a whole vector.
+// vector loops and whose last pixels are not a whole vector. Nearest, and the quarter turns,
+// against their rule the same way.
 #include "PortRenderer.h"
 
 #include <gtest/gtest.h>
@@ -48,26 +49,34 @@ int blend(int p, int q, int weight)
     return (p * (256 - weight) + q * weight) >> 8;
 }
 
+// The frame pushed converted (channel c is sample(c, x, y)), or kept raw as Mono8 (sample(0, x, y)).
+SourceFrame testFrame(bool raw)
+{
+    SourceFrame frame;
+    if (raw) {
+        auto mono = std::make_shared<RawFrame>();
+        mono->layout = PixelLayout::Mono8;
+        mono->width = kWidth;
+        mono->height = kHeight;
+        mono->bytes.resize(size_t(kWidth) * kHeight);
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+                mono->bytes[size_t(y) * kWidth + size_t(x)] = sample(0, x, y);
+        frame.raw = mono;
+    } else {
+        frame.converted = QImage(kWidth, kHeight, QImage::Format_RGB32);
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+                frame.converted.setPixel(x, y, qRgb(sample(0, x, y), sample(1, x, y), sample(2, x, y)));
+    }
+    return frame;
+}
+
 TEST(PortRenderer, LinearBlendsTheFourNearestFramePixels)
 {
-    QImage converted(kWidth, kHeight, QImage::Format_RGB32);
-    auto mono = std::make_shared<RawFrame>();
-    mono->layout = PixelLayout::Mono8;
-    mono->width = kWidth;
-    mono->height = kHeight;
-    mono->bytes.resize(size_t(kWidth) * kHeight);
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x) {
-            converted.setPixel(x, y, qRgb(sample(0, x, y), sample(1, x, y), sample(2, x, y)));
-            mono->bytes[size_t(y) * kWidth + size_t(x)] = sample(0, x, y);
-        }
     const QSize pictures[] = {{517, 301}, {131, 75}, {331, 97}};
     for (const bool raw : {false, true}) {
-        SourceFrame frame;
-        if (raw)
-            frame.raw = mono;
-        else
-            frame.converted = converted;
+        const SourceFrame frame = testFrame(raw);
         for (const QSize& size : pictures) {
             SCOPED_TRACE(std::string(raw ? "Mono8 " : "converted ") + std::to_string(size.width()) + "x" +
                          std::to_string(size.height()));
@@ -93,6 +102,50 @@ TEST(PortRenderer, LinearBlendsTheFourNearestFramePixels)
                 }
             }
         }
+    }
+}
+
+// Nearest takes the frame pixel under each upright picture pixel's centre; the picture is that
+// upright picture turned counter-clockwise by the view's quarter turns, pixel for pixel. Checked
+// pixel by pixel for frames pushed converted and kept raw (Mono8), at every turn, at an
+// enlargement (picture rows and columns that repeat the same frame row), a shrink and an odd
+// stretch, with pictures whose sides are no whole number of vector blocks.
+TEST(PortRenderer, NearestTakesTheFramePixelUnderEachPixelCentreTurnedByTheView)
+{
+    const QSize pictures[] = {{517, 301}, {131, 75}, {75, 205}, {1, 9}};
+    const auto nearest = [](int i, int count, int length) {
+        return std::clamp(int(std::floor((i + 0.5) * length / count)), 0, length - 1);
+    };
+    for (const bool raw : {false, true}) {
+        const SourceFrame frame = testFrame(raw);
+        for (int turns = 0; turns < 4; ++turns)
+            for (const QSize& size : pictures) {
+                SCOPED_TRACE(std::string(raw ? "Mono8 " : "converted ") + std::to_string(size.width()) + "x" +
+                             std::to_string(size.height()) + ", turned " + std::to_string(turns));
+                PortView view;
+                view.filter = Filter::Nearest;
+                view.quarterTurns = turns;
+                const QImage shown = renderPort(frame, view, size, 1.0, OverlayPainter());
+                ASSERT_EQ(shown.size(), size);
+                const bool sideways = turns % 2 == 1;
+                const int uprightWidth = sideways ? size.height() : size.width();
+                const int uprightHeight = sideways ? size.width() : size.height();
+                for (int py = 0; py < size.height(); ++py)
+                    for (int px = 0; px < size.width(); ++px) {
+                        // The upright pixel that lands on (px, py) after the turns.
+                        const int ux = turns == 0 ? px : turns == 1 ? uprightWidth - 1 - py
+                                                     : turns == 2 ? uprightWidth - 1 - px : py;
+                        const int uy = turns == 0 ? py : turns == 1 ? px
+                                                     : turns == 2 ? uprightHeight - 1 - py : uprightHeight - 1 - px;
+                        const int x = nearest(ux, uprightWidth, kWidth);
+                        const int y = nearest(uy, uprightHeight, kHeight);
+                        const QRgb p = shown.pixel(px, py);
+                        const int got[3] = {qRed(p), qGreen(p), qBlue(p)};
+                        for (int c = 0; c < 3; ++c)
+                            ASSERT_EQ(got[c], sample(raw ? 0 : c, x, y))
+                                << "pixel " << px << ", " << py << ", channel " << c;
+                    }
+            }
     }
 }
 

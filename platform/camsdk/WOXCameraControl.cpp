@@ -1,6 +1,7 @@
 // The C API: handle bookkeeping, argument checks, the per-handle call lock and the
 // frame queue of each handle; everything a camera does is in its backend's Device.
 #include "WOXCameraControl.h"
+#include "WOXSim.h"
 
 #include "AravisSystem.h"
 #include "CameraBackend.h"
@@ -19,6 +20,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <vector>
 
 namespace {
 
@@ -41,13 +43,20 @@ public:
             std::lock_guard<std::mutex> lock(queueLock);
             if (!receiving)
                 return;
-            while (queue.size() >= capacity) {
-                queue.pop_front();
-                ++queueDrops;
+            // A caller already waiting gets the frame as it comes, as into the buffer it waits
+            // with: the frame takes no place in the queue, so a second one arriving before that
+            // caller is back on a core pushes nothing out.
+            if (Waiter* waiting = waiterWithoutFrame()) {
+                waiting->frame = frame;
+            } else {
+                while (queue.size() >= capacity) {
+                    queue.pop_front();
+                    ++queueDrops;
+                }
+                queue.push_back(frame);
             }
-            queue.push_back(frame);
         }
-        queueReady.notify_one();
+        queueReady.notify_all();
     }
 
     void deviceLost() override
@@ -55,7 +64,7 @@ public:
         {
             std::lock_guard<std::mutex> lock(queueLock);
             lost = true;
-            queue.clear();
+            dropUndelivered();
         }
         queueReady.notify_all();
     }
@@ -65,7 +74,7 @@ public:
         {
             std::lock_guard<std::mutex> lock(queueLock);
             receiving = on;
-            queue.clear();
+            dropUndelivered();
             if (on)
                 queueDrops = 0;
         }
@@ -78,9 +87,32 @@ public:
     bool isOpen = false;      // under `call`
     unsigned access = 0;      // under `call`
 
+    // A caller blocked in WOX_CC_GetOneFrameTimeout, listed while it waits.
+    struct Waiter {
+        std::shared_ptr<const Frame> frame;  // handed over by pushFrame
+    };
+
+    // The first waiting caller no frame was handed to yet (queueLock held).
+    Waiter* waiterWithoutFrame() const
+    {
+        for (Waiter* waiter : waiters)
+            if (!waiter->frame)
+                return waiter;
+        return nullptr;
+    }
+
+    // A stop or a lost camera: frames not yet taken by a caller go (queueLock held).
+    void dropUndelivered()
+    {
+        queue.clear();
+        for (Waiter* waiter : waiters)
+            waiter->frame.reset();
+    }
+
     std::mutex queueLock;  // protects the fields below
     std::condition_variable queueReady;
     std::deque<std::shared_ptr<const Frame>> queue;
+    std::vector<Waiter*> waiters;  // oldest first
     size_t capacity = kDefaultNodeNum;
     // Frames the device handed over that the caller never got, pushed out of the full queue
     // since the acquisition started: lost like those that never arrived.
@@ -636,20 +668,38 @@ int WOX_CC_GetOneFrameTimeout(WOX_HANDLE handle, unsigned char* pData, unsigned 
             return static_cast<int>(WOX_E_PRECONDITION);
         if (!s->receiving)
             return static_cast<int>(WOX_E_CALLORDER);
-        s->queueReady.wait_for(lock, std::chrono::milliseconds(nMsec),
-                               [&] { return !s->queue.empty() || s->lost || !s->receiving; });
+        if (s->queue.empty()) {
+            Session::Waiter waiting;
+            s->waiters.push_back(&waiting);
+            s->queueReady.wait_for(lock, std::chrono::milliseconds(nMsec), [&] {
+                return waiting.frame || !s->queue.empty() || s->lost || !s->receiving;
+            });
+            s->waiters.erase(std::find(s->waiters.begin(), s->waiters.end(), &waiting));
+            frame = std::move(waiting.frame);
+        }
         if (s->lost)
             return static_cast<int>(WOX_E_PRECONDITION);
-        if (s->queue.empty())
-            return static_cast<int>(s->receiving ? WOX_E_NODATA : WOX_E_CALLORDER);
-        frame = std::move(s->queue.front());
-        s->queue.pop_front();
+        if (!frame) {
+            if (s->queue.empty())
+                return static_cast<int>(s->receiving ? WOX_E_NODATA : WOX_E_CALLORDER);
+            frame = std::move(s->queue.front());
+            s->queue.pop_front();
+        }
     }
     *pFrameInfo = frame->info();
     if (pFrameInfo->nFrameLen > nDataSize)
         return static_cast<int>(WOX_E_BUFOVER);
     frame->render(pData);
     return WOX_OK;
+}
+
+unsigned int WOXSIM_GetWaitingCallers(WOX_HANDLE handle)
+{
+    auto s = lookup(handle);
+    if (!s)
+        return 0;
+    std::lock_guard<std::mutex> lock(s->queueLock);
+    return static_cast<unsigned int>(s->waiters.size());
 }
 
 int WOX_CC_SetImageNodeNum(WOX_HANDLE handle, unsigned int nNum)

@@ -40,6 +40,10 @@ WOXCC_API int WOXSIM_SetFeature(const char* strSerial, const char* strName, cons
 WOXCC_API size_t WOXSIM_GetCallList(char* pBuffer, size_t nSize);
 WOXCC_API void WOXSIM_ClearCallList(void);
 
+/* How many callers wait in WOX_CC_GetOneFrameTimeout on the handle now (0 for an unknown
+   handle). */
+WOXCC_API unsigned int WOXSIM_GetWaitingCallers(WOX_HANDLE handle);
+
 /* Packet and frame loss on the camera's stream, in parts per thousand. */
 WOXCC_API int WOXSIM_SetLossRate(const char* strSerial, unsigned int nPacketLossPermille,
                                  unsigned int nFrameLossPermille);

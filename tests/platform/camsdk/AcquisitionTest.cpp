@@ -502,6 +502,55 @@ TEST_F(AcquisitionTest, statisticsCountBytesAndTheLossesTheTestAsksFor)
     EXPECT_EQ(unsigned(WOX_CC_GetAllMatchInfo(h, &request)), WOX_E_SUPPORT);
 }
 
+TEST_F(AcquisitionTest, aFrameForACallerAlreadyWaitingTakesNoPlaceInAQueueOfOne)
+{
+    // The client's default of one SDK buffer: a caller blocked in the grab call gets the frame
+    // that comes as it comes, so the next one, arriving before the caller is back on a core,
+    // finds the queue's one place free instead of pushing the first one out.
+    WOX_HANDLE h = openModel("DV-GC2010C");
+    ASSERT_NE(h, nullptr);
+    fastSmallStream(h, 320, 240);
+    ASSERT_EQ(WOX_CC_SetImageNodeNum(h, 1), 0);
+    ASSERT_EQ(WOX_CC_SetEnumValue(h, "TriggerMode", 1), 0);
+    ASSERT_EQ(WOX_CC_SetEnumValue(h, "TriggerSource", 7), 0);  // software
+    ASSERT_EQ(WOX_CC_StartGrabbing(h), 0);
+    WOX_MATCH_INFO_NET_DETECT block{};
+    WOX_ALL_MATCH_INFO request{};
+    request.nType = WOX_MATCH_TYPE_NET_DETECT;
+    request.pInfo = &block;
+    request.nInfoSize = sizeof block;
+    std::vector<unsigned char> first(320 * 240), second(320 * 240);
+    uint32_t sent = 0;
+    for (int round = 0; round < 10; ++round) {
+        GrabFrameInfo firstInfo{};
+        std::atomic<int> firstStatus{-1};
+        std::thread caller([&] {
+            firstStatus = WOX_CC_GetOneFrameTimeout(h, first.data(), unsigned(first.size()), &firstInfo,
+                                                    unsigned(20000 * dorvtest::waitScale()));
+        });
+        ASSERT_TRUE(dorvtest::waitUntil([&] { return WOXSIM_GetWaitingCallers(h) == 1; }, 5000));
+        // Two frames back to back, while the caller waits or wakes.
+        ASSERT_EQ(WOX_CC_SetCommandValue(h, "TriggerSoftware"), 0);
+        ASSERT_EQ(WOX_CC_SetCommandValue(h, "TriggerSoftware"), 0);
+        sent += 2;
+        ASSERT_TRUE(dorvtest::waitUntil(
+            [&] { return WOX_CC_GetAllMatchInfo(h, &request) == 0 && block.nNetRecvFrameCount >= sent; }, 5000));
+        caller.join();
+        ASSERT_EQ(firstStatus.load(), 0);
+        GrabFrameInfo secondInfo{};
+        ASSERT_EQ(WOX_CC_GetOneFrameTimeout(h, second.data(), unsigned(second.size()), &secondInfo,
+                                         unsigned(1000 * dorvtest::waitScale())),
+              0)
+            << "round " << round << ": the second frame was pushed out";
+        EXPECT_EQ(firstInfo.nFrameNum, sent - 1);
+        EXPECT_EQ(secondInfo.nFrameNum, sent);
+    }
+    ASSERT_EQ(WOX_CC_GetAllMatchInfo(h, &request), 0);
+    EXPECT_EQ(block.nLostFrameCount, 0u);
+    EXPECT_EQ(WOXSIM_GetWaitingCallers(h), 0u);
+    ASSERT_EQ(WOX_CC_StopGrabbing(h), 0);
+}
+
 TEST_F(AcquisitionTest, framesPushedOutOfAFullQueueCountAsLost)
 {
     WOX_HANDLE h = openModel("DV-GC2010C");

@@ -32,6 +32,32 @@ protected:
         ASSERT_EQ(WOX_CC_SetImageNodeNum(h, 256), 0);
     }
 
+    // The colour camera's fast, small stream, one frame per software trigger, into an SDK queue
+    // of `nodes`; grabbing. Null when the camera does not open.
+    WOX_HANDLE startTriggeredStream(unsigned nodes)
+    {
+        WOX_HANDLE h = openModel("DV-GC2010C");
+        if (!h)
+            return nullptr;
+        fastSmallStream(h, 320, 240);
+        EXPECT_EQ(WOX_CC_SetImageNodeNum(h, nodes), 0);
+        EXPECT_EQ(WOX_CC_SetEnumValue(h, "TriggerMode", 1), 0);
+        EXPECT_EQ(WOX_CC_SetEnumValue(h, "TriggerSource", 7), 0);  // software
+        EXPECT_EQ(WOX_CC_StartGrabbing(h), 0);
+        return h;
+    }
+
+    // The stream's statistics; false when the SDK does not give them.
+    static bool netStatistics(WOX_HANDLE h, WOX_MATCH_INFO_NET_DETECT& block)
+    {
+        block = WOX_MATCH_INFO_NET_DETECT{};
+        WOX_ALL_MATCH_INFO request{};
+        request.nType = WOX_MATCH_TYPE_NET_DETECT;
+        request.pInfo = &block;
+        request.nInfoSize = sizeof block;
+        return WOX_CC_GetAllMatchInfo(h, &request) == 0;
+    }
+
     static std::vector<uint32_t> pixelFormats(WOX_HANDLE h)
     {
         WOX_CC_ENUMVALUE e{};
@@ -507,18 +533,9 @@ TEST_F(AcquisitionTest, aFrameForACallerAlreadyWaitingTakesNoPlaceInAQueueOfOne)
     // The client's default of one SDK buffer: a caller blocked in the grab call gets the frame
     // that comes as it comes, so the next one, arriving before the caller is back on a core,
     // finds the queue's one place free instead of pushing the first one out.
-    WOX_HANDLE h = openModel("DV-GC2010C");
+    WOX_HANDLE h = startTriggeredStream(1);
     ASSERT_NE(h, nullptr);
-    fastSmallStream(h, 320, 240);
-    ASSERT_EQ(WOX_CC_SetImageNodeNum(h, 1), 0);
-    ASSERT_EQ(WOX_CC_SetEnumValue(h, "TriggerMode", 1), 0);
-    ASSERT_EQ(WOX_CC_SetEnumValue(h, "TriggerSource", 7), 0);  // software
-    ASSERT_EQ(WOX_CC_StartGrabbing(h), 0);
     WOX_MATCH_INFO_NET_DETECT block{};
-    WOX_ALL_MATCH_INFO request{};
-    request.nType = WOX_MATCH_TYPE_NET_DETECT;
-    request.pInfo = &block;
-    request.nInfoSize = sizeof block;
     std::vector<unsigned char> first(320 * 240), second(320 * 240);
     uint32_t sent = 0;
     for (int round = 0; round < 10; ++round) {
@@ -533,8 +550,8 @@ TEST_F(AcquisitionTest, aFrameForACallerAlreadyWaitingTakesNoPlaceInAQueueOfOne)
         ASSERT_EQ(WOX_CC_SetCommandValue(h, "TriggerSoftware"), 0);
         ASSERT_EQ(WOX_CC_SetCommandValue(h, "TriggerSoftware"), 0);
         sent += 2;
-        ASSERT_TRUE(dorvtest::waitUntil(
-            [&] { return WOX_CC_GetAllMatchInfo(h, &request) == 0 && block.nNetRecvFrameCount >= sent; }, 5000));
+        ASSERT_TRUE(
+            dorvtest::waitUntil([&] { return netStatistics(h, block) && block.nNetRecvFrameCount >= sent; }, 5000));
         caller.join();
         ASSERT_EQ(firstStatus.load(), 0);
         GrabFrameInfo secondInfo{};
@@ -545,7 +562,7 @@ TEST_F(AcquisitionTest, aFrameForACallerAlreadyWaitingTakesNoPlaceInAQueueOfOne)
         EXPECT_EQ(firstInfo.nFrameNum, sent - 1);
         EXPECT_EQ(secondInfo.nFrameNum, sent);
     }
-    ASSERT_EQ(WOX_CC_GetAllMatchInfo(h, &request), 0);
+    ASSERT_TRUE(netStatistics(h, block));
     EXPECT_EQ(block.nLostFrameCount, 0u);
     EXPECT_EQ(WOXSIM_GetWaitingCallers(h), 0u);
     ASSERT_EQ(WOX_CC_StopGrabbing(h), 0);
@@ -553,23 +570,14 @@ TEST_F(AcquisitionTest, aFrameForACallerAlreadyWaitingTakesNoPlaceInAQueueOfOne)
 
 TEST_F(AcquisitionTest, framesPushedOutOfAFullQueueCountAsLost)
 {
-    WOX_HANDLE h = openModel("DV-GC2010C");
+    WOX_HANDLE h = startTriggeredStream(8);  // the SDK's own default queue
     ASSERT_NE(h, nullptr);
-    fastSmallStream(h, 320, 240);
-    ASSERT_EQ(WOX_CC_SetImageNodeNum(h, 8), 0);  // the SDK's own default queue
-    ASSERT_EQ(WOX_CC_SetEnumValue(h, "TriggerMode", 1), 0);
-    ASSERT_EQ(WOX_CC_SetEnumValue(h, "TriggerSource", 7), 0);  // software
-    ASSERT_EQ(WOX_CC_StartGrabbing(h), 0);
     WOX_MATCH_INFO_NET_DETECT block{};
-    WOX_ALL_MATCH_INFO request{};
-    request.nType = WOX_MATCH_TYPE_NET_DETECT;
-    request.pInfo = &block;
-    request.nInfoSize = sizeof block;
     // The caller looks away while the camera sends twelve frames: the queue keeps the newest eight.
     for (unsigned n = 1; n <= 12; ++n) {
         ASSERT_EQ(WOX_CC_SetCommandValue(h, "TriggerSoftware"), 0);
-        ASSERT_TRUE(dorvtest::waitUntil(
-            [&] { return WOX_CC_GetAllMatchInfo(h, &request) == 0 && block.nNetRecvFrameCount >= n; }, 5000));
+        ASSERT_TRUE(
+            dorvtest::waitUntil([&] { return netStatistics(h, block) && block.nNetRecvFrameCount >= n; }, 5000));
     }
     EXPECT_EQ(block.nLostFrameCount, 4u);
     std::vector<unsigned char> buffer(320 * 240);
@@ -581,11 +589,11 @@ TEST_F(AcquisitionTest, framesPushedOutOfAFullQueueCountAsLost)
     // A smaller queue pushes out what it cannot hold, and that is lost too.
     for (unsigned n = 13; n <= 15; ++n) {
         ASSERT_EQ(WOX_CC_SetCommandValue(h, "TriggerSoftware"), 0);
-        ASSERT_TRUE(dorvtest::waitUntil(
-            [&] { return WOX_CC_GetAllMatchInfo(h, &request) == 0 && block.nNetRecvFrameCount >= n; }, 5000));
+        ASSERT_TRUE(
+            dorvtest::waitUntil([&] { return netStatistics(h, block) && block.nNetRecvFrameCount >= n; }, 5000));
     }
     ASSERT_EQ(WOX_CC_SetImageNodeNum(h, 1), 0);
-    ASSERT_EQ(WOX_CC_GetAllMatchInfo(h, &request), 0);
+    ASSERT_TRUE(netStatistics(h, block));
     EXPECT_EQ(block.nLostFrameCount, 6u);
     ASSERT_EQ(WOX_CC_StopGrabbing(h), 0);
 }

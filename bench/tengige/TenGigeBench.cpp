@@ -5,7 +5,8 @@
 //  1. Full rate, 20 s (first argument: other seconds), recording on: frames the engine lost
 //     (sent by the camera, never grabbed; goal 0), frames the recording's queue dropped, CPU
 //     per frame of every thread beside one memcpy of the frame, GUI-thread CPU per picture put
-//     on screen (goal under 2 ms).
+//     on screen (goal under 2 ms); beside the frames lost, how often a thread that only waits for
+//     each frame period woke two periods late on the same cores meanwhile.
 //  2. The recording's highest drop-free rate, display on: rising camera rates, 3 s each,
 //     until a frame is dropped or lost; beside it the ffmpeg program encoding the same camera's
 //     frames to MJPEG on the same cores (it inherits this process's CPU set: run both under
@@ -47,6 +48,7 @@
 #include <pthread.h>
 #include <set>
 #include <sys/syscall.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -269,6 +271,65 @@ bool fullRate(QCameraTask& task)
 
 // ---- 1. full rate -------------------------------------------------------------------------
 
+// The reference for the frames the SDK's ring pushes out: a thread that does nothing but wait
+// for the camera's frame period on the same cores at the same time, as the simulated camera's
+// thread does. A wake late by two periods or more is a moment the camera's thread hands over
+// three frames or more at once, more than one SDK buffer and a waiting grab can take, whatever
+// the engine does; the count says how often this machine gives a waiting thread such a delay.
+class PeriodWake
+{
+public:
+    explicit PeriodWake(double periodSeconds)
+        : m_period(std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(periodSeconds)))
+    {
+        m_thread = std::thread([this] {
+            pthread_setname_np(pthread_self(), "bench-period");
+            std::unique_lock<std::mutex> lock(m_lock);
+            auto due = Clock::now() + m_period;
+            while (!m_stop) {
+                if (Clock::now() < due) {
+                    m_wake.wait_until(lock, due);
+                    continue;
+                }
+                const double late = std::chrono::duration<double>(Clock::now() - due) / m_period;
+                ++m_wakes;
+                m_lateOne += late >= 1;
+                m_lateTwo += late >= 2;
+                m_worst = std::max(m_worst, late);
+                due += m_period;
+            }
+        });
+    }
+    ~PeriodWake() { stop(); }
+    void stop()
+    {
+        if (!m_thread.joinable())
+            return;
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            m_stop = true;
+        }
+        m_wake.notify_all();
+        m_thread.join();
+    }
+    // After stop().
+    void print() const
+    {
+        std::printf("  beside it, a thread that only waits for each frame period on the same cores (as the camera's "
+                    "does): %llu wakes, %llu late by a period or more, %llu by two or more (worst %.1f periods)\n",
+                    m_wakes, m_lateOne, m_lateTwo, m_worst);
+    }
+
+private:
+    const Clock::duration m_period;
+    std::mutex m_lock;
+    std::condition_variable m_wake;
+    bool m_stop = false;
+    unsigned long long m_wakes = 0, m_lateOne = 0, m_lateTwo = 0;
+    double m_worst = 0;
+    std::thread m_thread;
+};
+
 bool runFullRate(int id, const QString& folder, double seconds, double frameMemcpy, uint32_t sdkBuffers)
 {
     QCameraTask& task = *taskOf(id);
@@ -309,6 +370,7 @@ bool runFullRate(int id, const QString& folder, double seconds, double frameMemc
         return task.GetMatchInfoNetDetect(&info) == 0 ? info.nLostFrameCount : 0u;
     };
     const auto t00 = Clock::now();
+    PeriodWake periodWake(1.0 / std::max(1.0, delivered));
     ThreadWatch watch([&](double) {
         const auto cn = QCameraTaskTestAccess::countAndNumber(task);
         const Look l{secondsSince(t00), cn.first, cn.second, sdkLost()};
@@ -350,6 +412,7 @@ bool runFullRate(int id, const QString& folder, double seconds, double frameMemc
     spin(seconds);
     const double guiMs = threadCpuMs() - guiBefore;
     watch.stop();
+    periodWake.stop();
     const std::map<int, ThreadTime> grabAfter = threadTimes(true);
     const auto last = QCameraTaskTestAccess::countAndNumber(task);
     const double wall = secondsSince(t0);
@@ -387,7 +450,7 @@ bool runFullRate(int id, const QString& folder, double seconds, double frameMemc
     double encoderMs = 0, otherMs = -guiWatched;
     for (const auto& entry : watch.seen()) {
         const ThreadWatch::Seen& t = entry.second;
-        if (t.had("bench-watch"))
+        if (t.had("bench-watch") || t.had("bench-period"))
             continue;
         if (isEncoder(entry.first, t))
             encoderMs += t.ms();
@@ -429,6 +492,7 @@ bool runFullRate(int id, const QString& folder, double seconds, double frameMemc
                     entry.second.name.constData(), entry.second.waitMs - old->second.waitMs,
                     entry.second.preempted - old->second.preempted);
     }
+    periodWake.print();
     std::printf("  recording: %u frames to encode, %u dropped by its queue (the encoder's pace, see 2.), %u encoded "
                 "by the end; %d in the file, which also holds the frames queued at the stop\n",
                 grabbed, dropped, recorded, saved);

@@ -128,6 +128,28 @@ double processCpuMs()
     return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
 }
 
+// A thread of the bench's own that runs until it is stopped; the stop wakes it from its waits.
+struct BenchThread {
+    std::mutex lock;
+    std::condition_variable wake;
+    bool stopping = false;  // under `lock`
+    std::thread thread;
+
+    // Stops the thread and waits for its end; false when it was not running.
+    bool halt()
+    {
+        if (!thread.joinable())
+            return false;
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            stopping = true;
+        }
+        wake.notify_all();
+        thread.join();
+        return true;
+    }
+};
+
 // The threads of this process over a run, looked at every few milliseconds from a thread of
 // its own: a thread that ends during the run keeps the CPU it had at the last look, one that
 // is renamed keeps every name it had. What threads spent after their last look before they
@@ -158,13 +180,13 @@ public:
         m_processMs = processCpuMs();
         m_t0 = Clock::now();
         take(true);
-        m_thread = std::thread([this] {
+        m_run.thread = std::thread([this] {
             pthread_setname_np(pthread_self(), "bench-watch");
             m_tid.store(int(syscall(SYS_gettid)));
-            std::unique_lock<std::mutex> lock(m_lock);
-            while (!m_stop) {
-                m_wake.wait_for(lock, std::chrono::milliseconds(kLookMs));
-                if (m_stop)
+            std::unique_lock<std::mutex> lock(m_run.lock);
+            while (!m_run.stopping) {
+                m_run.wake.wait_for(lock, std::chrono::milliseconds(kLookMs));
+                if (m_run.stopping)
                     break;
                 lock.unlock();
                 take(false);
@@ -174,14 +196,8 @@ public:
     }
     void stop()
     {
-        if (!m_thread.joinable())
+        if (!m_run.halt())
             return;
-        {
-            std::lock_guard<std::mutex> guard(m_lock);
-            m_stop = true;
-        }
-        m_wake.notify_all();
-        m_thread.join();
         take(false);
         m_processMs = processCpuMs() - m_processMs;
     }
@@ -235,10 +251,7 @@ private:
     std::map<int, Seen> m_seen;  // written by one thread at a time: the watcher, or the caller before and after it
     std::mutex m_seenLock;
     std::atomic<int> m_tid{0};
-    std::mutex m_lock;
-    std::condition_variable m_wake;
-    bool m_stop = false;
-    std::thread m_thread;
+    BenchThread m_run;
     double m_processMs = 0;
     Clock::time_point m_t0;
 };
@@ -282,13 +295,13 @@ public:
     explicit PeriodWake(double periodSeconds)
         : m_period(std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(periodSeconds)))
     {
-        m_thread = std::thread([this] {
+        m_run.thread = std::thread([this] {
             pthread_setname_np(pthread_self(), "bench-period");
-            std::unique_lock<std::mutex> lock(m_lock);
+            std::unique_lock<std::mutex> lock(m_run.lock);
             auto due = Clock::now() + m_period;
-            while (!m_stop) {
+            while (!m_run.stopping) {
                 if (Clock::now() < due) {
-                    m_wake.wait_until(lock, due);
+                    m_run.wake.wait_until(lock, due);
                     continue;
                 }
                 const double late = std::chrono::duration<double>(Clock::now() - due) / m_period;
@@ -301,17 +314,7 @@ public:
         });
     }
     ~PeriodWake() { stop(); }
-    void stop()
-    {
-        if (!m_thread.joinable())
-            return;
-        {
-            std::lock_guard<std::mutex> guard(m_lock);
-            m_stop = true;
-        }
-        m_wake.notify_all();
-        m_thread.join();
-    }
+    void stop() { m_run.halt(); }
     // After stop().
     void print() const
     {
@@ -322,12 +325,9 @@ public:
 
 private:
     const Clock::duration m_period;
-    std::mutex m_lock;
-    std::condition_variable m_wake;
-    bool m_stop = false;
-    unsigned long long m_wakes = 0, m_lateOne = 0, m_lateTwo = 0;
+    BenchThread m_run;
+    unsigned long long m_wakes = 0, m_lateOne = 0, m_lateTwo = 0;  // the thread's until it stops
     double m_worst = 0;
-    std::thread m_thread;
 };
 
 bool runFullRate(int id, const QString& folder, double seconds, double frameMemcpy, uint32_t sdkBuffers)

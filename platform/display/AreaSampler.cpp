@@ -84,6 +84,27 @@ __attribute__((target("avx2"))) void meansDownAvx2(const std::uint8_t* const* ro
         meansOf32<Count>(from, weights, count, n - kVectorColumns, means);
 }
 
+// Eight pixels from their channels' 32-bit sums (each at most 255 x 256: the weights of a pixel
+// add up to 256): (sum + bias) >> 8, with alpha 255. The sums fit 16 bits, so they are packed
+// to 16-bit lanes first and rounded there; the bytes are then put in pixel order.
+inline __attribute__((target("avx2"), always_inline)) __m256i packPixels(__m256i sr, __m256i sg, __m256i sb,
+                                                                         std::uint32_t bias)
+{
+    const __m256i alpha = _mm256_set1_epi32(255 << 8);
+    // Packed bytes: blue 0-3, green 4-7, red 8-11, alpha 12-15; pixel k takes k, 4 + k, 8 + k, 12 + k.
+    const __m256i order = _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, 0, 4, 8, 12, 1, 5, 9,
+                                           13, 2, 6, 10, 14, 3, 7, 11, 15);
+    __m256i blueGreen = _mm256_packus_epi32(sb, sg);
+    __m256i redAlpha = _mm256_packus_epi32(sr, alpha);
+    if (bias != 0) {  // Linear truncates: no bias to add
+        const __m256i half = _mm256_set1_epi16(std::int16_t(bias));
+        blueGreen = _mm256_add_epi16(blueGreen, half);
+        redAlpha = _mm256_add_epi16(redAlpha, half);
+    }
+    return _mm256_shuffle_epi8(
+        _mm256_packus_epi16(_mm256_srli_epi16(blueGreen, 8), _mm256_srli_epi16(redAlpha, 8)), order);
+}
+
 // Eight picture pixels a block, four in each 128-bit half: per pair of taps the frame bytes are
 // shuffled into 16-bit lanes, two to a pixel, and multiplied by their weights and added in one
 // step into 32-bit sums, channel by channel; the three channels and a constant alpha are then
@@ -94,11 +115,6 @@ __attribute__((target("avx2"))) void sumPairsAvx2(const std::uint8_t* const plan
                                                   std::uint32_t bias, QRgb* out)
 {
     const int pairs = Pairs > 0 ? Pairs : pairCount;
-    const __m256i half = _mm256_set1_epi32(int(bias));
-    const __m256i alpha = _mm256_set1_epi32(255);
-    // Packed bytes: blue 0-3, green 4-7, red 8-11, alpha 12-15; pixel k takes k, 4 + k, 8 + k, 12 + k.
-    const __m256i order = _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, 0, 4, 8, 12, 1, 5, 9,
-                                           13, 2, 6, 10, 14, 3, 7, 11, 15);
     const std::uint8_t* const red = planes[0];
     const std::uint8_t* const green = planes[1];
     const std::uint8_t* const blue = planes[2];
@@ -123,15 +139,49 @@ __attribute__((target("avx2"))) void sumPairsAvx2(const std::uint8_t* const plan
             sg = _mm256_add_epi32(sg, _mm256_madd_epi16(_mm256_shuffle_epi8(g, control), w));
             sb = _mm256_add_epi32(sb, _mm256_madd_epi16(_mm256_shuffle_epi8(bl, control), w));
         }
-        if (bias != 0) {  // Linear truncates: no bias to add
-            sr = _mm256_add_epi32(sr, half);
-            sg = _mm256_add_epi32(sg, half);
-            sb = _mm256_add_epi32(sb, half);
-        }
-        const __m256i blueGreen = _mm256_packus_epi32(_mm256_srli_epi32(sb, 8), _mm256_srli_epi32(sg, 8));
-        const __m256i redAlpha = _mm256_packus_epi32(_mm256_srli_epi32(sr, 8), alpha);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 8 * b),
-                            _mm256_shuffle_epi8(_mm256_packus_epi16(blueGreen, redAlpha), order));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 8 * b), packPixels(sr, sg, sb, bias));
+    }
+}
+
+// One plane of a block of Linear between two rows: the bytes each pixel reads of both rows
+// shuffled into 16-bit lanes, blended there between the rows as Linear blends two rows
+// ((a wa + b wb) >> 8, at most 255 x 256), then weighted along the row by one pair of taps.
+inline __attribute__((target("avx2"), always_inline)) __m256i blendedPair(const std::uint8_t* a,
+                                                                          const std::uint8_t* b, std::int32_t lo,
+                                                                          std::int32_t hi, __m256i control,
+                                                                          __m256i w, __m256i wa, __m256i wb)
+{
+    const __m256i top = _mm256_shuffle_epi8(loadTwo(a + lo, a + hi), control);
+    const __m256i bottom = _mm256_shuffle_epi8(loadTwo(b + lo, b + hi), control);
+    const __m256i mixed =
+        _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(top, wa), _mm256_mullo_epi16(bottom, wb)), 8);
+    return _mm256_madd_epi16(mixed, w);
+}
+
+__attribute__((target("avx2"))) void sumPairsBetweenAvx2(const std::uint8_t* const above[3],
+                                                         const std::uint8_t* const below[3], std::uint32_t weight,
+                                                         const std::int32_t* bases, const std::uint8_t* tables,
+                                                         int blocks, QRgb* out)
+{
+    const __m256i wb = _mm256_set1_epi16(std::int16_t(weight));
+    const __m256i wa = _mm256_set1_epi16(std::int16_t(kWhole - weight));
+    // The rows in registers: the stores below may not touch the pointers.
+    const std::uint8_t* const red0 = above[0];
+    const std::uint8_t* const green0 = above[1];
+    const std::uint8_t* const blue0 = above[2];
+    const std::uint8_t* const red1 = below[0];
+    const std::uint8_t* const green1 = below[1];
+    const std::uint8_t* const blue1 = below[2];
+    for (int b = 0; b < blocks; ++b) {
+        const std::int32_t lo = bases[2 * b];
+        const std::int32_t hi = bases[2 * b + 1];
+        const std::uint8_t* t = tables + kTapPairBytes * size_t(b);
+        const __m256i control = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t));
+        const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + 32));
+        const __m256i sr = blendedPair(red0, red1, lo, hi, control, w, wa, wb);
+        const __m256i sg = blendedPair(green0, green1, lo, hi, control, w, wa, wb);
+        const __m256i sb = blendedPair(blue0, blue1, lo, hi, control, w, wa, wb);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 8 * b), packPixels(sr, sg, sb, 0));
     }
 }
 
@@ -169,6 +219,17 @@ void sumTapPairs(const std::uint8_t* const planes[3], const std::int32_t* bases,
     }
 #else
     (void)planes, (void)bases, (void)tables, (void)pairs, (void)blocks, (void)bias, (void)out;
+#endif
+}
+
+void sumTapPairsBetween(const std::uint8_t* const above[3], const std::uint8_t* const below[3],
+                        std::uint32_t weight, const std::int32_t* bases, const std::uint8_t* tables, int blocks,
+                        QRgb* out)
+{
+#if defined(__x86_64__)
+    sumPairsBetweenAvx2(above, below, weight, bases, tables, blocks, out);
+#else
+    (void)above, (void)below, (void)weight, (void)bases, (void)tables, (void)blocks, (void)out;
 #endif
 }
 

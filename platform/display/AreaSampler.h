@@ -24,6 +24,12 @@ namespace dorvdisplay {
 constexpr size_t kTapPairBytes = 64;  // per block and pair of taps: the control and the weights
 void sumTapPairs(const std::uint8_t* const planes[3], const std::int32_t* bases, const std::uint8_t* tables,
                  int pairs, int blocks, std::uint32_t bias, QRgb* out);
+// Linear between two rows in the same loop: with one pair of taps and no bias, every byte read
+// is first blended between the planes `above` and `below` as (a (256 - weight) + b weight) >> 8,
+// the rows' blend of Linear, so the blended rows are never made whole.
+void sumTapPairsBetween(const std::uint8_t* const above[3], const std::uint8_t* const below[3],
+                        std::uint32_t weight, const std::int32_t* bases, const std::uint8_t* tables, int blocks,
+                        QRgb* out);
 
 class AreaSampler
 {

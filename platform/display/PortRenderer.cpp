@@ -541,6 +541,51 @@ struct SamplePlan {
 
 namespace {
 
+// Linear from planar rows: upright row `out` from the planes `a` blended with `b` by wy / 256
+// (0: `a` alone), then along the row; `between` has room for the blended planes.
+void linearFromPlanes(const SamplePlan& plan, const std::uint8_t* const a[3], const std::uint8_t* const b[3],
+                      std::uint32_t wy, std::uint8_t* between, QRgb* out)
+{
+    const int count = int(plan.first.size());
+    const bool mono = a[0] == a[1];  // Mono8: one plane serves all three
+#if defined(__x86_64__)
+    if (wy != 0 && plan.blocks > 0 && !mono) {
+        // Between the two rows in the loop along the row: only the bytes read are blended. The
+        // blocks and the tail block make the whole row.
+        sumTapPairsBetween(a, b, wy, plan.bases.data(), plan.tables.data(), plan.blocks, out);
+        if (plan.tail)
+            sumTapPairsBetween(a, b, wy, plan.bases.data() + 2 * size_t(plan.blocks),
+                               plan.tables.data() + size_t(plan.blocks) * kTapPairBytes, 1, out + count - 8);
+        return;
+    }
+#endif
+    const std::uint8_t* planes[3] = {a[0], a[1], a[2]};
+    if (wy != 0) {
+        // Between the two rows first, plane by plane.
+        for (int c = 0; c < (mono ? 1 : 3); ++c) {
+            std::uint8_t* mixed = between + size_t(c) * size_t(plan.n);
+            mixRows(a[c], b[c], wy, mixed, size_t(plan.n));
+            planes[c] = mixed;
+        }
+        if (mono)
+            planes[1] = planes[2] = planes[0];
+    }
+    int done = 0;
+#if defined(__x86_64__)
+    if (plan.blocks > 0) {
+        sumTapPairs(planes, plan.bases.data(), plan.tables.data(), 1, plan.blocks, 0, out);
+        done = 8 * plan.blocks;
+        if (plan.tail) {
+            sumTapPairs(planes, plan.bases.data() + 2 * size_t(plan.blocks),
+                        plan.tables.data() + size_t(plan.blocks) * kTapPairBytes, 1, 1, 0, out + count - 8);
+            done = count;
+        }
+    }
+#endif
+    mixPlanesPlain(planes, plan.first.data() + done, plan.second.data() + done, plan.weight.data() + done,
+                   count - done, out + done);
+}
+
 // Nearest and Linear: samples the display rectangle straight into the picture rectangle of
 // `out`, reading (and for raw frames converting) only the frame pixels the samples need. False
 // when the frame cannot be sampled.
@@ -649,36 +694,10 @@ bool samplePicture(const SourceFrame& frame, const SamplePlan& plan, QImage* out
             const Slot* a = planesAt(plan.ys.first[size_t(uy)]);
             if (!a)
                 return false;
-            const std::uint8_t* planes[3] = {a->planes[0], a->planes[1], a->planes[2]};
-            if (wy != 0) {
-                // Between the two rows first, plane by plane (Mono8: one plane serves all three).
-                const Slot* b = planesAt(plan.ys.second[size_t(uy)]);
-                if (!b)
-                    return false;
-                const bool mono = planes[0] == planes[1];
-                for (int c = 0; c < (mono ? 1 : 3); ++c) {
-                    std::uint8_t* mixed = betweenPlanes.data() + size_t(c) * size_t(plan.n);
-                    mixRows(a->planes[c], b->planes[c], wy, mixed, size_t(plan.n));
-                    planes[c] = mixed;
-                }
-                if (mono)
-                    planes[1] = planes[2] = planes[0];
-            }
-            int done = 0;
-#if defined(__x86_64__)
-            if (plan.blocks > 0) {
-                sumTapPairs(planes, plan.bases.data(), plan.tables.data(), 1, plan.blocks, 0, dst);
-                done = 8 * plan.blocks;
-                if (plan.tail) {
-                    sumTapPairs(planes, plan.bases.data() + 2 * size_t(plan.blocks),
-                                plan.tables.data() + size_t(plan.blocks) * kTapPairBytes, 1, 1, 0,
-                                dst + uprightWidth - 8);
-                    done = uprightWidth;
-                }
-            }
-#endif
-            mixPlanesPlain(planes, plan.first.data() + done, plan.second.data() + done, plan.weight.data() + done,
-                           uprightWidth - done, dst + done);
+            const Slot* b = wy != 0 ? planesAt(plan.ys.second[size_t(uy)]) : a;
+            if (!b)
+                return false;
+            linearFromPlanes(plan, a->planes, b->planes, wy, betweenPlanes.data(), dst);
         } else {
             const QRgb* a = reinterpret_cast<const QRgb*>(frame.converted.constScanLine(plan.ys.first[size_t(uy)])) +
                             plan.x0;

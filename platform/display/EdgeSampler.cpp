@@ -12,6 +12,9 @@ namespace {
 
 // Room after a green row for the vector loops' whole loads near its end.
 constexpr size_t kPadding = 64;
+// Room before a row of colour differences: the entry of column -1, mirrored (and the rest of a
+// whole load from there).
+constexpr size_t kDiffLead = 16;
 
 // Where the vector loops' last block of 32 columns starts, at a colour site, to end by `stop`.
 inline int lastBlock(int stop, int parity)
@@ -49,6 +52,17 @@ inline int greenAt(const std::uint8_t* const r[5], int x, int width, int colourP
                      c[mirroredIndex(x - 1, width)], c[mirroredIndex(x + 1, width)], r[1][x], r[3][x]);
 }
 
+// The same where the columns two away may lie beyond the borders, in frames at least three
+// columns wide: mirrored once, without the general reflection's steps.
+inline int greenNearBorder(const std::uint8_t* const r[5], int x, int width, int colourParity)
+{
+    const std::uint8_t* c = r[2];
+    if ((x & 1) != colourParity)
+        return c[x];
+    const auto at = [c, width](int i) { return c[i < 0 ? -i : i >= width ? 2 * (width - 1) - i : i]; };
+    return edgeGreen(c[x], at(x - 2), at(x + 2), r[0][x], r[4][x], at(x - 1), at(x + 1), r[1][x], r[3][x]);
+}
+
 // This row's colour (c), green (g) and the other colour (d) at column x: m and g are the
 // mosaic and green rows above, at and below; xl and xr the mirrored neighbours.
 inline void finishAt(const std::uint8_t* const m[3], const std::uint8_t* const g[3], int x, int xl, int xr,
@@ -64,6 +78,26 @@ inline void finishAt(const std::uint8_t* const m[3], const std::uint8_t* const g
         const int sv = (m[0][x] - g[0][x]) + (m[2][x] - g[2][x]);
         c = clampByte((2 * gv + sh + 1) >> 1);
         d = clampByte((2 * gv + sv + 1) >> 1);
+    }
+}
+
+// The same from the colour differences kept with dense green rows (d[0] to d[2]: the rows
+// above, at and below, indexed by colour site, with the mirrored sites beyond the borders), as
+// the vector loop reads them.
+inline void finishFromDiffs(const std::uint8_t* row, const std::uint8_t* green, const std::int16_t* const d[3],
+                            int parity, int x, int& c, int& gv, int& other)
+{
+    gv = green[x];
+    if ((x & 1) == parity) {
+        c = row[x];
+        const int left = (x - 2 + parity) / 2;  // column x - 1 in the rows above and below
+        const int s = d[0][left] + d[0][left + 1] + d[2][left] + d[2][left + 1];
+        other = clampByte(gv + ((s + 2) >> 2));
+    } else {
+        const int left = (x - 1 - parity) / 2;  // column x - 1 in this row
+        const int at = (x - 1 + parity) / 2;    // column x in the rows above and below
+        c = clampByte(gv + ((d[1][left] + d[1][left + 1] + 1) >> 1));
+        other = clampByte(gv + ((d[0][at] + d[2][at] + 1) >> 1));
     }
 }
 
@@ -273,7 +307,7 @@ EdgeSampler::Rows::Rows(const EdgeSampler& sampler, const std::uint8_t* mosaic) 
 {
     m_stride = size_t(sampler.m_width) + kPadding;
     m_green.assign(kKept * m_stride, 0);
-    m_diffStride = size_t(sampler.m_width) / 2 + kPadding;
+    m_diffStride = kDiffLead + size_t(sampler.m_width) / 2 + kPadding;
     m_diff.assign(kKept * m_diffStride, 0);
 }
 
@@ -282,13 +316,18 @@ const std::uint8_t* EdgeSampler::Rows::green(int y)
     const EdgeSampler& s = m_sampler;
     const int slot = y & (kKept - 1);
     std::uint8_t* g = m_green.data() + size_t(slot) * m_stride;
-    std::int16_t* diff = m_diff.data() + size_t(slot) * m_diffStride;
+    std::int16_t* diff = m_diff.data() + size_t(slot) * m_diffStride + kDiffLead;
     if (m_rowOf[slot] == y)
         return g;
     const int w = s.m_width;
     const std::uint8_t* r[5];
-    for (int k = 0; k < 5; ++k)
-        r[k] = m_mosaic + size_t(mirroredIndex(y - 2 + k, s.m_height)) * size_t(w);
+    if (y >= 2 && y + 2 < s.m_height) {
+        for (int k = 0; k < 5; ++k)
+            r[k] = m_mosaic + size_t(y - 2 + k) * size_t(w);
+    } else {
+        for (int k = 0; k < 5; ++k)
+            r[k] = m_mosaic + size_t(mirroredIndex(y - 2 + k, s.m_height)) * size_t(w);
+    }
     const int parity = s.colourParity(y);
     if (!s.m_dense) {
         for (int x : s.m_sparse)
@@ -297,7 +336,7 @@ const std::uint8_t* EdgeSampler::Rows::green(int y)
         // With the colour differences of the colour sites, which the vector loop of red and
         // blue reads.
         const auto one = [&](int x) {
-            g[x] = std::uint8_t(greenAt(r, x, w, parity));
+            g[x] = std::uint8_t(w >= 3 ? greenNearBorder(r, x, w, parity) : greenAt(r, x, w, parity));
             if ((x & 1) == parity)
                 diff[x / 2] = std::int16_t(r[2][x] - g[x]);
         };
@@ -322,6 +361,11 @@ const std::uint8_t* EdgeSampler::Rows::green(int y)
 #endif
         for (; x < s.m_gx1; ++x)
             one(x);
+        // The colour sites just beyond the borders, mirrored, where red and blue read them.
+        if (s.m_gx0 == 0 && parity == 1)
+            diff[-1] = diff[0];
+        if (s.m_gx1 == w && (w & 1) == parity)
+            diff[(w - parity) / 2] = diff[(w - parity) / 2 - 1];
     }
     m_rowOf[slot] = y;
     return g;
@@ -335,7 +379,7 @@ void EdgeSampler::Rows::rowsAround(int y, const std::uint8_t* m[3], const std::u
         const int row = mirroredIndex(y - 1 + k, s.m_height);
         m[k] = m_mosaic + size_t(row) * size_t(s.m_width);
         g[k] = green(row);
-        d[k] = m_diff.data() + size_t(row & (kKept - 1)) * m_diffStride;
+        d[k] = m_diff.data() + size_t(row & (kKept - 1)) * m_diffStride + kDiffLead;
     }
 }
 
@@ -348,46 +392,51 @@ void EdgeSampler::Rows::planes(int y, std::uint8_t* rgb)
     rowsAround(y, m, g, d);
     const bool red = s.redRow(y);
     const int parity = s.colourParity(y);
-    const int x0 = s.m_x0, x1 = s.m_x0 + s.m_n, w = s.m_width;
+    const int x0 = s.m_x0, x1 = s.m_x0 + s.m_n;
     // The planes indexed by frame column: this row's colour, green, the other colour.
     std::uint8_t* pc = (red ? rgb : rgb + 2 * size_t(s.m_n)) - x0;
     std::uint8_t* pg = rgb + size_t(s.m_n) - x0;
     std::uint8_t* pd = (red ? rgb + 2 * size_t(s.m_n) : rgb) - x0;
-    const auto one = [&](int x, int xl, int xr) {
-        int c, gv, d;
-        finishAt(m, g, x, xl, xr, (x & 1) == parity, c, gv, d);
-        pc[x] = std::uint8_t(c);
-        pg[x] = std::uint8_t(gv);
-        pd[x] = std::uint8_t(d);
-    };
     if (!s.m_dense) {
         // Only the columns read; the others are left as they were.
-        for (size_t i = 0; i < s.m_columns.size(); ++i)
-            one(s.m_columns[i], s.m_left[i], s.m_right[i]);
+        for (size_t i = 0; i < s.m_columns.size(); ++i) {
+            const int x = s.m_columns[i];
+            int c, gv, other;
+            finishAt(m, g, x, s.m_left[i], s.m_right[i], (x & 1) == parity, c, gv, other);
+            pc[x] = std::uint8_t(c);
+            pg[x] = std::uint8_t(gv);
+            pd[x] = std::uint8_t(other);
+        }
         return;
     }
+    const auto one = [&](int x) {
+        int c, gv, other;
+        finishFromDiffs(m[1], g[1], d, parity, x, c, gv, other);
+        pc[x] = std::uint8_t(c);
+        pg[x] = std::uint8_t(gv);
+        pd[x] = std::uint8_t(other);
+    };
     int x = x0;
 #if defined(__x86_64__)
     if (s.m_avx2) {
-        // Whole loads from one column left of the first colour site to 33 right of the last;
-        // 32 bytes stored from each.
-        int start = std::max(x0, 1);
-        start += (start & 1) != parity ? 1 : 0;
-        const int stop = std::min(x1, w - 2);
+        // Pairs of a colour site and the green site after it, from the first colour site of the
+        // run to its last whole pair; 32 bytes loaded and stored from each, the colour
+        // differences beyond the frame's borders mirrored.
+        const int start = x0 + ((x0 & 1) != parity ? 1 : 0);
+        const int stop = start + (x1 - start) / 2 * 2;
         if (start + 32 <= stop) {
             for (; x < start; ++x)
-                one(x, mirroredIndex(x - 1, w), mirroredIndex(x + 1, w));
+                one(x);
             const int end = start + (stop - start) / 32 * 32;
             finishRowAvx2(m[1], g[1], d, parity, start, end, pc, pg, pd);
-            // The last block ends with the span (overlapping the one before).
-            const int last = lastBlock(stop, parity);
-            finishRowAvx2(m[1], g[1], d, parity, last, last + 32, pc, pg, pd);
-            x = std::max(end, last + 32);
+            // The last block ends with the pairs (overlapping the one before).
+            finishRowAvx2(m[1], g[1], d, parity, stop - 32, stop, pc, pg, pd);
+            x = stop;
         }
     }
 #endif
     for (; x < x1; ++x)
-        one(x, mirroredIndex(x - 1, w), mirroredIndex(x + 1, w));
+        one(x);
 }
 
 void EdgeSampler::Rows::pixels(int y, QRgb* out)

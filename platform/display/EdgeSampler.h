@@ -64,7 +64,8 @@ public:
         std::vector<std::uint8_t> m_green;  // kKept rows of width + padding
         std::vector<std::uint8_t> m_planes;  // pixels(): a row's planes over the span of the columns
         size_t m_stride = 0;
-        // Per kept row, dense rows only: mosaic minus green at the colour sites, site x at x / 2.
+        // Per kept row, dense rows only: mosaic minus green at the colour sites, site x at x / 2,
+        // and the sites just beyond the frame's borders mirrored (-1 before the row's first).
         std::vector<std::int16_t> m_diff;
         size_t m_diffStride = 0;
     };

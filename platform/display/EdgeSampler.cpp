@@ -12,6 +12,8 @@ namespace {
 
 // Room after a green row for the vector loops' whole loads near its end.
 constexpr size_t kPadding = 64;
+// Room before a green row: the block of the columns near the left border starts four before it.
+constexpr size_t kGreenLead = 32;
 // Room before a row of colour differences: the entry of column -1, mirrored (and the rest of a
 // whole load from there).
 constexpr size_t kDiffLead = 16;
@@ -102,6 +104,49 @@ inline void finishFromDiffs(const std::uint8_t* row, const std::uint8_t* green, 
 }
 
 #if defined(__x86_64__)
+inline __attribute__((target("avx2"), always_inline)) __m256i loadRow(const std::uint8_t* p)
+{
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+// Green of 16 colour sites and the 16 greens between them, each colour site in the low byte of
+// a 16-bit lane: from the centre row two columns left (lv), at (cv) and two right (rv), and the
+// rows two and one above and below at the same columns: the 32 bytes of green (greens) and the
+// sites' colour differences (diffs).
+inline __attribute__((target("avx2"), always_inline)) void greenOf(__m256i lv, __m256i cv, __m256i rv, __m256i up2,
+                                                                   __m256i up1, __m256i down1, __m256i down2,
+                                                                   __m256i& greens, __m256i& diffs)
+{
+    const __m256i low = _mm256_set1_epi16(0x00FF);
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i eighth = _mm256_set1_epi16(1 << 12);  // (v * 2^12 + 2^14) >> 15 = (v + 4) >> 3
+    const __m256i top = _mm256_set1_epi16(255);
+    const __m256i cc = _mm256_and_si256(cv, low);
+    const __m256i cl2 = _mm256_and_si256(lv, low);
+    const __m256i cr2 = _mm256_and_si256(rv, low);
+    const __m256i gl = _mm256_srli_epi16(lv, 8);
+    const __m256i gr = _mm256_srli_epi16(cv, 8);
+    const __m256i cu2 = _mm256_and_si256(up2, low);
+    const __m256i gu = _mm256_and_si256(up1, low);
+    const __m256i gd = _mm256_and_si256(down1, low);
+    const __m256i cd2 = _mm256_and_si256(down2, low);
+    const __m256i cc2 = _mm256_add_epi16(cc, cc);
+    const __m256i lh = _mm256_sub_epi16(_mm256_sub_epi16(cc2, cl2), cr2);
+    const __m256i lvert = _mm256_sub_epi16(_mm256_sub_epi16(cc2, cu2), cd2);
+    const __m256i eh = _mm256_add_epi16(_mm256_slli_epi16(_mm256_add_epi16(gl, gr), 1), lh);
+    const __m256i ev = _mm256_add_epi16(_mm256_slli_epi16(_mm256_add_epi16(gu, gd), 1), lvert);
+    const __m256i dh = _mm256_add_epi16(_mm256_abs_epi16(_mm256_sub_epi16(gl, gr)), _mm256_abs_epi16(lh));
+    const __m256i dv = _mm256_add_epi16(_mm256_abs_epi16(_mm256_sub_epi16(gu, gd)), _mm256_abs_epi16(lvert));
+    // dh < dv: twice eh; dv < dh: twice ev; else their sum: eh + ev plus eh - ev taken with
+    // the sign of dv - dh.
+    const __m256i e8 = _mm256_add_epi16(_mm256_add_epi16(eh, ev),
+                                        _mm256_sign_epi16(_mm256_sub_epi16(eh, ev), _mm256_sub_epi16(dv, dh)));
+    const __m256i green =
+        _mm256_min_epi16(_mm256_max_epi16(_mm256_mulhrs_epi16(e8, eighth), zero), top);
+    greens = _mm256_or_si256(green, _mm256_andnot_si256(low, cv));
+    diffs = _mm256_sub_epi16(cc, green);
+}
+
 // Green of 16 colour sites from column x on (x a colour site) and the 16 greens between them:
 // 32 bytes of g from x, each colour site in the low byte of a 16-bit lane; and the sites'
 // colour differences, diffs[(x - parity) / 2] on.
@@ -109,10 +154,6 @@ __attribute__((target("avx2"))) void greenRowAvx2(const std::uint8_t* const r[5]
                                                   std::int16_t* diffs)
 {
     diffs += x / 2;  // x - parity is even
-    const __m256i low = _mm256_set1_epi16(0x00FF);
-    const __m256i zero = _mm256_setzero_si256();
-    const __m256i eighth = _mm256_set1_epi16(1 << 12);  // (v * 2^12 + 2^14) >> 15 = (v + 4) >> 3
-    const __m256i top = _mm256_set1_epi16(255);
     // The rows in registers: the stores below may not touch the pointers.
     const std::uint8_t* const up2 = r[0];
     const std::uint8_t* const up1 = r[1];
@@ -120,35 +161,39 @@ __attribute__((target("avx2"))) void greenRowAvx2(const std::uint8_t* const r[5]
     const std::uint8_t* const down1 = r[3];
     const std::uint8_t* const down2 = r[4];
     for (; x + 32 <= end; x += 32) {
-        const __m256i lv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c + x - 2));
-        const __m256i cv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c + x));
-        const __m256i rv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c + x + 2));
-        const __m256i cc = _mm256_and_si256(cv, low);
-        const __m256i cl2 = _mm256_and_si256(lv, low);
-        const __m256i cr2 = _mm256_and_si256(rv, low);
-        const __m256i gl = _mm256_srli_epi16(lv, 8);
-        const __m256i gr = _mm256_srli_epi16(cv, 8);
-        const __m256i cu2 = _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(up2 + x)), low);
-        const __m256i gu = _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(up1 + x)), low);
-        const __m256i gd = _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(down1 + x)), low);
-        const __m256i cd2 = _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(down2 + x)), low);
-        const __m256i cc2 = _mm256_add_epi16(cc, cc);
-        const __m256i lh = _mm256_sub_epi16(_mm256_sub_epi16(cc2, cl2), cr2);
-        const __m256i lvert = _mm256_sub_epi16(_mm256_sub_epi16(cc2, cu2), cd2);
-        const __m256i eh = _mm256_add_epi16(_mm256_slli_epi16(_mm256_add_epi16(gl, gr), 1), lh);
-        const __m256i ev = _mm256_add_epi16(_mm256_slli_epi16(_mm256_add_epi16(gu, gd), 1), lvert);
-        const __m256i dh = _mm256_add_epi16(_mm256_abs_epi16(_mm256_sub_epi16(gl, gr)), _mm256_abs_epi16(lh));
-        const __m256i dv = _mm256_add_epi16(_mm256_abs_epi16(_mm256_sub_epi16(gu, gd)), _mm256_abs_epi16(lvert));
-        // dh < dv: twice eh; dv < dh: twice ev; else their sum: eh + ev plus eh - ev taken with
-        // the sign of dv - dh.
-        const __m256i e8 = _mm256_add_epi16(_mm256_add_epi16(eh, ev),
-                                            _mm256_sign_epi16(_mm256_sub_epi16(eh, ev), _mm256_sub_epi16(dv, dh)));
-        const __m256i green =
-            _mm256_min_epi16(_mm256_max_epi16(_mm256_mulhrs_epi16(e8, eighth), zero), top);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(g + x), _mm256_or_si256(green, _mm256_andnot_si256(low, cv)));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(diffs), _mm256_sub_epi16(cc, green));
+        __m256i greens, sites;
+        greenOf(loadRow(c + x - 2), loadRow(c + x), loadRow(c + x + 2), loadRow(up2 + x), loadRow(up1 + x),
+                loadRow(down1 + x), loadRow(down2 + x), greens, sites);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(g + x), greens);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(diffs), sites);
         diffs += 16;
     }
+}
+
+// Green near both borders of a row in one block: the first and last 16 bytes of each of the
+// five rows, put by `order` (see EdgeSampler::Rows::Rows) in column order from the columns
+// `left` and `right` on, mirrored beyond the borders, in the low and high 128 bits. Valid are
+// the columns from left + 2 to left + 13 and from right + 2 to right + 13, the mirrored ones
+// beyond the borders among them; 16 bytes of green and eight colour differences are stored
+// from each of `left` and `right` (both colour sites), so the vector loop over the middle of
+// the row must come after to overwrite the others.
+__attribute__((target("avx2"))) void greenBordersAvx2(const std::uint8_t* const r[5], int width,
+                                                      const std::uint8_t* order, int left, int right, int parity,
+                                                      std::uint8_t* g, std::int16_t* diffs)
+{
+    const __m256i control = loadRow(order);
+    __m256i v[5];
+    for (int k = 0; k < 5; ++k) {
+        const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r[k]));
+        const __m128i last = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r[k] + width - 16));
+        v[k] = _mm256_shuffle_epi8(_mm256_inserti128_si256(_mm256_castsi128_si256(first), last, 1), control);
+    }
+    __m256i greens, sites;
+    greenOf(_mm256_bslli_epi128(v[2], 2), v[2], _mm256_bsrli_epi128(v[2], 2), v[0], v[1], v[3], v[4], greens, sites);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(g + left), _mm256_castsi256_si128(greens));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(g + right), _mm256_extracti128_si256(greens, 1));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(diffs + (left - parity) / 2), _mm256_castsi256_si128(sites));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(diffs + (right - parity) / 2), _mm256_extracti128_si256(sites, 1));
 }
 
 // Bytes of the 16-bit lanes `even` and `odd` (each clamped to 0..255) in turn: even 0, odd 0,
@@ -305,8 +350,20 @@ bool EdgeSampler::chooseColumns(const std::vector<int>& columns)
 
 EdgeSampler::Rows::Rows(const EdgeSampler& sampler, const std::uint8_t* mosaic) : m_sampler(sampler), m_mosaic(mosaic)
 {
-    m_stride = size_t(sampler.m_width) + kPadding;
+    m_stride = kGreenLead + size_t(sampler.m_width) + kPadding;
     m_green.assign(kKept * m_stride, 0);
+    // Per colour parity of a row: the order of the bytes of the block near both borders, from
+    // its first 16 and last 16 bytes (greenBordersAvx2).
+    const int w = sampler.m_width;
+    const auto mirrored = [w](int x) { return x < 0 ? -x : x >= w ? 2 * (w - 1) - x : x; };
+    for (int parity = 0; parity < 2 && w >= 16; ++parity) {
+        m_borderLeft[parity] = parity - 4;
+        m_borderRight[parity] = w - 12 - (((w - 12) & 1) != parity ? 1 : 0);
+        for (int j = 0; j < 16; ++j) {
+            m_borderOrder[parity][j] = std::uint8_t(mirrored(m_borderLeft[parity] + j));
+            m_borderOrder[parity][16 + j] = std::uint8_t(mirrored(m_borderRight[parity] + j) - (w - 16));
+        }
+    }
     m_diffStride = kDiffLead + size_t(sampler.m_width) / 2 + kPadding;
     m_diff.assign(kKept * m_diffStride, 0);
 }
@@ -315,7 +372,7 @@ const std::uint8_t* EdgeSampler::Rows::green(int y)
 {
     const EdgeSampler& s = m_sampler;
     const int slot = y & (kKept - 1);
-    std::uint8_t* g = m_green.data() + size_t(slot) * m_stride;
+    std::uint8_t* g = m_green.data() + size_t(slot) * m_stride + kGreenLead;
     std::int16_t* diff = m_diff.data() + size_t(slot) * m_diffStride + kDiffLead;
     if (m_rowOf[slot] == y)
         return g;
@@ -348,6 +405,12 @@ const std::uint8_t* EdgeSampler::Rows::green(int y)
             start += (start & 1) != parity ? 1 : 0;
             const int stop = std::min(s.m_gx1, w - 2);
             if (start + 32 <= stop) {
+                if (s.m_gx0 == 0 && s.m_gx1 == w && w >= 48) {
+                    // Whole rows: the columns near both borders in one block first.
+                    greenBordersAvx2(r, w, m_borderOrder[parity], m_borderLeft[parity], m_borderRight[parity],
+                                     parity, g, diff);
+                    x = start;
+                }
                 for (; x < start; ++x)
                     one(x);
                 const int end = start + (stop - start) / 32 * 32;
@@ -355,7 +418,7 @@ const std::uint8_t* EdgeSampler::Rows::green(int y)
                 // The last block ends with the span (overlapping the one before).
                 const int last = lastBlock(stop, parity);
                 greenRowAvx2(r, last, last + 32, g, diff);
-                x = std::max(end, last + 32);
+                x = s.m_gx0 == 0 && s.m_gx1 == w && w >= 48 ? w : std::max(end, last + 32);
             }
         }
 #endif

@@ -68,6 +68,11 @@ public:
         // and the sites just beyond the frame's borders mirrored (-1 before the row's first).
         std::vector<std::int16_t> m_diff;
         size_t m_diffStride = 0;
+        // Per colour parity: the block of green near both borders of whole rows (where its two
+        // halves start, and the order of the bytes read for them).
+        int m_borderLeft[2] = {0, 0};
+        int m_borderRight[2] = {0, 0};
+        std::uint8_t m_borderOrder[2][32] = {};
     };
 
     // How rows are made, for measurements: "avx2" or "scalar".

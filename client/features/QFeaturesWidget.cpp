@@ -347,8 +347,7 @@ void QFeaturesWidget::RequestFeatureUpdate(int request, const QString& feature, 
     const QStringList list = m_dependency.GetUpdateList(feature);
     QGetFeaturesThread* thread =
         request == FEATURE_REFRESH_ALL || request == FEATURE_REFRESH_NO_CACHE ? m_thread2 : m_thread1;
-    thread->PrepareRun(uint32_t(request), list, uint32_t(flags));
-    if (!thread->isRunning())
+    if (thread->PrepareRun(uint32_t(request), list, uint32_t(flags)))
         thread->start(QThread::InheritPriority);
 }
 
@@ -477,8 +476,7 @@ void QFeaturesWidget::RequestLevelPass()
     // no level request is lost while it runs.
     if (!m_thread2)
         return;
-    m_thread2->PrepareRun(FEATURE_REFRESH_ALL, QStringList(), FEATURE_UPDATE_AVAILABILITY);
-    if (!m_thread2->isRunning())
+    if (m_thread2->PrepareRun(FEATURE_REFRESH_ALL, QStringList(), FEATURE_UPDATE_AVAILABILITY))
         m_thread2->start(QThread::InheritPriority);
 }
 

@@ -58,10 +58,11 @@ void QGetFeaturesThread::SetCameraData(int cameraIndex, const QMap<QString, QDom
     m_list3 = list3;
 }
 
-void QGetFeaturesThread::PrepareRun(uint32_t mode, const QStringList& list1, uint32_t flags)
+bool QGetFeaturesThread::PrepareRun(uint32_t mode, const QStringList& list1, uint32_t flags)
 {
     if (!CanRestart(mode))
-        return;
+        return false;
+    m_passEnded = false;
     QMutexLocker guard(&m_dataLock);
     if (mode == FEATURE_REFRESH_LIST)
         m_list1 = list1;
@@ -69,6 +70,7 @@ void QGetFeaturesThread::PrepareRun(uint32_t mode, const QStringList& list1, uin
     m_flags = flags;
     if (QLocalCfg* settings = QLocalCfg::GetInstance())
         m_userLevel = settings->GetUserLevel();
+    return true;
 }
 
 void QGetFeaturesThread::WaitForPass()
@@ -85,6 +87,12 @@ bool QGetFeaturesThread::CanRestart(uint32_t newMode)
         return false;
     if (!isRunning())
         return true;
+    // A pass that has signalled its end has had its last look at the settings, and its end
+    // may have been handled already: a request left to it would be lost.
+    if (m_passEnded) {
+        WaitForPass();
+        return true;
+    }
     bool cut = false;
     switch (m_mode.load()) {
     case FEATURE_REFRESH_ALL:
@@ -180,6 +188,7 @@ void QGetFeaturesThread::run()
             }
         } else {
             guard.unlock();
+            m_passEnded = true;
             emit sigThreadEnd();
             return;
         }
@@ -191,6 +200,7 @@ void QGetFeaturesThread::run()
     }
     m_lastPassLevel = userLevel;
     m_lastPassFlags = flags;
+    m_passEnded = true;
     emit sigThreadEnd();
 }
 

@@ -40,8 +40,11 @@ public:
 
     void SetCameraData(int cameraIndex, const QMap<QString, QDomElement>& nodeMap,
                        const QMap<QString, CTreeItem*>& items, const QStringList& list2, const QStringList& list3);
-    void PrepareRun(uint32_t mode, const QStringList& list1, uint32_t flags);
-    // Whether a new pass may be prepared; may block until the running pass ends.
+    // False when the request is left to the running pass (or the thread is abandoned):
+    // then nothing is to be started.
+    bool PrepareRun(uint32_t mode, const QStringList& list1, uint32_t flags);
+    // Whether a new pass may be prepared; may block until the running pass ends. A pass
+    // that has signalled its end covers no request: the thread is only leaving then.
     bool CanRestart(uint32_t newMode);
     void Stop(bool stop, bool abandon);
     uint32_t GetMode() const { return m_mode.load(); }
@@ -78,6 +81,7 @@ private:
     std::atomic<uint32_t> m_mode{0};
     std::atomic<int> m_lastPassLevel{-1};
     std::atomic<uint32_t> m_lastPassFlags{0};
+    std::atomic<bool> m_passEnded{false};  // the pass has signalled its end; cleared as the next is prepared
 
     QMutex m_dataLock;  // guards the maps and lists below between the GUI thread and a pass
     QMap<QString, CTreeItem*> m_items;

@@ -751,8 +751,10 @@ TEST_F(CameraSaveTest, FramesThatFindTheQueueFullAreCountedAndReported)
 
 // The nodes a recording's queue grows by are prepared beside the grab thread, which never
 // waits for them: while none is ready, every frame is still grabbed and those the queue has
-// no room for are the recording's drops; once they are in, the recording takes every frame,
-// and the file read back holds exactly the frames queued.
+// no room for are the recording's drops; once they are in, the queue holds every frame, and
+// the file read back holds exactly the frames queued. The save thread runs at background
+// priority and may fall far behind on a busy machine: the counts are the queue's own, taken
+// while the saver is held, and the stop records what the saver has not come to.
 TEST_F(CameraSaveTest, TheGrabThreadNeverWaitsForTheRecordingsQueueToGrow)
 {
     settings->SetImgSaveBufferSize(3);
@@ -764,9 +766,14 @@ TEST_F(CameraSaveTest, TheGrabThreadNeverWaitsForTheRecordingsQueueToGrow)
     const std::shared_ptr<QFrameBufManager> queue = QCameraTaskTestAccess::queue(*task);
     ASSERT_TRUE(queue);
     ASSERT_EQ(queue->NodeCount(), 3u);
+    auto drops = [&] {
+        uint32_t dropped = 0;
+        queue->GetStatus(nullptr, nullptr, &dropped);
+        return dropped;
+    };
+    const uint32_t dropsBefore = drops();
     const QString video = QDir::homePath() + QStringLiteral("/growing.avi");
     constexpr uint32_t kExtra = 4;
-    uint32_t fill = 0, taken = 0, dropped = 0;
     {
         std::unique_lock<std::mutex> gate(QFrameBufManagerTestAccess::prepareGate(*queue));
         ASSERT_EQ(task->StartRecord(video, 0), 0);
@@ -776,28 +783,21 @@ TEST_F(CameraSaveTest, TheGrabThreadNeverWaitsForTheRecordingsQueueToGrow)
         {
             std::lock_guard<std::mutex> held(QCameraTaskTestAccess::saveLock(*task));
             grab(3 + kExtra);
+            EXPECT_EQ(task->GetFrameCount(), before + 3 + kExtra) << "every frame was grabbed";
+            EXPECT_EQ(queue->FilledCount(), 3u);
+            EXPECT_EQ(drops() - dropsBefore, kExtra);
         }
-        EXPECT_EQ(task->GetFrameCount(), before + 3 + kExtra) << "every frame was grabbed";
-        ASSERT_TRUE(dorvtest::waitUntil([&] {
-            task->GetSaveBufferStatus(fill, taken, dropped);
-            return taken == 3;
-        })) << taken << " frames taken out";
-        EXPECT_EQ(dropped, kExtra);
         EXPECT_GT(queue->PendingNodes(), 0u);
     }
     queue->WaitUntilPrepared();
-    const uint32_t nodes = queue->NodeCount();
-    ASSERT_GE(nodes, 10u);
     constexpr uint32_t kLater = 8;
+    // Room for them beside the frames the saver may not have taken yet.
+    ASSERT_GE(queue->NodeCount(), 3 + kLater);
     {
         std::lock_guard<std::mutex> held(QCameraTaskTestAccess::saveLock(*task));
         grab(kLater);
+        EXPECT_EQ(drops() - dropsBefore, kExtra) << "the grown queue held every frame";
     }
-    ASSERT_TRUE(dorvtest::waitUntil([&] {
-        task->GetSaveBufferStatus(fill, taken, dropped);
-        return taken == 3 + kLater;
-    })) << taken << " frames taken out";
-    EXPECT_EQ(dropped, kExtra) << "the grown queue held every frame";
     ASSERT_EQ(task->StopRecord(), 0);
     EXPECT_EQ(packetsIn(video), int(3 + kLater));
 }

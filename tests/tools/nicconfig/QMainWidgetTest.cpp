@@ -488,4 +488,30 @@ TEST_F(NicDialogsFromWindowTest, OpenButtonsShowTheSelectedAdaptersSheets)
     EXPECT_TRUE(rows.contains({QStringLiteral("MTU:"), QStringLiteral("9000")}));
 }
 
+// What the system does not report reads "Unknown" on the sheet, and the link's words are the
+// sheet's own: no value is left blank (a virtual adapter has no speed, duplex or driver version).
+TEST_F(NicDialogsFromWindowTest, ValuesTheSystemDoesNotReportReadUnknown)
+{
+    write("/sys/class/net/camnet0/speed", "-1\n");
+    write("/sys/class/net/camnet0/duplex", "unknown\n");
+    ASSERT_TRUE(QFile::remove(root + "/sys/module/e1000e/version"));
+    QList<QPair<QString, QString>> rows;
+    responder.setHandler([&rows](const JUXCustomBoxRecord&, QDialog* box) {
+        if (auto* sheet = qobject_cast<NicPropertiesDialog*>(box)) {
+            rows = sheet->rows();
+        }
+        return 1;
+    });
+    QMainWidget window(std::make_unique<LinuxNicSystem>(root + "/sys"));
+    window.propertiesButton()->click();
+    ASSERT_EQ(responder.count(), 1);
+    for (const auto& row : rows) {
+        EXPECT_FALSE(row.second.isEmpty()) << row.first.toStdString() << " is blank";
+    }
+    EXPECT_TRUE(rows.contains({QStringLiteral("Speed:"), QStringLiteral("Unknown")}));
+    EXPECT_TRUE(rows.contains({QStringLiteral("Duplex:"), QStringLiteral("Unknown")}));
+    EXPECT_TRUE(rows.contains({QStringLiteral("Driver version:"), QStringLiteral("Unknown")}));
+    EXPECT_TRUE(rows.contains({QStringLiteral("Link state:"), QStringLiteral("Up")}));
+}
+
 }  // namespace

@@ -138,10 +138,13 @@ void QPrevTitleBar::ElideTitle()
 {
     if (!m_nameLabel)
         return;
+    // The labels beside the name take the width they ask for (fixed sizes and a fixed policy). Their
+    // size hints count, not their present widths: right after a recording ends the cleared line still
+    // has its old width until the layout runs again, and no resize of the bar follows.
     int free = width() - kReservedWidth;
     for (QLabel* label : {m_infoLabel, m_elapsedLabel, m_dotLabel}) {
         if (label && !label->isHidden())
-            free -= label->width();
+            free -= label->sizeHint().width();
     }
     const QFontMetrics metrics(m_nameLabel->font());
     m_nameLabel->setText(metrics.elidedText(m_cameraName, Qt::ElideRight, std::max(free, 0)));
@@ -240,6 +243,8 @@ void QPrevTitleBar::OnBufInfoTimerOut()
     uint32_t dropped = 0;
     task->GetSaveBufferStatus(fillPercent, takenOut, dropped);
     m_infoLabel->setText(tr("Recorded frames %1, Buffer usage %2%, Dropped frames %3").arg(takenOut).arg(fillPercent).arg(dropped));
+    // A longer line leaves less room for the name.
+    ElideTitle();
 }
 
 void QPrevTitleBar::resizeEvent(QResizeEvent* event)

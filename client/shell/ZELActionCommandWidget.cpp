@@ -27,6 +27,7 @@
 #include <QVBoxLayout>
 
 #include <cstring>
+#include <algorithm>
 #include <new>
 
 namespace {
@@ -34,6 +35,7 @@ namespace {
 const char* const kResultListStyle = "QListWidget{ border:1px solid gray; color:#666666;background-color:#E4E5E7;}";
 const char* const kBroadcastAll = "255.255.255.255";
 constexpr quint32 kAcknowledgeTimeoutMs = 100;
+constexpr int kButtonWidth = 100;
 
 // What the key editors accept while typing: decimal or hexadecimal digits, an optional 0x.
 const char* const kKeyPattern = "^(0[xX][0-9a-fA-F]{0,8}|[0-9a-fA-F]{0,10})$";
@@ -121,9 +123,9 @@ bool ZELActionCommandWidget::CreateWidgets()
     m_resultList->setStyleSheet(QString::fromLatin1(kResultListStyle));
 
     m_startButton = new JUXCustomPushButton(body, JUXCustomPushButton::StylePrimary);
-    m_startButton->setFixedSize(100, 26);
+    m_startButton->setFixedSize(kButtonWidth, 26);
     m_closeButton = new JUXCustomPushButton(body, JUXCustomPushButton::StyleSecondary);
-    m_closeButton->setFixedSize(100, 26);
+    m_closeButton->setFixedSize(kButtonWidth, 26);
     return true;
 }
 
@@ -202,6 +204,22 @@ void ZELActionCommandWidget::RetranslateUi()
     m_acknowledgeCaption->setText(tr("Request Acknowledgement"));
     m_closeButton->setText(tr("Close"));
     m_startButton->setText(m_sending ? tr("Stop Sending") : tr("Start Sending"));
+    FitButtons();
+}
+
+void ZELActionCommandWidget::FitButtons()
+{
+    // 100 pixels, or what the longer of the start button's two texts needs with this system's
+    // fonts, so that neither is cut and the button keeps its width when it changes.
+    const QString shown = m_startButton->text();
+    int width = kButtonWidth;
+    for (const QString& text : {tr("Start Sending"), tr("Stop Sending")}) {
+        m_startButton->setText(text);
+        width = std::max(width, m_startButton->sizeHint().width());
+    }
+    m_startButton->setText(shown);
+    m_startButton->setFixedWidth(width);
+    m_closeButton->setFixedWidth(std::max(kButtonWidth, m_closeButton->sizeHint().width()));
 }
 
 void ZELActionCommandWidget::changeEvent(QEvent* event)

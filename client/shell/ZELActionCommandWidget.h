@@ -91,6 +91,7 @@ private:
     bool CreateLayouts();
     bool CreateConnections();
     void RetranslateUi();
+    void FitButtons();
     JUXCustomLabel* MakeLabel(bool bold);
     void WaitForFirstEnumeration();
     void AddAdapterRow(const StructNetWork& adapter);

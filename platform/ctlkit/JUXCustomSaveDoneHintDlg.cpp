@@ -48,6 +48,8 @@ void JUXCustomSaveDoneHintDlg::SetMsgText(const QString& message, const QString&
     m_hint->setHint(JUXCustomAdaptiveStringWidget::HintCompletion, message, QString());
     m_argument = linkArgument;
     m_folderUnopened = false;
+    m_link->setMinimumHeight(0);
+    m_link->setMaximumHeight(QWIDGETSIZE_MAX);
     m_link->setTextFormat(Qt::RichText);
     m_link->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
     retranslate();
@@ -95,6 +97,10 @@ void JUXCustomSaveDoneHintDlg::ShowFolderUnopened()
     m_link->setWordWrap(true);
     m_link->setText(tr("No program on this computer opens the folder. The files are in:\n%1").arg(shown));
     m_folderUnopened = true;
+    // The wrapped lines take the height they need at the width the dialog gives them; left to
+    // their own narrower preferred width they asked for more, and the dialog grew by the
+    // difference, blank between the message and the path.
+    m_link->setFixedHeight(m_link->heightForWidth(m_link->width()));
     adjustSize();
 }
 

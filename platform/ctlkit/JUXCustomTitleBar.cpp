@@ -2,6 +2,7 @@
 
 #include "JUXCustomObject.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -191,23 +192,43 @@ void JUXCustomTitleBar::mousePressEvent(QMouseEvent* event)
         QWidget::mousePressEvent(event);
         return;
     }
-    // The window system moves the window when it can (also across screens and with snapping);
-    // otherwise the bar follows the mouse itself.
-    QWindow* handle = m_window->window()->windowHandle();
-    m_manualDrag = !(handle && !m_window->isMaximized() && handle->startSystemMove());
+    // A press only marks where a move may begin; the move begins when the mouse moves with the
+    // button held. Asked for at the press, the window system also takes a click whose release
+    // came before it answered as the start of a move, and the window then follows the mouse
+    // until the next click.
+    m_pressed = true;
+    m_manualDrag = false;
+    m_pressPos = event->globalPos();
     m_dragOffset = event->globalPos() - m_window->window()->frameGeometry().topLeft();
     event->accept();
 }
 
 void JUXCustomTitleBar::mouseMoveEvent(QMouseEvent* event)
 {
-    if (m_manualDrag && (event->buttons() & Qt::LeftButton) && !m_window->isMaximized())
+    if (m_pressed && (event->buttons() & Qt::LeftButton) && !m_window->isMaximized()) {
+        if (!m_manualDrag) {
+            if ((event->globalPos() - m_pressPos).manhattanLength() < QApplication::startDragDistance()) {
+                QWidget::mouseMoveEvent(event);
+                return;
+            }
+            // The window system moves the window when it can (also across screens and with
+            // snapping); otherwise the bar follows the mouse itself.
+            QWindow* handle = m_window->window()->windowHandle();
+            if (handle && handle->startSystemMove()) {
+                m_pressed = false;
+                event->accept();
+                return;
+            }
+            m_manualDrag = true;
+        }
         m_window->window()->move(event->globalPos() - m_dragOffset);
+    }
     QWidget::mouseMoveEvent(event);
 }
 
 void JUXCustomTitleBar::mouseReleaseEvent(QMouseEvent* event)
 {
+    m_pressed = false;
     m_manualDrag = false;
     QWidget::mouseReleaseEvent(event);
 }
@@ -217,6 +238,7 @@ void JUXCustomTitleBar::mouseDoubleClickEvent(QMouseEvent* event)
     // The second press of a double click only toggles the window. Passed on, it would count as
     // a press that starts a move, and the restored window would follow the mouse.
     if (event->button() == Qt::LeftButton) {
+        m_pressed = false;
         m_manualDrag = false;
         toggleMaximized();
         event->accept();

@@ -72,6 +72,8 @@ private:
     JUXCustomTitleButton* m_max = nullptr;
     JUXCustomTitleButton* m_close = nullptr;
     bool m_maxAllowed = false;
+    bool m_pressed = false;
     bool m_manualDrag = false;
+    QPoint m_pressPos;
     QPoint m_dragOffset;
 };

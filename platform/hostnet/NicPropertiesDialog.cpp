@@ -9,6 +9,28 @@
 
 namespace {
 
+// A value as the dialog shows it: one the system did not report reads "Unknown", not blank,
+// and the words it reports for a link and its duplex are said in the dialog's language.
+QString shown(const QString& value)
+{
+    if (value.isEmpty() || value == QLatin1String("unknown")) {
+        return NicPropertiesDialog::tr("Unknown");
+    }
+    if (value == QLatin1String("up")) {
+        return NicPropertiesDialog::tr("Up");
+    }
+    if (value == QLatin1String("down")) {
+        return NicPropertiesDialog::tr("Down");
+    }
+    if (value == QLatin1String("full")) {
+        return NicPropertiesDialog::tr("Full");
+    }
+    if (value == QLatin1String("half")) {
+        return NicPropertiesDialog::tr("Half");
+    }
+    return value;
+}
+
 QList<QPair<QString, QString>> ipv4Rows(const NicAdapterDetails& d)
 {
     QList<QPair<QString, QString>> rows;
@@ -22,7 +44,7 @@ QList<QPair<QString, QString>> ipv4Rows(const NicAdapterDetails& d)
     }
     rows.append({NicPropertiesDialog::tr("Default gateway:"),
                  d.gateway.isEmpty() ? NicPropertiesDialog::tr("None") : d.gateway});
-    rows.append({NicPropertiesDialog::tr("MTU:"), d.mtu > 0 ? QString::number(d.mtu) : QString()});
+    rows.append({NicPropertiesDialog::tr("MTU:"), shown(d.mtu > 0 ? QString::number(d.mtu) : QString())});
     return rows;
 }
 
@@ -34,11 +56,11 @@ QList<QPair<QString, QString>> deviceRows(const NicAdapterDetails& d)
         {NicPropertiesDialog::tr("Bus:"), d.bus},
         {NicPropertiesDialog::tr("Instance ID:"), QString::fromLocal8Bit(d.record.instanceId)},
         {NicPropertiesDialog::tr("Driver:"), d.driver.isEmpty() ? NicPropertiesDialog::tr("None") : d.driver},
-        {NicPropertiesDialog::tr("Driver version:"), d.driverVersion},
-        {NicPropertiesDialog::tr("MAC address:"), d.macAddress},
-        {NicPropertiesDialog::tr("Link state:"), d.linkState},
-        {NicPropertiesDialog::tr("Speed:"), d.speed},
-        {NicPropertiesDialog::tr("Duplex:"), d.duplex},
+        {NicPropertiesDialog::tr("Driver version:"), shown(d.driverVersion)},
+        {NicPropertiesDialog::tr("MAC address:"), shown(d.macAddress)},
+        {NicPropertiesDialog::tr("Link state:"), shown(d.linkState)},
+        {NicPropertiesDialog::tr("Speed:"), shown(d.speed)},
+        {NicPropertiesDialog::tr("Duplex:"), shown(d.duplex)},
     };
 }
 

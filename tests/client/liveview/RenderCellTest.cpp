@@ -331,6 +331,35 @@ TEST_F(LiveViewTest, TitleBarRecordingStates)
     EXPECT_TRUE(title->InfoLabel()->isHidden());
 }
 
+TEST_F(LiveViewTest, TheWholeNameComesBackWhenARecordingOrCaptureEnds)
+{
+    const QString name = QStringLiteral("DORV DV-GC2010C (SIMGC2010C001)");
+    ASSERT_NE(openCamera(kId, gige, name), nullptr);
+    QRenderWidget* cell = cellOf(kId);
+    cell->show();
+    cell->ResetForCamera();
+    QPrevTitleBar* title = cell->TitleBar();
+    title->SetTitle(name);
+    // Room for the name alone, not for the name beside the recording's line.
+    const int width = title->NameLabel()->fontMetrics().horizontalAdvance(name) + 126 + 40;
+    cell->resize(width, 400);
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return title->width() == width && title->NameLabel()->text() == name; }));
+
+    struct Case {
+        bool recording;
+        const char* what;
+    };
+    for (const Case& c : {Case{true, "recording"}, Case{false, "capture"}}) {
+        cell->SetRecordingState(c.recording, true);
+        ASSERT_TRUE(dorvtest::waitUntil([&] { return title->NameLabel()->text() != name; }))
+            << c.what << ": the line beside the name takes its room";
+        title->OnBufInfoTimerOut();
+        cell->SetRecordingState(c.recording, false);
+        EXPECT_TRUE(dorvtest::waitUntil([&] { return title->NameLabel()->text() == name; }))
+            << c.what << " ended, the name still reads " << title->NameLabel()->text().toStdString();
+    }
+}
+
 TEST_F(LiveViewTest, LongCameraNamesAreElided)
 {
     const QString name = QStringLiteral("A very long camera name that does not fit into a small cell at all, not even close");

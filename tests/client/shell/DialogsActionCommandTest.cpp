@@ -3,6 +3,7 @@
 // device tree's adapters, and the benchmark camera picker.
 #include "../devices/DeviceTreeFixture.h"
 #include "StarTranslator.h"
+#include "TextFit.h"
 
 #include "JUXCustomButtons.h"
 #include "JUXCustomContainers.h"
@@ -469,6 +470,30 @@ TEST_F(DialogsActionCommandTest, PeriodicSendingTicksUntilStoppedEvenWhenHidden)
     const int stopped = actionCalls();
     dorvtest::waitUntil([] { return false; }, 100);
     EXPECT_EQ(actionCalls(), stopped);
+}
+
+// The start button shows each of its texts whole, and so does "Close", in English and in
+// Chinese: each is as wide as its style asks for the text it shows.
+TEST_F(DialogsActionCommandTest, ButtonsShowTheirWholeTextsInEitherLanguage)
+{
+    window->show();
+    window->PeriodicCheck()->setChecked(true);
+    window->IntervalSpin()->setValue(3600000);
+    const auto showsWhole = [](JUXCustomPushButton* button) {
+        return button->width() >= button->sizeHint().width();
+    };
+    dorvtest::inEitherLanguage(QStringLiteral("DORV_zh_CN.qm"), [&](bool) {
+        QCoreApplication::processEvents();
+        const int width = window->StartButton()->width();
+        EXPECT_TRUE(showsWhole(window->StartButton())) << window->StartButton()->text().toStdString() << " is cut";
+        EXPECT_TRUE(showsWhole(window->CloseButton())) << window->CloseButton()->text().toStdString() << " is cut";
+        press();
+        ASSERT_TRUE(window->IsSending());
+        EXPECT_TRUE(showsWhole(window->StartButton())) << window->StartButton()->text().toStdString() << " is cut";
+        EXPECT_EQ(window->StartButton()->width(), width) << "the button changes its width with its text";
+        press();
+        ASSERT_FALSE(window->IsSending());
+    });
 }
 
 TEST_F(DialogsActionCommandTest, ResultListKeepsTheLatestFiftyLines)

@@ -27,6 +27,10 @@ endif()
 dorv_add_gtest(shell_dialogs_actioncommand_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/DialogsActionCommandTest.cpp
   LIBS dorv_shell)
+# The Chinese texts come from the client's translations in the program folder.
+if(TARGET shell_dialogs_actioncommand_tests)
+  add_dependencies(shell_dialogs_actioncommand_tests DORV_CAPTURE_translations)
+endif()
 
 # The camera file access dialog and its progress window, against a simulated camera's file
 # storage and its feature panel.

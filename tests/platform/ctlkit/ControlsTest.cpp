@@ -6,6 +6,7 @@
 #include "JUXCustomEdits.h"
 #include "JUXCustomLabels.h"
 #include "JUXCustomLoadingDialog.h"
+#include "JUXCustomAdaptiveStringWidget.h"
 #include "JUXCustomSaveDoneHintDlg.h"
 #include "JUXCustomTestResponder.h"
 #include "JUXCustomValueControls.h"
@@ -321,6 +322,27 @@ TEST_F(SaveDoneHintTest, LinkWithoutAFileManagerSaysWhereTheFilesAre)
     // A new message brings the link back.
     hint.SetMsgText(QStringLiteral("Picture saved."), folder);
     EXPECT_FALSE(link->text().startsWith(QStringLiteral("No program")));
+}
+
+// Where the files are stands right under the message, whole: the dialog takes the height of
+// the wrapped lines at its own width, with no blank stretched into the message above.
+TEST_F(SaveDoneHintTest, WhereTheFilesAreStandsUnderTheMessageWithNoBlank)
+{
+    const QString folder = tempPath(QStringLiteral("pictures"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    JUXCustomSaveDoneHintDlg hint(nullptr, QString(), QString());
+    hint.SetMsgText(QStringLiteral("Picture saved."), folder + QStringLiteral("/Image_1.bmp"));
+    hint.show();
+    auto* message = hint.findChild<JUXCustomAdaptiveStringWidget*>();
+    ASSERT_NE(message, nullptr);
+    QLabel* link = hint.LinkLabel();
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return link->isVisible() && link->width() > 0; }));
+    emit link->linkActivated(QStringLiteral("open"));
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return link->height() >= link->heightForWidth(link->width()); }))
+        << "the lines of where the files are are cut";
+    EXPECT_LE(message->height(), message->sizeHint().height())
+        << "a blank of " << message->height() - message->sizeHint().height() << " pixels under the message";
+    EXPECT_LE(link->height(), link->heightForWidth(link->width())) << "a blank under where the files are";
 }
 
 TEST_F(SaveDoneHintTest, ModalRunIsRecorded)

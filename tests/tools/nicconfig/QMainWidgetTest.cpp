@@ -454,19 +454,24 @@ protected:
         QDir().mkpath(root + target);
         ASSERT_TRUE(QFile::link(root + target, root + rel));
     }
+    // Keeps the rows of every adapter sheet shown, and closes it.
+    void watchSheets()
+    {
+        responder.setHandler([this](const JUXCustomBoxRecord&, QDialog* box) {
+            if (auto* sheet = qobject_cast<NicPropertiesDialog*>(box)) {
+                rows = sheet->rows();
+            }
+            return 1;
+        });
+    }
     QString root;
     JUXCustomTestResponder responder;
+    QList<QPair<QString, QString>> rows;
 };
 
 TEST_F(NicDialogsFromWindowTest, OpenButtonsShowTheSelectedAdaptersSheets)
 {
-    QList<QPair<QString, QString>> rows;
-    responder.setHandler([&rows](const JUXCustomBoxRecord&, QDialog* box) {
-        if (auto* sheet = qobject_cast<NicPropertiesDialog*>(box)) {
-            rows = sheet->rows();
-        }
-        return 1;
-    });
+    watchSheets();
     QMainWidget window(std::make_unique<LinuxNicSystem>(root + "/sys"));
     ASSERT_EQ(window.adapterBox()->count(), 1);
     EXPECT_EQ(window.adapterBox()->itemText(0), QStringLiteral("camnet0 (e1000e)"));
@@ -486,6 +491,26 @@ TEST_F(NicDialogsFromWindowTest, OpenButtonsShowTheSelectedAdaptersSheets)
     EXPECT_EQ(responder.last().title, QStringLiteral("Internet Protocol Properties"));
     EXPECT_TRUE(rows.contains({QStringLiteral("Default gateway:"), QStringLiteral("192.168.1.1")}));
     EXPECT_TRUE(rows.contains({QStringLiteral("MTU:"), QStringLiteral("9000")}));
+}
+
+// What the system does not report reads "Unknown" on the sheet, and the link's words are the
+// sheet's own: no value is left blank (a virtual adapter has no speed, duplex or driver version).
+TEST_F(NicDialogsFromWindowTest, ValuesTheSystemDoesNotReportReadUnknown)
+{
+    write("/sys/class/net/camnet0/speed", "-1\n");
+    write("/sys/class/net/camnet0/duplex", "unknown\n");
+    ASSERT_TRUE(QFile::remove(root + "/sys/module/e1000e/version"));
+    watchSheets();
+    QMainWidget window(std::make_unique<LinuxNicSystem>(root + "/sys"));
+    window.propertiesButton()->click();
+    ASSERT_EQ(responder.count(), 1);
+    for (const auto& row : rows) {
+        EXPECT_FALSE(row.second.isEmpty()) << row.first.toStdString() << " is blank";
+    }
+    EXPECT_TRUE(rows.contains({QStringLiteral("Speed:"), QStringLiteral("Unknown")}));
+    EXPECT_TRUE(rows.contains({QStringLiteral("Duplex:"), QStringLiteral("Unknown")}));
+    EXPECT_TRUE(rows.contains({QStringLiteral("Driver version:"), QStringLiteral("Unknown")}));
+    EXPECT_TRUE(rows.contains({QStringLiteral("Link state:"), QStringLiteral("Up")}));
 }
 
 }  // namespace

@@ -174,6 +174,26 @@ properties.</source>
         <translation>连接状态:</translation>
     </message>
     <message>
+        <source>Up</source>
+        <translation>已连接</translation>
+    </message>
+    <message>
+        <source>Down</source>
+        <translation>未连接</translation>
+    </message>
+    <message>
+        <source>Full</source>
+        <translation>全双工</translation>
+    </message>
+    <message>
+        <source>Half</source>
+        <translation>半双工</translation>
+    </message>
+    <message>
+        <source>Unknown</source>
+        <translation>未知</translation>
+    </message>
+    <message>
         <source>Speed:</source>
         <translation>速率:</translation>
     </message>

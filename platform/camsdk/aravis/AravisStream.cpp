@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <limits>
 
 #if defined(__SANITIZE_THREAD__)
 extern "C" void __tsan_ignore_thread_begin(void);
@@ -150,6 +151,21 @@ constexpr const char* kChunkNames[] = {"ChunkTimestamp",    "ChunkGain",        
                                        "ChunkFrameCounter", "ChunkLineStatusAll", "ChunkOffsetX",      "ChunkOffsetY",
                                        "ChunkWidth",        "ChunkHeight",        "ChunkCounterValue"};
 
+// Bytes of this computer's memory; 0 when unknown.
+size_t physicalMemory()
+{
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long pageSize = sysconf(_SC_PAGESIZE);
+    return pages > 0 && pageSize > 0 ? size_t(pages) * size_t(pageSize) : 0;
+}
+
+// How many buffers of `payload` bytes half of this computer's memory holds.
+size_t buffersInMemory(size_t payload)
+{
+    const size_t memory = physicalMemory();
+    return memory == 0 || payload == 0 ? std::numeric_limits<size_t>::max() : memory / 2 / payload;
+}
+
 // The kernel's cap on a socket's receive buffer, in bytes; 0 when unknown.
 size_t receiveBufferCap()
 {
@@ -211,6 +227,17 @@ size_t socketBufferBytes(size_t payload, double frameRate)
 std::unique_ptr<StreamRun> StreamRun::start(ArvDevice* device, const StreamSettings& settings, Receiver* receiver,
                                             int& status)
 {
+    // The buffers are filled in place and so kept in memory: a PayloadSize past what this
+    // computer holds (a broken formula in the camera's description, a misread register) is
+    // refused here rather than ending the program in the allocator.
+    const unsigned buffers = streamBufferCount(settings.buffers, settings.payload, settings.frameRate);
+    if (buffers > buffersInMemory(settings.payload)) {
+        sdkLog("Real cameras: no stream for a PayloadSize of %zu bytes: its %u buffers would take more than half of "
+               "this computer's %zu bytes of memory (status 0x%08x)",
+               settings.payload, buffers, physicalMemory(), unsigned(WOX_E_RESOURCE));
+        status = static_cast<int>(WOX_E_RESOURCE);
+        return nullptr;
+    }
     GError* error = nullptr;
     ArvStream* stream = arv_device_create_stream(device, nullptr, nullptr, &error);
     if (stream == nullptr) {
@@ -256,7 +283,6 @@ std::unique_ptr<StreamRun> StreamRun::start(ArvDevice* device, const StreamSetti
     }
     if (run->m_chunkFeatures != 0)
         run->m_chunkParser = arv_device_create_chunk_parser(device);
-    const unsigned buffers = streamBufferCount(settings.buffers, settings.payload, settings.frameRate);
     run->addBuffers(buffers, settings.payload);
     {
         std::lock_guard<std::mutex> lock(run->m_lock);
@@ -300,7 +326,9 @@ void StreamRun::addBuffers(unsigned count, size_t payload)
 
 void StreamRun::setBufferCount(unsigned buffers)
 {
-    const unsigned wanted = streamBufferCount(buffers, m_payload, m_frameRate);
+    // A longer queue than memory holds keeps the buffers memory holds.
+    const unsigned wanted =
+        unsigned(std::min<size_t>(streamBufferCount(buffers, m_payload, m_frameRate), buffersInMemory(m_payload)));
     unsigned more = 0;
     {
         std::lock_guard<std::mutex> lock(m_lock);

@@ -298,7 +298,7 @@ QByteArray intReg(const char* name, const char* address, int length, const char*
 // A camera streaming Mono8 frames of the size given, with acquisition commands whose
 // registers a test reads (AcquisitionStart at 0x20300, AcquisitionStop at 0x20304), and
 // `more` nodes.
-QByteArray streamingDescription(int width, int height, int payload, const QByteArray& more = QByteArray())
+QByteArray streamingDescription(int width, int height, qint64 payload, const QByteArray& more = QByteArray())
 {
     return description("  <Integer Name=\"F\"><Value>1</Value></Integer>\n"
                        "  <Integer Name=\"Width\"><Value>" +
@@ -462,6 +462,37 @@ TEST_F(AravisCameraFaultTest, FramesWithChunksArriveWithTheirValuesAndTheImageAl
     EXPECT_EQ(net.nLostFrameCount, 0u);
     EXPECT_EQ(net.nNetRecvFrameCount, 2u);
     EXPECT_EQ(WOX_CC_StopGrabbing(h), 0);
+}
+
+TEST_F(AravisCameraFaultTest, APayloadSizeNoStreamCanHoldGivesNoStreamAndSaysWhy)
+{
+    // A broken formula or register in the camera's description: the start is refused with the
+    // reason, the camera is never told to stream, and it stays open and usable.
+    const struct {
+        const char* what;
+        qint64 payload;
+        unsigned status;
+        const char* reason;
+    } cases[] = {
+        {"a petabyte", qint64(1) << 50, WOX_E_RESOURCE, "more than half of this computer's"},
+        {"negative", -512, WOX_E_GC_GENERIC, "reports no PayloadSize"},
+        {"zero", 0, WOX_E_GC_GENERIC, "reports no PayloadSize"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_camera->serveDescription(streamingDescription(128, 128, c.payload));
+        WOX_HANDLE h = openCamera(m_info);
+        ASSERT_NE(h, nullptr);
+        EXPECT_EQ(unsigned(WOX_CC_StartGrabbing(h)), c.status);
+        const QByteArray log = sdkLogText();
+        EXPECT_TRUE(log.contains(c.reason)) << log.toStdString();
+        EXPECT_EQ(m_camera->registerValue(kAcquisitionStart), 0u) << "the camera was told to stream";
+        WOX_CC_INTVALUE width{};
+        EXPECT_EQ(WOX_CC_GetIntValue(h, "Width", &width), 0);
+        EXPECT_EQ(width.nCurValue, 128u);
+        destroy(h);
+        ASSERT_TRUE(dorvtest::waitUntil([&] { return m_camera->registerValue(kControlPrivilege) == 0; }));
+    }
 }
 
 TEST_F(AravisCameraFaultTest, AnIncompleteFrameOfACameraWithoutResendHoldsBackNoNewerOne)

@@ -734,6 +734,8 @@ void AravisCamera::describeStreamLocked(const Owner& o, int64_t payload, StreamS
         g_clear_error(&error);
         settings.tickFrequency = arv_gv_device_get_timestamp_tick_frequency(ARV_GV_DEVICE(m_device), &error);
         g_clear_error(&error);
+        settings.packetSize = arv_gv_device_get_packet_size(ARV_GV_DEVICE(m_device), &error);
+        g_clear_error(&error);
     }
 }
 

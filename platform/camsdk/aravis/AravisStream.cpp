@@ -254,6 +254,8 @@ std::unique_ptr<StreamRun> StreamRun::start(ArvDevice* device, const StreamSetti
     run->m_geometry = settings.geometry;
     run->m_frameRate = settings.frameRate;
     run->m_tickFrequency = settings.tickFrequency;
+    run->m_packetSize = settings.packetSize;
+    run->m_frameBytes = settings.payload;
     run->m_cameraResends = settings.cameraResends;
     run->m_before = settings.before;
     run->m_numberBase = settings.numberBase;
@@ -274,6 +276,8 @@ std::unique_ptr<StreamRun> StreamRun::start(ArvDevice* device, const StreamSetti
                    cap, wanted);
         run->setResend(settings.resend, settings.resendPercent, settings.resendTimeoutMs);
         run->m_missingPacketsInfo = infoIndex(stream, "n_missing_packets");
+        run->m_receivedPacketsInfo = infoIndex(stream, "n_received_packets");
+        run->m_duplicatedPacketsInfo = infoIndex(stream, "n_duplicated_packets");
     }
     // A parser of its own, which holds its own copy of the description: the receiving thread
     // reads chunks while the caller's thread uses the device's.
@@ -380,11 +384,12 @@ void StreamRun::stop()
 WOX_MATCH_INFO_NET_DETECT StreamRun::readStatistics() const
 {
     WOX_MATCH_INFO_NET_DETECT s{};
-    uint64_t delivered = 0, sent = 0;
+    uint64_t delivered = 0, sent = 0, lostPackets = 0;
     {
         std::lock_guard<std::mutex> lock(m_lock);
         delivered = m_delivered;
         sent = m_sent;
+        lostPackets = m_lostPackets;
     }
     const WOX_MATCH_INFO_NET_DETECT& b = m_before;
     s.nReceiveDataSize = b.nReceiveDataSize + static_cast<int64_t>(info(m_stream, "n_transferred_bytes"));
@@ -392,11 +397,10 @@ WOX_MATCH_INFO_NET_DETECT StreamRun::readStatistics() const
     // Frames, by their block ids: the camera sent every number up to the newest one seen, and
     // what did not reach the receiver is lost, however it went (packets, buffers, size).
     s.nLostFrameCount = b.nLostFrameCount + static_cast<uint32_t>(sent > delivered ? sent - delivered : 0);
-    s.nLostPacketCount = b.nLostPacketCount;
+    s.nLostPacketCount = b.nLostPacketCount + static_cast<int64_t>(lostPackets);
     s.nRequestResendPacketCount = b.nRequestResendPacketCount;
     s.nResendPacketCount = b.nResendPacketCount;
     if (ARV_IS_GV_STREAM(m_stream)) {
-        s.nLostPacketCount += static_cast<int64_t>(info(m_stream, "n_missing_packets"));
         s.nRequestResendPacketCount += static_cast<int64_t>(info(m_stream, "n_resend_requests"));
         s.nResendPacketCount += static_cast<int64_t>(info(m_stream, "n_resent_packets"));
     }
@@ -521,6 +525,62 @@ uint64_t StreamRun::frameNumberOf(uint64_t id)
     return m_frameNumber;
 }
 
+uint32_t StreamRun::countLostPackets(uint64_t number, bool complete, size_t frameBytes)
+{
+    auto count = [this](int index) {
+        return index >= 0 ? uint64_t(arv_stream_get_info_uint64(m_stream, guint(index))) : uint64_t(0);
+    };
+    // Aravis counts as missing every packet of a frame after its first gap: with a packet in
+    // a hundred lost, most of every frame. Its count is the most a frame can have lost.
+    const uint64_t missing = count(m_missingPacketsInfo);
+    const uint64_t mostLost = missing - m_missingSeen;
+    m_missingSeen = missing;
+    if (m_receivedPacketsInfo < 0)
+        return complete ? 0 : uint32_t(std::max<uint64_t>(1, mostLost));
+    // Aravis decides on a whole frame at its last packet: between two whole frames in a row it
+    // received the packets of the second. A packet that came twice counts once.
+    const uint64_t seen = count(m_receivedPacketsInfo) - count(m_duplicatedPacketsInfo);
+    const int64_t came = int64_t(seen - m_packetsSeen);
+    m_packetsSeen = seen;
+    if (complete && frameBytes != m_frameBytes) {
+        m_frameBytes = frameBytes;
+        m_packetsPerFrame = 0;
+    }
+    if (complete && m_lastComplete && number == m_lastDecided + 1 && came > 0)
+        m_packetsPerFrame = uint64_t(came);
+    m_lastComplete = complete;
+    m_lastDecided = number;
+    // Every frame up to the newest number was sent, with or without a buffer of ours coming
+    // out for it; one decided on late was counted then.
+    const uint64_t sentSince = number > m_newestDecided ? number - m_newestDecided : 0;
+    m_newestDecided = std::max(m_newestDecided, number);
+    // Until then, the packets of the frame's bytes at the stream's packet size: a leader, the
+    // data packets (each without IP, UDP and GVSP headers) and a trailer. A lossy link may
+    // never deliver two whole frames in a row.
+    constexpr uint32_t kPacketHeaders = 20 + 8 + 8;
+    uint64_t perFrame = m_packetsPerFrame;
+    if (perFrame == 0 && m_packetSize > kPacketHeaders && m_frameBytes > 0)
+        perFrame = 2 + (m_frameBytes + (m_packetSize - kPacketHeaders) - 1) / (m_packetSize - kPacketHeaders);
+    uint64_t own = 0;
+    if (perFrame > 0) {
+        // Packets of a frame decided on late (Aravis waited for packets it asked again) came
+        // before frames decided on earlier: the balance evens out over the frames.
+        m_packetBalance += int64_t(perFrame * sentSince) - came;
+        if (!complete)
+            own = std::min<uint64_t>(std::max<int64_t>(1, int64_t(perFrame) - came), mostLost > 0 ? mostLost : perFrame);
+    } else if (!complete) {
+        // Without a packet size, Aravis's count is all there is.
+        own = std::max<uint64_t>(1, mostLost);
+        m_packetBalance += int64_t(own);
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (m_packetBalance > int64_t(m_lostPackets))
+            m_lostPackets = uint64_t(m_packetBalance);
+    }
+    return uint32_t(own);
+}
+
 void StreamRun::handOver(ArvBuffer* buffer)
 {
     const ArvBufferStatus status = arv_buffer_get_status(buffer);
@@ -543,17 +603,12 @@ void StreamRun::handOver(ArvBuffer* buffer)
         m_sent = m_frameNumber;
     }
 
-    uint32_t lostPackets = 0;
-    if (m_missingPacketsInfo >= 0) {
-        const guint64 missing = arv_stream_get_info_uint64(m_stream, guint(m_missingPacketsInfo));
-        lostPackets = static_cast<uint32_t>(missing - m_missingSeen);
-        m_missingSeen = missing;
-    }
     const bool complete = status == ARV_BUFFER_STATUS_SUCCESS;
     // Aravis tells what a complete buffer received; of an incomplete one it may tell nothing
     // (its first data packet lost), though the packets that came are in place.
     size_t capacity = 0;
     arv_buffer_get_data(buffer, &capacity);
+    const uint32_t lostPackets = countLostPackets(number, complete, capacity);
     if (!complete)
         capacity = m_payload;
     if (!complete && m_throwAbnormal) {
@@ -618,7 +673,7 @@ void StreamRun::handOver(ArvBuffer* buffer)
                                              std::chrono::system_clock::now().time_since_epoch())
                                              .count();
     frame.nFrameLen = static_cast<uint32_t>(size);
-    frame.nLostPacket = complete ? 0 : std::max<uint32_t>(1, lostPackets);
+    frame.nLostPacket = lostPackets;
     if (chunks)
         readChunks(buffer, frame);
     {

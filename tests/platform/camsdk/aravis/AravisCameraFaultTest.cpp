@@ -559,6 +559,62 @@ TEST_F(AravisCameraFaultTest, AnIncompleteFrameOfACameraWithoutResendHoldsBackNo
     }
 }
 
+TEST_F(AravisCameraFaultTest, LostPacketsAreThePacketsThatNeverCame)
+{
+    // Frames of a dozen data packets; two lose packets in their middle. Only those count as
+    // lost, not every packet after the first gap: the client weighs the lost packets against
+    // the packets received to tell a bad link, and three in some seventy is no bad link.
+    m_camera->serveDescription(streamingDescription(128, 128, kFrameBytes));
+    const struct {
+        const char* camera;
+        bool resends;  // declared, never answered: the incomplete frames are finished late
+    } cases[] = {{"a camera without resend", false}, {"a camera that declares resend", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.camera);
+        m_camera->declarePacketResend(c.resends);
+        WOX_HANDLE h = openCamera(m_info);
+        ASSERT_NE(h, nullptr);
+        ASSERT_EQ(WOX_CC_SetThrowAbnormalImage(h, false), 0);
+        ASSERT_EQ(WOX_CC_StartGrabbing(h), 0);
+        ASSERT_TRUE(streamReady());
+        const std::vector<std::vector<uint32_t>> lost = {{}, {}, {3, 6}, {}, {}, {4}, {}, {}};
+        ASSERT_GT(kFrameBytes / m_camera->dataBytesPerPacket(), 8);
+        std::vector<uint32_t> lostInFrames;
+        std::vector<unsigned char> pixels(kFrameBytes);
+        uint16_t block = 0;
+        for (const std::vector<uint32_t>& packets : lost) {
+            GvcpTestCamera::StreamFrame frame;
+            frame.blockId = ++block;
+            frame.width = 128;
+            frame.height = 128;
+            frame.payload = framePixels(block, kFrameBytes);
+            frame.lostPackets = packets;
+            ASSERT_TRUE(m_camera->sendFrame(frame));
+            // One frame at a time once Aravis has the one before: an incomplete frame is
+            // finished with the next, or when Aravis stops waiting for its packets.
+            if (!packets.empty())
+                continue;
+            ASSERT_TRUE(dorvtest::waitUntil([&] { return netStatistics(h).nNetRecvFrameCount >= block; },
+                                            frameWaitMs()))
+                << "Aravis never had " << block << " frames";
+        }
+        for (uint16_t n = 0; n < block; ++n) {
+            GrabFrameInfo info{};
+            ASSERT_EQ(WOX_CC_GetOneFrameTimeout(h, pixels.data(), unsigned(pixels.size()), &info, frameWaitMs()), 0);
+            if (info.nLostPacket > 0)
+                lostInFrames.push_back(info.nLostPacket);
+        }
+        EXPECT_EQ(lostInFrames.size(), 2u);
+        const WOX_MATCH_INFO_NET_DETECT net = netStatistics(h);
+        EXPECT_EQ(net.nLostPacketCount, 3) << describe(net);
+        EXPECT_EQ(net.nLostFrameCount, 0u);
+        EXPECT_EQ(WOX_CC_StopGrabbing(h), 0);
+        m_camera->setRegister(kAcquisitionStart, 0);
+        destroy(h);
+        ASSERT_TRUE(dorvtest::waitUntil([&] { return m_camera->registerValue(kControlPrivilege) == 0; }));
+    }
+}
+
 TEST_F(AravisCameraFaultTest, FramesAreNumberedByTheirExtendedBlockIdsAndALateIncompleteOneChangesNothing)
 {
     // A GigE Vision 2 camera with 64-bit block ids that cross 32 bits, declaring resend but

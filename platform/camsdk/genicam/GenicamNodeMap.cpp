@@ -5,6 +5,7 @@ extern "C" {
 }
 
 #include <QHash>
+#include <QSet>
 #include <QVector>
 #include <QXmlStreamReader>
 
@@ -151,8 +152,21 @@ bool isLimit(const QStringRef& tag)
     return tag == QLatin1String("pMin") || tag == QLatin1String("pMax") || tag == QLatin1String("pInc");
 }
 
-// Why evaluating the description could not end, or an empty text. A streaming read: no
-// tree, memory and time linear in the text.
+// Why a register of this kind cannot have `length` bytes, or an empty text.
+std::string registerLengthFault(const QString& kind, long long length)
+{
+    const bool integer = kind == QLatin1String("IntReg") || kind == QLatin1String("MaskedIntReg") ||
+                         kind == QLatin1String("StructReg");
+    const bool real = kind == QLatin1String("FloatReg");
+    const bool bytes = kind == QLatin1String("Register") || kind == QLatin1String("StringReg");
+    if ((integer && length >= 1 && length <= 8) || (real && (length == 4 || length == 8)) ||
+        (bytes && length >= 1 && length < GenicamNodeMap::kMaxRegisterBytes) || !(integer || real || bytes))
+        return std::string();
+    return "a " + kind.toStdString() + " of " + std::to_string(length) + " bytes";
+}
+
+// Why evaluating the description could not end or would make a value up, or an empty text.
+// A streaming read: no tree, memory and time linear in the text.
 std::string refusalOf(const std::string& xml)
 {
     if (xml.size() > GenicamNodeMap::kMaxXmlBytes)
@@ -166,6 +180,10 @@ std::string refusalOf(const std::string& xml)
     QString referenced;       // text of an open reference element
     bool inReference = false;
     bool inLimit = false;
+    QSet<QString> nodes;
+    QHash<QString, QString> kindOf;  // element name of each node
+    QString lengthOf;                // node whose literal Length is open, and its text
+    QString lengthText;
     long elements = 0;
     while (!reader.atEnd()) {
         switch (reader.readNext()) {
@@ -181,8 +199,13 @@ std::string refusalOf(const std::string& xml)
             // A named element is a node, except the named parts inside a node (variables,
             // constants and expressions of a formula).
             if (!name.isEmpty() && !reference && !tag.startsWith(QLatin1Char('p')) &&
-                tag != QLatin1String("Constant") && tag != QLatin1String("Expression"))
+                tag != QLatin1String("Constant") && tag != QLatin1String("Expression")) {
                 node = name.toString();
+                nodes.insert(node);
+                kindOf.insert(node, tag.toString());
+            }
+            lengthOf = tag == QLatin1String("Length") && !nodeOf.isEmpty() ? nodeOf.last() : QString();
+            lengthText.clear();
             nodeOf.append(node);
             inReference = reference && !node.isEmpty();
             inLimit = isLimit(tag);
@@ -192,11 +215,21 @@ std::string refusalOf(const std::string& xml)
         case QXmlStreamReader::Characters:
             if (inReference)
                 referenced += reader.text();
+            if (!lengthOf.isEmpty())
+                lengthText += reader.text();
             break;
         case QXmlStreamReader::EndElement:
             if (inReference)
                 (inLimit ? limits : reads)[nodeOf.last()].append(referenced.trimmed());
             inReference = false;
+            if (!lengthOf.isEmpty()) {
+                bool number = false;
+                const long long length = lengthText.trimmed().toLongLong(&number, 0);
+                const std::string fault = registerLengthFault(kindOf.value(lengthOf), number ? length : -1);
+                if (!fault.empty())
+                    return lengthOf.toStdString() + " is " + fault;
+                lengthOf.clear();
+            }
             nodeOf.removeLast();
             break;
         default:
@@ -206,6 +239,17 @@ std::string refusalOf(const std::string& xml)
     if (reader.hasError())
         return "not well-formed XML (line " + std::to_string(reader.lineNumber()) + ": " +
                reader.errorString().toStdString() + ")";
+
+    // A reference to no node reads as 0, and a limit as no limit.
+    for (const QHash<QString, QVector<QString>>* references : {&reads, &limits}) {
+        for (auto it = references->constBegin(); it != references->constEnd(); ++it) {
+            for (const QString& target : it.value()) {
+                if (!nodes.contains(target))
+                    return it.key().toStdString() + " refers to \"" + target.toStdString() +
+                           "\", a node the description lacks";
+            }
+        }
+    }
 
     // Depth first over the reads without recursion: a node met again while still on the
     // path is a cycle; a finished node knows how many evaluations reading its value costs

@@ -31,7 +31,11 @@ public:
     // Null when the XML cannot be loaded as a GenICam description with a "Root" category, or
     // when evaluating it could not end: a node whose references lead back to it, references
     // that fan out past kMaxEvaluationSteps node evaluations, nesting deeper than
-    // kMaxDepth, or a text past kMaxXmlBytes or kMaxElements. `refusal` then says why. The
+    // kMaxDepth, or a text past kMaxXmlBytes or kMaxElements. Likewise when a value would be
+    // made up: a reference the engine evaluates naming a node the description lacks (read as
+    // 0), or a register whose length no register of its kind has (an integer register of no
+    // bytes reads whatever memory held; one of kMaxRegisterBytes and more takes minutes to
+    // read through a camera's control channel). `refusal` then says why. The
     // description is checked before the GenICam engine evaluates any of it: the engine follows
     // references by recursion, once per path, and would never return from such a text.
     static std::unique_ptr<GenicamNodeMap> load(const std::string& xml, RegisterSpace* registers,
@@ -40,6 +44,7 @@ public:
     static constexpr int kMaxDepth = 64;
     static constexpr long kMaxElements = 1000000;
     static constexpr long kMaxEvaluationSteps = 100000;
+    static constexpr long long kMaxRegisterBytes = 1 << 20;
     // The node map of a device Aravis opened (a real camera), whose GenICam engine and
     // register access are Aravis's own; holds a reference to the device. Null when the
     // device has no node map, or when its description is refused as load() refuses one

@@ -112,6 +112,99 @@ TEST(GenicamNodeMap, DescriptionsWhoseEvaluationCannotEndAreRefusedAtLoad)
     }
 }
 
+// A register of this kind and length, read by "Value".
+std::string registerOf(const std::string& kind, const std::string& length)
+{
+    return "<Integer Name=\"Value\"><pValue>R</pValue></Integer><" + kind + " Name=\"R\"><Address>0</Address><Length>" +
+           length + "</Length><AccessMode>RW</AccessMode><pPort>Device</pPort></" + kind + ">";
+}
+
+TEST(GenicamNodeMap, DescriptionsThatWouldMakeValuesUpAreRefusedAtLoad)
+{
+    // The engine reads a missing node as 0 and an integer register of no bytes from memory
+    // nobody wrote: a feature would show a value the camera never had.
+    const struct {
+        const char* name;
+        std::string xml;
+        const char* reason;
+    } cases[] = {
+        {"a value read from no node", description("<Integer Name=\"Value\"><pValue>Missing</pValue></Integer>"),
+         "Value refers to \"Missing\", a node the description lacks"},
+        {"a formula variable of no node",
+         description("<IntSwissKnife Name=\"Value\"><pVariable Name=\"X\">Value_Reg</pVariable>"
+                     "<pVariable Name=\"Y\">Gone</pVariable><Formula>X+Y</Formula></IntSwissKnife>"),
+         "\"Gone\", a node"},
+        {"a register indexed by no node",
+         description("<Integer Name=\"Value\"><pValue>R</pValue></Integer><IntReg Name=\"R\"><Address>0</Address>"
+                     "<pIndex Offset=\"4\">NoSelector</pIndex><Length>4</Length><AccessMode>RW</AccessMode>"
+                     "<pPort>Device</pPort></IntReg>"),
+         "\"NoSelector\", a node"},
+        {"a limit read from no node",
+         description("<Integer Name=\"Value\"><pValue>Value_Reg</pValue><pMax>NoMax</pMax></Integer>"),
+         "\"NoMax\", a node"},
+        {"an empty reference", description("<Integer Name=\"Value\"><pValue> </pValue></Integer>"), "\"\", a node"},
+        {"an integer register of no bytes", description(registerOf("IntReg", "0")), "R is a IntReg of 0 bytes"},
+        {"an integer register of nine bytes", description(registerOf("MaskedIntReg", "9")), "of 9 bytes"},
+        {"a float register of three bytes", description(registerOf("FloatReg", "3")), "of 3 bytes"},
+        {"a string register of 100 MB", description(registerOf("StringReg", "0x5F5E100")), "of 100000000 bytes"},
+        {"a register of no number of bytes", description(registerOf("Register", "four")), "of -1 bytes"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Memory memory;
+        std::string why;
+        EXPECT_EQ(GenicamNodeMap::load(c.xml, &memory, &why), nullptr);
+        EXPECT_NE(why.find(c.reason), std::string::npos) << why;
+    }
+}
+
+TEST(GenicamNodeMap, UnusualButValidDescriptionsLoadAndEvaluate)
+{
+    // Formulas with conditions, hexadecimal constants and shifts, a selector choosing an
+    // indexed register, an entry never available, registers of every valid length, a feature
+    // named before the nodes it reads, and none of the optional standard features.
+    const std::string nodes =
+        "<IntSwissKnife Name=\"Value\"><pVariable Name=\"G\">Gain</pVariable><pVariable Name=\"S\">Sel</pVariable>"
+        "<Formula>(S = 1) ? ((G &lt;&lt; 4) | 0x0F) : (G &gt; 5 ? G * 2 : 0 - G)</Formula></IntSwissKnife>"
+        "<SwissKnife Name=\"Rate\"><pVariable Name=\"P\">Value_Reg</pVariable>"
+        "<Formula>(P &gt; 0) ? (1000000.0 / P) : 0</Formula></SwissKnife>"
+        "<Enumeration Name=\"Sel\"><EnumEntry Name=\"All\"><Value>0</Value></EnumEntry>"
+        "<EnumEntry Name=\"Red\"><Value>1</Value></EnumEntry>"
+        "<EnumEntry Name=\"Blue\"><pIsAvailable>Never</pIsAvailable><Value>2</Value></EnumEntry>"
+        "<pValue>SelReg</pValue><pSelected>Gain</pSelected></Enumeration>"
+        "<Integer Name=\"Never\"><Value>0</Value></Integer>"
+        "<Integer Name=\"Gain\"><pValue>GainReg</pValue><Min>0</Min><Max>100</Max></Integer>"
+        "<IntReg Name=\"GainReg\"><Address>0x100</Address><pIndex Offset=\"8\">Sel</pIndex><Length>8</Length>"
+        "<AccessMode>RW</AccessMode><pPort>Device</pPort><Sign>Unsigned</Sign><Endianess>LittleEndian</Endianess></IntReg>"
+        "<IntReg Name=\"SelReg\"><Address>0x200</Address><Length>1</Length><AccessMode>RW</AccessMode>"
+        "<pPort>Device</pPort><Sign>Unsigned</Sign><Endianess>LittleEndian</Endianess></IntReg>"
+        "<FloatReg Name=\"F32\"><Address>0x300</Address><Length>4</Length><AccessMode>RW</AccessMode>"
+        "<pPort>Device</pPort><Endianess>LittleEndian</Endianess></FloatReg>"
+        "<StringReg Name=\"Text\"><Address>0x400</Address><Length>0x40</Length><AccessMode>RW</AccessMode>"
+        "<pPort>Device</pPort></StringReg>";
+    Memory memory;
+    std::string why;
+    auto map = GenicamNodeMap::load(description(nodes, "<pFeature>Value</pFeature><pFeature>Sel</pFeature>"), &memory, &why);
+    ASSERT_NE(map, nullptr) << why;
+    ASSERT_EQ(map->setEnumByString("Sel", "Red"), 0);
+    ASSERT_TRUE(map->writeInt("Gain", 7));
+    ASSERT_EQ(map->setEnumByString("Sel", "All"), 0);
+    ASSERT_TRUE(map->writeInt("Gain", 9));
+    int64_t value = 0;
+    ASSERT_TRUE(map->readInt("Value", value));
+    EXPECT_EQ(value, 18) << "the gain of All, doubled";
+    ASSERT_EQ(map->setEnumByString("Sel", "Red"), 0);
+    ASSERT_TRUE(map->readInt("Gain", value));
+    EXPECT_EQ(value, 7) << "the selector chooses the register";
+    ASSERT_TRUE(map->readInt("Value", value));
+    EXPECT_EQ(value, (7 << 4) | 0x0F);
+    EXPECT_NE(map->setEnumByString("Sel", "Blue"), 0) << "an entry never available";
+    ASSERT_TRUE(map->writeInt("Value_Reg", 40));
+    double rate = 0;
+    ASSERT_TRUE(map->readFloat("Rate", rate));
+    EXPECT_DOUBLE_EQ(rate, 25000.0);
+}
+
 TEST(GenicamNodeMap, SharedButFiniteReferencesLoadAndEvaluate)
 {
     // Limits that read each other's nodes are no cycle: a value never reads a limit.

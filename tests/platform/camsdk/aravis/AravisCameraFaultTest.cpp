@@ -131,6 +131,13 @@ QByteArray description(const QByteArray& nodes)
 )";
 }
 
+QByteArray intReg(const char* name, const char* address, int length, const char* port, const char* access)
+{
+    return QByteArray("  <IntReg Name=\"") + name + "\"><Address>" + address + "</Address><Length>" +
+           QByteArray::number(length) + "</Length><AccessMode>" + access + "</AccessMode><pPort>" + port +
+           "</pPort><Sign>Unsigned</Sign><Endianess>BigEndian</Endianess></IntReg>\n";
+}
+
 // F's value reads A, whose value reads B, whose value reads A again.
 QByteArray cycleDescription()
 {
@@ -174,7 +181,7 @@ void countLoss(unsigned int type, void*)
 
 }  // namespace
 
-TEST_F(AravisCameraFaultTest, ADescriptionNoEvaluationCouldEndIsRefusedAtOpenWithItsReason)
+TEST_F(AravisCameraFaultTest, ADescriptionThatCannotBeEvaluatedIsRefusedAtOpenWithItsReason)
 {
     const struct {
         const char* what;
@@ -184,6 +191,13 @@ TEST_F(AravisCameraFaultTest, ADescriptionNoEvaluationCouldEndIsRefusedAtOpenWit
         {"a pValue cycle", cycleDescription(), "lead back to it"},
         {"a cycle behind the transport features", transportCycleDescription(), "lead back to it"},
         {"a forty-level formula fan-out", fanOutDescription(), "steps"},
+        // Values made up: a node the description lacks reads as 0, an integer register of no
+        // bytes as whatever memory held.
+        {"a value read from a node the description lacks",
+         description("  <Integer Name=\"F\"><pValue>Missing</pValue></Integer>\n"), "a node the description lacks"},
+        {"an integer register of no bytes",
+         description("  <Integer Name=\"F\"><pValue>FReg</pValue></Integer>\n" + intReg("FReg", "0x20100", 0, "Device", "RW")),
+         "IntReg of 0 bytes"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -287,13 +301,6 @@ TEST_F(AravisCameraFaultTest, TheOptimalPacketSizeIsTheLargestTestPacketThatArri
 }
 
 namespace {
-
-QByteArray intReg(const char* name, const char* address, int length, const char* port, const char* access)
-{
-    return QByteArray("  <IntReg Name=\"") + name + "\"><Address>" + address + "</Address><Length>" +
-           QByteArray::number(length) + "</Length><AccessMode>" + access + "</AccessMode><pPort>" + port +
-           "</pPort><Sign>Unsigned</Sign><Endianess>BigEndian</Endianess></IntReg>\n";
-}
 
 // A camera streaming Mono8 frames of the size given, with acquisition commands whose
 // registers a test reads (AcquisitionStart at 0x20300, AcquisitionStop at 0x20304), and

@@ -1,6 +1,7 @@
 // The GenICam node map over descriptions a camera could send: one whose evaluation could
-// not end is refused at load with the reason, before the GenICam engine evaluates any of it,
-// and a category listing itself is entered once.
+// not end or would make a value up is refused at load with the reason, before the GenICam
+// engine evaluates any of it; an unusual but valid one evaluates; and a category listing
+// itself is entered once.
 #include "GenicamNodeMap.h"
 
 #include <gtest/gtest.h>
@@ -77,7 +78,14 @@ std::string nested(int depth)
     return s;
 }
 
-TEST(GenicamNodeMap, DescriptionsWhoseEvaluationCannotEndAreRefusedAtLoad)
+// A register of this kind and length, read by "Value".
+std::string registerOf(const std::string& kind, const std::string& length)
+{
+    return "<Integer Name=\"Value\"><pValue>R</pValue></Integer><" + kind + " Name=\"R\"><Address>0</Address><Length>" +
+           length + "</Length><AccessMode>RW</AccessMode><pPort>Device</pPort></" + kind + ">";
+}
+
+TEST(GenicamNodeMap, DescriptionsWhoseEvaluationCannotEndOrWouldMakeValuesUpAreRefusedAtLoad)
 {
     const struct {
         const char* name;
@@ -102,32 +110,8 @@ TEST(GenicamNodeMap, DescriptionsWhoseEvaluationCannotEndAreRefusedAtLoad)
         {"nested 100 deep", description(nested(100) + "<Integer Name=\"Value\"><pValue>Value_Reg</pValue></Integer>"),
          "deeper than"},
         {"not XML", "<RegisterDescription><Category Name=\"Root\">", "not well-formed"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        Memory memory;
-        std::string why;
-        EXPECT_EQ(GenicamNodeMap::load(c.xml, &memory, &why), nullptr);
-        EXPECT_NE(why.find(c.reason), std::string::npos) << why;
-    }
-}
-
-// A register of this kind and length, read by "Value".
-std::string registerOf(const std::string& kind, const std::string& length)
-{
-    return "<Integer Name=\"Value\"><pValue>R</pValue></Integer><" + kind + " Name=\"R\"><Address>0</Address><Length>" +
-           length + "</Length><AccessMode>RW</AccessMode><pPort>Device</pPort></" + kind + ">";
-}
-
-TEST(GenicamNodeMap, DescriptionsThatWouldMakeValuesUpAreRefusedAtLoad)
-{
-    // The engine reads a missing node as 0 and an integer register of no bytes from memory
-    // nobody wrote: a feature would show a value the camera never had.
-    const struct {
-        const char* name;
-        std::string xml;
-        const char* reason;
-    } cases[] = {
+        // Values made up: the engine reads a missing node as 0 and an integer register of no
+        // bytes from memory nobody wrote, a feature showing a value the camera never had.
         {"a value read from no node", description("<Integer Name=\"Value\"><pValue>Missing</pValue></Integer>"),
          "Value refers to \"Missing\", a node the description lacks"},
         {"a formula variable of no node",

@@ -152,17 +152,15 @@ bool isLimit(const QStringRef& tag)
     return tag == QLatin1String("pMin") || tag == QLatin1String("pMax") || tag == QLatin1String("pInc");
 }
 
-// Why a register of this kind cannot have `length` bytes, or an empty text.
-std::string registerLengthFault(const QString& kind, long long length)
+// Whether a register of this kind may have `length` bytes; other nodes may have any.
+bool registerLengthValid(const QString& kind, long long length)
 {
     const bool integer = kind == QLatin1String("IntReg") || kind == QLatin1String("MaskedIntReg") ||
                          kind == QLatin1String("StructReg");
     const bool real = kind == QLatin1String("FloatReg");
     const bool bytes = kind == QLatin1String("Register") || kind == QLatin1String("StringReg");
-    if ((integer && length >= 1 && length <= 8) || (real && (length == 4 || length == 8)) ||
-        (bytes && length >= 1 && length < GenicamNodeMap::kMaxRegisterBytes) || !(integer || real || bytes))
-        return std::string();
-    return "a " + kind.toStdString() + " of " + std::to_string(length) + " bytes";
+    return (integer && length >= 1 && length <= 8) || (real && (length == 4 || length == 8)) ||
+           (bytes && length >= 1 && length < GenicamNodeMap::kMaxRegisterBytes) || !(integer || real || bytes);
 }
 
 // Why evaluating the description could not end or would make a value up, or an empty text.
@@ -225,9 +223,11 @@ std::string refusalOf(const std::string& xml)
             if (!lengthOf.isEmpty()) {
                 bool number = false;
                 const long long length = lengthText.trimmed().toLongLong(&number, 0);
-                const std::string fault = registerLengthFault(kindOf.value(lengthOf), number ? length : -1);
-                if (!fault.empty())
-                    return lengthOf.toStdString() + " is " + fault;
+                const QString kind = kindOf.value(lengthOf);
+                if (!registerLengthValid(kind, number ? length : -1))
+                    return "the " + kind.toStdString() + " " + lengthOf.toStdString() + " is " +
+                           (number ? std::to_string(length) : "\"" + lengthText.trimmed().toStdString() + "\"") +
+                           " bytes long";
                 lengthOf.clear();
             }
             nodeOf.removeLast();

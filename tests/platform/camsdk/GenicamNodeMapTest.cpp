@@ -127,11 +127,11 @@ TEST(GenicamNodeMap, DescriptionsWhoseEvaluationCannotEndOrWouldMakeValuesUpAreR
          description("<Integer Name=\"Value\"><pValue>Value_Reg</pValue><pMax>NoMax</pMax></Integer>"),
          "\"NoMax\", a node"},
         {"an empty reference", description("<Integer Name=\"Value\"><pValue> </pValue></Integer>"), "\"\", a node"},
-        {"an integer register of no bytes", description(registerOf("IntReg", "0")), "R is a IntReg of 0 bytes"},
-        {"an integer register of nine bytes", description(registerOf("MaskedIntReg", "9")), "of 9 bytes"},
-        {"a float register of three bytes", description(registerOf("FloatReg", "3")), "of 3 bytes"},
-        {"a string register of 100 MB", description(registerOf("StringReg", "0x5F5E100")), "of 100000000 bytes"},
-        {"a register of no number of bytes", description(registerOf("Register", "four")), "of -1 bytes"},
+        {"an integer register of no bytes", description(registerOf("IntReg", "0")), "the IntReg R is 0 bytes long"},
+        {"an integer register of nine bytes", description(registerOf("MaskedIntReg", "9")), "MaskedIntReg R is 9 bytes long"},
+        {"a float register of three bytes", description(registerOf("FloatReg", "3")), "FloatReg R is 3 bytes long"},
+        {"a string register of 100 MB", description(registerOf("StringReg", "0x5F5E100")), "StringReg R is 100000000 bytes long"},
+        {"a register of no number of bytes", description(registerOf("Register", "four")), "the Register R is \"four\" bytes long"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

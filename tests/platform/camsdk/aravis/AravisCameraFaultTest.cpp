@@ -197,7 +197,7 @@ TEST_F(AravisCameraFaultTest, ADescriptionThatCannotBeEvaluatedIsRefusedAtOpenWi
          description("  <Integer Name=\"F\"><pValue>Missing</pValue></Integer>\n"), "a node the description lacks"},
         {"an integer register of no bytes",
          description("  <Integer Name=\"F\"><pValue>FReg</pValue></Integer>\n" + intReg("FReg", "0x20100", 0, "Device", "RW")),
-         "IntReg of 0 bytes"},
+         "the IntReg FReg is 0 bytes long"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -4,10 +4,14 @@
 
 #include <arv.h>
 
+#include <arpa/inet.h>
+#include <dirent.h>
 #include <linux/capability.h>
+#include <netinet/in.h>
 #include <pthread.h>
 #include <sched.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -15,6 +19,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <limits>
@@ -174,6 +179,32 @@ size_t receiveBufferCap()
     return (file >> value) ? size_t(value) : 0;
 }
 
+// Aravis sizes its stream socket's receive buffer only once the first packet of the first
+// frame is in: a frame that comes in one burst (a 10GigE camera, a trigger right after the
+// start) first meets the system's default buffer, a fraction of a frame. The socket is
+// sized here, before the camera streams: this process's UDP socket bound to the stream's port.
+void sizeStreamSocket(uint16_t port, int bytes)
+{
+    DIR* fds = opendir("/proc/self/fd");
+    if (fds == nullptr)
+        return;
+    while (const dirent* entry = readdir(fds)) {
+        char* end = nullptr;
+        const long fd = std::strtol(entry->d_name, &end, 10);
+        if (end == entry->d_name || *end != '\0' || fd == dirfd(fds))
+            continue;
+        int type = 0;
+        socklen_t typeSize = sizeof type;
+        sockaddr_in address{};
+        socklen_t addressSize = sizeof address;
+        if (getsockopt(int(fd), SOL_SOCKET, SO_TYPE, &type, &typeSize) == 0 && type == SOCK_DGRAM &&
+            getsockname(int(fd), reinterpret_cast<sockaddr*>(&address), &addressSize) == 0 &&
+            address.sin_family == AF_INET && ntohs(address.sin_port) == port)
+            setsockopt(int(fd), SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes);
+    }
+    closedir(fds);
+}
+
 // Whether this process may open a packet socket, which Aravis receives on when it may; else
 // it receives on a UDP socket, whose buffer alone holds what arrives while its thread waits.
 bool mayCapturePackets()
@@ -264,8 +295,9 @@ std::unique_ptr<StreamRun> StreamRun::start(ArvDevice* device, const StreamSetti
         // Without a packet socket the UDP socket's buffer alone holds what arrives while the
         // receiving thread is held up; the kernel caps it at net.core.rmem_max.
         const size_t wanted = socketBufferBytes(settings.payload, settings.frameRate);
-        g_object_set(stream, "socket-buffer", ARV_GV_STREAM_SOCKET_BUFFER_FIXED, "socket-buffer-size",
-                     gint(std::min<size_t>(wanted, 0x7FFFFFFF)), nullptr);
+        const gint bytes = gint(std::min<size_t>(wanted, 0x7FFFFFFF));
+        g_object_set(stream, "socket-buffer", ARV_GV_STREAM_SOCKET_BUFFER_FIXED, "socket-buffer-size", bytes, nullptr);
+        sizeStreamSocket(arv_gv_stream_get_port(ARV_GV_STREAM(stream)), bytes);
         const size_t cap = receiveBufferCap();
         static std::atomic<unsigned> said{0};
         if (cap > 0 && cap < wanted && !mayCapturePackets() && firstInThisLog(said))

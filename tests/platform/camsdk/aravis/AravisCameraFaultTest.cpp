@@ -10,9 +10,12 @@
 #include <QDir>
 #include <QFile>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <pthread.h>
 #include <sched.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -798,6 +801,64 @@ TEST_F(AravisCameraFaultTest, FramesWaitingForResentPacketsLeaveBuffersForNewerO
         << netStatistics(h).nLostFrameCount << " frames lost";
     EXPECT_EQ(info.nLostPacket, 0u);
     EXPECT_TRUE(QByteArray(reinterpret_cast<const char*>(pixels.data()), kSmall) == framePixels(whole, kSmall));
+    EXPECT_EQ(WOX_CC_StopGrabbing(h), 0);
+}
+
+namespace {
+
+// The receive buffer of this process's UDP socket bound to `port`, in bytes; 0 when none is.
+int receiveBufferOfPort(uint16_t port)
+{
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString& name : fds.entryList(QDir::System | QDir::NoDotAndDotDot)) {
+        const int fd = name.toInt();
+        sockaddr_in bound{};
+        socklen_t boundSize = sizeof bound;
+        if (getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &boundSize) != 0 || bound.sin_family != AF_INET ||
+            ntohs(bound.sin_port) != port)
+            continue;
+        int bytes = 0;
+        socklen_t size = sizeof bytes;
+        return getsockopt(fd, SOL_SOCKET, SO_RCVBUF, &bytes, &size) == 0 ? bytes : 0;
+    }
+    return 0;
+}
+
+}  // namespace
+
+TEST_F(AravisCameraFaultTest, TheFirstFrameOfAStreamSentInOneBurstArrivesWhole)
+{
+    // A megabyte frame as a 10GigE camera sends it, the first of the stream (a trigger right
+    // after the start). The socket must hold it before the first packet is in: the system's
+    // default buffer holds a fifth of it, and the receiving thread cannot be counted on to
+    // take the first packet before the rest come.
+    constexpr int kSide = 1024;
+    constexpr int kBytes = kSide * kSide;
+    std::ifstream capFile("/proc/sys/net/core/rmem_max");
+    long long cap = 0;
+    if (!(capFile >> cap) || cap < 2 * kBytes)
+        GTEST_SKIP() << "net.core.rmem_max (" << cap << ") lets no socket hold a megabyte frame";
+    m_camera->serveDescription(streamingDescription(kSide, kSide, kBytes));
+    WOX_HANDLE h = openCamera(m_info);
+    ASSERT_NE(h, nullptr);
+    ASSERT_EQ(WOX_CC_StartGrabbing(h), 0);
+    ASSERT_TRUE(streamReady());
+    const uint16_t port = uint16_t(m_camera->registerValue(0x0D00));
+    EXPECT_GE(receiveBufferOfPort(port), 2 * kBytes) << "the stream's socket, port " << port;
+
+    GvcpTestCamera::StreamFrame frame;
+    frame.blockId = 1;
+    frame.width = kSide;
+    frame.height = kSide;
+    frame.payload = framePixels(1, kBytes);
+    ASSERT_TRUE(m_camera->sendFrames({frame}));
+    std::vector<unsigned char> pixels(kBytes);
+    GrabFrameInfo info{};
+    ASSERT_EQ(WOX_CC_GetOneFrameTimeout(h, pixels.data(), unsigned(pixels.size()), &info, frameWaitMs()), 0)
+        << describe(netStatistics(h));
+    EXPECT_EQ(info.nFrameNum, 1u);
+    EXPECT_EQ(info.nLostPacket, 0u);
+    EXPECT_TRUE(QByteArray(reinterpret_cast<const char*>(pixels.data()), kBytes) == framePixels(1, kBytes));
     EXPECT_EQ(WOX_CC_StopGrabbing(h), 0);
 }
 

@@ -288,6 +288,21 @@ int AravisCamera::connectLocked(bool control, bool exclusive)
         g_object_unref(device);
         return static_cast<int>(WOX_E_GC_GENERIC);
     }
+    if (!m_nodeMap->lackingNodes().empty()) {
+        // Said once per open, with the first few: the rest of the camera works.
+        std::string named;
+        int shown = 0;
+        for (const auto& entry : m_nodeMap->lackingNodes()) {
+            if (shown++ == 8) {
+                named += ", ...";
+                break;
+            }
+            named += (named.empty() ? "" : ", ") + entry.first + " (reads \"" + entry.second + "\")";
+        }
+        sdkLog("Real camera %s: %zu features of its GenICam description read nodes the description lacks "
+               "and are not available: %s",
+               modelOf(m_info).c_str(), m_nodeMap->lackingNodes().size(), named.c_str());
+    }
     m_device = device;
     m_controlling = controlling;
     m_testedPacketSize = 0;

@@ -12,6 +12,7 @@ extern "C" {
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <set>
 
 namespace wox {
@@ -163,10 +164,13 @@ bool registerLengthValid(const QString& kind, long long length)
            (bytes && length >= 1 && length < GenicamNodeMap::kMaxRegisterBytes) || !(integer || real || bytes);
 }
 
-// Why evaluating the description could not end or would make a value up, or an empty text.
-// A streaming read: no tree, memory and time linear in the text.
-std::string refusalOf(const std::string& xml)
+// Why evaluating the description could not end or would read memory nobody wrote, or an
+// empty text. A streaming read: no tree, memory and time linear in the text. The nodes whose
+// value or limits read a node the description lacks (directly or through other nodes), each
+// with the node lacked, go to `lacking`: the engine would read that node as 0.
+std::string refusalOf(const std::string& xml, std::map<std::string, std::string>& lacking)
 {
+    lacking.clear();
     if (xml.size() > GenicamNodeMap::kMaxXmlBytes)
         return "longer than " + std::to_string(GenicamNodeMap::kMaxXmlBytes) + " bytes";
     QXmlStreamReader reader(QByteArray::fromRawData(xml.data(), int(xml.size())));
@@ -240,17 +244,6 @@ std::string refusalOf(const std::string& xml)
         return "not well-formed XML (line " + std::to_string(reader.lineNumber()) + ": " +
                reader.errorString().toStdString() + ")";
 
-    // A reference to no node reads as 0, and a limit as no limit.
-    for (const QHash<QString, QVector<QString>>* references : {&reads, &limits}) {
-        for (auto it = references->constBegin(); it != references->constEnd(); ++it) {
-            for (const QString& target : it.value()) {
-                if (!nodes.contains(target))
-                    return it.key().toStdString() + " refers to \"" + target.toStdString() +
-                           "\", a node the description lacks";
-            }
-        }
-    }
-
     // Depth first over the reads without recursion: a node met again while still on the
     // path is a cycle; a finished node knows how many evaluations reading its value costs
     // (itself and, per read, the cost of the node read), counted up to the limit.
@@ -302,6 +295,35 @@ std::string refusalOf(const std::string& xml)
         if (total >= GenicamNodeMap::kMaxEvaluationSteps)
             return tooCostly(it.key());
     }
+
+    // A reference to no node reads as 0, and a limit as no limit: what reads one, and what
+    // reads that in turn, would show a value the camera never had. Found backwards from the
+    // references to no node, each node once.
+    QHash<QString, QVector<QString>> readers;
+    QHash<QString, QString> lacked;
+    QVector<QString> pending;
+    for (const QHash<QString, QVector<QString>>* references : {&reads, &limits}) {
+        for (auto it = references->constBegin(); it != references->constEnd(); ++it) {
+            for (const QString& target : it.value()) {
+                readers[target].append(it.key());
+                if (!nodes.contains(target) && !lacked.contains(it.key())) {
+                    lacked.insert(it.key(), target);
+                    pending.append(it.key());
+                }
+            }
+        }
+    }
+    while (!pending.isEmpty()) {
+        const QString reached = pending.takeLast();
+        for (const QString& reader : readers.value(reached)) {
+            if (!lacked.contains(reader)) {
+                lacked.insert(reader, lacked.value(reached));
+                pending.append(reader);
+            }
+        }
+    }
+    for (auto it = lacked.constBegin(); it != lacked.constEnd(); ++it)
+        lacking.emplace(it.key().toStdString(), it.value().toStdString());
     return std::string();
 }
 
@@ -310,7 +332,8 @@ std::string refusalOf(const std::string& xml)
 std::unique_ptr<GenicamNodeMap> GenicamNodeMap::load(const std::string& xml, RegisterSpace* registers,
                                                      std::string* refusal)
 {
-    const std::string why = refusalOf(xml);
+    std::map<std::string, std::string> lacking;
+    const std::string why = refusalOf(xml, lacking);
     if (refusal)
         *refusal = why;
     if (!why.empty())
@@ -321,7 +344,9 @@ std::unique_ptr<GenicamNodeMap> GenicamNodeMap::load(const std::string& xml, Reg
             *refusal = "no GenICam description with a Root category";
         return nullptr;
     }
-    return std::unique_ptr<GenicamNodeMap>(new GenicamNodeMap(device));
+    std::unique_ptr<GenicamNodeMap> map(new GenicamNodeMap(device));
+    map->m_lacking = std::move(lacking);
+    return map;
 }
 
 std::unique_ptr<GenicamNodeMap> GenicamNodeMap::attach(ArvDevice* device, std::string* refusal)
@@ -337,7 +362,8 @@ std::unique_ptr<GenicamNodeMap> GenicamNodeMap::attach(ArvDevice* device, std::s
     // Aravis has parsed the text but evaluated none of it yet: checked before anything reads a feature.
     size_t size = 0;
     const char* text = arv_device_get_genicam_xml(device, &size);
-    const std::string why = text ? refusalOf(std::string(text, strnlen(text, size))) : std::string();
+    std::map<std::string, std::string> lacking;
+    const std::string why = text ? refusalOf(std::string(text, strnlen(text, size)), lacking) : std::string();
     if (!why.empty()) {
         if (refusal)
             *refusal = why;
@@ -347,7 +373,9 @@ std::unique_ptr<GenicamNodeMap> GenicamNodeMap::attach(ArvDevice* device, std::s
     arv_gc_set_register_cache_policy(gc, ARV_REGISTER_CACHE_POLICY_DISABLE);
     arv_gc_set_range_check_policy(gc, ARV_RANGE_CHECK_POLICY_DISABLE);
     arv_gc_set_access_check_policy(gc, ARV_ACCESS_CHECK_POLICY_ENABLE);
-    return std::unique_ptr<GenicamNodeMap>(new GenicamNodeMap(ARV_DEVICE(g_object_ref(device))));
+    std::unique_ptr<GenicamNodeMap> map(new GenicamNodeMap(ARV_DEVICE(g_object_ref(device))));
+    map->m_lacking = std::move(lacking);
+    return map;
 }
 
 GenicamNodeMap::GenicamNodeMap(ArvDevice* device) : m_device(device), m_gc(arv_device_get_genicam(device)) {}
@@ -357,19 +385,29 @@ GenicamNodeMap::~GenicamNodeMap()
     g_object_unref(m_device);
 }
 
-ArvGcNode* GenicamNodeMap::node(const char* name) const
+ArvGcNode* GenicamNodeMap::found(const char* name) const
 {
     return name ? arv_gc_get_node(m_gc, name) : nullptr;
 }
 
+bool GenicamNodeMap::readsLackedNode(const char* name) const
+{
+    return name != nullptr && !m_lacking.empty() && m_lacking.count(name) != 0;
+}
+
+ArvGcNode* GenicamNodeMap::node(const char* name) const
+{
+    return readsLackedNode(name) ? nullptr : found(name);
+}
+
 bool GenicamNodeMap::hasNode(const char* name) const
 {
-    return node(name) != nullptr;
+    return found(name) != nullptr;
 }
 
 FeatureKind GenicamNodeMap::kind(const char* name) const
 {
-    ArvGcNode* n = node(name);
+    ArvGcNode* n = found(name);
     if (n == nullptr)
         return FeatureKind::Other;
     if (ARV_IS_GC_CATEGORY(n))
@@ -393,9 +431,13 @@ FeatureKind GenicamNodeMap::kind(const char* name) const
 
 int GenicamNodeMap::accessMode(const char* name, bool writableHandle, WOX_XML_AccessMode& mode)
 {
-    ArvGcNode* n = node(name);
+    ArvGcNode* n = found(name);
     if (n == nullptr)
         return static_cast<int>(WOX_E_GC_ARGUMENT);
+    if (readsLackedNode(name)) {
+        mode = WOX_AM_NA;
+        return WOX_OK;
+    }
     ArvGcFeatureNode* f = feature(n);
     if (f == nullptr) {
         mode = WOX_AM_Undefined;
@@ -468,11 +510,13 @@ int GenicamNodeMap::checkAccess(ArvGcNode* n, Use use)
 
 int GenicamNodeMap::clientNode(const char* name, FeatureKind wanted, Use use, ArvGcNode*& n)
 {
-    n = node(name);
+    n = found(name);
     if (n == nullptr)
         return static_cast<int>(WOX_E_GC_ARGUMENT);
     if (kind(name) != wanted)
         return static_cast<int>(WOX_E_GC_PROPERTY);
+    if (readsLackedNode(name))
+        return static_cast<int>(WOX_E_GC_ACCESS);
     return checkAccess(n, use);
 }
 
@@ -839,7 +883,7 @@ std::vector<std::string> GenicamNodeMap::features()
 {
     std::vector<std::string> out;
     std::set<ArvGcNode*> entered;  // each category once: categories may list each other in a circle
-    std::vector<ArvGcNode*> stack{node("Root")};
+    std::vector<ArvGcNode*> stack{found("Root")};
     while (!stack.empty()) {
         ArvGcNode* n = stack.back();
         stack.pop_back();
@@ -850,7 +894,7 @@ std::vector<std::string> GenicamNodeMap::features()
         for (const GSList* it = list; it != nullptr; it = it->next) {
             const char* childName = static_cast<const char*>(it->data);
             out.push_back(childName);
-            children.push_back(node(childName));
+            children.push_back(found(childName));
         }
         for (auto it = children.rbegin(); it != children.rend(); ++it)
             stack.push_back(*it);

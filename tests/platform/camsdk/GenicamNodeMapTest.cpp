@@ -1,7 +1,8 @@
 // The GenICam node map over descriptions a camera could send: one whose evaluation could
-// not end or would make a value up is refused at load with the reason, before the GenICam
-// engine evaluates any of it; an unusual but valid one evaluates; and a category listing
-// itself is entered once.
+// not end, or with a register of a length no register of its kind has, is refused at load
+// with the reason, before the GenICam engine evaluates any of it; features that read a node
+// the description lacks are not available while the rest works; an unusual but valid one
+// evaluates; and a category listing itself is entered once.
 #include "GenicamNodeMap.h"
 
 #include <gtest/gtest.h>
@@ -9,8 +10,10 @@
 #include <QFile>
 
 #include <cstring>
+#include <map>
 #include <vector>
 
+using wox::IntFeature;
 using wox::genicam::GenicamNodeMap;
 
 namespace {
@@ -85,7 +88,7 @@ std::string registerOf(const std::string& kind, const std::string& length)
            length + "</Length><AccessMode>RW</AccessMode><pPort>Device</pPort></" + kind + ">";
 }
 
-TEST(GenicamNodeMap, DescriptionsWhoseEvaluationCannotEndOrWouldMakeValuesUpAreRefusedAtLoad)
+TEST(GenicamNodeMap, DescriptionsWhoseEvaluationCannotEndOrWhoseRegistersCannotBeAreRefusedAtLoad)
 {
     const struct {
         const char* name;
@@ -110,23 +113,8 @@ TEST(GenicamNodeMap, DescriptionsWhoseEvaluationCannotEndOrWouldMakeValuesUpAreR
         {"nested 100 deep", description(nested(100) + "<Integer Name=\"Value\"><pValue>Value_Reg</pValue></Integer>"),
          "deeper than"},
         {"not XML", "<RegisterDescription><Category Name=\"Root\">", "not well-formed"},
-        // Values made up: the engine reads a missing node as 0 and an integer register of no
-        // bytes from memory nobody wrote, a feature showing a value the camera never had.
-        {"a value read from no node", description("<Integer Name=\"Value\"><pValue>Missing</pValue></Integer>"),
-         "Value refers to \"Missing\", a node the description lacks"},
-        {"a formula variable of no node",
-         description("<IntSwissKnife Name=\"Value\"><pVariable Name=\"X\">Value_Reg</pVariable>"
-                     "<pVariable Name=\"Y\">Gone</pVariable><Formula>X+Y</Formula></IntSwissKnife>"),
-         "\"Gone\", a node"},
-        {"a register indexed by no node",
-         description("<Integer Name=\"Value\"><pValue>R</pValue></Integer><IntReg Name=\"R\"><Address>0</Address>"
-                     "<pIndex Offset=\"4\">NoSelector</pIndex><Length>4</Length><AccessMode>RW</AccessMode>"
-                     "<pPort>Device</pPort></IntReg>"),
-         "\"NoSelector\", a node"},
-        {"a limit read from no node",
-         description("<Integer Name=\"Value\"><pValue>Value_Reg</pValue><pMax>NoMax</pMax></Integer>"),
-         "\"NoMax\", a node"},
-        {"an empty reference", description("<Integer Name=\"Value\"><pValue> </pValue></Integer>"), "\"\", a node"},
+        // An integer register of no bytes would read memory nobody wrote; one of 100 MB takes
+        // minutes through a control channel.
         {"an integer register of no bytes", description(registerOf("IntReg", "0")), "the IntReg R is 0 bytes long"},
         {"an integer register of nine bytes", description(registerOf("MaskedIntReg", "9")), "MaskedIntReg R is 9 bytes long"},
         {"a float register of three bytes", description(registerOf("FloatReg", "3")), "FloatReg R is 3 bytes long"},
@@ -139,6 +127,69 @@ TEST(GenicamNodeMap, DescriptionsWhoseEvaluationCannotEndOrWouldMakeValuesUpAreR
         std::string why;
         EXPECT_EQ(GenicamNodeMap::load(c.xml, &memory, &why), nullptr);
         EXPECT_NE(why.find(c.reason), std::string::npos) << why;
+    }
+}
+
+TEST(GenicamNodeMap, FeaturesReadingANodeTheDescriptionLacksAreUnavailableAndTheRestWorks)
+{
+    // Each case: "Value" reads a node that is not there, in its own way; "Other" reads the
+    // register alone; "Sum" reads "Value".
+    const struct {
+        const char* name;
+        std::string nodes;
+        const char* lacked;
+        const char* between = nullptr;  // a node between "Value" and the one lacked
+    } cases[] = {
+        {"a value", "<Integer Name=\"Value\"><pValue>Missing</pValue></Integer>", "Missing"},
+        {"a formula variable",
+         "<IntSwissKnife Name=\"Value\"><pVariable Name=\"X\">Value_Reg</pVariable>"
+         "<pVariable Name=\"Y\">Gone</pVariable><Formula>X+Y</Formula></IntSwissKnife>",
+         "Gone"},
+        {"a register's index",
+         "<Integer Name=\"Value\"><pValue>R</pValue></Integer><IntReg Name=\"R\"><Address>0</Address>"
+         "<pIndex Offset=\"4\">NoSelector</pIndex><Length>4</Length><AccessMode>RW</AccessMode>"
+         "<pPort>Device</pPort></IntReg>",
+         "NoSelector", "R"},
+        {"a limit", "<Integer Name=\"Value\"><pValue>Value_Reg</pValue><pMax>NoMax</pMax></Integer>", "NoMax"},
+        {"its availability", "<Integer Name=\"Value\"><pIsAvailable>NoFlag</pIsAvailable><pValue>Value_Reg</pValue></Integer>",
+         "NoFlag"},
+        {"an empty reference", "<Integer Name=\"Value\"><pValue> </pValue></Integer>", ""},
+    };
+    const std::string common =
+        "<Integer Name=\"Other\"><pValue>Value_Reg</pValue></Integer>"
+        "<IntSwissKnife Name=\"Sum\"><pVariable Name=\"V\">Value</pVariable><Formula>V+1</Formula></IntSwissKnife>";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Memory memory;
+        std::string why;
+        auto map = GenicamNodeMap::load(
+            description(c.nodes + common, "<pFeature>Value</pFeature><pFeature>Other</pFeature><pFeature>Sum</pFeature>"),
+            &memory, &why);
+        ASSERT_NE(map, nullptr) << why;
+        std::map<std::string, std::string> lacking{{"Value", c.lacked}, {"Sum", c.lacked}};
+        if (c.between)
+            lacking.emplace(c.between, c.lacked);
+        EXPECT_EQ(map->lackingNodes(), lacking);
+        for (const char* name : {"Value", "Sum"}) {
+            SCOPED_TRACE(name);
+            EXPECT_TRUE(map->hasNode(name)) << "still listed";
+            WOX_XML_AccessMode mode = WOX_AM_RW;
+            EXPECT_EQ(map->accessMode(name, true, mode), 0);
+            EXPECT_EQ(mode, WOX_AM_NA);
+            IntFeature feature{};
+            EXPECT_EQ(unsigned(map->getInt(name, feature)), WOX_E_GC_ACCESS) << "read as " << feature.value;
+            EXPECT_NE(map->setInt(name, 3), 0);
+            int64_t value = -1;
+            EXPECT_FALSE(map->readInt(name, value)) << "read as " << value;
+            EXPECT_FALSE(map->writeInt(name, 3));
+            EXPECT_EQ(map->valueAsString(name), "");
+        }
+        ASSERT_TRUE(map->writeInt("Value_Reg", 41));
+        IntFeature other{};
+        EXPECT_EQ(map->getInt("Other", other), 0);
+        EXPECT_EQ(other.value, 41);
+        const std::vector<std::string> features = map->features();
+        EXPECT_EQ(features, (std::vector<std::string>{"Value", "Other", "Sum"}));
     }
 }
 
@@ -239,6 +290,8 @@ TEST(GenicamNodeMap, TheSimulatedCamerasDescriptionsLoad)
         auto map = GenicamNodeMap::load(std::string(xml.constData(), size_t(xml.size())), &memory, &why);
         ASSERT_NE(map, nullptr) << model << ": " << why;
         EXPECT_GT(map->features().size(), 50u) << model;
+        EXPECT_TRUE(map->lackingNodes().empty()) << model << ": " << map->lackingNodes().begin()->first << " reads "
+                                                 << map->lackingNodes().begin()->second << ", which it lacks";
     }
 }
 

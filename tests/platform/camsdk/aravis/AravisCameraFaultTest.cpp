@@ -194,10 +194,7 @@ TEST_F(AravisCameraFaultTest, ADescriptionThatCannotBeEvaluatedIsRefusedAtOpenWi
         {"a pValue cycle", cycleDescription(), "lead back to it"},
         {"a cycle behind the transport features", transportCycleDescription(), "lead back to it"},
         {"a forty-level formula fan-out", fanOutDescription(), "steps"},
-        // Values made up: a node the description lacks reads as 0, an integer register of no
-        // bytes as whatever memory held.
-        {"a value read from a node the description lacks",
-         description("  <Integer Name=\"F\"><pValue>Missing</pValue></Integer>\n"), "a node the description lacks"},
+        // An integer register of no bytes would read as whatever memory held.
         {"an integer register of no bytes",
          description("  <Integer Name=\"F\"><pValue>FReg</pValue></Integer>\n" + intReg("FReg", "0x20100", 0, "Device", "RW")),
          "the IntReg FReg is 0 bytes long"},
@@ -234,6 +231,33 @@ TEST_F(AravisCameraFaultTest, ADescriptionThatCannotBeEvaluatedIsRefusedAtOpenWi
     WOX_CC_INTVALUE width{};
     EXPECT_EQ(WOX_CC_GetIntValue(h, "Width", &width), 0);
     EXPECT_EQ(width.nCurValue, 640u);
+}
+
+TEST_F(AravisCameraFaultTest, FeaturesReadingANodeTheDescriptionLacksAreUnavailableAndTheCameraWorks)
+{
+    // F reads a node that is not there (which the GenICam engine reads as 0), G reads F, and
+    // W is the camera's width register.
+    m_camera->serveDescription(description(R"(  <Integer Name="F"><pValue>Missing</pValue></Integer>
+  <IntSwissKnife Name="G"><pVariable Name="X">F</pVariable><Formula>X*2</Formula></IntSwissKnife>
+  <Integer Name="W"><pValue>WReg</pValue></Integer>
+)" + intReg("WReg", "0x20100", 4, "Device", "RW")));
+    WOX_HANDLE h = openCamera(m_info);
+    ASSERT_NE(h, nullptr) << sdkLogText().toStdString();
+    for (const char* name : {"F", "G"}) {
+        SCOPED_TRACE(name);
+        WOX_CC_INTVALUE value{};
+        EXPECT_EQ(unsigned(WOX_CC_GetIntValue(h, name, &value)), WOX_E_GC_ACCESS) << "read as " << value.nCurValue;
+        EXPECT_NE(WOX_CC_SetIntValue(h, name, 4), 0);
+        WOX_XML_AccessMode mode = WOX_AM_RW;
+        EXPECT_EQ(WOX_XML_GetNodeAccessMode(h, name, &mode), 0);
+        EXPECT_EQ(mode, WOX_AM_NA);
+    }
+    WOX_CC_INTVALUE width{};
+    EXPECT_EQ(WOX_CC_GetIntValue(h, "W", &width), 0);
+    EXPECT_EQ(width.nCurValue, 640u);
+    const QByteArray log = sdkLogText();
+    EXPECT_TRUE(log.contains("2 features of its GenICam description read nodes the description lacks")) << log.toStdString();
+    EXPECT_TRUE(log.contains("F (reads \"Missing\")")) << log.toStdString();
 }
 
 TEST_F(AravisCameraFaultTest, AReadThatHoldsTheControlChannelForSecondsIsNoLostCamera)

@@ -288,6 +288,21 @@ int AravisCamera::connectLocked(bool control, bool exclusive)
         g_object_unref(device);
         return static_cast<int>(WOX_E_GC_GENERIC);
     }
+    if (!m_nodeMap->lackingNodes().empty()) {
+        // Said once per open, with the first few: the rest of the camera works.
+        std::string named;
+        int shown = 0;
+        for (const auto& entry : m_nodeMap->lackingNodes()) {
+            if (shown++ == 8) {
+                named += ", ...";
+                break;
+            }
+            named += (named.empty() ? "" : ", ") + entry.first + " (reads \"" + entry.second + "\")";
+        }
+        sdkLog("Real camera %s: %zu features of its GenICam description read nodes the description lacks "
+               "and are not available: %s",
+               modelOf(m_info).c_str(), m_nodeMap->lackingNodes().size(), named.c_str());
+    }
     m_device = device;
     m_controlling = controlling;
     m_testedPacketSize = 0;
@@ -733,6 +748,8 @@ void AravisCamera::describeStreamLocked(const Owner& o, int64_t payload, StreamS
             settings.cameraResends = (capability & kCapabilityPacketResend) != 0;
         g_clear_error(&error);
         settings.tickFrequency = arv_gv_device_get_timestamp_tick_frequency(ARV_GV_DEVICE(m_device), &error);
+        g_clear_error(&error);
+        settings.packetSize = arv_gv_device_get_packet_size(ARV_GV_DEVICE(m_device), &error);
         g_clear_error(&error);
     }
 }

@@ -4,10 +4,14 @@
 
 #include <arv.h>
 
+#include <arpa/inet.h>
+#include <dirent.h>
 #include <linux/capability.h>
+#include <netinet/in.h>
 #include <pthread.h>
 #include <sched.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -15,8 +19,10 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <limits>
 
 #if defined(__SANITIZE_THREAD__)
 extern "C" void __tsan_ignore_thread_begin(void);
@@ -150,12 +156,53 @@ constexpr const char* kChunkNames[] = {"ChunkTimestamp",    "ChunkGain",        
                                        "ChunkFrameCounter", "ChunkLineStatusAll", "ChunkOffsetX",      "ChunkOffsetY",
                                        "ChunkWidth",        "ChunkHeight",        "ChunkCounterValue"};
 
+// Bytes of this computer's memory; 0 when unknown.
+size_t physicalMemory()
+{
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long pageSize = sysconf(_SC_PAGESIZE);
+    return pages > 0 && pageSize > 0 ? size_t(pages) * size_t(pageSize) : 0;
+}
+
+// How many buffers of `payload` bytes half of this computer's memory holds.
+size_t buffersInMemory(size_t payload)
+{
+    const size_t memory = physicalMemory();
+    return memory == 0 || payload == 0 ? std::numeric_limits<size_t>::max() : memory / 2 / payload;
+}
+
 // The kernel's cap on a socket's receive buffer, in bytes; 0 when unknown.
 size_t receiveBufferCap()
 {
     std::ifstream file("/proc/sys/net/core/rmem_max");
     unsigned long long value = 0;
     return (file >> value) ? size_t(value) : 0;
+}
+
+// Aravis sizes its stream socket's receive buffer only once the first packet of the first
+// frame is in: a frame that comes in one burst (a 10GigE camera, a trigger right after the
+// start) first meets the system's default buffer, a fraction of a frame. The socket is
+// sized here, before the camera streams: this process's UDP socket bound to the stream's port.
+void sizeStreamSocket(uint16_t port, int bytes)
+{
+    DIR* fds = opendir("/proc/self/fd");
+    if (fds == nullptr)
+        return;
+    while (const dirent* entry = readdir(fds)) {
+        char* end = nullptr;
+        const long fd = std::strtol(entry->d_name, &end, 10);
+        if (end == entry->d_name || *end != '\0' || fd == dirfd(fds))
+            continue;
+        int type = 0;
+        socklen_t typeSize = sizeof type;
+        sockaddr_in address{};
+        socklen_t addressSize = sizeof address;
+        if (getsockopt(int(fd), SOL_SOCKET, SO_TYPE, &type, &typeSize) == 0 && type == SOCK_DGRAM &&
+            getsockname(int(fd), reinterpret_cast<sockaddr*>(&address), &addressSize) == 0 &&
+            address.sin_family == AF_INET && ntohs(address.sin_port) == port)
+            setsockopt(int(fd), SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes);
+    }
+    closedir(fds);
 }
 
 // Whether this process may open a packet socket, which Aravis receives on when it may; else
@@ -211,6 +258,17 @@ size_t socketBufferBytes(size_t payload, double frameRate)
 std::unique_ptr<StreamRun> StreamRun::start(ArvDevice* device, const StreamSettings& settings, Receiver* receiver,
                                             int& status)
 {
+    // The buffers are filled in place and so kept in memory: a PayloadSize past what this
+    // computer holds (a broken formula in the camera's description, a misread register) is
+    // refused here rather than ending the program in the allocator.
+    const unsigned buffers = streamBufferCount(settings.buffers, settings.payload, settings.frameRate);
+    if (buffers > buffersInMemory(settings.payload)) {
+        sdkLog("Real cameras: no stream for a PayloadSize of %zu bytes: its %u buffers would take more than half of "
+               "this computer's %zu bytes of memory (status 0x%08x)",
+               settings.payload, buffers, physicalMemory(), unsigned(WOX_E_RESOURCE));
+        status = static_cast<int>(WOX_E_RESOURCE);
+        return nullptr;
+    }
     GError* error = nullptr;
     ArvStream* stream = arv_device_create_stream(device, nullptr, nullptr, &error);
     if (stream == nullptr) {
@@ -227,6 +285,8 @@ std::unique_ptr<StreamRun> StreamRun::start(ArvDevice* device, const StreamSetti
     run->m_geometry = settings.geometry;
     run->m_frameRate = settings.frameRate;
     run->m_tickFrequency = settings.tickFrequency;
+    run->m_packetSize = settings.packetSize;
+    run->m_frameBytes = settings.payload;
     run->m_cameraResends = settings.cameraResends;
     run->m_before = settings.before;
     run->m_numberBase = settings.numberBase;
@@ -235,8 +295,9 @@ std::unique_ptr<StreamRun> StreamRun::start(ArvDevice* device, const StreamSetti
         // Without a packet socket the UDP socket's buffer alone holds what arrives while the
         // receiving thread is held up; the kernel caps it at net.core.rmem_max.
         const size_t wanted = socketBufferBytes(settings.payload, settings.frameRate);
-        g_object_set(stream, "socket-buffer", ARV_GV_STREAM_SOCKET_BUFFER_FIXED, "socket-buffer-size",
-                     gint(std::min<size_t>(wanted, 0x7FFFFFFF)), nullptr);
+        const gint bytes = gint(std::min<size_t>(wanted, 0x7FFFFFFF));
+        g_object_set(stream, "socket-buffer", ARV_GV_STREAM_SOCKET_BUFFER_FIXED, "socket-buffer-size", bytes, nullptr);
+        sizeStreamSocket(arv_gv_stream_get_port(ARV_GV_STREAM(stream)), bytes);
         const size_t cap = receiveBufferCap();
         static std::atomic<unsigned> said{0};
         if (cap > 0 && cap < wanted && !mayCapturePackets() && firstInThisLog(said))
@@ -247,6 +308,8 @@ std::unique_ptr<StreamRun> StreamRun::start(ArvDevice* device, const StreamSetti
                    cap, wanted);
         run->setResend(settings.resend, settings.resendPercent, settings.resendTimeoutMs);
         run->m_missingPacketsInfo = infoIndex(stream, "n_missing_packets");
+        run->m_receivedPacketsInfo = infoIndex(stream, "n_received_packets");
+        run->m_duplicatedPacketsInfo = infoIndex(stream, "n_duplicated_packets");
     }
     // A parser of its own, which holds its own copy of the description: the receiving thread
     // reads chunks while the caller's thread uses the device's.
@@ -256,7 +319,6 @@ std::unique_ptr<StreamRun> StreamRun::start(ArvDevice* device, const StreamSetti
     }
     if (run->m_chunkFeatures != 0)
         run->m_chunkParser = arv_device_create_chunk_parser(device);
-    const unsigned buffers = streamBufferCount(settings.buffers, settings.payload, settings.frameRate);
     run->addBuffers(buffers, settings.payload);
     {
         std::lock_guard<std::mutex> lock(run->m_lock);
@@ -300,7 +362,9 @@ void StreamRun::addBuffers(unsigned count, size_t payload)
 
 void StreamRun::setBufferCount(unsigned buffers)
 {
-    const unsigned wanted = streamBufferCount(buffers, m_payload, m_frameRate);
+    // A longer queue than memory holds keeps the buffers memory holds.
+    const unsigned wanted =
+        unsigned(std::min<size_t>(streamBufferCount(buffers, m_payload, m_frameRate), buffersInMemory(m_payload)));
     unsigned more = 0;
     {
         std::lock_guard<std::mutex> lock(m_lock);
@@ -352,11 +416,12 @@ void StreamRun::stop()
 WOX_MATCH_INFO_NET_DETECT StreamRun::readStatistics() const
 {
     WOX_MATCH_INFO_NET_DETECT s{};
-    uint64_t delivered = 0, sent = 0;
+    uint64_t delivered = 0, sent = 0, lostPackets = 0;
     {
         std::lock_guard<std::mutex> lock(m_lock);
         delivered = m_delivered;
         sent = m_sent;
+        lostPackets = m_lostPackets;
     }
     const WOX_MATCH_INFO_NET_DETECT& b = m_before;
     s.nReceiveDataSize = b.nReceiveDataSize + static_cast<int64_t>(info(m_stream, "n_transferred_bytes"));
@@ -364,11 +429,10 @@ WOX_MATCH_INFO_NET_DETECT StreamRun::readStatistics() const
     // Frames, by their block ids: the camera sent every number up to the newest one seen, and
     // what did not reach the receiver is lost, however it went (packets, buffers, size).
     s.nLostFrameCount = b.nLostFrameCount + static_cast<uint32_t>(sent > delivered ? sent - delivered : 0);
-    s.nLostPacketCount = b.nLostPacketCount;
+    s.nLostPacketCount = b.nLostPacketCount + static_cast<int64_t>(lostPackets);
     s.nRequestResendPacketCount = b.nRequestResendPacketCount;
     s.nResendPacketCount = b.nResendPacketCount;
     if (ARV_IS_GV_STREAM(m_stream)) {
-        s.nLostPacketCount += static_cast<int64_t>(info(m_stream, "n_missing_packets"));
         s.nRequestResendPacketCount += static_cast<int64_t>(info(m_stream, "n_resend_requests"));
         s.nResendPacketCount += static_cast<int64_t>(info(m_stream, "n_resent_packets"));
     }
@@ -493,6 +557,62 @@ uint64_t StreamRun::frameNumberOf(uint64_t id)
     return m_frameNumber;
 }
 
+uint32_t StreamRun::countLostPackets(uint64_t number, bool complete, size_t frameBytes)
+{
+    auto count = [this](int index) {
+        return index >= 0 ? uint64_t(arv_stream_get_info_uint64(m_stream, guint(index))) : uint64_t(0);
+    };
+    // Aravis counts as missing every packet of a frame after its first gap: with a packet in
+    // a hundred lost, most of every frame. Its count is the most a frame can have lost.
+    const uint64_t missing = count(m_missingPacketsInfo);
+    const uint64_t mostLost = missing - m_missingSeen;
+    m_missingSeen = missing;
+    if (m_receivedPacketsInfo < 0)
+        return complete ? 0 : uint32_t(std::max<uint64_t>(1, mostLost));
+    // Aravis decides on a whole frame at its last packet: between two whole frames in a row it
+    // received the packets of the second. A packet that came twice counts once.
+    const uint64_t seen = count(m_receivedPacketsInfo) - count(m_duplicatedPacketsInfo);
+    const int64_t came = int64_t(seen - m_packetsSeen);
+    m_packetsSeen = seen;
+    if (complete && frameBytes != m_frameBytes) {
+        m_frameBytes = frameBytes;
+        m_packetsPerFrame = 0;
+    }
+    if (complete && m_lastComplete && number == m_lastDecided + 1 && came > 0)
+        m_packetsPerFrame = uint64_t(came);
+    m_lastComplete = complete;
+    m_lastDecided = number;
+    // Every frame up to the newest number was sent, with or without a buffer of ours coming
+    // out for it; one decided on late was counted then.
+    const uint64_t sentSince = number > m_newestDecided ? number - m_newestDecided : 0;
+    m_newestDecided = std::max(m_newestDecided, number);
+    // Until then, the packets of the frame's bytes at the stream's packet size: a leader, the
+    // data packets (each without IP, UDP and GVSP headers) and a trailer. A lossy link may
+    // never deliver two whole frames in a row.
+    constexpr uint32_t kPacketHeaders = 20 + 8 + 8;
+    uint64_t perFrame = m_packetsPerFrame;
+    if (perFrame == 0 && m_packetSize > kPacketHeaders && m_frameBytes > 0)
+        perFrame = 2 + (m_frameBytes + (m_packetSize - kPacketHeaders) - 1) / (m_packetSize - kPacketHeaders);
+    uint64_t own = 0;
+    if (perFrame > 0) {
+        // Packets of a frame decided on late (Aravis waited for packets it asked again) came
+        // before frames decided on earlier: the balance evens out over the frames.
+        m_packetBalance += int64_t(perFrame * sentSince) - came;
+        if (!complete)
+            own = std::min<uint64_t>(std::max<int64_t>(1, int64_t(perFrame) - came), mostLost > 0 ? mostLost : perFrame);
+    } else if (!complete) {
+        // Without a packet size, Aravis's count is all there is.
+        own = std::max<uint64_t>(1, mostLost);
+        m_packetBalance += int64_t(own);
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (m_packetBalance > int64_t(m_lostPackets))
+            m_lostPackets = uint64_t(m_packetBalance);
+    }
+    return uint32_t(own);
+}
+
 void StreamRun::handOver(ArvBuffer* buffer)
 {
     const ArvBufferStatus status = arv_buffer_get_status(buffer);
@@ -515,17 +635,12 @@ void StreamRun::handOver(ArvBuffer* buffer)
         m_sent = m_frameNumber;
     }
 
-    uint32_t lostPackets = 0;
-    if (m_missingPacketsInfo >= 0) {
-        const guint64 missing = arv_stream_get_info_uint64(m_stream, guint(m_missingPacketsInfo));
-        lostPackets = static_cast<uint32_t>(missing - m_missingSeen);
-        m_missingSeen = missing;
-    }
     const bool complete = status == ARV_BUFFER_STATUS_SUCCESS;
     // Aravis tells what a complete buffer received; of an incomplete one it may tell nothing
     // (its first data packet lost), though the packets that came are in place.
     size_t capacity = 0;
     arv_buffer_get_data(buffer, &capacity);
+    const uint32_t lostPackets = countLostPackets(number, complete, capacity);
     if (!complete)
         capacity = m_payload;
     if (!complete && m_throwAbnormal) {
@@ -590,7 +705,7 @@ void StreamRun::handOver(ArvBuffer* buffer)
                                              std::chrono::system_clock::now().time_since_epoch())
                                              .count();
     frame.nFrameLen = static_cast<uint32_t>(size);
-    frame.nLostPacket = complete ? 0 : std::max<uint32_t>(1, lostPackets);
+    frame.nLostPacket = lostPackets;
     if (chunks)
         readChunks(buffer, frame);
     {

@@ -39,6 +39,7 @@ struct StreamSettings {
     unsigned resendPercent = 10;
     unsigned resendTimeoutMs = 50;
     uint64_t tickFrequency = 0;  // ticks a second of the camera's time stamps; 0: nanoseconds
+    uint32_t packetSize = 0;     // GigE: bytes of a stream packet with its IP and UDP headers; 0 unknown
     // A stream that carries on from an earlier one of the same acquisition: its counts, and
     // the frames it numbered.
     WOX_MATCH_INFO_NET_DETECT before{};
@@ -80,6 +81,8 @@ private:
     void addBuffers(unsigned count, size_t payload);
     // The frame number of a block id; one older than the newest seen leaves the newest as it is.
     uint64_t frameNumberOf(uint64_t id);
+    // Counts the packets a frame just decided on lost; its own share of them.
+    uint32_t countLostPackets(uint64_t number, bool complete, size_t frameBytes);
     WOX_MATCH_INFO_NET_DETECT readStatistics() const;
     // Fills the frame record's chunk fields from the chunks the buffer carries.
     void readChunks(ArvBuffer* buffer, GrabFrameInfo& frame) const;
@@ -88,7 +91,11 @@ private:
     ArvStream* m_stream = nullptr;  // one reference, released by the destructor
     std::shared_ptr<BufferPool> m_pool;
     Receiver* m_receiver = nullptr;
-    int m_missingPacketsInfo = -1;  // index of Aravis's count of missing packets, or -1
+    // Indexes of Aravis's packet counts, or -1: packets it misses (each one after the first
+    // gap of a frame), receives, and receives twice.
+    int m_missingPacketsInfo = -1;
+    int m_receivedPacketsInfo = -1;
+    int m_duplicatedPacketsInfo = -1;
     unsigned long m_newBufferHandler = 0;
     // Reads the chunks of a camera whose description declares them; null otherwise. Used on
     // the receiving thread only.
@@ -96,6 +103,7 @@ private:
     unsigned m_chunkFeatures = 0;  // the described chunk features, bits by their place in the table
     double m_frameRate = 0;
     uint64_t m_tickFrequency = 0;
+    uint32_t m_packetSize = 0;
     bool m_cameraResends = true;
     WOX_MATCH_INFO_NET_DETECT m_before{};
     uint64_t m_numberBase = 0;
@@ -110,6 +118,16 @@ private:
     uint64_t m_frameNumber = 0;    // of the newest block id seen
     uint64_t m_lastId = 0;
     uint64_t m_missingSeen = 0;
+    // The packets of a frame, learnt from two whole frames in a row, and what the packets
+    // counted so far tell of the lost ones: each frame decided on adds the packets it should
+    // have, and the packets that came are taken off.
+    uint64_t m_packetsSeen = 0;      // packets received for the frames' buffers when the last was decided
+    uint64_t m_packetsPerFrame = 0;  // 0 until learnt
+    size_t m_frameBytes = 0;         // of the last whole frame
+    int64_t m_packetBalance = 0;
+    uint64_t m_lastDecided = 0;      // the number of the frame decided on last
+    uint64_t m_newestDecided = 0;    // the newest number decided on
+    bool m_lastComplete = true;
     // The numbers of the newest frames decided on: Aravis may finish a second buffer for a
     // block id it has already finished, and a frame's fate is counted once.
     std::array<uint64_t, 64> m_decided{};
@@ -119,6 +137,7 @@ private:
     unsigned m_bufferCount = 0;
     uint64_t m_delivered = 0;  // frames handed to the receiver
     uint64_t m_sent = 0;       // frames the camera sent: the newest frame number
+    uint64_t m_lostPackets = 0;  // packets that never came, of the frames decided on
     bool m_stopped = false;
     WOX_MATCH_INFO_NET_DETECT m_final{};
 };

@@ -5,12 +5,14 @@ extern "C" {
 }
 
 #include <QHash>
+#include <QSet>
 #include <QVector>
 #include <QXmlStreamReader>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <set>
 
 namespace wox {
@@ -151,10 +153,24 @@ bool isLimit(const QStringRef& tag)
     return tag == QLatin1String("pMin") || tag == QLatin1String("pMax") || tag == QLatin1String("pInc");
 }
 
-// Why evaluating the description could not end, or an empty text. A streaming read: no
-// tree, memory and time linear in the text.
-std::string refusalOf(const std::string& xml)
+// Whether a register of this kind may have `length` bytes; other nodes may have any.
+bool registerLengthValid(const QString& kind, long long length)
 {
+    const bool integer = kind == QLatin1String("IntReg") || kind == QLatin1String("MaskedIntReg") ||
+                         kind == QLatin1String("StructReg");
+    const bool real = kind == QLatin1String("FloatReg");
+    const bool bytes = kind == QLatin1String("Register") || kind == QLatin1String("StringReg");
+    return (integer && length >= 1 && length <= 8) || (real && (length == 4 || length == 8)) ||
+           (bytes && length >= 1 && length < GenicamNodeMap::kMaxRegisterBytes) || !(integer || real || bytes);
+}
+
+// Why evaluating the description could not end or would read memory nobody wrote, or an
+// empty text. A streaming read: no tree, memory and time linear in the text. The nodes whose
+// value or limits read a node the description lacks (directly or through other nodes), each
+// with the node lacked, go to `lacking`: the engine would read that node as 0.
+std::string refusalOf(const std::string& xml, std::map<std::string, std::string>& lacking)
+{
+    lacking.clear();
     if (xml.size() > GenicamNodeMap::kMaxXmlBytes)
         return "longer than " + std::to_string(GenicamNodeMap::kMaxXmlBytes) + " bytes";
     QXmlStreamReader reader(QByteArray::fromRawData(xml.data(), int(xml.size())));
@@ -166,6 +182,10 @@ std::string refusalOf(const std::string& xml)
     QString referenced;       // text of an open reference element
     bool inReference = false;
     bool inLimit = false;
+    QSet<QString> nodes;
+    QHash<QString, QString> kindOf;  // element name of each node
+    QString lengthOf;                // node whose literal Length is open, and its text
+    QString lengthText;
     long elements = 0;
     while (!reader.atEnd()) {
         switch (reader.readNext()) {
@@ -181,8 +201,13 @@ std::string refusalOf(const std::string& xml)
             // A named element is a node, except the named parts inside a node (variables,
             // constants and expressions of a formula).
             if (!name.isEmpty() && !reference && !tag.startsWith(QLatin1Char('p')) &&
-                tag != QLatin1String("Constant") && tag != QLatin1String("Expression"))
+                tag != QLatin1String("Constant") && tag != QLatin1String("Expression")) {
                 node = name.toString();
+                nodes.insert(node);
+                kindOf.insert(node, tag.toString());
+            }
+            lengthOf = tag == QLatin1String("Length") && !nodeOf.isEmpty() ? nodeOf.last() : QString();
+            lengthText.clear();
             nodeOf.append(node);
             inReference = reference && !node.isEmpty();
             inLimit = isLimit(tag);
@@ -192,11 +217,23 @@ std::string refusalOf(const std::string& xml)
         case QXmlStreamReader::Characters:
             if (inReference)
                 referenced += reader.text();
+            if (!lengthOf.isEmpty())
+                lengthText += reader.text();
             break;
         case QXmlStreamReader::EndElement:
             if (inReference)
                 (inLimit ? limits : reads)[nodeOf.last()].append(referenced.trimmed());
             inReference = false;
+            if (!lengthOf.isEmpty()) {
+                bool number = false;
+                const long long length = lengthText.trimmed().toLongLong(&number, 0);
+                const QString kind = kindOf.value(lengthOf);
+                if (!registerLengthValid(kind, number ? length : -1))
+                    return "the " + kind.toStdString() + " " + lengthOf.toStdString() + " is " +
+                           (number ? std::to_string(length) : "\"" + lengthText.trimmed().toStdString() + "\"") +
+                           " bytes long";
+                lengthOf.clear();
+            }
             nodeOf.removeLast();
             break;
         default:
@@ -258,6 +295,35 @@ std::string refusalOf(const std::string& xml)
         if (total >= GenicamNodeMap::kMaxEvaluationSteps)
             return tooCostly(it.key());
     }
+
+    // A reference to no node reads as 0, and a limit as no limit: what reads one, and what
+    // reads that in turn, would show a value the camera never had. Found backwards from the
+    // references to no node, each node once.
+    QHash<QString, QVector<QString>> readers;
+    QHash<QString, QString> lacked;
+    QVector<QString> pending;
+    for (const QHash<QString, QVector<QString>>* references : {&reads, &limits}) {
+        for (auto it = references->constBegin(); it != references->constEnd(); ++it) {
+            for (const QString& target : it.value()) {
+                readers[target].append(it.key());
+                if (!nodes.contains(target) && !lacked.contains(it.key())) {
+                    lacked.insert(it.key(), target);
+                    pending.append(it.key());
+                }
+            }
+        }
+    }
+    while (!pending.isEmpty()) {
+        const QString reached = pending.takeLast();
+        for (const QString& reader : readers.value(reached)) {
+            if (!lacked.contains(reader)) {
+                lacked.insert(reader, lacked.value(reached));
+                pending.append(reader);
+            }
+        }
+    }
+    for (auto it = lacked.constBegin(); it != lacked.constEnd(); ++it)
+        lacking.emplace(it.key().toStdString(), it.value().toStdString());
     return std::string();
 }
 
@@ -266,7 +332,8 @@ std::string refusalOf(const std::string& xml)
 std::unique_ptr<GenicamNodeMap> GenicamNodeMap::load(const std::string& xml, RegisterSpace* registers,
                                                      std::string* refusal)
 {
-    const std::string why = refusalOf(xml);
+    std::map<std::string, std::string> lacking;
+    const std::string why = refusalOf(xml, lacking);
     if (refusal)
         *refusal = why;
     if (!why.empty())
@@ -277,7 +344,9 @@ std::unique_ptr<GenicamNodeMap> GenicamNodeMap::load(const std::string& xml, Reg
             *refusal = "no GenICam description with a Root category";
         return nullptr;
     }
-    return std::unique_ptr<GenicamNodeMap>(new GenicamNodeMap(device));
+    std::unique_ptr<GenicamNodeMap> map(new GenicamNodeMap(device));
+    map->m_lacking = std::move(lacking);
+    return map;
 }
 
 std::unique_ptr<GenicamNodeMap> GenicamNodeMap::attach(ArvDevice* device, std::string* refusal)
@@ -293,7 +362,8 @@ std::unique_ptr<GenicamNodeMap> GenicamNodeMap::attach(ArvDevice* device, std::s
     // Aravis has parsed the text but evaluated none of it yet: checked before anything reads a feature.
     size_t size = 0;
     const char* text = arv_device_get_genicam_xml(device, &size);
-    const std::string why = text ? refusalOf(std::string(text, strnlen(text, size))) : std::string();
+    std::map<std::string, std::string> lacking;
+    const std::string why = text ? refusalOf(std::string(text, strnlen(text, size)), lacking) : std::string();
     if (!why.empty()) {
         if (refusal)
             *refusal = why;
@@ -303,7 +373,9 @@ std::unique_ptr<GenicamNodeMap> GenicamNodeMap::attach(ArvDevice* device, std::s
     arv_gc_set_register_cache_policy(gc, ARV_REGISTER_CACHE_POLICY_DISABLE);
     arv_gc_set_range_check_policy(gc, ARV_RANGE_CHECK_POLICY_DISABLE);
     arv_gc_set_access_check_policy(gc, ARV_ACCESS_CHECK_POLICY_ENABLE);
-    return std::unique_ptr<GenicamNodeMap>(new GenicamNodeMap(ARV_DEVICE(g_object_ref(device))));
+    std::unique_ptr<GenicamNodeMap> map(new GenicamNodeMap(ARV_DEVICE(g_object_ref(device))));
+    map->m_lacking = std::move(lacking);
+    return map;
 }
 
 GenicamNodeMap::GenicamNodeMap(ArvDevice* device) : m_device(device), m_gc(arv_device_get_genicam(device)) {}
@@ -313,19 +385,29 @@ GenicamNodeMap::~GenicamNodeMap()
     g_object_unref(m_device);
 }
 
-ArvGcNode* GenicamNodeMap::node(const char* name) const
+ArvGcNode* GenicamNodeMap::found(const char* name) const
 {
     return name ? arv_gc_get_node(m_gc, name) : nullptr;
 }
 
+bool GenicamNodeMap::readsLackedNode(const char* name) const
+{
+    return name != nullptr && !m_lacking.empty() && m_lacking.count(name) != 0;
+}
+
+ArvGcNode* GenicamNodeMap::node(const char* name) const
+{
+    return readsLackedNode(name) ? nullptr : found(name);
+}
+
 bool GenicamNodeMap::hasNode(const char* name) const
 {
-    return node(name) != nullptr;
+    return found(name) != nullptr;
 }
 
 FeatureKind GenicamNodeMap::kind(const char* name) const
 {
-    ArvGcNode* n = node(name);
+    ArvGcNode* n = found(name);
     if (n == nullptr)
         return FeatureKind::Other;
     if (ARV_IS_GC_CATEGORY(n))
@@ -349,9 +431,13 @@ FeatureKind GenicamNodeMap::kind(const char* name) const
 
 int GenicamNodeMap::accessMode(const char* name, bool writableHandle, WOX_XML_AccessMode& mode)
 {
-    ArvGcNode* n = node(name);
+    ArvGcNode* n = found(name);
     if (n == nullptr)
         return static_cast<int>(WOX_E_GC_ARGUMENT);
+    if (readsLackedNode(name)) {
+        mode = WOX_AM_NA;
+        return WOX_OK;
+    }
     ArvGcFeatureNode* f = feature(n);
     if (f == nullptr) {
         mode = WOX_AM_Undefined;
@@ -424,11 +510,13 @@ int GenicamNodeMap::checkAccess(ArvGcNode* n, Use use)
 
 int GenicamNodeMap::clientNode(const char* name, FeatureKind wanted, Use use, ArvGcNode*& n)
 {
-    n = node(name);
+    n = found(name);
     if (n == nullptr)
         return static_cast<int>(WOX_E_GC_ARGUMENT);
     if (kind(name) != wanted)
         return static_cast<int>(WOX_E_GC_PROPERTY);
+    if (readsLackedNode(name))
+        return static_cast<int>(WOX_E_GC_ACCESS);
     return checkAccess(n, use);
 }
 
@@ -795,7 +883,7 @@ std::vector<std::string> GenicamNodeMap::features()
 {
     std::vector<std::string> out;
     std::set<ArvGcNode*> entered;  // each category once: categories may list each other in a circle
-    std::vector<ArvGcNode*> stack{node("Root")};
+    std::vector<ArvGcNode*> stack{found("Root")};
     while (!stack.empty()) {
         ArvGcNode* n = stack.back();
         stack.pop_back();
@@ -806,7 +894,7 @@ std::vector<std::string> GenicamNodeMap::features()
         for (const GSList* it = list; it != nullptr; it = it->next) {
             const char* childName = static_cast<const char*>(it->data);
             out.push_back(childName);
-            children.push_back(node(childName));
+            children.push_back(found(childName));
         }
         for (auto it = children.rbegin(); it != children.rend(); ++it)
             stack.push_back(*it);

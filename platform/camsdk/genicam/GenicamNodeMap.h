@@ -7,6 +7,7 @@
 
 #include "CameraBackend.h"
 
+#include <map>
 #include <memory>
 #include <string>
 
@@ -31,7 +32,13 @@ public:
     // Null when the XML cannot be loaded as a GenICam description with a "Root" category, or
     // when evaluating it could not end: a node whose references lead back to it, references
     // that fan out past kMaxEvaluationSteps node evaluations, nesting deeper than
-    // kMaxDepth, or a text past kMaxXmlBytes or kMaxElements. `refusal` then says why. The
+    // kMaxDepth, or a text past kMaxXmlBytes or kMaxElements. Likewise for a register whose
+    // length no register of its kind has (an integer register of no bytes reads whatever
+    // memory held; one of kMaxRegisterBytes and more takes minutes to read through a camera's
+    // control channel). `refusal` then says why. A reference to a node the description lacks
+    // (which the engine reads as 0) refuses nothing: the features whose value or limits read
+    // one, directly or through other nodes, are not available (lackingNodes() names them), and
+    // the rest of the camera works. The
     // description is checked before the GenICam engine evaluates any of it: the engine follows
     // references by recursion, once per path, and would never return from such a text.
     static std::unique_ptr<GenicamNodeMap> load(const std::string& xml, RegisterSpace* registers,
@@ -40,6 +47,7 @@ public:
     static constexpr int kMaxDepth = 64;
     static constexpr long kMaxElements = 1000000;
     static constexpr long kMaxEvaluationSteps = 100000;
+    static constexpr long long kMaxRegisterBytes = 1 << 20;
     // The node map of a device Aravis opened (a real camera), whose GenICam engine and
     // register access are Aravis's own; holds a reference to the device. Null when the
     // device has no node map, or when its description is refused as load() refuses one
@@ -48,6 +56,10 @@ public:
     ~GenicamNodeMap();
     GenicamNodeMap(const GenicamNodeMap&) = delete;
     GenicamNodeMap& operator=(const GenicamNodeMap&) = delete;
+
+    // The features that read a node the description lacks, each with the node lacked: never
+    // available, and the camera's own access to them fails.
+    const std::map<std::string, std::string>& lackingNodes() const { return m_lacking; }
 
     bool hasNode(const char* name) const;
     FeatureKind kind(const char* name) const;
@@ -93,6 +105,9 @@ private:
     explicit GenicamNodeMap(ArvDevice* device);
     enum class Use { Read, Write };
 
+    ArvGcNode* found(const char* name) const;
+    bool readsLackedNode(const char* name) const;
+    // The node, unless it reads a node the description lacks.
     ArvGcNode* node(const char* name) const;
     // WOX_OK when the feature may be read or written now, else the status the client gets.
     int checkAccess(ArvGcNode* node, Use use);
@@ -101,6 +116,7 @@ private:
 
     ArvDevice* m_device = nullptr;
     ArvGc* m_gc = nullptr;
+    std::map<std::string, std::string> m_lacking;
 };
 
 }  // namespace genicam

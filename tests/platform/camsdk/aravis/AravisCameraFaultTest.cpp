@@ -10,9 +10,12 @@
 #include <QDir>
 #include <QFile>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <pthread.h>
 #include <sched.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -131,6 +134,13 @@ QByteArray description(const QByteArray& nodes)
 )";
 }
 
+QByteArray intReg(const char* name, const char* address, int length, const char* port, const char* access)
+{
+    return QByteArray("  <IntReg Name=\"") + name + "\"><Address>" + address + "</Address><Length>" +
+           QByteArray::number(length) + "</Length><AccessMode>" + access + "</AccessMode><pPort>" + port +
+           "</pPort><Sign>Unsigned</Sign><Endianess>BigEndian</Endianess></IntReg>\n";
+}
+
 // F's value reads A, whose value reads B, whose value reads A again.
 QByteArray cycleDescription()
 {
@@ -174,7 +184,7 @@ void countLoss(unsigned int type, void*)
 
 }  // namespace
 
-TEST_F(AravisCameraFaultTest, ADescriptionNoEvaluationCouldEndIsRefusedAtOpenWithItsReason)
+TEST_F(AravisCameraFaultTest, ADescriptionThatCannotBeEvaluatedIsRefusedAtOpenWithItsReason)
 {
     const struct {
         const char* what;
@@ -184,6 +194,10 @@ TEST_F(AravisCameraFaultTest, ADescriptionNoEvaluationCouldEndIsRefusedAtOpenWit
         {"a pValue cycle", cycleDescription(), "lead back to it"},
         {"a cycle behind the transport features", transportCycleDescription(), "lead back to it"},
         {"a forty-level formula fan-out", fanOutDescription(), "steps"},
+        // An integer register of no bytes would read as whatever memory held.
+        {"an integer register of no bytes",
+         description("  <Integer Name=\"F\"><pValue>FReg</pValue></Integer>\n" + intReg("FReg", "0x20100", 0, "Device", "RW")),
+         "the IntReg FReg is 0 bytes long"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -217,6 +231,33 @@ TEST_F(AravisCameraFaultTest, ADescriptionNoEvaluationCouldEndIsRefusedAtOpenWit
     WOX_CC_INTVALUE width{};
     EXPECT_EQ(WOX_CC_GetIntValue(h, "Width", &width), 0);
     EXPECT_EQ(width.nCurValue, 640u);
+}
+
+TEST_F(AravisCameraFaultTest, FeaturesReadingANodeTheDescriptionLacksAreUnavailableAndTheCameraWorks)
+{
+    // F reads a node that is not there (which the GenICam engine reads as 0), G reads F, and
+    // W is the camera's width register.
+    m_camera->serveDescription(description(R"(  <Integer Name="F"><pValue>Missing</pValue></Integer>
+  <IntSwissKnife Name="G"><pVariable Name="X">F</pVariable><Formula>X*2</Formula></IntSwissKnife>
+  <Integer Name="W"><pValue>WReg</pValue></Integer>
+)" + intReg("WReg", "0x20100", 4, "Device", "RW")));
+    WOX_HANDLE h = openCamera(m_info);
+    ASSERT_NE(h, nullptr) << sdkLogText().toStdString();
+    for (const char* name : {"F", "G"}) {
+        SCOPED_TRACE(name);
+        WOX_CC_INTVALUE value{};
+        EXPECT_EQ(unsigned(WOX_CC_GetIntValue(h, name, &value)), WOX_E_GC_ACCESS) << "read as " << value.nCurValue;
+        EXPECT_NE(WOX_CC_SetIntValue(h, name, 4), 0);
+        WOX_XML_AccessMode mode = WOX_AM_RW;
+        EXPECT_EQ(WOX_XML_GetNodeAccessMode(h, name, &mode), 0);
+        EXPECT_EQ(mode, WOX_AM_NA);
+    }
+    WOX_CC_INTVALUE width{};
+    EXPECT_EQ(WOX_CC_GetIntValue(h, "W", &width), 0);
+    EXPECT_EQ(width.nCurValue, 640u);
+    const QByteArray log = sdkLogText();
+    EXPECT_TRUE(log.contains("2 features of its GenICam description read nodes the description lacks")) << log.toStdString();
+    EXPECT_TRUE(log.contains("F (reads \"Missing\")")) << log.toStdString();
 }
 
 TEST_F(AravisCameraFaultTest, AReadThatHoldsTheControlChannelForSecondsIsNoLostCamera)
@@ -288,17 +329,10 @@ TEST_F(AravisCameraFaultTest, TheOptimalPacketSizeIsTheLargestTestPacketThatArri
 
 namespace {
 
-QByteArray intReg(const char* name, const char* address, int length, const char* port, const char* access)
-{
-    return QByteArray("  <IntReg Name=\"") + name + "\"><Address>" + address + "</Address><Length>" +
-           QByteArray::number(length) + "</Length><AccessMode>" + access + "</AccessMode><pPort>" + port +
-           "</pPort><Sign>Unsigned</Sign><Endianess>BigEndian</Endianess></IntReg>\n";
-}
-
 // A camera streaming Mono8 frames of the size given, with acquisition commands whose
 // registers a test reads (AcquisitionStart at 0x20300, AcquisitionStop at 0x20304), and
 // `more` nodes.
-QByteArray streamingDescription(int width, int height, int payload, const QByteArray& more = QByteArray())
+QByteArray streamingDescription(int width, int height, qint64 payload, const QByteArray& more = QByteArray())
 {
     return description("  <Integer Name=\"F\"><Value>1</Value></Integer>\n"
                        "  <Integer Name=\"Width\"><Value>" +
@@ -464,6 +498,37 @@ TEST_F(AravisCameraFaultTest, FramesWithChunksArriveWithTheirValuesAndTheImageAl
     EXPECT_EQ(WOX_CC_StopGrabbing(h), 0);
 }
 
+TEST_F(AravisCameraFaultTest, APayloadSizeNoStreamCanHoldGivesNoStreamAndSaysWhy)
+{
+    // A broken formula or register in the camera's description: the start is refused with the
+    // reason, the camera is never told to stream, and it stays open and usable.
+    const struct {
+        const char* what;
+        qint64 payload;
+        unsigned status;
+        const char* reason;
+    } cases[] = {
+        {"a petabyte", qint64(1) << 50, WOX_E_RESOURCE, "more than half of this computer's"},
+        {"negative", -512, WOX_E_GC_GENERIC, "reports no PayloadSize"},
+        {"zero", 0, WOX_E_GC_GENERIC, "reports no PayloadSize"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_camera->serveDescription(streamingDescription(128, 128, c.payload));
+        WOX_HANDLE h = openCamera(m_info);
+        ASSERT_NE(h, nullptr);
+        EXPECT_EQ(unsigned(WOX_CC_StartGrabbing(h)), c.status);
+        const QByteArray log = sdkLogText();
+        EXPECT_TRUE(log.contains(c.reason)) << log.toStdString();
+        EXPECT_EQ(m_camera->registerValue(kAcquisitionStart), 0u) << "the camera was told to stream";
+        WOX_CC_INTVALUE width{};
+        EXPECT_EQ(WOX_CC_GetIntValue(h, "Width", &width), 0);
+        EXPECT_EQ(width.nCurValue, 128u);
+        destroy(h);
+        ASSERT_TRUE(dorvtest::waitUntil([&] { return m_camera->registerValue(kControlPrivilege) == 0; }));
+    }
+}
+
 TEST_F(AravisCameraFaultTest, AnIncompleteFrameOfACameraWithoutResendHoldsBackNoNewerOne)
 {
     // 128x128 Mono8 frames in several data packets; the camera declares no packet resend,
@@ -521,6 +586,62 @@ TEST_F(AravisCameraFaultTest, AnIncompleteFrameOfACameraWithoutResendHoldsBackNo
         EXPECT_EQ(net.nNetRecvFrameCount, expected.size());
         EXPECT_EQ(net.nLostFrameCount, 4u - expected.size());
         EXPECT_GT(net.nLostPacketCount, 0);
+        EXPECT_EQ(WOX_CC_StopGrabbing(h), 0);
+        m_camera->setRegister(kAcquisitionStart, 0);
+        destroy(h);
+        ASSERT_TRUE(dorvtest::waitUntil([&] { return m_camera->registerValue(kControlPrivilege) == 0; }));
+    }
+}
+
+TEST_F(AravisCameraFaultTest, LostPacketsAreThePacketsThatNeverCame)
+{
+    // Frames of a dozen data packets; two lose packets in their middle. Only those count as
+    // lost, not every packet after the first gap: the client weighs the lost packets against
+    // the packets received to tell a bad link, and three in some seventy is no bad link.
+    m_camera->serveDescription(streamingDescription(128, 128, kFrameBytes));
+    const struct {
+        const char* camera;
+        bool resends;  // declared, never answered: the incomplete frames are finished late
+    } cases[] = {{"a camera without resend", false}, {"a camera that declares resend", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.camera);
+        m_camera->declarePacketResend(c.resends);
+        WOX_HANDLE h = openCamera(m_info);
+        ASSERT_NE(h, nullptr);
+        ASSERT_EQ(WOX_CC_SetThrowAbnormalImage(h, false), 0);
+        ASSERT_EQ(WOX_CC_StartGrabbing(h), 0);
+        ASSERT_TRUE(streamReady());
+        const std::vector<std::vector<uint32_t>> lost = {{}, {}, {3, 6}, {}, {}, {4}, {}, {}};
+        ASSERT_GT(kFrameBytes / m_camera->dataBytesPerPacket(), 8);
+        std::vector<uint32_t> lostInFrames;
+        std::vector<unsigned char> pixels(kFrameBytes);
+        uint16_t block = 0;
+        for (const std::vector<uint32_t>& packets : lost) {
+            GvcpTestCamera::StreamFrame frame;
+            frame.blockId = ++block;
+            frame.width = 128;
+            frame.height = 128;
+            frame.payload = framePixels(block, kFrameBytes);
+            frame.lostPackets = packets;
+            ASSERT_TRUE(m_camera->sendFrame(frame));
+            // One frame at a time once Aravis has the one before: an incomplete frame is
+            // finished with the next, or when Aravis stops waiting for its packets.
+            if (!packets.empty())
+                continue;
+            ASSERT_TRUE(dorvtest::waitUntil([&] { return netStatistics(h).nNetRecvFrameCount >= block; },
+                                            frameWaitMs()))
+                << "Aravis never had " << block << " frames";
+        }
+        for (uint16_t n = 0; n < block; ++n) {
+            GrabFrameInfo info{};
+            ASSERT_EQ(WOX_CC_GetOneFrameTimeout(h, pixels.data(), unsigned(pixels.size()), &info, frameWaitMs()), 0);
+            if (info.nLostPacket > 0)
+                lostInFrames.push_back(info.nLostPacket);
+        }
+        EXPECT_EQ(lostInFrames.size(), 2u);
+        const WOX_MATCH_INFO_NET_DETECT net = netStatistics(h);
+        EXPECT_EQ(net.nLostPacketCount, 3) << describe(net);
+        EXPECT_EQ(net.nLostFrameCount, 0u);
         EXPECT_EQ(WOX_CC_StopGrabbing(h), 0);
         m_camera->setRegister(kAcquisitionStart, 0);
         destroy(h);
@@ -704,6 +825,64 @@ TEST_F(AravisCameraFaultTest, FramesWaitingForResentPacketsLeaveBuffersForNewerO
         << netStatistics(h).nLostFrameCount << " frames lost";
     EXPECT_EQ(info.nLostPacket, 0u);
     EXPECT_TRUE(QByteArray(reinterpret_cast<const char*>(pixels.data()), kSmall) == framePixels(whole, kSmall));
+    EXPECT_EQ(WOX_CC_StopGrabbing(h), 0);
+}
+
+namespace {
+
+// The receive buffer of this process's UDP socket bound to `port`, in bytes; 0 when none is.
+int receiveBufferOfPort(uint16_t port)
+{
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString& name : fds.entryList(QDir::System | QDir::NoDotAndDotDot)) {
+        const int fd = name.toInt();
+        sockaddr_in bound{};
+        socklen_t boundSize = sizeof bound;
+        if (getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &boundSize) != 0 || bound.sin_family != AF_INET ||
+            ntohs(bound.sin_port) != port)
+            continue;
+        int bytes = 0;
+        socklen_t size = sizeof bytes;
+        return getsockopt(fd, SOL_SOCKET, SO_RCVBUF, &bytes, &size) == 0 ? bytes : 0;
+    }
+    return 0;
+}
+
+}  // namespace
+
+TEST_F(AravisCameraFaultTest, TheFirstFrameOfAStreamSentInOneBurstArrivesWhole)
+{
+    // A megabyte frame as a 10GigE camera sends it, the first of the stream (a trigger right
+    // after the start). The socket must hold it before the first packet is in: the system's
+    // default buffer holds a fifth of it, and the receiving thread cannot be counted on to
+    // take the first packet before the rest come.
+    constexpr int kSide = 1024;
+    constexpr int kBytes = kSide * kSide;
+    std::ifstream capFile("/proc/sys/net/core/rmem_max");
+    long long cap = 0;
+    if (!(capFile >> cap) || cap < 2 * kBytes)
+        GTEST_SKIP() << "net.core.rmem_max (" << cap << ") lets no socket hold a megabyte frame";
+    m_camera->serveDescription(streamingDescription(kSide, kSide, kBytes));
+    WOX_HANDLE h = openCamera(m_info);
+    ASSERT_NE(h, nullptr);
+    ASSERT_EQ(WOX_CC_StartGrabbing(h), 0);
+    ASSERT_TRUE(streamReady());
+    const uint16_t port = uint16_t(m_camera->registerValue(0x0D00));
+    EXPECT_GE(receiveBufferOfPort(port), 2 * kBytes) << "the stream's socket, port " << port;
+
+    GvcpTestCamera::StreamFrame frame;
+    frame.blockId = 1;
+    frame.width = kSide;
+    frame.height = kSide;
+    frame.payload = framePixels(1, kBytes);
+    ASSERT_TRUE(m_camera->sendFrames({frame}));
+    std::vector<unsigned char> pixels(kBytes);
+    GrabFrameInfo info{};
+    ASSERT_EQ(WOX_CC_GetOneFrameTimeout(h, pixels.data(), unsigned(pixels.size()), &info, frameWaitMs()), 0)
+        << describe(netStatistics(h));
+    EXPECT_EQ(info.nFrameNum, 1u);
+    EXPECT_EQ(info.nLostPacket, 0u);
+    EXPECT_TRUE(QByteArray(reinterpret_cast<const char*>(pixels.data()), kBytes) == framePixels(1, kBytes));
     EXPECT_EQ(WOX_CC_StopGrabbing(h), 0);
 }
 

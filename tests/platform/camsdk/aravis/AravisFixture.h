@@ -27,6 +27,15 @@ inline WOX_MATCH_INFO_NET_DETECT netStatistics(WOX_HANDLE h)
     return net;
 }
 
+// The statistics in words, for a failure's message.
+inline std::string describe(const WOX_MATCH_INFO_NET_DETECT& s)
+{
+    return "received " + std::to_string(s.nNetRecvFrameCount) + " frames, " + std::to_string(s.nReceiveDataSize) +
+           " bytes; lost " + std::to_string(s.nLostFrameCount) + " frames, " + std::to_string(s.nLostPacketCount) +
+           " packets; resent " + std::to_string(s.nResendPacketCount) + " of " +
+           std::to_string(s.nRequestResendPacketCount) + " asked";
+}
+
 class AravisTest : public dorvtest::IsolatedTest
 {
 protected:

@@ -32,14 +32,6 @@ protected:
         ASSERT_EQ(WOX_CC_SetFloatValue(h, "AcquisitionFrameRate", 100.0f), 0);
         ASSERT_EQ(WOX_CC_SetImageNodeNum(h, 64), 0);
     }
-
-    static std::string describe(const WOX_MATCH_INFO_NET_DETECT& s)
-    {
-        return "received " + std::to_string(s.nNetRecvFrameCount) + " frames, " + std::to_string(s.nReceiveDataSize) +
-               " bytes; lost " + std::to_string(s.nLostFrameCount) + " frames, " + std::to_string(s.nLostPacketCount) +
-               " packets; resent " + std::to_string(s.nResendPacketCount) + " of " +
-               std::to_string(s.nRequestResendPacketCount) + " asked";
-    }
 };
 
 std::atomic<int> g_lostReports{0};

@@ -1,5 +1,6 @@
 #include "SysMainWindow.h"
 
+#include "JUXCustomAdaptiveStringWidget.h"
 #include "JUXCustomLabels.h"
 #include "JUXCustomMessageBox.h"
 #include "JUXCustomPushButton.h"
@@ -185,5 +186,6 @@ void SysMainWindow::on_SaveAsFile()
             return;
         }
     }
-    JUXCustomMessageBox::information(this, tr("Failed to save the file.") + QStringLiteral("\n") + path, tr("Error"));
+    JUXCustomMessageBox::simple(this, tr("Failed to save the file."), path, tr("Error"),
+                                JUXCustomAdaptiveStringWidget::HintFailure);
 }

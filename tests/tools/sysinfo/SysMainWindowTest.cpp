@@ -1,4 +1,5 @@
 #include "FakeTree.h"
+#include "JUXCustomAdaptiveStringWidget.h"
 #include "JUXCustomPushButton.h"
 #include "JUXCustomTestResponder.h"
 #include "SysMainWindow.h"
@@ -135,6 +136,9 @@ TEST_F(SysMainWindowTest, CancelledOrFailedSaveLeavesFilesAlone)
     EXPECT_FALSE(QFile::exists(unwritable));
     ASSERT_EQ(responder.count(), 1);
     EXPECT_EQ(responder.last().title, QStringLiteral("Error"));
+    EXPECT_EQ(responder.last().text, QStringLiteral("Failed to save the file."));
+    EXPECT_EQ(responder.last().detail, unwritable) << "where it was to go";
+    EXPECT_EQ(responder.last().iconStyle, int(JUXCustomAdaptiveStringWidget::HintFailure)) << "a failure, shown as one";
 
     // A disk that fills up while the file is written: the earlier file stays, the user is told.
     answerSaveWith(existing);

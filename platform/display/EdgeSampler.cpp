@@ -251,6 +251,138 @@ __attribute__((target("avx2"))) void finishRowAvx2(const std::uint8_t* row, cons
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(other + x), interleaveBytes(dEven, dOdd));
     }
 }
+
+// One frame row of a mean down the rows: its mosaic and green rows and the colour differences
+// of the rows above, at and below (indexed by colour site).
+struct MeanRow {
+    const std::uint8_t* mosaic;
+    const std::uint8_t* green;
+    const std::int16_t* above;
+    const std::int16_t* here;
+    const std::int16_t* below;
+};
+
+// The sums of one block of a mean, per channel for the even columns and the odd ones.
+struct MeanSums {
+    __m256i red0, red1, green0, green1, blue0, blue1;
+};
+
+inline __attribute__((target("avx2"), always_inline)) __m256i clampLanes(__m256i v)
+{
+    return _mm256_min_epi16(_mm256_max_epi16(v, _mm256_setzero_si256()), _mm256_set1_epi16(255));
+}
+
+// One row's share of the block from the even column x: its colour, green and other colour of
+// the even columns and of the odd ones in 16-bit lanes, as finishRowAvx2 makes them before it
+// packs them, times the row's weight added to the sums in 16-bit lanes, as the means of planar
+// rows add them (the sums stay below 2^16). ColourFirst: the colour sites are the even columns;
+// Red: they are red.
+template <bool ColourFirst, bool Red>
+inline __attribute__((target("avx2"), always_inline)) void addRow(const MeanRow& row, __m256i w, int x,
+                                                                  MeanSums& sums)
+{
+    const __m256i low = _mm256_set1_epi16(0x00FF);
+    const __m256i quarter = _mm256_set1_epi16(1 << 13);  // (v + 2) >> 2
+    const __m256i half = _mm256_set1_epi16(1 << 14);     // (v + 1) >> 1
+    const int site = x / 2;
+    const __m256i gv = load(row.green + x);
+    const __m256i cv = load(row.mosaic + x);
+    const __m256i gEven = _mm256_and_si256(gv, low);
+    const __m256i gOdd = _mm256_srli_epi16(gv, 8);
+    // Colour sites: the other colour from the four diagonal sites; green sites: this colour from
+    // left and right, the other from above and below.
+    const __m256i sv = _mm256_add_epi16(load(row.above + site), load(row.below + site));
+    __m256i cEven, cOdd, dEven, dOdd;
+    if (ColourFirst) {
+        const __m256i s = _mm256_add_epi16(_mm256_add_epi16(load(row.above + site - 1), load(row.below + site - 1)), sv);
+        const __m256i sh = _mm256_add_epi16(load(row.here + site), load(row.here + site + 1));
+        cEven = _mm256_and_si256(cv, low);
+        dEven = clampLanes(_mm256_add_epi16(gEven, _mm256_mulhrs_epi16(s, quarter)));
+        cOdd = clampLanes(_mm256_add_epi16(gOdd, _mm256_mulhrs_epi16(sh, half)));
+        dOdd = clampLanes(_mm256_add_epi16(gOdd, _mm256_mulhrs_epi16(sv, half)));
+    } else {
+        const __m256i s = _mm256_add_epi16(_mm256_add_epi16(load(row.above + site + 1), load(row.below + site + 1)), sv);
+        const __m256i sh = _mm256_add_epi16(load(row.here + site - 1), load(row.here + site));
+        cEven = clampLanes(_mm256_add_epi16(gEven, _mm256_mulhrs_epi16(sh, half)));
+        dEven = clampLanes(_mm256_add_epi16(gEven, _mm256_mulhrs_epi16(sv, half)));
+        cOdd = _mm256_srli_epi16(cv, 8);
+        dOdd = clampLanes(_mm256_add_epi16(gOdd, _mm256_mulhrs_epi16(s, quarter)));
+    }
+    __m256i& c0 = Red ? sums.red0 : sums.blue0;
+    __m256i& c1 = Red ? sums.red1 : sums.blue1;
+    __m256i& d0 = Red ? sums.blue0 : sums.red0;
+    __m256i& d1 = Red ? sums.blue1 : sums.red1;
+    sums.green0 = _mm256_add_epi16(sums.green0, _mm256_mullo_epi16(gEven, w));
+    sums.green1 = _mm256_add_epi16(sums.green1, _mm256_mullo_epi16(gOdd, w));
+    c0 = _mm256_add_epi16(c0, _mm256_mullo_epi16(cEven, w));
+    c1 = _mm256_add_epi16(c1, _mm256_mullo_epi16(cOdd, w));
+    d0 = _mm256_add_epi16(d0, _mm256_mullo_epi16(dEven, w));
+    d1 = _mm256_add_epi16(d1, _mm256_mullo_epi16(dOdd, w));
+}
+
+// Rows K to Count - 1: the rows following each other, their sites and colours alternate.
+template <int K, int Count, bool ColourFirst, bool Red>
+inline __attribute__((target("avx2"), always_inline)) void addRows(const MeanRow* rows, const __m256i* weights, int x,
+                                                                   MeanSums& sums)
+{
+    if constexpr (K < Count) {
+        addRow<ColourFirst, Red>(rows[K], weights[K], x, sums);
+        addRows<K + 1, Count, !ColourFirst, !Red>(rows, weights, x, sums);
+    }
+}
+
+inline __attribute__((target("avx2"), always_inline)) void storeMeans(__m256i even, __m256i odd, std::uint8_t* out)
+{
+    // (sum >> 8) of the even columns in the low bytes, of the odd ones in the high bytes.
+    const __m256i high = _mm256_set1_epi16(std::int16_t(0xFF00));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
+                        _mm256_or_si256(_mm256_srli_epi16(even, 8), _mm256_and_si256(odd, high)));
+}
+
+// Means down `Count` rows following each other, 32 columns a block from the even column x on
+// while whole blocks end by `end`, into planar rows indexed by frame column; the first row's
+// colour sites are the even columns when ColourFirst, red when Red.
+template <int Count, bool ColourFirst, bool Red>
+__attribute__((target("avx2"))) void meansRowAvx2(const MeanRow* rows, const std::uint16_t* w, int x, int end,
+                                                 std::uint8_t* red, std::uint8_t* green, std::uint8_t* blue)
+{
+    __m256i weights[Count];
+    for (int k = 0; k < Count; ++k)
+        weights[k] = _mm256_set1_epi16(std::int16_t(w[k]));
+    const __m256i bias = _mm256_set1_epi16(128);
+    for (; x + 32 <= end; x += 32) {
+        MeanSums sums{bias, bias, bias, bias, bias, bias};
+        addRows<0, Count, ColourFirst, Red>(rows, weights, x, sums);
+        storeMeans(sums.red0, sums.red1, red + x);
+        storeMeans(sums.green0, sums.green1, green + x);
+        storeMeans(sums.blue0, sums.blue1, blue + x);
+    }
+}
+
+template <int Count>
+void meansRowOf(const MeanRow* rows, const std::uint16_t* w, bool colourFirst, bool red, int x, int end,
+                std::uint8_t* r, std::uint8_t* g, std::uint8_t* b)
+{
+    if (colourFirst)
+        red ? meansRowAvx2<Count, true, true>(rows, w, x, end, r, g, b)
+            : meansRowAvx2<Count, true, false>(rows, w, x, end, r, g, b);
+    else
+        red ? meansRowAvx2<Count, false, true>(rows, w, x, end, r, g, b)
+            : meansRowAvx2<Count, false, false>(rows, w, x, end, r, g, b);
+}
+
+void meansRow(const MeanRow* rows, const std::uint16_t* w, int count, bool colourFirst, bool red, int x, int end,
+              std::uint8_t* r, std::uint8_t* g, std::uint8_t* b)
+{
+    switch (count) {
+    case 1: return meansRowOf<1>(rows, w, colourFirst, red, x, end, r, g, b);
+    case 2: return meansRowOf<2>(rows, w, colourFirst, red, x, end, r, g, b);
+    case 3: return meansRowOf<3>(rows, w, colourFirst, red, x, end, r, g, b);
+    case 4: return meansRowOf<4>(rows, w, colourFirst, red, x, end, r, g, b);
+    case 5: return meansRowOf<5>(rows, w, colourFirst, red, x, end, r, g, b);
+    default: return meansRowOf<6>(rows, w, colourFirst, red, x, end, r, g, b);
+    }
+}
 #endif
 
 }  // namespace
@@ -500,6 +632,65 @@ void EdgeSampler::Rows::planes(int y, std::uint8_t* rgb)
 #endif
     for (; x < x1; ++x)
         one(x);
+}
+
+bool EdgeSampler::Rows::means(int first, const std::uint16_t* weights, int count, std::uint8_t* rgb)
+{
+#if defined(__x86_64__)
+    const EdgeSampler& s = m_sampler;
+    const int x0 = s.m_x0, x1 = s.m_x0 + s.m_n;
+    const int start = x0 + (x0 & 1);  // blocks from an even column: the lanes' low bytes
+    if (!s.m_avx2 || !s.m_dense || count < 1 || count > kMostMeanRows || first < 0 || first + count > s.m_height ||
+        start + 32 > x1)
+        return false;
+    // Green of every row the mean reads, and of the rows beside them, worked out first: they
+    // stay kept together while the loop reads them.
+    for (int y = first - 1; y <= first + count; ++y)
+        green(mirroredIndex(y, s.m_height));
+    MeanRow rows[kMostMeanRows];
+    const std::int16_t* d[kMostMeanRows][3];
+    for (int k = 0; k < count; ++k) {
+        const std::uint8_t* m[3];
+        const std::uint8_t* g[3];
+        rowsAround(first + k, m, g, d[k]);
+        rows[k] = MeanRow{m[1], g[1], d[k][0], d[k][1], d[k][2]};
+    }
+    std::uint8_t* red = rgb - x0;  // the planes indexed by frame column
+    std::uint8_t* greens = red + s.m_n;
+    std::uint8_t* blue = greens + s.m_n;
+    // The columns the blocks leave out, at most one at each end, one by one.
+    const auto one = [&](int x) {
+        unsigned sum[3] = {128, 128, 128};
+        for (int k = 0; k < count; ++k) {
+            int c, gv, other;
+            finishFromDiffs(rows[k].mosaic, rows[k].green, d[k], s.colourParity(first + k), x, c, gv, other);
+            const unsigned w = weights[k];
+            const bool redRow = s.redRow(first + k);
+            sum[redRow ? 0 : 2] += unsigned(c) * w;
+            sum[1] += unsigned(gv) * w;
+            sum[redRow ? 2 : 0] += unsigned(other) * w;
+        }
+        red[x] = std::uint8_t(sum[0] >> 8);
+        greens[x] = std::uint8_t(sum[1] >> 8);
+        blue[x] = std::uint8_t(sum[2] >> 8);
+    };
+    if (start > x0)
+        one(x0);
+    const bool colourFirst = s.colourParity(first) == 0;
+    const bool redFirst = s.redRow(first);
+    const int end = start + (x1 - start) / 32 * 32;
+    meansRow(rows, weights, count, colourFirst, redFirst, start, end, red, greens, blue);
+    // The last block ends with the run or one column before it (overlapping the one before).
+    const int last = (x1 - 32) & ~1;
+    if (last + 32 > end)
+        meansRow(rows, weights, count, colourFirst, redFirst, last, last + 32, red, greens, blue);
+    if (last + 32 < x1)
+        one(x1 - 1);
+    return true;
+#else
+    (void)first, (void)weights, (void)count, (void)rgb;
+    return false;
+#endif
 }
 
 void EdgeSampler::Rows::pixels(int y, QRgb* out)

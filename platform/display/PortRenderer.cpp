@@ -652,6 +652,12 @@ bool samplePicture(const SourceFrame& frame, const SamplePlan& plan, QImage* out
         std::copy(slot->planes, slot->planes + 3, planes);
         return true;
     };
+    // The edge-aware method makes the means down the rows itself, without planar rows.
+    AreaSampler::RowMeans areaMeans;
+    if (edgeRows && plan.averaged)
+        areaMeans = [&](int first, const std::uint16_t* weights, int count, std::uint8_t* means) {
+            return edgeRows->means(first, weights, count, means);
+        };
 
     // Turned by a quarter: upright rows are made into `line`, kTurnRows of them, then written
     // into the picture's columns together.
@@ -682,7 +688,7 @@ bool samplePicture(const SourceFrame& frame, const SamplePlan& plan, QImage* out
         if (copiesRepeats && previous && plan.ys.first[size_t(uy)] == plan.ys.first[size_t(fromLast ? uy + 1 : uy - 1)]) {
             std::copy(previous, previous + uprightWidth, dst);
         } else if (plan.averaged) {
-            if (!plan.area.row(uy, areaRow, turns == 2 ? line.data() : dst))
+            if (!plan.area.row(uy, areaRow, turns == 2 ? line.data() : dst, areaMeans))
                 return false;
             if (turns == 2)
                 std::reverse_copy(line.begin(), line.end(), dst);  // upside down: right to left

@@ -168,6 +168,71 @@ TEST(EdgeSampler, PlanarRunsAreThoseOfTheWholeConvertedFrame)
     }
 }
 
+// Means down several rows, as shrinking by averaging asks for them, made in the loop down the
+// rows without planar rows: per channel (128 + the weighted sum) >> 8 of the whole converted
+// frame's pixels, at the frame's top and bottom rows, from odd and even columns, over runs the
+// vector blocks fit exactly and with a column left at either end, for every number of rows the
+// loop takes; more rows, short runs and the scalar loops are left to the planar rows.
+TEST(EdgeSampler, MeansDownTheRowsAreThoseOfTheWholeConvertedFrame)
+{
+    const std::vector<std::vector<std::uint16_t>> weightSets = {
+        {256}, {128, 128}, {99, 99, 58}, {1, 99, 99, 57}, {40, 60, 60, 60, 36}, {30, 50, 50, 50, 50, 26},
+        {36, 37, 37, 37, 37, 36, 36}};
+    for (const Size size : kSizes) {
+        for (const bool noise : {false, true}) {
+            const std::unique_ptr<std::uint8_t[]> mosaic = mosaicOf(size, noise);
+            for (const PixelLayout layout : kLayouts) {
+                QImage whole;
+                ASSERT_EQ(convertMosaic(layout, kBayerEdge, mosaic.get(), size.width, size.height, 0, &whole), StatusOk);
+                std::vector<RowRun> tried = runs(size.width);
+                if (size.width >= 66)
+                    tried.insert(tried.end(), {{2, 64}, {3, 63}, {1, 65}});
+                for (const RowRun run : tried) {
+                    for (const bool wide : {true, false}) {
+                        EdgeSampler sampler(wide);
+                        ASSERT_TRUE(sampler.buildRun(layout, size.width, size.height, run.x0, run.n));
+                        EdgeSampler::Rows rows(sampler, mosaic.get());
+                        std::vector<std::uint8_t> means(3 * size_t(run.n));
+                        for (const std::vector<std::uint16_t>& weights : weightSets) {
+                            const int count = int(weights.size());
+                            if (count > size.height)
+                                continue;
+                            for (const int first : {0, 1, size.height / 2, size.height - count - 1, size.height - count}) {
+                                if (first < 0 || first + count > size.height)
+                                    continue;
+                                SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height) +
+                                             (noise ? " noise" : " detail") + ", layout " +
+                                             std::to_string(int(layout)) + ", run " + std::to_string(run.x0) + "+" +
+                                             std::to_string(run.n) + ", " + std::to_string(count) + " rows from " +
+                                             std::to_string(first) + (wide ? ", wide loops" : ", scalar loops"));
+                                const bool made = rows.means(first, weights.data(), count, means.data());
+                                const bool loopServes = wide && ProcessorHasAvx2() && run.n >= 32 + (run.x0 & 1) &&
+                                                        count <= EdgeSampler::Rows::kMostMeanRows;
+                                ASSERT_EQ(made, loopServes);
+                                if (!made)
+                                    continue;
+                                for (int x = run.x0; x < run.x0 + run.n; ++x) {
+                                    unsigned sums[3] = {128, 128, 128};
+                                    for (int k = 0; k < count; ++k) {
+                                        const QRgb p = reinterpret_cast<const QRgb*>(whole.constScanLine(first + k))[x];
+                                        sums[0] += unsigned(qRed(p)) * weights[size_t(k)];
+                                        sums[1] += unsigned(qGreen(p)) * weights[size_t(k)];
+                                        sums[2] += unsigned(qBlue(p)) * weights[size_t(k)];
+                                    }
+                                    const size_t i = size_t(x - run.x0);
+                                    for (int c = 0; c < 3; ++c)
+                                        ASSERT_EQ(means[size_t(c) * size_t(run.n) + i], sums[c] >> 8)
+                                            << "column " << x << ", channel " << c;
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
 // The display's row helpers take edge-aware frames kept raw too: a row as pixels, as planes,
 // and a part of the frame.
 TEST(EdgeSampler, RawFrameRowsAndPartsAreThoseOfTheWholeConvertedFrame)

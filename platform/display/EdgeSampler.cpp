@@ -294,14 +294,16 @@ inline __attribute__((target("avx2"), always_inline)) void addRow(const MeanRow&
     const __m256i sv = _mm256_add_epi16(load(row.above + site), load(row.below + site));
     __m256i cEven, cOdd, dEven, dOdd;
     if (ColourFirst) {
-        const __m256i s = _mm256_add_epi16(_mm256_add_epi16(load(row.above + site - 1), load(row.below + site - 1)), sv);
+        const __m256i s =
+            _mm256_add_epi16(_mm256_add_epi16(load(row.above + site - 1), load(row.below + site - 1)), sv);
         const __m256i sh = _mm256_add_epi16(load(row.here + site), load(row.here + site + 1));
         cEven = _mm256_and_si256(cv, low);
         dEven = clampLanes(_mm256_add_epi16(gEven, _mm256_mulhrs_epi16(s, quarter)));
         cOdd = clampLanes(_mm256_add_epi16(gOdd, _mm256_mulhrs_epi16(sh, half)));
         dOdd = clampLanes(_mm256_add_epi16(gOdd, _mm256_mulhrs_epi16(sv, half)));
     } else {
-        const __m256i s = _mm256_add_epi16(_mm256_add_epi16(load(row.above + site + 1), load(row.below + site + 1)), sv);
+        const __m256i s =
+            _mm256_add_epi16(_mm256_add_epi16(load(row.above + site + 1), load(row.below + site + 1)), sv);
         const __m256i sh = _mm256_add_epi16(load(row.here + site - 1), load(row.here + site));
         cEven = clampLanes(_mm256_add_epi16(gEven, _mm256_mulhrs_epi16(sh, half)));
         dEven = clampLanes(_mm256_add_epi16(gEven, _mm256_mulhrs_epi16(sv, half)));

@@ -1,6 +1,7 @@
 #include "PortRenderer.h"
 
 #include "AreaSampler.h"
+#include "BilinearMeans.h"
 #include "EdgeSampler.h"
 #include "MosaicSampler.h"
 
@@ -379,6 +380,10 @@ struct SamplePlan {
     // usable otherwise: the toolkit's scaling draws it).
     bool averaged = false;
     AreaSampler area;
+    // Area from the bilinear Bayer method: the means down the rows made without planar rows
+    // where `bilinearMeans` serves.
+    bool bilinearAveraged = false;
+    BilinearMeans bilinearMeans;
 
     bool matches(const SourceFrame& frame, const PortView& v, const QRect& p) const
     {
@@ -422,6 +427,8 @@ struct SamplePlan {
             n = area.n();
             if (usable && edge)
                 usable = edgeSampler.buildRun(layout, frameWidth, frameHeight, x0, n);
+            bilinearAveraged = usable && raw && isBayer(layout) && method == kBayerBilinear &&
+                               bilinearMeans.build(layout, frameWidth, frameHeight, x0, n);
             return;
         }
         const size_t count = size_t(uprightWidth);
@@ -652,11 +659,16 @@ bool samplePicture(const SourceFrame& frame, const SamplePlan& plan, QImage* out
         std::copy(slot->planes, slot->planes + 3, planes);
         return true;
     };
-    // The edge-aware method makes the means down the rows itself, without planar rows.
+    // The edge-aware and bilinear methods make the means down the rows themselves, without
+    // planar rows.
     AreaSampler::RowMeans areaMeans;
     if (edgeRows && plan.averaged)
         areaMeans = [&](int first, const std::uint16_t* weights, int count, std::uint8_t* means) {
             return edgeRows->means(first, weights, count, means);
+        };
+    else if (plan.bilinearAveraged && mosaic)
+        areaMeans = [&](int first, const std::uint16_t* weights, int count, std::uint8_t* means) {
+            return plan.bilinearMeans.means(mosaic, first, weights, count, means);
         };
 
     // Turned by a quarter: upright rows are made into `line`, kTurnRows of them, then written

@@ -183,7 +183,8 @@ TEST(EdgeSampler, MeansDownTheRowsAreThoseOfTheWholeConvertedFrame)
             const std::unique_ptr<std::uint8_t[]> mosaic = mosaicOf(size, noise);
             for (const PixelLayout layout : kLayouts) {
                 QImage whole;
-                ASSERT_EQ(convertMosaic(layout, kBayerEdge, mosaic.get(), size.width, size.height, 0, &whole), StatusOk);
+                ASSERT_EQ(convertMosaic(layout, kBayerEdge, mosaic.get(), size.width, size.height, 0, &whole),
+                          StatusOk);
                 std::vector<RowRun> tried = runs(size.width);
                 if (size.width >= 66)
                     tried.insert(tried.end(), {{2, 64}, {3, 63}, {1, 65}});
@@ -197,7 +198,8 @@ TEST(EdgeSampler, MeansDownTheRowsAreThoseOfTheWholeConvertedFrame)
                             const int count = int(weights.size());
                             if (count > size.height)
                                 continue;
-                            for (const int first : {0, 1, size.height / 2, size.height - count - 1, size.height - count}) {
+                            const int h = size.height;
+                            for (const int first : {0, 1, h / 2, h - count - 1, h - count}) {
                                 if (first < 0 || first + count > size.height)
                                     continue;
                                 SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height) +

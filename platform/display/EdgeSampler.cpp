@@ -272,14 +272,17 @@ inline __attribute__((target("avx2"), always_inline)) __m256i clampLanes(__m256i
     return _mm256_min_epi16(_mm256_max_epi16(v, _mm256_setzero_si256()), _mm256_set1_epi16(255));
 }
 
-// One row's share of the block from the even column x: its colour, green and other colour of
-// the even columns and of the odd ones in 16-bit lanes, as finishRowAvx2 makes them before it
-// packs them, times the row's weight added to the sums in 16-bit lanes, as the means of planar
-// rows add them (the sums stay below 2^16). ColourFirst: the colour sites are the even columns;
-// Red: they are red.
-template <bool ColourFirst, bool Red>
-inline __attribute__((target("avx2"), always_inline)) void addRow(const MeanRow& row, __m256i w, int x,
-                                                                  MeanSums& sums)
+// One row's channels over a block: its colour, green and other colour of the even columns and
+// of the odd ones in 16-bit lanes.
+struct RowValues {
+    __m256i colour0, colour1, other0, other1, green0, green1;
+};
+constexpr int kValuesPerBlock = 6 * 16;  // 16-bit numbers of a row's channels over one block
+
+// The channels of one row over the block from the even column x, as finishRowAvx2 makes them
+// before it packs them. ColourFirst: the colour sites are the even columns.
+template <bool ColourFirst>
+inline __attribute__((target("avx2"), always_inline)) RowValues rowValues(const MeanRow& row, int x)
 {
     const __m256i low = _mm256_set1_epi16(0x00FF);
     const __m256i quarter = _mm256_set1_epi16(1 << 13);  // (v + 2) >> 2
@@ -287,49 +290,75 @@ inline __attribute__((target("avx2"), always_inline)) void addRow(const MeanRow&
     const int site = x / 2;
     const __m256i gv = load(row.green + x);
     const __m256i cv = load(row.mosaic + x);
-    const __m256i gEven = _mm256_and_si256(gv, low);
-    const __m256i gOdd = _mm256_srli_epi16(gv, 8);
+    RowValues v;
+    v.green0 = _mm256_and_si256(gv, low);
+    v.green1 = _mm256_srli_epi16(gv, 8);
     // Colour sites: the other colour from the four diagonal sites; green sites: this colour from
     // left and right, the other from above and below.
     const __m256i sv = _mm256_add_epi16(load(row.above + site), load(row.below + site));
-    __m256i cEven, cOdd, dEven, dOdd;
     if (ColourFirst) {
         const __m256i s =
             _mm256_add_epi16(_mm256_add_epi16(load(row.above + site - 1), load(row.below + site - 1)), sv);
         const __m256i sh = _mm256_add_epi16(load(row.here + site), load(row.here + site + 1));
-        cEven = _mm256_and_si256(cv, low);
-        dEven = clampLanes(_mm256_add_epi16(gEven, _mm256_mulhrs_epi16(s, quarter)));
-        cOdd = clampLanes(_mm256_add_epi16(gOdd, _mm256_mulhrs_epi16(sh, half)));
-        dOdd = clampLanes(_mm256_add_epi16(gOdd, _mm256_mulhrs_epi16(sv, half)));
+        v.colour0 = _mm256_and_si256(cv, low);
+        v.other0 = clampLanes(_mm256_add_epi16(v.green0, _mm256_mulhrs_epi16(s, quarter)));
+        v.colour1 = clampLanes(_mm256_add_epi16(v.green1, _mm256_mulhrs_epi16(sh, half)));
+        v.other1 = clampLanes(_mm256_add_epi16(v.green1, _mm256_mulhrs_epi16(sv, half)));
     } else {
         const __m256i s =
             _mm256_add_epi16(_mm256_add_epi16(load(row.above + site + 1), load(row.below + site + 1)), sv);
         const __m256i sh = _mm256_add_epi16(load(row.here + site - 1), load(row.here + site));
-        cEven = clampLanes(_mm256_add_epi16(gEven, _mm256_mulhrs_epi16(sh, half)));
-        dEven = clampLanes(_mm256_add_epi16(gEven, _mm256_mulhrs_epi16(sv, half)));
-        cOdd = _mm256_srli_epi16(cv, 8);
-        dOdd = clampLanes(_mm256_add_epi16(gOdd, _mm256_mulhrs_epi16(s, quarter)));
+        v.colour0 = clampLanes(_mm256_add_epi16(v.green0, _mm256_mulhrs_epi16(sh, half)));
+        v.other0 = clampLanes(_mm256_add_epi16(v.green0, _mm256_mulhrs_epi16(sv, half)));
+        v.colour1 = _mm256_srli_epi16(cv, 8);
+        v.other1 = clampLanes(_mm256_add_epi16(v.green1, _mm256_mulhrs_epi16(s, quarter)));
     }
+    return v;
+}
+
+inline __attribute__((target("avx2"), always_inline)) RowValues loadValues(const std::int16_t* kept)
+{
+    const auto at = [kept](int i) { return kept + 16 * i; };
+    return RowValues{load(at(0)), load(at(1)), load(at(2)), load(at(3)), load(at(4)), load(at(5))};
+}
+
+inline __attribute__((target("avx2"), always_inline)) void storeValues(const RowValues& v, std::int16_t* kept)
+{
+    const __m256i values[6] = {v.colour0, v.colour1, v.other0, v.other1, v.green0, v.green1};
+    for (int i = 0; i < 6; ++i)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(kept + 16 * i), values[i]);
+}
+
+// A row's channels times its weight added to the sums in 16-bit lanes, as the means of planar
+// rows add them (the sums stay below 2^16). Red: its colour sites are red.
+template <bool Red>
+inline __attribute__((target("avx2"), always_inline)) void addValues(const RowValues& v, __m256i w, MeanSums& sums)
+{
     __m256i& c0 = Red ? sums.red0 : sums.blue0;
     __m256i& c1 = Red ? sums.red1 : sums.blue1;
     __m256i& d0 = Red ? sums.blue0 : sums.red0;
     __m256i& d1 = Red ? sums.blue1 : sums.red1;
-    sums.green0 = _mm256_add_epi16(sums.green0, _mm256_mullo_epi16(gEven, w));
-    sums.green1 = _mm256_add_epi16(sums.green1, _mm256_mullo_epi16(gOdd, w));
-    c0 = _mm256_add_epi16(c0, _mm256_mullo_epi16(cEven, w));
-    c1 = _mm256_add_epi16(c1, _mm256_mullo_epi16(cOdd, w));
-    d0 = _mm256_add_epi16(d0, _mm256_mullo_epi16(dEven, w));
-    d1 = _mm256_add_epi16(d1, _mm256_mullo_epi16(dOdd, w));
+    sums.green0 = _mm256_add_epi16(sums.green0, _mm256_mullo_epi16(v.green0, w));
+    sums.green1 = _mm256_add_epi16(sums.green1, _mm256_mullo_epi16(v.green1, w));
+    c0 = _mm256_add_epi16(c0, _mm256_mullo_epi16(v.colour0, w));
+    c1 = _mm256_add_epi16(c1, _mm256_mullo_epi16(v.colour1, w));
+    d0 = _mm256_add_epi16(d0, _mm256_mullo_epi16(v.other0, w));
+    d1 = _mm256_add_epi16(d1, _mm256_mullo_epi16(v.other1, w));
 }
 
-// Rows K to Count - 1: the rows following each other, their sites and colours alternate.
-template <int K, int Count, bool ColourFirst, bool Red>
+// Rows K to Count - 1: the rows following each other, their sites and colours alternate. The
+// first row's channels come from `kept` when Kept (the last row of the mean before); the last
+// row's are put there for the mean after.
+template <int K, int Count, bool ColourFirst, bool Red, bool Kept>
 inline __attribute__((target("avx2"), always_inline)) void addRows(const MeanRow* rows, const __m256i* weights, int x,
-                                                                   MeanSums& sums)
+                                                                   std::int16_t* kept, MeanSums& sums)
 {
     if constexpr (K < Count) {
-        addRow<ColourFirst, Red>(rows[K], weights[K], x, sums);
-        addRows<K + 1, Count, !ColourFirst, !Red>(rows, weights, x, sums);
+        const RowValues v = K == 0 && Kept ? loadValues(kept) : rowValues<ColourFirst>(rows[K], x);
+        addValues<Red>(v, weights[K], sums);
+        if (K == Count - 1)
+            storeValues(v, kept);
+        addRows<K + 1, Count, !ColourFirst, !Red, Kept>(rows, weights, x, kept, sums);
     }
 }
 
@@ -343,46 +372,66 @@ inline __attribute__((target("avx2"), always_inline)) void storeMeans(__m256i ev
 
 // Means down `Count` rows following each other, 32 columns a block from the even column x on
 // while whole blocks end by `end`, into planar rows indexed by frame column; the first row's
-// colour sites are the even columns when ColourFirst, red when Red.
-template <int Count, bool ColourFirst, bool Red>
+// colour sites are the even columns when ColourFirst, red when Red. `kept` holds a row's
+// channels per block (kValuesPerBlock numbers each): the first row's when Kept, the last row's
+// after.
+template <int Count, bool ColourFirst, bool Red, bool Kept>
 __attribute__((target("avx2"))) void meansRowAvx2(const MeanRow* rows, const std::uint16_t* w, int x, int end,
-                                                 std::uint8_t* red, std::uint8_t* green, std::uint8_t* blue)
+                                                 std::int16_t* kept, std::uint8_t* red, std::uint8_t* green,
+                                                 std::uint8_t* blue)
 {
     __m256i weights[Count];
     for (int k = 0; k < Count; ++k)
         weights[k] = _mm256_set1_epi16(std::int16_t(w[k]));
     const __m256i bias = _mm256_set1_epi16(128);
-    for (; x + 32 <= end; x += 32) {
+    for (; x + 32 <= end; x += 32, kept += kValuesPerBlock) {
         MeanSums sums{bias, bias, bias, bias, bias, bias};
-        addRows<0, Count, ColourFirst, Red>(rows, weights, x, sums);
+        addRows<0, Count, ColourFirst, Red, Kept>(rows, weights, x, kept, sums);
         storeMeans(sums.red0, sums.red1, red + x);
         storeMeans(sums.green0, sums.green1, green + x);
         storeMeans(sums.blue0, sums.blue1, blue + x);
     }
 }
 
-template <int Count>
-void meansRowOf(const MeanRow* rows, const std::uint16_t* w, bool colourFirst, bool red, int x, int end,
+// Where a mean's rows start: the first row's sites and colour, and whether its channels are kept.
+struct MeanStart {
+    bool colourFirst;
+    bool red;
+    bool kept;
+};
+
+template <int Count, bool Kept>
+void meansRowOf(const MeanRow* rows, const std::uint16_t* w, MeanStart at, int x, int end, std::int16_t* kept,
                 std::uint8_t* r, std::uint8_t* g, std::uint8_t* b)
 {
-    if (colourFirst)
-        red ? meansRowAvx2<Count, true, true>(rows, w, x, end, r, g, b)
-            : meansRowAvx2<Count, true, false>(rows, w, x, end, r, g, b);
+    if (at.colourFirst)
+        at.red ? meansRowAvx2<Count, true, true, Kept>(rows, w, x, end, kept, r, g, b)
+               : meansRowAvx2<Count, true, false, Kept>(rows, w, x, end, kept, r, g, b);
     else
-        red ? meansRowAvx2<Count, false, true>(rows, w, x, end, r, g, b)
-            : meansRowAvx2<Count, false, false>(rows, w, x, end, r, g, b);
+        at.red ? meansRowAvx2<Count, false, true, Kept>(rows, w, x, end, kept, r, g, b)
+               : meansRowAvx2<Count, false, false, Kept>(rows, w, x, end, kept, r, g, b);
 }
 
-void meansRow(const MeanRow* rows, const std::uint16_t* w, int count, bool colourFirst, bool red, int x, int end,
-              std::uint8_t* r, std::uint8_t* g, std::uint8_t* b)
+template <int Count>
+void meansRowOf(const MeanRow* rows, const std::uint16_t* w, MeanStart at, int x, int end, std::int16_t* kept,
+                std::uint8_t* r, std::uint8_t* g, std::uint8_t* b)
+{
+    if (at.kept)
+        meansRowOf<Count, true>(rows, w, at, x, end, kept, r, g, b);
+    else
+        meansRowOf<Count, false>(rows, w, at, x, end, kept, r, g, b);
+}
+
+void meansRow(const MeanRow* rows, const std::uint16_t* w, int count, MeanStart at, int x, int end,
+              std::int16_t* kept, std::uint8_t* r, std::uint8_t* g, std::uint8_t* b)
 {
     switch (count) {
-    case 1: return meansRowOf<1>(rows, w, colourFirst, red, x, end, r, g, b);
-    case 2: return meansRowOf<2>(rows, w, colourFirst, red, x, end, r, g, b);
-    case 3: return meansRowOf<3>(rows, w, colourFirst, red, x, end, r, g, b);
-    case 4: return meansRowOf<4>(rows, w, colourFirst, red, x, end, r, g, b);
-    case 5: return meansRowOf<5>(rows, w, colourFirst, red, x, end, r, g, b);
-    default: return meansRowOf<6>(rows, w, colourFirst, red, x, end, r, g, b);
+    case 1: return meansRowOf<1>(rows, w, at, x, end, kept, r, g, b);
+    case 2: return meansRowOf<2>(rows, w, at, x, end, kept, r, g, b);
+    case 3: return meansRowOf<3>(rows, w, at, x, end, kept, r, g, b);
+    case 4: return meansRowOf<4>(rows, w, at, x, end, kept, r, g, b);
+    case 5: return meansRowOf<5>(rows, w, at, x, end, kept, r, g, b);
+    default: return meansRowOf<6>(rows, w, at, x, end, kept, r, g, b);
     }
 }
 #endif
@@ -678,14 +727,22 @@ bool EdgeSampler::Rows::means(int first, const std::uint16_t* weights, int count
     };
     if (start > x0)
         one(x0);
-    const bool colourFirst = s.colourParity(first) == 0;
-    const bool redFirst = s.redRow(first);
+    // A picture row's first frame row is often the last of the one before: its channels are
+    // kept from it, per block, in the same blocks.
     const int end = start + (x1 - start) / 32 * 32;
-    meansRow(rows, weights, count, colourFirst, redFirst, start, end, red, greens, blue);
-    // The last block ends with the run or one column before it (overlapping the one before).
     const int last = (x1 - 32) & ~1;
+    const size_t blocks = size_t((end - start) / 32 + 1);
+    if (m_kept.size() != blocks * kValuesPerBlock) {
+        m_kept.assign(blocks * kValuesPerBlock, 0);
+        m_keptRow = -1;
+    }
+    const MeanStart at{s.colourParity(first) == 0, s.redRow(first), m_keptRow == first};
+    meansRow(rows, weights, count, at, start, end, m_kept.data(), red, greens, blue);
+    // The last block ends with the run or one column before it (overlapping the one before).
     if (last + 32 > end)
-        meansRow(rows, weights, count, colourFirst, redFirst, last, last + 32, red, greens, blue);
+        meansRow(rows, weights, count, at, last, last + 32, m_kept.data() + (blocks - 1) * kValuesPerBlock, red,
+                 greens, blue);
+    m_keptRow = first + count - 1;
     if (last + 32 < x1)
         one(x1 - 1);
     return true;

@@ -78,6 +78,10 @@ public:
         // and the sites just beyond the frame's borders mirrored (-1 before the row's first).
         std::vector<std::int16_t> m_diff;
         size_t m_diffStride = 0;
+        // means(): the channels of the last row of the latest mean, per block of its loop, for a
+        // mean that starts with that row.
+        std::vector<std::int16_t> m_kept;
+        int m_keptRow = -1;
         // Per colour parity: the block of green near both borders of whole rows (where its two
         // halves start, and the order of the bytes read for them).
         int m_borderLeft[2] = {0, 0};

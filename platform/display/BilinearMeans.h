@@ -7,6 +7,7 @@
 #include "DisplayTypes.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace dorvdisplay {
 
@@ -23,12 +24,27 @@ public:
     bool build(PixelLayout layout, int width, int height, int x0, int n);
 
     static constexpr int kMostRows = 6;
-    // The means down `count` frame rows from `first` of `mosaic` (the frame's rows without
-    // gaps) over the run, weighted by `weights` (256ths, adding up to 256): per channel
-    // (128 + the weighted sum) >> 8, as planar red, green and blue rows into `rgb` (3 n bytes).
-    // False when not built, or for more than kMostRows rows or rows outside the frame.
-    bool means(const std::uint8_t* mosaic, int first, const std::uint16_t* weights, int count,
-               std::uint8_t* rgb) const;
+
+    // The means of one picture, from `mosaic` (the frame's rows without gaps); a picture row's
+    // first frame row, when it is the last of the one before, is taken from that one.
+    class Rows
+    {
+    public:
+        Rows(const BilinearMeans& sampler, const std::uint8_t* mosaic);
+
+        // The means down `count` frame rows from `first` over the run, weighted by `weights`
+        // (256ths, adding up to 256): per channel (128 + the weighted sum) >> 8, as planar red,
+        // green and blue rows into `rgb` (3 n bytes). False when the sampler is not built, or
+        // for more than kMostRows rows or rows outside the frame.
+        bool means(int first, const std::uint16_t* weights, int count, std::uint8_t* rgb);
+
+    private:
+        const BilinearMeans& m_sampler;
+        const std::uint8_t* m_mosaic;
+        // The channels of the last row of the latest mean, per block of its loop.
+        std::vector<std::int16_t> m_kept;
+        int m_keptRow = -1;
+    };
 
 private:
     bool m_wide = true;

@@ -1,4 +1,5 @@
 #include "EdgeSampler.h"
+#include "MeanLoop.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -262,27 +263,15 @@ struct MeanRow {
     const std::int16_t* below;
 };
 
-// The sums of one block of a mean, per channel for the even columns and the odd ones.
-struct MeanSums {
-    __m256i red0, red1, green0, green1, blue0, blue1;
-};
-
 inline __attribute__((target("avx2"), always_inline)) __m256i clampLanes(__m256i v)
 {
     return _mm256_min_epi16(_mm256_max_epi16(v, _mm256_setzero_si256()), _mm256_set1_epi16(255));
 }
 
-// One row's channels over a block: its colour, green and other colour of the even columns and
-// of the odd ones in 16-bit lanes.
-struct RowValues {
-    __m256i colour0, colour1, other0, other1, green0, green1;
-};
-constexpr int kValuesPerBlock = 6 * 16;  // 16-bit numbers of a row's channels over one block
-
 // The channels of one row over the block from the even column x, as finishRowAvx2 makes them
 // before it packs them. ColourFirst: the colour sites are the even columns.
 template <bool ColourFirst>
-inline __attribute__((target("avx2"), always_inline)) RowValues rowValues(const MeanRow& row, int x)
+inline __attribute__((target("avx2"), always_inline)) meanloop::RowValues rowValues(const MeanRow& row, int x)
 {
     const __m256i low = _mm256_set1_epi16(0x00FF);
     const __m256i quarter = _mm256_set1_epi16(1 << 13);  // (v + 2) >> 2
@@ -290,7 +279,7 @@ inline __attribute__((target("avx2"), always_inline)) RowValues rowValues(const 
     const int site = x / 2;
     const __m256i gv = load(row.green + x);
     const __m256i cv = load(row.mosaic + x);
-    RowValues v;
+    meanloop::RowValues v;
     v.green0 = _mm256_and_si256(gv, low);
     v.green1 = _mm256_srli_epi16(gv, 8);
     // Colour sites: the other colour from the four diagonal sites; green sites: this colour from
@@ -316,124 +305,16 @@ inline __attribute__((target("avx2"), always_inline)) RowValues rowValues(const 
     return v;
 }
 
-inline __attribute__((target("avx2"), always_inline)) RowValues loadValues(const std::int16_t* kept)
-{
-    const auto at = [kept](int i) { return kept + 16 * i; };
-    return RowValues{load(at(0)), load(at(1)), load(at(2)), load(at(3)), load(at(4)), load(at(5))};
-}
+// The rows of a mean as the loop down the rows reads them.
+struct MeanRows {
+    const MeanRow* rows;
 
-inline __attribute__((target("avx2"), always_inline)) void storeValues(const RowValues& v, std::int16_t* kept)
-{
-    const __m256i values[6] = {v.colour0, v.colour1, v.other0, v.other1, v.green0, v.green1};
-    for (int i = 0; i < 6; ++i)
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(kept + 16 * i), values[i]);
-}
-
-// A row's channels times its weight added to the sums in 16-bit lanes, as the means of planar
-// rows add them (the sums stay below 2^16). Red: its colour sites are red.
-template <bool Red>
-inline __attribute__((target("avx2"), always_inline)) void addValues(const RowValues& v, __m256i w, MeanSums& sums)
-{
-    __m256i& c0 = Red ? sums.red0 : sums.blue0;
-    __m256i& c1 = Red ? sums.red1 : sums.blue1;
-    __m256i& d0 = Red ? sums.blue0 : sums.red0;
-    __m256i& d1 = Red ? sums.blue1 : sums.red1;
-    sums.green0 = _mm256_add_epi16(sums.green0, _mm256_mullo_epi16(v.green0, w));
-    sums.green1 = _mm256_add_epi16(sums.green1, _mm256_mullo_epi16(v.green1, w));
-    c0 = _mm256_add_epi16(c0, _mm256_mullo_epi16(v.colour0, w));
-    c1 = _mm256_add_epi16(c1, _mm256_mullo_epi16(v.colour1, w));
-    d0 = _mm256_add_epi16(d0, _mm256_mullo_epi16(v.other0, w));
-    d1 = _mm256_add_epi16(d1, _mm256_mullo_epi16(v.other1, w));
-}
-
-// Rows K to Count - 1: the rows following each other, their sites and colours alternate. The
-// first row's channels come from `kept` when Kept (the last row of the mean before); the last
-// row's are put there for the mean after.
-template <int K, int Count, bool ColourFirst, bool Red, bool Kept>
-inline __attribute__((target("avx2"), always_inline)) void addRows(const MeanRow* rows, const __m256i* weights, int x,
-                                                                   std::int16_t* kept, MeanSums& sums)
-{
-    if constexpr (K < Count) {
-        const RowValues v = K == 0 && Kept ? loadValues(kept) : rowValues<ColourFirst>(rows[K], x);
-        addValues<Red>(v, weights[K], sums);
-        if (K == Count - 1)
-            storeValues(v, kept);
-        addRows<K + 1, Count, !ColourFirst, !Red, Kept>(rows, weights, x, kept, sums);
+    template <bool ColourFirst>
+    inline __attribute__((target("avx2"), always_inline)) meanloop::RowValues values(int k, int x) const
+    {
+        return rowValues<ColourFirst>(rows[k], x);
     }
-}
-
-inline __attribute__((target("avx2"), always_inline)) void storeMeans(__m256i even, __m256i odd, std::uint8_t* out)
-{
-    // (sum >> 8) of the even columns in the low bytes, of the odd ones in the high bytes.
-    const __m256i high = _mm256_set1_epi16(std::int16_t(0xFF00));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
-                        _mm256_or_si256(_mm256_srli_epi16(even, 8), _mm256_and_si256(odd, high)));
-}
-
-// Means down `Count` rows following each other, 32 columns a block from the even column x on
-// while whole blocks end by `end`, into planar rows indexed by frame column; the first row's
-// colour sites are the even columns when ColourFirst, red when Red. `kept` holds a row's
-// channels per block (kValuesPerBlock numbers each): the first row's when Kept, the last row's
-// after.
-template <int Count, bool ColourFirst, bool Red, bool Kept>
-__attribute__((target("avx2"))) void meansRowAvx2(const MeanRow* rows, const std::uint16_t* w, int x, int end,
-                                                 std::int16_t* kept, std::uint8_t* red, std::uint8_t* green,
-                                                 std::uint8_t* blue)
-{
-    __m256i weights[Count];
-    for (int k = 0; k < Count; ++k)
-        weights[k] = _mm256_set1_epi16(std::int16_t(w[k]));
-    const __m256i bias = _mm256_set1_epi16(128);
-    for (; x + 32 <= end; x += 32, kept += kValuesPerBlock) {
-        MeanSums sums{bias, bias, bias, bias, bias, bias};
-        addRows<0, Count, ColourFirst, Red, Kept>(rows, weights, x, kept, sums);
-        storeMeans(sums.red0, sums.red1, red + x);
-        storeMeans(sums.green0, sums.green1, green + x);
-        storeMeans(sums.blue0, sums.blue1, blue + x);
-    }
-}
-
-// Where a mean's rows start: the first row's sites and colour, and whether its channels are kept.
-struct MeanStart {
-    bool colourFirst;
-    bool red;
-    bool kept;
 };
-
-template <int Count, bool Kept>
-void meansRowOf(const MeanRow* rows, const std::uint16_t* w, MeanStart at, int x, int end, std::int16_t* kept,
-                std::uint8_t* r, std::uint8_t* g, std::uint8_t* b)
-{
-    if (at.colourFirst)
-        at.red ? meansRowAvx2<Count, true, true, Kept>(rows, w, x, end, kept, r, g, b)
-               : meansRowAvx2<Count, true, false, Kept>(rows, w, x, end, kept, r, g, b);
-    else
-        at.red ? meansRowAvx2<Count, false, true, Kept>(rows, w, x, end, kept, r, g, b)
-               : meansRowAvx2<Count, false, false, Kept>(rows, w, x, end, kept, r, g, b);
-}
-
-template <int Count>
-void meansRowOf(const MeanRow* rows, const std::uint16_t* w, MeanStart at, int x, int end, std::int16_t* kept,
-                std::uint8_t* r, std::uint8_t* g, std::uint8_t* b)
-{
-    if (at.kept)
-        meansRowOf<Count, true>(rows, w, at, x, end, kept, r, g, b);
-    else
-        meansRowOf<Count, false>(rows, w, at, x, end, kept, r, g, b);
-}
-
-void meansRow(const MeanRow* rows, const std::uint16_t* w, int count, MeanStart at, int x, int end,
-              std::int16_t* kept, std::uint8_t* r, std::uint8_t* g, std::uint8_t* b)
-{
-    switch (count) {
-    case 1: return meansRowOf<1>(rows, w, at, x, end, kept, r, g, b);
-    case 2: return meansRowOf<2>(rows, w, at, x, end, kept, r, g, b);
-    case 3: return meansRowOf<3>(rows, w, at, x, end, kept, r, g, b);
-    case 4: return meansRowOf<4>(rows, w, at, x, end, kept, r, g, b);
-    case 5: return meansRowOf<5>(rows, w, at, x, end, kept, r, g, b);
-    default: return meansRowOf<6>(rows, w, at, x, end, kept, r, g, b);
-    }
-}
 #endif
 
 }  // namespace
@@ -727,23 +608,9 @@ bool EdgeSampler::Rows::means(int first, const std::uint16_t* weights, int count
     };
     if (start > x0)
         one(x0);
-    // A picture row's first frame row is often the last of the one before: its channels are
-    // kept from it, per block, in the same blocks.
-    const int end = start + (x1 - start) / 32 * 32;
-    const int last = (x1 - 32) & ~1;
-    const size_t blocks = size_t((end - start) / 32 + 1);
-    if (m_kept.size() != blocks * kValuesPerBlock) {
-        m_kept.assign(blocks * kValuesPerBlock, 0);
-        m_keptRow = -1;
-    }
-    const MeanStart at{s.colourParity(first) == 0, s.redRow(first), m_keptRow == first};
-    meansRow(rows, weights, count, at, start, end, m_kept.data(), red, greens, blue);
-    // The last block ends with the run or one column before it (overlapping the one before).
-    if (last + 32 > end)
-        meansRow(rows, weights, count, at, last, last + 32, m_kept.data() + (blocks - 1) * kValuesPerBlock, red,
-                 greens, blue);
-    m_keptRow = first + count - 1;
-    if (last + 32 < x1)
+    const int made = meansOverBlocks(MeanRows{rows}, weights, count, first, s.colourParity(first) == 0,
+                                     s.redRow(first), start, x1, m_kept, m_keptRow, red, greens, blue);
+    if (made < x1)
         one(x1 - 1);
     return true;
 #else

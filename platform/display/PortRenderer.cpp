@@ -610,6 +610,9 @@ bool samplePicture(const SourceFrame& frame, const SamplePlan& plan, QImage* out
     std::unique_ptr<EdgeSampler::Rows> edgeRows;
     if (plan.edge && mosaic)
         edgeRows.reset(new EdgeSampler::Rows(plan.edgeSampler, mosaic));
+    std::unique_ptr<BilinearMeans::Rows> bilinearRows;
+    if (plan.bilinearAveraged && mosaic)
+        bilinearRows.reset(new BilinearMeans::Rows(plan.bilinearMeans, mosaic));
 
     // Raw frames, Linear and Area: the planar rows of the frame rows converted last are kept, as
     // consecutive picture rows may read the same frame rows; a picture row reads at most as many
@@ -666,9 +669,9 @@ bool samplePicture(const SourceFrame& frame, const SamplePlan& plan, QImage* out
         areaMeans = [&](int first, const std::uint16_t* weights, int count, std::uint8_t* means) {
             return edgeRows->means(first, weights, count, means);
         };
-    else if (plan.bilinearAveraged && mosaic)
+    else if (bilinearRows)
         areaMeans = [&](int first, const std::uint16_t* weights, int count, std::uint8_t* means) {
-            return plan.bilinearMeans.means(mosaic, first, weights, count, means);
+            return bilinearRows->means(first, weights, count, means);
         };
 
     // Turned by a quarter: upright rows are made into `line`, kTurnRows of them, then written

@@ -5,6 +5,7 @@
 // from odd and even columns, every number of rows the loop takes; frames of noise reach every
 // rounding. What the loop does not serve it refuses, so that the planar rows serve instead. The
 // frame sits in a buffer of exactly its size (AddressSanitizer reports a read past it).
+#include "BayerMosaics.h"
 #include "BilinearMeans.h"
 #include "FrameConverter.h"
 
@@ -17,35 +18,14 @@
 #include <vector>
 
 using namespace dorvdisplay;
+using namespace displaytest;
 
 namespace {
-
-struct Size {
-    int width;
-    int height;
-};
-
-std::unique_ptr<std::uint8_t[]> mosaicOf(Size size, bool noise)
-{
-    std::unique_ptr<std::uint8_t[]> bytes(new std::uint8_t[size_t(size.width) * size.height]);
-    unsigned int seed = 4242;
-    for (int y = 0; y < size.height; ++y)
-        for (int x = 0; x < size.width; ++x) {
-            seed = seed * 1103515245u + 12345u;
-            bytes[size_t(y) * size.width + x] =
-                noise ? std::uint8_t(seed >> 16)
-                      : std::uint8_t((x * 37 + y * 101 + (x * y) % 53 + ((x / 8 + y / 8) % 2) * 90) & 0xFF);
-        }
-    return bytes;
-}
 
 struct ColumnRun {
     int x0;
     int n;
 };
-
-const PixelLayout kLayouts[] = {PixelLayout::BayerGR8, PixelLayout::BayerRG8, PixelLayout::BayerGB8,
-                                PixelLayout::BayerBG8};
 
 }  // namespace
 
@@ -58,7 +38,7 @@ TEST(BilinearMeans, MeansDownTheRowsAreThoseOfTheWholeConvertedFrame)
     for (const Size size : sizes) {
         for (const bool noise : {false, true}) {
             const std::unique_ptr<std::uint8_t[]> mosaic = mosaicOf(size, noise);
-            for (const PixelLayout layout : kLayouts) {
+            for (const PixelLayout layout : kBayerLayouts) {
                 QImage whole;
                 ASSERT_EQ(convertMosaic(layout, kBayerBilinear, mosaic.get(), size.width, size.height, 0, &whole),
                           StatusOk);
@@ -70,6 +50,8 @@ TEST(BilinearMeans, MeansDownTheRowsAreThoseOfTheWholeConvertedFrame)
                     BilinearMeans sampler;
                     if (!sampler.build(layout, size.width, size.height, run.x0, run.n))
                         continue;  // too short for the loop's blocks: the planar rows serve
+                    // Means from the row where the one before ended take that row's channels kept.
+                    BilinearMeans::Rows rows(sampler, mosaic.get());
                     std::vector<std::uint8_t> means(3 * size_t(run.n));
                     for (const std::vector<std::uint16_t>& weights : weightSets) {
                         const int count = int(weights.size());
@@ -80,21 +62,13 @@ TEST(BilinearMeans, MeansDownTheRowsAreThoseOfTheWholeConvertedFrame)
                                          (noise ? " noise" : " detail") + ", layout " + std::to_string(int(layout)) +
                                          ", run " + std::to_string(run.x0) + "+" + std::to_string(run.n) + ", " +
                                          std::to_string(count) + " rows from " + std::to_string(first));
-                            ASSERT_TRUE(sampler.means(mosaic.get(), first, weights.data(), count, means.data()));
+                            ASSERT_TRUE(rows.means(first, weights.data(), count, means.data()));
                             ++made;
-                            for (int x = run.x0; x < run.x0 + run.n; ++x) {
-                                unsigned sums[3] = {128, 128, 128};
-                                for (int k = 0; k < count; ++k) {
-                                    const QRgb p = reinterpret_cast<const QRgb*>(whole.constScanLine(first + k))[x];
-                                    sums[0] += unsigned(qRed(p)) * weights[size_t(k)];
-                                    sums[1] += unsigned(qGreen(p)) * weights[size_t(k)];
-                                    sums[2] += unsigned(qBlue(p)) * weights[size_t(k)];
-                                }
-                                const size_t i = size_t(x - run.x0);
+                            for (int x = run.x0; x < run.x0 + run.n; ++x)
                                 for (int c = 0; c < 3; ++c)
-                                    ASSERT_EQ(means[size_t(c) * size_t(run.n) + i], sums[c] >> 8)
+                                    ASSERT_EQ(means[size_t(c) * size_t(run.n) + size_t(x - run.x0)],
+                                              meanDown(whole, first, weights.data(), count, x, c))
                                         << "column " << x << ", channel " << c;
-                            }
                         }
                     }
                 }
@@ -112,7 +86,7 @@ TEST(BilinearMeans, RefusesWhatItCannotMake)
     std::vector<std::uint8_t> means(3 * size_t(size.width));
     BilinearMeans sampler;
     EXPECT_FALSE(sampler.build(PixelLayout::Mono8, size.width, size.height, 0, size.width));
-    EXPECT_FALSE(sampler.means(mosaic.get(), 0, weights, 1, means.data()));  // not built
+    EXPECT_FALSE(BilinearMeans::Rows(sampler, mosaic.get()).means(0, weights, 1, means.data()));  // not built
     // The blocks need 32 columns with a column inside the frame on either side.
     EXPECT_FALSE(sampler.build(PixelLayout::BayerRG8, 33, 9, 0, 33));
     EXPECT_FALSE(sampler.build(PixelLayout::BayerRG8, size.width, size.height, 3, 32));
@@ -120,7 +94,8 @@ TEST(BilinearMeans, RefusesWhatItCannotMake)
     ASSERT_EQ(sampler.build(PixelLayout::BayerRG8, size.width, size.height, 0, size.width), ProcessorHasAvx2());
     if (!ProcessorHasAvx2())
         return;
-    EXPECT_FALSE(sampler.means(mosaic.get(), 0, weights, 7, means.data()));  // more rows than the loop takes
-    EXPECT_FALSE(sampler.means(mosaic.get(), size.height - 2, weights, 3, means.data()));  // past the last row
-    EXPECT_FALSE(sampler.means(mosaic.get(), -1, weights, 2, means.data()));
+    BilinearMeans::Rows rows(sampler, mosaic.get());
+    EXPECT_FALSE(rows.means(0, weights, 7, means.data()));  // more rows than the loop takes
+    EXPECT_FALSE(rows.means(size.height - 2, weights, 3, means.data()));  // past the last row
+    EXPECT_FALSE(rows.means(-1, weights, 2, means.data()));
 }

@@ -7,6 +7,7 @@
 // and without. Frames of noise reach every branch of the method (ties, clamping); frames of
 // detail its ordinary cases. The frame sits in a buffer of exactly its size (AddressSanitizer
 // reports a read past it).
+#include "BayerMosaics.h"
 #include "EdgeSampler.h"
 #include "FrameConverter.h"
 #include "SampledColumns.h"
@@ -24,27 +25,6 @@ using namespace dorvdisplay;
 using namespace displaytest;
 
 namespace {
-
-struct Size {
-    int width;
-    int height;
-};
-
-std::unique_ptr<std::uint8_t[]> mosaicOf(Size size, bool noise)
-{
-    std::unique_ptr<std::uint8_t[]> bytes(new std::uint8_t[size_t(size.width) * size.height]);
-    unsigned int seed = 777;
-    for (int y = 0; y < size.height; ++y)
-        for (int x = 0; x < size.width; ++x) {
-            seed = seed * 1103515245u + 12345u;
-            // Noise: mostly the extremes, so that estimates overshoot and get clamped.
-            const int random = int((seed >> 16) & 0xFF);
-            bytes[size_t(y) * size.width + x] =
-                noise ? std::uint8_t(random < 96 ? 0 : random > 160 ? 255 : random)
-                      : std::uint8_t((x * 37 + y * 101 + (x * y) % 53 + ((x / 8 + y / 8) % 2) * 90) & 0xFF);
-        }
-    return bytes;
-}
 
 struct RowRun {
     int x0;
@@ -77,8 +57,7 @@ std::vector<std::vector<int>> readSets(RowRun run)
     return sets;
 }
 
-const PixelLayout kLayouts[] = {PixelLayout::BayerGR8, PixelLayout::BayerRG8, PixelLayout::BayerGB8,
-                                PixelLayout::BayerBG8};
+const auto& kLayouts = kBayerLayouts;
 
 // Rows in an order that reuses kept green rows and jumps: down in steps of one, two and three,
 // then back to the top, across, and the last rows.
@@ -213,19 +192,11 @@ TEST(EdgeSampler, MeansDownTheRowsAreThoseOfTheWholeConvertedFrame)
                                 ASSERT_EQ(made, loopServes);
                                 if (!made)
                                     continue;
-                                for (int x = run.x0; x < run.x0 + run.n; ++x) {
-                                    unsigned sums[3] = {128, 128, 128};
-                                    for (int k = 0; k < count; ++k) {
-                                        const QRgb p = reinterpret_cast<const QRgb*>(whole.constScanLine(first + k))[x];
-                                        sums[0] += unsigned(qRed(p)) * weights[size_t(k)];
-                                        sums[1] += unsigned(qGreen(p)) * weights[size_t(k)];
-                                        sums[2] += unsigned(qBlue(p)) * weights[size_t(k)];
-                                    }
-                                    const size_t i = size_t(x - run.x0);
+                                for (int x = run.x0; x < run.x0 + run.n; ++x)
                                     for (int c = 0; c < 3; ++c)
-                                        ASSERT_EQ(means[size_t(c) * size_t(run.n) + i], sums[c] >> 8)
+                                        ASSERT_EQ(means[size_t(c) * size_t(run.n) + size_t(x - run.x0)],
+                                                  meanDown(whole, first, weights.data(), count, x, c))
                                             << "column " << x << ", channel " << c;
-                                }
                             }
                         }
                     }

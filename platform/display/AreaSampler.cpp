@@ -382,37 +382,52 @@ void AreaSampler::buildBlocks()
     m_tail = tail;
 }
 
-bool AreaSampler::row(int row, const RowPlanes& planesOf, QRgb* out) const
+bool AreaSampler::row(int row, const RowPlanes& planesOf, QRgb* out, const RowMeans& meansOf) const
 {
     if (row < 0 || size_t(row) >= m_rows.first.size() || m_n <= 0)
         return false;
     const size_t n = size_t(m_n);
-    // Down the rows: every frame row the picture row covers, then the means per plane.
+    // Down the rows: the frame rows the picture row covers (their weights not 0), then the
+    // means per plane, from the source where it makes them, else from the planar rows.
     const std::uint8_t** rowsOf = m_rowsOf.data();  // per plane, m_rows.taps rows
     std::uint16_t* weightsOf = m_weightsOf.data();
     const size_t most = size_t(m_rows.taps);
-    int taken = 0;
-    bool grey = true;
     const std::uint16_t* weights = m_rows.weights.data() + size_t(row) * most;
+    int taken = 0;
+    int firstRow = -1;
+    bool together = true;  // the rows follow each other
     for (int t = 0; t < m_rows.taps; ++t) {
-        const std::uint16_t w = weights[t];
-        if (w == 0)
+        if (weights[t] == 0)
             continue;
-        const std::uint8_t* planes[3] = {nullptr, nullptr, nullptr};
-        if (!planesOf(m_rows.first[size_t(row)] + t, planes))
-            return false;
-        grey = planes[0] == planes[1] && planes[1] == planes[2];
-        for (int c = 0; c < 3; ++c)
-            rowsOf[size_t(c) * most + size_t(taken)] = planes[c];
-        weightsOf[taken++] = w;
+        const int y = m_rows.first[size_t(row)] + t;
+        if (taken == 0)
+            firstRow = y;
+        together = together && y == firstRow + taken;
+        weightsOf[taken++] = weights[t];
     }
     const std::uint8_t* means[3];
-    for (int c = 0; c < 3; ++c) {
-        const int plane = grey ? 0 : c;
-        means[c] = m_means.data() + size_t(plane) * n;
-        if (plane == c)
-            meansDown(rowsOf + size_t(c) * most, weightsOf, taken, n, vectors(), m_sums.data(),
-                      m_means.data() + size_t(c) * n);
+    for (int c = 0; c < 3; ++c)
+        means[c] = m_means.data() + size_t(c) * n;
+    if (!meansOf || !together || !meansOf(firstRow, weightsOf, taken, m_means.data())) {
+        bool grey = true;
+        for (int k = 0, t = 0; t < m_rows.taps; ++t) {
+            if (weights[t] == 0)
+                continue;
+            const std::uint8_t* planes[3] = {nullptr, nullptr, nullptr};
+            if (!planesOf(m_rows.first[size_t(row)] + t, planes))
+                return false;
+            grey = planes[0] == planes[1] && planes[1] == planes[2];
+            for (int c = 0; c < 3; ++c)
+                rowsOf[size_t(c) * most + size_t(k)] = planes[c];
+            ++k;
+        }
+        for (int c = 0; c < 3; ++c) {
+            const int plane = grey ? 0 : c;
+            means[c] = m_means.data() + size_t(plane) * n;
+            if (plane == c)
+                meansDown(rowsOf + size_t(c) * most, weightsOf, taken, n, vectors(), m_sums.data(),
+                          m_means.data() + size_t(c) * n);
+        }
     }
 
     // Along the row.

@@ -39,6 +39,11 @@ public:
     // rowsPerRow() rows one picture row asks for, one after the other, are read together: they
     // must all stay valid until the picture row is made.
     using RowPlanes = std::function<bool(int y, const std::uint8_t* planes[3])>;
+    // The means down `count` frame rows from `first` straight from the rows' source, where it
+    // makes them without planar rows: per channel (128 + the sum of bytes times `weights`) >> 8
+    // over the columns read, as planar rows into `means` (3 n() bytes). False: the planar rows
+    // are asked for instead.
+    using RowMeans = std::function<bool(int first, const std::uint16_t* weights, int count, std::uint8_t* means)>;
 
     // `wide`: use the processor's vector instructions where it has them (off: the plain loops
     // alone, as on processors without them).
@@ -55,7 +60,7 @@ public:
     // The most frame rows one picture row reads.
     int rowsPerRow() const { return m_rows.taps; }
     // Picture row `row` (width() pixels) into `out`. False when a frame row cannot be had.
-    bool row(int row, const RowPlanes& planesOf, QRgb* out) const;
+    bool row(int row, const RowPlanes& planesOf, QRgb* out, const RowMeans& meansOf = RowMeans()) const;
 
     // How a row is made, for measurements: "avx2 tap pairs" or "scalar".
     const char* kernelName() const { return m_blocks > 0 ? "avx2 tap pairs" : "scalar"; }

@@ -1,4 +1,5 @@
 #include "EdgeSampler.h"
+#include "MeanLoop.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -251,6 +252,69 @@ __attribute__((target("avx2"))) void finishRowAvx2(const std::uint8_t* row, cons
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(other + x), interleaveBytes(dEven, dOdd));
     }
 }
+
+// One frame row of a mean down the rows: its mosaic and green rows and the colour differences
+// of the rows above, at and below (indexed by colour site).
+struct MeanRow {
+    const std::uint8_t* mosaic;
+    const std::uint8_t* green;
+    const std::int16_t* above;
+    const std::int16_t* here;
+    const std::int16_t* below;
+};
+
+inline __attribute__((target("avx2"), always_inline)) __m256i clampLanes(__m256i v)
+{
+    return _mm256_min_epi16(_mm256_max_epi16(v, _mm256_setzero_si256()), _mm256_set1_epi16(255));
+}
+
+// The channels of one row over the block from the even column x, as finishRowAvx2 makes them
+// before it packs them. ColourFirst: the colour sites are the even columns.
+template <bool ColourFirst>
+inline __attribute__((target("avx2"), always_inline)) meanloop::RowValues rowValues(const MeanRow& row, int x)
+{
+    const __m256i low = _mm256_set1_epi16(0x00FF);
+    const __m256i quarter = _mm256_set1_epi16(1 << 13);  // (v + 2) >> 2
+    const __m256i half = _mm256_set1_epi16(1 << 14);     // (v + 1) >> 1
+    const int site = x / 2;
+    const __m256i gv = load(row.green + x);
+    const __m256i cv = load(row.mosaic + x);
+    meanloop::RowValues v;
+    v.green0 = _mm256_and_si256(gv, low);
+    v.green1 = _mm256_srli_epi16(gv, 8);
+    // Colour sites: the other colour from the four diagonal sites; green sites: this colour from
+    // left and right, the other from above and below.
+    const __m256i sv = _mm256_add_epi16(load(row.above + site), load(row.below + site));
+    if (ColourFirst) {
+        const __m256i s =
+            _mm256_add_epi16(_mm256_add_epi16(load(row.above + site - 1), load(row.below + site - 1)), sv);
+        const __m256i sh = _mm256_add_epi16(load(row.here + site), load(row.here + site + 1));
+        v.colour0 = _mm256_and_si256(cv, low);
+        v.other0 = clampLanes(_mm256_add_epi16(v.green0, _mm256_mulhrs_epi16(s, quarter)));
+        v.colour1 = clampLanes(_mm256_add_epi16(v.green1, _mm256_mulhrs_epi16(sh, half)));
+        v.other1 = clampLanes(_mm256_add_epi16(v.green1, _mm256_mulhrs_epi16(sv, half)));
+    } else {
+        const __m256i s =
+            _mm256_add_epi16(_mm256_add_epi16(load(row.above + site + 1), load(row.below + site + 1)), sv);
+        const __m256i sh = _mm256_add_epi16(load(row.here + site - 1), load(row.here + site));
+        v.colour0 = clampLanes(_mm256_add_epi16(v.green0, _mm256_mulhrs_epi16(sh, half)));
+        v.other0 = clampLanes(_mm256_add_epi16(v.green0, _mm256_mulhrs_epi16(sv, half)));
+        v.colour1 = _mm256_srli_epi16(cv, 8);
+        v.other1 = clampLanes(_mm256_add_epi16(v.green1, _mm256_mulhrs_epi16(s, quarter)));
+    }
+    return v;
+}
+
+// The rows of a mean as the loop down the rows reads them.
+struct MeanRows {
+    const MeanRow* rows;
+
+    template <bool ColourFirst>
+    inline __attribute__((target("avx2"), always_inline)) meanloop::RowValues values(int k, int x) const
+    {
+        return rowValues<ColourFirst>(rows[k], x);
+    }
+};
 #endif
 
 }  // namespace
@@ -500,6 +564,59 @@ void EdgeSampler::Rows::planes(int y, std::uint8_t* rgb)
 #endif
     for (; x < x1; ++x)
         one(x);
+}
+
+bool EdgeSampler::Rows::means(int first, const std::uint16_t* weights, int count, std::uint8_t* rgb)
+{
+#if defined(__x86_64__)
+    const EdgeSampler& s = m_sampler;
+    const int x0 = s.m_x0, x1 = s.m_x0 + s.m_n;
+    const int start = x0 + (x0 & 1);  // blocks from an even column: the lanes' low bytes
+    if (!s.m_avx2 || !s.m_dense || count < 1 || count > kMostMeanRows || first < 0 || first + count > s.m_height ||
+        start + 32 > x1)
+        return false;
+    // Green of every row the mean reads, and of the rows beside them, worked out first: they
+    // stay kept together while the loop reads them.
+    for (int y = first - 1; y <= first + count; ++y)
+        green(mirroredIndex(y, s.m_height));
+    MeanRow rows[kMostMeanRows];
+    const std::int16_t* d[kMostMeanRows][3];
+    for (int k = 0; k < count; ++k) {
+        const std::uint8_t* m[3];
+        const std::uint8_t* g[3];
+        rowsAround(first + k, m, g, d[k]);
+        rows[k] = MeanRow{m[1], g[1], d[k][0], d[k][1], d[k][2]};
+    }
+    std::uint8_t* red = rgb - x0;  // the planes indexed by frame column
+    std::uint8_t* greens = red + s.m_n;
+    std::uint8_t* blue = greens + s.m_n;
+    // The columns the blocks leave out, at most one at each end, one by one.
+    const auto one = [&](int x) {
+        unsigned sum[3] = {128, 128, 128};
+        for (int k = 0; k < count; ++k) {
+            int c, gv, other;
+            finishFromDiffs(rows[k].mosaic, rows[k].green, d[k], s.colourParity(first + k), x, c, gv, other);
+            const unsigned w = weights[k];
+            const bool redRow = s.redRow(first + k);
+            sum[redRow ? 0 : 2] += unsigned(c) * w;
+            sum[1] += unsigned(gv) * w;
+            sum[redRow ? 2 : 0] += unsigned(other) * w;
+        }
+        red[x] = std::uint8_t(sum[0] >> 8);
+        greens[x] = std::uint8_t(sum[1] >> 8);
+        blue[x] = std::uint8_t(sum[2] >> 8);
+    };
+    if (start > x0)
+        one(x0);
+    const int made = meansOverBlocks(MeanRows{rows}, weights, count, first, s.colourParity(first) == 0,
+                                     s.redRow(first), start, x1, m_kept, m_keptRow, red, greens, blue);
+    if (made < x1)
+        one(x1 - 1);
+    return true;
+#else
+    (void)first, (void)weights, (void)count, (void)rgb;
+    return false;
+#endif
 }
 
 void EdgeSampler::Rows::pixels(int y, QRgb* out)

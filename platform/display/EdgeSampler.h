@@ -49,6 +49,14 @@ public:
         void planes(int y, std::uint8_t* rgb);
         // Frame row y at the columns, in their order (count() pixels).
         void pixels(int y, QRgb* out);
+        // The means down `count` frame rows from `first` over the run, weighted by `weights`
+        // (256ths, adding up to 256): per channel (128 + the weighted sum) >> 8, as planar red,
+        // green and blue rows into `rgb` (3 n bytes), the very bytes the planes of those rows
+        // averaged give. Red and blue are made in the loop down the rows, in its registers, and
+        // never stored. False where that loop does not serve (no AVX2, a short run or few
+        // columns read, more than kMostMeanRows rows): planes() then.
+        bool means(int first, const std::uint16_t* weights, int count, std::uint8_t* rgb);
+        static constexpr int kMostMeanRows = 6;
 
     private:
         // Green of frame row y, indexed by frame column; valid at the columns the sampler reads.
@@ -59,8 +67,10 @@ public:
 
         const EdgeSampler& m_sampler;
         const std::uint8_t* m_mosaic;
-        static constexpr int kKept = 4;
-        int m_rowOf[kKept] = {-1, -1, -1, -1};
+        // Green rows kept: means() needs those around all of its rows at once.
+        static constexpr int kKept = 8;
+        static_assert(kMostMeanRows + 2 <= kKept, "a mean's rows and the rows beside them are kept together");
+        int m_rowOf[kKept] = {-1, -1, -1, -1, -1, -1, -1, -1};
         std::vector<std::uint8_t> m_green;  // kKept rows of width + padding
         std::vector<std::uint8_t> m_planes;  // pixels(): a row's planes over the span of the columns
         size_t m_stride = 0;
@@ -68,6 +78,10 @@ public:
         // and the sites just beyond the frame's borders mirrored (-1 before the row's first).
         std::vector<std::int16_t> m_diff;
         size_t m_diffStride = 0;
+        // means(): the channels of the last row of the latest mean, per block of its loop, for a
+        // mean that starts with that row.
+        std::vector<std::int16_t> m_kept;
+        int m_keptRow = -1;
         // Per colour parity: the block of green near both borders of whole rows (where its two
         // halves start, and the order of the bytes read for them).
         int m_borderLeft[2] = {0, 0};

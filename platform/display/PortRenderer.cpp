@@ -1,6 +1,7 @@
 #include "PortRenderer.h"
 
 #include "AreaSampler.h"
+#include "BilinearMeans.h"
 #include "EdgeSampler.h"
 #include "MosaicSampler.h"
 
@@ -379,6 +380,10 @@ struct SamplePlan {
     // usable otherwise: the toolkit's scaling draws it).
     bool averaged = false;
     AreaSampler area;
+    // Area from the bilinear Bayer method: the means down the rows made without planar rows
+    // where `bilinearMeans` serves.
+    bool bilinearAveraged = false;
+    BilinearMeans bilinearMeans;
 
     bool matches(const SourceFrame& frame, const PortView& v, const QRect& p) const
     {
@@ -422,6 +427,8 @@ struct SamplePlan {
             n = area.n();
             if (usable && edge)
                 usable = edgeSampler.buildRun(layout, frameWidth, frameHeight, x0, n);
+            bilinearAveraged = usable && raw && isBayer(layout) && method == kBayerBilinear &&
+                               bilinearMeans.build(layout, frameWidth, frameHeight, x0, n);
             return;
         }
         const size_t count = size_t(uprightWidth);
@@ -603,6 +610,9 @@ bool samplePicture(const SourceFrame& frame, const SamplePlan& plan, QImage* out
     std::unique_ptr<EdgeSampler::Rows> edgeRows;
     if (plan.edge && mosaic)
         edgeRows.reset(new EdgeSampler::Rows(plan.edgeSampler, mosaic));
+    std::unique_ptr<BilinearMeans::Rows> bilinearRows;
+    if (plan.bilinearAveraged && mosaic)
+        bilinearRows.reset(new BilinearMeans::Rows(plan.bilinearMeans, mosaic));
 
     // Raw frames, Linear and Area: the planar rows of the frame rows converted last are kept, as
     // consecutive picture rows may read the same frame rows; a picture row reads at most as many
@@ -652,6 +662,17 @@ bool samplePicture(const SourceFrame& frame, const SamplePlan& plan, QImage* out
         std::copy(slot->planes, slot->planes + 3, planes);
         return true;
     };
+    // The edge-aware and bilinear methods make the means down the rows themselves, without
+    // planar rows.
+    AreaSampler::RowMeans areaMeans;
+    if (edgeRows && plan.averaged)
+        areaMeans = [&](int first, const std::uint16_t* weights, int count, std::uint8_t* means) {
+            return edgeRows->means(first, weights, count, means);
+        };
+    else if (bilinearRows)
+        areaMeans = [&](int first, const std::uint16_t* weights, int count, std::uint8_t* means) {
+            return bilinearRows->means(first, weights, count, means);
+        };
 
     // Turned by a quarter: upright rows are made into `line`, kTurnRows of them, then written
     // into the picture's columns together.
@@ -682,7 +703,7 @@ bool samplePicture(const SourceFrame& frame, const SamplePlan& plan, QImage* out
         if (copiesRepeats && previous && plan.ys.first[size_t(uy)] == plan.ys.first[size_t(fromLast ? uy + 1 : uy - 1)]) {
             std::copy(previous, previous + uprightWidth, dst);
         } else if (plan.averaged) {
-            if (!plan.area.row(uy, areaRow, turns == 2 ? line.data() : dst))
+            if (!plan.area.row(uy, areaRow, turns == 2 ? line.data() : dst, areaMeans))
                 return false;
             if (turns == 2)
                 std::reverse_copy(line.begin(), line.end(), dst);  // upside down: right to left

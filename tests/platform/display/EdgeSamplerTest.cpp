@@ -7,6 +7,7 @@
 // and without. Frames of noise reach every branch of the method (ties, clamping); frames of
 // detail its ordinary cases. The frame sits in a buffer of exactly its size (AddressSanitizer
 // reports a read past it).
+#include "BayerMosaics.h"
 #include "EdgeSampler.h"
 #include "FrameConverter.h"
 #include "SampledColumns.h"
@@ -24,27 +25,6 @@ using namespace dorvdisplay;
 using namespace displaytest;
 
 namespace {
-
-struct Size {
-    int width;
-    int height;
-};
-
-std::unique_ptr<std::uint8_t[]> mosaicOf(Size size, bool noise)
-{
-    std::unique_ptr<std::uint8_t[]> bytes(new std::uint8_t[size_t(size.width) * size.height]);
-    unsigned int seed = 777;
-    for (int y = 0; y < size.height; ++y)
-        for (int x = 0; x < size.width; ++x) {
-            seed = seed * 1103515245u + 12345u;
-            // Noise: mostly the extremes, so that estimates overshoot and get clamped.
-            const int random = int((seed >> 16) & 0xFF);
-            bytes[size_t(y) * size.width + x] =
-                noise ? std::uint8_t(random < 96 ? 0 : random > 160 ? 255 : random)
-                      : std::uint8_t((x * 37 + y * 101 + (x * y) % 53 + ((x / 8 + y / 8) % 2) * 90) & 0xFF);
-        }
-    return bytes;
-}
 
 struct RowRun {
     int x0;
@@ -77,8 +57,7 @@ std::vector<std::vector<int>> readSets(RowRun run)
     return sets;
 }
 
-const PixelLayout kLayouts[] = {PixelLayout::BayerGR8, PixelLayout::BayerRG8, PixelLayout::BayerGB8,
-                                PixelLayout::BayerBG8};
+const auto& kLayouts = kBayerLayouts;
 
 // Rows in an order that reuses kept green rows and jumps: down in steps of one, two and three,
 // then back to the top, across, and the last rows.
@@ -159,6 +138,65 @@ TEST(EdgeSampler, PlanarRunsAreThoseOfTheWholeConvertedFrame)
                                                            planes[2 * size_t(run.n) + i]);
                                     ASSERT_EQ(made, expected[x] | 0xFF000000u) << "row " << y << ", column " << x;
                                 }
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
+// Means down several rows, as shrinking by averaging asks for them, made in the loop down the
+// rows without planar rows: per channel (128 + the weighted sum) >> 8 of the whole converted
+// frame's pixels, at the frame's top and bottom rows, from odd and even columns, over runs the
+// vector blocks fit exactly and with a column left at either end, for every number of rows the
+// loop takes; more rows, short runs and the scalar loops are left to the planar rows.
+TEST(EdgeSampler, MeansDownTheRowsAreThoseOfTheWholeConvertedFrame)
+{
+    const std::vector<std::vector<std::uint16_t>> weightSets = {
+        {256}, {128, 128}, {99, 99, 58}, {1, 99, 99, 57}, {40, 60, 60, 60, 36}, {30, 50, 50, 50, 50, 26},
+        {36, 37, 37, 37, 37, 36, 36}};
+    for (const Size size : kSizes) {
+        for (const bool noise : {false, true}) {
+            const std::unique_ptr<std::uint8_t[]> mosaic = mosaicOf(size, noise);
+            for (const PixelLayout layout : kLayouts) {
+                QImage whole;
+                ASSERT_EQ(convertMosaic(layout, kBayerEdge, mosaic.get(), size.width, size.height, 0, &whole),
+                          StatusOk);
+                std::vector<RowRun> tried = runs(size.width);
+                if (size.width >= 66)
+                    tried.insert(tried.end(), {{2, 64}, {3, 63}, {1, 65}});
+                for (const RowRun run : tried) {
+                    for (const bool wide : {true, false}) {
+                        EdgeSampler sampler(wide);
+                        ASSERT_TRUE(sampler.buildRun(layout, size.width, size.height, run.x0, run.n));
+                        EdgeSampler::Rows rows(sampler, mosaic.get());
+                        std::vector<std::uint8_t> means(3 * size_t(run.n));
+                        for (const std::vector<std::uint16_t>& weights : weightSets) {
+                            const int count = int(weights.size());
+                            if (count > size.height)
+                                continue;
+                            const int h = size.height;
+                            for (const int first : {0, 1, h / 2, h - count - 1, h - count}) {
+                                if (first < 0 || first + count > size.height)
+                                    continue;
+                                SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height) +
+                                             (noise ? " noise" : " detail") + ", layout " +
+                                             std::to_string(int(layout)) + ", run " + std::to_string(run.x0) + "+" +
+                                             std::to_string(run.n) + ", " + std::to_string(count) + " rows from " +
+                                             std::to_string(first) + (wide ? ", wide loops" : ", scalar loops"));
+                                const bool made = rows.means(first, weights.data(), count, means.data());
+                                const bool loopServes = wide && ProcessorHasAvx2() && run.n >= 32 + (run.x0 & 1) &&
+                                                        count <= EdgeSampler::Rows::kMostMeanRows;
+                                ASSERT_EQ(made, loopServes);
+                                if (!made)
+                                    continue;
+                                for (int x = run.x0; x < run.x0 + run.n; ++x)
+                                    for (int c = 0; c < 3; ++c)
+                                        ASSERT_EQ(means[size_t(c) * size_t(run.n) + size_t(x - run.x0)],
+                                                  meanDown(whole, first, weights.data(), count, x, c))
+                                            << "column " << x << ", channel " << c;
                             }
                         }
                     }

@@ -118,13 +118,8 @@ Blocks blocksOf(int x0, int x1, int width)
 bool BilinearMeans::build(PixelLayout layout, int width, int height, int x0, int n)
 {
     m_ready = false;
-    switch (layout) {
-    case PixelLayout::BayerGR8: m_redX = 1; m_redY = 0; break;
-    case PixelLayout::BayerRG8: m_redX = 0; m_redY = 0; break;
-    case PixelLayout::BayerGB8: m_redX = 0; m_redY = 1; break;
-    case PixelLayout::BayerBG8: m_redX = 1; m_redY = 1; break;
-    default: return false;
-    }
+    if (!redSite(layout, &m_redX, &m_redY))
+        return false;
     if (!m_wide || !ProcessorHasAvx2() || width < 2 || height < 2 || x0 < 0 || n <= 0 || x0 + n > width)
         return false;
     const Blocks blocks = blocksOf(x0, x0 + n, width);

@@ -52,6 +52,19 @@ enum class PixelLayout {
     BayerBG8,
 };
 
+// The red site's column and row parity of a Bayer mosaic (red, then green, on its row); false
+// for the layouts that are no mosaic.
+inline bool redSite(PixelLayout layout, int* redX, int* redY)
+{
+    switch (layout) {
+    case PixelLayout::BayerGR8: *redX = 1; *redY = 0; return true;
+    case PixelLayout::BayerRG8: *redX = 0; *redY = 0; return true;
+    case PixelLayout::BayerGB8: *redX = 0; *redY = 1; return true;
+    case PixelLayout::BayerBG8: *redX = 1; *redY = 1; return true;
+    default: return false;
+    }
+}
+
 // Bayer interpolation of the mosaic layouts (the codec's methods).
 constexpr unsigned int kBayerNearest = 0;
 constexpr unsigned int kBayerBilinear = 1;

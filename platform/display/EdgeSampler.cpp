@@ -329,13 +329,8 @@ bool EdgeSampler::setFrame(PixelLayout layout, int width, int height)
     m_sparse.clear();
     m_dense = true;
     m_avx2 = m_wide && ProcessorHasAvx2();
-    switch (layout) {
-    case PixelLayout::BayerGR8: m_redX = 1; m_redY = 0; break;
-    case PixelLayout::BayerRG8: m_redX = 0; m_redY = 0; break;
-    case PixelLayout::BayerGB8: m_redX = 0; m_redY = 1; break;
-    case PixelLayout::BayerBG8: m_redX = 1; m_redY = 1; break;
-    default: return false;
-    }
+    if (!redSite(layout, &m_redX, &m_redY))
+        return false;
     return width >= 2 && height >= 2;
 }
 

@@ -25,19 +25,6 @@ constexpr size_t kPickBlock = 3 * 32;
 constexpr size_t kWeightedBlock = 3 * 128;
 constexpr std::uint8_t kZeroByte = 0x80;  // a shuffle control byte that gives 0
 
-
-// The red site's column and row parity of each mosaic (red, then green, on its row).
-bool redSite(PixelLayout layout, int* redX, int* redY)
-{
-    switch (layout) {
-    case PixelLayout::BayerGR8: *redX = 1; *redY = 0; return true;
-    case PixelLayout::BayerRG8: *redX = 0; *redY = 0; return true;
-    case PixelLayout::BayerGB8: *redX = 0; *redY = 1; return true;
-    case PixelLayout::BayerBG8: *redX = 1; *redY = 1; return true;
-    default: return false;
-    }
-}
-
 #if defined(__x86_64__)
 inline __attribute__((target("avx2"))) __m256i loadTwo(const std::uint8_t* low, const std::uint8_t* high)
 {

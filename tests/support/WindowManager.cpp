@@ -185,7 +185,12 @@ bool requestWindowClose(std::uint32_t window)
     xcb_send_event(x.c, 0, x.screen->root,
                    XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char*>(&message));
-    return xcb_flush(x.c) > 0;
+    // The server drops what it has not yet read from a connection that has closed, and a busy
+    // server often finds the message and the close at once: the message would never reach the
+    // window manager. The answer to a request sent after it shows the server has taken it.
+    std::unique_ptr<xcb_get_input_focus_reply_t, decltype(&std::free)> taken(
+        xcb_get_input_focus_reply(x.c, xcb_get_input_focus(x.c), nullptr), &std::free);
+    return taken != nullptr;
 }
 
 }  // namespace dorvtest

@@ -47,7 +47,8 @@ void setWindowManagerAvailable(bool available, const QString& reason);
 std::uint32_t nativeParentOf(std::uint32_t window);
 // The root window of the first screen.
 std::uint32_t nativeRoot();
-// Asks the window manager to close a top-level window, as its close button does.
+// Asks the window manager to close a top-level window, as its close button does; returns once
+// the X server has passed the request on (false when it could not be sent).
 bool requestWindowClose(std::uint32_t window);
 
 }  // namespace dorvtest

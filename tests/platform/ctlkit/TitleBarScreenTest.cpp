@@ -87,7 +87,9 @@ public:
         cancel.data.data32[2] = 11;  // _NET_WM_MOVERESIZE_CANCEL
         xcb_send_event(m_c, 0, m_root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
                        reinterpret_cast<const char*>(&cancel));
-        xcb_flush(m_c);
+        // Taken by the server before this connection may close (a busy server drops what it
+        // has not read from a connection that is gone).
+        std::free(xcb_get_input_focus_reply(m_c, xcb_get_input_focus(m_c), nullptr));
     }
 
 private:

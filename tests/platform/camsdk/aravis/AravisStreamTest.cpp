@@ -362,8 +362,9 @@ TEST_F(AravisFieldTest, LostFramesAreTheFramesTheCallerNeverGotAndNumbersFollowT
             },
             20000);
     };
-    // The caller takes each frame as it comes.
-    for (int n = 0; n < 60; ++n)
+    // The caller takes each frame as it comes, at least 60 and until one came incomplete: a
+    // frame loses a packet about one time in twenty, so sixty alone gave none now and then.
+    for (int n = 0; n < 60 || (incomplete == 0 && n < 1000); ++n)
         trigger(true);
     EXPECT_TRUE(settled()) << got << " frames got, the newest numbered " << newest << "; " << describe(netStatistics(h));
     EXPECT_GT(incomplete, 0u) << "the lossy link gave no incomplete frame";

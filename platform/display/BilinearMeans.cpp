@@ -157,19 +157,10 @@ bool BilinearMeans::Rows::means(int first, const std::uint16_t* weights, int cou
     std::uint8_t* blue = green + s.m_n;
     // The columns the blocks leave out, next to the frame's borders or the run's ends, one by one.
     const auto one = [&](int x) {
-        unsigned sum[3] = {128, 128, 128};
-        for (int k = 0; k < count; ++k) {
-            const int y = first + k;
-            int c, g, d;
-            bilinearAt(rows[k], rows[k + 1], rows[k + 2], x, s.m_width, (x & 1) == colourParity(y), c, g, d);
-            const unsigned w = weights[k];
-            sum[redRow(y) ? 0 : 2] += unsigned(c) * w;
-            sum[1] += unsigned(g) * w;
-            sum[redRow(y) ? 2 : 0] += unsigned(d) * w;
-        }
-        red[x] = std::uint8_t(sum[0] >> 8);
-        green[x] = std::uint8_t(sum[1] >> 8);
-        blue[x] = std::uint8_t(sum[2] >> 8);
+        const auto values = [&](int k, int& c, int& g, int& d) {
+            bilinearAt(rows[k], rows[k + 1], rows[k + 2], x, s.m_width, (x & 1) == colourParity(first + k), c, g, d);
+        };
+        meanOfColumn(count, weights, redRow(first), values, x, red, green, blue);
     };
     const int x1 = s.m_x0 + s.m_n;
     const Blocks blocks = blocksOf(s.m_x0, x1, s.m_width);

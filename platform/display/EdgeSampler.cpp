@@ -587,19 +587,10 @@ bool EdgeSampler::Rows::means(int first, const std::uint16_t* weights, int count
     std::uint8_t* blue = greens + s.m_n;
     // The columns the blocks leave out, at most one at each end, one by one.
     const auto one = [&](int x) {
-        unsigned sum[3] = {128, 128, 128};
-        for (int k = 0; k < count; ++k) {
-            int c, gv, other;
+        const auto values = [&](int k, int& c, int& gv, int& other) {
             finishFromDiffs(rows[k].mosaic, rows[k].green, d[k], s.colourParity(first + k), x, c, gv, other);
-            const unsigned w = weights[k];
-            const bool redRow = s.redRow(first + k);
-            sum[redRow ? 0 : 2] += unsigned(c) * w;
-            sum[1] += unsigned(gv) * w;
-            sum[redRow ? 2 : 0] += unsigned(other) * w;
-        }
-        red[x] = std::uint8_t(sum[0] >> 8);
-        greens[x] = std::uint8_t(sum[1] >> 8);
-        blue[x] = std::uint8_t(sum[2] >> 8);
+        };
+        meanOfColumn(count, weights, s.redRow(first), values, x, red, greens, blue);
     };
     if (start > x0)
         one(x0);

@@ -17,6 +17,29 @@ namespace dorvdisplay {
 
 constexpr int kMeanBlock = 32;  // columns of one pass of the loop
 
+// One column's means down `count` rows, for the columns the blocks leave out: row k's colour,
+// green and other colour from `values(k, colour, green, other)`, weighted by weights[k]
+// (256ths), into red, green and blue at column x of the planes. Red rows and blue rows
+// alternate, the first one red when `firstRed`.
+template <class Values>
+inline void meanOfColumn(int count, const std::uint16_t* weights, bool firstRed, const Values& values, int x,
+                         std::uint8_t* red, std::uint8_t* green, std::uint8_t* blue)
+{
+    unsigned sum[3] = {128, 128, 128};
+    for (int k = 0; k < count; ++k) {
+        int c, g, d;
+        values(k, c, g, d);
+        const unsigned w = weights[k];
+        const bool redRow = ((k & 1) == 0) == firstRed;
+        sum[redRow ? 0 : 2] += unsigned(c) * w;
+        sum[1] += unsigned(g) * w;
+        sum[redRow ? 2 : 0] += unsigned(d) * w;
+    }
+    red[x] = std::uint8_t(sum[0] >> 8);
+    green[x] = std::uint8_t(sum[1] >> 8);
+    blue[x] = std::uint8_t(sum[2] >> 8);
+}
+
 #if defined(__x86_64__)
 namespace meanloop {
 

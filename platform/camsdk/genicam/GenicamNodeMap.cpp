@@ -183,6 +183,7 @@ struct NodeText {
     QVector<QPair<QString, QString>> constants;    // Constant: name and text
     QVector<QPair<QString, QString>> expressions;  // Expression: name and text
     int entries = 0;                            // EnumEntry children
+    QString owner;                              // the node it sits in (a StructReg for a StructEntry)
 };
 
 // A literal integer as the engine reads one (decimal, 0x hexadecimal), or false.
@@ -266,7 +267,7 @@ std::string formulaFault(const QString& formula, const NodeText& node, bool inte
 }
 
 // Why the engine would evaluate this node to a value the camera never had, or "".
-std::string faultOf(const NodeText& node)
+std::string faultOf(const NodeText& node, const NodeText& owner)
 {
     const QString& kind = node.kind;
     const auto has = [&](const char* tag) { return node.properties.contains(QLatin1String(tag)); };
@@ -349,9 +350,14 @@ std::string faultOf(const NodeText& node)
                        " pass the last address";
         }
     }
-    if (kind == QLatin1String("MaskedIntReg") && length >= 1 && length <= 8) {
+    // A structure's entries are bits of the structure's register.
+    const bool entry = kind == QLatin1String("StructEntry") && owner.kind == QLatin1String("StructReg");
+    if (entry && !integerOf(owner.properties.value(QStringLiteral("Length")), length))
+        length = -1;
+    if ((kind == QLatin1String("MaskedIntReg") || entry) && length >= 1 && length <= 8) {
         const long long bits = 8 * length;
-        const bool bigEndian = text("Endianess").trimmed() == QLatin1String("BigEndian");
+        const QString endianess = (entry ? owner.properties : node.properties).value(QStringLiteral("Endianess"));
+        const bool bigEndian = endianess.trimmed() == QLatin1String("BigEndian");
         long long lsb = -1, msb = -1;
         for (const char* tag : {"LSB", "MSB", "Bit"}) {
             long long bit = 0;
@@ -418,15 +424,23 @@ std::string refusalOf(const std::string& xml, std::map<std::string, std::string>
             const bool reference = isEvaluatedReference(tag);
             // A named element is a node, except the named parts inside a node (variables,
             // constants and expressions of a formula).
-            const bool ownElement = !name.isEmpty() && !reference && !tag.startsWith(QLatin1Char('p')) &&
-                                    tag != QLatin1String("Constant") && tag != QLatin1String("Expression");
+            // A structure's register has no name of its own: it is known by where it stands,
+            // and each of its entries reads it.
+            const bool structure = tag == QLatin1String("StructReg") && name.isEmpty();
+            const bool ownElement = (!name.isEmpty() && !reference && !tag.startsWith(QLatin1Char('p')) &&
+                                     tag != QLatin1String("Constant") && tag != QLatin1String("Expression")) ||
+                                    structure;
             if (ownElement) {
                 if (tag == QLatin1String("EnumEntry") && !node.isEmpty())
                     ++texts[node].entries;
-                node = name.toString();
+                const QString owner = node;
+                node = structure ? QStringLiteral("StructReg at line %1").arg(reader.lineNumber()) : name.toString();
                 nodes.insert(node);
                 kindOf.insert(node, tag.toString());
                 texts[node].kind = tag.toString();
+                texts[node].owner = owner;
+                if (tag == QLatin1String("StructEntry") && kindOf.value(owner) == QLatin1String("StructReg"))
+                    reads[node].append(owner);
             } else if (!startsNode.isEmpty() && startsNode.last() && propertyDepth < 0) {
                 propertyDepth = nodeOf.size();
                 propertyTag = tag.toString();
@@ -595,7 +609,7 @@ std::string refusalOf(const std::string& xml, std::map<std::string, std::string>
     spread(lacked);
     QHash<QString, QString> faults;
     for (auto it = texts.constBegin(); it != texts.constEnd(); ++it) {
-        const std::string why = faultOf(it.value());
+        const std::string why = faultOf(it.value(), texts.value(it.value().owner));
         if (!why.empty() && !lacked.contains(it.key())) {
             faults.insert(it.key(), it.key() + QStringLiteral(": ") + QString::fromStdString(why));
             pending.append(it.key());

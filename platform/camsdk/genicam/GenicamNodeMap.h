@@ -44,7 +44,7 @@ public:
     // the rest of the camera works. So are the features that read a node the engine cannot
     // evaluate, or would evaluate to a value the camera never had (faultyNodes()): a formula
     // the engine cannot parse, an enumeration without entries, a command without its value,
-    // a masked register's bits outside it, a byte order or sign of no known kind, a literal
+    // a masked register's (or structure entry's) bits outside it, a byte order or sign of no known kind, a literal
     // that is no number, an address past 64 bits, a string register of no bytes. The
     // description is checked before the GenICam engine evaluates any of it: the engine follows
     // references by recursion, once per path, and would never return from such a text.

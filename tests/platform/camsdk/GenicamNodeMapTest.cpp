@@ -423,6 +423,16 @@ TEST(GenicamNodeMap, FeaturesTheEngineWouldEvaluateToMadeUpValuesAreUnavailableW
          "M: its MSB \"70\" is no bit of its 2 bytes", "M"},
         {"a masked register's single bit past it", maskedReg("LittleEndian", 4, "<Bit>32</Bit>"),
          "M: its Bit \"32\" is no bit of its 4 bytes", "M"},
+        {"a structure entry's bits past the structure's register",
+         "<StructReg Comment=\"S\"><Address>0x10</Address><Length>1</Length><AccessMode>RW</AccessMode>"
+         "<pPort>Device</pPort><Endianess>LittleEndian</Endianess>"
+         "<StructEntry Name=\"Value\"><LSB>4</LSB><MSB>11</MSB></StructEntry></StructReg>",
+         "Value: its MSB \"11\" is no bit of its 1 bytes"},
+        {"a structure of a byte order of no kind",
+         "<StructReg Comment=\"S\"><Address>0x10</Address><Length>4</Length><AccessMode>RW</AccessMode>"
+         "<pPort>Device</pPort><Endianess>Sideways</Endianess>"
+         "<StructEntry Name=\"Value\"><LSB>0</LSB><MSB>7</MSB></StructEntry></StructReg>",
+         "StructReg at line 1: its Endianess \"Sideways\" is no byte order", "StructReg at line 1"},
         {"a byte order of no kind",
          "<Integer Name=\"Value\"><pValue>R</pValue></Integer><IntReg Name=\"R\"><Address>0x10</Address><Length>4</Length>"
          "<AccessMode>RW</AccessMode><pPort>Device</pPort><Endianess>MiddleEndian</Endianess></IntReg>",
@@ -597,6 +607,11 @@ TEST(GenicamNodeMap, OddButValidDescriptionsKeepEveryFeature)
          maskedReg("BigEndian", 4, "<LSB>31</LSB><MSB>24</MSB>"), 0x44},
         {"a little-endian masked register", maskedReg("LittleEndian", 4, "<LSB>8</LSB><MSB>15</MSB>"), 0x22},
         {"a single bit", maskedReg("LittleEndian", 4, "<Bit>0</Bit>"), 1},
+        {"a structure entry", "<StructReg Comment=\"S\"><Address>0x10</Address><Length>4</Length><AccessMode>RW"
+                              "</AccessMode><pPort>Device</pPort><Endianess>LittleEndian</Endianess>"
+                              "<StructEntry Name=\"Value\"><LSB>16</LSB><MSB>23</MSB></StructEntry>"
+                              "<StructEntry Name=\"Next\"><Bit>0</Bit></StructEntry></StructReg>",
+         0x33},
         {"an indexed register", "<Integer Name=\"Value\"><pValue>R</pValue></Integer><Integer Name=\"Index\"><Value>2"
                                 "</Value></Integer><IntReg Name=\"R\"><Address>0x0C</Address><pIndex Offset=\"2\">Index"
                                 "</pIndex><Length>2</Length><AccessMode>RW</AccessMode><pPort>Device</pPort>"

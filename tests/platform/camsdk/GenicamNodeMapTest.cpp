@@ -600,6 +600,11 @@ TEST(GenicamNodeMap, OddButValidDescriptionsKeepEveryFeature)
          "<IntSwissKnife Name=\"Value\"><pVariable Name=\"A\">Value_Reg</pVariable><Formula>(A &gt; 0) ? (70 / A) : 0"
          "</Formula></IntSwissKnife>",
          10},
+        // The engine evaluates both branches: the division by zero it meets is no fault of the text.
+        {"a division by zero that its condition rules out",
+         "<IntSwissKnife Name=\"Value\"><pVariable Name=\"A\">Value_Reg</pVariable><Formula>(A = A) ? 0 : 1 / (A - A)"
+         "</Formula></IntSwissKnife>",
+         0},
         {"a converter", "<IntConverter Name=\"Value\"><FormulaTo>FROM/2</FormulaTo><FormulaFrom>TO*2</FormulaFrom>"
                         "<pValue>Value_Reg</pValue></IntConverter>",
          14},

@@ -1,7 +1,7 @@
 // The camera SDK's GenICam node map (GenicamNodeMap, both camera backends) loading any
 // description: refused at once with a reason when its evaluation could not end, and
 // otherwise every feature below "Root" is read and written with a status, never a hang
-// or a crash.
+// or a crash; a feature found unusable at load is never offered.
 #include "FuzzSupport.h"
 #include "GenicamNodeMap.h"
 
@@ -46,6 +46,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!map) {
         FUZZ_CHECK(!why.empty(), QStringLiteral("refused without a reason"));
         return 0;
+    }
+    // What the node map found unusable is never offered to a client.
+    for (const auto* unusable : {&map->lackingNodes(), &map->faultyNodes()}) {
+        for (const auto& entry : *unusable) {
+            WOX_XML_AccessMode mode = WOX_AM_RW;
+            FUZZ_CHECK(map->accessMode(entry.first.c_str(), true, mode) != WOX_OK || mode == WOX_AM_NA,
+                       QString::fromStdString(entry.first + " is not available: " + entry.second));
+        }
     }
     const std::vector<std::string> names = map->features();
     FUZZ_CHECK(names.size() <= size, QString::number(names.size()));

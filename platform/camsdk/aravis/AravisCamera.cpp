@@ -1,6 +1,7 @@
 #include "AravisCamera.h"
 
 #include "AravisSystem.h"
+#include "DescriptionArchive.h"
 #include "FeatureFile.h"
 #include "Gvcp.h"
 #include "SdkLog.h"
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <strings.h>
 #include <thread>
 #include <vector>
 
@@ -45,12 +47,40 @@ constexpr uint32_t kRegPersistentGateway = 0x066C;
 constexpr unsigned kDefaultHeartbeatMs = 3000;
 constexpr int kForceIpAnswerMs = 1000;
 constexpr int kForceIpAttempts = 3;
+constexpr uint32_t kRegFirstUrl = 0x0200;  // the description's URL, 512 bytes
+constexpr uint32_t kUrlBytes = 512;
+constexpr int kDescriptionReadMs = 200;
 
 GInetAddress* inetAddress(uint32_t ip)
 {
     const guint8 bytes[4] = {static_cast<guint8>(ip >> 24), static_cast<guint8>(ip >> 16),
                              static_cast<guint8>(ip >> 8), static_cast<guint8>(ip)};
     return g_inet_address_new_from_bytes(bytes, G_SOCKET_FAMILY_IPV4);
+}
+
+// Why a GigE camera's zipped description must not reach Aravis, which unpacks it trusting
+// the archive's headers, or "": also when the description is not zipped or cannot be read
+// (Aravis then says why it cannot open the camera).
+std::string zippedDescriptionFault(uint32_t ip)
+{
+    std::vector<uint8_t> bytes;
+    if (!readMemory(ip, kRegFirstUrl, kUrlBytes, kDescriptionReadMs, bytes))
+        return std::string();
+    const char* text = reinterpret_cast<const char*>(bytes.data());
+    const std::string url(text, strnlen(text, bytes.size()));
+    std::string name;
+    uint64_t address = 0;
+    uint64_t length = 0;
+    const size_t suffix = std::strlen(".zip");
+    if (!parseLocalUrl(url, name, address, length) || name.size() < suffix ||
+        strcasecmp(name.c_str() + name.size() - suffix, ".zip") != 0)
+        return std::string();
+    if (length > genicam::GenicamNodeMap::kMaxXmlBytes || address + length > (uint64_t(1) << 32))
+        return "its URL names a zipped description of " + std::to_string(length) + " bytes at " +
+               std::to_string(address);
+    if (!readMemory(ip, static_cast<uint32_t>(address), static_cast<uint32_t>(length), kDescriptionReadMs, bytes))
+        return std::string();
+    return zipArchiveFault(bytes.data(), bytes.size(), genicam::GenicamNodeMap::kMaxXmlBytes);
 }
 
 // Opens the camera at `deviceIp` through the adapter at `adapterIp`; Aravis takes the
@@ -254,6 +284,12 @@ int AravisCamera::connectLocked(bool control, bool exclusive)
     ArvDevice* device = nullptr;
     bool controlling = false;
     if (m_gige) {
+        const std::string archiveFault = zippedDescriptionFault(m_info.SpecialInfo.stGigEInfo.nCurrentIp);
+        if (!archiveFault.empty()) {
+            sdkLog("Real camera %s cannot be opened: its GenICam description is refused: %s (status 0x%08x)",
+                   modelOf(m_info).c_str(), archiveFault.c_str(), unsigned(WOX_E_GC_GENERIC));
+            return static_cast<int>(WOX_E_GC_GENERIC);
+        }
         int status = WOX_OK;
         device = openGige(m_adapter.ip, m_info.SpecialInfo.stGigEInfo.nCurrentIp, status);
         if (device == nullptr)
@@ -288,21 +324,30 @@ int AravisCamera::connectLocked(bool control, bool exclusive)
         g_object_unref(device);
         return static_cast<int>(WOX_E_GC_GENERIC);
     }
-    if (!m_nodeMap->lackingNodes().empty()) {
-        // Said once per open, with the first few: the rest of the camera works.
+    // Said once per open, with the first few: the rest of the camera works.
+    const auto firstFew = [](const std::map<std::string, std::string>& features, const char* before,
+                             const char* after) {
         std::string named;
         int shown = 0;
-        for (const auto& entry : m_nodeMap->lackingNodes()) {
+        for (const auto& entry : features) {
             if (shown++ == 8) {
                 named += ", ...";
                 break;
             }
-            named += (named.empty() ? "" : ", ") + entry.first + " (reads \"" + entry.second + "\")";
+            named += (named.empty() ? "" : ", ") + entry.first + " (" + before + entry.second + after + ")";
         }
+        return named;
+    };
+    if (!m_nodeMap->lackingNodes().empty())
         sdkLog("Real camera %s: %zu features of its GenICam description read nodes the description lacks "
                "and are not available: %s",
-               modelOf(m_info).c_str(), m_nodeMap->lackingNodes().size(), named.c_str());
-    }
+               modelOf(m_info).c_str(), m_nodeMap->lackingNodes().size(),
+               firstFew(m_nodeMap->lackingNodes(), "reads \"", "\"").c_str());
+    if (!m_nodeMap->faultyNodes().empty())
+        sdkLog("Real camera %s: %zu features of its GenICam description cannot be evaluated and are not "
+               "available: %s",
+               modelOf(m_info).c_str(), m_nodeMap->faultyNodes().size(),
+               firstFew(m_nodeMap->faultyNodes(), "", "").c_str());
     m_device = device;
     m_controlling = controlling;
     m_testedPacketSize = 0;

@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -104,6 +105,14 @@ std::vector<uint8_t> readRegisterCommand(uint16_t requestId, uint32_t address)
 {
     std::vector<uint8_t> packet = command(kFlagAckRequired, kReadRegCmd, requestId, 4);
     put32(packet.data() + sizeof(GvcpCommandHeader), address);
+    return packet;
+}
+
+std::vector<uint8_t> readMemoryCommand(uint16_t requestId, uint32_t address, uint16_t count)
+{
+    std::vector<uint8_t> packet = command(kFlagAckRequired, kReadMemCmd, requestId, 8);
+    put32(packet.data() + sizeof(GvcpCommandHeader), address);
+    put16(packet.data() + sizeof(GvcpCommandHeader) + 6, count);
     return packet;
 }
 
@@ -361,6 +370,55 @@ bool probeRegister(uint32_t cameraIp, uint32_t address, int timeoutMs, uint32_t&
         value = header.status == kStatusSuccess && header.length >= 4 ? get32(buffer + sizeof header) : 0;
         return true;
     }
+}
+
+bool readMemory(uint32_t cameraIp, uint32_t address, uint32_t size, int timeoutMs, std::vector<uint8_t>& out)
+{
+    constexpr int kTries = 3;
+    out.clear();
+    UdpSocket socket;
+    if (!socket.bind(0, 0))
+        return false;
+    static std::atomic<uint16_t> next{0x4000};
+    uint8_t buffer[sizeof(GvcpAckHeader) + 4 + kReadMemChunk];
+    while (out.size() < size) {
+        const uint32_t at = address + static_cast<uint32_t>(out.size());
+        const uint32_t wanted = std::min<uint32_t>(kReadMemChunk, size - static_cast<uint32_t>(out.size()));
+        const uint16_t count = static_cast<uint16_t>((wanted + 3) & ~3u);
+        bool answered = false;
+        for (int attempt = 0; attempt < kTries && !answered; ++attempt) {
+            uint16_t id = next++;
+            if (id == 0)
+                id = next++;
+            if (!socket.sendTo(cameraIp, kGvcpPort, readMemoryCommand(id, at, count)))
+                return false;
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+            for (;;) {
+                const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                      deadline - std::chrono::steady_clock::now())
+                                      .count();
+                if (left <= 0)
+                    break;
+                uint32_t from = 0;
+                const int n = socket.receive(buffer, sizeof buffer, static_cast<int>(left), &from);
+                if (n < 0)
+                    return false;
+                GvcpAckHeader header;
+                if (n == 0 || from != cameraIp || !parseAckHeader(buffer, size_t(n), header) ||
+                    header.answer != kReadMemAck || header.ackId != id)
+                    continue;
+                if (header.status != kStatusSuccess || header.length < 4 + wanted ||
+                    size_t(n) < sizeof header + 4 + wanted)
+                    return false;
+                out.insert(out.end(), buffer + sizeof header + 4, buffer + sizeof header + 4 + wanted);
+                answered = true;
+                break;
+            }
+        }
+        if (!answered)
+            return false;
+    }
+    return true;
 }
 
 }  // namespace aravis

@@ -204,5 +204,12 @@ private:
 // answers: `status` then holds the refusal.
 bool probeRegister(uint32_t cameraIp, uint32_t address, int timeoutMs, uint32_t& value, uint16_t& status);
 
+// Reads `size` bytes of a camera's memory with GVCP READMEM, kReadMemChunk at a time (the last
+// one rounded up to whole words), each tried a few times; reads need no control privilege.
+// False when the camera does not answer or refuses a read.
+constexpr uint32_t kReadMemChunk = 512;
+bool readMemory(uint32_t cameraIp, uint32_t address, uint32_t size, int timeoutMs, std::vector<uint8_t>& out);
+std::vector<uint8_t> readMemoryCommand(uint16_t requestId, uint32_t address, uint16_t count);
+
 }  // namespace aravis
 }  // namespace wox

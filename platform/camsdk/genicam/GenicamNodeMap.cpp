@@ -12,6 +12,7 @@ extern "C" {
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <set>
 
@@ -120,6 +121,12 @@ bool usable(ArvGcFeatureNode* entry)
     return !failed(error) && ok;
 }
 
+// A float limit as a client may take it: an infinite one is the farthest number that way.
+double finiteLimit(double limit)
+{
+    return std::isinf(limit) ? std::copysign(std::numeric_limits<double>::max(), limit) : limit;
+}
+
 // Text of a property child (e.g. "pValue") of a node, or "".
 std::string propertyText(ArvGcNode* node, const char* property)
 {
@@ -161,16 +168,227 @@ bool registerLengthValid(const QString& kind, long long length)
     const bool real = kind == QLatin1String("FloatReg");
     const bool bytes = kind == QLatin1String("Register") || kind == QLatin1String("StringReg");
     return (integer && length >= 1 && length <= 8) || (real && (length == 4 || length == 8)) ||
-           (bytes && length >= 1 && length < GenicamNodeMap::kMaxRegisterBytes) || !(integer || real || bytes);
+           (bytes && length >= 0 && length < GenicamNodeMap::kMaxRegisterBytes) || !(integer || real || bytes);
+}
+
+// What the check keeps of a node besides its references: its kind and the literal
+// properties the engine reads without telling when they make no sense.
+struct NodeText {
+    QString kind;
+    QHash<QString, QString> properties;         // text of each direct child element, the first of each tag
+    QStringList addresses;                      // each literal Address
+    QStringList indexOffsets;                   // the Offset of each pIndex
+    QVector<QPair<QString, QString>> formulas;  // Formula, FormulaTo, FormulaFrom: tag and text
+    QStringList variables;                      // names of the pVariable
+    QVector<QPair<QString, QString>> constants;    // Constant: name and text
+    QVector<QPair<QString, QString>> expressions;  // Expression: name and text
+    int entries = 0;                            // EnumEntry children
+    QString owner;                              // the node it sits in (a StructReg for a StructEntry)
+};
+
+// A literal integer as the engine reads one (decimal, 0x hexadecimal), or false.
+bool integerOf(const QString& text, long long& value)
+{
+    bool ok = false;
+    const QString t = text.trimmed();
+    value = t.toLongLong(&ok, 0);
+    if (!ok) {
+        // Large unsigned addresses and masks are written in hexadecimal.
+        const unsigned long long u = t.toULongLong(&ok, 0);
+        value = static_cast<long long>(u);
+    }
+    return ok;
+}
+
+// A literal float as the engine reads one: any number, infinities and "not a number" included.
+bool realOf(const QString& text, double& value)
+{
+    bool ok = false;
+    value = text.trimmed().toDouble(&ok);
+    if (!ok) {
+        long long i = 0;
+        ok = integerOf(text, i);
+        value = double(i);
+    }
+    return ok;
+}
+
+std::string quoted(const QString& text)
+{
+    return "\"" + text.trimmed().toStdString() + "\"";
+}
+
+// The GenICam engine's code for a division by zero, an error that depends on the values
+// its variables hold at the time rather than on the formula (a formula may guard one with
+// a condition, which the engine evaluates as well).
+constexpr int kDivisionByZero = 11;
+
+// Why the GenICam engine cannot evaluate this formula whatever its variables hold, or "".
+// Evaluated by the engine itself with every variable it has set, so that the check agrees
+// with it on what a formula may say; values chosen so that one of a few tries divides by
+// no zero.
+std::string formulaFault(const QString& formula, const NodeText& node, bool integer, bool converter)
+{
+    ArvEvaluator* evaluator = arv_evaluator_new(formula.toUtf8().constData());
+    for (const auto& constant : node.constants)
+        arv_evaluator_set_constant(evaluator, constant.first.toUtf8().constData(),
+                                   constant.second.trimmed().toUtf8().constData());
+    for (const auto& expression : node.expressions)
+        arv_evaluator_set_sub_expression(evaluator, expression.first.toUtf8().constData(),
+                                         expression.second.toUtf8().constData());
+    QStringList variables = node.variables;
+    if (converter)
+        variables << QStringLiteral("FROM") << QStringLiteral("TO");
+    std::string why;
+    for (const gint64 base : {gint64(1009), gint64(-7919), gint64(65537)}) {
+        gint64 value = base;
+        for (const QString& variable : variables) {
+            arv_evaluator_set_int64_variable(evaluator, variable.toUtf8().constData(), value);
+            value = value * 3 + 1;
+        }
+        GError* error = nullptr;
+        if (integer)
+            arv_evaluator_evaluate_as_int64(evaluator, &error);
+        else
+            arv_evaluator_evaluate_as_double(evaluator, &error);
+        if (error == nullptr) {
+            why.clear();
+            break;
+        }
+        if (error->code != kDivisionByZero) {
+            why = "the formula " + quoted(formula) + " cannot be evaluated: " + error->message;
+            g_clear_error(&error);
+            break;
+        }
+        g_clear_error(&error);
+    }
+    g_object_unref(evaluator);
+    return why;
+}
+
+// Why the engine would evaluate this node to a value the camera never had, or "".
+std::string faultOf(const NodeText& node, const NodeText& owner)
+{
+    const QString& kind = node.kind;
+    const auto has = [&](const char* tag) { return node.properties.contains(QLatin1String(tag)); };
+    const auto text = [&](const char* tag) { return node.properties.value(QLatin1String(tag)); };
+
+    const bool intFormula = kind == QLatin1String("IntSwissKnife") || kind == QLatin1String("IntConverter");
+    const bool converter = kind == QLatin1String("Converter") || kind == QLatin1String("IntConverter");
+    if (kind == QLatin1String("SwissKnife") || kind == QLatin1String("IntSwissKnife") || converter) {
+        const QStringList needed = converter ? QStringList{QStringLiteral("FormulaTo"), QStringLiteral("FormulaFrom")}
+                                             : QStringList{QStringLiteral("Formula")};
+        for (const QString& tag : needed) {
+            const auto it = std::find_if(node.formulas.begin(), node.formulas.end(),
+                                         [&](const QPair<QString, QString>& f) { return f.first == tag; });
+            if (it == node.formulas.end())
+                return "it has no " + tag.toStdString();
+            const std::string why = formulaFault(it->second, node, intFormula, converter);
+            if (!why.empty())
+                return why;
+        }
+    }
+    for (const auto& expression : node.expressions) {
+        const std::string why = formulaFault(expression.second, node, intFormula, converter);
+        if (!why.empty())
+            return why;
+    }
+
+    // Literal values and limits: the engine reads what is no number as 0.
+    const bool integerNode = kind == QLatin1String("Integer");
+    const bool floatNode = kind == QLatin1String("Float");
+    if (integerNode || floatNode || kind == QLatin1String("EnumEntry")) {
+        for (const char* tag : {"Value", "Min", "Max", "Inc"}) {
+            if (!has(tag))
+                continue;
+            double value = 0;
+            if (!realOf(text(tag), value))
+                return std::string("its ") + tag + " " + quoted(text(tag)) + " is no number";
+            if (floatNode && std::isnan(value))
+                return std::string("its ") + tag + " is not a number";
+            if (floatNode && std::isinf(value) &&
+                (std::strcmp(tag, "Value") == 0 || std::strcmp(tag, "Inc") == 0 ||
+                 (std::strcmp(tag, "Min") == 0) != (value < 0)))
+                return std::string("its ") + tag + " is " + (value < 0 ? "-" : "") + "infinite";
+        }
+    }
+    if (kind == QLatin1String("Enumeration") && node.entries == 0)
+        return "it has no entries";
+    if (kind == QLatin1String("Command")) {
+        if (!has("pValue"))
+            return "it has no pValue to write";
+        if (!has("CommandValue") && !has("pCommandValue"))
+            return "it has no CommandValue";
+        long long value = 0;
+        if (has("CommandValue") && !integerOf(text("CommandValue"), value))
+            return "its CommandValue " + quoted(text("CommandValue")) + " is no number";
+    }
+
+    // Registers: where they are, how long, and how their bytes make a value.
+    if (has("Endianess") && text("Endianess").trimmed() != QLatin1String("LittleEndian") &&
+        text("Endianess").trimmed() != QLatin1String("BigEndian"))
+        return "its Endianess " + quoted(text("Endianess")) + " is no byte order";
+    if (has("Sign") && text("Sign").trimmed() != QLatin1String("Signed") &&
+        text("Sign").trimmed() != QLatin1String("Unsigned"))
+        return "its Sign " + quoted(text("Sign")) + " is neither Signed nor Unsigned";
+    long long length = -1;
+    if (has("Length") && integerOf(text("Length"), length) && length == 0)
+        return "it is 0 bytes long";
+    for (const QString& address : node.addresses) {
+        long long a = 0;
+        if (!integerOf(address, a))
+            return "its Address " + quoted(address) + " is no number";
+        for (const QString& offsetText : node.indexOffsets) {
+            long long o = 0;
+            if (!integerOf(offsetText, o))
+                return "its index Offset " + quoted(offsetText) + " is no number";
+            const unsigned long long ua = static_cast<unsigned long long>(a);
+            const unsigned long long uo = static_cast<unsigned long long>(o);
+            const unsigned long long limit = static_cast<unsigned long long>(INT64_MAX);
+            if (ua > limit || uo > limit || ua + uo > limit)
+                return "its Address " + quoted(address) + " and index Offset " + quoted(offsetText) +
+                       " pass the last address";
+        }
+    }
+    // A structure's entries are bits of the structure's register.
+    const bool entry = kind == QLatin1String("StructEntry") && owner.kind == QLatin1String("StructReg");
+    if (entry && !integerOf(owner.properties.value(QStringLiteral("Length")), length))
+        length = -1;
+    if ((kind == QLatin1String("MaskedIntReg") || entry) && length >= 1 && length <= 8) {
+        const long long bits = 8 * length;
+        const QString endianess = (entry ? owner.properties : node.properties).value(QStringLiteral("Endianess"));
+        const bool bigEndian = endianess.trimmed() == QLatin1String("BigEndian");
+        long long lsb = -1, msb = -1;
+        for (const char* tag : {"LSB", "MSB", "Bit"}) {
+            long long bit = 0;
+            if (!has(tag))
+                continue;
+            if (!integerOf(text(tag), bit) || bit < 0 || bit >= bits)
+                return std::string("its ") + tag + " " + quoted(text(tag)) + " is no bit of its " +
+                       std::to_string(length) + " bytes";
+            if (std::strcmp(tag, "LSB") == 0)
+                lsb = bit;
+            else if (std::strcmp(tag, "MSB") == 0)
+                msb = bit;
+        }
+        // Bits count from the least significant one of a little-endian register and from the
+        // most significant one of a big-endian register.
+        if (lsb >= 0 && msb >= 0 && (bigEndian ? lsb < msb : lsb > msb))
+            return "its LSB " + std::to_string(lsb) + " lies beyond its MSB " + std::to_string(msb);
+    }
+    return std::string();
 }
 
 // Why evaluating the description could not end or would read memory nobody wrote, or an
 // empty text. A streaming read: no tree, memory and time linear in the text. The nodes whose
 // value or limits read a node the description lacks (directly or through other nodes), each
-// with the node lacked, go to `lacking`: the engine would read that node as 0.
-std::string refusalOf(const std::string& xml, std::map<std::string, std::string>& lacking)
+// with the node lacked, go to `lacking`: the engine would read that node as 0. Those that
+// read a node the engine cannot evaluate (faultOf), each with that node and why, go to `faulty`.
+std::string refusalOf(const std::string& xml, std::map<std::string, std::string>& lacking,
+                      std::map<std::string, std::string>& faulty)
 {
     lacking.clear();
+    faulty.clear();
     if (xml.size() > GenicamNodeMap::kMaxXmlBytes)
         return "longer than " + std::to_string(GenicamNodeMap::kMaxXmlBytes) + " bytes";
     QXmlStreamReader reader(QByteArray::fromRawData(xml.data(), int(xml.size())));
@@ -186,6 +404,12 @@ std::string refusalOf(const std::string& xml, std::map<std::string, std::string>
     QHash<QString, QString> kindOf;  // element name of each node
     QString lengthOf;                // node whose literal Length is open, and its text
     QString lengthText;
+    QHash<QString, NodeText> texts;
+    QVector<bool> startsNode;        // per open element, whether it is a node's own
+    int propertyDepth = -1;          // open element that is a property of a node, its tag, name and text
+    QString propertyTag;
+    QString propertyName;
+    QString propertyText;
     long elements = 0;
     while (!reader.atEnd()) {
         switch (reader.readNext()) {
@@ -200,14 +424,37 @@ std::string refusalOf(const std::string& xml, std::map<std::string, std::string>
             const bool reference = isEvaluatedReference(tag);
             // A named element is a node, except the named parts inside a node (variables,
             // constants and expressions of a formula).
-            if (!name.isEmpty() && !reference && !tag.startsWith(QLatin1Char('p')) &&
-                tag != QLatin1String("Constant") && tag != QLatin1String("Expression")) {
-                node = name.toString();
+            // A structure's register has no name of its own: it is known by where it stands,
+            // and each of its entries reads it.
+            const bool structure = tag == QLatin1String("StructReg") && name.isEmpty();
+            const bool ownElement = (!name.isEmpty() && !reference && !tag.startsWith(QLatin1Char('p')) &&
+                                     tag != QLatin1String("Constant") && tag != QLatin1String("Expression")) ||
+                                    structure;
+            if (ownElement) {
+                if (tag == QLatin1String("EnumEntry") && !node.isEmpty())
+                    ++texts[node].entries;
+                const QString owner = node;
+                node = structure ? QStringLiteral("StructReg at line %1").arg(reader.lineNumber()) : name.toString();
                 nodes.insert(node);
                 kindOf.insert(node, tag.toString());
+                texts[node].kind = tag.toString();
+                texts[node].owner = owner;
+                if (tag == QLatin1String("StructEntry") && kindOf.value(owner) == QLatin1String("StructReg"))
+                    reads[node].append(owner);
+            } else if (!startsNode.isEmpty() && startsNode.last() && propertyDepth < 0) {
+                propertyDepth = nodeOf.size();
+                propertyTag = tag.toString();
+                propertyName = name.toString();
+                propertyText.clear();
+                if (tag == QLatin1String("pIndex")) {
+                    const QStringRef offset = reader.attributes().value(QLatin1String("Offset"));
+                    if (!offset.isEmpty())
+                        texts[node].indexOffsets.append(offset.toString());
+                }
             }
             lengthOf = tag == QLatin1String("Length") && !nodeOf.isEmpty() ? nodeOf.last() : QString();
             lengthText.clear();
+            startsNode.append(ownElement);
             nodeOf.append(node);
             inReference = reference && !node.isEmpty();
             inLimit = isLimit(tag);
@@ -219,6 +466,8 @@ std::string refusalOf(const std::string& xml, std::map<std::string, std::string>
                 referenced += reader.text();
             if (!lengthOf.isEmpty())
                 lengthText += reader.text();
+            if (propertyDepth >= 0)
+                propertyText += reader.text();
             break;
         case QXmlStreamReader::EndElement:
             if (inReference)
@@ -234,6 +483,23 @@ std::string refusalOf(const std::string& xml, std::map<std::string, std::string>
                            " bytes long";
                 lengthOf.clear();
             }
+            if (propertyDepth == nodeOf.size() - 1) {
+                NodeText& text = texts[nodeOf.last()];
+                if (propertyTag.startsWith(QLatin1String("Formula")))
+                    text.formulas.append({propertyTag, propertyText});
+                else if (propertyTag == QLatin1String("pVariable"))
+                    text.variables.append(propertyName);
+                else if (propertyTag == QLatin1String("Constant"))
+                    text.constants.append({propertyName, propertyText});
+                else if (propertyTag == QLatin1String("Expression"))
+                    text.expressions.append({propertyName, propertyText});
+                else if (propertyTag == QLatin1String("Address"))
+                    text.addresses.append(propertyText);
+                else if (!text.properties.contains(propertyTag))
+                    text.properties.insert(propertyTag, propertyText);
+                propertyDepth = -1;
+            }
+            startsNode.removeLast();
             nodeOf.removeLast();
             break;
         default:
@@ -250,7 +516,13 @@ std::string refusalOf(const std::string& xml, std::map<std::string, std::string>
     enum class State { Open, Done };
     QHash<QString, State> state;
     QHash<QString, long> cost;
+    QHash<QString, int> depth;  // nodes on the longest path of reads from a node, itself included
     const auto costOf = [&](const QString& n) { return cost.value(n, 1); };
+    const auto depthOf = [&](const QString& n) { return depth.value(n, 1); };
+    const auto tooDeep = [](const QString& n) {
+        return "evaluating " + n.toStdString() + " goes more than " +
+               std::to_string(GenicamNodeMap::kMaxReferenceDepth) + " references deep";
+    };
     const auto tooCostly = [](const QString& n) {
         return "evaluating " + n.toStdString() + " takes more than " +
                std::to_string(GenicamNodeMap::kMaxEvaluationSteps) + " steps";
@@ -279,26 +551,36 @@ std::string refusalOf(const std::string& xml, std::map<std::string, std::string>
                 continue;
             }
             long total = 1;
-            for (const QString& target : targets)
+            int deepest = 1;
+            for (const QString& target : targets) {
                 total = std::min(GenicamNodeMap::kMaxEvaluationSteps, total + costOf(target));
+                deepest = std::max(deepest, 1 + depthOf(target));
+            }
             if (total >= GenicamNodeMap::kMaxEvaluationSteps)
                 return tooCostly(frame.node);
+            if (deepest > GenicamNodeMap::kMaxReferenceDepth)
+                return tooDeep(frame.node);
             cost.insert(frame.node, total);
+            depth.insert(frame.node, deepest);
             state.insert(frame.node, State::Done);
             stack.removeLast();
         }
     }
     for (auto it = limits.constBegin(); it != limits.constEnd(); ++it) {
         long total = costOf(it.key());
-        for (const QString& target : it.value())
+        for (const QString& target : it.value()) {
             total = std::min(GenicamNodeMap::kMaxEvaluationSteps, total + costOf(target));
+            if (1 + depthOf(target) > GenicamNodeMap::kMaxReferenceDepth)
+                return tooDeep(it.key());
+        }
         if (total >= GenicamNodeMap::kMaxEvaluationSteps)
             return tooCostly(it.key());
     }
 
     // A reference to no node reads as 0, and a limit as no limit: what reads one, and what
-    // reads that in turn, would show a value the camera never had. Found backwards from the
-    // references to no node, each node once.
+    // reads that in turn, would show a value the camera never had; so would what reads a node
+    // at fault. Found backwards from the references to no node and from the nodes at fault,
+    // each node once.
     QHash<QString, QVector<QString>> readers;
     QHash<QString, QString> lacked;
     QVector<QString> pending;
@@ -313,17 +595,33 @@ std::string refusalOf(const std::string& xml, std::map<std::string, std::string>
             }
         }
     }
-    while (!pending.isEmpty()) {
-        const QString reached = pending.takeLast();
-        for (const QString& reader : readers.value(reached)) {
-            if (!lacked.contains(reader)) {
-                lacked.insert(reader, lacked.value(reached));
-                pending.append(reader);
+    const auto spread = [&](QHash<QString, QString>& reached) {
+        while (!pending.isEmpty()) {
+            const QString from = pending.takeLast();
+            for (const QString& reader : readers.value(from)) {
+                if (!reached.contains(reader)) {
+                    reached.insert(reader, reached.value(from));
+                    pending.append(reader);
+                }
             }
         }
+    };
+    spread(lacked);
+    QHash<QString, QString> faults;
+    for (auto it = texts.constBegin(); it != texts.constEnd(); ++it) {
+        const std::string why = faultOf(it.value(), texts.value(it.value().owner));
+        if (!why.empty() && !lacked.contains(it.key())) {
+            faults.insert(it.key(), it.key() + QStringLiteral(": ") + QString::fromStdString(why));
+            pending.append(it.key());
+        }
     }
+    spread(faults);
     for (auto it = lacked.constBegin(); it != lacked.constEnd(); ++it)
         lacking.emplace(it.key().toStdString(), it.value().toStdString());
+    for (auto it = faults.constBegin(); it != faults.constEnd(); ++it) {
+        if (!lacked.contains(it.key()))
+            faulty.emplace(it.key().toStdString(), it.value().toStdString());
+    }
     return std::string();
 }
 
@@ -333,7 +631,8 @@ std::unique_ptr<GenicamNodeMap> GenicamNodeMap::load(const std::string& xml, Reg
                                                      std::string* refusal)
 {
     std::map<std::string, std::string> lacking;
-    const std::string why = refusalOf(xml, lacking);
+    std::map<std::string, std::string> faulty;
+    const std::string why = refusalOf(xml, lacking, faulty);
     if (refusal)
         *refusal = why;
     if (!why.empty())
@@ -346,6 +645,7 @@ std::unique_ptr<GenicamNodeMap> GenicamNodeMap::load(const std::string& xml, Reg
     }
     std::unique_ptr<GenicamNodeMap> map(new GenicamNodeMap(device));
     map->m_lacking = std::move(lacking);
+    map->m_faulty = std::move(faulty);
     return map;
 }
 
@@ -363,7 +663,9 @@ std::unique_ptr<GenicamNodeMap> GenicamNodeMap::attach(ArvDevice* device, std::s
     size_t size = 0;
     const char* text = arv_device_get_genicam_xml(device, &size);
     std::map<std::string, std::string> lacking;
-    const std::string why = text ? refusalOf(std::string(text, strnlen(text, size)), lacking) : std::string();
+    std::map<std::string, std::string> faulty;
+    const std::string why =
+        text ? refusalOf(std::string(text, strnlen(text, size)), lacking, faulty) : std::string();
     if (!why.empty()) {
         if (refusal)
             *refusal = why;
@@ -375,6 +677,7 @@ std::unique_ptr<GenicamNodeMap> GenicamNodeMap::attach(ArvDevice* device, std::s
     arv_gc_set_access_check_policy(gc, ARV_ACCESS_CHECK_POLICY_ENABLE);
     std::unique_ptr<GenicamNodeMap> map(new GenicamNodeMap(ARV_DEVICE(g_object_ref(device))));
     map->m_lacking = std::move(lacking);
+    map->m_faulty = std::move(faulty);
     return map;
 }
 
@@ -390,14 +693,15 @@ ArvGcNode* GenicamNodeMap::found(const char* name) const
     return name ? arv_gc_get_node(m_gc, name) : nullptr;
 }
 
-bool GenicamNodeMap::readsLackedNode(const char* name) const
+bool GenicamNodeMap::unusable(const char* name) const
 {
-    return name != nullptr && !m_lacking.empty() && m_lacking.count(name) != 0;
+    return name != nullptr && ((!m_lacking.empty() && m_lacking.count(name) != 0) ||
+                               (!m_faulty.empty() && m_faulty.count(name) != 0));
 }
 
 ArvGcNode* GenicamNodeMap::node(const char* name) const
 {
-    return readsLackedNode(name) ? nullptr : found(name);
+    return unusable(name) ? nullptr : found(name);
 }
 
 bool GenicamNodeMap::hasNode(const char* name) const
@@ -434,7 +738,7 @@ int GenicamNodeMap::accessMode(const char* name, bool writableHandle, WOX_XML_Ac
     ArvGcNode* n = found(name);
     if (n == nullptr)
         return static_cast<int>(WOX_E_GC_ARGUMENT);
-    if (readsLackedNode(name)) {
+    if (unusable(name)) {
         mode = WOX_AM_NA;
         return WOX_OK;
     }
@@ -515,7 +819,7 @@ int GenicamNodeMap::clientNode(const char* name, FeatureKind wanted, Use use, Ar
         return static_cast<int>(WOX_E_GC_ARGUMENT);
     if (kind(name) != wanted)
         return static_cast<int>(WOX_E_GC_PROPERTY);
-    if (readsLackedNode(name))
+    if (unusable(name))
         return static_cast<int>(WOX_E_GC_ACCESS);
     return checkAccess(n, use);
 }
@@ -549,7 +853,11 @@ int GenicamNodeMap::setInt(const char* name, int64_t value)
     ArvGcInteger* i = ARV_GC_INTEGER(n);
     GError* error = nullptr;
     const int64_t min = arv_gc_integer_get_min(i, &error);
+    if (int status = statusOf(error))
+        return status;
     const int64_t max = arv_gc_integer_get_max(i, &error);
+    if (int status = statusOf(error))
+        return status;
     int64_t inc = arv_gc_integer_get_inc(i, &error);
     if (int status = statusOf(error))
         return status;
@@ -576,6 +884,12 @@ int GenicamNodeMap::getFloat(const char* name, FloatFeature& out)
     failed(error);
     out.max = arv_gc_float_get_max(f, &error);
     failed(error);
+    // A value or limit that is no number (or a value past every number) says nothing a
+    // client could show or compute with; an infinite limit is no limit.
+    if (!std::isfinite(out.value) || std::isnan(out.min) || std::isnan(out.max))
+        return static_cast<int>(WOX_E_GC_GENERIC);
+    out.min = finiteLimit(out.min);
+    out.max = finiteLimit(out.max);
     return WOX_OK;
 }
 
@@ -588,10 +902,18 @@ int GenicamNodeMap::setFloat(const char* name, double value)
         return static_cast<int>(WOX_E_GC_RANGE);
     ArvGcFloat* f = ARV_GC_FLOAT(n);
     GError* error = nullptr;
-    const double min = arv_gc_float_get_min(f, &error);
-    const double max = arv_gc_float_get_max(f, &error);
+    double min = arv_gc_float_get_min(f, &error);
     if (int status = statusOf(error))
         return status;
+    double max = arv_gc_float_get_max(f, &error);
+    if (int status = statusOf(error))
+        return status;
+    if (std::isnan(min) || std::isnan(max))
+        return static_cast<int>(WOX_E_GC_GENERIC);
+    min = finiteLimit(min);
+    max = finiteLimit(max);
+    if (min > max)
+        return static_cast<int>(WOX_E_GC_RANGE);
     // Values come in as single precision: a bound off by its rounding still counts as the bound.
     const double slack = 1e-6 * std::max(1.0, std::max(std::fabs(min), std::fabs(max)));
     if (value < min - slack || value > max + slack)
@@ -612,12 +934,14 @@ int GenicamNodeMap::getEnum(const char* name, EnumFeature& out)
     if (int status = statusOf(error))
         return status;
     out.available.clear();
+    int64_t min = 0, max = 0;
+    entryRange(n, min, max);
     for (const GSList* it = arv_gc_enumeration_get_entries(e); it != nullptr; it = it->next) {
         ArvGcFeatureNode* entry = ARV_GC_FEATURE_NODE(it->data);
-        if (!usable(entry))
+        if (!entryUsable(entry))
             continue;
         const int64_t v = arv_gc_enum_entry_get_value(ARV_GC_ENUM_ENTRY(entry), &error);
-        if (!failed(error))
+        if (!failed(error) && v >= min && v <= max)
             out.available.push_back(v);
     }
     return WOX_OK;
@@ -629,18 +953,51 @@ int GenicamNodeMap::setEnum(const char* name, int64_t value)
     if (int status = clientNode(name, FeatureKind::Enumeration, Use::Write, n))
         return status;
     ArvGcEnumeration* e = ARV_GC_ENUMERATION(n);
+    int64_t min = 0, max = 0;
+    entryRange(n, min, max);
+    // An entry whose value its register cannot hold would be written as another value.
+    if (value < min || value > max)
+        return static_cast<int>(WOX_E_GC_RANGE);
     GError* error = nullptr;
+    int status = static_cast<int>(WOX_E_GC_RANGE);
     for (const GSList* it = arv_gc_enumeration_get_entries(e); it != nullptr; it = it->next) {
         ArvGcFeatureNode* entry = ARV_GC_FEATURE_NODE(it->data);
         const int64_t v = arv_gc_enum_entry_get_value(ARV_GC_ENUM_ENTRY(entry), &error);
         if (failed(error) || v != value)
             continue;
-        if (!usable(entry))
-            return static_cast<int>(WOX_E_GC_ACCESS);
+        // Entries may share a value: any usable one of them may be chosen.
+        if (!entryUsable(entry)) {
+            status = static_cast<int>(WOX_E_GC_ACCESS);
+            continue;
+        }
         arv_gc_enumeration_set_int_value(e, value, &error);
         return statusOf(error);
     }
-    return static_cast<int>(WOX_E_GC_RANGE);
+    return status;
+}
+
+bool GenicamNodeMap::entryUsable(ArvGcFeatureNode* entry) const
+{
+    return !unusable(arv_gc_feature_node_get_name(entry)) && usable(entry);
+}
+
+void GenicamNodeMap::entryRange(ArvGcNode* enumeration, int64_t& min, int64_t& max)
+{
+    min = std::numeric_limits<int64_t>::min();
+    max = std::numeric_limits<int64_t>::max();
+    const std::string target = propertyText(enumeration, "pValue");
+    ArvGcNode* value = target.empty() ? nullptr : ofType(node(target.c_str()), ARV_TYPE_GC_INTEGER);
+    if (value == nullptr)
+        return;
+    GError* error = nullptr;
+    const int64_t low = arv_gc_integer_get_min(ARV_GC_INTEGER(value), &error);
+    if (failed(error))
+        return;
+    const int64_t high = arv_gc_integer_get_max(ARV_GC_INTEGER(value), &error);
+    if (failed(error) || low > high)
+        return;
+    min = low;
+    max = high;
 }
 
 int GenicamNodeMap::setEnumByString(const char* name, const char* entryName)

@@ -14,6 +14,7 @@
 typedef struct _ArvDevice ArvDevice;
 typedef struct _ArvGc ArvGc;
 typedef struct _ArvGcNode ArvGcNode;
+typedef struct _ArvGcFeatureNode ArvGcFeatureNode;
 
 namespace wox {
 namespace genicam {
@@ -31,14 +32,20 @@ class GenicamNodeMap
 public:
     // Null when the XML cannot be loaded as a GenICam description with a "Root" category, or
     // when evaluating it could not end: a node whose references lead back to it, references
-    // that fan out past kMaxEvaluationSteps node evaluations, nesting deeper than
+    // that fan out past kMaxEvaluationSteps node evaluations, a chain of more than
+    // kMaxReferenceDepth nodes each reading the next (the engine's recursion would overflow
+    // the stack), nesting deeper than
     // kMaxDepth, or a text past kMaxXmlBytes or kMaxElements. Likewise for a register whose
     // length no register of its kind has (an integer register of no bytes reads whatever
     // memory held; one of kMaxRegisterBytes and more takes minutes to read through a camera's
     // control channel). `refusal` then says why. A reference to a node the description lacks
     // (which the engine reads as 0) refuses nothing: the features whose value or limits read
     // one, directly or through other nodes, are not available (lackingNodes() names them), and
-    // the rest of the camera works. The
+    // the rest of the camera works. So are the features that read a node the engine cannot
+    // evaluate, or would evaluate to a value the camera never had (faultyNodes()): a formula
+    // the engine cannot parse, an enumeration without entries, a command without its value,
+    // a masked register's (or structure entry's) bits outside it, a byte order or sign of no known kind, a literal
+    // that is no number, an address past 64 bits, a string register of no bytes. The
     // description is checked before the GenICam engine evaluates any of it: the engine follows
     // references by recursion, once per path, and would never return from such a text.
     static std::unique_ptr<GenicamNodeMap> load(const std::string& xml, RegisterSpace* registers,
@@ -47,6 +54,7 @@ public:
     static constexpr int kMaxDepth = 64;
     static constexpr long kMaxElements = 1000000;
     static constexpr long kMaxEvaluationSteps = 100000;
+    static constexpr int kMaxReferenceDepth = 256;
     static constexpr long long kMaxRegisterBytes = 1 << 20;
     // The node map of a device Aravis opened (a real camera), whose GenICam engine and
     // register access are Aravis's own; holds a reference to the device. Null when the
@@ -60,6 +68,9 @@ public:
     // The features that read a node the description lacks, each with the node lacked: never
     // available, and the camera's own access to them fails.
     const std::map<std::string, std::string>& lackingNodes() const { return m_lacking; }
+    // The features that cannot be evaluated, each with why (naming the node at fault): never
+    // available, as those that read a lacking node.
+    const std::map<std::string, std::string>& faultyNodes() const { return m_faulty; }
 
     bool hasNode(const char* name) const;
     FeatureKind kind(const char* name) const;
@@ -106,9 +117,14 @@ private:
     enum class Use { Read, Write };
 
     ArvGcNode* found(const char* name) const;
-    bool readsLackedNode(const char* name) const;
-    // The node, unless it reads a node the description lacks.
+    // Whether the feature reads a node the description lacks or one that cannot be evaluated.
+    bool unusable(const char* name) const;
+    // The node, unless it is unusable.
     ArvGcNode* node(const char* name) const;
+    // An enumeration entry the client may see and choose: usable, implemented and available.
+    bool entryUsable(ArvGcFeatureNode* entry) const;
+    // The values the register behind an enumeration holds (every value when it cannot be told).
+    void entryRange(ArvGcNode* enumeration, int64_t& min, int64_t& max);
     // WOX_OK when the feature may be read or written now, else the status the client gets.
     int checkAccess(ArvGcNode* node, Use use);
     // Finds a feature of the kind wanted and checks it for the use; the node in `n` on WOX_OK.
@@ -117,6 +133,7 @@ private:
     ArvDevice* m_device = nullptr;
     ArvGc* m_gc = nullptr;
     std::map<std::string, std::string> m_lacking;
+    std::map<std::string, std::string> m_faulty;
 };
 
 }  // namespace genicam

@@ -1,15 +1,20 @@
 // The GenICam node map over descriptions a camera could send: one whose evaluation could
-// not end, or with a register of a length no register of its kind has, is refused at load
-// with the reason, before the GenICam engine evaluates any of it; features that read a node
-// the description lacks are not available while the rest works; an unusual but valid one
-// evaluates; and a category listing itself is entered once.
+// not end (a cycle, a fan-out, a chain deeper than the engine's stack), or with a register of
+// a length no register of its kind has, is refused at load with the reason, before the
+// GenICam engine evaluates any of it; features that read a node the description lacks, or one
+// the engine would evaluate to a value the camera never had (a formula it cannot parse, an
+// enumeration without entries, a masked register's bits outside it, ...), are not available
+// while the rest works; limits and entries a client cannot use give a clear status; unusual
+// but valid descriptions evaluate; and a category listing itself is entered once.
 #include "GenicamNodeMap.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
 
+#include <algorithm>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <vector>
 
@@ -71,6 +76,17 @@ std::string fanningFormulas(int count, int fanOut)
     return nodes;
 }
 
+// `count` formulas in a chain, each adding 1 to the next; the last reads the register.
+std::string formulaChain(int count)
+{
+    std::string nodes = "<Integer Name=\"Value\"><pValue>C0</pValue></Integer>";
+    for (int i = 0; i < count; ++i)
+        nodes += "<IntSwissKnife Name=\"C" + std::to_string(i) + "\"><pVariable Name=\"X\">" +
+                 (i + 1 < count ? "C" + std::to_string(i + 1) : std::string("Value_Reg")) +
+                 "</pVariable><Formula>X+1</Formula></IntSwissKnife>";
+    return nodes;
+}
+
 std::string nested(int depth)
 {
     std::string s;
@@ -120,6 +136,11 @@ TEST(GenicamNodeMap, DescriptionsWhoseEvaluationCannotEndOrWhoseRegistersCannotB
         {"a float register of three bytes", description(registerOf("FloatReg", "3")), "FloatReg R is 3 bytes long"},
         {"a string register of 100 MB", description(registerOf("StringReg", "0x5F5E100")), "StringReg R is 100000000 bytes long"},
         {"a register of no number of bytes", description(registerOf("Register", "four")), "the Register R is \"four\" bytes long"},
+        // The engine would stop reading at the first such byte and go on with the half before it.
+        {"a tool tip in Latin-1 of a text that says nothing of it",
+         description("<Integer Name=\"Value\"><ToolTip>R\xe9glage</ToolTip><pValue>Value_Reg</pValue></Integer>"),
+         "not well-formed XML"},
+        {"a chain of 300 formulas", description(formulaChain(300)), "references deep"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -292,7 +313,349 @@ TEST(GenicamNodeMap, TheSimulatedCamerasDescriptionsLoad)
         EXPECT_GT(map->features().size(), 50u) << model;
         EXPECT_TRUE(map->lackingNodes().empty()) << model << ": " << map->lackingNodes().begin()->first << " reads "
                                                  << map->lackingNodes().begin()->second << ", which it lacks";
+        EXPECT_TRUE(map->faultyNodes().empty()) << model << ": " << map->faultyNodes().begin()->first << " reads "
+                                                << map->faultyNodes().begin()->second;
     }
+}
+
+// What a client gets when it reads a feature of any kind (a command: when it executes one).
+int clientRead(GenicamNodeMap& map, const char* name)
+{
+    switch (map.kind(name)) {
+    case wox::FeatureKind::Integer: {
+        IntFeature f{};
+        return map.getInt(name, f);
+    }
+    case wox::FeatureKind::Float: {
+        wox::FloatFeature f{};
+        return map.getFloat(name, f);
+    }
+    case wox::FeatureKind::Enumeration: {
+        wox::EnumFeature f{};
+        return map.getEnum(name, f);
+    }
+    case wox::FeatureKind::String: {
+        std::string text;
+        int64_t maxLength = 0;
+        return map.getString(name, text, maxLength);
+    }
+    case wox::FeatureKind::Command:
+        return map.execute(name);
+    default:
+        return -1;
+    }
+}
+
+std::string maskedReg(const char* endianess, int length, const std::string& bits)
+{
+    return "<Integer Name=\"Value\"><pValue>M</pValue></Integer><MaskedIntReg Name=\"M\"><Address>0x10</Address>"
+           "<Length>" + std::to_string(length) + "</Length><AccessMode>RW</AccessMode><pPort>Device</pPort>" + bits +
+           "<Sign>Unsigned</Sign><Endianess>" + endianess + "</Endianess></MaskedIntReg>";
+}
+
+TEST(GenicamNodeMap, FeaturesTheEngineWouldEvaluateToMadeUpValuesAreUnavailableWithTheReason)
+{
+    // Each case: "Value" is, or reads, a node the GenICam engine would read as 0 (or as some
+    // other value the camera never had) and report success; "Other" reads the register alone.
+    const struct {
+        const char* name;
+        std::string nodes;
+        const char* reason;             // what the log says of "Value"
+        const char* between = nullptr;  // a node between "Value" and the one at fault
+    } cases[] = {
+        {"a formula whose parenthesis never closes",
+         "<IntSwissKnife Name=\"Value\"><pVariable Name=\"A\">Value_Reg</pVariable><Formula>(A+</Formula></IntSwissKnife>",
+         "Value: the formula \"(A+\" cannot be evaluated: Parsing error (parentheses mismatch)"},
+        {"a formula with two operands side by side, read through an integer",
+         "<Integer Name=\"Value\"><pValue>K</pValue></Integer><IntSwissKnife Name=\"K\"><pVariable Name=\"A\">Value_Reg"
+         "</pVariable><Formula>A 2</Formula></IntSwissKnife>",
+         "K: the formula \"A 2\" cannot be evaluated: Parsing error (remaining operands)", "K"},
+        {"a function the engine does not know",
+         "<SwissKnife Name=\"Value\"><pVariable Name=\"A\">Value_Reg</pVariable><Formula>CUBE(A)</Formula></SwissKnife>",
+         "Value: the formula \"CUBE(A)\" cannot be evaluated: Parsing error (unknown variable)"},
+        {"a variable the formula does not declare",
+         "<SwissKnife Name=\"Value\"><pVariable Name=\"A\">Value_Reg</pVariable><Formula>A+Q</Formula></SwissKnife>",
+         "Value: the formula \"A+Q\" cannot be evaluated: Parsing error (unknown variable)"},
+        {"three stars", "<IntSwissKnife Name=\"Value\"><pVariable Name=\"A\">Value_Reg</pVariable><Formula>A***2</Formula>"
+                        "</IntSwissKnife>",
+         "Value: the formula \"A***2\" cannot be evaluated: Parsing error (missing arguments)"},
+        {"conditions nested past the engine's stack",
+         "<IntSwissKnife Name=\"Value\"><pVariable Name=\"A\">Value_Reg</pVariable><Formula>" +
+             [] {
+                 std::string f;
+                 for (int i = 0; i < 200; ++i)
+                     f += "A ? ";
+                 f += "1";
+                 for (int i = 0; i < 200; ++i)
+                     f += " : 2";
+                 return f;
+             }() +
+             "</Formula></IntSwissKnife>",
+         "cannot be evaluated: Parsing error (stack overflow)"},
+        {"a converter's formula back to the feature",
+         "<Converter Name=\"Value\"><FormulaTo>FROM*2</FormulaTo><FormulaFrom>TO*</FormulaFrom><pValue>Value_Reg</pValue>"
+         "</Converter>",
+         "Value: the formula \"TO*\" cannot be evaluated: Parsing error (missing arguments)"},
+        {"a converter without the formula to the register",
+         "<IntConverter Name=\"Value\"><FormulaFrom>TO</FormulaFrom><pValue>Value_Reg</pValue></IntConverter>",
+         "Value: it has no FormulaTo"},
+        {"a float whose minimum is not a number",
+         "<Float Name=\"Value\"><Value>1.5</Value><Min>nan</Min><Max>10</Max></Float>", "Value: its Min is not a number"},
+        {"a float whose maximum is minus infinity",
+         "<Float Name=\"Value\"><Value>1.5</Value><Min>0</Min><Max>-INF</Max></Float>", "Value: its Max is -infinite"},
+        {"an integer whose maximum is a word",
+         "<Integer Name=\"Value\"><pValue>Value_Reg</pValue><Max>ten</Max></Integer>", "Value: its Max \"ten\" is no number"},
+        {"an enumeration without entries", "<Enumeration Name=\"Value\"><pValue>Value_Reg</pValue></Enumeration>",
+         "Value: it has no entries"},
+        {"a command without its value", "<Command Name=\"Value\"><pValue>Value_Reg</pValue></Command>",
+         "Value: it has no CommandValue"},
+        {"a command without a register", "<Command Name=\"Value\"><CommandValue>1</CommandValue></Command>",
+         "Value: it has no pValue to write"},
+        {"a string register of no bytes",
+         "<StringReg Name=\"Value\"><Address>0x10</Address><Length>0</Length><AccessMode>RW</AccessMode>"
+         "<pPort>Device</pPort></StringReg>",
+         "Value: it is 0 bytes long"},
+        {"a little-endian masked register whose LSB is above its MSB",
+         maskedReg("LittleEndian", 4, "<LSB>7</LSB><MSB>3</MSB>"), "M: its LSB 7 lies beyond its MSB 3", "M"},
+        {"a big-endian masked register whose LSB is below its MSB",
+         maskedReg("BigEndian", 4, "<LSB>24</LSB><MSB>31</MSB>"), "M: its LSB 24 lies beyond its MSB 31", "M"},
+        {"a masked register's bits past its two bytes", maskedReg("LittleEndian", 2, "<LSB>8</LSB><MSB>70</MSB>"),
+         "M: its MSB \"70\" is no bit of its 2 bytes", "M"},
+        {"a masked register's single bit past it", maskedReg("LittleEndian", 4, "<Bit>32</Bit>"),
+         "M: its Bit \"32\" is no bit of its 4 bytes", "M"},
+        {"a structure entry's bits past the structure's register",
+         "<StructReg Comment=\"S\"><Address>0x10</Address><Length>1</Length><AccessMode>RW</AccessMode>"
+         "<pPort>Device</pPort><Endianess>LittleEndian</Endianess>"
+         "<StructEntry Name=\"Value\"><LSB>4</LSB><MSB>11</MSB></StructEntry></StructReg>",
+         "Value: its MSB \"11\" is no bit of its 1 bytes"},
+        {"a structure of a byte order of no kind",
+         "<StructReg Comment=\"S\"><Address>0x10</Address><Length>4</Length><AccessMode>RW</AccessMode>"
+         "<pPort>Device</pPort><Endianess>Sideways</Endianess>"
+         "<StructEntry Name=\"Value\"><LSB>0</LSB><MSB>7</MSB></StructEntry></StructReg>",
+         "StructReg at line 1: its Endianess \"Sideways\" is no byte order", "StructReg at line 1"},
+        {"a byte order of no kind",
+         "<Integer Name=\"Value\"><pValue>R</pValue></Integer><IntReg Name=\"R\"><Address>0x10</Address><Length>4</Length>"
+         "<AccessMode>RW</AccessMode><pPort>Device</pPort><Endianess>MiddleEndian</Endianess></IntReg>",
+         "R: its Endianess \"MiddleEndian\" is no byte order", "R"},
+        {"a sign of no kind",
+         "<Integer Name=\"Value\"><pValue>R</pValue></Integer><IntReg Name=\"R\"><Address>0x10</Address><Length>4</Length>"
+         "<AccessMode>RW</AccessMode><pPort>Device</pPort><Sign>Maybe</Sign></IntReg>",
+         "R: its Sign \"Maybe\" is neither Signed nor Unsigned", "R"},
+        {"an indexed address past 64 bits",
+         "<Integer Name=\"Value\"><pValue>R</pValue></Integer><Integer Name=\"Index\"><Value>1</Value></Integer>"
+         "<IntReg Name=\"R\"><Address>0x7FFFFFFFFFFFFFF0</Address><pIndex Offset=\"0x100\">Index</pIndex>"
+         "<Length>4</Length><AccessMode>RW</AccessMode><pPort>Device</pPort></IntReg>",
+         "R: its Address \"0x7FFFFFFFFFFFFFF0\" and index Offset \"0x100\" pass the last address", "R"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Memory memory;
+        std::string why;
+        auto map = GenicamNodeMap::load(
+            description(c.nodes + "<Integer Name=\"Other\"><pValue>Value_Reg</pValue></Integer>",
+                        "<pFeature>Value</pFeature><pFeature>Other</pFeature>"),
+            &memory, &why);
+        ASSERT_NE(map, nullptr) << why;
+        EXPECT_TRUE(map->lackingNodes().empty());
+        ASSERT_EQ(map->faultyNodes().count("Value"), 1u);
+        const std::string reason = map->faultyNodes().at("Value");
+        EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
+        EXPECT_EQ(map->faultyNodes().size(), c.between ? 2u : 1u);
+        if (c.between) {
+            EXPECT_EQ(map->faultyNodes().count(c.between), 1u);
+        }
+        WOX_XML_AccessMode mode = WOX_AM_RW;
+        EXPECT_EQ(map->accessMode("Value", true, mode), 0);
+        EXPECT_EQ(mode, WOX_AM_NA);
+        EXPECT_EQ(unsigned(clientRead(*map, "Value")), WOX_E_GC_ACCESS);
+        int64_t value = -1;
+        EXPECT_FALSE(map->readInt("Value", value)) << "read as " << value;
+        EXPECT_EQ(map->valueAsString("Value"), "");
+        ASSERT_TRUE(map->writeInt("Value_Reg", 41));
+        IntFeature other{};
+        EXPECT_EQ(map->getInt("Other", other), 0);
+        EXPECT_EQ(other.value, 41);
+        EXPECT_EQ(map->features(), (std::vector<std::string>{"Value", "Other"}));
+    }
+}
+
+TEST(GenicamNodeMap, OddLimitsAndEntriesGiveAClearStatusNeverAValueTheCameraCannotHold)
+{
+    // Limits the client cannot use, entries that share a value or that their register cannot hold.
+    const std::string nodes =
+        "<Integer Name=\"Backwards\"><pValue>Value_Reg</pValue><Min>10</Min><Max>5</Max></Integer>"
+        "<Integer Name=\"NoStep\"><pValue>Value_Reg</pValue><Min>0</Min><Max>100</Max><Inc>0</Inc></Integer>"
+        "<Float Name=\"Unbounded\"><pValue>F64</pValue><Min>-INF</Min><Max>INF</Max></Float>"
+        "<Float Name=\"Stored\"><pValue>F64</pValue><Min>0</Min><Max>100</Max></Float>"
+        "<FloatReg Name=\"F64\"><Address>0x20</Address><Length>8</Length><AccessMode>RW</AccessMode><pPort>Device</pPort>"
+        "<Endianess>LittleEndian</Endianess></FloatReg>"
+        "<Enumeration Name=\"Mode\"><EnumEntry Name=\"Off\"><Value>0</Value></EnumEntry>"
+        "<EnumEntry Name=\"Huge\"><Value>300</Value></EnumEntry>"
+        "<EnumEntry Name=\"Hidden\"><pIsAvailable>Never</pIsAvailable><Value>1</Value></EnumEntry>"
+        "<EnumEntry Name=\"Shown\"><Value>1</Value></EnumEntry><pValue>Byte</pValue></Enumeration>"
+        "<Integer Name=\"Never\"><Value>0</Value></Integer>"
+        "<IntReg Name=\"Byte\"><Address>0x30</Address><Length>1</Length><AccessMode>RW</AccessMode><pPort>Device</pPort>"
+        "<Sign>Unsigned</Sign><Endianess>LittleEndian</Endianess></IntReg>";
+    Memory memory;
+    std::string why;
+    auto map = GenicamNodeMap::load(description(nodes), &memory, &why);
+    ASSERT_NE(map, nullptr) << why;
+    EXPECT_TRUE(map->faultyNodes().empty()) << map->faultyNodes().begin()->second;
+
+    IntFeature backwards{};
+    EXPECT_EQ(map->getInt("Backwards", backwards), 0);
+    for (int64_t v : {5, 7, 10})
+        EXPECT_EQ(unsigned(map->setInt("Backwards", v)), WOX_E_GC_RANGE) << v;
+
+    IntFeature noStep{};
+    ASSERT_EQ(map->getInt("NoStep", noStep), 0);
+    EXPECT_EQ(noStep.inc, 1);
+    EXPECT_EQ(map->setInt("NoStep", 37), 0);
+    ASSERT_EQ(map->getInt("NoStep", noStep), 0);
+    EXPECT_EQ(noStep.value, 37);
+
+    wox::FloatFeature unbounded{};
+    ASSERT_EQ(map->getFloat("Unbounded", unbounded), 0);
+    EXPECT_EQ(unbounded.min, -std::numeric_limits<double>::max());
+    EXPECT_EQ(unbounded.max, std::numeric_limits<double>::max());
+    EXPECT_EQ(map->setFloat("Unbounded", 2.5e10), 0);
+    ASSERT_EQ(map->getFloat("Unbounded", unbounded), 0);
+    EXPECT_EQ(unbounded.value, 2.5e10);
+    // The register holds no number: the value is not read as one.
+    const double notANumber = std::numeric_limits<double>::quiet_NaN();
+    ASSERT_TRUE(memory.writeRegisters(0x20, 8, &notANumber));
+    wox::FloatFeature stored{};
+    EXPECT_NE(map->getFloat("Stored", stored), 0) << "read as " << stored.value;
+
+    wox::EnumFeature mode{};
+    ASSERT_EQ(map->getEnum("Mode", mode), 0);
+    std::sort(mode.available.begin(), mode.available.end());
+    EXPECT_EQ(mode.available, (std::vector<int64_t>{0, 1})) << "300 does not fit the byte";
+    EXPECT_EQ(unsigned(map->setEnum("Mode", 300)), WOX_E_GC_RANGE);
+    EXPECT_EQ(unsigned(map->setEnumByString("Mode", "Huge")), WOX_E_GC_RANGE);
+    EXPECT_EQ(map->readEnumEntry("Mode"), "Off") << "the byte was left alone";
+    EXPECT_EQ(map->setEnumByString("Mode", "Shown"), 0) << "the available entry of value 1";
+    ASSERT_EQ(map->getEnum("Mode", mode), 0);
+    EXPECT_EQ(mode.value, 1);
+}
+
+TEST(GenicamNodeMap, LongChainsLongFormulasAndLongTextsEndWithinTheStack)
+{
+    // The engine evaluates a chain of nodes by recursion: one of thousands would overflow the
+    // stack on the first read. Refused at load; a long but real chain evaluates.
+    {
+        Memory memory;
+        std::string why;
+        EXPECT_EQ(GenicamNodeMap::load(description(formulaChain(20000)), &memory, &why), nullptr);
+        EXPECT_NE(why.find("references deep"), std::string::npos) << why;
+    }
+    {
+        Memory memory;
+        std::string why;
+        auto map = GenicamNodeMap::load(description(formulaChain(200)), &memory, &why);
+        ASSERT_NE(map, nullptr) << why;
+        ASSERT_TRUE(map->writeInt("Value_Reg", 5));
+        IntFeature value{};
+        ASSERT_EQ(map->getInt("Value", value), 0);
+        EXPECT_EQ(value.value, 205);
+    }
+    // A formula nested a hundred thousand parentheses deep, and a description of 50 MB (a
+    // tool tip of them): both load and read.
+    const std::string deep = std::string(100000, '(') + "A*3" + std::string(100000, ')');
+    const std::string longText =
+        "<Integer Name=\"Tipped\"><ToolTip>" + std::string(size_t(50) << 20, 't') + "</ToolTip><pValue>Value_Reg</pValue></Integer>";
+    Memory memory;
+    std::string why;
+    auto map = GenicamNodeMap::load(
+        description("<IntSwissKnife Name=\"Value\"><pVariable Name=\"A\">Value_Reg</pVariable><Formula>" + deep +
+                        "</Formula></IntSwissKnife>" + longText,
+                    "<pFeature>Value</pFeature><pFeature>Tipped</pFeature>"),
+        &memory, &why);
+    ASSERT_NE(map, nullptr) << why;
+    ASSERT_TRUE(map->writeInt("Value_Reg", 7));
+    IntFeature value{};
+    ASSERT_EQ(map->getInt("Value", value), 0);
+    EXPECT_EQ(value.value, 21);
+    ASSERT_EQ(map->getInt("Tipped", value), 0);
+    EXPECT_EQ(value.value, 7);
+}
+
+TEST(GenicamNodeMap, OddButValidDescriptionsKeepEveryFeature)
+{
+    // What cameras in the field ship and the engine evaluates right: none of it is at fault.
+    // The register at 0x10 holds the bytes 11 22 33 44, Value_Reg holds 7.
+    const struct {
+        const char* name;
+        std::string nodes;
+        int64_t value;  // what "Value" reads
+    } cases[] = {
+        {"a power", "<IntSwissKnife Name=\"Value\"><pVariable Name=\"A\">Value_Reg</pVariable><Formula>A**2</Formula>"
+                    "</IntSwissKnife>",
+         49},
+        {"a constant and a named expression",
+         "<IntSwissKnife Name=\"Value\"><pVariable Name=\"A\">Value_Reg</pVariable><Constant Name=\"K\">3</Constant>"
+         "<Expression Name=\"D\">A*K</Expression><Formula>D+1</Formula></IntSwissKnife>",
+         22},
+        {"a division guarded by a condition",
+         "<IntSwissKnife Name=\"Value\"><pVariable Name=\"A\">Value_Reg</pVariable><Formula>(A &gt; 0) ? (70 / A) : 0"
+         "</Formula></IntSwissKnife>",
+         10},
+        // The engine evaluates both branches: the division by zero it meets is no fault of the text.
+        {"a division by zero that its condition rules out",
+         "<IntSwissKnife Name=\"Value\"><pVariable Name=\"A\">Value_Reg</pVariable><Formula>(A = A) ? 0 : 1 / (A - A)"
+         "</Formula></IntSwissKnife>",
+         0},
+        {"a converter", "<IntConverter Name=\"Value\"><FormulaTo>FROM/2</FormulaTo><FormulaFrom>TO*2</FormulaFrom>"
+                        "<pValue>Value_Reg</pValue></IntConverter>",
+         14},
+        {"a big-endian masked register counting bits from the most significant",
+         maskedReg("BigEndian", 4, "<LSB>31</LSB><MSB>24</MSB>"), 0x44},
+        {"a little-endian masked register", maskedReg("LittleEndian", 4, "<LSB>8</LSB><MSB>15</MSB>"), 0x22},
+        {"a single bit", maskedReg("LittleEndian", 4, "<Bit>0</Bit>"), 1},
+        {"a structure entry", "<StructReg Comment=\"S\"><Address>0x10</Address><Length>4</Length><AccessMode>RW"
+                              "</AccessMode><pPort>Device</pPort><Endianess>LittleEndian</Endianess>"
+                              "<StructEntry Name=\"Value\"><LSB>16</LSB><MSB>23</MSB></StructEntry>"
+                              "<StructEntry Name=\"Next\"><Bit>0</Bit></StructEntry></StructReg>",
+         0x33},
+        {"an indexed register", "<Integer Name=\"Value\"><pValue>R</pValue></Integer><Integer Name=\"Index\"><Value>2"
+                                "</Value></Integer><IntReg Name=\"R\"><Address>0x0C</Address><pIndex Offset=\"2\">Index"
+                                "</pIndex><Length>2</Length><AccessMode>RW</AccessMode><pPort>Device</pPort>"
+                                "<Sign>Unsigned</Sign><Endianess>BigEndian</Endianess></IntReg>",
+         0x1122},
+        {"a selector naming the port and a node that is not there as what it selects",
+         "<Integer Name=\"Value\"><pValue>Value_Reg</pValue><pSelected>Device</pSelected><pSelected>Nowhere</pSelected>"
+         "</Integer>",
+         7},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Memory memory;
+        const unsigned char bytes[] = {0x11, 0x22, 0x33, 0x44};
+        ASSERT_TRUE(memory.writeRegisters(0x10, 4, bytes));
+        std::string why;
+        auto map = GenicamNodeMap::load(description(c.nodes), &memory, &why);
+        ASSERT_NE(map, nullptr) << why;
+        EXPECT_TRUE(map->faultyNodes().empty()) << map->faultyNodes().begin()->second;
+        ASSERT_TRUE(map->writeInt("Value_Reg", 7));
+        IntFeature value{};
+        ASSERT_EQ(map->getInt("Value", value), 0);
+        EXPECT_EQ(value.value, c.value);
+    }
+
+    // A command whose value a node holds, and a tool tip in Latin-1 of a text that says so.
+    std::string xml = description("<Command Name=\"Value\"><pValue>Value_Reg</pValue><pCommandValue>Key</pCommandValue>"
+                                  "<ToolTip>R\xe9glage \xb5s</ToolTip></Command><Integer Name=\"Key\"><Value>5</Value>"
+                                  "</Integer>");
+    xml.replace(0, std::strlen("<?xml version=\"1.0\"?>"), "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>");
+    Memory memory;
+    std::string why;
+    auto map = GenicamNodeMap::load(xml, &memory, &why);
+    ASSERT_NE(map, nullptr) << why;
+    EXPECT_TRUE(map->faultyNodes().empty()) << map->faultyNodes().begin()->second;
+    EXPECT_EQ(map->execute("Value"), 0);
+    int64_t written = 0;
+    ASSERT_TRUE(map->readInt("Value_Reg", written));
+    EXPECT_EQ(written, 5);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The real-camera backend against what cameras in the field do to it, on the tests' own
-// GVCP camera: a GenICam description that no evaluation of could end, a read that keeps
+// GVCP camera: a GenICam description that no evaluation of could end, one with features the
+// GenICam engine cannot evaluate, a corrupt zipped description, a read that keeps
 // the control channel busy for seconds, a network path that carries only packets up
 // to some size, frames that carry chunk data after the image, packets lost on the way to a
 // camera that does not resend, and block ids of 64 bits.
@@ -941,4 +942,107 @@ TEST_F(AravisCameraFaultTest, ATenthOfASecondOfFramesSentInOneBurstArrivesWhole)
     }
     EXPECT_EQ(netStatistics(h).nLostFrameCount, 0u);
     EXPECT_EQ(WOX_CC_StopGrabbing(h), 0);
+}
+
+TEST_F(AravisCameraFaultTest, FeaturesWhoseDescriptionTheEngineCannotEvaluateAreUnavailableAndTheCameraWorks)
+{
+    // Each case: F is at fault (or reads a node that is), PayloadSize reads F; W is the
+    // camera's width register. The GenICam engine would read F as 0 and say nothing.
+    const struct {
+        const char* what;
+        QByteArray nodes;
+        const char* logged;  // the reason the SDK log gives for F
+        int count = 2;       // features not available
+    } cases[] = {
+        {"a formula that misses an operand", R"(  <IntSwissKnife Name="F"><pVariable Name="X">W</pVariable><Formula>X*</Formula></IntSwissKnife>
+)",
+         "F (F: the formula \"X*\" cannot be evaluated: Parsing error (missing arguments))"},
+        {"a formula reading a variable it does not declare", R"(  <Integer Name="F"><pValue>K</pValue></Integer>
+  <IntSwissKnife Name="K"><pVariable Name="X">W</pVariable><Formula>X*Height</Formula></IntSwissKnife>
+)",
+         "F (K: the formula \"X*Height\" cannot be evaluated: Parsing error (unknown variable))", 3},
+        {"an enumeration without entries", R"(  <Enumeration Name="F"><pValue>WReg</pValue></Enumeration>
+)",
+         "F (F: it has no entries)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_camera->serveDescription(description(c.nodes + R"(  <Integer Name="PayloadSize"><pValue>F</pValue></Integer>
+  <Integer Name="W"><pValue>WReg</pValue></Integer>
+)" + intReg("WReg", "0x20100", 4, "Device", "RW")));
+        WOX_HANDLE h = openCamera(m_info);
+        ASSERT_NE(h, nullptr) << sdkLogText().toStdString();
+        for (const char* name : {"F", "PayloadSize"}) {
+            SCOPED_TRACE(name);
+            WOX_XML_AccessMode mode = WOX_AM_RW;
+            EXPECT_EQ(WOX_XML_GetNodeAccessMode(h, name, &mode), 0);
+            EXPECT_EQ(mode, WOX_AM_NA);
+        }
+        WOX_CC_INTVALUE value{};
+        EXPECT_EQ(unsigned(WOX_CC_GetIntValue(h, "PayloadSize", &value)), WOX_E_GC_ACCESS) << "read as " << value.nCurValue;
+        EXPECT_NE(WOX_CC_StartGrabbing(h), 0) << "a stream of made-up frames";
+        EXPECT_EQ(m_camera->registerValue(kAcquisitionStart), 0u) << "the camera was told to stream";
+        WOX_CC_INTVALUE width{};
+        EXPECT_EQ(WOX_CC_GetIntValue(h, "W", &width), 0);
+        EXPECT_EQ(width.nCurValue, 640u);
+        const QByteArray log = sdkLogText();
+        EXPECT_TRUE(log.contains(QByteArray::number(c.count) +
+                                 " features of its GenICam description cannot be evaluated and are not available"))
+            << log.toStdString();
+        EXPECT_TRUE(log.contains(c.logged)) << log.toStdString();
+        destroy(h);
+        ASSERT_TRUE(dorvtest::waitUntil([&] { return m_camera->registerValue(kControlPrivilege) == 0; }));
+        QFile::remove(m_logFolder + "/WOXCameraControl_" + QDate::currentDate().toString("yyyyMMdd") + ".log");
+    }
+}
+
+TEST_F(AravisCameraFaultTest, ACorruptZippedDescriptionIsRefusedAtOpenWithItsReason)
+{
+    // Aravis unpacks a zipped description trusting the sizes and offsets in its headers: one
+    // that points past the archive's end would take the program down.
+    const QByteArray zip = GvcpTestCamera::zipped("GvcpTest.xml", m_camera->xml().toUtf8());
+    const auto withBytes = [&](QByteArray z, int at, const QByteArray& bytes) {
+        z.replace(at, bytes.size(), bytes);
+        return z;
+    };
+    const QByteArray huge("\xff\xff\xff\x7f", 4);
+    const int data = 30 + int(std::strlen("GvcpTest.xml"));  // the deflated text, after the local header
+    const int central = zip.indexOf(QByteArray("PK\x01\x02", 4));
+    const int end = zip.size() - 22;  // the end record
+    const struct {
+        const char* what;
+        QByteArray stored;
+        const char* reason;
+    } cases[] = {
+        {"cut in half", zip.left(zip.size() / 2), "the zip archive has no end record"},
+        {"its deflated text garbled", withBytes(zip, data + 16, QByteArray(64, '\xff')),
+         "a file of the zip archive does not unpack to the size its headers give"},
+        {"a file header's sizes past its length", withBytes(zip, 18, huge + huge),
+         "the zip archive's headers disagree on the size of a file"},
+        {"every size of the file past its length", withBytes(withBytes(zip, 18, huge + huge), central + 20, huge + huge),
+         "a file of the zip archive runs past its end"},
+        {"a directory past its end", withBytes(zip, end + 16, QByteArray("\x00\xff\xff\xff", 4)),
+         "the zip archive's directory lies outside it"},
+        {"no zip at all", QByteArray("PK\x03\x04", 4) + QByteArray(200, '\x5a'), "the zip archive has no end record"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_camera->serveDescriptionFile("GvcpTest.zip", c.stored);
+        WOX_HANDLE h = handleFor(m_info);
+        ASSERT_NE(h, nullptr);
+        int opened = 0;
+        ASSERT_TRUE(returnsWithin([&] { opened = WOX_CC_OpenDevice(h, WOX_ACCESS_CONTROL, 0); }, 10000));
+        EXPECT_EQ(unsigned(opened), WOX_E_GC_GENERIC);
+        const QByteArray log = sdkLogText();
+        EXPECT_TRUE(log.contains(QByteArray("its GenICam description is refused: ") + c.reason)) << log.toStdString();
+        destroy(h);
+        EXPECT_EQ(m_camera->registerValue(kControlPrivilege), 0u) << "the camera is held";
+    }
+    // The archive whole: the camera opens.
+    m_camera->serveDescriptionFile("GvcpTest.zip", zip);
+    WOX_HANDLE h = openCamera(m_info);
+    ASSERT_NE(h, nullptr) << sdkLogText().toStdString();
+    WOX_CC_INTVALUE width{};
+    EXPECT_EQ(WOX_CC_GetIntValue(h, "Width", &width), 0);
+    EXPECT_EQ(width.nCurValue, 640u);
 }

@@ -781,12 +781,22 @@ int GvcpTestCamera::dataBytesPerPacket(bool extendedIds) const
 
 void GvcpTestCamera::serveDescription(const QByteArray& xml)
 {
+    serveDescriptionFile("Served.xml", xml);
+}
+
+QByteArray GvcpTestCamera::zipped(const QByteArray& fileName, const QByteArray& content)
+{
+    return zipOf(fileName, content);
+}
+
+void GvcpTestCamera::serveDescriptionFile(const QByteArray& fileName, const QByteArray& stored)
+{
     std::lock_guard<std::mutex> lock(m_lock);
-    const int size = std::min(xml.size(), int(kMemorySize - kXmlAddress));
+    const int size = std::min(stored.size(), int(kMemorySize - kXmlAddress));
     std::fill(m_memory.begin() + kXmlAddress, m_memory.end(), uint8_t(0));
-    std::memcpy(m_memory.data() + kXmlAddress, xml.constData(), size_t(size));
+    std::memcpy(m_memory.data() + kXmlAddress, stored.constData(), size_t(size));
     const QByteArray url =
-        "Local:Served.xml;" + QByteArray::number(kXmlAddress, 16) + ';' + QByteArray::number(size, 16);
+        "Local:" + fileName + ";" + QByteArray::number(kXmlAddress, 16) + ';' + QByteArray::number(size, 16);
     std::fill(m_memory.begin() + 0x200, m_memory.begin() + 0x400, uint8_t(0));
     std::memcpy(m_memory.data() + 0x200, url.constData(), size_t(url.size()));
 }

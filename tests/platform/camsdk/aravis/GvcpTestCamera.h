@@ -95,6 +95,11 @@ public:
     // ---- Faults of cameras in the field
     // Serves this GenICam description instead of its own (plain text, at most 64 KiB).
     void serveDescription(const QByteArray& xml);
+    // Serves these bytes as the description file of this name (a ".zip" one is a zip archive),
+    // whatever they hold.
+    void serveDescriptionFile(const QByteArray& fileName, const QByteArray& stored);
+    // A zip archive of one deflated file, as a camera stores its description.
+    static QByteArray zipped(const QByteArray& fileName, const QByteArray& content);
     // Reads of the register at `address` take `ms` milliseconds, and the camera answers
     // nothing else meanwhile, as a camera does whose firmware does one thing at a time;
     // the controller is told at once to wait (a pending answer). 0: at once again.

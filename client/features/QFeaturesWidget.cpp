@@ -651,6 +651,16 @@ void QFeaturesWidget::OnSetItemExpended(QModelIndex index, bool bExpended)
 
 // ---- Message box ------------------------------------------------------------------------
 
+void QFeaturesWidget::ShowFailureBox(QWidget* parent, const QString& text, const QString& reason)
+{
+    delete m_lastBox.data();
+    JUXCustomMessageBox* box = JUXCustomMessageBox::newMessageBox(parent, text, reason, QStringLiteral("DORV"), 3);
+    if (!box)
+        return;
+    box->show();
+    m_lastBox = box;
+}
+
 void QFeaturesWidget::ShowMessageBox(QWidget* parent, const QString& text, const QString& detail,
                                      const QString& title, int icon)
 {

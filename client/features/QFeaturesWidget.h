@@ -11,6 +11,7 @@
 #include <QDomElement>
 #include <QMap>
 #include <QModelIndex>
+#include <QPersistentModelIndex>
 #include <QPointer>
 #include <QTreeView>
 #include <QVariant>
@@ -189,6 +190,7 @@ private:
     QWidget* m_searchBar = nullptr;
     QLabel* m_captionLabel = nullptr;
     QTextEdit* m_description = nullptr;
+    QPersistentModelIndex m_describedIndex;  // the feature the description box describes
     QLabel* m_userLevelLabel = nullptr;
     JUXCustomPropertyComboBox* m_userLevelCombo = nullptr;
     JUXCustomPushButton* m_refreshButton = nullptr;

@@ -625,6 +625,22 @@ TEST_F(PanelTest, PressingTheNameShowsTheDescription)
     panel->OnChangeItem(panel->Model()->IndexOf(panel->FindTreeItem("Width")));
     EXPECT_TRUE(panel->DescriptionBox()->toPlainText().contains("Width of the image in pixels."));
     ASSERT_TRUE(waitIdle(panel));
+
+    // A feature a lower user level hides takes its description with it.
+    CTreeItem* reset = panel->FindTreeItem("DeviceReset");
+    ASSERT_NE(reset, nullptr);
+    panel->OnChangeItem(panel->Model()->IndexOf(reset));
+    ASSERT_FALSE(panel->DescriptionBox()->toPlainText().isEmpty());
+    ASSERT_TRUE(waitIdle(panel));
+    panel->UserLevelCombo()->setCurrentIndex(panel->UserLevelCombo()->findData(2));
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return rowHidden(panel, reset); }));
+    EXPECT_TRUE(panel->DescriptionBox()->toPlainText().isEmpty())
+        << "the box still describes a hidden feature: " << panel->DescriptionBox()->toPlainText().toStdString();
+    // One the level keeps keeps its description.
+    panel->OnChangeItem(panel->Model()->IndexOf(panel->FindTreeItem("Width")));
+    ASSERT_TRUE(waitIdle(panel));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(panel->DescriptionBox()->toPlainText().contains("Width of the image in pixels."));
 }
 
 TEST_F(PanelTest, AvailabilityChangesReachThePanelOncePerChange)

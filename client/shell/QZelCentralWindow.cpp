@@ -450,7 +450,7 @@ void QZelCentralWindow::ApplyPendingState()
         // Shown as a normal window of another size (another screen): no better size comes.
         m_pendingState.clear();
     }
-    // Otherwise the window is on its way to the maximised size it had, or has left it.
+    // Otherwise it was stored maximised: it fits again once the user maximises the window.
 }
 
 // ---- Queries used by the main window --------------------------------------------------------

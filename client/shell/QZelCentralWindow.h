@@ -54,8 +54,6 @@ public:
 
     // ---- Construction and docks ----------------------------------------------------------
     bool Init();
-    // The client window was maximised when the window settings were stored last.
-    bool RestoresMaximized() const { return m_pendingMaximized; }
     bool IsFirstEnumFinished() const;
     void CloseFeatureEditor();
     int CurrentCameraId() const { return m_currentCameraId; }

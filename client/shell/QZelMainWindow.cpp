@@ -102,8 +102,8 @@ const Entry kEntries[] = {
     {QZelMainWindow::MenuTool, QT_TRANSLATE_NOOP("QZelMainWindow", "System Information"), ActionId::SystemInfo, false},
     {QZelMainWindow::MenuTool, QT_TRANSLATE_NOOP("QZelMainWindow", "GigE Vision Action Command"),
      ActionId::ActionCommand, false},
-    {QZelMainWindow::MenuLang, QT_TRANSLATE_NOOP("QZelMainWindow", "English"), ActionId::English, true},
-    {QZelMainWindow::MenuLang, QT_TRANSLATE_NOOP("QZelMainWindow", "Simplified Chinese"), ActionId::Chinese, true},
+    {QZelMainWindow::MenuLang, QT_TRANSLATE_NOOP("QZelMainWindow", "English"), ActionId::English, false},
+    {QZelMainWindow::MenuLang, QT_TRANSLATE_NOOP("QZelMainWindow", "Simplified Chinese"), ActionId::Chinese, false},
     {QZelMainWindow::MenuHelp, QT_TRANSLATE_NOOP("QZelMainWindow", "User Manual"), ActionId::UserManual, false},
     {QZelMainWindow::MenuHelp, QT_TRANSLATE_NOOP("QZelMainWindow", "About"), ActionId::About, false},
 };
@@ -215,9 +215,6 @@ bool QZelMainWindow::Init()
     resize(place.size());
     move(place.topLeft());
     setMinimumSize(700, 450);
-    // A client closed maximised comes back maximised: its docks were sized for that window.
-    if (m_central->RestoresMaximized())
-        setWindowState(windowState() | Qt::WindowMaximized);
     return true;
 }
 
@@ -318,23 +315,9 @@ bool QZelMainWindow::CreateMenus()
     const int division = cfg ? cfg->GetFrameShowFlage() : -1;
     for (int i = 0; i < 3; ++i)
         FindAction(ActionId::Division1 + i)->setChecked(division == i);
-    CheckLanguage();
 
     UpdateFileActions();
     return true;
-}
-
-void QZelMainWindow::CheckLanguage()
-{
-    // The language the client stores is the one it shows; a click on the checked entry
-    // leaves it checked.
-    QAction* english = FindAction(ActionId::English);
-    QAction* chinese = FindAction(ActionId::Chinese);
-    if (!english || !chinese)
-        return;
-    const bool isEnglish = ZELInterface::language() == QLatin1String("En");
-    english->setChecked(isEnglish);
-    chinese->setChecked(!isEnglish);
 }
 
 void QZelMainWindow::RetranslateMenus()
@@ -731,10 +714,6 @@ void QZelMainWindow::OnMenuActionTriggered(QAction* pAction)
     case ActionId::Exit:
         close();
         break;
-    case ActionId::English:
-    case ActionId::Chinese:
-        CheckLanguage();
-        break;
     default:
         break;
     }
@@ -766,10 +745,8 @@ void QZelMainWindow::closeEvent(QCloseEvent* event)
 void QZelMainWindow::changeEvent(QEvent* event)
 {
     JUXCustomMainWindow::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange) {
+    if (event->type() == QEvent::LanguageChange)
         RetranslateMenus();
-        CheckLanguage();
-    }
 }
 
 void QZelMainWindow::keyPressEvent(QKeyEvent* event)

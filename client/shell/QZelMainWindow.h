@@ -73,8 +73,6 @@ protected:
 private:
     bool CreateMenus();
     void RetranslateMenus();
-    // Marks the Lang entry of the stored language.
-    void CheckLanguage();
     void LoadRecentFiles();
     void AddRecentFile(const QString& path, bool append, bool save);
     void RemoveRecentFile(const QString& path);

@@ -47,7 +47,7 @@ int main(int argc, char** argv)
     // Shown, then centred on the available area of the screen that holds it.
     window->show();
     QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
-    if (screen && !window->isMaximized()) {
+    if (screen) {
         const QRect area = screen->availableGeometry();
         window->move(area.left() + (area.width() - window->width()) / 2,
                      area.top() + (area.height() - window->height()) / 2);

@@ -713,9 +713,10 @@ TEST_F(WindowUseScreenTest, BasicFeaturesKeepsItsWidthAndSaysWhyEmbeddedInformat
         for (int row = 0; row < QClassifiedFeaturesWidget::RowCount; ++row) {
             dialog->pageList()->setCurrentRow(row);
             // The region page is read on its own thread: its values have arrived.
-            if (row == QClassifiedFeaturesWidget::RowRoi)
+            if (row == QClassifiedFeaturesWidget::RowRoi) {
                 ASSERT_TRUE(dorvtest::waitUntil(
                     [&] { return roi->values().maxWidth > 0 && !roi->pollingThread()->isRunning(); }));
+            }
             // The values shown, then the layout requests they made, then the dialog's own.
             for (int round = 0; round < 3; ++round)
                 QCoreApplication::sendPostedEvents();
@@ -819,7 +820,12 @@ TEST_F(WindowUseScreenTest, DockSizesComeBackAfterARestart)
         destroyWindows();
         QLocalCfg::ReleaseInstance();
         ASSERT_TRUE(startClient());
-        EXPECT_TRUE(dorvtest::waitUntil([&] { return mainWindow()->isMaximized() == maximised; }, kPictureTimeoutMs));
+        // The client starts at its own size; the user maximises it again.
+        EXPECT_FALSE(mainWindow()->isMaximized());
+        if (maximised) {
+            mainWindow()->showMaximized();
+            ASSERT_TRUE(dorvtest::waitUntil([&] { return mainWindow()->isMaximized(); }, kPictureTimeoutMs));
+        }
         EXPECT_TRUE(dorvtest::waitUntil(
             [&] {
                 return dock("EmbeddedInformation")->width() == wide && dock("Features")->height() == tall &&
@@ -868,69 +874,6 @@ TEST_F(WindowUseScreenTest, RecordingTimeStaysReadableUnderThePointer)
     }
     QCursor::setPos(QPoint(0, 0));
     cell(id)->SetRecordingState(true, false);
-}
-
-// The Lang menu marks the language the client speaks, one of the two, when the client starts
-// in either and after every switch, a click on the marked entry included.
-TEST_F(WindowUseScreenTest, LangMenuMarksTheCurrentLanguage)
-{
-    const auto marks = [&] {
-        JUXCustomMenu* lang = mainWindow()->Menu(QZelMainWindow::MenuLang);
-        QStringList checked;
-        for (QAction* a : lang->actions()) {
-            if (a->isCheckable() && a->isChecked())
-                checked << a->data().toString();
-        }
-        return checked;
-    };
-    const QString english = QString::number(ActionId::English);
-    const QString chinese = QString::number(ActionId::Chinese);
-    for (const char* stored : {"Zh_cn", "En"}) {
-        SCOPED_TRACE(stored);
-        ZELInterface::setLanguage(QLatin1String(stored));
-        ASSERT_TRUE(startClient());
-        const QString expected = QLatin1String(stored) == QLatin1String("En") ? english : chinese;
-        EXPECT_EQ(marks(), QStringList{expected}) << "at start";
-
-        // As the user sees it: the open menu draws a mark beside the current language only.
-        JUXCustomMenu* lang = mainWindow()->Menu(QZelMainWindow::MenuLang);
-        QCursor::setPos(QPoint(0, 0));  // no entry under the pointer, none highlighted
-        lang->popup(mainWindow()->mapToGlobal(QPoint(200, 200)));
-        ASSERT_TRUE(dorvtest::waitUntil([&] { return lang->isVisible(); }));
-        // Per entry, the pixels of its left end that stand out from the entry's background.
-        const auto inkBesideEntries = [&] {
-            const QImage menu = dorvtest::grabWidgetArea(lang);
-            QList<int> inked;
-            for (QAction* a : lang->actions()) {
-                const QRect row = lang->actionGeometry(a);
-                const QRect gutter(row.left(), row.top(), std::min(row.height(), row.width() / 4), row.height());
-                const QRgb background = menu.pixel(row.right() - 2, row.center().y());
-                int ink = 0;
-                for (int y = gutter.top(); y <= gutter.bottom(); ++y) {
-                    for (int x = gutter.left(); x <= gutter.right(); ++x)
-                        ink += std::abs(qGray(menu.pixel(x, y)) - qGray(background)) > 60 ? 1 : 0;
-                }
-                inked << ink;
-            }
-            return inked;
-        };
-        const int markedRow = expected == english ? 0 : 1;
-        QList<int> inked;
-        EXPECT_TRUE(dorvtest::waitUntil([&] {
-            inked = inkBesideEntries();
-            return inked.size() == 2 && inked[markedRow] > 6;
-        })) << "no mark beside the current language";
-        ASSERT_EQ(inked.size(), 2);
-        EXPECT_LE(inked[1 - markedRow], 2) << "a mark beside the other language";
-        lang->hide();
-
-        // A switch moves the mark; the marked entry clicked again stays marked.
-        for (int id : {ActionId::English, ActionId::Chinese, ActionId::Chinese}) {
-            mainWindow()->FindAction(id)->trigger();
-            EXPECT_EQ(marks(), QStringList{QString::number(id)}) << "after choosing " << id;
-        }
-        destroyWindows();
-    }
 }
 
 // Under the lookup table's graph the input axis's largest number and its name are on lines

@@ -568,6 +568,7 @@ void QFeaturesWidget::OnChangeItem(QModelIndex index)
     }
     m_description->clear();
     m_description->insertHtml(tip);
+    m_describedIndex = m_model->index(index.row(), 0, index.parent());
 }
 
 // ---- Search and row visibility ------------------------------------------------------------
@@ -635,6 +636,11 @@ void QFeaturesWidget::OnSetItemVisible(QModelIndex parentIndex, int nRow, bool b
     if (!hidden && !m_searchText.isEmpty())
         hidden = !item->Matches(m_searchText);
     m_tree->setRowHidden(nRow, parentIndex, hidden);
+    // A feature the user level no longer shows is not described below the tree either.
+    if (bHidden && m_describedIndex == index) {
+        m_description->clear();
+        m_describedIndex = QPersistentModelIndex();
+    }
     for (QModelIndex ancestor = parentIndex; ancestor.isValid(); ancestor = ancestor.parent()) {
         bool anyShown = false;
         const int rows = m_model->rowCount(ancestor);
@@ -650,6 +656,16 @@ void QFeaturesWidget::OnSetItemExpended(QModelIndex index, bool bExpended)
 }
 
 // ---- Message box ------------------------------------------------------------------------
+
+void QFeaturesWidget::ShowFailureBox(QWidget* parent, const QString& text, const QString& reason)
+{
+    delete m_lastBox.data();
+    JUXCustomMessageBox* box = JUXCustomMessageBox::newMessageBox(parent, text, reason, QStringLiteral("DORV"), 3);
+    if (!box)
+        return;
+    box->show();
+    m_lastBox = box;
+}
 
 void QFeaturesWidget::ShowMessageBox(QWidget* parent, const QString& text, const QString& detail,
                                      const QString& title, int icon)

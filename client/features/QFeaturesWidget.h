@@ -11,6 +11,7 @@
 #include <QDomElement>
 #include <QMap>
 #include <QModelIndex>
+#include <QPersistentModelIndex>
 #include <QPointer>
 #include <QTreeView>
 #include <QVariant>
@@ -96,6 +97,10 @@ public:
     // The panel's one non-modal message box; a new one replaces the last.
     void ShowMessageBox(QWidget* parent, const QString& text, const QString& detail, const QString& title,
                         int icon);
+    // The same box with `text` as its main line and `reason` on the line below.
+    void ShowFailureBox(QWidget* parent, const QString& text, const QString& reason);
+    // Why the last feature file did not load, in the user's words; empty when unknown.
+    QString ImportFailureReason() const;
 
     // Forwarders of the model's notices, callable from a loading thread.
     void ForwardItemVisible(int row, const QModelIndex& parentIndex, bool shown);
@@ -185,6 +190,7 @@ private:
     QWidget* m_searchBar = nullptr;
     QLabel* m_captionLabel = nullptr;
     QTextEdit* m_description = nullptr;
+    QPersistentModelIndex m_describedIndex;  // the feature the description box describes
     QLabel* m_userLevelLabel = nullptr;
     JUXCustomPropertyComboBox* m_userLevelCombo = nullptr;
     JUXCustomPushButton* m_refreshButton = nullptr;

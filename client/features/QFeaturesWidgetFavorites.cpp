@@ -198,6 +198,39 @@ void QFeaturesWidget::SaveFeatures(bool toProject, const QString& path)
     }
 }
 
+QString QFeaturesWidget::ImportFailureReason() const
+{
+    if (!m_imexThread)
+        return QString();
+    using Failure = ZELFeatureImExThread::ImportFailure;
+    const Failure failure = m_imexThread->LastImportFailure();
+    switch (failure.kind) {
+    case Failure::Unreadable:
+        return tr("The file cannot be read.");
+    case Failure::TooLarge:
+        return tr("The file is larger than %1 MB.").arg(ZELFeatureImExThread::kMaxFileBytes >> 20);
+    case Failure::Empty:
+        return tr("The file is empty.");
+    case Failure::NotXml:
+        return tr("The file is damaged at line %1: %2").arg(failure.line).arg(failure.text);
+    case Failure::NoModel:
+        return tr("The file holds no features.");
+    case Failure::WrongModel:
+        return tr("The file is for the camera model \"%1\"; this camera is a \"%2\".")
+            .arg(failure.text, failure.cameraModel);
+    case Failure::NoCamera:
+        return tr("The camera is no longer connected.");
+    case Failure::Refused: {
+        const int code = QFunction::SdkToAppError(failure.status);
+        return tr("The camera did not take \"%1\": %2 %3")
+            .arg(failure.text, QFunction::GetErrorText(code), QFunction::GetErrorCodeText(code));
+    }
+    case Failure::None:
+        break;
+    }
+    return QString();
+}
+
 void QFeaturesWidget::OnEndFeatureImExThread(int nThreadType, bool bResult)
 {
     if (sender() == m_imexThread && m_imexThread && m_swallowImExEnds > 0) {
@@ -240,7 +273,7 @@ void QFeaturesWidget::OnEndFeatureImExThread(int nThreadType, bool bResult)
         } else {
             EVLOG_AT(5, "ZEL", "QFeaturesWidget::OnEndFeatureImExThread", "OnFeaturesLoadRst failed.");
             messages->ShowMessage(1, cameraName, tr("Failed to load features."));
-            ShowMessageBox(parentWidget(), tr("Failed to load features."), QString(), QString(), 3);
+            ShowFailureBox(parentWidget(), tr("Failed to load features."), ImportFailureReason());
         }
         OnBtnRefresh();
         break;

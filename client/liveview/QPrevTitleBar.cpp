@@ -18,6 +18,11 @@ constexpr int kElapsedMs = 1000;
 constexpr int kBlinkMs = 500;
 constexpr int kBufferMs = 300;
 constexpr int kReservedWidth = 126;
+// The grid lays the cell's start and close buttons over the right end of this bar while the
+// pointer is over the cell (52 px wide, 8 px in from the cell's edge): the indicators end left
+// of them, so that the recording time stays readable. Within the width the name leaves free.
+constexpr int kTrailingSpace = 12 + 58;
+static_assert(kReservedWidth >= 3 * 12 + kTrailingSpace, "the name leaves room for the spacings");
 const char* const kRedDot = ":/ZEL/Hint/red.png";
 
 }  // namespace
@@ -77,7 +82,7 @@ bool QPrevTitleBar::InitLayout()
     m_layout->addWidget(m_dotLabel);
     m_layout->addSpacing(12);
     m_layout->addWidget(m_elapsedLabel);
-    m_layout->addSpacing(12);
+    m_layout->addSpacing(kTrailingSpace);
     setLayout(m_layout);
     return true;
 }

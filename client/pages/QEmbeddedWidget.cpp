@@ -8,6 +8,7 @@
 #include <QButtonGroup>
 #include <QEvent>
 #include <QGridLayout>
+#include <QLabel>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
@@ -73,8 +74,13 @@ QEmbeddedWidget::QEmbeddedWidget(QWidget* parent)
     }
     if (!connect(m_boxGroup, &QButtonGroup::idClicked, this, &QEmbeddedWidget::OnBtnClicked))
         return;
+    m_lockedHint = new QLabel(this);
+    m_lockedHint->setWordWrap(true);
+    m_lockedHint->setStyleSheet(QStringLiteral("QLabel{color:#666666;}"));
+    m_lockedHint->hide();
     auto* page = new QVBoxLayout(this);
     page->addWidget(m_group);
+    page->addWidget(m_lockedHint);
     page->addStretch();
     RetranslateUi();
     m_built = true;
@@ -87,6 +93,10 @@ void QEmbeddedWidget::RetranslateUi()
     m_group->setTitle(tr("Embedded Information"));
     for (int i = 0; i < BoxCount; ++i)
         m_boxes[i]->setText(tr(kBoxes[i].text));
+    // The camera takes these settings only while it does not acquire: the locked boxes say so.
+    const QString why = tr("Stop acquisition to change the embedded information.");
+    m_lockedHint->setText(why);
+    m_group->setToolTip(m_locked ? why : QString());
 }
 
 void QEmbeddedWidget::changeEvent(QEvent* event)
@@ -149,6 +159,9 @@ bool QEmbeddedWidget::UpdateEnableState()
     m_group->setEnabled(!grabbing);
     for (JUXCustomCheckBox* b : m_boxes)
         b->setEnabled(!grabbing);
+    m_locked = grabbing;
+    m_lockedHint->setVisible(grabbing);
+    m_group->setToolTip(grabbing ? m_lockedHint->text() : QString());
     DisconnectGroup();
     if (!m_chunkScheme) {
         m_group->setCheckable(false);

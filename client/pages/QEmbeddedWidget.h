@@ -15,6 +15,7 @@
 
 class QButtonGroup;
 class QGridLayout;
+class QLabel;
 class JUXCustomCheckBox;
 class JUXCustomGroupBox;
 
@@ -53,6 +54,8 @@ public:
 
     JUXCustomGroupBox* group() const { return m_group; }
     JUXCustomCheckBox* box(int id) const { return m_boxes[id]; }
+    // The line under the boxes that says why they are locked while the camera acquires.
+    QLabel* lockedHint() const { return m_lockedHint; }
     uint64_t enableMask() const { return m_enableMask; }
     // The enable bit of a box in either scheme.
     static uint64_t BitOf(int id, bool chunkScheme);
@@ -82,5 +85,7 @@ private:
     QGridLayout* m_grid = nullptr;
     JUXCustomCheckBox* m_boxes[BoxCount] = {};
     QButtonGroup* m_boxGroup = nullptr;
+    QLabel* m_lockedHint = nullptr;
+    bool m_locked = false;  // the camera acquired at the last refresh
     QMetaObject::Connection m_groupConnection;
 };

@@ -26,6 +26,7 @@ constexpr int kRoiPassPollMs = 10;
 constexpr int kPacketSizeTolerance = 500;
 // The region's spin boxes: at least this wide, wider when the camera's range needs it.
 constexpr int kSpinWidth = 60;
+constexpr int kWidestRegionValue = 65535;  // the largest offset, width or height shown
 constexpr int kSpinHeight = 26;
 // Full re-read of the feature panel's tree: request 0, flags value, shown values,
 // visibility/availability and locks.
@@ -94,7 +95,12 @@ void QROISettingWidget::Build()
         m_spinCaptions[i] = new QLabel(this);
         m_spins[i] = new JUXCustomSpinBox(this);
         m_spins[i]->setObjectName(QString::fromLatin1(kSpinNames[i]));
-        m_spins[i]->setFixedSize(kSpinWidth, kSpinHeight);
+        // Wide enough for any region a camera offers before the page reads one: the page,
+        // and so the dialog, keeps its width when the camera's ranges arrive.
+        const int range = m_spins[i]->maximum();
+        m_spins[i]->setMaximum(kWidestRegionValue);
+        m_spins[i]->setFixedSize(std::max(kSpinWidth, m_spins[i]->sizeHint().width()), kSpinHeight);
+        m_spins[i]->setMaximum(range);
         m_spins[i]->setKeyboardTracking(false);
     }
     m_centerButton = new JUXCustomPushButton(this, JUXCustomPushButton::StyleSecondary);
@@ -332,8 +338,8 @@ void QROISettingWidget::UpdateSpin(Spin which, int value, int maximum, int minim
 {
     JUXCustomSpinBox* spin = m_spins[which];
     spin->setRange(minimum, maximum);
-    // Wide enough for the largest value of the camera's range (e.g. a width of 4096).
-    spin->setFixedWidth(std::max(kSpinWidth, spin->sizeHint().width()));
+    // Wide enough for the largest value of the camera's range (kept when it needs no more).
+    spin->setFixedWidth(std::max(spin->width(), spin->sizeHint().width()));
     spin->setSingleStep(increment);
     spin->setValue(value);
     m_spinCaptions[which]->setEnabled(enable);

@@ -236,7 +236,8 @@ QString ZELFeatureImExThread::FormatTail()
     return QStringLiteral("</Features>");
 }
 
-bool ZELFeatureImExThread::ParseFeatureSet(const QString& text, FeatureSetContent* content, QString* error)
+bool ZELFeatureImExThread::ParseFeatureSet(const QString& text, FeatureSetContent* content, QString* error,
+                                           int* errorLine)
 {
     // A streaming read: no tree is built, however deep or long the text, and every text is
     // kept as written (a DOM drops texts made only of blanks).
@@ -296,6 +297,8 @@ bool ZELFeatureImExThread::ParseFeatureSet(const QString& text, FeatureSetConten
     if (reader.hasError()) {
         if (error)
             *error = QStringLiteral("line %1: %2").arg(reader.lineNumber()).arg(reader.errorString());
+        if (errorLine)
+            *errorLine = int(reader.lineNumber());
         return false;
     }
     if (content)
@@ -361,6 +364,10 @@ void ZELFeatureImExThread::run()
         QMutexLocker guard(&m_taskLock);
         mode = m_mode;
         pathOrText = m_pathOrText;
+    }
+    {
+        QMutexLocker guard(&m_taskLock);
+        m_importFailure = ImportFailure();
     }
     bool result = false;
     switch (mode) {
@@ -515,41 +522,52 @@ bool ZELFeatureImExThread::WriteValue(QCameraTask* task, const FeatureSetItem& i
 
 bool ZELFeatureImExThread::ImportFeatures(int mode, const QString& source)
 {
+    using Failure = ImportFailure;
     QString text;
     if (mode == FEATURE_IMEX_IMPORT_FILE) {
         QByteArray bytes;
-        if (ReadWholeFile(source, kMaxFileBytes, &bytes) == FileRead::TooLarge) {
+        const FileRead read = ReadWholeFile(source, kMaxFileBytes, &bytes);
+        if (read == FileRead::TooLarge) {
             EVLOG_AT(5, kModule, "ZELFeatureImExThread::ImportFeatures", "Feature set %s is too large.",
                      qUtf8Printable(source));
-            return false;
+            return FailImport({Failure::TooLarge});
         }
+        if (read == FileRead::Unreadable)
+            return FailImport({Failure::Unreadable});
         text = QString::fromUtf8(bytes);
     } else {
         text = source;
     }
     if (text.isEmpty())
-        return false;
+        return FailImport({Failure::Empty});
 
     FeatureSetContent content;
     QString parseError;
-    if (!ParseFeatureSet(text, &content, &parseError)) {
+    int errorLine = 0;
+    if (!ParseFeatureSet(text, &content, &parseError, &errorLine)) {
         EVLOG_AT(5, kModule, "ZELFeatureImExThread::ImportFeatures", "Feature set is not XML (%s).",
                  qUtf8Printable(parseError));
-        return false;
+        Failure failure{Failure::NotXml};
+        failure.line = errorLine;
+        failure.text = parseError.section(QStringLiteral(": "), 1);  // after "line N: "
+        return FailImport(failure);
     }
     // The model element is the root's first element child, whatever its tag.
     if (!content.hasModel)
-        return false;
+        return FailImport({Failure::NoModel});
 
     CameraTaskHold hold(m_cameraIndex);
     if (!hold)
-        return false;
+        return FailImport({Failure::NoCamera});
     // The model was written as far as a feature set can hold it.
     if (hasModelElement(hold.entry()->GetTLayerType()) &&
         content.model != WritableText(hold.entry()->GetModelName())) {
         EVLOG_AT(3, kModule, "ZELFeatureImExThread::ImportFeatures", "Feature set of model \"%s\" refused.",
                  qUtf8Printable(content.model));
-        return false;
+        Failure failure{Failure::WrongModel};
+        failure.text = content.model;
+        failure.cameraModel = hold.entry()->GetModelName();
+        return FailImport(failure);
     }
 
     const QVector<FeatureSetItem>& items = content.items;
@@ -574,11 +592,27 @@ bool ZELFeatureImExThread::ImportFeatures(int mode, const QString& source)
             if (!IsToleratedStatus(status)) {
                 EVLOG_AT(5, kModule, "ZELFeatureImExThread::ImportFeatures",
                          "Setting %s failed with 0x%X; import ended.", qUtf8Printable(item.name), status);
-                return false;
+                Failure failure{Failure::Refused};
+                failure.text = item.name;
+                failure.status = status;
+                return FailImport(failure);
             }
         }
     }
     return true;
+}
+
+bool ZELFeatureImExThread::FailImport(const ImportFailure& failure)
+{
+    QMutexLocker guard(&m_taskLock);
+    m_importFailure = failure;
+    return false;
+}
+
+ZELFeatureImExThread::ImportFailure ZELFeatureImExThread::LastImportFailure() const
+{
+    QMutexLocker guard(&m_taskLock);
+    return m_importFailure;
 }
 
 // ---- The SDK's own feature file -------------------------------------------------------------

@@ -74,8 +74,9 @@ public:
     // Reads a feature-set text. Each text is kept exactly as written, blanks included: the
     // model element's text, and of each feature the text of its last "Name", "Type" and
     // "Value" children (empty when absent). False, with the reason, for a text that is no
-    // well-formed XML.
-    static bool ParseFeatureSet(const QString& text, FeatureSetContent* content, QString* error = nullptr);
+    // well-formed XML (and in `errorLine` the line the reader stopped at).
+    static bool ParseFeatureSet(const QString& text, FeatureSetContent* content, QString* error = nullptr,
+                                int* errorLine = nullptr);
     static QString FormatProjectBlock(const QString& serialNumber, const QString& featureSetText);
     // "&", "<" and ">" as XML escapes, and the carriage return as a character reference
     // (a reader would turn a bare one into a line feed).
@@ -98,6 +99,19 @@ public:
     static bool IsToleratedStatus(unsigned int status);
     // The process-wide lock of appends to project files.
     static std::mutex& ProjectFileMutex();
+
+    // Why an import (modes 5 and 7) ended without success, for the user: the panel reads it
+    // once the run's end signal has come and words it in the interface language.
+    struct ImportFailure {
+        enum Kind { None, Unreadable, TooLarge, Empty, NotXml, NoModel, WrongModel, NoCamera, Refused };
+        Kind kind = None;
+        int line = 0;              // NotXml: the line the reader stopped at
+        QString text;              // NotXml: the reader's message; WrongModel: the file's model;
+                                   // Refused: the feature's name
+        QString cameraModel;       // WrongModel
+        unsigned int status = 0;   // Refused: the camera's status
+    };
+    ImportFailure LastImportFailure() const;
 
     // How many runs have begun: a caller that starts the thread can tell a run that began
     // and already ended from no run at all.
@@ -124,8 +138,11 @@ private:
 
     std::atomic<bool> m_stop{false};
     const int m_cameraIndex;
-    mutable QMutex m_taskLock;  // guards m_mode, m_pathOrText and m_nodeTypes between runs
+    bool FailImport(const ImportFailure& failure);
+
+    mutable QMutex m_taskLock;  // guards m_mode, m_pathOrText, m_nodeTypes and m_importFailure
     int m_mode = 0;
     QString m_pathOrText;
     QMap<QString, QString> m_nodeTypes;  // node name -> GenICam element tag
+    ImportFailure m_importFailure;       // of the last run
 };

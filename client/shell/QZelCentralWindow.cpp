@@ -417,7 +417,11 @@ void QZelCentralWindow::RestoreWindowSettings()
     QSettings store{QString::fromLatin1(kSettingsOrganisation), QString::fromLatin1(kSettingsApplication)};
     store.beginGroup(QStringLiteral("mainWindow"));
     restoreGeometry(store.value(QStringLiteral("geometry")).toByteArray());
-    restoreState(store.value(QStringLiteral("state")).toByteArray(), 0);
+    const QByteArray state = store.value(QStringLiteral("state")).toByteArray();
+    restoreState(state, 0);
+    m_pendingSize = store.value(QStringLiteral("size")).toSize();
+    m_pendingMaximized = store.value(QStringLiteral("maximized"), false).toBool();
+    m_pendingState = m_pendingSize.isValid() ? state : QByteArray();
     store.endGroup();
 }
 
@@ -427,7 +431,26 @@ void QZelCentralWindow::SaveWindowSettings()
     store.beginGroup(QStringLiteral("mainWindow"));
     store.setValue(QStringLiteral("geometry"), saveGeometry());
     store.setValue(QStringLiteral("state"), saveState(0));
+    store.setValue(QStringLiteral("size"), size());
+    store.setValue(QStringLiteral("maximized"), window() != this && window()->isMaximized());
     store.endGroup();
+}
+
+void QZelCentralWindow::ApplyPendingState()
+{
+    if (m_pendingState.isEmpty() || !isVisible())
+        return;
+    const bool maximized = window() != this && window()->isMaximized();
+    if (size() == m_pendingSize) {
+        // Laid out again at the size it was stored at, the layout fits as it was.
+        const QByteArray state = m_pendingState;
+        m_pendingState.clear();
+        restoreState(state, 0);
+    } else if (!maximized && !m_pendingMaximized) {
+        // Shown as a normal window of another size (another screen): no better size comes.
+        m_pendingState.clear();
+    }
+    // Otherwise it was stored maximised: it fits again once the user maximises the window.
 }
 
 // ---- Queries used by the main window --------------------------------------------------------
@@ -713,6 +736,18 @@ bool QZelCentralWindow::eventFilter(QObject* watched, QEvent* event)
         PlaceCrossHelperEditor();
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+void QZelCentralWindow::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    ApplyPendingState();
+}
+
+void QZelCentralWindow::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    ApplyPendingState();
 }
 
 void QZelCentralWindow::keyPressEvent(QKeyEvent* event)

@@ -180,6 +180,8 @@ public slots:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -195,6 +197,7 @@ private:
     void ApplyViewSettings();
     void RestoreWindowSettings();
     void SaveWindowSettings();
+    void ApplyPendingState();
     void RetranslateDocks();
     void changeFeatureWidget(int cameraId);
     void UpdateClassifiedFeatures(int cameraId);
@@ -237,6 +240,12 @@ private:
     QTimer* m_stopTimer = nullptr;  // no parent: deleted by Release
     bool m_initDone = false;        // Init succeeded
     bool m_releasing = false;       // Release has begun: dock changes are no longer stored
+    // The stored dock layout, laid out once more when this window is back at the size it had
+    // when the layout was stored: restored while the window is still hidden, the docks are
+    // fitted into whatever size the window has then and lose the sizes the user gave them.
+    QByteArray m_pendingState;
+    QSize m_pendingSize;
+    bool m_pendingMaximized = false;  // the client window was maximised when the layout was stored
     JUXCustomDockWidget* MakeDock(const char* objectName, QWidget* content, Qt::DockWidgetAreas allowed);
     // The dock mask of what the user has open now.
     int DockMaskFromView() const;

@@ -194,6 +194,10 @@ in use.</source>
 <context>
     <name>QEmbeddedWidget</name>
     <message>
+        <source>Stop acquisition to change the embedded information.</source>
+        <translation>停止采集后才能更改嵌入信息。</translation>
+    </message>
+    <message>
         <source>Timestamp</source>
         <translation>时间戳</translation>
     </message>
@@ -291,6 +295,38 @@ in use.</source>
 </context>
 <context>
     <name>QFeaturesWidget</name>
+    <message>
+        <source>The file cannot be read.</source>
+        <translation>无法读取该文件。</translation>
+    </message>
+    <message>
+        <source>The file is larger than %1 MB.</source>
+        <translation>文件大于 %1 MB。</translation>
+    </message>
+    <message>
+        <source>The file is empty.</source>
+        <translation>文件为空。</translation>
+    </message>
+    <message>
+        <source>The file is damaged at line %1: %2</source>
+        <translation>文件第 %1 行已损坏：%2</translation>
+    </message>
+    <message>
+        <source>The file holds no features.</source>
+        <translation>文件中没有属性。</translation>
+    </message>
+    <message>
+        <source>The file is for the camera model &quot;%1&quot;; this camera is a &quot;%2&quot;.</source>
+        <translation>该文件适用于相机型号“%1”，当前相机型号为“%2”。</translation>
+    </message>
+    <message>
+        <source>The camera is no longer connected.</source>
+        <translation>相机已断开连接。</translation>
+    </message>
+    <message>
+        <source>The camera did not take &quot;%1&quot;: %2 %3</source>
+        <translation>相机未接受属性“%1”：%2 %3</translation>
+    </message>
     <message>
         <source>Remove from Favorites</source>
         <translation>从收藏夹移除</translation>
@@ -1559,11 +1595,11 @@ camera later.</source>
     </message>
     <message>
         <source>Stop Capturing after</source>
-        <translation>停止抓拍于</translation>
+        <translation>共抓拍</translation>
     </message>
     <message>
         <source> Frame(s)</source>
-        <translation> 帧后</translation>
+        <translation> 帧</translation>
     </message>
     <message>
         <source>Capture by Time</source>

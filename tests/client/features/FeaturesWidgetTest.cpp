@@ -5,13 +5,16 @@
 #include "IZELListen.h"
 #include "JUXCustomComboBoxes.h"
 #include "JUXCustomEdits.h"
+#include "JUXCustomMessageBox.h"
 #include "JUXCustomPushButton.h"
 #include "JUXCustomTestResponder.h"
 #include "QLocalCfg.h"
 #include "QPropertyLineEdit.h"
+#include "ZELFeatureImExThread.h"
 #include "ZELInterface.h"
 #include "ZELPropertyTreeDelegate.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QMenu>
 #include <QSignalSpy>
@@ -452,6 +455,72 @@ TEST_F(PanelTest, SavedFeatureFileLoadsBackAndEndsWithARefresh)
     EXPECT_EQ(panel->Model()->data(valueIndex(panel, "AcquisitionFrameRate")).toString(), "12.50");
 }
 
+// A feature file that does not load says so with the box's usual text and, on the line below
+// it, why: a file of another model, a damaged file, an empty one, a feature the camera refused.
+TEST_F(PanelTest, FailedFeatureFileSaysWhyItDidNotLoad)
+{
+    QFeaturesWidget* panel = shownPanel(1, gige);
+    ASSERT_NE(panel, nullptr);
+    ASSERT_NE(QFunction::GetInstance(), nullptr);
+    QCameraBasicTask* entry = QCameraTaskList::GetInstance()->GetCamera(1);
+    const QString model = entry->GetModelName();
+    const auto featureSet = [&](const QString& fileModel) {
+        return ZELFeatureImExThread::FormatHead(entry->GetTLayerType(), fileModel) +
+               ZELFeatureImExThread::FormatFeatureElement("AcquisitionFrameRate", "Float", "12.500000") +
+               ZELFeatureImExThread::FormatTail();
+    };
+    const QString path = tempPath("load.yvt");
+    ZELInterface::setFileDialogHook([&](const ZELInterface::FileDialogRequest&, QString*) { return path; });
+    responder.setHandler([&](const JUXCustomBoxRecord& record, QDialog*) {
+        return record.kind == JUXCustomBoxRecord::Loading ? -1 : record.defaultAnswer;
+    });
+    const struct {
+        const char* what;
+        QByteArray file;
+        const char* failingCall;  // a camera call that fails once, with a write-protect status
+        QStringList reasonHas;
+    } cases[] = {
+        {"another model", featureSet("MV-OTHER-9").toUtf8(), nullptr,
+         {"camera model \"MV-OTHER-9\"", QString("\"%1\"").arg(model)}},
+        {"damaged at line 4",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<Features>\r\n<DeviceModelName>x</DeviceModelName>\r\n"
+         "<Feature><Name>Gain</Nmae></Feature>\r\n</Features>",
+         nullptr, {"damaged at line 4"}},
+        {"empty", QByteArray(), nullptr, {"The file is empty."}},
+        {"refused by the camera", featureSet(model).toUtf8(), "WOX_CC_SetFloatValue",
+         {"\"AcquisitionFrameRate\"", "The address is read only.", "0x80000202"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(file.write(c.file), c.file.size());
+        file.close();
+        if (c.failingCall)
+            WOXSIM_FailNextCall(c.failingCall, WOX_E_WRITE_PROTECT);
+        responder.clear();
+        panel->LoadFeatures(false, QString());
+        ASSERT_TRUE(dorvtest::waitUntil([&] {
+            return responder.count() > 0 && responder.last().kind == JUXCustomBoxRecord::NewMessageBox;
+        }));
+        const JUXCustomBoxRecord box = responder.last();
+        EXPECT_EQ(box.text, "Failed to load features.") << "the main line stays as it always was";
+        EXPECT_EQ(box.iconStyle, 3);
+        for (const QString& part : c.reasonHas)
+            EXPECT_TRUE(box.detail.contains(part)) << qPrintable(box.detail) << " lacks " << qPrintable(part);
+        // The box on screen shows both lines.
+        JUXCustomMessageBox* shown = nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (auto* b = qobject_cast<JUXCustomMessageBox*>(top); b && b->isVisible())
+                shown = b;
+        }
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(shown->text(), box.text);
+        EXPECT_EQ(shown->detail(), box.detail);
+        ASSERT_TRUE(waitIdle(panel));
+    }
+}
+
 TEST_F(PanelTest, UserLevelIsStoredAndFollowedByEveryPanel)
 {
     QFeaturesWidget* a = shownPanel(1, gige);
@@ -556,6 +625,22 @@ TEST_F(PanelTest, PressingTheNameShowsTheDescription)
     panel->OnChangeItem(panel->Model()->IndexOf(panel->FindTreeItem("Width")));
     EXPECT_TRUE(panel->DescriptionBox()->toPlainText().contains("Width of the image in pixels."));
     ASSERT_TRUE(waitIdle(panel));
+
+    // A feature a lower user level hides takes its description with it.
+    CTreeItem* reset = panel->FindTreeItem("DeviceReset");
+    ASSERT_NE(reset, nullptr);
+    panel->OnChangeItem(panel->Model()->IndexOf(reset));
+    ASSERT_FALSE(panel->DescriptionBox()->toPlainText().isEmpty());
+    ASSERT_TRUE(waitIdle(panel));
+    panel->UserLevelCombo()->setCurrentIndex(panel->UserLevelCombo()->findData(2));
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return rowHidden(panel, reset); }));
+    EXPECT_TRUE(panel->DescriptionBox()->toPlainText().isEmpty())
+        << "the box still describes a hidden feature: " << panel->DescriptionBox()->toPlainText().toStdString();
+    // One the level keeps keeps its description.
+    panel->OnChangeItem(panel->Model()->IndexOf(panel->FindTreeItem("Width")));
+    ASSERT_TRUE(waitIdle(panel));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(panel->DescriptionBox()->toPlainText().contains("Width of the image in pixels."));
 }
 
 TEST_F(PanelTest, AvailabilityChangesReachThePanelOncePerChange)

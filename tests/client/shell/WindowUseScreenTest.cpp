@@ -6,7 +6,14 @@
 #include "ActionId.h"
 #include "JUXCustomStatusLabel.h"
 #include "JUXCustomTitleBar.h"
+#include "JUXCustomMenu.h"
+#include "QPrevTitleBar.h"
 #include "QClassifiedFeaturesWidget.h"
+#include "QEmbeddedWidget.h"
+#include "QRecordingCfg.h"
+#include "QROISettingThread.h"
+#include "QROISettingWidget.h"
+#include "JUXCustomGroupBox.h"
 #include "QEmbededdedImgInfoWidget.h"
 #include "QLUTDrawWidget.h"
 #include "QLUTWidget.h"
@@ -27,7 +34,9 @@
 #include "ZELRectRoundWidget.h"
 #include "JUXCustomSpinBox.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemModel>
+#include <QComboBox>
 #include <QDockWidget>
 #include <QMap>
 #include <QApplication>
@@ -97,6 +106,20 @@ protected:
     }
 
     QPrevStatusBar* statusBarOf(int id) const { return cell(id)->findChild<QPrevStatusBar*>(); }
+
+    // The start and close buttons the grid shows over a hovered cell: a small widget of the
+    // cell's frame beside the placed cell; null while none is shown.
+    static QWidget* hoverButtonsOf(QRenderWidget* placed)
+    {
+        QWidget* frame = placed ? placed->parentWidget() : nullptr;
+        if (!frame)
+            return nullptr;
+        for (QWidget* child : frame->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (child != placed && child->isVisible() && child->width() < 100 && child->height() < 50)
+                return child;
+        }
+        return nullptr;
+    }
 
     // The client with a camera streaming in its single cell, and the cross-line configurator
     // opened from its button and active over the window.
@@ -632,15 +655,7 @@ TEST_F(WindowUseScreenTest, StatusTableColumnsFillTheTable)
 TEST_F(WindowUseScreenTest, EmptyCellOffersNoButtons)
 {
     ASSERT_TRUE(buildCentralWindow());
-    // The buttons: a small widget of the cell's frame beside the placed one.
-    const auto buttonsOf = [](QRenderWidget* placed) -> QWidget* {
-        QWidget* frame = placed->parentWidget();
-        for (QWidget* child : frame->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
-            if (child != placed && child->isVisible() && child->width() < 100 && child->height() < 50)
-                return child;
-        }
-        return nullptr;
-    };
+    const auto buttonsOf = hoverButtonsOf;
     QRenderWidget* empty = grid()->GetRenderWidgetAt(0, 0);
     ASSERT_NE(empty, nullptr);
     ASSERT_EQ(empty->GetCameraID(), -1);
@@ -676,6 +691,189 @@ TEST_F(WindowUseScreenTest, EmptyCellOffersNoButtons)
     EXPECT_TRUE(dorvtest::waitUntil([&] { return buttonsOf(cell(id)) && !offersPause(); }, kPictureTimeoutMs))
         << "a stopped camera's cell offers pause";
     QCursor::setPos(QPoint(0, 0));
+}
+
+// The Basic Features dialog keeps its width from page to page (the window does not jump), and
+// its Embedded Information page says, in the client's language, why its boxes are locked while
+// the camera acquires.
+TEST_F(WindowUseScreenTest, BasicFeaturesKeepsItsWidthAndSaysWhyEmbeddedInformationIsLocked)
+{
+    for (const char* language : {"En", "Zh_cn"}) {
+        SCOPED_TRACE(language);
+        ZELInterface::setLanguage(QLatin1String(language));
+        ASSERT_TRUE(startClient());
+        const int id = colourCameras().value(0, -1);
+        ASSERT_TRUE(startCamera(id));
+        QPointer<QClassifiedFeaturesWidget> dialog = openBasicFeatures();
+        ASSERT_TRUE(dialog);
+        QCoreApplication::sendPostedEvents();
+        const QRect opened = dialog->frameGeometry();
+        auto* roi = qobject_cast<QROISettingWidget*>(dialog->page(QClassifiedFeaturesWidget::RowRoi));
+        ASSERT_NE(roi, nullptr);
+        for (int row = 0; row < QClassifiedFeaturesWidget::RowCount; ++row) {
+            dialog->pageList()->setCurrentRow(row);
+            // The region page is read on its own thread: its values have arrived.
+            if (row == QClassifiedFeaturesWidget::RowRoi) {
+                ASSERT_TRUE(dorvtest::waitUntil(
+                    [&] { return roi->values().maxWidth > 0 && !roi->pollingThread()->isRunning(); }));
+            }
+            // The values shown, then the layout requests they made, then the dialog's own.
+            for (int round = 0; round < 3; ++round)
+                QCoreApplication::sendPostedEvents();
+            EXPECT_EQ(dialog->frameGeometry().size(), opened.size()) << "page " << row;
+            EXPECT_EQ(dialog->frameGeometry().topLeft(), opened.topLeft()) << "page " << row;
+        }
+
+        auto* embedded = qobject_cast<QEmbeddedWidget*>(dialog->page(QClassifiedFeaturesWidget::RowEmbedded));
+        ASSERT_NE(embedded, nullptr);
+        dialog->pageList()->setCurrentRow(QClassifiedFeaturesWidget::RowEmbedded);
+        ASSERT_TRUE(dorvtest::waitUntil([&] { return embedded->lockedHint()->isVisible(); }))
+            << "the locked boxes give no reason";
+        EXPECT_FALSE(embedded->group()->isEnabled());
+        const QString hint = embedded->lockedHint()->text();
+        EXPECT_EQ(embedded->group()->toolTip(), hint);
+        const QString english = QStringLiteral("Stop acquisition to change the embedded information.");
+        if (QLatin1String(language) == QLatin1String("En"))
+            EXPECT_EQ(hint, english);
+        else
+            EXPECT_NE(hint, english) << "not translated";
+        // Shown whole under the boxes, inside the page.
+        const QRect line(embedded->lockedHint()->mapTo(embedded, QPoint(0, 0)), embedded->lockedHint()->size());
+        EXPECT_TRUE(embedded->rect().contains(line));
+        EXPECT_GE(line.top(), embedded->group()->geometry().bottom());
+
+        // Stopped, the boxes can be used and the line goes.
+        central()->OnStopGrabbing(id);
+        dialog->RefreshPage(QClassifiedFeaturesWidget::RowEmbedded);
+        EXPECT_TRUE(dorvtest::waitUntil([&] { return !embedded->lockedHint()->isVisible(); }));
+        EXPECT_TRUE(embedded->group()->isEnabled());
+        EXPECT_TRUE(embedded->group()->toolTip().isEmpty());
+        destroyWindows();
+    }
+}
+
+// In Chinese the two rows that end a continuous capture read alike, as words, the number and
+// its unit: the time row's unit is a list shared with the interval row, so the frame row ends
+// in the bare unit too, and both stand on one line in that order.
+TEST_F(WindowUseScreenTest, CaptureStopRowsReadAlikeInChinese)
+{
+    ZELInterface::setLanguage(QStringLiteral("Zh_cn"));
+    ASSERT_TRUE(startClient());
+    QRecordingCfg page;
+    page.resize(page.minimumSizeHint().expandedTo(QSize(700, 700)));
+    page.show();
+    page.OnRadioSaveMode(1);
+    const auto find = [&](const char* name) { return page.findChild<QWidget*>(QLatin1String(name)); };
+    auto* frameStop = qobject_cast<QAbstractButton*>(find("frameStop"));
+    auto* timeStop = qobject_cast<QAbstractButton*>(find("timeStop"));
+    auto* frameUnit = qobject_cast<QLabel*>(find("frameCountUnit"));
+    auto* timeUnit = qobject_cast<QComboBox*>(find("timeSpanUnit"));
+    ASSERT_TRUE(frameStop && timeStop && frameUnit && timeUnit);
+    EXPECT_NE(frameStop->text(), QStringLiteral("Stop Capturing after")) << "not translated";
+    EXPECT_EQ(frameStop->text(), timeStop->text());
+    EXPECT_EQ(frameUnit->text().trimmed(), QCoreApplication::translate("QRecordingCfg", "Frame(s)").trimmed())
+        << "the frame row ends in a word the time row cannot have after its unit";
+
+    for (int mode : {0, 1}) {
+        page.OnRadioSavePicMode(mode);
+        QWidget* row[] = {mode == 0 ? find("frameStop") : find("timeStop"),
+                          mode == 0 ? find("frameCount") : find("timeSpan"),
+                          mode == 0 ? find("frameCountUnit") : find("timeSpanUnit")};
+        ASSERT_TRUE(dorvtest::waitUntil([&] { return row[0]->isVisible() && row[2]->isVisible(); })) << mode;
+        for (int i = 0; i + 1 < 3; ++i) {
+            const QRect a(row[i]->mapTo(&page, QPoint(0, 0)), row[i]->size());
+            const QRect b(row[i + 1]->mapTo(&page, QPoint(0, 0)), row[i + 1]->size());
+            EXPECT_LT(a.right(), b.left()) << "mode " << mode << ", part " << i;
+            EXPECT_LT(std::abs(a.center().y() - b.center().y()), a.height()) << "mode " << mode << ", part " << i;
+        }
+    }
+}
+
+// The docks come back at the sizes the user gave them, after a client closed maximised (which
+// comes back maximised) and after one closed as a normal window.
+TEST_F(WindowUseScreenTest, DockSizesComeBackAfterARestart)
+{
+    for (bool maximised : {true, false}) {
+        SCOPED_TRACE(maximised ? "maximised" : "normal");
+        ASSERT_TRUE(startClient());
+        dock("EmbeddedInformation")->show();
+        if (maximised) {
+            mainWindow()->showMaximized();
+            ASSERT_TRUE(dorvtest::waitUntil([&] { return mainWindow()->isMaximized(); }, kPictureTimeoutMs));
+            const QSize full = mainWindow()->screen()->availableGeometry().size();
+            ASSERT_TRUE(dorvtest::waitUntil([&] { return mainWindow()->size() == full; }, kPictureTimeoutMs));
+        }
+        QDockWidget* embedded = dock("EmbeddedInformation");
+        QDockWidget* features = dock("Features");
+        // Sizes far from the ones the client starts with, as the user drags them.
+        central()->resizeDocks({embedded}, {maximised ? 430 : 330}, Qt::Horizontal);
+        central()->resizeDocks({features}, {central()->height() * 2 / 3}, Qt::Vertical);
+        QCoreApplication::processEvents();
+        const int wide = embedded->width();
+        const int tall = features->height();
+        const int deviceHeight = dock("Device")->height();
+        ASSERT_GE(wide, 300);
+        ASSERT_GT(tall, deviceHeight);
+
+        // Closed as at exit, the settings written; then started again.
+        central()->close();
+        destroyWindows();
+        QLocalCfg::ReleaseInstance();
+        ASSERT_TRUE(startClient());
+        // The client starts at its own size; the user maximises it again.
+        EXPECT_FALSE(mainWindow()->isMaximized());
+        if (maximised) {
+            mainWindow()->showMaximized();
+            ASSERT_TRUE(dorvtest::waitUntil([&] { return mainWindow()->isMaximized(); }, kPictureTimeoutMs));
+        }
+        EXPECT_TRUE(dorvtest::waitUntil(
+            [&] {
+                return dock("EmbeddedInformation")->width() == wide && dock("Features")->height() == tall &&
+                       dock("Device")->height() == deviceHeight;
+            },
+            kPictureTimeoutMs))
+            << "embedded " << dock("EmbeddedInformation")->width() << " (was " << wide << "), features "
+            << dock("Features")->height() << " (was " << tall << "), device " << dock("Device")->height()
+            << " (was " << deviceHeight << ")";
+        if (maximised) {
+            mainWindow()->showNormal();
+            ASSERT_TRUE(dorvtest::waitUntil([&] { return !mainWindow()->isMaximized(); }, kPictureTimeoutMs));
+        }
+        central()->close();
+        destroyWindows();
+        QLocalCfg::ReleaseInstance();
+    }
+}
+
+// While a recording runs, the pointer over the cell brings up its start and close buttons;
+// the recording time in the cell's title bar stays beside them, whole, in the one-cell and the
+// four-cell view.
+TEST_F(WindowUseScreenTest, RecordingTimeStaysReadableUnderThePointer)
+{
+    ASSERT_TRUE(startClient());
+    const int id = colourCameras().value(0, -1);
+    ASSERT_TRUE(startCamera(id));
+    cell(id)->SetRecordingState(true, true);
+    QLabel* elapsed = cell(id)->TitleBar()->ElapsedLabel();
+    for (int division : {ActionId::Division1, ActionId::Division4}) {
+        SCOPED_TRACE(division);
+        central()->OnToolBarBtnClicked(division);
+        QCursor::setPos(QPoint(0, 0));
+        ASSERT_TRUE(dorvtest::waitUntil([&] { return !hoverButtonsOf(cell(id)); }, kPictureTimeoutMs));
+        QCursor::setPos(cell(id)->mapToGlobal(cell(id)->rect().center()));
+        ASSERT_TRUE(dorvtest::waitUntil([&] { return hoverButtonsOf(cell(id)) != nullptr; }, kPictureTimeoutMs))
+            << "no buttons over the recording cell";
+        QWidget* buttons = hoverButtonsOf(cell(id));
+        ASSERT_TRUE(dorvtest::waitUntil([&] { return elapsed->isVisible() && !elapsed->text().isEmpty(); }));
+        const QRect time(elapsed->mapToGlobal(QPoint(0, 0)), elapsed->size());
+        const QRect covered(buttons->mapToGlobal(QPoint(0, 0)), buttons->size());
+        EXPECT_FALSE(time.intersects(covered)) << "the buttons cover the recording time";
+        const QRect bar(cell(id)->TitleBar()->mapToGlobal(QPoint(0, 0)), cell(id)->TitleBar()->size());
+        EXPECT_TRUE(bar.contains(time)) << "the time is cut off by the bar";
+        EXPECT_GE(elapsed->width(), elapsed->fontMetrics().horizontalAdvance(elapsed->text()));
+    }
+    QCursor::setPos(QPoint(0, 0));
+    cell(id)->SetRecordingState(true, false);
 }
 
 // Under the lookup table's graph the input axis's largest number and its name are on lines

@@ -236,6 +236,34 @@ TEST(PrivilegedStepTest, OnlyAnInstalledCopyStartsTheInstalledHelperThroughPkexe
     }
 }
 
+// The refusal's command is pasted into a shell with administrator rights: the shell must read it
+// back as exactly the helper and its words, whatever an adapter's name holds, and run nothing else.
+TEST(PrivilegedStepTest, TheSudoCommandReadsBackAsItsWordsInAShell)
+{
+    const QString helper = PrivilegedStep::installedHelper();
+    const PrivilegedStep::Setup notInstalled{helper, "/usr/bin/pkexec", "/tmp/build/tool", false,
+                                             [](const QString&) { return false; }};
+    const QString witness = QDir::temp().filePath(QStringLiteral("dorv-sudo-word-%1").arg(::getpid()));
+    QFile::remove(witness);
+    const QStringList names = {"enp3s0",         "cam;touch " + witness, "c$(touch " + witness + ")",
+                               "c`touch " + witness + "`", "it's",    "a\"b",
+                               "*",              "x>" + witness,       "",
+                               "über0"};
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        const QStringList words{"set-mtu", name, "9000"};
+        const QString refusal = PrivilegedStep::refusal(notInstalled, words);
+        const QString line = refusal.mid(refusal.lastIndexOf('\n') + 1);
+        ASSERT_TRUE(line.startsWith("sudo ")) << refusal.toStdString();
+        QProcess shell;
+        shell.start("/bin/sh", {"-c", "set -- " + line.mid(5) + "; printf '%s\\n' \"$@\""});
+        ASSERT_TRUE(shell.waitForFinished(30000));
+        EXPECT_EQ(QString::fromUtf8(shell.readAllStandardOutput()), (QStringList{helper} + words).join('\n') + '\n');
+        EXPECT_FALSE(QFile::exists(witness)) << "the shell ran part of the command";
+        QFile::remove(witness);
+    }
+}
+
 class HelperProgramTest : public dorvtest::IsolatedTest
 {
 protected:

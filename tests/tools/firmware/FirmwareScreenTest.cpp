@@ -42,11 +42,7 @@ TEST_F(FirmwareScreenTest, PackageCaptionStandsApartFromItsPathField)
     DORV_REQUIRE_SCREEN();
     MainWidget window;
     window.move(100, 100);
-    window.show();
-    ASSERT_TRUE(dorvtest::waitUntil([&] {
-        QApplication::processEvents();
-        return window.windowHandle() && window.windowHandle()->isExposed();
-    }, 5000));
+    ASSERT_TRUE(dorvtest::showOnScreen(&window));
     QWidget* caption = window.packageCaption();
     QWidget* chooser = window.packageChooser();
     ASSERT_TRUE(caption && chooser);

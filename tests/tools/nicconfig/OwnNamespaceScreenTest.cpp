@@ -44,11 +44,7 @@ TEST(OwnNamespaceScreenTest, OnlyThisNamespacesAdaptersAreOfferedAndApplyClaimsN
     QMainWidget window;
     ASSERT_TRUE(window.isInitialised());
     window.move(100, 100);
-    window.show();
-    ASSERT_TRUE(dorvtest::waitUntil([&] {
-        QApplication::processEvents();
-        return window.windowHandle() && window.windowHandle()->isExposed();
-    }, 5000));
+    ASSERT_TRUE(dorvtest::showOnScreen(&window));
 
     QStringList offered;
     for (int i = 0; i < window.adapterBox()->count(); ++i)

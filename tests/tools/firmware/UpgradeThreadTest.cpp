@@ -208,6 +208,31 @@ TEST_F(UpgradeThreadTest, CameraWhoseProgressStallsEndsTheUpgradeWithAFailure)
     WOXSIM_Reset();
 }
 
+// The camera's cable is pulled while it takes its firmware: the row says it failed, soon, and
+// the run ends once.
+TEST_F(UpgradeThreadTest, CameraThatGoesAwayDuringTheUpgradeFailsIt)
+{
+    WOXSIM_StallUpgradeAt(30);  // held there until the cable goes
+    const QString path = tempPath("mono.dav");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(image(kMonoBoard, "V1.4.0"));
+    f.close();
+    const StructDeviceInfo mono = camera("DV-GM1310M", 2);
+    worker.SetUpgradeTask(mono, path);
+    worker.start();
+    ASSERT_TRUE(dorvtest::waitUntil([&] {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return !progress.isEmpty() && progress.last() == 10 + 30 * 90 / 100;
+    }, 10000));
+    ASSERT_EQ(WOXSIM_PullCable(mono.cameraInfo.SpecialInfo.stGigEInfo.chSerialNumber), 0);
+    ASSERT_TRUE(worker.wait(20000 * dorvtest::waitScale())) << "the upgrade did not notice the camera had gone";
+    std::lock_guard<std::mutex> lock(m_lock);
+    ASSERT_EQ(events.size(), 3) << events.join('|').toStdString();
+    EXPECT_TRUE(events[1].startsWith("fail ")) << events[1].toStdString();
+    EXPECT_EQ(events[2], QStringLiteral("end"));
+}
+
 TEST_F(UpgradeThreadTest, CancelEndsAStalledUpgradeAtOnce)
 {
     WOXSIM_StallUpgradeAt(20);

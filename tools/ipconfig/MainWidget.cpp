@@ -171,6 +171,7 @@ bool MainWidget::CreateWidgets()
     m_worker = new QSaveThread();
     m_batchDlg = new QBatchSettingDlg(this);
     m_loading = new JUXCustomLoadingDialog(this);
+    keepUntilDone(m_loading);
     return true;
 }
 

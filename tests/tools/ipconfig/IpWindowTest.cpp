@@ -11,6 +11,7 @@
 #include "JUXCustomCheckHeaderView.h"
 #include "JUXCustomContainers.h"
 #include "JUXCustomEdits.h"
+#include "JUXCustomLoadingDialog.h"
 #include "JUXCustomPushButton.h"
 #include "JUXCustomTableWidget.h"
 #include "JUXCustomTestResponder.h"
@@ -302,16 +303,26 @@ TEST_F(IpWindowTest, WindowStaysWhileAChangeRuns)
     w->ipEdit()->setText(QStringLiteral("192.168.10.77"));
     bool closed = true;
     bool visible = false;
+    bool loadingClosed = true;
+    bool loadingVisible = false;
     QTimer::singleShot(0, w.get(), [&] {
         EXPECT_TRUE(dorvtest::waitUntil([&] { return pinging.load(); }, 10000));
         closed = w->close();
         visible = w->isVisible();
+        // Alt+F4 on the loading box would uncover the window while the change runs.
+        JUXCustomLoadingDialog* loading = w->findChild<JUXCustomLoadingDialog*>();
+        if (loading) {
+            loadingClosed = loading->close();
+            loadingVisible = loading->isVisible();
+        }
         release = true;
     });
     w->saveButton()->click();  // runs the loading box until the worker ends
     release = true;
     EXPECT_FALSE(closed);
     EXPECT_TRUE(visible);
+    EXPECT_FALSE(loadingClosed);
+    EXPECT_TRUE(loadingVisible);
     EXPECT_TRUE(w->isVisible());
     EXPECT_EQ(ipOf("SIMIP1"), QStringLiteral("192.168.10.77"));
     // Once the change has ended the window closes as usual.

@@ -23,7 +23,24 @@ QByteArray readSmallFile(const QString& path)
 
 }  // namespace
 
-LinuxNicSystem::LinuxNicSystem(const QString& sysfsRoot) : m_root(sysfsRoot) {}
+LinuxNicSystem::LinuxNicSystem(const QString& sysfsRoot, InterfaceList interfaces)
+    : m_root(sysfsRoot), m_interfaces(std::move(interfaces))
+{
+}
+
+bool LinuxNicSystem::find(const QByteArray& interfaceName, NicInterface* nic)
+{
+    if (!isPlausibleInterfaceName(interfaceName)) {
+        return false;
+    }
+    for (const NicInterface& candidate : m_interfaces()) {
+        if (candidate.name == interfaceName) {
+            *nic = candidate;
+            return true;
+        }
+    }
+    return false;
+}
 
 QList<NicAdapterRecord> LinuxNicSystem::listAdapters(const QString& enumerator)
 {
@@ -31,15 +48,24 @@ QList<NicAdapterRecord> LinuxNicSystem::listAdapters(const QString& enumerator)
     if (!usbWanted && enumerator.compare(QLatin1String("PCI"), Qt::CaseInsensitive) != 0) {
         return {};
     }
+    QList<NicInterface> interfaces = m_interfaces();
+    std::sort(interfaces.begin(), interfaces.end(),
+              [](const NicInterface& a, const NicInterface& b) { return a.name < b.name; });
     QList<NicAdapterRecord> list;
     const QDir classDir(m_root + QStringLiteral("/class/net"));
-    const QStringList names = classDir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::System, QDir::Name);
-    for (const QString& name : names) {
-        const QByteArray ifname = name.toLocal8Bit();
+    for (const NicInterface& nic : interfaces) {
+        const QByteArray& ifname = nic.name;
         if (!isPlausibleInterfaceName(ifname)) {
             continue;
         }
-        const QString folder = classDir.filePath(name);
+        if (!NicKernel::sysfsShows(m_root, nic)) {
+            // Sysfs belongs to another namespace: nothing in it tells what this interface is.
+            if (!usbWanted && nic.linkType == kEthernetLinkType) {
+                list.append({ifname, ifname, QByteArray("UNKNOWN\\") + ifname});
+            }
+            continue;
+        }
+        const QString folder = classDir.filePath(QString::fromLocal8Bit(ifname));
         // Ethernet only (the loopback, InfiniBand and the like have other link types), and no
         // wireless card, though it reports itself as Ethernet.
         if (readSmallFile(folder + QStringLiteral("/type")) != QByteArray::number(kEthernetLinkType) ||
@@ -77,9 +103,16 @@ bool LinuxNicSystem::readValue(const QString& keyPath, const QString& name, QByt
     }
     if (parts.size() == 1) {
         if (name == QLatin1String("*JumboPacket")) {
-            bool ok = false;
-            const int mtu = readSmallFile(m_root + QStringLiteral("/class/net/") + parts.first() + QStringLiteral("/mtu"))
-                                .toInt(&ok);
+            NicInterface nic;
+            if (!find(ifname, &nic)) {
+                return false;
+            }
+            bool ok = true;
+            const int mtu = NicKernel::sysfsShows(m_root, nic)
+                                ? readSmallFile(m_root + QStringLiteral("/class/net/") + parts.first() +
+                                                QStringLiteral("/mtu"))
+                                      .toInt(&ok)
+                                : currentMtu(ifname);
             if (!ok || mtu <= 0) {
                 return false;
             }
@@ -127,7 +160,8 @@ bool LinuxNicSystem::valueNames(const QString& keyPath, QStringList* names)
         parts.mid(1).join(QLatin1Char('\\')) != kParams + QStringLiteral("\\*JumboPacket\\enum")) {
         return false;
     }
-    if (!QFileInfo::exists(m_root + QStringLiteral("/class/net/") + parts.first() + QStringLiteral("/mtu"))) {
+    NicInterface nic;
+    if (!find(parts.first().toLocal8Bit(), &nic)) {
         return false;
     }
     // The standard frame first, then the largest jumbo frame up to 9000 bytes of payload.
@@ -185,6 +219,11 @@ bool LinuxNicSystem::writeRings(const QByteArray& interfaceName, const Rings& ri
 bool LinuxNicSystem::writeMtu(const QByteArray& interfaceName, int mtu)
 {
     return NicKernel::writeMtu(interfaceName, mtu);
+}
+
+int LinuxNicSystem::currentMtu(const QByteArray& interfaceName)
+{
+    return NicKernel::mtu(interfaceName);
 }
 
 int LinuxNicSystem::maxMtu(const QByteArray& interfaceName)

@@ -1,7 +1,11 @@
-// The adapter store of a Linux host. Adapters are the Ethernet interfaces under
-// <sysfs>/class/net that stand for a device (not the loopback, not a wireless card, not a
+// The adapter store of a Linux host. Adapters are the Ethernet interfaces of this process's
+// network namespace that stand for a device (not the loopback, not a wireless card, not a
 // purely virtual interface such as a bridge); "USB" lists those on a USB bus, "PCI" every
-// other one the host carries (PCI, virtio, platform buses). The driver key is the
+// other one the host carries (PCI, virtio, platform buses). What an interface is comes from
+// its folder under <sysfs>/class/net, and only when that folder is the interface's own (see
+// NicKernel::sysfsShows): in a network namespace of its own the program may see the host's
+// sysfs. An Ethernet interface sysfs says nothing true about is listed under "PCI" by its name
+// alone, with the instance id "UNKNOWN\<name>". The driver key is the
 // interface name. The jumbo
 // packet size is the MTU plus the 14-byte Ethernet header (1514 = standard frames); the
 // allowed sizes are the standard one and the largest up to 9014 the driver takes; the
@@ -13,10 +17,15 @@
 #include "NicKernel.h"
 #include "NicSystem.h"
 
+#include <functional>
+
 class LinuxNicSystem : public NicSystem
 {
 public:
-    explicit LinuxNicSystem(const QString& sysfsRoot = QStringLiteral("/sys"));
+    // `interfaces` lists the interfaces of the namespace the adapters are looked for in.
+    using InterfaceList = std::function<QList<NicInterface>()>;
+    explicit LinuxNicSystem(const QString& sysfsRoot = QStringLiteral("/sys"),
+                            InterfaceList interfaces = NicKernel::interfaces);
 
     QList<NicAdapterRecord> listAdapters(const QString& enumerator) override;
     bool readValue(const QString& keyPath, const QString& name, QByteArray* value) override;
@@ -29,6 +38,8 @@ public:
     virtual bool readRings(const QByteArray& interfaceName, Rings* rings);
     // The largest MTU the driver accepts, 0 when the kernel does not say.
     virtual int maxMtu(const QByteArray& interfaceName);
+    // The MTU in effect, 0 when the kernel does not say.
+    virtual int currentMtu(const QByteArray& interfaceName);
 
     static constexpr int kEthernetHeaderBytes = 14;
     static constexpr int kEthernetLinkType = 1;  // ARPHRD_ETHER in <sysfs>/class/net/<name>/type
@@ -40,5 +51,9 @@ protected:
     virtual bool writeMtu(const QByteArray& interfaceName, int mtu);
 
 private:
+    // The interface of that name in this namespace; false when there is none.
+    bool find(const QByteArray& interfaceName, NicInterface* nic);
+
     QString m_root;
+    InterfaceList m_interfaces;
 };

@@ -22,10 +22,11 @@ QString readText(const QString& path)
     return QString::fromUtf8(file.read(4096)).trimmed();
 }
 
-NicAdapterDetails findAdapter(const QString& prefix, const std::function<bool(const NicAdapterRecord&)>& match,
+NicAdapterDetails findAdapter(const QString& prefix, const LinuxNicSystem::InterfaceList& interfaces,
+                              const std::function<bool(const NicAdapterRecord&)>& match,
                               const std::function<NicAdapterDetails(const NicAdapterRecord&, const QString&)>& read)
 {
-    LinuxNicSystem system(prefix + QStringLiteral("/sys"));
+    LinuxNicSystem system(prefix + QStringLiteral("/sys"), interfaces);
     for (const QString& bus : {QStringLiteral("PCI"), QStringLiteral("USB")}) {
         for (const NicAdapterRecord& record : system.listAdapters(bus)) {
             if (match(record)) {
@@ -38,19 +39,22 @@ NicAdapterDetails findAdapter(const QString& prefix, const std::function<bool(co
 
 }  // namespace
 
-NicAdapterDetailsReader::NicAdapterDetailsReader(const QString& rootPrefix) : m_prefix(rootPrefix) {}
+NicAdapterDetailsReader::NicAdapterDetailsReader(const QString& rootPrefix, LinuxNicSystem::InterfaceList interfaces)
+    : m_prefix(rootPrefix), m_interfaces(std::move(interfaces))
+{
+}
 
 NicAdapterDetails NicAdapterDetailsReader::byDescription(const QByteArray& description) const
 {
     return findAdapter(
-        m_prefix, [&](const NicAdapterRecord& r) { return r.description == description; },
+        m_prefix, m_interfaces, [&](const NicAdapterRecord& r) { return r.description == description; },
         [this](const NicAdapterRecord& r, const QString& bus) { return read(r, bus); });
 }
 
 NicAdapterDetails NicAdapterDetailsReader::byInstanceId(const QByteArray& instanceId) const
 {
     return findAdapter(
-        m_prefix, [&](const NicAdapterRecord& r) { return r.instanceId == instanceId; },
+        m_prefix, m_interfaces, [&](const NicAdapterRecord& r) { return r.instanceId == instanceId; },
         [this](const NicAdapterRecord& r, const QString& bus) { return read(r, bus); });
 }
 
@@ -61,6 +65,18 @@ NicAdapterDetails NicAdapterDetailsReader::read(const NicAdapterRecord& record, 
     details.record = record;
     details.bus = bus;
     details.interfaceName = QString::fromLocal8Bit(record.driverKey);
+    NicInterface nic;
+    for (const NicInterface& candidate : m_interfaces()) {
+        if (candidate.name == record.driverKey) {
+            nic = candidate;
+        }
+    }
+    if (!NicKernel::sysfsShows(m_prefix + QStringLiteral("/sys"), nic)) {
+        // Sysfs shows another namespace's devices: only what the kernel says of this one.
+        details.mtu = NicKernel::mtu(record.driverKey);
+        readAddresses(&details);
+        return details;
+    }
     const QString base = m_prefix + QStringLiteral("/sys/class/net/") + details.interfaceName;
     details.driver = QFileInfo(QFileInfo(base + QStringLiteral("/device/driver")).symLinkTarget()).fileName();
     if (!details.driver.isEmpty()) {
@@ -75,17 +91,21 @@ NicAdapterDetails NicAdapterDetailsReader::read(const NicAdapterRecord& record, 
     }
     details.duplex = readText(base + QStringLiteral("/duplex"));
     details.mtu = readText(base + QStringLiteral("/mtu")).toInt();
+    readAddresses(&details);
+    return details;
+}
 
-    const QNetworkInterface nic = QNetworkInterface::interfaceFromName(details.interfaceName);
+void NicAdapterDetailsReader::readAddresses(NicAdapterDetails* details) const
+{
+    const QNetworkInterface nic = QNetworkInterface::interfaceFromName(details->interfaceName);
     if (nic.isValid()) {
         for (const QNetworkAddressEntry& entry : nic.addressEntries()) {
             if (entry.ip().protocol() == QAbstractSocket::IPv4Protocol) {
-                details.ipv4.append({entry.ip().toString(), entry.netmask().toString()});
+                details->ipv4.append({entry.ip().toString(), entry.netmask().toString()});
             }
         }
     }
-    details.gateway = defaultGateway(details.interfaceName);
-    return details;
+    details->gateway = defaultGateway(details->interfaceName);
 }
 
 QString NicAdapterDetailsReader::defaultGateway(const QString& interfaceName) const

@@ -1,9 +1,11 @@
 // What the adapter dialogs show of one network adapter, read from the Linux system:
 // sysfs for the device and its driver, the interface list for addresses, the kernel's
 // routing table for the default gateway. `rootPrefix` is put in front of "/sys" and
-// "/proc" ("" on a real host).
+// "/proc" ("" on a real host). Only the interfaces of this process's network namespace are
+// looked at; what sysfs would say of another namespace's device stays unknown (empty).
 #pragma once
 
+#include "LinuxNicSystem.h"
 #include "NicSystem.h"
 
 #include <QList>
@@ -36,7 +38,8 @@ struct NicAdapterDetails
 class NicAdapterDetailsReader
 {
 public:
-    explicit NicAdapterDetailsReader(const QString& rootPrefix = QString());
+    explicit NicAdapterDetailsReader(const QString& rootPrefix = QString(),
+                                     LinuxNicSystem::InterfaceList interfaces = NicKernel::interfaces);
 
     NicAdapterDetails byDescription(const QByteArray& description) const;
     NicAdapterDetails byInstanceId(const QByteArray& instanceId) const;
@@ -44,6 +47,9 @@ public:
 private:
     NicAdapterDetails read(const NicAdapterRecord& record, const QString& bus) const;
     QString defaultGateway(const QString& interfaceName) const;
+    // IPv4 addresses and gateway: the kernel's view of this namespace.
+    void readAddresses(NicAdapterDetails* details) const;
 
     QString m_prefix;
+    LinuxNicSystem::InterfaceList m_interfaces;
 };

@@ -3,8 +3,12 @@
 // open, and change nothing on the host.
 #pragma once
 
+#include "NicKernel.h"
+
 #include <QByteArray>
 #include <QString>
+
+#include <functional>
 
 class QWidget;
 
@@ -17,3 +21,5 @@ void DeviceProperties_RunDLL(QWidget* parent, const QByteArray& command, int sho
 // Where the dialogs read the system from ("" = this host); for tests.
 void setNicDialogRootPrefix(const QString& prefix);
 QString nicDialogRootPrefix();
+// The interfaces the dialogs take for this namespace's (empty = the kernel's); for tests.
+void setNicDialogInterfaces(std::function<QList<NicInterface>()> interfaces);

@@ -10,6 +10,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <QFile>
+
 #include <climits>
 #include <cstring>
 
@@ -59,6 +61,64 @@ bool isPlausibleInterfaceName(const QByteArray& name)
 }
 
 namespace NicKernel {
+
+QList<NicInterface> interfaces()
+{
+    QList<NicInterface> list;
+    struct if_nameindex* names = ::if_nameindex();
+    if (!names) {
+        return list;
+    }
+    const ControlSocket socket;
+    for (const struct if_nameindex* entry = names; entry->if_index != 0 && entry->if_name; ++entry) {
+        NicInterface nic;
+        nic.name = QByteArray(entry->if_name);
+        nic.index = static_cast<int>(entry->if_index);
+        ifreq req{};
+        if (socket.request(SIOCGIFHWADDR, nic.name, &req)) {
+            nic.linkType = req.ifr_hwaddr.sa_family;
+            // Ethernet-like links carry a 6-byte address; others (tunnels) none worth comparing.
+            if (nic.linkType == 1 || nic.linkType == 772) {
+                QByteArray text;
+                for (int i = 0; i < 6; ++i) {
+                    text += QByteArray::number(static_cast<unsigned char>(req.ifr_hwaddr.sa_data[i]), 16)
+                                .rightJustified(2, '0');
+                    if (i < 5) {
+                        text += ':';
+                    }
+                }
+                nic.address = text;
+            }
+        }
+        list.append(nic);
+    }
+    ::if_freenameindex(names);
+    return list;
+}
+
+bool sysfsShows(const QString& sysfsRoot, const NicInterface& nic)
+{
+    if (!isPlausibleInterfaceName(nic.name) || nic.index <= 0) {
+        return false;
+    }
+    const QString folder = sysfsRoot + QStringLiteral("/class/net/") + QString::fromLocal8Bit(nic.name);
+    const auto read = [&folder](const char* file) {
+        QFile f(folder + QLatin1Char('/') + QLatin1String(file));
+        return f.open(QIODevice::ReadOnly) ? f.read(256).trimmed() : QByteArray();
+    };
+    bool ok = false;
+    if (read("ifindex").toInt(&ok) != nic.index || !ok) {
+        return false;
+    }
+    const QByteArray address = read("address");
+    return address.isEmpty() || nic.address.isEmpty() || address.toLower() == nic.address.toLower();
+}
+
+int mtu(const QByteArray& interfaceName)
+{
+    ifreq req{};
+    return ControlSocket().request(SIOCGIFMTU, interfaceName, &req) && req.ifr_mtu > 0 ? req.ifr_mtu : 0;
+}
 
 bool readRings(const QByteArray& interfaceName, NicRings* rings)
 {

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
+#include <QString>
 
 // Ring sizes of an interface.
 struct NicRings
@@ -12,6 +14,15 @@ struct NicRings
     quint32 txMax = 0;
     quint32 rx = 0;
     quint32 tx = 0;
+};
+
+// An interface of this process's network namespace as the kernel names it.
+struct NicInterface
+{
+    QByteArray name;
+    int index = 0;
+    int linkType = -1;   // ARPHRD_* (1 Ethernet, 772 loopback); -1 when the kernel does not say
+    QByteArray address;  // hardware address as sysfs writes it ("00:1b:21:aa:bb:cc"), empty when none
 };
 
 // True for names the kernel could give an interface (so none leads out of the class folder).
@@ -25,5 +36,16 @@ bool writeRings(const QByteArray& interfaceName, const NicRings& rings);
 bool writeMtu(const QByteArray& interfaceName, int mtu);
 // The largest MTU the driver accepts, 0 when the kernel does not say.
 int maxMtu(const QByteArray& interfaceName);
+// The MTU in effect, 0 when the kernel does not say.
+int mtu(const QByteArray& interfaceName);
+
+// The interfaces of this process's network namespace, in the kernel's order.
+QList<NicInterface> interfaces();
+// Whether <sysfsRoot>/class/net/<name> describes this very interface. Sysfs shows the network
+// namespace of whoever mounted it, which need not be this process's: a program in a namespace of
+// its own can find the host's adapters there under the same or other names. The folder is this
+// interface's only when it carries the same index and, where both have one, the same hardware
+// address.
+bool sysfsShows(const QString& sysfsRoot, const NicInterface& nic);
 
 }  // namespace NicKernel

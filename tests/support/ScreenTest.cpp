@@ -1,9 +1,12 @@
 #include "ScreenTest.h"
 
+#include "TestEnvironment.h"
+
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
 
 namespace dorvtest {
 
@@ -48,6 +51,15 @@ QImage grabWidgetArea(const QWidget* widget)
     if (!widget || !widget->isVisible())
         return QImage();
     return grabScreen(QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size()));
+}
+
+bool showOnScreen(QWidget* widget, int timeoutMs)
+{
+    widget->show();
+    return waitUntil([widget] {
+        QGuiApplication::processEvents();
+        return widget->windowHandle() && widget->windowHandle()->isExposed();
+    }, timeoutMs);
 }
 
 }  // namespace dorvtest

@@ -18,6 +18,8 @@ void setScreenAvailable(bool available, const QString& reason);
 QImage grabScreen(const QRect& global);
 // What the screen shows where the widget is now.
 QImage grabWidgetArea(const QWidget* widget);
+// Shows the widget's window and waits until the X server has it on screen; false when it never is.
+bool showOnScreen(QWidget* widget, int timeoutMs = 5000);
 
 }  // namespace dorvtest
 

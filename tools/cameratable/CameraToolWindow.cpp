@@ -9,6 +9,8 @@
 #include "ZELInterface.h"
 
 #include <QCoreApplication>
+#include <QDialog>
+#include <QEvent>
 #include <QHeaderView>
 #include <QIcon>
 #include <QTableWidgetItem>
@@ -442,6 +444,32 @@ void CameraToolWindow::onHeaderCheckStateChanged(int nColumn)
 void CameraToolWindow::onSortTableWidget(int nColumn, bool bAscending)
 {
     m_table->sortItems(nColumn, bAscending ? Qt::AscendingOrder : Qt::DescendingOrder);
+}
+
+namespace {
+
+// Swallows close requests; QDialog::done hides the box without one.
+class CloseRefusal : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Close) {
+            event->ignore();
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+}  // namespace
+
+void CameraToolWindow::keepUntilDone(QDialog* loading)
+{
+    loading->installEventFilter(new CloseRefusal(loading));
 }
 
 void CameraToolWindow::showLimitMessage(const QString& title, const QString& text)

@@ -70,6 +70,9 @@ protected:
     virtual void updateOperationButtons(Qt::CheckState headerState) = 0;
     // The "Prompt" box of a refused check.
     void showLimitMessage(const QString& title, const QString& text);
+    // The loading box of a running operation ends only when its owner ends it: the window
+    // manager's close (Alt+F4) must not uncover the window while the operation runs.
+    static void keepUntilDone(QDialog* loading);
     // A camera's row was removed: release its worker.
     virtual void releaseWorkerOf(long id);
     // A camera's row was removed: anything else of the tool that stood for it goes too.

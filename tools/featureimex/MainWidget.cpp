@@ -79,6 +79,7 @@ bool MainWidget::Init()
     m_importBtn->setFixedSize(90, 30);
     m_exportBtn->setFixedSize(90, 30);
     m_loading = new JUXCustomLoadingDialog(this);
+    keepUntilDone(m_loading);
 
     if (!connect(m_refreshBtn, SIGNAL(clicked()), this, SLOT(OnBtnRefresh())) ||
         !connect(m_finder, SIGNAL(SigEndEnumThread()), this, SLOT(OnEndRefresh())) ||

@@ -208,29 +208,36 @@ void QOperateThread::FeatureXmlExport()
         const QByteArray key = name.toLatin1();
         const QString tag = it.value().tagName();
         QString value;
+        int status = static_cast<int>(WOX_E_SUPPORT);  // a type that is not exported
         if (tag == QLatin1String("Boolean")) {
             bool v = false;
-            if (WOX_CC_GetBoolValue(m_handle, key.constData(), &v) != 0)
-                continue;
-            value = v ? QStringLiteral("1") : QStringLiteral("0");
+            if ((status = WOX_CC_GetBoolValue(m_handle, key.constData(), &v)) == 0)
+                value = v ? QStringLiteral("1") : QStringLiteral("0");
         } else if (tag == QLatin1String("Integer")) {
             WOX_CC_INTVALUE v{};
-            if (WOX_CC_GetIntValue(m_handle, key.constData(), &v) != 0)
-                continue;
-            value = QString::number(v.nCurValue);
+            if ((status = WOX_CC_GetIntValue(m_handle, key.constData(), &v)) == 0)
+                value = QString::number(v.nCurValue);
         } else if (tag == QLatin1String("Enumeration")) {
             WOX_CC_ENUMVALUE v{};
-            if (WOX_CC_GetEnumValue(m_handle, key.constData(), &v) != 0)
-                continue;
-            value = QString::number(v.nCurValue);
+            if ((status = WOX_CC_GetEnumValue(m_handle, key.constData(), &v)) == 0)
+                value = QString::number(v.nCurValue);
         } else if (tag == QLatin1String("Float")) {
             WOX_CC_FLOATVALUE v{};
-            if (WOX_CC_GetFloatValue(m_handle, key.constData(), &v) != 0)
-                continue;
-            value = QString::number(double(v.fCurValue), 'f', 6);
-        } else {
-            continue;
+            if ((status = WOX_CC_GetFloatValue(m_handle, key.constData(), &v)) == 0)
+                value = QString::number(double(v.fCurValue), 'f', 6);
         }
+        if (status != 0 && CameraStoppedAnswering(status)) {
+            // What was read so far is no feature set: it must not pass for one, nor replace
+            // an earlier export.
+            EVLOG_AT(5, kTag, "QOperateThread::FeatureXmlExport", "%s: camera stopped answering 0x%x",
+                     key.constData(), unsigned(status));
+            report(tr("Failed to export features. The camera stopped answering (%1). Error code: 0x%2")
+                       .arg(name, hex(status)));
+            CloseDevice();
+            return;
+        }
+        if (status != 0)
+            continue;  // the camera does not give this feature now: the rest of the set is good
         text += ZELFeatureImExThread::FormatFeatureElement(name, tag, value);
     }
     text += ZELFeatureImExThread::FormatTail();
@@ -321,6 +328,20 @@ QStringList QOperateThread::linksOf(const QString& name) const
 {
     QMutexLocker lock(&m_taskLock);
     return m_links.Mentions(name);
+}
+
+bool QOperateThread::CameraStoppedAnswering(int status)
+{
+    switch (static_cast<unsigned>(status)) {
+    case WOX_E_HANDLE:
+    case WOX_E_PRECONDITION:
+    case WOX_E_GC_TIMEOUT:
+    case WOX_E_BUSY:
+    case WOX_E_NETER:
+        return true;
+    default:
+        return false;
+    }
 }
 
 void QOperateThread::FeatureXmlImport()

@@ -32,6 +32,9 @@ public:
 
     // The export file of a camera in a folder: "<folder>/<model>_<serial>.yvt".
     static QString exportFileName(const StructDeviceInfo& device);
+    // A status of a feature read that says the camera is gone or unreachable, not that it
+    // refused that one feature.
+    static bool CameraStoppedAnswering(int status);
 
     // Builds the export's maps from a camera's GenICam XML: the named nodes, each value
     // node's links, and the nodes whose links reach "UserSetLoad" (the export set). False,

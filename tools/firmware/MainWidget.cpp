@@ -19,6 +19,8 @@
 
 namespace {
 
+constexpr int kCaptionGap = 8;
+
 constexpr int kVersionColumn = 6;
 
 }  // namespace
@@ -65,6 +67,8 @@ bool MainWidget::Init()
     m_chooser->setButtonImage(QStringLiteral(":/ZEL/tool/openFile.png"));
     m_upgradeBtn = new JUXCustomPushButton(tr("Upgrade"), this, JUXCustomPushButton::StylePrimary);
     m_upgradeBtn->setFixedSize(90, 30);
+    // The chooser's path field grows both ways; in the row it is a line as high as the button.
+    m_chooser->setFixedHeight(30);
 
     if (!connect(m_refreshBtn, SIGNAL(clicked()), this, SLOT(OnBtnRefresh())) ||
         !connect(m_finder, SIGNAL(SigEndEnumThread()), this, SLOT(OnEndRefresh())) ||
@@ -86,6 +90,8 @@ bool MainWidget::Init()
     column->addSpacing(5);
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(m_caption);
+    // The row takes the column's spacing of 0: the chooser keeps its own distance from its caption.
+    bottom->addSpacing(kCaptionGap);
     bottom->addWidget(m_chooser);
     bottom->addSpacing(10);
     bottom->addWidget(m_upgradeBtn);

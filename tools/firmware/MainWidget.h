@@ -31,6 +31,7 @@ public:
     // Workers started and not yet ended, including those whose start has not arrived yet.
     int runningCount() const { return m_running + m_pending; }
     JUXCustomBrowserBtn* packageChooser() const { return m_chooser; }
+    JUXCustomStaticLabel* packageCaption() const { return m_caption; }
     JUXCustomPushButton* upgradeButton() const { return m_upgradeBtn; }
 
 public slots:

@@ -37,8 +37,17 @@ NicHostSetup::NicHostSetup(const QString& sysfsRoot) : m_root(sysfsRoot), m_runn
 
 bool NicHostSetup::isAdapter(const QString& interfaceName) const
 {
-    // An Ethernet interface that stands for a device, as the adapter configurator lists them.
-    if (!isPlausibleInterfaceName(interfaceName.toLocal8Bit()))
+    // An Ethernet interface of this network namespace that stands for a device, as the adapter
+    // configurator lists them. Sysfs may show another namespace's devices (the host's, to a
+    // program in a namespace of its own): a folder there of the same name says nothing of the
+    // interface the kernel call would change.
+    const QByteArray name = interfaceName.toLocal8Bit();
+    if (!isPlausibleInterfaceName(name))
+        return false;
+    const QList<NicInterface> interfaces = m_kernel.interfaces();
+    const auto nic = std::find_if(interfaces.begin(), interfaces.end(),
+                                  [&name](const NicInterface& candidate) { return candidate.name == name; });
+    if (nic == interfaces.end() || !NicKernel::sysfsShows(m_root, *nic))
         return false;
     const QString folder = m_root + QStringLiteral("/class/net/") + interfaceName;
     QFile type(folder + QStringLiteral("/type"));

@@ -22,6 +22,7 @@ public:
         std::function<bool(const QByteArray& interfaceName, const NicRings& rings)> writeRings = NicKernel::writeRings;
         std::function<bool(const QByteArray& interfaceName, int mtu)> writeMtu = NicKernel::writeMtu;
         std::function<int(const QByteArray& interfaceName)> maxMtu = NicKernel::maxMtu;
+        std::function<QList<NicInterface>()> interfaces = NicKernel::interfaces;
     };
 
     static constexpr int kMinMtu = 68;  // the smallest MTU IPv4 allows

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QPointer>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTimer>
 
 #include <unistd.h>
@@ -16,9 +17,22 @@ namespace {
 
 constexpr int kWaitMs = 10 * 60 * 1000;  // the password question waits for the user
 
+// A word as a shell reads it back unchanged: the user pastes the command into a shell with
+// administrator rights, and a word (an adapter's name) may hold ";", "$(" or quotes.
+QString shellWord(const QString& word)
+{
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_./:=@%+,-]+$"));
+    if (plain.match(word).hasMatch())
+        return word;
+    return QLatin1Char('\'') + QString(word).replace(QLatin1Char('\''), QStringLiteral("'\\''")) + QLatin1Char('\'');
+}
+
 QString sudoCommand(const Setup& setup, const QStringList& words)
 {
-    return QStringLiteral("sudo ") + (QStringList{setup.helper} + words).join(QLatin1Char(' '));
+    QStringList quoted;
+    for (const QString& word : QStringList{setup.helper} + words)
+        quoted << shellWord(word);
+    return QStringLiteral("sudo ") + quoted.join(QLatin1Char(' '));
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include <QEvent>
 #include <QFontMetrics>
 #include <QGridLayout>
+#include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -170,6 +171,7 @@ bool MainWidget::CreateWidgets()
     m_worker = new QSaveThread();
     m_batchDlg = new QBatchSettingDlg(this);
     m_loading = new JUXCustomLoadingDialog(this);
+    keepUntilDone(m_loading);
     return true;
 }
 
@@ -667,4 +669,14 @@ void MainWidget::changeEvent(QEvent* event)
 void MainWidget::keyPressEvent(QKeyEvent* event)
 {
     event->ignore();  // Escape must not close the tool; F5 works through the shortcut
+}
+
+void MainWidget::closeEvent(QCloseEvent* event)
+{
+    // A change that went on after the window had gone would leave the user without its result.
+    if (m_worker && m_worker->isRunning()) {
+        event->ignore();
+        return;
+    }
+    CameraToolWindow::closeEvent(event);
 }

@@ -75,6 +75,9 @@ protected:
     void updateOperationButtons(Qt::CheckState headerState) override;
     void changeEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    // Refused while a change runs: the loading box blocks the window, but the window manager
+    // can still ask it to close.
+    void closeEvent(QCloseEvent* event) override;
     void cameraRowRemoved(long id) override;
 
 private:

@@ -1,7 +1,8 @@
 #include "PrivilegedNicSystem.h"
 
-PrivilegedNicSystem::PrivilegedNicSystem(const PrivilegedStep::Setup& setup, const QString& sysfsRoot)
-    : LinuxNicSystem(sysfsRoot), m_setup(setup)
+PrivilegedNicSystem::PrivilegedNicSystem(const PrivilegedStep::Setup& setup, const QString& sysfsRoot,
+                                         InterfaceList interfaces)
+    : LinuxNicSystem(sysfsRoot, std::move(interfaces)), m_setup(setup)
 {
 }
 

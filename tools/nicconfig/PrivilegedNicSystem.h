@@ -10,7 +10,8 @@ class PrivilegedNicSystem : public LinuxNicSystem
 {
 public:
     explicit PrivilegedNicSystem(const PrivilegedStep::Setup& setup = PrivilegedStep::systemSetup(),
-                                 const QString& sysfsRoot = QStringLiteral("/sys"));
+                                 const QString& sysfsRoot = QStringLiteral("/sys"),
+                                 InterfaceList interfaces = NicKernel::interfaces);
 
     QString takeNotice() override;
 

@@ -1,3 +1,4 @@
+#include "FakeNicHost.h"
 #include "LinuxNicSystem.h"
 #include "NicAdapterDetails.h"
 #include "TestEnvironment.h"
@@ -28,6 +29,7 @@ public:
         return true;
     }
     int maxMtu(const QByteArray&) override { return largestMtu; }
+    int currentMtu(const QByteArray& name) override { return name == "veth0" ? 1400 : 0; }
     Rings rings{4096, 2048, 256, 512};
     int largestMtu = 0;
     bool hasRings = true;
@@ -72,6 +74,11 @@ protected:
         write("/sys/class/net/lo/type", "772\n");
         write("/sys/class/net/enp3s0/mtu", "1500\n");
         write("/sys/class/net/enp4s0/mtu", "9000\n");
+        // The kernel's numbers of these interfaces, as sysfs carries them.
+        const QStringList names = QDir(root + "/sys/class/net").entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        for (int i = 0; i < names.size(); ++i) {
+            write("/sys/class/net/" + names.at(i) + "/ifindex", QByteArray::number(i + 1) + "\n");
+        }
     }
     void write(const QString& rel, const QByteArray& content)
     {
@@ -102,7 +109,7 @@ protected:
 TEST_F(LinuxNicSystemTest, ListsEveryEthernetAdapterThatIsNotLoopbackOrVirtualOnly)
 {
     // "USB" lists the adapters on a USB bus, "PCI" every other one the host itself carries.
-    LinuxNicSystem system(root + "/sys");
+    LinuxNicSystem system(root + "/sys", dorvtest::interfacesOf(root + "/sys"));
     const QList<NicAdapterRecord> host = system.listAdapters("PCI");
     const struct
     {
@@ -128,12 +135,12 @@ TEST_F(LinuxNicSystemTest, ListsEveryEthernetAdapterThatIsNotLoopbackOrVirtualOn
     EXPECT_EQ(usb.at(0).instanceId, QByteArray("USB\\2-1:1.0"));
 
     EXPECT_TRUE(system.listAdapters("ISA").isEmpty());
-    EXPECT_TRUE(LinuxNicSystem(root + "/nothing").listAdapters("PCI").isEmpty());
+    EXPECT_TRUE(LinuxNicSystem(root + "/nothing", dorvtest::interfacesOf(root + "/nothing")).listAdapters("PCI").isEmpty());
 }
 
 TEST_F(LinuxNicSystemTest, StoreValuesMapToMtuAndRingSizes)
 {
-    RecordingNicSystem system(root + "/sys");
+    RecordingNicSystem system(root + "/sys", dorvtest::interfacesOf(root + "/sys"));
     const struct
     {
         QString key;
@@ -193,7 +200,7 @@ TEST_F(LinuxNicSystemTest, StoreValuesMapToMtuAndRingSizes)
 
 TEST_F(LinuxNicSystemTest, WritesBecomeMtuAndRingChangesAndBadInputReachesNothing)
 {
-    RecordingNicSystem system(root + "/sys");
+    RecordingNicSystem system(root + "/sys", dorvtest::interfacesOf(root + "/sys"));
     EXPECT_TRUE(system.writeValue("enp3s0", "*JumboPacket", "9014"));
     EXPECT_TRUE(system.writeValue("enp3s0", "*ReceiveBuffers", "1024"));
     EXPECT_TRUE(system.writeValue("enp3s0", "*TransmitBuffers", "128"));
@@ -217,6 +224,67 @@ TEST_F(LinuxNicSystemTest, WritesBecomeMtuAndRingChangesAndBadInputReachesNothin
 
     // The kernel applies the values at once: a restart leaves the link as it is.
     EXPECT_TRUE(system.setAdapterEnabled({"enp3s0 (e1000e)", "enp3s0", "PCI\\0000:03:00.0"}, false));
+}
+
+// A program in a network namespace of its own can see the host's sysfs: its folders then name
+// the host's adapters, some under names this namespace gives interfaces of its own. Only this
+// namespace's interfaces are listed, and sysfs tells about one only when the folder carries its
+// index and hardware address.
+TEST_F(LinuxNicSystemTest, SysfsOfAnotherNamespaceNamesNoAdapterAndDescribesNone)
+{
+    write("/sys/class/net/enp4s0/address", "00:1b:21:00:00:04\n");
+    const QByteArray ens3 = QByteArray::number(QDir(root + "/sys/class/net").entryList(QDir::Dirs | QDir::NoDotAndDotDot).indexOf("ens3") + 1);
+    const QByteArray enp4s0 = QByteArray::number(QDir(root + "/sys/class/net").entryList(QDir::Dirs | QDir::NoDotAndDotDot).indexOf("enp4s0") + 1);
+    const QList<NicInterface> ownNamespace = {
+        {"lo", 1, 772, "00:00:00:00:00:00"},
+        {"veth0", 2, 1, "2a:11:22:33:44:55"},                // the host has no such folder
+        {"enp3s0", 77, 1, "2a:00:00:00:00:03"},              // a folder of that name, another index
+        {"enp4s0", enp4s0.toInt(), 1, "2a:00:00:00:00:04"},  // same index, another address
+        {"ens3", ens3.toInt(), 1, QByteArray()},             // the very interface sysfs shows
+        {"sit0", 9, 776, QByteArray()},                      // not Ethernet
+    };
+    RecordingNicSystem system(root + "/sys", [&] { return ownNamespace; });
+
+    QList<QByteArray> listed;
+    for (const NicAdapterRecord& r : system.listAdapters("PCI") + system.listAdapters("USB")) {
+        listed << r.description + " | " + r.instanceId;
+    }
+    EXPECT_EQ(listed, (QList<QByteArray>{"enp3s0 | UNKNOWN\\enp3s0", "enp4s0 | UNKNOWN\\enp4s0",
+                                         "ens3 (virtio_net) | VIRTIO\\virtio0", "veth0 | UNKNOWN\\veth0"}));
+
+    // Values of a folder that is not the interface's are never read: the MTU comes from the
+    // kernel, and where it says nothing there is none.
+    const struct
+    {
+        const char* key;
+        bool found;
+        QByteArray value;
+    } jumbo[] = {{"veth0", true, "1414"}, {"enp3s0", false, ""}, {"enp4s0", false, ""}, {"br0", false, ""},
+                 {"lo", false, ""}};
+    for (const auto& c : jumbo) {
+        QByteArray value;
+        EXPECT_EQ(system.readValue(c.key, "*JumboPacket", &value), c.found) << c.key;
+        EXPECT_EQ(value, c.value) << c.key;
+    }
+    QStringList names;
+    EXPECT_FALSE(system.valueNames("br0\\Ndi\\params\\*JumboPacket\\enum", &names)) << "not an interface here";
+    EXPECT_TRUE(system.valueNames("veth0\\Ndi\\params\\*JumboPacket\\enum", &names));
+
+    // The adapter sheets: the driver, address and link of the host's enp3s0 are not this one's.
+    write("/sys/module/e1000e/version", "3.2.6-k\n");
+    write("/sys/class/net/enp3s0/address", "00:1b:21:aa:bb:cc\n");
+    write("/sys/class/net/enp3s0/operstate", "up\n");
+    write("/sys/class/net/enp3s0/speed", "1000\n");
+    NicAdapterDetailsReader reader(root, [&] { return ownNamespace; });
+    const NicAdapterDetails own = reader.byDescription("enp3s0");
+    ASSERT_TRUE(own.found);
+    EXPECT_EQ(own.driver, QString());
+    EXPECT_EQ(own.driverVersion, QString());
+    EXPECT_EQ(own.macAddress, QString());
+    EXPECT_EQ(own.linkState, QString());
+    EXPECT_EQ(own.speed, QString());
+    EXPECT_FALSE(reader.byDescription("enp3s0 (e1000e)").found);
+    EXPECT_EQ(reader.byDescription("ens3 (virtio_net)").driver, QStringLiteral("virtio_net"));
 }
 
 TEST(InterfaceNames, LargestMtuOfAnUnknownInterfaceIsUnknown)
@@ -254,7 +322,7 @@ TEST_F(LinuxNicSystemTest, DetailsOfAnAdapterComeFromSysfsAndTheRoutingTable)
           "enp4s0\t00000000\t0A00000A\t0003\t0\t0\t100\t00000000\n"
           "enp3s0\t0000A8C0\t00000000\t0001\t0\t0\t0\t00FFFFFF\n"
           "enp3s0\t00000000\t0101A8C0\t0003\t0\t0\t0\t00000000\n");
-    NicAdapterDetailsReader reader(root);
+    NicAdapterDetailsReader reader(root, dorvtest::interfacesOf(root + "/sys"));
 
     const NicAdapterDetails a = reader.byDescription("enp3s0 (e1000e)");
     ASSERT_TRUE(a.found);

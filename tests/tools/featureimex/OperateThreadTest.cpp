@@ -240,6 +240,60 @@ TEST_F(OperateThreadTest, ExportThatWritesNothingIsAFailureAndKeepsTheEarlierFil
     WOXSIM_SetScriptedXml(serialOf(mono), nullptr, 0, 0, true);
 }
 
+// The camera stops answering part way through an export (cable pulled, link down, gone from
+// the network): the features read so far are no feature set. The export fails with the
+// reason, and an earlier export of the camera stays as it was. A feature the camera merely
+// refuses to give (not available now) leaves the rest of the set good.
+TEST_F(OperateThreadTest, CameraThatStopsAnsweringDuringAnExportFailsIt)
+{
+    const StructDeviceInfo mono = camera("DV-GM1310M", 1);
+    const char* getters[] = {"WOX_CC_GetIntValue", "WOX_CC_GetEnumValue", "WOX_CC_GetFloatValue",
+                             "WOX_CC_GetBoolValue"};
+    const struct {
+        const char* name;
+        unsigned status;
+        bool fails;
+    } cases[] = {
+        {"lost", WOX_E_PRECONDITION, true},
+        {"time-out", WOX_E_GC_TIMEOUT, true},
+        {"unreachable", WOX_E_BUSY, true},
+        {"network error", WOX_E_NETER, true},
+        {"refused: not available now", WOX_E_GC_ACCESS, false},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = tempPath(QStringLiteral("gone%1").arg(++n));
+        QDir().mkpath(folder);
+        const QString file = folder + QStringLiteral("/") + QOperateThread::exportFileName(mono);
+        {
+            QFile earlier(file);
+            ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+            earlier.write("earlier export");
+        }
+        // Each kind of read answers twice, then the camera answers no more (or refuses once).
+        for (const char* getter : getters) {
+            WOXSIM_FailNextCall(getter, 0);
+            WOXSIM_FailNextCall(getter, 0);
+            for (int i = 0; i < (c.fails ? 1000 : 1); ++i)
+                WOXSIM_FailNextCall(getter, c.status);
+        }
+        events.clear();
+        worker.SetExportTask(mono, folder);
+        runToEnd();
+        WOXSIM_Reset();
+        ASSERT_EQ(events.size(), c.fails ? 3 : 2) << events.join(QLatin1Char('|')).toStdString();
+        if (c.fails) {
+            EXPECT_TRUE(events[1].startsWith(QStringLiteral("fail Failed to export features. The camera stopped answering")))
+                << events[1].toStdString();
+            EXPECT_EQ(readAll(file), QStringLiteral("earlier export"));
+        } else {
+            EXPECT_GT(readAll(file).count(QStringLiteral("<Feature>")), 20) << "the rest of the set is written";
+        }
+        EXPECT_EQ(events.last(), QStringLiteral("end 3 ") + folder);
+    }
+}
+
 TEST_F(OperateThreadTest, ImportListsEveryFeatureTheCameraRefused)
 {
     const StructDeviceInfo mono = camera("DV-GM1310M", 1);

@@ -5,6 +5,7 @@
 
 #include "ZELInterface.h"
 
+#include <QDir>
 #include <QFile>
 #include <QStringList>
 
@@ -109,6 +110,73 @@ TEST_F(UpgradeThreadTest, FailuresEndTheRunOnce)
     }
 }
 
+// Files a field engineer may pick by mistake: each ends the run with a failure in the row, the
+// camera keeps its firmware, and nothing says it was upgraded.
+TEST_F(UpgradeThreadTest, UnfitPackageFilesFailAndLeaveTheCameraAsItWas)
+{
+    const QByteArray good = image(kMonoBoard, "V1.9.0");
+    const auto file = [this](const QString& name, const QByteArray& content) {
+        const QString path = tempPath(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(content);
+        return path;
+    };
+    QDir().mkpath(tempPath("folder.dav"));
+    const QString monoPackage = package("mono.dav", {{kMonoBoard, "DV-GM1310M", good}});
+    const auto readAll = [](const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QString wrongBoard = package("wrong.dav", {{kColourBoard, "DV-GC2010C", image(kColourBoard, "V2")}});
+    const QString sparse = tempPath("huge.dav");
+    {
+        QFile f(sparse);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(qint64(3) << 30));  // 3 GiB of nothing, without using the disk
+    }
+    const struct {
+        const char* name;
+        QString path;
+    } cases[] = {
+        {"empty", file("empty.dav", QByteArray())},
+        {"cut in its header", file("cut-header.dav", good.left(10))},
+        {"cut in its body", file("cut-body.dav", good.left(good.size() - 8))},
+        {"text", file("notes.dav", "not a firmware image\n")},
+        {"a folder", tempPath("folder.dav")},
+        {"missing", tempPath("gone.dav")},
+        {"huge", sparse},
+        {"another camera's", wrongBoard},
+        {"a package cut short", file("cut.dav", readAll(monoPackage).left(readAll(monoPackage).size() - 20))},
+    };
+    const StructDeviceInfo mono = camera("DV-GM1310M", 2);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        events.clear();
+        worker.SetUpgradeTask(mono, c.path);
+        runToEnd();
+        ASSERT_EQ(events.size(), 3) << events.join('|').toStdString();
+        EXPECT_TRUE(events[1].startsWith(QStringLiteral("fail "))) << events[1].toStdString();
+        EXPECT_EQ(events[2], QStringLiteral("end"));
+        EXPECT_EQ(versionOf("DV-GM1310M"), QStringLiteral("V1.3.0"));
+    }
+}
+
+// A package under a path with letters outside ASCII is read like any other.
+TEST_F(UpgradeThreadTest, PackagePathMayHoldAnyLetters)
+{
+    QDir().mkpath(tempPath(QStringLiteral("固件 Überarbeitung")));
+    const QString path = tempPath(QStringLiteral("固件 Überarbeitung/相机 v1.dav"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(image(kMonoBoard, "V1.7.0"));
+    f.close();
+    worker.SetUpgradeTask(camera("DV-GM1310M", 2), path);
+    runToEnd();
+    EXPECT_EQ(events, (QStringList{"begin", "end"}));
+    EXPECT_EQ(versionOf("DV-GM1310M"), QStringLiteral("V1.7.0"));
+}
+
 TEST_F(UpgradeThreadTest, CameraWhoseProgressStallsEndsTheUpgradeWithAFailure)
 {
     const QString path = tempPath("mono.dav");
@@ -138,6 +206,31 @@ TEST_F(UpgradeThreadTest, CameraWhoseProgressStallsEndsTheUpgradeWithAFailure)
         EXPECT_EQ(versionOf("DV-GM1310M"), QStringLiteral("V1.3.0"));
     }
     WOXSIM_Reset();
+}
+
+// The camera's cable is pulled while it takes its firmware: the row says it failed, soon, and
+// the run ends once.
+TEST_F(UpgradeThreadTest, CameraThatGoesAwayDuringTheUpgradeFailsIt)
+{
+    WOXSIM_StallUpgradeAt(30);  // held there until the cable goes
+    const QString path = tempPath("mono.dav");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(image(kMonoBoard, "V1.4.0"));
+    f.close();
+    const StructDeviceInfo mono = camera("DV-GM1310M", 2);
+    worker.SetUpgradeTask(mono, path);
+    worker.start();
+    ASSERT_TRUE(dorvtest::waitUntil([&] {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return !progress.isEmpty() && progress.last() == 10 + 30 * 90 / 100;
+    }, 10000));
+    ASSERT_EQ(WOXSIM_PullCable(mono.cameraInfo.SpecialInfo.stGigEInfo.chSerialNumber), 0);
+    ASSERT_TRUE(worker.wait(20000 * dorvtest::waitScale())) << "the upgrade did not notice the camera had gone";
+    std::lock_guard<std::mutex> lock(m_lock);
+    ASSERT_EQ(events.size(), 3) << events.join('|').toStdString();
+    EXPECT_TRUE(events[1].startsWith("fail ")) << events[1].toStdString();
+    EXPECT_EQ(events[2], QStringLiteral("end"));
 }
 
 TEST_F(UpgradeThreadTest, CancelEndsAStalledUpgradeAtOnce)

@@ -2,6 +2,7 @@
 // anything reaches the kernel, an adapter change is kept where NetworkManager manages the
 // adapter and said to last until a restart elsewhere, and only an installed copy starts the
 // helper, through pkexec.
+#include "FakeNicHost.h"
 #include "HostProblems.h"
 #include "NicHostSetup.h"
 #include "PrivilegedStep.h"
@@ -25,6 +26,10 @@ protected:
         sys = tempPath("sys");
         addInterface("enp3s0", true);
         addInterface("br0", false);  // a bridge: no device of its own
+        // Adapters of the host that sysfs shows but that are not this namespace's: one the
+        // namespace does not have, one whose name it gives an interface of its own.
+        addInterface("hostnic0", true);
+        addInterface("moved0", true);
     }
     void addInterface(const QString& name, bool device)
     {
@@ -33,11 +38,15 @@ protected:
         QFile type(folder + "/type");
         ASSERT_TRUE(type.open(QIODevice::WriteOnly));
         type.write("1\n");
+        QFile index(folder + "/ifindex");
+        ASSERT_TRUE(index.open(QIODevice::WriteOnly));
+        index.write(QByteArray::number(QDir(sys + "/class/net").entryList(QDir::Dirs | QDir::NoDotAndDotDot).size()));
         if (device) {
+            const QString path = sys + "/devices/pci0000:00/" + name;
             ASSERT_TRUE(QDir().mkpath(sys + "/bus/pci"));
-            ASSERT_TRUE(QDir().mkpath(sys + "/devices/pci0000:00/0000:03:00.0"));
-            ASSERT_TRUE(QFile::link(sys + "/bus/pci", sys + "/devices/pci0000:00/0000:03:00.0/subsystem"));
-            ASSERT_TRUE(QFile::link(sys + "/devices/pci0000:00/0000:03:00.0", folder + "/device"));
+            ASSERT_TRUE(QDir().mkpath(path));
+            ASSERT_TRUE(QFile::link(sys + "/bus/pci", path + "/subsystem"));
+            ASSERT_TRUE(QFile::link(path, folder + "/device"));
         }
     }
     NicHostSetup setup()
@@ -58,6 +67,16 @@ protected:
             return kernelAccepts;
         };
         kernel.maxMtu = [](const QByteArray&) { return 9216; };
+        kernel.interfaces = [this] {
+            QList<NicInterface> list;
+            for (NicInterface nic : dorvtest::interfacesOf(sys)()) {
+                if (nic.name == "moved0")
+                    nic.index = 40;
+                if (nic.name != "hostnic0")
+                    list << nic;
+            }
+            return list;
+        };
         s.setKernel(kernel);
         s.setRunner([this](const QString& program, const QStringList& arguments, QString* output) {
             commands << (QStringList{program} + arguments).join(' ');
@@ -104,6 +123,10 @@ TEST_F(NicHostSetupTest, EveryWordIsCheckedBeforeAnythingReachesTheKernel)
         {"enp3s0", "256", "2049", "Transmit Buffers cannot be 2049."},
         {"enp3s0", "256", "-1", "Transmit Buffers cannot be -1."},
         {"br0", "256", "256", "is not a network adapter"},
+        {"hostnic0", "9000", nullptr, "is not a network adapter"},
+        {"hostnic0", "256", "256", "is not a network adapter"},
+        {"moved0", "9000", nullptr, "is not a network adapter"},
+        {"moved0", "256", "256", "is not a network adapter"},
     };
     for (const auto& c : refused) {
         SCOPED_TRACE(std::string(c.interfaceName) + " " + c.first);
@@ -210,6 +233,34 @@ TEST(PrivilegedStepTest, OnlyAnInstalledCopyStartsTheInstalledHelperThroughPkexe
             EXPECT_EQ(program, c.program);
             EXPECT_EQ(arguments, c.arguments);
         }
+    }
+}
+
+// The refusal's command is pasted into a shell with administrator rights: the shell must read it
+// back as exactly the helper and its words, whatever an adapter's name holds, and run nothing else.
+TEST(PrivilegedStepTest, TheSudoCommandReadsBackAsItsWordsInAShell)
+{
+    const QString helper = PrivilegedStep::installedHelper();
+    const PrivilegedStep::Setup notInstalled{helper, "/usr/bin/pkexec", "/tmp/build/tool", false,
+                                             [](const QString&) { return false; }};
+    const QString witness = QDir::temp().filePath(QStringLiteral("dorv-sudo-word-%1").arg(::getpid()));
+    QFile::remove(witness);
+    const QStringList names = {"enp3s0",         "cam;touch " + witness, "c$(touch " + witness + ")",
+                               "c`touch " + witness + "`", "it's",    "a\"b",
+                               "*",              "x>" + witness,       "",
+                               "über0"};
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        const QStringList words{"set-mtu", name, "9000"};
+        const QString refusal = PrivilegedStep::refusal(notInstalled, words);
+        const QString line = refusal.mid(refusal.lastIndexOf('\n') + 1);
+        ASSERT_TRUE(line.startsWith("sudo ")) << refusal.toStdString();
+        QProcess shell;
+        shell.start("/bin/sh", {"-c", "set -- " + line.mid(5) + "; printf '%s\\n' \"$@\""});
+        ASSERT_TRUE(shell.waitForFinished(30000));
+        EXPECT_EQ(QString::fromUtf8(shell.readAllStandardOutput()), (QStringList{helper} + words).join('\n') + '\n');
+        EXPECT_FALSE(QFile::exists(witness)) << "the shell ran part of the command";
+        QFile::remove(witness);
     }
 }
 

@@ -11,6 +11,7 @@
 #include "JUXCustomCheckHeaderView.h"
 #include "JUXCustomContainers.h"
 #include "JUXCustomEdits.h"
+#include "JUXCustomLoadingDialog.h"
 #include "JUXCustomPushButton.h"
 #include "JUXCustomTableWidget.h"
 #include "JUXCustomTestResponder.h"
@@ -18,12 +19,16 @@
 #include "QDevFinder.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QThread>
+#include <QTimer>
 #include <QLabel>
 #include <QLayout>
 #include <QSettings>
 #include <QTableWidgetItem>
 #include <QTranslator>
 
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -274,6 +279,55 @@ TEST_F(IpWindowTest, SaveChangesTheUserIdWithAnAddressInAnotherSubnet)
     EXPECT_EQ(ipOf("SIMIP2"), QStringLiteral("10.20.0.5"));
     EXPECT_STREQ(device("SIMIP2").SpecialInfo.stGigEInfo.chUserDefinedName, "Moved");
     EXPECT_STREQ(device("SIMIP1").SpecialInfo.stGigEInfo.chUserDefinedName, "Right");
+}
+
+// Closing the window while a change runs (the window manager's close, with the loading box up)
+// is refused: the change ends in sight, with its result, instead of going on in a program
+// whose window has gone.
+TEST_F(IpWindowTest, WindowStaysWhileAChangeRuns)
+{
+    useGigeCameras({101});
+    std::atomic<bool> release{false};
+    std::atomic<bool> pinging{false};
+    QPingThread::SetRunner([&](const QString&, const QStringList&, int, int) {
+        pinging = true;
+        QElapsedTimer held;
+        held.start();
+        while (!release && held.elapsed() < 60000)
+            QThread::msleep(5);
+        return 1;  // nobody answers: the address is free
+    });
+    auto w = openWindow(1);
+    w->show();
+    w->table()->setCurrentCell(0, 1);
+    w->ipEdit()->setText(QStringLiteral("192.168.10.77"));
+    bool closed = true;
+    bool visible = false;
+    bool loadingClosed = true;
+    bool loadingVisible = false;
+    QTimer::singleShot(0, w.get(), [&] {
+        EXPECT_TRUE(dorvtest::waitUntil([&] { return pinging.load(); }, 10000));
+        closed = w->close();
+        visible = w->isVisible();
+        // Alt+F4 on the loading box would uncover the window while the change runs.
+        JUXCustomLoadingDialog* loading = w->findChild<JUXCustomLoadingDialog*>();
+        if (loading) {
+            loadingClosed = loading->close();
+            loadingVisible = loading->isVisible();
+        }
+        release = true;
+    });
+    w->saveButton()->click();  // runs the loading box until the worker ends
+    release = true;
+    EXPECT_FALSE(closed);
+    EXPECT_TRUE(visible);
+    EXPECT_FALSE(loadingClosed);
+    EXPECT_TRUE(loadingVisible);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(ipOf("SIMIP1"), QStringLiteral("192.168.10.77"));
+    // Once the change has ended the window closes as usual.
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return w->saveButton()->isEnabled(); }, 10000));
+    EXPECT_TRUE(w->close());
 }
 
 TEST_F(IpWindowTest, SaveChangesTheCameraAndRefreshes)

@@ -3,6 +3,7 @@
 #include "JUXCustomPushButton.h"
 #include "JUXCustomTestResponder.h"
 #include "JUXCustomValueControls.h"
+#include "FakeNicHost.h"
 #include "LinuxNicSystem.h"
 #include "NicDialogLib.h"
 #include "NicPropertiesDialog.h"
@@ -295,8 +296,10 @@ protected:
         ASSERT_TRUE(QDir().mkpath(root + device) && QDir().mkpath(root + bus) && QDir().mkpath(net));
         ASSERT_TRUE(QFile::link(root + bus, root + device + "/subsystem"));
         ASSERT_TRUE(QFile::link(root + device, net + "/device"));
+        const int index = QDir(root + "/sys/class/net").entryList(QDir::Dirs | QDir::NoDotAndDotDot).size() + 1;
         for (const auto& file : {qMakePair(QStringLiteral("type"), QByteArray("1")),
-                                 qMakePair(QStringLiteral("mtu"), QByteArray::number(mtu))}) {
+                                 qMakePair(QStringLiteral("mtu"), QByteArray::number(mtu)),
+                                 qMakePair(QStringLiteral("ifindex"), QByteArray::number(index))}) {
             QFile f(net + "/" + file.first);
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
             f.write(file.second + "\n");
@@ -304,7 +307,8 @@ protected:
     }
     std::unique_ptr<QMainWidget> makeWindow()
     {
-        auto system = std::make_unique<FakeHostNicSystem>(tempPath("host") + "/sys");
+        auto system = std::make_unique<FakeHostNicSystem>(tempPath("host") + "/sys",
+                                                          dorvtest::interfacesOf(tempPath("host") + "/sys"));
         system->sysRoot = tempPath("host") + "/sys";
         system->mtuWrites = &mtuWrites;
         system->ringWrites = &ringWrites;
@@ -398,7 +402,8 @@ TEST_F(HostAdaptersInWindowTest, ChangesGoThroughTheInstalledHelperAndTheUserIsT
         QFile::setPermissions(pkexec, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         responder.clear();
         auto system = std::make_unique<PrivilegedHostNicSystem>(
-            PrivilegedStep::Setup{helper, pkexec, self, false, c.administratorOnly}, tempPath("host") + "/sys");
+            PrivilegedStep::Setup{helper, pkexec, self, false, c.administratorOnly}, tempPath("host") + "/sys",
+            dorvtest::interfacesOf(tempPath("host") + "/sys"));
         QMainWidget window(std::move(system));
         window.receiveBox()->setValue(1024);
         window.applyButton()->click();
@@ -432,13 +437,16 @@ protected:
         write("/sys/class/net/camnet0/address", "00:1b:21:aa:bb:cc\n");
         write("/sys/class/net/camnet0/operstate", "up\n");
         write("/sys/class/net/camnet0/speed", "1000\n");
+        write("/sys/class/net/camnet0/ifindex", "7\n");
         write("/proc/net/route", "Iface\tDestination\tGateway \tFlags\n"
                                  "camnet0\t00000000\t0101A8C0\t0003\n");
         setNicDialogRootPrefix(root);
+        setNicDialogInterfaces(dorvtest::interfacesOf(root + "/sys"));
     }
     void TearDown() override
     {
         setNicDialogRootPrefix(QString());
+        setNicDialogInterfaces(nullptr);
         IsolatedTest::TearDown();
     }
     void write(const QString& rel, const QByteArray& content)
@@ -472,7 +480,7 @@ protected:
 TEST_F(NicDialogsFromWindowTest, OpenButtonsShowTheSelectedAdaptersSheets)
 {
     watchSheets();
-    QMainWidget window(std::make_unique<LinuxNicSystem>(root + "/sys"));
+    QMainWidget window(std::make_unique<LinuxNicSystem>(root + "/sys", dorvtest::interfacesOf(root + "/sys")));
     ASSERT_EQ(window.adapterBox()->count(), 1);
     EXPECT_EQ(window.adapterBox()->itemText(0), QStringLiteral("camnet0 (e1000e)"));
     EXPECT_TRUE(window.jumboBox()->isChecked()) << "an MTU of 9000 is a 9014-byte packet";
@@ -501,7 +509,7 @@ TEST_F(NicDialogsFromWindowTest, ValuesTheSystemDoesNotReportReadUnknown)
     write("/sys/class/net/camnet0/duplex", "unknown\n");
     ASSERT_TRUE(QFile::remove(root + "/sys/module/e1000e/version"));
     watchSheets();
-    QMainWidget window(std::make_unique<LinuxNicSystem>(root + "/sys"));
+    QMainWidget window(std::make_unique<LinuxNicSystem>(root + "/sys", dorvtest::interfacesOf(root + "/sys")));
     window.propertiesButton()->click();
     ASSERT_EQ(responder.count(), 1);
     for (const auto& row : rows) {

@@ -139,6 +139,10 @@
             <translation>导出属性失败。无法写入 %1：%2</translation>
         </message>
         <message>
+            <source>Failed to export features. The camera stopped answering (%1). Error code: 0x%2</source>
+            <translation>导出属性失败。相机已停止响应（%1）。错误码：0x%2</translation>
+        </message>
+        <message>
             <source>not a number</source>
             <translation>不是数字</translation>
         </message>

@@ -1,0 +1,78 @@
+// The firmware updater's window as it reaches an X server: the package row reads as a caption,
+// a gap, then the path field, a line as high as the Upgrade button.
+#include "FirmwareSim.h"
+#include "MainWidget.h"
+
+#include "JUXCustomBrowserBtn.h"
+#include "JUXCustomLabels.h"
+#include "JUXCustomPushButton.h"
+#include "ScreenTest.h"
+
+#include <QApplication>
+#include <QResource>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class FirmwareScreenTest : public FirmwareSimTest
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        QResource::registerResource(QCoreApplication::applicationDirPath() + QStringLiteral("/rcc/zel.rcc"));
+    }
+};
+
+// Columns of `image` holding a pixel darker than `limit` in any channel.
+QVector<bool> inkedColumns(const QImage& image, int limit)
+{
+    QVector<bool> inked(image.width(), false);
+    for (int x = 0; x < image.width(); ++x)
+        for (int y = 0; y < image.height() && !inked[x]; ++y) {
+            const QColor c = image.pixelColor(x, y);
+            inked[x] = c.red() < limit || c.green() < limit || c.blue() < limit;
+        }
+    return inked;
+}
+
+TEST_F(FirmwareScreenTest, PackageCaptionStandsApartFromItsPathField)
+{
+    DORV_REQUIRE_SCREEN();
+    MainWidget window;
+    window.move(100, 100);
+    ASSERT_TRUE(dorvtest::showOnScreen(&window));
+    QWidget* caption = window.packageCaption();
+    QWidget* chooser = window.packageChooser();
+    ASSERT_TRUE(caption && chooser);
+
+    // From the caption's left edge to a little into the path field, on the caption's middle
+    // rows: the caption's text, a blank gap, then the field's border.
+    const QPoint from = caption->mapToGlobal(QPoint(0, caption->height() / 2 - 4));
+    const int right = chooser->mapToGlobal(QPoint(12, 0)).x();
+    const QRect band(from, QSize(right - from.x(), 8));
+    QVector<bool> inked;
+    ASSERT_TRUE(dorvtest::waitUntil([&] {
+        QApplication::processEvents();
+        inked = inkedColumns(dorvtest::grabScreen(band), 235);
+        return inked.count(true) > 10;
+    }, 5000)) << "the row was not drawn";
+    const int fieldLeft = chooser->mapToGlobal(QPoint(0, 0)).x() - from.x();
+    int textEnd = -1;
+    for (int x = 0; x < fieldLeft && x < inked.size(); ++x)
+        if (inked[x])
+            textEnd = x;
+    int fieldStart = -1;
+    for (int x = std::max(textEnd + 1, 0); x < inked.size() && fieldStart < 0; ++x)
+        if (inked[x])
+            fieldStart = x;
+    ASSERT_GE(textEnd, 0) << "no caption text on screen";
+    ASSERT_GT(fieldStart, textEnd) << "no path field on screen";
+    EXPECT_GE(fieldStart - textEnd - 1, 5) << "blank columns between the caption and its field";
+
+    EXPECT_LE(chooser->height(), window.upgradeButton()->height() + 4);
+    window.close();
+}
+
+}  // namespace

@@ -530,16 +530,16 @@ bool ZELFeatureImExThread::ImportFeatures(int mode, const QString& source)
         if (read == FileRead::TooLarge) {
             EVLOG_AT(5, kModule, "ZELFeatureImExThread::ImportFeatures", "Feature set %s is too large.",
                      qUtf8Printable(source));
-            return FailImport({Failure::TooLarge});
+            return FailImport(Failure(Failure::TooLarge));
         }
         if (read == FileRead::Unreadable)
-            return FailImport({Failure::Unreadable});
+            return FailImport(Failure(Failure::Unreadable));
         text = QString::fromUtf8(bytes);
     } else {
         text = source;
     }
     if (text.isEmpty())
-        return FailImport({Failure::Empty});
+        return FailImport(Failure(Failure::Empty));
 
     FeatureSetContent content;
     QString parseError;
@@ -554,11 +554,11 @@ bool ZELFeatureImExThread::ImportFeatures(int mode, const QString& source)
     }
     // The model element is the root's first element child, whatever its tag.
     if (!content.hasModel)
-        return FailImport({Failure::NoModel});
+        return FailImport(Failure(Failure::NoModel));
 
     CameraTaskHold hold(m_cameraIndex);
     if (!hold)
-        return FailImport({Failure::NoCamera});
+        return FailImport(Failure(Failure::NoCamera));
     // The model was written as far as a feature set can hold it.
     if (hasModelElement(hold.entry()->GetTLayerType()) &&
         content.model != WritableText(hold.entry()->GetModelName())) {

@@ -104,6 +104,8 @@ public:
     // once the run's end signal has come and words it in the interface language.
     struct ImportFailure {
         enum Kind { None, Unreadable, TooLarge, Empty, NotXml, NoModel, WrongModel, NoCamera, Refused };
+        ImportFailure() = default;
+        explicit ImportFailure(Kind why) : kind(why) {}
         Kind kind = None;
         int line = 0;              // NotXml: the line the reader stopped at
         QString text;              // NotXml: the reader's message; WrongModel: the file's model;

@@ -244,6 +244,7 @@ bool ColumnSampler::build(PixelLayout layout, unsigned int method, int width, in
             kind.simdPixels = 0;
             kind.bases.clear();
             kind.tables.clear();
+            kind.runs.clear();
         }
         // The scalar loop makes only the pixels after the blocks.
         kind.taps.erase(kind.taps.begin(), kind.taps.begin() + kind.simdPixels);

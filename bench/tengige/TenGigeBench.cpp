@@ -16,7 +16,9 @@
 //     draws it, Qt's pool threads, the GUI thread that puts it on screen (goals: at most 1.0 ms
 //     in the cell, at most twice a memcpy of the source frame in the window), beside converting
 //     the whole frame first; the X server's CPU per picture beside.
-// With "display" as its argument it runs the display path (3.) alone; with "fullrate" (then its
+// With "display" as its argument it runs the display path (3.) alone (a further argument: only
+// the modes whose names hold it, in the 1280x720 window when it is "720:" followed by that);
+// with "fullrate" (then its
 // seconds) the full rate (1.) alone. The full rate runs with the SDK buffers the client gives the
 // camera from its settings (one by default), the recording's rates (2.) with the most the
 // settings offer, so that frames the SDK's ring pushes out do not end the climb;
@@ -716,8 +718,11 @@ double memsetMs(size_t bytes)
     return (threadCpuMs() - start) / rounds;
 }
 
-void runDisplayPath(double frameMemcpy)
+void runDisplayPath(double frameMemcpy, QString only)
 {
+    const bool windowOnly = only.startsWith(QLatin1String("720:"));
+    if (windowOnly)
+        only = only.mid(4);
     // A frame of the simulated camera's kind: smooth colours with fine detail.
     std::vector<std::uint8_t> frame(size_t(kWidth) * kHeight);
     for (uint32_t y = 0; y < kHeight; ++y)
@@ -747,7 +752,10 @@ void runDisplayPath(double frameMemcpy)
         {true, HB_FILTER_LINEAR, HB_BAYER_EDGE, "HyperBlit linear, Bayer edge"},
         {true, HB_FILTER_GAUSSIAN, HB_BAYER_EDGE, "HyperBlit area, Bayer edge"},
     };
+    const auto chosen = [&](const char* name) { return only.isEmpty() || QString::fromLatin1(name).contains(only); };
     for (const auto& w : windows) {
+        if (windowOnly && w.width != 1280)
+            continue;
         QWidget window;
         window.setGeometry(0, 0, w.width, w.height);
         window.show();
@@ -769,9 +777,12 @@ void runDisplayPath(double frameMemcpy)
         std::vector<std::vector<DisplayFigures>> passes(std::size(modes));
         for (int pass = 0; pass < kDisplayPasses; ++pass)
             for (size_t m = 0; m < std::size(modes); ++m)
-                passes[m].push_back(measureDisplay(modes[m], frame, &window, false));
+                if (chosen(modes[m].name))
+                    passes[m].push_back(measureDisplay(modes[m], frame, &window, false));
         for (size_t m = 0; m < std::size(modes); ++m) {
             std::vector<DisplayFigures>& runs = passes[m];
+            if (runs.empty())
+                continue;
             std::sort(runs.begin(), runs.end(), [](const DisplayFigures& a, const DisplayFigures& b) {
                 return a.processMs() < b.processMs();
             });
@@ -783,7 +794,7 @@ void runDisplayPath(double frameMemcpy)
                         shown.guiMs, total, frameMemcpy > 0 ? total / frameMemcpy : 0.0, runs.front().processMs(),
                         runs.back().processMs(), shown.serverMs, w.goal, total <= w.budgetMs ? "met" : "MISSED");
         }
-        for (unsigned int method = HB_BAYER_NEAREST; method <= HB_BAYER_EDGE; ++method) {
+        for (unsigned int method = HB_BAYER_NEAREST; method <= HB_BAYER_EDGE && only.isEmpty(); ++method) {
             const DisplayMode mode{true, HB_FILTER_NONE, method, ""};
             const DisplayFigures whole = measureDisplay(mode, frame, &window, true);
             std::printf("    whole frame converted first (Bayer %s), HyperBlit nearest: %.3f ms to draw + %.3f ms to "
@@ -888,7 +899,7 @@ int main(int argc, char** argv)
             spin(0.5);
         }
         if (!fullRateOnly)
-            runDisplayPath(frameMemcpy);
+            runDisplayPath(frameMemcpy, displayOnly ? args.value(1) : QString());
         std::printf("load average at the end: %s\n", qPrintable(loadAverage()));
     }
     server.stop();

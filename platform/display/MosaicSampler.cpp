@@ -59,6 +59,48 @@ __attribute__((target("avx2"))) void pickRowAvx2(const std::uint8_t* const rows[
     }
 }
 
+// The blocks of one run: the controls stay in registers and the bytes read move along the row
+// by the run's step, so a block is its loads, shuffles and store.
+template <unsigned Rows, bool Shared>
+__attribute__((target("avx2"))) void pickRunAvx2(const std::uint8_t* const rows[3], std::int32_t base,
+                                                 std::int32_t apart, std::int32_t step, const std::uint8_t* table,
+                                                 int blocks, QRgb* out)
+{
+    const __m256i alpha = _mm256_set1_epi32(int(0xFF000000u));
+    __m256i control[3];
+    const std::uint8_t* at[3];
+    for (int r = 0; r < 3; ++r) {
+        control[r] = Rows & (1u << r) ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(table + 32 * r))
+                                      : _mm256_setzero_si256();
+        at[r] = rows[r] + base;
+    }
+#pragma GCC unroll 2
+    for (int b = 0; b < blocks; ++b) {
+        __m256i acc = alpha;
+        for (int r = 0; r < 3; ++r) {
+            if (!(Rows & (1u << r)))
+                continue;
+            const __m256i bytes =
+                Shared ? _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at[r])))
+                       : loadTwo(at[r], at[r] + apart);
+            acc = _mm256_or_si256(acc, _mm256_shuffle_epi8(bytes, control[r]));
+            at[r] += step;
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 8 * b), acc);
+    }
+}
+
+template <bool Shared>
+void pickRun(const std::uint8_t* const rows[3], unsigned rowMask, std::int32_t base, std::int32_t apart,
+             std::int32_t step, const std::uint8_t* table, int blocks, QRgb* out)
+{
+    switch (rowMask) {
+    case 2: return pickRunAvx2<2, Shared>(rows, base, apart, step, table, blocks, out);
+    case 3: return pickRunAvx2<3, Shared>(rows, base, apart, step, table, blocks, out);
+    default: return pickRunAvx2<7, Shared>(rows, base, apart, step, table, blocks, out);
+    }
+}
+
 template <bool Shared>
 void pickRowRows(const std::uint8_t* const rows[3], unsigned rowMask, const std::int32_t* bases,
                  const std::uint8_t* tables, const std::uint32_t* blockTables, int blocks, QRgb* out)
@@ -202,6 +244,7 @@ bool ColumnSampler::build(PixelLayout layout, unsigned int method, int width, in
             kind.simdPixels = 0;
             kind.bases.clear();
             kind.tables.clear();
+            kind.runs.clear();
         }
         // The scalar loop makes only the pixels after the blocks.
         kind.taps.erase(kind.taps.begin(), kind.taps.begin() + kind.simdPixels);
@@ -258,6 +301,7 @@ bool ColumnSampler::buildPick(Kind& kind) const
     kind.kernel = Kernel::Pick;
     kind.simdPixels = blocks * 8;
     shareTables(kind, kPickBlock);
+    findRuns(kind);
     return true;
 }
 
@@ -349,6 +393,32 @@ void ColumnSampler::shareTables(Kind& kind, size_t blockBytes)
     kind.tables.swap(shared);
 }
 
+void ColumnSampler::findRuns(Kind& kind)
+{
+    kind.runs.clear();
+    const int blocks = kind.simdPixels / 8;
+    for (int b = 0; b < blocks;) {
+        BlockRun run{b, 1, kind.blockTables[size_t(b)], kind.bases[size_t(2 * b)],
+                     kind.bases[size_t(2 * b + 1)] - kind.bases[size_t(2 * b)], 0};
+        if (b + 1 < blocks && kind.blockTables[size_t(b + 1)] == run.table &&
+            kind.bases[size_t(2 * b + 3)] - kind.bases[size_t(2 * b + 2)] == run.apart) {
+            run.step = kind.bases[size_t(2 * b + 2)] - run.base;
+            while (b + run.count < blocks) {
+                const size_t next = size_t(b + run.count);
+                if (kind.blockTables[next] != run.table || kind.bases[2 * next] != run.base + run.count * run.step ||
+                    kind.bases[2 * next + 1] - kind.bases[2 * next] != run.apart)
+                    break;
+                ++run.count;
+            }
+        }
+        kind.runs.push_back(run);
+        b += run.count;
+    }
+    // Short runs gain nothing over the loop that reads each block's table.
+    if (kind.runs.size() * 4 > size_t(blocks))
+        kind.runs.clear();
+}
+
 void ColumnSampler::row(const std::uint8_t* mosaic, int y, QRgb* out) const
 {
     const std::uint8_t* const rows[3] = {mosaic + size_t(mirroredIndex(y - 1, m_height)) * size_t(m_width),
@@ -357,7 +427,13 @@ void ColumnSampler::row(const std::uint8_t* mosaic, int y, QRgb* out) const
     const Kind& kind = m_kinds[y & 1];
     int done = 0;
 #if defined(__x86_64__)
-    if (kind.kernel != Kernel::Scalar) {
+    if (!kind.runs.empty()) {
+        for (const BlockRun& run : kind.runs)
+            (kind.sharedBases ? pickRun<true> : pickRun<false>)(rows, kind.rowMask, run.base, run.apart, run.step,
+                                                                kind.tables.data() + run.table, run.count,
+                                                                out + 8 * run.first);
+        done = kind.simdPixels;
+    } else if (kind.kernel != Kernel::Scalar) {
         if (kind.kernel == Kernel::Pick && kind.sharedBases)
             pickRowRows<true>(rows, kind.rowMask, kind.bases.data(), kind.tables.data(), kind.blockTables.data(),
                               kind.simdPixels / 8, out);
@@ -388,8 +464,9 @@ void ColumnSampler::row(const std::uint8_t* mosaic, int y, QRgb* out) const
 
 const char* ColumnSampler::kernelName(int rowParity) const
 {
-    switch (m_kinds[rowParity & 1].kernel) {
-    case Kernel::Pick: return "avx2 byte picks";
+    const Kind& kind = m_kinds[rowParity & 1];
+    switch (kind.kernel) {
+    case Kernel::Pick: return kind.runs.empty() ? "avx2 byte picks" : "avx2 byte picks in runs";
     case Kernel::Weighted: return "avx2 weighted taps";
     default: return "scalar";
     }

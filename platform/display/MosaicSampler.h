@@ -32,7 +32,8 @@ public:
     // `mosaic` holds the frame's rows without gaps; no byte outside them is read.
     void row(const std::uint8_t* mosaic, int y, QRgb* out) const;
 
-    // How the rows are made, for measurements: "avx2 byte picks", "avx2 weighted taps", "scalar".
+    // How the rows are made, for measurements: "avx2 byte picks" (or "... in runs"), "avx2 weighted
+    // taps", "scalar".
     const char* kernelName(int rowParity) const;
 
 private:
@@ -44,6 +45,16 @@ private:
         std::uint8_t weight[3][4];
     };
     enum class Kernel { Scalar, Pick, Weighted };
+    // Blocks [first, first + count) read the table at `table`, the first from `base` (its
+    // second group from `base + apart`), each block `step` bytes after the one before.
+    struct BlockRun {
+        int first;
+        int count;
+        std::uint32_t table;
+        std::int32_t base;
+        std::int32_t apart;
+        std::int32_t step;
+    };
     // The tables of the rows of one parity (the colour of a Bayer row follows its parity).
     struct Kind {
         std::vector<PixelTaps> taps;  // the pixels after the blocks (all without them)
@@ -57,9 +68,14 @@ private:
         // blocks repeat, and a few tables serve the whole row from the first-level cache.
         std::vector<std::uint8_t> tables;
         std::vector<std::uint32_t> blockTables;  // per block: the offset of its table
+        // Pick blocks at a fixed scale: neighbouring blocks with the same table whose bytes lie
+        // the same distance further along the row, made with the table held in registers.
+        // Empty where the blocks seldom run so.
+        std::vector<BlockRun> runs;
     };
 
     static void shareTables(Kind& kind, size_t blockBytes);
+    static void findRuns(Kind& kind);
 
     bool buildPick(Kind& kind) const;
     bool buildWeighted(Kind& kind) const;

@@ -49,7 +49,10 @@ TEST(ColumnSampler, MakesThePixelsOfTheWholeConvertedFrame)
                 const int status = bayer ? convertMosaic(layout, method, mosaic.get(), size.width, size.height, 0, &whole)
                                          : convertFrame(layout, mosaic.get(), size.width, size.height, 0, &whole);
                 ASSERT_EQ(status, StatusOk);
-                for (const ColumnSet& set : columnSets(size.width)) {
+                std::vector<ColumnSet> sets = columnSets(size.width);
+                sets.push_back({"halved", scaled(size.width, 1, 2.0, size.width / 2)});
+                sets.push_back({"shrunk 2.5 times", scaled(size.width, 0, 2.5, int(size.width / 2.5))});
+                for (const ColumnSet& set : sets) {
                     for (const bool wide : {true, false}) {
                         SCOPED_TRACE(std::to_string(size.width) + " wide, layout " + std::to_string(int(layout)) +
                                      ", method " + std::to_string(method) + ", " + set.name +
@@ -57,6 +60,13 @@ TEST(ColumnSampler, MakesThePixelsOfTheWholeConvertedFrame)
                         ColumnSampler sampler(wide);
                         ASSERT_TRUE(sampler.build(layout, method, size.width, size.height, set.columns));
                         ASSERT_EQ(sampler.count(), int(set.columns.size()));
+                        // At a fixed scale the blocks of a wide row repeat: the loop over runs of
+                        // them makes the row.
+                        const std::string name = set.name;
+                        if (wide && ProcessorHasAvx2() && method == kBayerNearest && size.width > 100 &&
+                            (name == "three to two" || name == "halved" || name == "shrunk 2.5 times")) {
+                            EXPECT_STREQ(sampler.kernelName(0), "avx2 byte picks in runs");
+                        }
                         std::vector<QRgb> row(set.columns.size());
                         for (const int y : {0, 1, 2, size.height / 2, size.height - 2, size.height - 1}) {
                             sampler.row(mosaic.get(), y, row.data());

@@ -1,0 +1,27 @@
+// Moving a top-level window with the mouse through the X window manager, the grab point being the
+// spot where the user pressed: the window manager's own move (screen edges, snapping, several
+// screens) without the window slipping by the distance the mouse went before the move began.
+#pragma once
+
+#include <QPointF>
+
+class QWidget;
+
+namespace CtlKitWindowMove {
+
+// Asks the window manager to move `window` with the pointer, the left button being held since
+// it went down at `pressedInWindow` (the window's own logical coordinates). The window manager
+// takes the pointer, and with it the button's release. False when the platform is not X or its
+// window manager does not move windows for clients.
+bool start(QWidget* window, const QPointF& pressedInWindow);
+
+// Withdraws the request: the button went up before the window manager took the pointer, which
+// it would take for a move without a button, the window following the mouse until the next click.
+void cancel(QWidget* window);
+
+// Once the window manager has let the pointer go and the button is up, gives the application
+// the release it never saw (until then the toolkit believes the button held: the widgets under
+// the mouse get neither hover nor presses of their own). False while the button is held.
+bool deliverReleaseOnceUp(QWidget* window);
+
+}  // namespace CtlKitWindowMove

@@ -1,6 +1,7 @@
 // The kit's title bar under a real window manager: what it asks the window manager for, read
 // off the X server by a client of the test's own that listens on the root window.
 #include "JUXCustomDialog.h"
+#include "JUXCustomMainWindow.h"
 #include "JUXCustomTitleBar.h"
 #include "ScreenTest.h"
 #include "TestEnvironment.h"
@@ -10,6 +11,7 @@
 #include <QColor>
 #include <QImage>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QTest>
 #include <QWindow>
 #include <QX11Info>
@@ -87,19 +89,8 @@ public:
         return m_requests - before;
     }
 
-    // Waits until the application has asked to move `window` `count` times in all since the
-    // listener began to watch it; the application runs meanwhile.
-    bool waitForMoveRequests(uint32_t window, int count)
-    {
-        m_watched = window;
-        return dorvtest::waitUntil([&] {
-            drain();
-            return m_requests >= count;
-        });
-    }
+    // The move or resize requests for the watched window seen so far.
     int moveRequestsSeen() const { return m_requests; }
-    // Where the last move request said the pointer grabbed the window.
-    QPoint lastGrabPoint() const { return m_lastGrab; }
 
     // Returns once the window manager has dealt with everything the X server gave it before
     // now (the pointer's moves and presses among it): it answers a request for frame extents
@@ -165,7 +156,6 @@ private:
                 m_markerSeen = true;
             } else if (message->type == m_moveResize && message->window == m_watched) {
                 ++m_requests;
-                m_lastGrab = QPoint(int32_t(message->data.data32[0]), int32_t(message->data.data32[1]));
             }
         } else if (type == XCB_PROPERTY_NOTIFY) {
             const auto* notify = reinterpret_cast<const xcb_property_notify_event_t*>(event);
@@ -185,7 +175,6 @@ private:
     xcb_atom_t m_frameExtents = XCB_ATOM_NONE;
     uint32_t m_watched = 0;
     int m_requests = 0;
-    QPoint m_lastGrab;
     bool m_markerSeen = false;
     bool m_extentsSet = false;
 };
@@ -220,6 +209,14 @@ public:
     }
     void press() { fake(XCB_BUTTON_PRESS, 1, m_pos); }
     void release() { fake(XCB_BUTTON_RELEASE, 1, m_pos); }
+    void doubleClick()
+    {
+        for (int i = 0; i < 2; ++i) {
+            send(XCB_BUTTON_PRESS, 1, m_pos);
+            send(XCB_BUTTON_RELEASE, 1, m_pos);
+        }
+        sync();
+    }
 
 private:
     struct FakeInput
@@ -243,6 +240,13 @@ private:
 
     void fake(uint8_t type, uint8_t detail, const QPoint& pos)
     {
+        send(type, detail, pos);
+        sync();
+    }
+    void sync() { std::free(xcb_get_input_focus_reply(m_c, xcb_get_input_focus(m_c), nullptr)); }
+
+    void send(uint8_t type, uint8_t detail, const QPoint& pos)
+    {
         const uint8_t kFakeInput = 2;
         FakeInput request{};
         request.minor = kFakeInput;
@@ -258,7 +262,6 @@ private:
         parts[2].iov_base = &request;
         parts[2].iov_len = sizeof(request);
         xcb_send_request(m_c, 0, parts + 2, &protocol);
-        std::free(xcb_get_input_focus_reply(m_c, xcb_get_input_focus(m_c), nullptr));
     }
 
     xcb_connection_t* m_c = nullptr;
@@ -276,7 +279,7 @@ public:
 
     int presses = 0;
     int releases = 0;
-    QPoint lastSeen{-1, -1};
+    QPointF lastSeen{-1, -1};
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -287,7 +290,7 @@ protected:
         // Each mouse event reaches the window first, then the widget under the mouse.
         if (!watched->isWidgetType())
             return false;
-        lastSeen = static_cast<QMouseEvent*>(event)->globalPos();
+        lastSeen = static_cast<QMouseEvent*>(event)->screenPos();
         if (watched == m_widget && type == QEvent::MouseButtonPress)
             ++presses;
         if (watched == m_widget && type == QEvent::MouseButtonRelease)
@@ -339,93 +342,218 @@ TEST(TitleBarScreenTest, OnlyADragAsksTheWindowManagerToMoveTheWindow)
     QTest::mouseRelease(bar, Qt::LeftButton, Qt::NoModifier, spot);
 }
 
+// A top-level window of the kit under the server's own pointer, watched from the root window.
+// Points on the screen are the server's pixels (the toolkit's times its device pixel ratio).
+class WindowUnderPointer
+{
+public:
+    WindowUnderPointer(QWidget* window, JUXCustomTitleBar* bar) : m_window(window), m_bar(bar), m_log(bar) {}
+
+    // The window shown, in the middle of the screen.
+    testing::AssertionResult show(const QSize& size)
+    {
+        if (!listener.ok())
+            return testing::AssertionFailure() << "no second connection to the X server";
+        if (!mouse.ok())
+            return testing::AssertionFailure() << "the X server has no XTEST extension";
+        m_window->resize(size);
+        m_window->move(QGuiApplication::primaryScreen()->availableGeometry().center() - QPoint(size.width() / 2, size.height() / 2));
+        m_window->show();
+        if (!dorvtest::waitUntil([&] { return m_window->windowHandle() && m_window->windowHandle()->isExposed(); }))
+            return testing::AssertionFailure() << "the window was not shown";
+        m_id = uint32_t(m_window->windowHandle()->winId());
+        m_ratio = m_window->devicePixelRatioF();
+        if (m_bar->childAt(barSpot()))
+            return testing::AssertionFailure() << "the spot is on a control of the bar";
+        if (!listener.windowManagerCaughtUp())
+            return testing::AssertionFailure() << "the window manager does not answer";
+        return testing::AssertionSuccess();
+    }
+
+    uint32_t id() const { return m_id; }
+    QPoint origin() { return listener.windowOrigin(m_id); }
+    // Where a point of a widget of the window is on the screen.
+    QPoint onScreen(const QWidget* widget, const QPoint& local)
+    {
+        return origin() + (QPointF(widget->mapTo(m_window, local)) * m_ratio).toPoint();
+    }
+    // A spot of the bar with no control on it.
+    QPoint barSpot() const { return QPoint(m_bar->width() / 2, m_bar->height() / 2); }
+    // Whether the toolkit has the window where the server has it.
+    bool toolkitAgrees()
+    {
+        return ((QPointF(m_window->pos()) * m_ratio).toPoint() - origin()).manhattanLength() <= 1;
+    }
+    bool applicationSawMouseAt(const QPoint& point)
+    {
+        return dorvtest::waitUntil([&] { return ((m_log.lastSeen * m_ratio).toPoint() - point).manhattanLength() <= 1; });
+    }
+
+    // Presses on the bar's spot, moves the mouse by `firstStep` from there (past the drag distance,
+    // in the toolkit's pixels: the move begins), then to `end` from the press, and releases. How far the window went is
+    // `moved`; a drag that asks for no move (a maximised window) leaves `requested` false.
+    testing::AssertionResult drag(const QPoint& firstStep, const QPoint& end, QPoint* moved, bool* requested)
+    {
+        const QPoint start = origin();
+        const QPoint pressed = onScreen(m_bar, barSpot());
+        mouse.moveTo(pressed);
+        const int presses = m_log.presses;
+        mouse.press();
+        if (!dorvtest::waitUntil([&] { return m_log.presses > presses; }))
+            return testing::AssertionFailure() << "the bar saw no press";
+        const int requests = listener.moveRequestsSeen();
+        const QPoint passed = pressed + (QPointF(firstStep) * m_ratio).toPoint();
+        mouse.moveTo(passed);
+        if (!applicationSawMouseAt(passed))
+            return testing::AssertionFailure() << "the application saw no mouse move";
+        listener.moveRequestsFor(m_id);
+        *requested = listener.moveRequestsSeen() > requests;
+        if (!listener.windowManagerCaughtUp())
+            return testing::AssertionFailure() << "the window manager does not answer";
+        mouse.moveTo(pressed + end);
+        if (!listener.windowManagerCaughtUp())
+            return testing::AssertionFailure() << "the window manager does not answer";
+        mouse.release();
+        if (!listener.windowManagerCaughtUp())
+            return testing::AssertionFailure() << "the window manager does not answer";
+        *moved = origin() - start;
+        return testing::AssertionSuccess();
+    }
+
+    // A double click on the bar's spot: the four events in one go, so that the server stamps
+    // them with the same moment whatever the load.
+    testing::AssertionResult doubleClick()
+    {
+        const int releases = m_log.releases;
+        mouse.moveTo(onScreen(m_bar, barSpot()));
+        mouse.doubleClick();
+        if (!dorvtest::waitUntil([&] { return m_log.releases >= releases + 2; }))
+            return testing::AssertionFailure() << "the bar did not see the double click";
+        return testing::AssertionSuccess();
+    }
+
+    // A click on the bar's spot, then the mouse moving on with no button held: nothing moves.
+    testing::AssertionResult clickMovesNothing()
+    {
+        const QPoint rest = origin();
+        const int releases = m_log.releases;
+        const QPoint spot = onScreen(m_bar, barSpot());
+        mouse.moveTo(spot);
+        mouse.press();
+        mouse.release();
+        if (!dorvtest::waitUntil([&] { return m_log.releases > releases; }))
+            return testing::AssertionFailure() << "the bar saw no release";
+        const QPoint away = spot + QPoint(60, 45);
+        mouse.moveTo(away);
+        if (!applicationSawMouseAt(away))
+            return testing::AssertionFailure() << "the application saw no mouse move";
+        if (const int requests = listener.moveRequestsFor(m_id))
+            return testing::AssertionFailure() << "a click asked the window manager to move the window " << requests
+                                               << " times";
+        if (!listener.windowManagerCaughtUp())
+            return testing::AssertionFailure() << "the window manager does not answer";
+        if (origin() != rest)
+            return testing::AssertionFailure() << "the window followed the mouse after a click";
+        return testing::AssertionSuccess();
+    }
+
+    RootListener listener;
+    ServerMouse mouse;
+
+private:
+    QWidget* m_window;
+    JUXCustomTitleBar* m_bar;
+    MouseLog m_log;
+    uint32_t m_id = 0;
+    qreal m_ratio = 1;
+};
+
+// The first step is where the mouse passes the drag distance (in the toolkit's pixels, as that
+// distance), the end where the drag leaves it (in the server's); both from the press.
+struct Drag
+{
+    QPoint firstStep;
+    QPoint end;
+};
+
 // A drag moves the window with the spot the user pressed staying under the pointer, however far
 // the mouse went before the move began (the drag distance), and the window stays where the drag
-// left it. A click and a mouse moving on without a button after each drag move nothing.
+// left it. After each drag the widgets under the mouse answer it again, and a click and a mouse
+// moving on without a button move nothing.
 TEST(TitleBarScreenTest, ADraggedWindowKeepsThePressedSpotUnderThePointer)
 {
     DORV_REQUIRE_SCREEN();
     DORV_REQUIRE_WINDOW_MANAGER();
-    RootListener listener;
-    ASSERT_TRUE(listener.ok()) << "no second connection to the X server";
-    ServerMouse mouse;
-    ASSERT_TRUE(mouse.ok()) << "the X server has no XTEST extension";
-
     JUXCustomDialog dialog;
     dialog.SetTitleText(QStringLiteral("Title bar"));
-    dialog.resize(400, 200);
-    dialog.move(520, 380);
-    dialog.show();
-    ASSERT_TRUE(dorvtest::waitUntil([&] { return dialog.windowHandle() && dialog.windowHandle()->isExposed(); }));
-    JUXCustomTitleBar* bar = dialog.TitleBar();
-    const uint32_t window = uint32_t(dialog.windowHandle()->winId());
-    const QPoint spot(bar->width() / 2, bar->height() / 2);
-    ASSERT_EQ(bar->childAt(spot), nullptr) << "the spot is on a control of the bar";
-    const QPoint spotInWindow = bar->mapTo(&dialog, spot);
-    MouseLog log(bar);
-    ASSERT_TRUE(listener.windowManagerCaughtUp()) << "the window manager does not answer";
+    WindowUnderPointer screen(&dialog, dialog.TitleBar());
+    ASSERT_TRUE(screen.show(QSize(300, 150)));
 
-    // The first step is where the mouse passes the drag distance; the end is where the drag
-    // leaves the mouse. Both from the press.
     const int far = QApplication::startDragDistance();
-    struct Drag
-    {
-        QPoint firstStep;
-        QPoint end;
-    };
     const Drag drags[] = {
         {QPoint(far + 6, 0), QPoint(170, 90)},
         {QPoint(0, -(far + 3)), QPoint(-260, -150)},
         {QPoint(-(far + 1), far + 1), QPoint(-40, 210)},
     };
     for (const Drag& drag : drags) {
-        SCOPED_TRACE(testing::Message() << "drag by " << drag.end.x() << "," << drag.end.y());
-        const QPoint start = listener.windowOrigin(window);
-        const QPoint pressed = start + spotInWindow;
-        mouse.moveTo(pressed);
-        const int presses = log.presses;
-        mouse.press();
-        ASSERT_TRUE(dorvtest::waitUntil([&] { return log.presses > presses; })) << "the bar saw no press";
-        const int requests = listener.moveRequestsSeen();
-        mouse.moveTo(pressed + drag.firstStep);
-        ASSERT_TRUE(listener.waitForMoveRequests(window, requests + 1))
-            << "a drag did not ask the window manager to move the window";
-        ASSERT_TRUE(listener.windowManagerCaughtUp());
-        mouse.moveTo(pressed + drag.end);
-        ASSERT_TRUE(listener.windowManagerCaughtUp());
-        mouse.release();
-        ASSERT_TRUE(listener.windowManagerCaughtUp());
-        const QPoint moved = listener.windowOrigin(window) - start;
+        SCOPED_TRACE(testing::Message() << "drag by " << drag.end.x() << "," << drag.end.y() << " at a device pixel ratio of "
+                                        << dialog.devicePixelRatioF());
+        QPoint moved;
+        bool requested = false;
+        ASSERT_TRUE(screen.drag(drag.firstStep, drag.end, &moved, &requested));
+        EXPECT_TRUE(requested) << "a drag did not ask the window manager to move the window";
         EXPECT_LE((moved - drag.end).manhattanLength(), 1)
             << "the window moved by " << moved.x() << "," << moved.y() << ": the pressed spot slipped from the pointer";
-        EXPECT_TRUE(dorvtest::waitUntil([&] { return dialog.pos() == listener.windowOrigin(window); }))
-            << "the dialog does not know where it is";
+        EXPECT_TRUE(dorvtest::waitUntil([&] { return screen.toolkitAgrees(); })) << "the dialog does not know where it is";
 
         // The release went to the window manager, yet the dialog knows the button is up once
         // the mouse moves on: the close button lights up under it.
         JUXCustomTitleButton* close = dialog.GetCloseBtn();
-        const QPoint onClose = listener.windowOrigin(window) + close->mapTo(&dialog, close->rect().center());
-        mouse.moveTo(onClose + QPoint(1, 0));
-        mouse.moveTo(onClose);
+        const QPoint onClose = screen.onScreen(close, close->rect().center());
+        screen.mouse.moveTo(onClose + QPoint(1, 0));
+        screen.mouse.moveTo(onClose);
         EXPECT_TRUE(dorvtest::waitUntil([&] {
             const QImage shown = dorvtest::grabWidgetArea(close);
             return !shown.isNull() && QColor(shown.pixel(2, 2)) == QColor(0xE8, 0x4A, 0x4F);
         })) << "no hover on the close button after a drag: the dialog believes the button still held";
 
-        // A click where the drag ended, then the mouse moving on with no button held.
-        const QPoint rest = listener.windowOrigin(window);
-        const int releases = log.releases;
-        mouse.moveTo(rest + spotInWindow);
-        mouse.press();
-        mouse.release();
-        ASSERT_TRUE(dorvtest::waitUntil([&] { return log.releases > releases; })) << "the bar saw no release";
-        const QPoint away = rest + spotInWindow + QPoint(60, 45);
-        mouse.moveTo(away);
-        ASSERT_TRUE(dorvtest::waitUntil([&] { return log.lastSeen == away; })) << "the dialog saw no mouse move";
-        EXPECT_EQ(listener.moveRequestsFor(window), 0) << "a click asked the window manager to move the window";
-        ASSERT_TRUE(listener.windowManagerCaughtUp());
-        EXPECT_EQ(listener.windowOrigin(window), rest) << "the window followed the mouse after a click";
+        EXPECT_TRUE(screen.clickMovesNothing());
     }
+}
+
+// A maximised window stays put under a drag of its bar; a double click restores it, and a drag
+// then keeps the pressed spot under the pointer.
+TEST(TitleBarScreenTest, AMaximisedWindowStaysAndARestoredOneFollowsTheDrag)
+{
+    DORV_REQUIRE_SCREEN();
+    DORV_REQUIRE_WINDOW_MANAGER();
+    JUXCustomMainWindow window;
+    window.SetTitleText(QStringLiteral("Title bar"));
+    window.setCanShowMax(true);
+    WindowUnderPointer screen(&window, window.TitleBar());
+    ASSERT_TRUE(screen.show(QSize(360, 220)));
+    const QSize normal = window.size();
+    const QRect available = window.screen()->availableGeometry();
+
+    ASSERT_TRUE(screen.doubleClick());
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return window.isMaximized() && window.frameGeometry() == available; }))
+        << "a double click on the bar did not maximise the window";
+    const int far = QApplication::startDragDistance();
+    QPoint moved;
+    bool requested = false;
+    ASSERT_TRUE(screen.drag(QPoint(far + 5, 0), QPoint(120, 80), &moved, &requested));
+    EXPECT_FALSE(requested) << "a maximised window was handed to the window manager to move";
+    EXPECT_EQ(moved, QPoint(0, 0)) << "a maximised window moved";
+    EXPECT_TRUE(window.isMaximized());
+
+    ASSERT_TRUE(screen.doubleClick());
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return !window.isMaximized() && window.size() == normal; }))
+        << "a second double click did not restore the window";
+    ASSERT_TRUE(screen.drag(QPoint(0, far + 4), QPoint(-150, 110), &moved, &requested));
+    EXPECT_TRUE(requested) << "a drag did not ask the window manager to move the window";
+    EXPECT_LE((moved - QPoint(-150, 110)).manhattanLength(), 1)
+        << "the window moved by " << moved.x() << "," << moved.y() << ": the pressed spot slipped from the pointer";
+    EXPECT_TRUE(screen.clickMovesNothing());
 }
 
 }  // namespace

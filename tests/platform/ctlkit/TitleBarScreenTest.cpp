@@ -30,6 +30,8 @@
 
 namespace {
 
+const uint32_t kMoveResizeCancel = 11;  // _NET_WM_MOVERESIZE_CANCEL
+
 xcb_atom_t internAtom(xcb_connection_t* c, const char* name)
 {
     std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
@@ -89,8 +91,9 @@ public:
         return m_requests - before;
     }
 
-    // The move or resize requests for the watched window seen so far.
+    // The move or resize requests for the watched window seen so far, and the requests to end one.
     int moveRequestsSeen() const { return m_requests; }
+    int cancelsSeen() const { return m_cancels; }
 
     // Returns once the window manager has dealt with everything the X server gave it before
     // now (the pointer's moves and presses among it): it answers a request for frame extents
@@ -132,7 +135,7 @@ public:
         cancel.format = 32;
         cancel.window = window;
         cancel.type = m_moveResize;
-        cancel.data.data32[2] = 11;  // _NET_WM_MOVERESIZE_CANCEL
+        cancel.data.data32[2] = kMoveResizeCancel;
         xcb_send_event(m_c, 0, m_root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
                        reinterpret_cast<const char*>(&cancel));
         // Taken by the server before this connection may close (a busy server drops what it
@@ -155,7 +158,10 @@ private:
             if (message->type == m_marker) {
                 m_markerSeen = true;
             } else if (message->type == m_moveResize && message->window == m_watched) {
-                ++m_requests;
+                if (message->data.data32[2] == kMoveResizeCancel)
+                    ++m_cancels;
+                else
+                    ++m_requests;
             }
         } else if (type == XCB_PROPERTY_NOTIFY) {
             const auto* notify = reinterpret_cast<const xcb_property_notify_event_t*>(event);
@@ -175,6 +181,7 @@ private:
     xcb_atom_t m_frameExtents = XCB_ATOM_NONE;
     uint32_t m_watched = 0;
     int m_requests = 0;
+    int m_cancels = 0;
     bool m_markerSeen = false;
     bool m_extentsSet = false;
 };
@@ -340,6 +347,37 @@ TEST(TitleBarScreenTest, OnlyADragAsksTheWindowManagerToMoveTheWindow)
     EXPECT_EQ(listener.moveRequestsFor(window), 1) << "a drag did not ask for a move";
     listener.cancelMove(window);
     QTest::mouseRelease(bar, Qt::LeftButton, Qt::NoModifier, spot);
+}
+
+// A release that reaches the application after it asked for the move came before the window
+// manager took the pointer: the request is withdrawn, or the window manager would move the
+// window with no button held until the next click.
+TEST(TitleBarScreenTest, AReleaseBeforeTheWindowManagerTookThePointerWithdrawsTheMove)
+{
+    DORV_REQUIRE_SCREEN();
+    DORV_REQUIRE_WINDOW_MANAGER();
+    RootListener listener;
+    ASSERT_TRUE(listener.ok()) << "no second connection to the X server";
+
+    JUXCustomDialog dialog;
+    dialog.SetTitleText(QStringLiteral("Title bar"));
+    dialog.resize(400, 200);
+    dialog.show();
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return dialog.windowHandle() && dialog.windowHandle()->isExposed(); }));
+    QWindow* handle = dialog.windowHandle();
+    const uint32_t window = uint32_t(handle->winId());
+    JUXCustomTitleBar* bar = dialog.TitleBar();
+    const QPoint spot = bar->mapTo(&dialog, QPoint(bar->width() / 2, bar->height() / 2));
+
+    // Through the window, as the server's events come.
+    QTest::mousePress(handle, Qt::LeftButton, Qt::NoModifier, spot);
+    QTest::mouseMove(handle, spot + QPoint(QApplication::startDragDistance() + 20, 0));
+    ASSERT_EQ(listener.moveRequestsFor(window), 1) << "a drag did not ask for a move";
+    EXPECT_EQ(listener.cancelsSeen(), 0) << "the move was withdrawn while the button was held";
+    QTest::mouseRelease(handle, Qt::LeftButton, Qt::NoModifier, spot + QPoint(QApplication::startDragDistance() + 20, 0));
+    listener.moveRequestsFor(window);
+    EXPECT_EQ(listener.cancelsSeen(), 1) << "the move was not withdrawn after the release";
+    listener.cancelMove(window);
 }
 
 // A top-level window of the kit under the server's own pointer, watched from the root window.

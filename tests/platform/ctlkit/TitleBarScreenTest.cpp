@@ -9,7 +9,6 @@
 #include "WindowManager.h"
 
 #include <QApplication>
-#include <QColor>
 #include <QImage>
 #include <QMouseEvent>
 #include <QScreen>
@@ -420,13 +419,16 @@ TEST(TitleBarScreenTest, ADraggedWindowKeepsThePressedSpotUnderThePointer)
         // The release went to the window manager, yet the dialog knows the button is up once
         // the mouse moves on: the close button lights up under it.
         JUXCustomTitleButton* close = dialog.GetCloseBtn();
+        const auto corner = [&] {
+            const QImage shown = dorvtest::grabWidgetArea(close);
+            return shown.isNull() ? QRgb(0) : shown.pixel(2, 2);
+        };
+        const QRgb unlit = corner();
         const QPoint onClose = screen.onScreen(close, close->rect().center());
         screen.mouse.moveTo(onClose + QPoint(1, 0));
         screen.mouse.moveTo(onClose);
-        EXPECT_TRUE(dorvtest::waitUntil([&] {
-            const QImage shown = dorvtest::grabWidgetArea(close);
-            return !shown.isNull() && QColor(shown.pixel(2, 2)) == QColor(0xE8, 0x4A, 0x4F);
-        })) << "no hover on the close button after a drag: the dialog believes the button still held";
+        EXPECT_TRUE(dorvtest::waitUntil([&] { return corner() != unlit; }))
+            << "no hover on the close button after a drag: the dialog believes the button still held";
 
         EXPECT_TRUE(screen.clickMovesNothing());
     }

@@ -1,6 +1,7 @@
 #include "CtlKitWindowMove.h"
 
 #include <QGuiApplication>
+#include <QMouseEvent>
 #include <QWidget>
 #include <QWindow>
 
@@ -23,6 +24,8 @@ const uint32_t kMoveResizeMove = 8;
 const uint32_t kMoveResizeCancel = 11;
 const uint32_t kLeftButton = 1;
 const uint32_t kSourceApplication = 1;
+// The server stamps every event of its own with its clock, never with CurrentTime.
+const xcb_timestamp_t kOwnReleaseTime = XCB_CURRENT_TIME;
 
 template <typename T>
 using Reply = std::unique_ptr<T, decltype(&std::free)>;
@@ -82,6 +85,32 @@ void sendMoveResize(xcb_connection_t* c, xcb_window_t root, xcb_window_t window,
     xcb_flush(c);
 }
 
+// A release of the left button where the pointer is, sent to the window itself: it reaches
+// only the application, as the server's own would have, and the toolkit's idea of the buttons,
+// its mouse grab and the widgets all learn it.
+void deliverRelease(xcb_connection_t* c, xcb_window_t window)
+{
+    Reply<xcb_query_pointer_reply_t> pointer(xcb_query_pointer_reply(c, xcb_query_pointer(c, window), nullptr),
+                                             &std::free);
+    if (!pointer)
+        return;
+    xcb_button_release_event_t release{};
+    release.response_type = XCB_BUTTON_RELEASE;
+    release.detail = XCB_BUTTON_INDEX_1;
+    release.time = kOwnReleaseTime;
+    release.root = pointer->root;
+    release.event = window;
+    release.child = XCB_NONE;
+    release.root_x = pointer->root_x;
+    release.root_y = pointer->root_y;
+    release.event_x = pointer->win_x;
+    release.event_y = pointer->win_y;
+    release.state = uint16_t(pointer->mask | XCB_BUTTON_MASK_1);
+    release.same_screen = 1;
+    xcb_send_event(c, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&release));
+    xcb_flush(c);
+}
+
 }  // namespace
 }  // namespace CtlKitWindowMove
 #endif
@@ -112,6 +141,7 @@ bool start(QWidget* window, const QPointF& pressedInWindow)
     // is held.
     xcb_ungrab_pointer(c, XCB_CURRENT_TIME);
     sendMoveResize(c, root, id, moveResize, grab, kMoveResizeMove);
+    deliverRelease(c, id);
     return true;
 #else
     Q_UNUSED(window);
@@ -135,39 +165,12 @@ void cancel(QWidget* window)
 #endif
 }
 
-bool deliverReleaseOnceUp(QWidget* window)
+bool isUsersRelease(const QMouseEvent* event)
 {
 #if defined(DORV_CTLKIT_XCB)
-    xcb_connection_t* c = appConnection(window);
-    if (!c)
-        return true;
-    const xcb_window_t id = xcb_window_t(window->winId());
-    Reply<xcb_query_pointer_reply_t> pointer(xcb_query_pointer_reply(c, xcb_query_pointer(c, id), nullptr),
-                                             &std::free);
-    if (!pointer)
-        return true;
-    if (pointer->mask & XCB_BUTTON_MASK_1)
-        return false;
-    // Sent to the window itself, it reaches only the application, as the server's own release
-    // would have: the toolkit's idea of the buttons, its mouse grab and the bar all learn it.
-    xcb_button_release_event_t release{};
-    release.response_type = XCB_BUTTON_RELEASE;
-    release.detail = XCB_BUTTON_INDEX_1;
-    release.time = xcb_timestamp_t(QX11Info::appTime());
-    release.root = pointer->root;
-    release.event = id;
-    release.child = XCB_NONE;
-    release.root_x = pointer->root_x;
-    release.root_y = pointer->root_y;
-    release.event_x = pointer->win_x;
-    release.event_y = pointer->win_y;
-    release.state = uint16_t(pointer->mask | XCB_BUTTON_MASK_1);
-    release.same_screen = 1;
-    xcb_send_event(c, 0, id, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&release));
-    xcb_flush(c);
-    return true;
+    return event->timestamp() != kOwnReleaseTime;
 #else
-    Q_UNUSED(window);
+    Q_UNUSED(event);
     return true;
 #endif
 }

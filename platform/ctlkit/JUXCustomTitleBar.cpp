@@ -250,7 +250,8 @@ void JUXCustomTitleBar::setWindowManagerMove(bool on)
     if (on == m_windowManagerMove)
         return;
     m_windowManagerMove = on;
-    // Until it is over, the application's mouse events go wherever the pointer is, not here.
+    // Until the next press the user's release may come to any window of the application, not
+    // only here.
     if (on)
         qApp->installEventFilter(this);
     else
@@ -262,19 +263,18 @@ bool JUXCustomTitleBar::eventFilter(QObject* watched, QEvent* event)
     // Each mouse event reaches a window first, then its widgets: the window's copy is enough.
     if (!m_windowManagerMove || !watched->isWindowType())
         return QWidget::eventFilter(watched, event);
-    QWidget* window = m_window->window();
-    if (event->type() == QEvent::MouseButtonRelease
-        && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-        // The button went up before the window manager took the pointer, which it would then
-        // take for a move with no button held: the window following the mouse until the next
-        // click.
-        CtlKitWindowMove::cancel(window);
+    if (event->type() == QEvent::MouseButtonPress) {
+        // The window manager had the pointer until the button went up: this press is after the move.
         setWindowManagerMove(false);
-    } else if (event->type() == QEvent::MouseMove) {
-        // The move is over once the button is up; the toolkit, which never saw the release,
-        // still believes it held.
-        if (CtlKitWindowMove::deliverReleaseOnceUp(window))
+    } else if (event->type() == QEvent::MouseButtonRelease) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::LeftButton && CtlKitWindowMove::isUsersRelease(mouse)) {
+            // The button went up before the window manager took the pointer, which it would then
+            // take for a move with no button held: the window following the mouse until the
+            // next click.
+            CtlKitWindowMove::cancel(m_window->window());
             setWindowManagerMove(false);
+        }
     }
     return QWidget::eventFilter(watched, event);
 }

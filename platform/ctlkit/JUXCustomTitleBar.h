@@ -76,7 +76,8 @@ private:
     bool m_maxAllowed = false;
     bool m_pressed = false;
     bool m_manualDrag = false;
-    // The window manager moves the window and has the pointer; the release goes to it.
+    // The window manager was asked to move the window; the release goes to it once it has the
+    // pointer.
     bool m_windowManagerMove = false;
     QPoint m_pressPos;
     QPointF m_pressInWindow;

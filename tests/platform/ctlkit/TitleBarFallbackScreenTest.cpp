@@ -2,9 +2,9 @@
 // window itself.
 #include "JUXCustomDialog.h"
 #include "JUXCustomTitleBar.h"
-#include "ScreenMouse.h"
 #include "ScreenTest.h"
 #include "TestEnvironment.h"
+#include "TitleBarScreen.h"
 
 #include <QApplication>
 #include <QWindow>
@@ -37,11 +37,7 @@ TEST(TitleBarFallbackScreenTest, WithoutAWindowManagerTheBarMovesTheWindowWithTh
     ServerMouse mouse;
     ASSERT_TRUE(mouse.ok()) << "the X server has no XTEST extension";
     JUXCustomDialog dialog;
-    dialog.SetTitleText(QStringLiteral("Title bar"));
-    dialog.resize(300, 150);
-    dialog.move(500, 400);
-    dialog.show();
-    ASSERT_TRUE(dorvtest::waitUntil([&] { return dialog.windowHandle() && dialog.windowHandle()->isExposed(); }));
+    ASSERT_TRUE(showTitledDialog(dialog, QSize(300, 150), QPoint(500, 400)));
     const uint32_t window = uint32_t(dialog.windowHandle()->winId());
     JUXCustomTitleBar* bar = dialog.TitleBar();
     const QPoint spot = bar->mapTo(&dialog, QPoint(bar->width() / 2, bar->height() / 2));

@@ -3,9 +3,9 @@
 #include "JUXCustomDialog.h"
 #include "JUXCustomMainWindow.h"
 #include "JUXCustomTitleBar.h"
-#include "ScreenMouse.h"
 #include "ScreenTest.h"
 #include "TestEnvironment.h"
+#include "TitleBarScreen.h"
 #include "WindowManager.h"
 
 #include <QApplication>
@@ -188,8 +188,9 @@ void moveWithButtonHeld(QWidget* widget, const QPoint& pos)
 }
 
 // A click on the title bar is no move: the window manager is asked to move the window only
-// when the mouse moves with the button held. Asked at the press, it took a click whose release
-// came first as a move, and the window followed the mouse until the next click.
+// when the mouse moves with the button held, and not at all once the button is up. Asked at
+// the press, it took a click whose release came first as a move, and the window followed the
+// mouse until the next click.
 TEST(TitleBarScreenTest, OnlyADragAsksTheWindowManagerToMoveTheWindow)
 {
     DORV_REQUIRE_SCREEN();
@@ -198,10 +199,7 @@ TEST(TitleBarScreenTest, OnlyADragAsksTheWindowManagerToMoveTheWindow)
     ASSERT_TRUE(listener.ok()) << "no second connection to the X server";
 
     JUXCustomDialog dialog;
-    dialog.SetTitleText(QStringLiteral("Title bar"));
-    dialog.resize(400, 200);
-    dialog.show();
-    ASSERT_TRUE(dorvtest::waitUntil([&] { return dialog.windowHandle() && dialog.windowHandle()->isExposed(); }));
+    ASSERT_TRUE(showTitledDialog(dialog, QSize(400, 200)));
     JUXCustomTitleBar* bar = dialog.TitleBar();
     ASSERT_NE(bar, nullptr);
     const uint32_t window = uint32_t(dialog.windowHandle()->winId());
@@ -219,36 +217,23 @@ TEST(TitleBarScreenTest, OnlyADragAsksTheWindowManagerToMoveTheWindow)
     EXPECT_EQ(listener.moveRequestsFor(window), 1) << "a drag did not ask for a move";
     listener.cancelMove(window);
     QTest::mouseRelease(bar, Qt::LeftButton, Qt::NoModifier, spot);
-}
 
-// A release that reaches the application after it asked for the move came before the window
-// manager took the pointer: the request is withdrawn, or the window manager would move the
-// window with no button held until the next click.
-TEST(TitleBarScreenTest, AReleaseBeforeTheWindowManagerTookThePointerWithdrawsTheMove)
-{
-    DORV_REQUIRE_SCREEN();
-    DORV_REQUIRE_WINDOW_MANAGER();
-    RootListener listener;
-    ASSERT_TRUE(listener.ok()) << "no second connection to the X server";
-
-    JUXCustomDialog dialog;
-    dialog.SetTitleText(QStringLiteral("Title bar"));
-    dialog.resize(400, 200);
-    dialog.show();
-    ASSERT_TRUE(dorvtest::waitUntil([&] { return dialog.windowHandle() && dialog.windowHandle()->isExposed(); }));
+    // A release that reaches the application after it asked for the move came before the
+    // window manager took the pointer: the request is withdrawn, or the window manager would
+    // move the window with no button held until the next click. Through the window, as the
+    // server's events come.
     QWindow* handle = dialog.windowHandle();
-    const uint32_t window = uint32_t(handle->winId());
-    JUXCustomTitleBar* bar = dialog.TitleBar();
-    const QPoint spot = bar->mapTo(&dialog, QPoint(bar->width() / 2, bar->height() / 2));
-
-    // Through the window, as the server's events come.
-    QTest::mousePress(handle, Qt::LeftButton, Qt::NoModifier, spot);
-    QTest::mouseMove(handle, spot + QPoint(QApplication::startDragDistance() + 20, 0));
+    const QPoint inWindow = bar->mapTo(&dialog, spot);
+    const QPoint passed = inWindow + QPoint(QApplication::startDragDistance() + 20, 0);
+    EXPECT_EQ(listener.moveRequestsFor(window), 0) << "a release asked for a move";
+    const int cancels = listener.cancelsSeen();
+    QTest::mousePress(handle, Qt::LeftButton, Qt::NoModifier, inWindow);
+    QTest::mouseMove(handle, passed);
     ASSERT_EQ(listener.moveRequestsFor(window), 1) << "a drag did not ask for a move";
-    EXPECT_EQ(listener.cancelsSeen(), 0) << "the move was withdrawn while the button was held";
-    QTest::mouseRelease(handle, Qt::LeftButton, Qt::NoModifier, spot + QPoint(QApplication::startDragDistance() + 20, 0));
+    EXPECT_EQ(listener.cancelsSeen(), cancels) << "the move was withdrawn while the button was held";
+    QTest::mouseRelease(handle, Qt::LeftButton, Qt::NoModifier, passed);
     listener.moveRequestsFor(window);
-    EXPECT_EQ(listener.cancelsSeen(), 1) << "the move was not withdrawn after the release";
+    EXPECT_EQ(listener.cancelsSeen(), cancels + 1) << "the move was not withdrawn after the release";
     listener.cancelMove(window);
 }
 

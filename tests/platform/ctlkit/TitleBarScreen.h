@@ -1,12 +1,19 @@
-// The X server's own pointer for the title bar's screen tests, and what the application saw of it.
+// For the title bar's screen tests: a dialog shown, the X server's own pointer, and what the
+// application saw of it.
 #pragma once
+
+#include "JUXCustomDialog.h"
+#include "TestEnvironment.h"
 
 #include <QApplication>
 #include <QMouseEvent>
 #include <QObject>
 #include <QPoint>
 #include <QPointF>
+#include <QSize>
+#include <QString>
 #include <QWidget>
+#include <QWindow>
 
 #include <xcb/xcb.h>
 #include <xcb/xcbext.h>
@@ -141,3 +148,15 @@ protected:
 private:
     QWidget* m_widget;
 };
+
+// Shows a dialog of the kit with a title, at `position` unless that is null; false when it
+// does not come on the screen.
+inline bool showTitledDialog(JUXCustomDialog& dialog, const QSize& size, const QPoint& position = QPoint())
+{
+    dialog.SetTitleText(QStringLiteral("Title bar"));
+    dialog.resize(size);
+    if (!position.isNull())
+        dialog.move(position);
+    dialog.show();
+    return dorvtest::waitUntil([&] { return dialog.windowHandle() && dialog.windowHandle()->isExposed(); });
+}

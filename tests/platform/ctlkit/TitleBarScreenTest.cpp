@@ -1,5 +1,6 @@
-// The kit's title bar under a real window manager: what it asks the window manager for, read
-// off the X server by a client of the test's own that listens on the root window.
+// The kit's title bar under a real window manager, pressed and dragged with the X server's own
+// pointer: what it asks the window manager for, read off the X server by a client of the test's
+// own that listens on the root window, and where the window ends up.
 #include "JUXCustomDialog.h"
 #include "JUXCustomMainWindow.h"
 #include "JUXCustomTitleBar.h"

@@ -1,5 +1,6 @@
 #include "JUXCustomTitleBar.h"
 
+#include "CtlKitWindowMove.h"
 #include "JUXCustomObject.h"
 
 #include <QApplication>
@@ -196,15 +197,18 @@ void JUXCustomTitleBar::mousePressEvent(QMouseEvent* event)
     // button held. Asked for at the press, the window system also takes a click whose release
     // came before it answered as the start of a move, and the window then follows the mouse
     // until the next click.
+    setWindowManagerMove(false);
     m_pressed = true;
     m_manualDrag = false;
     m_pressPos = event->globalPos();
+    m_pressInWindow = event->windowPos();
     m_dragOffset = event->globalPos() - m_window->window()->frameGeometry().topLeft();
     event->accept();
 }
 
 void JUXCustomTitleBar::mouseMoveEvent(QMouseEvent* event)
 {
+    QWidget* window = m_window->window();
     if (m_pressed && (event->buttons() & Qt::LeftButton) && !m_window->isMaximized()) {
         if (!m_manualDrag) {
             if ((event->globalPos() - m_pressPos).manhattanLength() < QApplication::startDragDistance()) {
@@ -212,8 +216,16 @@ void JUXCustomTitleBar::mouseMoveEvent(QMouseEvent* event)
                 return;
             }
             // The window system moves the window when it can (also across screens and with
-            // snapping); otherwise the bar follows the mouse itself.
-            QWindow* handle = m_window->window()->windowHandle();
+            // snapping); otherwise the bar follows the mouse itself. Asked by the toolkit, the
+            // window manager would take the pointer where it is now, past the drag distance,
+            // for the grab point, and the window would trail the mouse by that much.
+            if (CtlKitWindowMove::start(window, m_pressInWindow)) {
+                m_pressed = false;
+                setWindowManagerMove(true);
+                event->accept();
+                return;
+            }
+            QWindow* handle = window->windowHandle();
             if (handle && handle->startSystemMove()) {
                 m_pressed = false;
                 event->accept();
@@ -221,7 +233,7 @@ void JUXCustomTitleBar::mouseMoveEvent(QMouseEvent* event)
             }
             m_manualDrag = true;
         }
-        m_window->window()->move(event->globalPos() - m_dragOffset);
+        window->move(event->globalPos() - m_dragOffset);
     }
     QWidget::mouseMoveEvent(event);
 }
@@ -233,6 +245,40 @@ void JUXCustomTitleBar::mouseReleaseEvent(QMouseEvent* event)
     QWidget::mouseReleaseEvent(event);
 }
 
+void JUXCustomTitleBar::setWindowManagerMove(bool on)
+{
+    if (on == m_windowManagerMove)
+        return;
+    m_windowManagerMove = on;
+    // Until the next press the user's release may come to any window of the application, not
+    // only here.
+    if (on)
+        qApp->installEventFilter(this);
+    else
+        qApp->removeEventFilter(this);
+}
+
+bool JUXCustomTitleBar::eventFilter(QObject* watched, QEvent* event)
+{
+    // Each mouse event reaches a window first, then its widgets: the window's copy is enough.
+    if (!m_windowManagerMove || !watched->isWindowType())
+        return QWidget::eventFilter(watched, event);
+    if (event->type() == QEvent::MouseButtonPress) {
+        // The window manager had the pointer until the button went up: this press is after the move.
+        setWindowManagerMove(false);
+    } else if (event->type() == QEvent::MouseButtonRelease) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::LeftButton && CtlKitWindowMove::isUsersRelease(mouse)) {
+            // The button went up before the window manager took the pointer, which it would then
+            // take for a move with no button held: the window following the mouse until the
+            // next click.
+            CtlKitWindowMove::cancel(m_window->window());
+            setWindowManagerMove(false);
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void JUXCustomTitleBar::mouseDoubleClickEvent(QMouseEvent* event)
 {
     // The second press of a double click only toggles the window. Passed on, it would count as
@@ -240,6 +286,7 @@ void JUXCustomTitleBar::mouseDoubleClickEvent(QMouseEvent* event)
     if (event->button() == Qt::LeftButton) {
         m_pressed = false;
         m_manualDrag = false;
+        setWindowManagerMove(false);
         toggleMaximized();
         event->accept();
         return;

@@ -61,9 +61,11 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void toggleMaximized();
+    void setWindowManagerMove(bool on);
 
     QWidget* m_window;
     QLabel* m_title = nullptr;
@@ -74,6 +76,10 @@ private:
     bool m_maxAllowed = false;
     bool m_pressed = false;
     bool m_manualDrag = false;
+    // The window manager was asked to move the window; the release goes to it once it has the
+    // pointer.
+    bool m_windowManagerMove = false;
     QPoint m_pressPos;
+    QPointF m_pressInWindow;
     QPoint m_dragOffset;
 };

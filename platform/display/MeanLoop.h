@@ -95,11 +95,15 @@ inline __attribute__((target("avx2"), always_inline)) void addValues(const RowVa
 // from `kept` when Kept (the last row of the mean before), the last row's are put there.
 template <int K, int Count, bool ColourFirst, bool Red, bool Kept, class Source>
 inline __attribute__((target("avx2"), always_inline)) void addRows(const Source& source, const __m256i* weights,
-                                                                   int x, std::int16_t* kept, Sums& sums)
+                                                                   std::ptrdiff_t x, std::int16_t* kept, Sums& sums)
 {
     if constexpr (K < Count) {
         const RowValues v = K == 0 && Kept ? loadValues(kept) : source.template values<ColourFirst>(K, x);
         addValues<Red>(v, weights[K], sums);
+        // The sums as they stand after this row, in registers: the compiler does not regroup the
+        // additions of several rows, which keeps their channels alive together and spills them.
+        asm("" : "+x"(sums.red0), "+x"(sums.red1), "+x"(sums.green0), "+x"(sums.green1), "+x"(sums.blue0),
+            "+x"(sums.blue1));
         if (K == Count - 1)
             storeValues(v, kept);
         addRows<K + 1, Count, !ColourFirst, !Red, Kept>(source, weights, x, kept, sums);
@@ -127,12 +131,12 @@ __attribute__((target("avx2"))) void meansAvx2(const Source& source, const std::
     for (int k = 0; k < Count; ++k)
         weights[k] = _mm256_set1_epi16(std::int16_t(w[k]));
     const __m256i bias = _mm256_set1_epi16(128);
-    for (; x + kMeanBlock <= end; x += kMeanBlock, kept += kValuesPerBlock) {
+    for (std::ptrdiff_t at = x; at + kMeanBlock <= end; at += kMeanBlock, kept += kValuesPerBlock) {
         Sums sums{bias, bias, bias, bias, bias, bias};
-        addRows<0, Count, ColourFirst, Red, Kept>(rows, weights, x, kept, sums);
-        storeMeans(sums.red0, sums.red1, red + x);
-        storeMeans(sums.green0, sums.green1, green + x);
-        storeMeans(sums.blue0, sums.blue1, blue + x);
+        addRows<0, Count, ColourFirst, Red, Kept>(rows, weights, at, kept, sums);
+        storeMeans(sums.red0, sums.red1, red + at);
+        storeMeans(sums.green0, sums.green1, green + at);
+        storeMeans(sums.blue0, sums.blue1, blue + at);
     }
 }
 

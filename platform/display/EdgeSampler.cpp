@@ -586,8 +586,11 @@ bool EdgeSampler::Rows::means(int first, const std::uint16_t* weights, int count
     const std::int16_t* diffs[kMostMeanRows + 2];
     for (int k = 0; k < count + 2; ++k) {
         const int y = mirroredIndex(first - 1 + k, s.m_height);
-        const std::uint8_t* g = green(y);
-        diffs[k] = m_diff.data() + size_t(y & (kKept - 1)) * m_diffStride + kDiffLead;
+        const int slot = y & (kKept - 1);
+        // Most are kept from the mean before: taken without the call.
+        const std::uint8_t* g =
+            m_rowOf[slot] == y ? m_green.data() + size_t(slot) * m_stride + kGreenLead : green(y);
+        diffs[k] = m_diff.data() + size_t(slot) * m_diffStride + kDiffLead;
         rows.diffs[k] = reinterpret_cast<const std::uint8_t*>(diffs[k]);
         if (k >= 1 && k <= count) {
             rows.mosaic[k - 1] = m_mosaic + size_t(y) * size_t(s.m_width);

@@ -112,10 +112,11 @@ inline __attribute__((target("avx2"), always_inline)) void addRows(const Source&
 
 inline __attribute__((target("avx2"), always_inline)) void storeMeans(__m256i even, __m256i odd, std::uint8_t* out)
 {
-    // (sum >> 8) of the even columns in the low bytes, of the odd ones in the high bytes.
-    const __m256i high = _mm256_set1_epi16(std::int16_t(0xFF00));
+    // (sum >> 8) of the even columns in the low bytes, of the odd ones in the high bytes (the
+    // mask is the one the channels are taken with: one constant less held in the loop).
+    const __m256i low = _mm256_set1_epi16(0x00FF);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
-                        _mm256_or_si256(_mm256_srli_epi16(even, 8), _mm256_and_si256(odd, high)));
+                        _mm256_or_si256(_mm256_srli_epi16(even, 8), _mm256_andnot_si256(low, odd)));
 }
 
 // Means down Count rows, blocks from the even column x on while whole blocks end by `end`, into

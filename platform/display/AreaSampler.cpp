@@ -120,6 +120,8 @@ __attribute__((target("avx2"))) void sumPairsAvx2(const std::uint8_t* const plan
     const std::uint8_t* const green = planes[1];
     const std::uint8_t* const blue = planes[2];
     const size_t blockBytes = size_t(pairs) * kTapPairBytes;
+    // Two blocks a pass: the loop's own steps are a good part of a block's instructions.
+#pragma GCC unroll 2
     for (int b = 0; b < blocks; ++b) {
         const std::int32_t lo = bases[2 * b];
         const std::int32_t hi = bases[2 * b + 1];

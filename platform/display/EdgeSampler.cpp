@@ -163,6 +163,8 @@ __attribute__((target("avx2"))) void greenRowAvx2(const std::uint8_t* const r[5]
     const std::uint8_t* const c = r[2];
     const std::uint8_t* const down1 = r[3];
     const std::uint8_t* const down2 = r[4];
+    // Two blocks a pass: the loop's own steps are a good part of a block's instructions.
+#pragma GCC unroll 2
     for (; x + 32 <= end; x += 32) {
         __m256i greens, sites;
         greenOf(loadRow(c + x - 2), loadRow(c + x), loadRow(c + x + 2), loadRow(up2 + x), loadRow(up1 + x),

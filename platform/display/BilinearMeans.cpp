@@ -90,6 +90,7 @@ inline __attribute__((target("avx2"), always_inline)) meanloop::RowValues rowVal
 // one below the last.
 struct MeanRows {
     const std::uint8_t* rows[BilinearMeans::kMostRows + 2];
+    static constexpr bool kPinSums = false;
 
     template <bool ColourFirst>
     inline __attribute__((target("avx2"), always_inline)) meanloop::RowValues values(int k, std::ptrdiff_t x) const

@@ -320,6 +320,7 @@ struct MeanRows {
     const std::uint8_t* mosaic[EdgeSampler::Rows::kMostMeanRows];
     const std::uint8_t* green[EdgeSampler::Rows::kMostMeanRows];
     const std::uint8_t* diffs[EdgeSampler::Rows::kMostMeanRows + 2];
+    static constexpr bool kPinSums = true;
 
     template <bool ColourFirst>
     inline __attribute__((target("avx2"), always_inline)) meanloop::RowValues values(int k, std::ptrdiff_t x) const

@@ -100,10 +100,12 @@ inline __attribute__((target("avx2"), always_inline)) void addRows(const Source&
     if constexpr (K < Count) {
         const RowValues v = K == 0 && Kept ? loadValues(kept) : source.template values<ColourFirst>(K, x);
         addValues<Red>(v, weights[K], sums);
-        // The sums as they stand after this row, in registers: the compiler does not regroup the
-        // additions of several rows, which keeps their channels alive together and spills them.
-        asm("" : "+x"(sums.red0), "+x"(sums.red1), "+x"(sums.green0), "+x"(sums.green1), "+x"(sums.blue0),
-            "+x"(sums.blue1));
+        // Sources whose rows take many registers (Source::kPinSums): the sums as they stand after
+        // this row, in registers, so that the compiler does not regroup the additions of several
+        // rows, which keeps their channels alive together and spills them.
+        if constexpr (Source::kPinSums)
+            asm("" : "+x"(sums.red0), "+x"(sums.red1), "+x"(sums.green0), "+x"(sums.green1), "+x"(sums.blue0),
+                "+x"(sums.blue1));
         if (K == Count - 1)
             storeValues(v, kept);
         addRows<K + 1, Count, !ColourFirst, !Red, Kept>(source, weights, x, kept, sums);

@@ -87,6 +87,7 @@ __attribute__((target("avx2"))) void meansDownAvx2(const std::uint8_t* const* ro
 // Eight pixels from their channels' 32-bit sums (each at most 255 x 256: the weights of a pixel
 // add up to 256): (sum + bias) >> 8, with alpha 255. The sums fit 16 bits, so they are packed
 // to 16-bit lanes first and rounded there; the bytes are then put in pixel order.
+template <bool Biased>
 inline __attribute__((target("avx2"), always_inline)) __m256i packPixels(__m256i sr, __m256i sg, __m256i sb,
                                                                          std::uint32_t bias)
 {
@@ -96,7 +97,7 @@ inline __attribute__((target("avx2"), always_inline)) __m256i packPixels(__m256i
                                            13, 2, 6, 10, 14, 3, 7, 11, 15);
     __m256i blueGreen = _mm256_packus_epi32(sb, sg);
     __m256i redAlpha = _mm256_packus_epi32(sr, alpha);
-    if (bias != 0) {  // Linear truncates: no bias to add
+    if (Biased) {  // Linear truncates: no bias to add
         const __m256i half = _mm256_set1_epi16(std::int16_t(bias));
         blueGreen = _mm256_add_epi16(blueGreen, half);
         redAlpha = _mm256_add_epi16(redAlpha, half);
@@ -109,7 +110,7 @@ inline __attribute__((target("avx2"), always_inline)) __m256i packPixels(__m256i
 // shuffled into 16-bit lanes, two to a pixel, and multiplied by their weights and added in one
 // step into 32-bit sums, channel by channel; the three channels and a constant alpha are then
 // packed together and put in pixel order.
-template <int Pairs>
+template <int Pairs, bool Biased>
 __attribute__((target("avx2"))) void sumPairsAvx2(const std::uint8_t* const planes[3], const std::int32_t* bases,
                                                   const std::uint8_t* tables, int pairCount, int blocks,
                                                   std::uint32_t bias, QRgb* out)
@@ -119,6 +120,8 @@ __attribute__((target("avx2"))) void sumPairsAvx2(const std::uint8_t* const plan
     const std::uint8_t* const green = planes[1];
     const std::uint8_t* const blue = planes[2];
     const size_t blockBytes = size_t(pairs) * kTapPairBytes;
+    // Two blocks a pass: the loop's own steps are a good part of a block's instructions.
+#pragma GCC unroll 2
     for (int b = 0; b < blocks; ++b) {
         const std::int32_t lo = bases[2 * b];
         const std::int32_t hi = bases[2 * b + 1];
@@ -139,7 +142,7 @@ __attribute__((target("avx2"))) void sumPairsAvx2(const std::uint8_t* const plan
             sg = _mm256_add_epi32(sg, _mm256_madd_epi16(_mm256_shuffle_epi8(g, control), w));
             sb = _mm256_add_epi32(sb, _mm256_madd_epi16(_mm256_shuffle_epi8(bl, control), w));
         }
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 8 * b), packPixels(sr, sg, sb, bias));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 8 * b), packPixels<Biased>(sr, sg, sb, bias));
     }
 }
 
@@ -181,7 +184,7 @@ __attribute__((target("avx2"))) void sumPairsBetweenAvx2(const std::uint8_t* con
         const __m256i sr = blendedPair(red0, red1, lo, hi, control, w, wa, wb);
         const __m256i sg = blendedPair(green0, green1, lo, hi, control, w, wa, wb);
         const __m256i sb = blendedPair(blue0, blue1, lo, hi, control, w, wa, wb);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 8 * b), packPixels(sr, sg, sb, 0));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 8 * b), packPixels<false>(sr, sg, sb, 0));
     }
 }
 
@@ -212,10 +215,18 @@ void sumTapPairs(const std::uint8_t* const planes[3], const std::int32_t* bases,
                  int pairs, int blocks, std::uint32_t bias, QRgb* out)
 {
 #if defined(__x86_64__)
+    // The bias is known per call: the loop does not test it per block.
+    if (bias == 0) {
+        switch (pairs) {
+        case 1: return sumPairsAvx2<1, false>(planes, bases, tables, pairs, blocks, bias, out);
+        case 2: return sumPairsAvx2<2, false>(planes, bases, tables, pairs, blocks, bias, out);
+        default: return sumPairsAvx2<0, false>(planes, bases, tables, pairs, blocks, bias, out);
+        }
+    }
     switch (pairs) {
-    case 1: return sumPairsAvx2<1>(planes, bases, tables, pairs, blocks, bias, out);
-    case 2: return sumPairsAvx2<2>(planes, bases, tables, pairs, blocks, bias, out);
-    default: return sumPairsAvx2<0>(planes, bases, tables, pairs, blocks, bias, out);
+    case 1: return sumPairsAvx2<1, true>(planes, bases, tables, pairs, blocks, bias, out);
+    case 2: return sumPairsAvx2<2, true>(planes, bases, tables, pairs, blocks, bias, out);
+    default: return sumPairsAvx2<0, true>(planes, bases, tables, pairs, blocks, bias, out);
     }
 #else
     (void)planes, (void)bases, (void)tables, (void)pairs, (void)blocks, (void)bias, (void)out;

@@ -58,7 +58,7 @@ inline __attribute__((target("avx2"), always_inline)) __m256i meanOfFour(__m256i
 template <bool ColourFirst>
 inline __attribute__((target("avx2"), always_inline)) meanloop::RowValues rowValues(const std::uint8_t* a,
                                                                           const std::uint8_t* row,
-                                                                          const std::uint8_t* b, int x)
+                                                                          const std::uint8_t* b, std::ptrdiff_t x)
 {
     const __m256i cl = load(row + x - 1), cm = load(row + x), cr = load(row + x + 1);
     const __m256i am = load(a + x), bm = load(b + x);
@@ -90,9 +90,10 @@ inline __attribute__((target("avx2"), always_inline)) meanloop::RowValues rowVal
 // one below the last.
 struct MeanRows {
     const std::uint8_t* rows[BilinearMeans::kMostRows + 2];
+    static constexpr bool kPinSums = false;
 
     template <bool ColourFirst>
-    inline __attribute__((target("avx2"), always_inline)) meanloop::RowValues values(int k, int x) const
+    inline __attribute__((target("avx2"), always_inline)) meanloop::RowValues values(int k, std::ptrdiff_t x) const
     {
         return rowValues<ColourFirst>(rows[k], rows[k + 1], rows[k + 2], x);
     }

@@ -119,9 +119,11 @@ inline __attribute__((target("avx2"), always_inline)) void greenOf(__m256i lv, _
                                                                    __m256i& greens, __m256i& diffs)
 {
     const __m256i low = _mm256_set1_epi16(0x00FF);
-    const __m256i zero = _mm256_setzero_si256();
     const __m256i eighth = _mm256_set1_epi16(1 << 12);  // (v * 2^12 + 2^14) >> 15 = (v + 4) >> 3
-    const __m256i top = _mm256_set1_epi16(255);
+    // Colour site k in the low byte of lane k, the green after it in the high byte: the
+    // saturating pack clamps the sites' green to 0..255, the shuffle puts the bytes in turn.
+    const __m256i order = _mm256_setr_epi8(0, 8, 1, 9, 2, 10, 3, 11, 4, 12, 5, 13, 6, 14, 7, 15, 0, 8, 1, 9, 2, 10, 3,
+                                           11, 4, 12, 5, 13, 6, 14, 7, 15);
     const __m256i cc = _mm256_and_si256(cv, low);
     const __m256i cl2 = _mm256_and_si256(lv, low);
     const __m256i cr2 = _mm256_and_si256(rv, low);
@@ -142,10 +144,10 @@ inline __attribute__((target("avx2"), always_inline)) void greenOf(__m256i lv, _
     // the sign of dv - dh.
     const __m256i e8 = _mm256_add_epi16(_mm256_add_epi16(eh, ev),
                                         _mm256_sign_epi16(_mm256_sub_epi16(eh, ev), _mm256_sub_epi16(dv, dh)));
-    const __m256i green =
-        _mm256_min_epi16(_mm256_max_epi16(_mm256_mulhrs_epi16(e8, eighth), zero), top);
-    greens = _mm256_or_si256(green, _mm256_andnot_si256(low, cv));
-    diffs = _mm256_sub_epi16(cc, green);
+    greens = _mm256_shuffle_epi8(_mm256_packus_epi16(_mm256_mulhrs_epi16(e8, eighth), gr), order);
+    // The greens between the sites are the same bytes in cv and greens: in 16-bit lanes the
+    // difference is the site's colour minus its green.
+    diffs = _mm256_sub_epi16(cv, greens);
 }
 
 // Green of 16 colour sites from column x on (x a colour site) and the 16 greens between them:
@@ -161,6 +163,8 @@ __attribute__((target("avx2"))) void greenRowAvx2(const std::uint8_t* const r[5]
     const std::uint8_t* const c = r[2];
     const std::uint8_t* const down1 = r[3];
     const std::uint8_t* const down2 = r[4];
+    // Two blocks a pass: the loop's own steps are a good part of a block's instructions.
+#pragma GCC unroll 2
     for (; x + 32 <= end; x += 32) {
         __m256i greens, sites;
         greenOf(loadRow(c + x - 2), loadRow(c + x), loadRow(c + x + 2), loadRow(up2 + x), loadRow(up1 + x),
@@ -253,66 +257,75 @@ __attribute__((target("avx2"))) void finishRowAvx2(const std::uint8_t* row, cons
     }
 }
 
-// One frame row of a mean down the rows: its mosaic and green rows and the colour differences
-// of the rows above, at and below (indexed by colour site).
-struct MeanRow {
-    const std::uint8_t* mosaic;
-    const std::uint8_t* green;
-    const std::int16_t* above;
-    const std::int16_t* here;
-    const std::int16_t* below;
-};
+// Clamps g + t to 0..255 for g in 0..255 and t in -255..255, given gk = g + kClampTop: the
+// signed saturating add stops at kClampTop + 255, the unsigned saturating subtraction at 0.
+constexpr std::int16_t kClampTop = 0x7F00;
 
-inline __attribute__((target("avx2"), always_inline)) __m256i clampLanes(__m256i v)
+inline __attribute__((target("avx2"), always_inline)) __m256i clampedSum(__m256i gk, __m256i t, __m256i top)
 {
-    return _mm256_min_epi16(_mm256_max_epi16(v, _mm256_setzero_si256()), _mm256_set1_epi16(255));
+    return _mm256_subs_epu16(_mm256_adds_epi16(gk, t), top);
+}
+
+inline __attribute__((target("avx2"), always_inline)) __m256i loadDiffs(const std::uint8_t* p)
+{
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
 }
 
 // The channels of one row over the block from the even column x, as finishRowAvx2 makes them
-// before it packs them. ColourFirst: the colour sites are the even columns.
+// before it packs them, from its mosaic and green rows and the colour differences of the rows
+// above, at and below it (as bytes: those of the sites from column x on start at x).
+// ColourFirst: the colour sites are the even columns.
 template <bool ColourFirst>
-inline __attribute__((target("avx2"), always_inline)) meanloop::RowValues rowValues(const MeanRow& row, int x)
+inline __attribute__((target("avx2"), always_inline)) meanloop::RowValues
+rowValues(const std::uint8_t* mosaic, const std::uint8_t* green, const std::uint8_t* above, const std::uint8_t* here,
+          const std::uint8_t* below, std::ptrdiff_t x)
 {
     const __m256i low = _mm256_set1_epi16(0x00FF);
     const __m256i quarter = _mm256_set1_epi16(1 << 13);  // (v + 2) >> 2
     const __m256i half = _mm256_set1_epi16(1 << 14);     // (v + 1) >> 1
-    const int site = x / 2;
-    const __m256i gv = load(row.green + x);
-    const __m256i cv = load(row.mosaic + x);
+    const __m256i top = _mm256_set1_epi16(kClampTop);
+    const __m256i gv = load(green + x);
+    const __m256i cv = load(mosaic + x);
     meanloop::RowValues v;
     v.green0 = _mm256_and_si256(gv, low);
     v.green1 = _mm256_srli_epi16(gv, 8);
+    const __m256i gk0 = _mm256_add_epi16(v.green0, top);
+    const __m256i gk1 = _mm256_add_epi16(v.green1, top);
     // Colour sites: the other colour from the four diagonal sites; green sites: this colour from
     // left and right, the other from above and below.
-    const __m256i sv = _mm256_add_epi16(load(row.above + site), load(row.below + site));
+    const __m256i sv = _mm256_add_epi16(loadDiffs(above + x), loadDiffs(below + x));
     if (ColourFirst) {
-        const __m256i s =
-            _mm256_add_epi16(_mm256_add_epi16(load(row.above + site - 1), load(row.below + site - 1)), sv);
-        const __m256i sh = _mm256_add_epi16(load(row.here + site), load(row.here + site + 1));
+        const __m256i s = _mm256_add_epi16(_mm256_add_epi16(loadDiffs(above + x - 2), loadDiffs(below + x - 2)), sv);
+        const __m256i sh = _mm256_add_epi16(loadDiffs(here + x), loadDiffs(here + x + 2));
         v.colour0 = _mm256_and_si256(cv, low);
-        v.other0 = clampLanes(_mm256_add_epi16(v.green0, _mm256_mulhrs_epi16(s, quarter)));
-        v.colour1 = clampLanes(_mm256_add_epi16(v.green1, _mm256_mulhrs_epi16(sh, half)));
-        v.other1 = clampLanes(_mm256_add_epi16(v.green1, _mm256_mulhrs_epi16(sv, half)));
+        v.other0 = clampedSum(gk0, _mm256_mulhrs_epi16(s, quarter), top);
+        v.colour1 = clampedSum(gk1, _mm256_mulhrs_epi16(sh, half), top);
+        v.other1 = clampedSum(gk1, _mm256_mulhrs_epi16(sv, half), top);
     } else {
-        const __m256i s =
-            _mm256_add_epi16(_mm256_add_epi16(load(row.above + site + 1), load(row.below + site + 1)), sv);
-        const __m256i sh = _mm256_add_epi16(load(row.here + site - 1), load(row.here + site));
-        v.colour0 = clampLanes(_mm256_add_epi16(v.green0, _mm256_mulhrs_epi16(sh, half)));
-        v.other0 = clampLanes(_mm256_add_epi16(v.green0, _mm256_mulhrs_epi16(sv, half)));
+        const __m256i s = _mm256_add_epi16(_mm256_add_epi16(loadDiffs(above + x + 2), loadDiffs(below + x + 2)), sv);
+        const __m256i sh = _mm256_add_epi16(loadDiffs(here + x - 2), loadDiffs(here + x));
+        v.colour0 = clampedSum(gk0, _mm256_mulhrs_epi16(sh, half), top);
+        v.other0 = clampedSum(gk0, _mm256_mulhrs_epi16(sv, half), top);
         v.colour1 = _mm256_srli_epi16(cv, 8);
-        v.other1 = clampLanes(_mm256_add_epi16(v.green1, _mm256_mulhrs_epi16(s, quarter)));
+        v.other1 = clampedSum(gk1, _mm256_mulhrs_epi16(s, quarter), top);
     }
     return v;
 }
 
-// The rows of a mean as the loop down the rows reads them.
+// The rows of a mean as the loop down the rows reads them, held by value so that the loop keeps
+// the pointers in registers: row k's mosaic and green rows, and the colour differences of the
+// rows from the one above the first to the one below the last (row k's above, at and below it
+// are diffs[k] to diffs[k + 2]), as bytes, site x / 2 at x.
 struct MeanRows {
-    const MeanRow* rows;
+    const std::uint8_t* mosaic[EdgeSampler::Rows::kMostMeanRows];
+    const std::uint8_t* green[EdgeSampler::Rows::kMostMeanRows];
+    const std::uint8_t* diffs[EdgeSampler::Rows::kMostMeanRows + 2];
+    static constexpr bool kPinSums = true;
 
     template <bool ColourFirst>
-    inline __attribute__((target("avx2"), always_inline)) meanloop::RowValues values(int k, int x) const
+    inline __attribute__((target("avx2"), always_inline)) meanloop::RowValues values(int k, std::ptrdiff_t x) const
     {
-        return rowValues<ColourFirst>(rows[k], x);
+        return rowValues<ColourFirst>(mosaic[k], green[k], diffs[k], diffs[k + 1], diffs[k + 2], x);
     }
 };
 #endif
@@ -570,17 +583,22 @@ bool EdgeSampler::Rows::means(int first, const std::uint16_t* weights, int count
     if (!s.m_avx2 || !s.m_dense || count < 1 || count > kMostMeanRows || first < 0 || first + count > s.m_height ||
         start + 32 > x1)
         return false;
-    // Green of every row the mean reads, and of the rows beside them, worked out first: they
-    // stay kept together while the loop reads them.
-    for (int y = first - 1; y <= first + count; ++y)
-        green(mirroredIndex(y, s.m_height));
-    MeanRow rows[kMostMeanRows];
-    const std::int16_t* d[kMostMeanRows][3];
-    for (int k = 0; k < count; ++k) {
-        const std::uint8_t* m[3];
-        const std::uint8_t* g[3];
-        rowsAround(first + k, m, g, d[k]);
-        rows[k] = MeanRow{m[1], g[1], d[k][0], d[k][1], d[k][2]};
+    // Green of every row the mean reads, and of the rows beside them (mirrored at the top and
+    // bottom), worked out first: they stay kept together while the loop reads them.
+    MeanRows rows{};
+    const std::int16_t* diffs[kMostMeanRows + 2];
+    for (int k = 0; k < count + 2; ++k) {
+        const int y = mirroredIndex(first - 1 + k, s.m_height);
+        const int slot = y & (kKept - 1);
+        // Most are kept from the mean before: taken without the call.
+        const std::uint8_t* g =
+            m_rowOf[slot] == y ? m_green.data() + size_t(slot) * m_stride + kGreenLead : green(y);
+        diffs[k] = m_diff.data() + size_t(slot) * m_diffStride + kDiffLead;
+        rows.diffs[k] = reinterpret_cast<const std::uint8_t*>(diffs[k]);
+        if (k >= 1 && k <= count) {
+            rows.mosaic[k - 1] = m_mosaic + size_t(y) * size_t(s.m_width);
+            rows.green[k - 1] = g;
+        }
     }
     std::uint8_t* red = rgb - x0;  // the planes indexed by frame column
     std::uint8_t* greens = red + s.m_n;
@@ -588,13 +606,13 @@ bool EdgeSampler::Rows::means(int first, const std::uint16_t* weights, int count
     // The columns the blocks leave out, at most one at each end, one by one.
     const auto one = [&](int x) {
         const auto values = [&](int k, int& c, int& gv, int& other) {
-            finishFromDiffs(rows[k].mosaic, rows[k].green, d[k], s.colourParity(first + k), x, c, gv, other);
+            finishFromDiffs(rows.mosaic[k], rows.green[k], diffs + k, s.colourParity(first + k), x, c, gv, other);
         };
         meanOfColumn(count, weights, s.redRow(first), values, x, red, greens, blue);
     };
     if (start > x0)
         one(x0);
-    const int made = meansOverBlocks(MeanRows{rows}, weights, count, first, s.colourParity(first) == 0,
+    const int made = meansOverBlocks(rows, weights, count, first, s.colourParity(first) == 0,
                                      s.redRow(first), start, x1, m_kept, m_keptRow, red, greens, blue);
     if (made < x1)
         one(x1 - 1);

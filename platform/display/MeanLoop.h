@@ -95,11 +95,17 @@ inline __attribute__((target("avx2"), always_inline)) void addValues(const RowVa
 // from `kept` when Kept (the last row of the mean before), the last row's are put there.
 template <int K, int Count, bool ColourFirst, bool Red, bool Kept, class Source>
 inline __attribute__((target("avx2"), always_inline)) void addRows(const Source& source, const __m256i* weights,
-                                                                   int x, std::int16_t* kept, Sums& sums)
+                                                                   std::ptrdiff_t x, std::int16_t* kept, Sums& sums)
 {
     if constexpr (K < Count) {
         const RowValues v = K == 0 && Kept ? loadValues(kept) : source.template values<ColourFirst>(K, x);
         addValues<Red>(v, weights[K], sums);
+        // Sources whose rows take many registers (Source::kPinSums): the sums as they stand after
+        // this row, in registers, so that the compiler does not regroup the additions of several
+        // rows, which keeps their channels alive together and spills them.
+        if constexpr (Source::kPinSums)
+            asm("" : "+x"(sums.red0), "+x"(sums.red1), "+x"(sums.green0), "+x"(sums.green1), "+x"(sums.blue0),
+                "+x"(sums.blue1));
         if (K == Count - 1)
             storeValues(v, kept);
         addRows<K + 1, Count, !ColourFirst, !Red, Kept>(source, weights, x, kept, sums);
@@ -108,10 +114,11 @@ inline __attribute__((target("avx2"), always_inline)) void addRows(const Source&
 
 inline __attribute__((target("avx2"), always_inline)) void storeMeans(__m256i even, __m256i odd, std::uint8_t* out)
 {
-    // (sum >> 8) of the even columns in the low bytes, of the odd ones in the high bytes.
-    const __m256i high = _mm256_set1_epi16(std::int16_t(0xFF00));
+    // (sum >> 8) of the even columns in the low bytes, of the odd ones in the high bytes (the
+    // mask is the one the channels are taken with: one constant less held in the loop).
+    const __m256i low = _mm256_set1_epi16(0x00FF);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
-                        _mm256_or_si256(_mm256_srli_epi16(even, 8), _mm256_and_si256(odd, high)));
+                        _mm256_or_si256(_mm256_srli_epi16(even, 8), _mm256_andnot_si256(low, odd)));
 }
 
 // Means down Count rows, blocks from the even column x on while whole blocks end by `end`, into
@@ -127,12 +134,12 @@ __attribute__((target("avx2"))) void meansAvx2(const Source& source, const std::
     for (int k = 0; k < Count; ++k)
         weights[k] = _mm256_set1_epi16(std::int16_t(w[k]));
     const __m256i bias = _mm256_set1_epi16(128);
-    for (; x + kMeanBlock <= end; x += kMeanBlock, kept += kValuesPerBlock) {
+    for (std::ptrdiff_t at = x; at + kMeanBlock <= end; at += kMeanBlock, kept += kValuesPerBlock) {
         Sums sums{bias, bias, bias, bias, bias, bias};
-        addRows<0, Count, ColourFirst, Red, Kept>(rows, weights, x, kept, sums);
-        storeMeans(sums.red0, sums.red1, red + x);
-        storeMeans(sums.green0, sums.green1, green + x);
-        storeMeans(sums.blue0, sums.blue1, blue + x);
+        addRows<0, Count, ColourFirst, Red, Kept>(rows, weights, at, kept, sums);
+        storeMeans(sums.red0, sums.red1, red + at);
+        storeMeans(sums.green0, sums.green1, green + at);
+        storeMeans(sums.blue0, sums.blue1, blue + at);
     }
 }
 

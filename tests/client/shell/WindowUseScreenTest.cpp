@@ -317,9 +317,15 @@ TEST_F(WindowUseScreenTest, NarrowStatusItemKeepsTheStartOfItsText)
         mainWindow()->resize(mainWindow()->minimumSize());
     ASSERT_TRUE(dorvtest::waitUntil([&] { return item->width() < textWidth(); }, kPictureTimeoutMs))
         << "the item is " << item->width() << " wide for a text of " << textWidth();
+    // A camera that keeps its rate shows the same text every second: the rate is changed, so
+    // that the client has to write a new text into the squeezed item.
     const QString before = item->text();
+    QCameraTask* task = taskOf(id);
+    ASSERT_NE(task, nullptr);
+    ASSERT_TRUE(task->SetBoolNodeValue(QStringLiteral("AcquisitionFrameRateEnable"), true));
+    ASSERT_TRUE(task->SetFloatNodeValue(QStringLiteral("AcquisitionFrameRate"), 20.0f));
     ASSERT_TRUE(dorvtest::waitUntil([&] { return item->text() != before; }, kPictureTimeoutMs))
-        << "the client did not write the rate again";
+        << "the client did not write the rate again: " << item->text().toStdString();
 
     // The same item, wide enough for the caption alone, on the bar's background, away from the bar.
     const QString caption = item->text().section(QLatin1Char(':'), 0, 0) + QLatin1Char(':');

@@ -21,6 +21,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -603,49 +604,64 @@ TEST_F(AravisCameraFaultTest, LostPacketsAreThePacketsThatNeverCame)
         const char* camera;
         bool resends;  // declared, never answered: the incomplete frames are finished late
     } cases[] = {{"a camera without resend", false}, {"a camera that declares resend", true}};
+    // Aravis finishes a frame incomplete once its packets pause for its frame retention.
+    constexpr auto kFrameRetention = std::chrono::milliseconds(100);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.camera);
         m_camera->declarePacketResend(c.resends);
-        WOX_HANDLE h = openCamera(m_info);
-        ASSERT_NE(h, nullptr);
-        ASSERT_EQ(WOX_CC_SetThrowAbnormalImage(h, false), 0);
-        ASSERT_EQ(WOX_CC_StartGrabbing(h), 0);
-        ASSERT_TRUE(streamReady());
-        const std::vector<std::vector<uint32_t>> lost = {{}, {}, {3, 6}, {}, {}, {4}, {}, {}};
-        ASSERT_GT(kFrameBytes / m_camera->dataBytesPerPacket(), 8);
-        std::vector<uint32_t> lostInFrames;
-        std::vector<unsigned char> pixels(kFrameBytes);
-        uint16_t block = 0;
-        for (const std::vector<uint32_t>& packets : lost) {
-            GvcpTestCamera::StreamFrame frame;
-            frame.blockId = ++block;
-            frame.width = 128;
-            frame.height = 128;
-            frame.payload = framePixels(block, kFrameBytes);
-            frame.lostPackets = packets;
-            ASSERT_TRUE(m_camera->sendFrame(frame));
-            // One frame at a time once Aravis has the one before: an incomplete frame is
-            // finished with the next, or when Aravis stops waiting for its packets.
-            if (!packets.empty())
+        // A run in which the test's camera paused that long in a frame (its thread held off
+        // the processor) lost packets no camera lost; it is run again.
+        for (int run = 1;; ++run) {
+            SCOPED_TRACE("run " + std::to_string(run));
+            m_camera->takeLongestSend();
+            WOX_HANDLE h = openCamera(m_info);
+            ASSERT_NE(h, nullptr);
+            ASSERT_EQ(WOX_CC_SetThrowAbnormalImage(h, false), 0);
+            ASSERT_EQ(WOX_CC_StartGrabbing(h), 0);
+            ASSERT_TRUE(streamReady());
+            const std::vector<std::vector<uint32_t>> lost = {{}, {}, {3, 6}, {}, {}, {4}, {}, {}};
+            ASSERT_GT(kFrameBytes / m_camera->dataBytesPerPacket(), 8);
+            std::vector<uint32_t> lostInFrames;
+            std::vector<unsigned char> pixels(kFrameBytes);
+            uint16_t block = 0;
+            for (const std::vector<uint32_t>& packets : lost) {
+                GvcpTestCamera::StreamFrame frame;
+                frame.blockId = ++block;
+                frame.width = 128;
+                frame.height = 128;
+                frame.payload = framePixels(block, kFrameBytes);
+                frame.lostPackets = packets;
+                ASSERT_TRUE(m_camera->sendFrame(frame));
+                // One frame at a time once Aravis has the one before: an incomplete frame is
+                // finished with the next, or when Aravis stops waiting for its packets.
+                if (!packets.empty())
+                    continue;
+                ASSERT_TRUE(dorvtest::waitUntil([&] { return netStatistics(h).nNetRecvFrameCount >= block; },
+                                                frameWaitMs()))
+                    << "Aravis never had " << block << " frames";
+            }
+            for (uint16_t n = 0; n < block; ++n) {
+                GrabFrameInfo info{};
+                ASSERT_EQ(WOX_CC_GetOneFrameTimeout(h, pixels.data(), unsigned(pixels.size()), &info, frameWaitMs()), 0);
+                if (info.nLostPacket > 0)
+                    lostInFrames.push_back(info.nLostPacket);
+            }
+            const WOX_MATCH_INFO_NET_DETECT net = netStatistics(h);
+            EXPECT_EQ(WOX_CC_StopGrabbing(h), 0);
+            m_camera->setRegister(kAcquisitionStart, 0);
+            destroy(h);
+            ASSERT_TRUE(dorvtest::waitUntil([&] { return m_camera->registerValue(kControlPrivilege) == 0; }));
+            const auto longestSend = m_camera->takeLongestSend();
+            if (longestSend >= kFrameRetention && run < 5) {
+                std::printf("A frame took the test's camera %lld ms to send; the case runs again\n",
+                            static_cast<long long>(longestSend.count() / 1000));
                 continue;
-            ASSERT_TRUE(dorvtest::waitUntil([&] { return netStatistics(h).nNetRecvFrameCount >= block; },
-                                            frameWaitMs()))
-                << "Aravis never had " << block << " frames";
+            }
+            EXPECT_EQ(lostInFrames.size(), 2u);
+            EXPECT_EQ(net.nLostPacketCount, 3) << describe(net);
+            EXPECT_EQ(net.nLostFrameCount, 0u);
+            break;
         }
-        for (uint16_t n = 0; n < block; ++n) {
-            GrabFrameInfo info{};
-            ASSERT_EQ(WOX_CC_GetOneFrameTimeout(h, pixels.data(), unsigned(pixels.size()), &info, frameWaitMs()), 0);
-            if (info.nLostPacket > 0)
-                lostInFrames.push_back(info.nLostPacket);
-        }
-        EXPECT_EQ(lostInFrames.size(), 2u);
-        const WOX_MATCH_INFO_NET_DETECT net = netStatistics(h);
-        EXPECT_EQ(net.nLostPacketCount, 3) << describe(net);
-        EXPECT_EQ(net.nLostFrameCount, 0u);
-        EXPECT_EQ(WOX_CC_StopGrabbing(h), 0);
-        m_camera->setRegister(kAcquisitionStart, 0);
-        destroy(h);
-        ASSERT_TRUE(dorvtest::waitUntil([&] { return m_camera->registerValue(kControlPrivilege) == 0; }));
     }
 }
 

@@ -763,11 +763,26 @@ bool GvcpTestCamera::sendFrames(const std::vector<StreamFrame>& frames)
             put32(trailer, frame.height);
         add(2, trailer);
     }
+    const auto start = std::chrono::steady_clock::now();
+    bool sent = true;
     for (const QByteArray& packet : packets) {
-        if (!sendPacket(packet, address, uint16_t(port), self))
-            return false;
+        if (!sendPacket(packet, address, uint16_t(port), self)) {
+            sent = false;
+            break;
+        }
     }
-    return true;
+    const auto took = std::chrono::steady_clock::now() - start;
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_longestSend = std::max(m_longestSend, took);
+    return sent;
+}
+
+std::chrono::microseconds GvcpTestCamera::takeLongestSend()
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    const auto longest = std::chrono::duration_cast<std::chrono::microseconds>(m_longestSend);
+    m_longestSend = {};
+    return longest;
 }
 
 int GvcpTestCamera::dataBytesPerPacket(bool extendedIds) const

@@ -86,6 +86,20 @@ protected:
         return ::testing::AssertionSuccess();
     }
 
+    // Whether run `run` is to be made again: the test's camera paused for Aravis's frame
+    // retention (100 ms) between two packets since the last call, its thread held off the
+    // processor on a loaded machine. Aravis then rightly finishes the frame incomplete, and
+    // the run lost packets no camera lost. The fifth run is judged whatever happened.
+    bool runAgainAfterAPause(int run)
+    {
+        const auto pause = m_camera->takeLongestPause();
+        if (pause < std::chrono::milliseconds(100) || run >= 5)
+            return false;
+        std::printf("The test's camera paused %lld ms in a frame: the run is made again\n",
+                    static_cast<long long>(pause.count() / 1000));
+        return true;
+    }
+
     // Whether a packet socket of this network namespace is bound to an adapter.
     static bool packetSocketBound()
     {
@@ -604,16 +618,12 @@ TEST_F(AravisCameraFaultTest, LostPacketsAreThePacketsThatNeverCame)
         const char* camera;
         bool resends;  // declared, never answered: the incomplete frames are finished late
     } cases[] = {{"a camera without resend", false}, {"a camera that declares resend", true}};
-    // Aravis finishes a frame incomplete once its packets pause for its frame retention.
-    constexpr auto kFrameRetention = std::chrono::milliseconds(100);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.camera);
         m_camera->declarePacketResend(c.resends);
-        // A run in which the test's camera paused that long in a frame (its thread held off
-        // the processor) lost packets no camera lost; it is run again.
         for (int run = 1;; ++run) {
             SCOPED_TRACE("run " + std::to_string(run));
-            m_camera->takeLongestSend();
+            m_camera->takeLongestPause();
             WOX_HANDLE h = openCamera(m_info);
             ASSERT_NE(h, nullptr);
             ASSERT_EQ(WOX_CC_SetThrowAbnormalImage(h, false), 0);
@@ -651,12 +661,8 @@ TEST_F(AravisCameraFaultTest, LostPacketsAreThePacketsThatNeverCame)
             m_camera->setRegister(kAcquisitionStart, 0);
             destroy(h);
             ASSERT_TRUE(dorvtest::waitUntil([&] { return m_camera->registerValue(kControlPrivilege) == 0; }));
-            const auto longestSend = m_camera->takeLongestSend();
-            if (longestSend >= kFrameRetention && run < 5) {
-                std::printf("A frame took the test's camera %lld ms to send; the case runs again\n",
-                            static_cast<long long>(longestSend.count() / 1000));
+            if (runAgainAfterAPause(run))
                 continue;
-            }
             EXPECT_EQ(lostInFrames.size(), 2u);
             EXPECT_EQ(net.nLostPacketCount, 3) << describe(net);
             EXPECT_EQ(net.nLostFrameCount, 0u);
@@ -879,27 +885,39 @@ TEST_F(AravisCameraFaultTest, TheFirstFrameOfAStreamSentInOneBurstArrivesWhole)
     if (!(capFile >> cap) || cap < 2 * kBytes)
         GTEST_SKIP() << "net.core.rmem_max (" << cap << ") lets no socket hold a megabyte frame";
     m_camera->serveDescription(streamingDescription(kSide, kSide, kBytes));
-    WOX_HANDLE h = openCamera(m_info);
-    ASSERT_NE(h, nullptr);
-    ASSERT_EQ(WOX_CC_StartGrabbing(h), 0);
-    ASSERT_TRUE(streamReady());
-    const uint16_t port = uint16_t(m_camera->registerValue(0x0D00));
-    EXPECT_GE(receiveBufferOfPort(port), 2 * kBytes) << "the stream's socket, port " << port;
+    for (int run = 1;; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        WOX_HANDLE h = openCamera(m_info);
+        ASSERT_NE(h, nullptr);
+        ASSERT_EQ(WOX_CC_StartGrabbing(h), 0);
+        ASSERT_TRUE(streamReady());
+        const uint16_t port = uint16_t(m_camera->registerValue(0x0D00));
+        EXPECT_GE(receiveBufferOfPort(port), 2 * kBytes) << "the stream's socket, port " << port;
 
-    GvcpTestCamera::StreamFrame frame;
-    frame.blockId = 1;
-    frame.width = kSide;
-    frame.height = kSide;
-    frame.payload = framePixels(1, kBytes);
-    ASSERT_TRUE(m_camera->sendFrames({frame}));
-    std::vector<unsigned char> pixels(kBytes);
-    GrabFrameInfo info{};
-    ASSERT_EQ(WOX_CC_GetOneFrameTimeout(h, pixels.data(), unsigned(pixels.size()), &info, frameWaitMs()), 0)
-        << describe(netStatistics(h));
-    EXPECT_EQ(info.nFrameNum, 1u);
-    EXPECT_EQ(info.nLostPacket, 0u);
-    EXPECT_TRUE(QByteArray(reinterpret_cast<const char*>(pixels.data()), kBytes) == framePixels(1, kBytes));
-    EXPECT_EQ(WOX_CC_StopGrabbing(h), 0);
+        GvcpTestCamera::StreamFrame frame;
+        frame.blockId = 1;
+        frame.width = kSide;
+        frame.height = kSide;
+        frame.payload = framePixels(1, kBytes);
+        m_camera->takeLongestPause();
+        ASSERT_TRUE(m_camera->sendFrames({frame}));
+        if (runAgainAfterAPause(run)) {
+            EXPECT_EQ(WOX_CC_StopGrabbing(h), 0);
+            m_camera->setRegister(kAcquisitionStart, 0);
+            destroy(h);
+            ASSERT_TRUE(dorvtest::waitUntil([&] { return m_camera->registerValue(kControlPrivilege) == 0; }));
+            continue;
+        }
+        std::vector<unsigned char> pixels(kBytes);
+        GrabFrameInfo info{};
+        ASSERT_EQ(WOX_CC_GetOneFrameTimeout(h, pixels.data(), unsigned(pixels.size()), &info, frameWaitMs()), 0)
+            << describe(netStatistics(h));
+        EXPECT_EQ(info.nFrameNum, 1u);
+        EXPECT_EQ(info.nLostPacket, 0u);
+        EXPECT_TRUE(QByteArray(reinterpret_cast<const char*>(pixels.data()), kBytes) == framePixels(1, kBytes));
+        EXPECT_EQ(WOX_CC_StopGrabbing(h), 0);
+        break;
+    }
 }
 
 TEST_F(AravisCameraFaultTest, ATenthOfASecondOfFramesSentInOneBurstArrivesWhole)
@@ -910,51 +928,63 @@ TEST_F(AravisCameraFaultTest, ATenthOfASecondOfFramesSentInOneBurstArrivesWhole)
     // second of the stream, 4 MB, within the kernel's usual cap).
     m_camera->serveDescription(streamingDescription(
         128, 128, kFrameBytes, "  <Float Name=\"AcquisitionFrameRate\"><Value>1000</Value></Float>\n"));
-    WOX_HANDLE h = openCamera(m_info);
-    ASSERT_NE(h, nullptr);
-    ASSERT_EQ(WOX_CC_SetImageNodeNum(h, 128), 0);
-    ASSERT_EQ(WOX_CC_StartGrabbing(h), 0);
-    ASSERT_TRUE(streamReady());
-    // The stream runs: Aravis sizes the socket's buffer as the first frame comes.
-    auto frameOf = [](uint16_t block) {
-        GvcpTestCamera::StreamFrame frame;
-        frame.blockId = block;
-        frame.width = 128;
-        frame.height = 128;
-        frame.payload = framePixels(block, kFrameBytes);
-        return frame;
-    };
-    std::vector<unsigned char> pixels(kFrameBytes);
-    // A frame can beat the new stream's receiving socket on a busy machine: one is sent until
-    // one arrives. The burst is what this test is about.
-    uint16_t started = 0;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(frameWaitMs());
-    int got = -1;
-    do {
-        ASSERT_TRUE(m_camera->sendFrame(frameOf(++started)));
-        // Frames sent before may still come first: the one just sent is waited for.
-        GrabFrameInfo first{};
-        while ((got = WOX_CC_GetOneFrameTimeout(h, pixels.data(), unsigned(pixels.size()), &first, 500)) == 0 &&
-               first.nFrameNum != started)
-            ASSERT_LT(first.nFrameNum, started);
-    } while (got != 0 && std::chrono::steady_clock::now() < until);
-    ASSERT_EQ(got, 0) << "no frame of the stream's start arrives";
-    const uint16_t frames = started + 100;
-    std::vector<GvcpTestCamera::StreamFrame> burst;
-    for (uint16_t block = started + 1; block <= frames; ++block)
-        burst.push_back(frameOf(block));
-    ASSERT_TRUE(m_camera->sendFrames(burst));
-    // Every frame, in its order, whole.
-    for (uint32_t number = started + 1u; number <= frames; ++number) {
-        GrabFrameInfo info{};
-        ASSERT_EQ(WOX_CC_GetOneFrameTimeout(h, pixels.data(), unsigned(pixels.size()), &info, frameWaitMs()), 0)
-            << "frame " << number << " does not come; " << netStatistics(h).nLostFrameCount << " lost";
-        ASSERT_EQ(info.nFrameNum, number);
-        EXPECT_EQ(info.nLostPacket, 0u);
-        EXPECT_TRUE(QByteArray(reinterpret_cast<const char*>(pixels.data()), kFrameBytes) ==
-                    framePixels(number, kFrameBytes))
-            << "frame " << number;
+    for (int run = 1;; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        WOX_HANDLE h = openCamera(m_info);
+        ASSERT_NE(h, nullptr);
+        ASSERT_EQ(WOX_CC_SetImageNodeNum(h, 128), 0);
+        ASSERT_EQ(WOX_CC_StartGrabbing(h), 0);
+        ASSERT_TRUE(streamReady());
+        // The stream runs: Aravis sizes the socket's buffer as the first frame comes.
+        auto frameOf = [](uint16_t block) {
+            GvcpTestCamera::StreamFrame frame;
+            frame.blockId = block;
+            frame.width = 128;
+            frame.height = 128;
+            frame.payload = framePixels(block, kFrameBytes);
+            return frame;
+        };
+        std::vector<unsigned char> pixels(kFrameBytes);
+        // A frame can beat the new stream's receiving socket on a busy machine: one is sent until
+        // one arrives. The burst is what this test is about.
+        uint16_t started = 0;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(frameWaitMs());
+        int got = -1;
+        do {
+            ASSERT_TRUE(m_camera->sendFrame(frameOf(++started)));
+            // Frames sent before may still come first: the one just sent is waited for.
+            GrabFrameInfo first{};
+            while ((got = WOX_CC_GetOneFrameTimeout(h, pixels.data(), unsigned(pixels.size()), &first, 500)) == 0 &&
+                   first.nFrameNum != started)
+                ASSERT_LT(first.nFrameNum, started);
+        } while (got != 0 && std::chrono::steady_clock::now() < until);
+        ASSERT_EQ(got, 0) << "no frame of the stream's start arrives";
+        const uint16_t frames = started + 100;
+        std::vector<GvcpTestCamera::StreamFrame> burst;
+        for (uint16_t block = started + 1; block <= frames; ++block)
+            burst.push_back(frameOf(block));
+        m_camera->takeLongestPause();
+        ASSERT_TRUE(m_camera->sendFrames(burst));
+        if (runAgainAfterAPause(run)) {
+            EXPECT_EQ(WOX_CC_StopGrabbing(h), 0);
+            m_camera->setRegister(kAcquisitionStart, 0);
+            destroy(h);
+            ASSERT_TRUE(dorvtest::waitUntil([&] { return m_camera->registerValue(kControlPrivilege) == 0; }));
+            continue;
+        }
+        // Every frame, in its order, whole.
+        for (uint32_t number = started + 1u; number <= frames; ++number) {
+            GrabFrameInfo info{};
+            ASSERT_EQ(WOX_CC_GetOneFrameTimeout(h, pixels.data(), unsigned(pixels.size()), &info, frameWaitMs()), 0)
+                << "frame " << number << " does not come; " << netStatistics(h).nLostFrameCount << " lost";
+            ASSERT_EQ(info.nFrameNum, number);
+            EXPECT_EQ(info.nLostPacket, 0u);
+            EXPECT_TRUE(QByteArray(reinterpret_cast<const char*>(pixels.data()), kFrameBytes) ==
+                        framePixels(number, kFrameBytes))
+                << "frame " << number;
+        }
+        EXPECT_EQ(netStatistics(h).nLostFrameCount, 0u);
+        EXPECT_EQ(WOX_CC_StopGrabbing(h), 0);
+        break;
     }
-    EXPECT_EQ(netStatistics(h).nLostFrameCount, 0u);
-    EXPECT_EQ(WOX_CC_StopGrabbing(h), 0);
 }

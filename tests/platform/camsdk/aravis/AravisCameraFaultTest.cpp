@@ -86,6 +86,15 @@ protected:
         return ::testing::AssertionSuccess();
     }
 
+    // Ends the stream and the handle; the camera, told to stop, is free again.
+    void stopAndRelease(WOX_HANDLE h)
+    {
+        EXPECT_EQ(WOX_CC_StopGrabbing(h), 0);
+        m_camera->setRegister(kAcquisitionStart, 0);
+        destroy(h);
+        ASSERT_TRUE(dorvtest::waitUntil([&] { return m_camera->registerValue(kControlPrivilege) == 0; }));
+    }
+
     // Whether run `run` is to be made again: the test's camera paused for Aravis's frame
     // retention (100 ms) between two packets since the last call, its thread held off the
     // processor on a loaded machine. Aravis then rightly finishes the frame incomplete, and
@@ -657,10 +666,7 @@ TEST_F(AravisCameraFaultTest, LostPacketsAreThePacketsThatNeverCame)
                     lostInFrames.push_back(info.nLostPacket);
             }
             const WOX_MATCH_INFO_NET_DETECT net = netStatistics(h);
-            EXPECT_EQ(WOX_CC_StopGrabbing(h), 0);
-            m_camera->setRegister(kAcquisitionStart, 0);
-            destroy(h);
-            ASSERT_TRUE(dorvtest::waitUntil([&] { return m_camera->registerValue(kControlPrivilege) == 0; }));
+            ASSERT_NO_FATAL_FAILURE(stopAndRelease(h));
             if (runAgainAfterAPause(run))
                 continue;
             EXPECT_EQ(lostInFrames.size(), 2u);
@@ -902,10 +908,7 @@ TEST_F(AravisCameraFaultTest, TheFirstFrameOfAStreamSentInOneBurstArrivesWhole)
         m_camera->takeLongestPause();
         ASSERT_TRUE(m_camera->sendFrames({frame}));
         if (runAgainAfterAPause(run)) {
-            EXPECT_EQ(WOX_CC_StopGrabbing(h), 0);
-            m_camera->setRegister(kAcquisitionStart, 0);
-            destroy(h);
-            ASSERT_TRUE(dorvtest::waitUntil([&] { return m_camera->registerValue(kControlPrivilege) == 0; }));
+            ASSERT_NO_FATAL_FAILURE(stopAndRelease(h));
             continue;
         }
         std::vector<unsigned char> pixels(kBytes);
@@ -966,10 +969,7 @@ TEST_F(AravisCameraFaultTest, ATenthOfASecondOfFramesSentInOneBurstArrivesWhole)
         m_camera->takeLongestPause();
         ASSERT_TRUE(m_camera->sendFrames(burst));
         if (runAgainAfterAPause(run)) {
-            EXPECT_EQ(WOX_CC_StopGrabbing(h), 0);
-            m_camera->setRegister(kAcquisitionStart, 0);
-            destroy(h);
-            ASSERT_TRUE(dorvtest::waitUntil([&] { return m_camera->registerValue(kControlPrivilege) == 0; }));
+            ASSERT_NO_FATAL_FAILURE(stopAndRelease(h));
             continue;
         }
         // Every frame, in its order, whole.

@@ -1,11 +1,11 @@
 #include "SdkLog.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QString>
 
 #include <cstdarg>
 #include <cstdio>
+#include <ctime>
 #include <mutex>
 
 namespace wox {
@@ -43,13 +43,24 @@ void sdkLog(const char* format, ...)
     vsnprintf(text, sizeof text, format, args);
     va_end(args);
 
-    const QDateTime now = QDateTime::currentDateTime();
+    // The local time from the C library, not from Qt: the SDK logs from its own threads and
+    // Aravis's (a stream's receiving thread among them), where Qt's first use of the time zone
+    // on the thread took seconds under ThreadSanitizer while packets piled up.
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    std::tm local{};
+    localtime_r(&now.tv_sec, &local);
+    char day[16];
+    char stamp[32];
+    std::strftime(day, sizeof day, "%Y%m%d", &local);
+    const size_t length = std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &local);
+    std::snprintf(stamp + length, sizeof stamp - length, ".%03ld", now.tv_nsec / 1000000);
     std::lock_guard<std::mutex> lock(g_logLock);
     if (g_folder.empty())
         return;
-    const std::string path = g_folder + "/WOXCameraControl_" + now.toString("yyyyMMdd").toStdString() + ".log";
+    const std::string path = g_folder + "/WOXCameraControl_" + day + ".log";
     if (FILE* file = std::fopen(path.c_str(), "a")) {
-        std::fprintf(file, "%s %s\n", now.toString("yyyy-MM-dd hh:mm:ss.zzz").toLatin1().constData(), text);
+        std::fprintf(file, "%s %s\n", stamp, text);
         std::fclose(file);
     }
 }

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QStringList>
 
+#include <algorithm>
 #include <mutex>
 
 namespace {
@@ -249,7 +250,8 @@ TEST_F(UpgradeThreadTest, CancelEndsAStalledUpgradeAtOnce)
         return !progress.isEmpty() && progress.last() == 10 + 20 * 90 / 100;
     }, 10000));
     worker.Cancel();
-    ASSERT_TRUE(worker.wait(5000));
+    // Stretched on a slow build as every wait is, and still far short of the stall limit.
+    ASSERT_TRUE(worker.wait(std::min(5000 * dorvtest::waitScale(), QUpgradeThread::kDefaultStallLimitMs / 4)));
     EXPECT_EQ(events, (QStringList{"begin",
                                    "fail Upgrade cancelled. The camera may still be writing its firmware: "
                                    "leave it powered until it restarts.",

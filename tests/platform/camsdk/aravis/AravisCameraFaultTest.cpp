@@ -22,6 +22,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -84,6 +85,29 @@ protected:
         if (!dorvtest::packetSocketRefused() && !dorvtest::waitUntil(packetSocketBound))
             return ::testing::AssertionFailure() << "no packet socket receives";
         return ::testing::AssertionSuccess();
+    }
+
+    // Ends the stream and the handle; the camera, told to stop, is free again.
+    void stopAndRelease(WOX_HANDLE h)
+    {
+        EXPECT_EQ(WOX_CC_StopGrabbing(h), 0);
+        m_camera->setRegister(kAcquisitionStart, 0);
+        destroy(h);
+        ASSERT_TRUE(dorvtest::waitUntil([&] { return m_camera->registerValue(kControlPrivilege) == 0; }));
+    }
+
+    // Whether run `run` is to be made again: the test's camera paused for Aravis's frame
+    // retention (100 ms) between two packets since the last call, its thread held off the
+    // processor on a loaded machine. Aravis then rightly finishes the frame incomplete, and
+    // the run lost packets no camera lost. The fifth run is judged whatever happened.
+    bool runAgainAfterAPause(int run)
+    {
+        const auto pause = m_camera->takeLongestPause();
+        if (pause < std::chrono::milliseconds(100) || run >= 5)
+            return false;
+        std::printf("The test's camera paused %lld ms in a frame: the run is made again\n",
+                    static_cast<long long>(pause.count() / 1000));
+        return true;
     }
 
     // Whether a packet socket of this network namespace is bound to an adapter.
@@ -607,46 +631,50 @@ TEST_F(AravisCameraFaultTest, LostPacketsAreThePacketsThatNeverCame)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.camera);
         m_camera->declarePacketResend(c.resends);
-        WOX_HANDLE h = openCamera(m_info);
-        ASSERT_NE(h, nullptr);
-        ASSERT_EQ(WOX_CC_SetThrowAbnormalImage(h, false), 0);
-        ASSERT_EQ(WOX_CC_StartGrabbing(h), 0);
-        ASSERT_TRUE(streamReady());
-        const std::vector<std::vector<uint32_t>> lost = {{}, {}, {3, 6}, {}, {}, {4}, {}, {}};
-        ASSERT_GT(kFrameBytes / m_camera->dataBytesPerPacket(), 8);
-        std::vector<uint32_t> lostInFrames;
-        std::vector<unsigned char> pixels(kFrameBytes);
-        uint16_t block = 0;
-        for (const std::vector<uint32_t>& packets : lost) {
-            GvcpTestCamera::StreamFrame frame;
-            frame.blockId = ++block;
-            frame.width = 128;
-            frame.height = 128;
-            frame.payload = framePixels(block, kFrameBytes);
-            frame.lostPackets = packets;
-            ASSERT_TRUE(m_camera->sendFrame(frame));
-            // One frame at a time once Aravis has the one before: an incomplete frame is
-            // finished with the next, or when Aravis stops waiting for its packets.
-            if (!packets.empty())
+        for (int run = 1;; ++run) {
+            SCOPED_TRACE("run " + std::to_string(run));
+            m_camera->takeLongestPause();
+            WOX_HANDLE h = openCamera(m_info);
+            ASSERT_NE(h, nullptr);
+            ASSERT_EQ(WOX_CC_SetThrowAbnormalImage(h, false), 0);
+            ASSERT_EQ(WOX_CC_StartGrabbing(h), 0);
+            ASSERT_TRUE(streamReady());
+            const std::vector<std::vector<uint32_t>> lost = {{}, {}, {3, 6}, {}, {}, {4}, {}, {}};
+            ASSERT_GT(kFrameBytes / m_camera->dataBytesPerPacket(), 8);
+            std::vector<uint32_t> lostInFrames;
+            std::vector<unsigned char> pixels(kFrameBytes);
+            uint16_t block = 0;
+            for (const std::vector<uint32_t>& packets : lost) {
+                GvcpTestCamera::StreamFrame frame;
+                frame.blockId = ++block;
+                frame.width = 128;
+                frame.height = 128;
+                frame.payload = framePixels(block, kFrameBytes);
+                frame.lostPackets = packets;
+                ASSERT_TRUE(m_camera->sendFrame(frame));
+                // One frame at a time once Aravis has the one before: an incomplete frame is
+                // finished with the next, or when Aravis stops waiting for its packets.
+                if (!packets.empty())
+                    continue;
+                ASSERT_TRUE(dorvtest::waitUntil([&] { return netStatistics(h).nNetRecvFrameCount >= block; },
+                                                frameWaitMs()))
+                    << "Aravis never had " << block << " frames";
+            }
+            for (uint16_t n = 0; n < block; ++n) {
+                GrabFrameInfo info{};
+                ASSERT_EQ(WOX_CC_GetOneFrameTimeout(h, pixels.data(), unsigned(pixels.size()), &info, frameWaitMs()), 0);
+                if (info.nLostPacket > 0)
+                    lostInFrames.push_back(info.nLostPacket);
+            }
+            const WOX_MATCH_INFO_NET_DETECT net = netStatistics(h);
+            ASSERT_NO_FATAL_FAILURE(stopAndRelease(h));
+            if (runAgainAfterAPause(run))
                 continue;
-            ASSERT_TRUE(dorvtest::waitUntil([&] { return netStatistics(h).nNetRecvFrameCount >= block; },
-                                            frameWaitMs()))
-                << "Aravis never had " << block << " frames";
+            EXPECT_EQ(lostInFrames.size(), 2u);
+            EXPECT_EQ(net.nLostPacketCount, 3) << describe(net);
+            EXPECT_EQ(net.nLostFrameCount, 0u);
+            break;
         }
-        for (uint16_t n = 0; n < block; ++n) {
-            GrabFrameInfo info{};
-            ASSERT_EQ(WOX_CC_GetOneFrameTimeout(h, pixels.data(), unsigned(pixels.size()), &info, frameWaitMs()), 0);
-            if (info.nLostPacket > 0)
-                lostInFrames.push_back(info.nLostPacket);
-        }
-        EXPECT_EQ(lostInFrames.size(), 2u);
-        const WOX_MATCH_INFO_NET_DETECT net = netStatistics(h);
-        EXPECT_EQ(net.nLostPacketCount, 3) << describe(net);
-        EXPECT_EQ(net.nLostFrameCount, 0u);
-        EXPECT_EQ(WOX_CC_StopGrabbing(h), 0);
-        m_camera->setRegister(kAcquisitionStart, 0);
-        destroy(h);
-        ASSERT_TRUE(dorvtest::waitUntil([&] { return m_camera->registerValue(kControlPrivilege) == 0; }));
     }
 }
 
@@ -864,27 +892,36 @@ TEST_F(AravisCameraFaultTest, TheFirstFrameOfAStreamSentInOneBurstArrivesWhole)
     if (!(capFile >> cap) || cap < 2 * kBytes)
         GTEST_SKIP() << "net.core.rmem_max (" << cap << ") lets no socket hold a megabyte frame";
     m_camera->serveDescription(streamingDescription(kSide, kSide, kBytes));
-    WOX_HANDLE h = openCamera(m_info);
-    ASSERT_NE(h, nullptr);
-    ASSERT_EQ(WOX_CC_StartGrabbing(h), 0);
-    ASSERT_TRUE(streamReady());
-    const uint16_t port = uint16_t(m_camera->registerValue(0x0D00));
-    EXPECT_GE(receiveBufferOfPort(port), 2 * kBytes) << "the stream's socket, port " << port;
+    for (int run = 1;; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        WOX_HANDLE h = openCamera(m_info);
+        ASSERT_NE(h, nullptr);
+        ASSERT_EQ(WOX_CC_StartGrabbing(h), 0);
+        ASSERT_TRUE(streamReady());
+        const uint16_t port = uint16_t(m_camera->registerValue(0x0D00));
+        EXPECT_GE(receiveBufferOfPort(port), 2 * kBytes) << "the stream's socket, port " << port;
 
-    GvcpTestCamera::StreamFrame frame;
-    frame.blockId = 1;
-    frame.width = kSide;
-    frame.height = kSide;
-    frame.payload = framePixels(1, kBytes);
-    ASSERT_TRUE(m_camera->sendFrames({frame}));
-    std::vector<unsigned char> pixels(kBytes);
-    GrabFrameInfo info{};
-    ASSERT_EQ(WOX_CC_GetOneFrameTimeout(h, pixels.data(), unsigned(pixels.size()), &info, frameWaitMs()), 0)
-        << describe(netStatistics(h));
-    EXPECT_EQ(info.nFrameNum, 1u);
-    EXPECT_EQ(info.nLostPacket, 0u);
-    EXPECT_TRUE(QByteArray(reinterpret_cast<const char*>(pixels.data()), kBytes) == framePixels(1, kBytes));
-    EXPECT_EQ(WOX_CC_StopGrabbing(h), 0);
+        GvcpTestCamera::StreamFrame frame;
+        frame.blockId = 1;
+        frame.width = kSide;
+        frame.height = kSide;
+        frame.payload = framePixels(1, kBytes);
+        m_camera->takeLongestPause();
+        ASSERT_TRUE(m_camera->sendFrames({frame}));
+        if (runAgainAfterAPause(run)) {
+            ASSERT_NO_FATAL_FAILURE(stopAndRelease(h));
+            continue;
+        }
+        std::vector<unsigned char> pixels(kBytes);
+        GrabFrameInfo info{};
+        ASSERT_EQ(WOX_CC_GetOneFrameTimeout(h, pixels.data(), unsigned(pixels.size()), &info, frameWaitMs()), 0)
+            << describe(netStatistics(h));
+        EXPECT_EQ(info.nFrameNum, 1u);
+        EXPECT_EQ(info.nLostPacket, 0u);
+        EXPECT_TRUE(QByteArray(reinterpret_cast<const char*>(pixels.data()), kBytes) == framePixels(1, kBytes));
+        EXPECT_EQ(WOX_CC_StopGrabbing(h), 0);
+        break;
+    }
 }
 
 TEST_F(AravisCameraFaultTest, ATenthOfASecondOfFramesSentInOneBurstArrivesWhole)
@@ -895,53 +932,62 @@ TEST_F(AravisCameraFaultTest, ATenthOfASecondOfFramesSentInOneBurstArrivesWhole)
     // second of the stream, 4 MB, within the kernel's usual cap).
     m_camera->serveDescription(streamingDescription(
         128, 128, kFrameBytes, "  <Float Name=\"AcquisitionFrameRate\"><Value>1000</Value></Float>\n"));
-    WOX_HANDLE h = openCamera(m_info);
-    ASSERT_NE(h, nullptr);
-    ASSERT_EQ(WOX_CC_SetImageNodeNum(h, 128), 0);
-    ASSERT_EQ(WOX_CC_StartGrabbing(h), 0);
-    ASSERT_TRUE(streamReady());
-    // The stream runs: Aravis sizes the socket's buffer as the first frame comes.
-    auto frameOf = [](uint16_t block) {
-        GvcpTestCamera::StreamFrame frame;
-        frame.blockId = block;
-        frame.width = 128;
-        frame.height = 128;
-        frame.payload = framePixels(block, kFrameBytes);
-        return frame;
-    };
-    std::vector<unsigned char> pixels(kFrameBytes);
-    // A frame can beat the new stream's receiving socket on a busy machine: one is sent until
-    // one arrives. The burst is what this test is about.
-    uint16_t started = 0;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(frameWaitMs());
-    int got = -1;
-    do {
-        ASSERT_TRUE(m_camera->sendFrame(frameOf(++started)));
-        // Frames sent before may still come first: the one just sent is waited for.
-        GrabFrameInfo first{};
-        while ((got = WOX_CC_GetOneFrameTimeout(h, pixels.data(), unsigned(pixels.size()), &first, 500)) == 0 &&
-               first.nFrameNum != started)
-            ASSERT_LT(first.nFrameNum, started);
-    } while (got != 0 && std::chrono::steady_clock::now() < until);
-    ASSERT_EQ(got, 0) << "no frame of the stream's start arrives";
-    const uint16_t frames = started + 100;
-    std::vector<GvcpTestCamera::StreamFrame> burst;
-    for (uint16_t block = started + 1; block <= frames; ++block)
-        burst.push_back(frameOf(block));
-    ASSERT_TRUE(m_camera->sendFrames(burst));
-    // Every frame, in its order, whole.
-    for (uint32_t number = started + 1u; number <= frames; ++number) {
-        GrabFrameInfo info{};
-        ASSERT_EQ(WOX_CC_GetOneFrameTimeout(h, pixels.data(), unsigned(pixels.size()), &info, frameWaitMs()), 0)
-            << "frame " << number << " does not come; " << netStatistics(h).nLostFrameCount << " lost";
-        ASSERT_EQ(info.nFrameNum, number);
-        EXPECT_EQ(info.nLostPacket, 0u);
-        EXPECT_TRUE(QByteArray(reinterpret_cast<const char*>(pixels.data()), kFrameBytes) ==
-                    framePixels(number, kFrameBytes))
-            << "frame " << number;
+    for (int run = 1;; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        WOX_HANDLE h = openCamera(m_info);
+        ASSERT_NE(h, nullptr);
+        ASSERT_EQ(WOX_CC_SetImageNodeNum(h, 128), 0);
+        ASSERT_EQ(WOX_CC_StartGrabbing(h), 0);
+        ASSERT_TRUE(streamReady());
+        // The stream runs: Aravis sizes the socket's buffer as the first frame comes.
+        auto frameOf = [](uint16_t block) {
+            GvcpTestCamera::StreamFrame frame;
+            frame.blockId = block;
+            frame.width = 128;
+            frame.height = 128;
+            frame.payload = framePixels(block, kFrameBytes);
+            return frame;
+        };
+        std::vector<unsigned char> pixels(kFrameBytes);
+        // A frame can beat the new stream's receiving socket on a busy machine: one is sent until
+        // one arrives. The burst is what this test is about.
+        uint16_t started = 0;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(frameWaitMs());
+        int got = -1;
+        do {
+            ASSERT_TRUE(m_camera->sendFrame(frameOf(++started)));
+            // Frames sent before may still come first: the one just sent is waited for.
+            GrabFrameInfo first{};
+            while ((got = WOX_CC_GetOneFrameTimeout(h, pixels.data(), unsigned(pixels.size()), &first, 500)) == 0 &&
+                   first.nFrameNum != started)
+                ASSERT_LT(first.nFrameNum, started);
+        } while (got != 0 && std::chrono::steady_clock::now() < until);
+        ASSERT_EQ(got, 0) << "no frame of the stream's start arrives";
+        const uint16_t frames = started + 100;
+        std::vector<GvcpTestCamera::StreamFrame> burst;
+        for (uint16_t block = started + 1; block <= frames; ++block)
+            burst.push_back(frameOf(block));
+        m_camera->takeLongestPause();
+        ASSERT_TRUE(m_camera->sendFrames(burst));
+        if (runAgainAfterAPause(run)) {
+            ASSERT_NO_FATAL_FAILURE(stopAndRelease(h));
+            continue;
+        }
+        // Every frame, in its order, whole.
+        for (uint32_t number = started + 1u; number <= frames; ++number) {
+            GrabFrameInfo info{};
+            ASSERT_EQ(WOX_CC_GetOneFrameTimeout(h, pixels.data(), unsigned(pixels.size()), &info, frameWaitMs()), 0)
+                << "frame " << number << " does not come; " << netStatistics(h).nLostFrameCount << " lost";
+            ASSERT_EQ(info.nFrameNum, number);
+            EXPECT_EQ(info.nLostPacket, 0u);
+            EXPECT_TRUE(QByteArray(reinterpret_cast<const char*>(pixels.data()), kFrameBytes) ==
+                        framePixels(number, kFrameBytes))
+                << "frame " << number;
+        }
+        EXPECT_EQ(netStatistics(h).nLostFrameCount, 0u);
+        EXPECT_EQ(WOX_CC_StopGrabbing(h), 0);
+        break;
     }
-    EXPECT_EQ(netStatistics(h).nLostFrameCount, 0u);
-    EXPECT_EQ(WOX_CC_StopGrabbing(h), 0);
 }
 
 TEST_F(AravisCameraFaultTest, FeaturesWhoseDescriptionTheEngineCannotEvaluateAreUnavailableAndTheCameraWorks)

@@ -137,15 +137,23 @@ TEST_F(AravisStreamTest, IncompleteFramesAreDroppedOrHandedOverAsAsked)
     std::vector<unsigned char> buffer(320 * 240);
 
     // Dropped inside the SDK (the default): whatever arrives is whole, the rest is counted.
+    // Frames are lost as they go, their packets as the count of packets evens out over the
+    // frames after them: both are waited for.
     ASSERT_EQ(WOX_CC_StartGrabbing(h), 0);
-    ASSERT_TRUE(dorvtest::waitUntil([&] { return netStatistics(h).nLostFrameCount >= 5; }, 20000));
+    ASSERT_TRUE(dorvtest::waitUntil(
+        [&] {
+            const WOX_MATCH_INFO_NET_DETECT net = netStatistics(h);
+            return net.nLostFrameCount >= 5 && net.nLostPacketCount > 0;
+        },
+        20000))
+        << describe(netStatistics(h));
     for (int n = 0; n < 64; ++n) {
         GrabFrameInfo info{};
         if (WOX_CC_GetOneFrameTimeout(h, buffer.data(), unsigned(buffer.size()), &info, 0) != 0)
             break;
         EXPECT_EQ(info.nLostPacket, 0u);
     }
-    EXPECT_GT(netStatistics(h).nLostPacketCount, 0);
+    EXPECT_GT(netStatistics(h).nLostPacketCount, 0) << describe(netStatistics(h));
     ASSERT_EQ(WOX_CC_StopGrabbing(h), 0);
 
     // Handed over: incomplete frames come with their lost packets counted.

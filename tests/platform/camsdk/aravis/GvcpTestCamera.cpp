@@ -763,11 +763,33 @@ bool GvcpTestCamera::sendFrames(const std::vector<StreamFrame>& frames)
             put32(trailer, frame.height);
         add(2, trailer);
     }
+    // A packet reaches the host's socket while it is sent: between the end of the send before
+    // the one before it and the end of its own send.
+    std::chrono::steady_clock::time_point sentBefore[2];
+    sentBefore[0] = sentBefore[1] = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::duration longest{};
+    bool sent = true;
     for (const QByteArray& packet : packets) {
-        if (!sendPacket(packet, address, uint16_t(port), self))
-            return false;
+        if (!sendPacket(packet, address, uint16_t(port), self)) {
+            sent = false;
+            break;
+        }
+        const auto now = std::chrono::steady_clock::now();
+        longest = std::max(longest, now - sentBefore[0]);
+        sentBefore[0] = sentBefore[1];
+        sentBefore[1] = now;
     }
-    return true;
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_longestPause = std::max(m_longestPause, longest);
+    return sent;
+}
+
+std::chrono::microseconds GvcpTestCamera::takeLongestPause()
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    const auto longest = std::chrono::duration_cast<std::chrono::microseconds>(m_longestPause);
+    m_longestPause = {};
+    return longest;
 }
 
 int GvcpTestCamera::dataBytesPerPacket(bool extendedIds) const

@@ -88,6 +88,11 @@ public:
     bool sendFrame(const StreamFrame& frame);
     // Sends these frames back to back, every packet made before the first leaves.
     bool sendFrames(const std::vector<StreamFrame>& frames);
+    // The longest pause between two packets of one sendFrame or sendFrames since the last
+    // call of this, which starts again. A camera sends a frame at the speed of its link; the
+    // test's thread may lose the processor midway on a loaded machine, and a frame whose
+    // packets pause for the host's frame retention is rightly finished incomplete.
+    std::chrono::microseconds takeLongestPause();
     // Payload bytes of a data packet of the packet size the host set (which counts the IP,
     // UDP and GVSP headers, as on the wire).
     int dataBytesPerPacket(bool extendedIds = false) const;
@@ -155,4 +160,5 @@ private:
     uint32_t m_slowAddress = 0;
     int m_slowMs = 0;
     uint32_t m_largestTestPacket = 0xFFFF;
+    std::chrono::steady_clock::duration m_longestPause{};
 };

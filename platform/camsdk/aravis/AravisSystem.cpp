@@ -21,6 +21,7 @@ using Clock = std::chrono::steady_clock;
 constexpr int kDiscoveryMs = 500;
 constexpr int kDiscoveryRepeatMs = 100;  // a second request for an answer lost on the way
 constexpr int kMonitorTickMs = 50;
+constexpr unsigned kProbesOfASilentCamera = 2;  // unanswered, before the silence means a lost camera
 
 // A GigE camera is known by its MAC; one that answers without any (Aravis's fake camera
 // on the loopback adapter) by its serial number.
@@ -377,21 +378,27 @@ void AravisSystem::monitorLoop()
                 // A camera busy with an operation of ours answers no check until it is done:
                 // silence counts only from when our operation let the channel go.
                 Clock::time_point freedAt;
-                if (it->camera->channelBusy(freedAt))
-                    it->lastAnswer = now;
-                else
-                    it->lastAnswer = std::max(it->lastAnswer, freedAt);
-                const bool silent = it->ip != 0 && now - it->lastAnswer > std::chrono::milliseconds(it->silenceMs);
+                const bool busy = it->camera->channelBusy(freedAt);
+                if (busy || freedAt > it->lastAnswer) {
+                    it->lastAnswer = busy ? now : freedAt;
+                    it->unanswered = 0;
+                }
+                // Several probes within the allowed silence: one lost packet is no lost camera.
+                const auto period = std::chrono::milliseconds(std::max(100u, it->silenceMs / 8));
+                // Silence is judged by probes that went out and had their time to be answered,
+                // not by the clock alone: this thread kept off the processor for longer than the
+                // allowed silence (a loaded machine) sent no probe in that time.
+                const bool silent = it->ip != 0 && now - it->lastAnswer > std::chrono::milliseconds(it->silenceMs) &&
+                                    it->unanswered >= kProbesOfASilentCamera && now - it->lastProbe >= period;
                 if (it->camera->takeControlLost() || silent) {
                     lost.emplace_back(it->camera, it->session);
                     it = m_watched.erase(it);
                     continue;
                 }
-                // Several probes within the allowed silence: one lost packet is no lost camera.
-                const auto period = std::chrono::milliseconds(std::max(100u, it->silenceMs / 8));
                 if (it->ip != 0 && now - it->lastProbe >= period) {
                     it->probeId = newRequestId();
                     it->lastProbe = now;
+                    ++it->unanswered;
                     socket.sendTo(it->ip, kGvcpPort, readRegisterCommand(it->probeId, kRegControlPrivilege));
                 }
                 ++it;
@@ -416,8 +423,10 @@ void AravisSystem::monitorLoop()
             std::lock_guard<std::mutex> lock(m_watchLock);
             // A late answer to an earlier probe counts as well.
             for (Watched& w : m_watched)
-                if (w.ip == from)
+                if (w.ip == from) {
                     w.lastAnswer = Clock::now();
+                    w.unanswered = 0;
+                }
         }
     }
 }

@@ -74,6 +74,7 @@ private:
         unsigned silenceMs = 3000;
         std::chrono::steady_clock::time_point lastAnswer;
         std::chrono::steady_clock::time_point lastProbe;
+        unsigned unanswered = 0;  // probes sent since the last answer (or since the channel was freed)
         uint16_t probeId = 0;
     };
     std::mutex m_watchLock;  // protects m_watched and m_monitor; never held while a camera is called

@@ -121,25 +121,6 @@ int portStatus(GError*& error)
     return status;
 }
 
-// Receives datagrams for `ms` milliseconds at most, until one that `wanted` (its length)
-// accepts; false when none came or the socket failed.
-template <typename Wanted>
-bool receiveWanted(UdpSocket& socket, uint8_t* buffer, size_t size, int ms, Wanted wanted)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    for (;;) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
-        if (left <= 0)
-            return false;
-        const int n = socket.receive(buffer, size, static_cast<int>(left));
-        if (n < 0)
-            return false;
-        if (n > 0 && wanted(size_t(n)))
-            return true;
-    }
-}
-
 void onControlLost(ArvDevice*, gpointer self)
 {
     // On an Aravis thread: only a flag, which the liveness monitor turns into the loss.
@@ -960,7 +941,7 @@ uint32_t AravisCamera::testPacketLocked(UdpSocket& socket, uint32_t setting, uin
         }
         // A late packet of an earlier size has another length.
         if (receiveWanted(socket, buffer.data(), buffer.size(), kTestPacketWaitMs,
-                          [&](size_t n) { return n == actual - kIpUdpHeaders; }))
+                          [&](size_t n, uint32_t) { return n == actual - kIpUdpHeaders; }))
             return actual;
     }
     return 0;
@@ -1123,10 +1104,7 @@ int AravisCamera::forceIp(uint32_t ip, uint32_t mask, uint32_t gateway)
     UdpSocket socket;
     if (!socket.bind(0, 0) || !socket.enableBroadcast())
         return static_cast<int>(WOX_E_RESOURCE);
-    static std::atomic<uint16_t> nextId{0x4000};
-    uint16_t id = nextId++;
-    if (id == 0)
-        id = nextId++;
+    const uint16_t id = nextRequestId();
     const std::vector<uint8_t> packet = forceIpCommand(id, mac, ip, mask, gateway);
     bool answered = false;
     uint16_t answer = kStatusError;
@@ -1134,7 +1112,7 @@ int AravisCamera::forceIp(uint32_t ip, uint32_t mask, uint32_t gateway)
     for (int attempt = 0; attempt < kForceIpAttempts && !answered; ++attempt) {
         if (!socket.sendTo(0xFFFFFFFFu, kGvcpPort, packet, adapter.index, adapter.ip))
             return static_cast<int>(WOX_E_NETER);
-        answered = receiveWanted(socket, buffer, sizeof buffer, kForceIpAnswerMs, [&](size_t n) {
+        answered = receiveWanted(socket, buffer, sizeof buffer, kForceIpAnswerMs, [&](size_t n, uint32_t) {
             GvcpAckHeader header;
             if (!parseAckHeader(buffer, n, header) || header.answer != kForceIpAck || header.ackId != id)
                 return false;

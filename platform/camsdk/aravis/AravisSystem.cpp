@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <random>
 
 namespace wox {
 namespace aravis {
@@ -38,13 +37,6 @@ void copyText(char* field, size_t width, const std::string& text)
 {
     std::memset(field, 0, width);
     std::memcpy(field, text.data(), std::min(width, text.size()));
-}
-
-uint16_t newRequestId()
-{
-    static std::atomic<uint16_t> next{static_cast<uint16_t>(std::random_device()() | 1)};
-    uint16_t id = next++;
-    return id == 0 ? next++ : id;
 }
 
 CameraDeviceInfo gigeRecord(const DiscoveryAckPayload& d, const HostAdapter& adapter)
@@ -100,7 +92,7 @@ void AravisSystem::discoverGige(std::vector<CameraDeviceInfo>& out)
     UdpSocket socket;
     if (!socket.bind(0, 0) || !socket.enableBroadcast())
         return;
-    const uint16_t id = newRequestId();
+    const uint16_t id = nextRequestId();
     const std::vector<uint8_t> request = discoveryCommand(id);
     auto sendAll = [&] {
         for (const HostAdapter& a : adapters)
@@ -288,7 +280,7 @@ int AravisSystem::actionCommand(const WOX_ACTION_CMD_INFO& cmd, std::vector<WOX_
     UdpSocket socket;
     if (!socket.bind(0, 0) || !socket.enableBroadcast())
         return static_cast<int>(WOX_E_RESOURCE);
-    const uint16_t id = newRequestId();
+    const uint16_t id = nextRequestId();
     const bool ack = cmd.nTimeOut > 0;
     const std::vector<uint8_t> packet = aravis::actionCommand(
         id, ack, cmd.nDeviceKey, cmd.nGroupKey, cmd.nGroupMask, cmd.bActionTimeEnable != 0,
@@ -396,7 +388,7 @@ void AravisSystem::monitorLoop()
                     continue;
                 }
                 if (it->ip != 0 && now - it->lastProbe >= period) {
-                    it->probeId = newRequestId();
+                    it->probeId = nextRequestId();
                     it->lastProbe = now;
                     ++it->unanswered;
                     socket.sendTo(it->ip, kGvcpPort, readRegisterCommand(it->probeId, kRegControlPrivilege));

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <random>
 
 namespace wox {
 namespace aravis {
@@ -340,36 +341,31 @@ int UdpSocket::receive(uint8_t* buffer, size_t size, int timeoutMs, uint32_t* fr
     return (msg.msg_flags & MSG_TRUNC) ? 0 : static_cast<int>(n);
 }
 
+uint16_t nextRequestId()
+{
+    static std::atomic<uint16_t> next{static_cast<uint16_t>(std::random_device()() | 1)};
+    const uint16_t id = next++;
+    return id == 0 ? next++ : id;
+}
+
 bool probeRegister(uint32_t cameraIp, uint32_t address, int timeoutMs, uint32_t& value, uint16_t& status)
 {
     UdpSocket socket;
     if (!socket.bind(0, 0))
         return false;
-    static std::atomic<uint16_t> next{1};
-    uint16_t id = next++;
-    if (id == 0)
-        id = next++;
+    const uint16_t id = nextRequestId();
     if (!socket.sendTo(cameraIp, kGvcpPort, readRegisterCommand(id, address)))
         return false;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     uint8_t buffer[64];
-    for (;;) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
-        if (left <= 0)
-            return false;
-        uint32_t from = 0;
-        const int n = socket.receive(buffer, sizeof buffer, static_cast<int>(left), &from);
-        if (n < 0)
-            return false;
-        GvcpAckHeader header;
-        if (n == 0 || from != cameraIp || !parseAckHeader(buffer, size_t(n), header) || header.answer != kReadRegAck ||
-            header.ackId != id)
-            continue;
-        status = header.status;
-        value = header.status == kStatusSuccess && header.length >= 4 ? get32(buffer + sizeof header) : 0;
-        return true;
-    }
+    GvcpAckHeader header;
+    if (!receiveWanted(socket, buffer, sizeof buffer, timeoutMs, [&](size_t n, uint32_t from) {
+            return from == cameraIp && parseAckHeader(buffer, n, header) && header.answer == kReadRegAck &&
+                   header.ackId == id;
+        }))
+        return false;
+    status = header.status;
+    value = header.status == kStatusSuccess && header.length >= 4 ? get32(buffer + sizeof header) : 0;
+    return true;
 }
 
 bool readMemory(uint32_t cameraIp, uint32_t address, uint32_t size, int timeoutMs, std::vector<uint8_t>& out)
@@ -379,44 +375,28 @@ bool readMemory(uint32_t cameraIp, uint32_t address, uint32_t size, int timeoutM
     UdpSocket socket;
     if (!socket.bind(0, 0))
         return false;
-    static std::atomic<uint16_t> next{0x4000};
     uint8_t buffer[sizeof(GvcpAckHeader) + 4 + kReadMemChunk];
     while (out.size() < size) {
         const uint32_t at = address + static_cast<uint32_t>(out.size());
         const uint32_t wanted = std::min<uint32_t>(kReadMemChunk, size - static_cast<uint32_t>(out.size()));
         const uint16_t count = static_cast<uint16_t>((wanted + 3) & ~3u);
         bool answered = false;
+        GvcpAckHeader header;
+        size_t length = 0;
         for (int attempt = 0; attempt < kTries && !answered; ++attempt) {
-            uint16_t id = next++;
-            if (id == 0)
-                id = next++;
+            const uint16_t id = nextRequestId();
             if (!socket.sendTo(cameraIp, kGvcpPort, readMemoryCommand(id, at, count)))
                 return false;
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-            for (;;) {
-                const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                                      deadline - std::chrono::steady_clock::now())
-                                      .count();
-                if (left <= 0)
-                    break;
-                uint32_t from = 0;
-                const int n = socket.receive(buffer, sizeof buffer, static_cast<int>(left), &from);
-                if (n < 0)
-                    return false;
-                GvcpAckHeader header;
-                if (n == 0 || from != cameraIp || !parseAckHeader(buffer, size_t(n), header) ||
-                    header.answer != kReadMemAck || header.ackId != id)
-                    continue;
-                if (header.status != kStatusSuccess || header.length < 4 + wanted ||
-                    size_t(n) < sizeof header + 4 + wanted)
-                    return false;
-                out.insert(out.end(), buffer + sizeof header + 4, buffer + sizeof header + 4 + wanted);
-                answered = true;
-                break;
-            }
+            answered = receiveWanted(socket, buffer, sizeof buffer, timeoutMs, [&](size_t n, uint32_t from) {
+                length = n;
+                return from == cameraIp && parseAckHeader(buffer, n, header) && header.answer == kReadMemAck &&
+                       header.ackId == id;
+            });
         }
-        if (!answered)
+        if (!answered || header.status != kStatusSuccess || header.length < 4 + wanted ||
+            length < sizeof header + 4 + wanted)
             return false;
+        out.insert(out.end(), buffer + sizeof header + 4, buffer + sizeof header + 4 + wanted);
     }
     return true;
 }

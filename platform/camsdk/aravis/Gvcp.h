@@ -5,6 +5,7 @@
 // host-order values and are converted by encode/decode.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -198,6 +199,30 @@ private:
     int m_fd = -1;
     uint16_t m_port = 0;
 };
+
+// Receives datagrams for `ms` milliseconds at most, until one that `wanted` (its length and
+// its sender's address) accepts; false when none came or the socket failed.
+template <typename Wanted>
+bool receiveWanted(UdpSocket& socket, uint8_t* buffer, size_t size, int ms, Wanted wanted)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        if (left <= 0)
+            return false;
+        uint32_t from = 0;
+        const int n = socket.receive(buffer, size, static_cast<int>(left), &from);
+        if (n < 0)
+            return false;
+        if (n > 0 && wanted(size_t(n), from))
+            return true;
+    }
+}
+
+// The id of a new GVCP request of this process: never 0, and starting at random, so that a
+// late answer to a request of an earlier run is not taken for one of ours.
+uint16_t nextRequestId();
 
 // Reads one register of a camera with a single GVCP READREG, without retries; false on
 // time-out. A camera that refuses the read (another host holds it exclusively) still

@@ -349,6 +349,8 @@ TEST_F(WindowUseScreenTest, NarrowStatusItemKeepsTheStartOfItsText)
     int compared = 0;
     int differing = -1;
     dorvtest::waitUntil([&] {
+        // Kept above the client's window, which a busy window manager may raise after it.
+        holder.raise();
         const QImage wide = dorvtest::grabWidgetArea(&reference);
         shown = dorvtest::grabWidgetArea(item);
         compared = std::min(word, item->width() - 12 - metrics.horizontalAdvance(QChar(0x2026)));

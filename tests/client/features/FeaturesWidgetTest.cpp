@@ -23,6 +23,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <optional>
 
 using featuretest::FeatureCameraTest;
 using featuretest::holderOf;
@@ -471,7 +472,17 @@ TEST_F(PanelTest, FailedFeatureFileSaysWhyItDidNotLoad)
     };
     const QString path = tempPath("load.yvt");
     ZELInterface::setFileDialogHook([&](const ZELInterface::FileDialogRequest&, QString*) { return path; });
-    responder.setHandler([&](const JUXCustomBoxRecord& record, QDialog*) {
+    // The failure box is not modal: it is answered on the next turn of the event loop, which
+    // may come before a wait looks again. So what it shows is read while it is on screen.
+    struct Shown
+    {
+        bool visible = false;
+        QString text, detail;
+    };
+    std::optional<Shown> shown;
+    responder.setHandler([&](const JUXCustomBoxRecord& record, QDialog* box) {
+        if (auto* b = qobject_cast<JUXCustomMessageBox*>(box); b && record.kind == JUXCustomBoxRecord::NewMessageBox)
+            shown = Shown{b->isVisible(), b->text(), b->detail()};
         return record.kind == JUXCustomBoxRecord::Loading ? -1 : record.defaultAnswer;
     });
     const struct {
@@ -499,6 +510,7 @@ TEST_F(PanelTest, FailedFeatureFileSaysWhyItDidNotLoad)
         if (c.failingCall)
             WOXSIM_FailNextCall(c.failingCall, WOX_E_WRITE_PROTECT);
         responder.clear();
+        shown.reset();
         panel->LoadFeatures(false, QString());
         ASSERT_TRUE(dorvtest::waitUntil([&] {
             return responder.count() > 0 && responder.last().kind == JUXCustomBoxRecord::NewMessageBox;
@@ -509,14 +521,10 @@ TEST_F(PanelTest, FailedFeatureFileSaysWhyItDidNotLoad)
         for (const QString& part : c.reasonHas)
             EXPECT_TRUE(box.detail.contains(part)) << qPrintable(box.detail) << " lacks " << qPrintable(part);
         // The box on screen shows both lines.
-        JUXCustomMessageBox* shown = nullptr;
-        for (QWidget* top : QApplication::topLevelWidgets()) {
-            if (auto* b = qobject_cast<JUXCustomMessageBox*>(top); b && b->isVisible())
-                shown = b;
-        }
-        ASSERT_NE(shown, nullptr);
-        EXPECT_EQ(shown->text(), box.text);
-        EXPECT_EQ(shown->detail(), box.detail);
+        ASSERT_TRUE(shown.has_value());
+        EXPECT_TRUE(shown->visible);
+        EXPECT_EQ(shown->text, box.text);
+        EXPECT_EQ(shown->detail, box.detail);
         ASSERT_TRUE(waitIdle(panel));
     }
 }

@@ -40,7 +40,7 @@ constexpr int kLastCameraAction = ActionId::SaveGenICamXml;
 constexpr int kEnumPollMs = 50;
 
 const char* const kVersion = "3.1";
-const char* const kProjectFilter = "project file(*.yvcfg)";
+const char* const kProjectFilter = QT_TRANSLATE_NOOP("QZelMainWindow", "project file(*.yvcfg)");
 
 struct Entry {
     int menu;          // QZelMainWindow::MenuIndex

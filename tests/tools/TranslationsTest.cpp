@@ -1,5 +1,5 @@
-// Every text the six tools hand to tr() or translate() has a Chinese translation in the
-// tool's .ts files. The texts are found the way the translation tools find them (lupdate
+// Every text the client and the six tools hand to tr() or translate() has a Chinese translation
+// in the program's .ts files. The texts are found the way the translation tools find them (lupdate
 // over the tool's sources); a text handed over as a variable must come from a table whose
 // texts are all marked for translation, or lupdate would never see it.
 #include <QDir>
@@ -28,6 +28,10 @@ struct ToolTexts {
 const QList<ToolTexts>& tools()
 {
     static const QList<ToolTexts> list = {
+        {"DORV_CAPTURE",
+         {"client"},
+         {"client/shell/translations/DORV_zh_CN.ts", "platform/ctlkit/translations/CtlKit_zh_CN.ts"},
+         {}},
         {"DORV_Ip_Configurator",
          {"tools/ipconfig", "tools/cameratable"},
          {"tools/ipconfig/translations/DORV_Ip_Configurator_zh_CN.ts",

@@ -67,6 +67,13 @@ more memory.</source>
     </message>
 </context>
 <context>
+    <name>QCameraBasicTask</name>
+    <message>
+        <source>The GenICam XML of the camera was refused: %1.</source>
+        <translation>相机的GenICam XML被拒绝：%1。</translation>
+    </message>
+</context>
+<context>
     <name>QClassifiedFeaturesWidget</name>
     <message>
         <source>Image Display</source>
@@ -1991,6 +1998,10 @@ Configurator.</source>
 </context>
 <context>
     <name>QZelMainWindow</name>
+    <message>
+        <source>project file(*.yvcfg)</source>
+        <translation>工程文件(*.yvcfg)</translation>
+    </message>
     <message>
         <source>Open</source>
         <translation>打开</translation>

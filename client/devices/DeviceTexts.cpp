@@ -7,10 +7,14 @@
 
 namespace {
 
-const char* const kContext = "QDevListWidget";
+// The tooltips' labels are translated with the device tree's texts.
+class Label
+{
+    Q_DECLARE_TR_FUNCTIONS(QDevListWidget)
+};
+
 const QString kLineEnd = QStringLiteral("\r\n");
 
-QString label(const char* text) { return QCoreApplication::translate(kContext, text); }
 QString dotted(quint32 address) { return ZELInterface::numIP2StrIP(int(address)); }
 
 QString nameText(const QString& user, const QString& manufacturer, const QString& model, const QString& serial)
@@ -46,15 +50,15 @@ QString gigeToolTip(const StructDeviceInfo& record, const QString& name)
     const quint32 adapterIp = adapterKnown ? record.netInfo.adapterIp : view.gigeHostIp();
     const quint32 adapterMask = adapterKnown ? record.netInfo.adapterMask : view.gigeMask();
     const QStringList lines = {
-        label("Model: ") + view.gigeModelName("UTF-8"),
-        label("Serial Number: ") + view.gigeSerialNumber("UTF-8"),
-        label("Mac Address: ") + view.macText(),
-        label("IP Address: ") + dotted(view.gigeIp()),
-        label("Subnet Mask: ") + dotted(view.gigeMask()),
-        label("Gateway: ") + dotted(view.gigeGateway()),
-        label("Version: ") + view.gigeDeviceVersion("UTF-8"),
-        label("NetWork Ip Address: ") + dotted(adapterIp),
-        label("NetWork Subnet Mask: ") + dotted(adapterMask),
+        Label::tr("Model: ") + view.gigeModelName("UTF-8"),
+        Label::tr("Serial Number: ") + view.gigeSerialNumber("UTF-8"),
+        Label::tr("Mac Address: ") + view.macText(),
+        Label::tr("IP Address: ") + dotted(view.gigeIp()),
+        Label::tr("Subnet Mask: ") + dotted(view.gigeMask()),
+        Label::tr("Gateway: ") + dotted(view.gigeGateway()),
+        Label::tr("Version: ") + view.gigeDeviceVersion("UTF-8"),
+        Label::tr("NetWork Ip Address: ") + dotted(adapterIp),
+        Label::tr("NetWork Subnet Mask: ") + dotted(adapterMask),
     };
     return name + kLineEnd + kLineEnd + lines.join(kLineEnd);
 }
@@ -63,21 +67,21 @@ QString usbToolTip(const StructDeviceInfo& record, const QString& name)
 {
     const CameraInfoView view(record.cameraInfo);
     const QStringList lines = {
-        label("Model: ") + view.usbModelName("UTF-8"),
-        label("Serial Number: ") + view.usbSerialNumber("UTF-8"),
-        label("GUID: ") + view.usbGuid("UTF-8"),
-        label("Version: ") + view.usbDeviceVersion("UTF-8"),
+        Label::tr("Model: ") + view.usbModelName("UTF-8"),
+        Label::tr("Serial Number: ") + view.usbSerialNumber("UTF-8"),
+        Label::tr("GUID: ") + view.usbGuid("UTF-8"),
+        Label::tr("Version: ") + view.usbDeviceVersion("UTF-8"),
     };
     return name + kLineEnd + kLineEnd + lines.join(kLineEnd);
 }
 
 QString adapterToolTip(const StructNetWork& adapter)
 {
-    QString text = label("Model: ") + adapter.description + kLineEnd + label("Mac Address: ") + adapter.mac + kLineEnd;
+    QString text = Label::tr("Model: ") + adapter.description + kLineEnd + Label::tr("Mac Address: ") + adapter.mac + kLineEnd;
     for (const StructNetWorkAddress& entry : adapter.addresses) {
-        text += kLineEnd + label("IP Address: ") + dotted(entry.ip) + kLineEnd;
-        text += label("Subnet Mask: ") + dotted(entry.mask) + kLineEnd;
-        text += label("Gateway: ") + dotted(entry.gateway) + kLineEnd;
+        text += kLineEnd + Label::tr("IP Address: ") + dotted(entry.ip) + kLineEnd;
+        text += Label::tr("Subnet Mask: ") + dotted(entry.mask) + kLineEnd;
+        text += Label::tr("Gateway: ") + dotted(entry.gateway) + kLineEnd;
     }
     return text;
 }

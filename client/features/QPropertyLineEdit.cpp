@@ -13,10 +13,11 @@ namespace {
 // bound it would refuse.
 constexpr double kFloatMargin = 0.001;
 
-QString trLineEdit(const char* text)
+// The tooltips are translated with the line edit's texts.
+class LineEditText
 {
-    return QCoreApplication::translate("JUXCustomLineEdit", text);
-}
+    Q_DECLARE_TR_FUNCTIONS(JUXCustomLineEdit)
+};
 }  // namespace
 
 QPropertyLineEdit::QPropertyLineEdit(QWidget* parent)
@@ -39,7 +40,7 @@ void QPropertyLineEdit::SetFloatRange(float maximum, float minimum)
     m_floatMaximum = maximum;
     m_floatMinimum = minimum;
     m_kind = PROPERTY_EDIT_FLOAT;
-    setToolTip(trLineEdit("Range: %1 to %2")
+    setToolTip(LineEditText::tr("Range: %1 to %2")
                    .arg(QString::number(double(minimum), 'f', 6), QString::number(double(maximum), 'f', 6)));
 }
 
@@ -48,14 +49,14 @@ void QPropertyLineEdit::SetIntRange(int64_t maximum, int64_t minimum)
     m_intMaximum = maximum;
     m_intMinimum = minimum;
     m_kind = PROPERTY_EDIT_INT64;
-    setToolTip(trLineEdit("Range: %1 to %2").arg(minimum).arg(maximum));
+    setToolTip(LineEditText::tr("Range: %1 to %2").arg(minimum).arg(maximum));
 }
 
 void QPropertyLineEdit::SetMaxLength(int length)
 {
     m_maxLength = length;
     m_kind = PROPERTY_EDIT_TEXT;
-    setToolTip(trLineEdit("Length Limit: %1").arg(length > 0 ? length - 1 : length));
+    setToolTip(LineEditText::tr("Length Limit: %1").arg(length > 0 ? length - 1 : length));
 }
 
 bool QPropertyLineEdit::GetValue(QVariant& value)

@@ -14,10 +14,10 @@
 namespace {
 
 // The transfer windows share the file access dialog's translations.
-QString text(const char* source)
+class Text
 {
-    return QCoreApplication::translate("ZELFileAccessDialog", source);
-}
+    Q_DECLARE_TR_FUNCTIONS(ZELFileAccessDialog)
+};
 
 }  // namespace
 
@@ -58,15 +58,15 @@ ZELProgressDialog::~ZELProgressDialog() = default;
 
 QString ZELProgressDialog::BytesLine(quint32 done, quint32 total) const
 {
-    return m_importMode ? text("%1/%2 bytes imported...").arg(done).arg(total)
-                        : text("%1/%2 bytes exported...").arg(done).arg(total);
+    return m_importMode ? Text::tr("%1/%2 bytes imported...").arg(done).arg(total)
+                        : Text::tr("%1/%2 bytes exported...").arg(done).arg(total);
 }
 
 void ZELProgressDialog::SetMode(bool importMode)
 {
     m_importMode = importMode;
     m_done = 0;
-    SetTitleText(importMode ? text("Import Progress") : text("Export Progress"));
+    SetTitleText(importMode ? Text::tr("Import Progress") : Text::tr("Export Progress"));
     m_bar->setRange(0, 0);
     m_bar->setValue(0);
     m_percent->setText(QStringLiteral("0%"));
@@ -100,7 +100,7 @@ QString ZELProgressDialog::PercentText() const { return m_percent->text(); }
 
 void ZELProgressDialog::Retranslate()
 {
-    SetTitleText(m_importMode ? text("Import Progress") : text("Export Progress"));
+    SetTitleText(m_importMode ? Text::tr("Import Progress") : Text::tr("Export Progress"));
     m_bytes->setText(BytesLine(m_bar->maximum() > 0 ? m_done : 0, quint32(qMax(0, m_bar->maximum()))));
 }
 

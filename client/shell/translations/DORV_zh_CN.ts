@@ -2,6 +2,17 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="zh_CN">
 <context>
+    <name>JUXCustomLineEdit</name>
+    <message>
+        <source>Range: %1 to %2</source>
+        <translation>范围：%1 至 %2</translation>
+    </message>
+    <message>
+        <source>Length Limit: %1</source>
+        <translation>长度限制：%1</translation>
+    </message>
+</context>
+<context>
     <name>QAboutDlg</name>
     <message>
         <source>Name:</source>
@@ -145,6 +156,46 @@ more memory.</source>
 </context>
 <context>
     <name>QDevListWidget</name>
+    <message>
+        <source>Model: </source>
+        <translation>型号：</translation>
+    </message>
+    <message>
+        <source>Serial Number: </source>
+        <translation>序列号：</translation>
+    </message>
+    <message>
+        <source>Mac Address: </source>
+        <translation>MAC地址：</translation>
+    </message>
+    <message>
+        <source>IP Address: </source>
+        <translation>IP地址：</translation>
+    </message>
+    <message>
+        <source>Subnet Mask: </source>
+        <translation>子网掩码：</translation>
+    </message>
+    <message>
+        <source>Gateway: </source>
+        <translation>网关：</translation>
+    </message>
+    <message>
+        <source>Version: </source>
+        <translation>版本：</translation>
+    </message>
+    <message>
+        <source>NetWork Ip Address: </source>
+        <translation>网卡IP地址：</translation>
+    </message>
+    <message>
+        <source>NetWork Subnet Mask: </source>
+        <translation>网卡子网掩码：</translation>
+    </message>
+    <message>
+        <source>GUID: </source>
+        <translation>GUID：</translation>
+    </message>
     <message>
         <source>Multicast Setting</source>
         <translation>组播设置</translation>
@@ -2549,6 +2600,22 @@ that the client can work properly.</source>
 </context>
 <context>
     <name>ZELFileAccessDialog</name>
+    <message>
+        <source>Import Progress</source>
+        <translation>导入进度</translation>
+    </message>
+    <message>
+        <source>Export Progress</source>
+        <translation>导出进度</translation>
+    </message>
+    <message>
+        <source>%1/%2 bytes imported...</source>
+        <translation>已导入 %1/%2 字节...</translation>
+    </message>
+    <message>
+        <source>%1/%2 bytes exported...</source>
+        <translation>已导出 %1/%2 字节...</translation>
+    </message>
     <message>
         <source>File Access</source>
         <translation>文件访问</translation>

@@ -40,15 +40,26 @@ QList<QByteArray> ArgumentBytes(int argc, char** argv)
     return arguments;
 }
 
-QString FindProjectArgument(const QList<QByteArray>& arguments)
+QString ProjectPathOf(const QByteArray& argument)
 {
-    for (const QByteArray& raw : arguments) {
-        const QString text = ZELInterface::char2QString(raw.constData(), "GBK");
+    const QString decodings[] = {QFile::decodeName(argument),
+                                 ZELInterface::char2QString(argument.constData(), "GBK")};
+    for (const QString& text : decodings) {
         if (!text.endsWith(QLatin1String(kProjectExtension), Qt::CaseSensitive))
             continue;
         const QFileInfo info(text);
         if (info.exists() && info.isFile())
             return text;
+    }
+    return QString();
+}
+
+QString FindProjectArgument(const QList<QByteArray>& arguments)
+{
+    for (const QByteArray& raw : arguments) {
+        const QString path = ProjectPathOf(raw);
+        if (!path.isEmpty())
+            return path;
     }
     return QString();
 }

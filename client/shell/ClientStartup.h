@@ -20,8 +20,12 @@ extern const char* const kProjectExtension;
 // Points the camera SDK's log at the user-data folder; a failure is logged. Always true.
 bool InitZEL();
 
-// The first argument (the program path included) that, decoded from the GBK code page,
-// ends in ".yvcfg" and names an existing regular file; empty when there is none.
+// The argument as a project path: decoded as a file name of this system (what a shell or a
+// file manager passes) or, failing that, from the GBK code page; empty unless it ends in
+// ".yvcfg" and names an existing regular file.
+QString ProjectPathOf(const QByteArray& argument);
+// The first argument (the program path included) that is a project path; empty when there
+// is none.
 QString FindProjectArgument(const QList<QByteArray>& arguments);
 QList<QByteArray> ArgumentBytes(int argc, char** argv);
 

@@ -50,8 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // Arguments before the project's that name no file leave it to be found.
     bool earlier = false;
     for (int i = 0; i < at; ++i) {
-        const QString text = ZELInterface::char2QString(arguments.at(i).constData(), "GBK");
-        earlier = earlier || (text.endsWith(QLatin1String(".yvcfg")) && QFileInfo(text).isFile());
+        earlier = earlier || !clientstartup::ProjectPathOf(arguments.at(i)).isEmpty();
     }
     if (made && QFileInfo(projectPath).isFile() && !earlier)
         FUZZ_CHECK(found == projectPath, found + QStringLiteral(" / ") + projectPath);

@@ -72,15 +72,19 @@ TEST_F(SpineStartupTest, CommandLineScanTakesTheFirstExistingProjectFile)
     }
 }
 
-TEST_F(SpineStartupTest, CommandLineScanDecodesGbk)
+// A project in a folder with a Chinese name, passed as a shell or a file manager passes it
+// (the system's file-name encoding), or in the GBK code page.
+TEST_F(SpineStartupTest, CommandLineScanDecodesFileNamesAndGbk)
 {
     const QString name = QStringLiteral("\u9879\u76ee\u6587\u4ef6.yvcfg");  // "project file" in Chinese
     const QString path = makeFile(name);
     QTextCodec* gbk = QTextCodec::codecForName("GBK");
     ASSERT_NE(gbk, nullptr);
     const QByteArray encoded = gbk->fromUnicode(path);
-    ASSERT_NE(encoded, path.toUtf8());
-    EXPECT_EQ(clientstartup::FindProjectArgument({QByteArray("prog"), encoded}), path);
+    ASSERT_NE(encoded, QFile::encodeName(path));
+    EXPECT_EQ(clientstartup::FindProjectArgument({QByteArray("prog"), encoded}), path) << "GBK";
+    EXPECT_EQ(clientstartup::FindProjectArgument({QByteArray("prog"), QFile::encodeName(path)}), path)
+        << "the file name as the system encodes it";
 }
 
 TEST_F(SpineStartupTest, DumpFileNameCarriesVersionAndTime)

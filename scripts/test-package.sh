@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Builds the Debian package (scripts/package.sh) and checks it as a user meets it: its content
-# and owners, lintian, the desktop entries and the metainfo, no path of the build machine in any
-# file, and the client and a tool started from the unpacked package, with no build folder on any
-# path, finding their libraries, artwork and translations there. Exits non-zero on any failure.
+# and owners, what it depends on and recommends, its one maintainer script (postrm, at purge),
+# lintian with no warning, the manual pages, the desktop entries and the metainfo, no path of the
+# build machine in any file, and the client and a tool started from the unpacked package, with no
+# build folder on any path, finding their libraries, artwork and translations there. Exits
+# non-zero on any failure.
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"

@@ -81,6 +81,12 @@ for ffmpeg_lib in libavformat libavcodec libavutil libswscale; do
   depends="$depends, $holder"
 done
 
+# What the programs start or need beyond their libraries: ping (the IP configurator and the
+# client ask whether an address a camera is to get answers already); recommended, xdg-open
+# (the user manual and saved pictures' folder open in the desktop's programs) and a font with
+# Chinese characters for the Chinese interface (without one its texts show as empty boxes).
+depends="$depends, iputils-ping"
+
 cat >"$stage/DEBIAN/control" <<CONTROL
 Package: $name
 Version: $version
@@ -88,7 +94,7 @@ Architecture: $arch
 Maintainer: DORV <support@dorv.invalid>
 Installed-Size: $(du -sk --exclude=DEBIAN "$stage" | cut -f1)
 Depends: $depends
-Recommends: pkexec, libcap2-bin
+Recommends: pkexec, libcap2-bin, xdg-utils, fonts-noto-cjk | fonts-wqy-microhei
 Suggests: network-manager
 Section: graphics
 Priority: optional
@@ -102,6 +108,8 @@ Description: camera client and tools for GigE Vision and USB3 Vision cameras
 CONTROL
 (cd "$stage" && find usr -type f -exec md5sum {} + | sort -k2 >DEBIAN/md5sums)
 chmod 0644 "$stage/DEBIAN/control" "$stage/DEBIAN/md5sums"
+# The one maintainer script: on purge it takes away the settings the helper wrote under /etc.
+install -m 0755 "$root/packaging/postrm" "$stage/DEBIAN/postrm"
 
 deb="$out/${name}_${version}_${arch}.deb"
 rm -f "$out"/${name}_*.deb

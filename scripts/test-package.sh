@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Builds the Debian package (scripts/package.sh) and checks it as a user meets it: its content
-# and owners, lintian, the desktop entries and the metainfo, no path of the build machine in any
-# file, and the client and a tool started from the unpacked package, with no build folder on any
-# path, finding their libraries, artwork and translations there. Exits non-zero on any failure.
+# and owners, what it depends on and recommends, its one maintainer script (postrm, at purge),
+# lintian with no warning, the manual pages, the desktop entries and the metainfo, no path of the
+# build machine in any file, and the client and a tool started from the unpacked package, with no
+# build folder on any path, finding their libraries, artwork and translations there. Exits
+# non-zero on any failure.
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -30,9 +32,11 @@ expected=(
   "./usr/share/metainfo/com.dorv.Capture.metainfo.xml" "./usr/lib/udev/rules.d/70-dorv-usb3-vision-access.rules"
   "./$lib/rcc/zel.rcc" "./$lib/DORV_zh_CN.qm" "./$lib/qt_zh_CN.qm" "./$lib/CtlKit_zh_CN.qm"
   "./$lib/libDORVCommon.so" "./$lib/libWOXCameraControl.so" "./$lib/libCtlKit.so"
-  "./usr/share/doc/dorv-capture/copyright" "./usr/share/icons/hicolor/256x256/apps/com.dorv.Capture.png")
+  "./usr/share/doc/dorv-capture/copyright" "./usr/share/icons/hicolor/256x256/apps/com.dorv.Capture.png"
+  "./$lib/manual/en/index.html" "./$lib/manual/zh_CN/index.html")
 for program in "${programs[@]}"; do
-  expected+=("./$lib/$program" "./usr/bin/$program -> ../lib/dorv-capture/$program")
+  expected+=("./$lib/$program" "./usr/bin/$program -> ../lib/dorv-capture/$program"
+             "./usr/share/man/man1/$program.1.gz")
   [ "$program" = DORV_CAPTURE ] || expected+=("./$lib/${program}_zh_CN.qm")
 done
 for entry in "${expected[@]}"; do
@@ -46,16 +50,77 @@ grep -q libqt5widgets5 <<<"$depends" || fail "dependencies not computed"
 for ffmpeg_package in libavformat libavcodec libavutil libswscale; do
   grep -qE "(^|, )$ffmpeg_package[0-9]+" <<<"$depends" || fail "recordings need $ffmpeg_package, not among the dependencies"
 done
+# What the programs start, and what makes the Chinese interface legible.
+grep -qE "(^|, )iputils-ping($| |,)" <<<"$depends" || fail "the programs run ping, iputils-ping is not among the dependencies"
+recommends="$(dpkg-deb -f "$deb" Recommends)"
+grep -qE "(^|, )xdg-utils($| |,)" <<<"$recommends" \
+  || fail "the user manual and folders open through xdg-open, xdg-utils is not recommended"
+# A package of this machine that holds a font with Chinese characters must be named.
+mapfile -t chinese_fonts < <(fc-list :lang=zh file | sed 's/: *$//' | sort -u)
+[ "${#chinese_fonts[@]}" -gt 0 ] || fail "no font with Chinese characters on this machine to compare with (fonts-noto-cjk)"
+font_named=0
+for font_package in $(dpkg-query -S "${chinese_fonts[@]}" 2>/dev/null | cut -d: -f1 | tr ',' ' ' | sort -u); do
+  grep -qE "(^|[,|] *)$font_package($| |,)" <<<"$depends, $recommends" && font_named=1
+done
+[ "$font_named" = 1 ] || fail "no package with a font for the Chinese interface among the dependencies or recommendations"
+
+echo "== maintainer scripts"
+# Nothing runs at install, upgrade or removal. One script, postrm, takes away at purge the
+# files under /etc that the privileged helper writes, and nothing else.
 info="$(dpkg-deb -I "$deb")"
-if grep -qE '^ +[0-9]+ bytes, +[0-9]+ lines +\*? *(pre|post)(inst|rm) ' <<<"$info"; then
+if grep -qE '^ +[0-9]+ bytes, +[0-9]+ lines +\*? *(preinst|postinst|prerm|config|triggers) ' <<<"$info"; then
   fail "the package runs scripts at install or removal"
 fi
+control="$tmp/control"
+dpkg-deb -e "$deb" "$control"
+[ -x "$control/postrm" ] || fail "no postrm to take away the helper's files at purge"
+helper_files="$(dpkg-deb --fsys-tarfile "$deb" | tar -xOf - ./usr/libexec/dorv-capture/dorv-host-helper \
+  | strings | grep -E '^/etc/(sysctl\.d|udev/rules\.d)/' | sort -u)"
+[ "$(wc -l <<<"$helper_files")" -eq 2 ] || fail "not the helper's two files under /etc: $helper_files"
+check_postrm() {
+  local action="$1" gone="$2" fake="$tmp/purge-$1" file
+  for file in $helper_files /etc/sysctl.d/10-other.conf /etc/udev/rules.d/99-other.rules; do
+    mkdir -p "$fake$(dirname "$file")"; echo "# $file" >"$fake$file"
+  done
+  env -i PATH=/usr/bin:/bin DPKG_ROOT="$fake" DPKG_MAINTSCRIPT_PACKAGE=dorv-capture \
+    sh "$control/postrm" "$action" || fail "postrm $action failed"
+  for file in $helper_files; do
+    if [ "$gone" = yes ] && [ -e "$fake$file" ]; then fail "postrm $action left $file"; fi
+    if [ "$gone" = no ] && [ ! -e "$fake$file" ]; then fail "postrm $action took away $file"; fi
+  done
+  [ -e "$fake/etc/sysctl.d/10-other.conf" ] && [ -e "$fake/etc/udev/rules.d/99-other.rules" ] \
+    || fail "postrm $action took away files that are not the helper's"
+}
+check_postrm remove no
+check_postrm upgrade no
+check_postrm purge yes
+echo "postrm: $(tr '\n' ' ' <<<"$helper_files")taken away at purge alone"
 
 echo "== lintian"
-lintian --fail-on error --tag-display-limit 0 "$deb"
+lintian --fail-on error,warning --tag-display-limit 0 "$deb"
 
 x="$tmp/root"
 dpkg-deb -x "$deb" "$x"
+echo "== manual pages"
+for program in "${programs[@]}"; do
+  page="$x/usr/share/man/man1/$program.1.gz"
+  # No troff warning, neither from groff with every warning on nor from man as a reader meets it.
+  warnings="$(zcat "$page" | groff -man -ww -z 2>&1)$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)"
+  [ -z "$warnings" ] || fail "$program.1 renders with warnings: $warnings"
+  text="$(LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$page" 2>/dev/null | col -b)"
+  synopsis="$(awk '/^SYNOPSIS/ {on=1; next} /^[A-Z]/ {on=0} on' <<<"$text" | tr -s ' \n' ' ')"
+  # The arguments the program reads: the client a project file, every tool its language.
+  if [ "$program" = DORV_CAPTURE ]; then wanted=('[project.yvcfg]'); else wanted=('[CH|ENG]'); fi
+  for argument in "${wanted[@]}"; do
+    grep -qF -- " $program $argument" <<<" $synopsis" || fail "$program.1 does not show $argument in its synopsis: $synopsis"
+  done
+  if grep -qE '(^| |\[)-' <<<"$synopsis"; then fail "$program.1 names an option the program does not take: $synopsis"; fi
+  for section in NAME DESCRIPTION OPTIONS ENVIRONMENT FILES 'SEE ALSO'; do
+    grep -qx "$section" <<<"$text" || fail "$program.1 has no $section"
+  done
+  echo "$program.1: $synopsis"
+done
+
 echo "== desktop entries and metainfo"
 desktop-file-validate "$x"/usr/share/applications/*.desktop
 appstreamcli validate --no-net "$x/usr/share/metainfo/com.dorv.Capture.metainfo.xml"

@@ -11,7 +11,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb openbox libxcb1-dev libxcb-shm0-dev x11-utils imagemagick fonts-noto-cjk fonts-dejavu-core
   iputils-ping
-  dpkg-dev lintian desktop-file-utils appstream man-db groff-base bsdextrautils fontconfig
+  dpkg-dev lintian desktop-file-utils appstream man-db groff-base bsdextrautils fontconfig shared-mime-info
 )
 
 missing=()

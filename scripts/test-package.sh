@@ -126,9 +126,22 @@ desktop-file-validate "$x"/usr/share/applications/*.desktop
 appstreamcli validate --no-net "$x/usr/share/metainfo/com.dorv.Capture.metainfo.xml"
 for entry in "$x"/usr/share/applications/*.desktop; do
   exe="$(sed -n 's/^Exec=//p' "$entry")"; icon="$(sed -n 's/^Icon=//p' "$entry")"
+  exe="${exe% %f}"
   [ -L "$x/usr/bin/$exe" ] || fail "$entry starts $exe, which is not in /usr/bin"
   [ -f "$x/usr/share/icons/hicolor/48x48/apps/$icon.png" ] || fail "$entry has no icon $icon"
 done
+
+# A project file opened in a file manager reaches the client: the package's MIME type claims
+# *.yvcfg in a database built from it, and the client's entry takes that type and a file.
+mime="$tmp/mime"
+mkdir -p "$mime/packages"
+cp "$x/usr/share/mime/packages/com.dorv.Capture.xml" "$mime/packages/" || fail "no MIME type for project files"
+update-mime-database "$mime" >/dev/null || fail "the project files' MIME type does not build"
+project_type="$(awk -F: '$3 == "*.yvcfg" {print $2}' "$mime/globs2")"
+[ -n "$project_type" ] || fail "no MIME type claims *.yvcfg"
+client_entry="$x/usr/share/applications/com.dorv.Capture.desktop"
+grep -qx "Exec=DORV_CAPTURE %f" "$client_entry" || fail "the client's entry does not take the file it opens"
+grep -qE "^MimeType=(.*;)?$project_type;" "$client_entry" || fail "the client's entry does not open $project_type"
 
 echo "== no path of the build machine"
 if grep -rlaF -e "$root" "$x" ; then fail "files above hold a path of the build machine"; fi

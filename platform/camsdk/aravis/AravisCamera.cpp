@@ -319,6 +319,8 @@ int AravisCamera::connectLocked(bool control, bool exclusive)
         }
         return named;
     };
+    if (!m_nodeMap->textNote().empty())
+        sdkLog("Real camera %s: its GenICam description is %s", modelOf(m_info).c_str(), m_nodeMap->textNote().c_str());
     if (!m_nodeMap->lackingNodes().empty())
         sdkLog("Real camera %s: %zu features of its GenICam description read nodes the description lacks "
                "and are not available: %s",
@@ -550,12 +552,10 @@ int AravisCamera::genicamXml(std::string& xml, bool& reportLength)
         return static_cast<int>(WOX_E_PRECONDITION);
     if (m_device == nullptr)
         return static_cast<int>(WOX_E_CALLORDER);
-    // Aravis has already unpacked a zipped description.
-    size_t size = 0;
-    const char* text = arv_device_get_genicam_xml(m_device, &size);
-    if (text == nullptr || size == 0)
+    // Aravis has already unpacked a zipped description; the node map holds it as UTF-8.
+    if (!m_nodeMap || m_nodeMap->text().empty())
         return static_cast<int>(WOX_E_GC_GENERIC);
-    xml.assign(text, strnlen(text, size));
+    xml = m_nodeMap->text();
     return WOX_OK;
 }
 

@@ -1,5 +1,7 @@
 #include "GenicamNodeMap.h"
 
+#include "DescriptionText.h"
+
 extern "C" {
 #include "ArvRegisterDevice.h"
 }
@@ -630,22 +632,26 @@ std::string refusalOf(const std::string& xml, std::map<std::string, std::string>
 std::unique_ptr<GenicamNodeMap> GenicamNodeMap::load(const std::string& xml, RegisterSpace* registers,
                                                      std::string* refusal)
 {
+    std::string how;
+    std::string text = utf8Description(xml, how);
     std::map<std::string, std::string> lacking;
     std::map<std::string, std::string> faulty;
-    const std::string why = refusalOf(xml, lacking, faulty);
+    const std::string why = refusalOf(text, lacking, faulty);
     if (refusal)
         *refusal = why;
     if (!why.empty())
         return nullptr;
-    ArvDevice* device = wox_register_device_new(xml.data(), xml.size(), readTrampoline, writeTrampoline, registers);
+    ArvDevice* device = wox_register_device_new(text.data(), text.size(), readTrampoline, writeTrampoline, registers);
     if (device == nullptr) {
         if (refusal)
             *refusal = "no GenICam description with a Root category";
         return nullptr;
     }
-    std::unique_ptr<GenicamNodeMap> map(new GenicamNodeMap(device));
+    std::unique_ptr<GenicamNodeMap> map(new GenicamNodeMap(device, nullptr));
     map->m_lacking = std::move(lacking);
     map->m_faulty = std::move(faulty);
+    map->m_text = std::move(text);
+    map->m_textNote = std::move(how);
     return map;
 }
 
@@ -654,19 +660,31 @@ std::unique_ptr<GenicamNodeMap> GenicamNodeMap::attach(ArvDevice* device, std::s
     if (refusal)
         refusal->clear();
     ArvGc* gc = device ? arv_device_get_genicam(device) : nullptr;
+    size_t size = 0;
+    const char* raw = gc ? arv_device_get_genicam_xml(device, &size) : nullptr;
+    // Aravis has parsed the text but evaluated none of it yet: checked before anything reads
+    // a feature. A text that is not UTF-8 and does not say what it is, Aravis read only up to
+    // its first such byte: the engine gets a GenICam engine of its own over the text as UTF-8.
+    std::string how;
+    std::string text = raw ? utf8Description(std::string(raw, strnlen(raw, size)), how) : std::string();
+    ArvGc* own = nullptr;
+    if (!how.empty()) {
+        own = arv_gc_new(device, text.data(), text.size());
+        gc = own;
+    }
     if (gc == nullptr || arv_gc_get_node(gc, "Root") == nullptr) {
+        if (own)
+            g_object_unref(own);
         if (refusal)
             *refusal = "no GenICam description with a Root category";
         return nullptr;
     }
-    // Aravis has parsed the text but evaluated none of it yet: checked before anything reads a feature.
-    size_t size = 0;
-    const char* text = arv_device_get_genicam_xml(device, &size);
     std::map<std::string, std::string> lacking;
     std::map<std::string, std::string> faulty;
-    const std::string why =
-        text ? refusalOf(std::string(text, strnlen(text, size)), lacking, faulty) : std::string();
+    const std::string why = raw ? refusalOf(text, lacking, faulty) : std::string();
     if (!why.empty()) {
+        if (own)
+            g_object_unref(own);
         if (refusal)
             *refusal = why;
         return nullptr;
@@ -675,16 +693,23 @@ std::unique_ptr<GenicamNodeMap> GenicamNodeMap::attach(ArvDevice* device, std::s
     arv_gc_set_register_cache_policy(gc, ARV_REGISTER_CACHE_POLICY_DISABLE);
     arv_gc_set_range_check_policy(gc, ARV_RANGE_CHECK_POLICY_DISABLE);
     arv_gc_set_access_check_policy(gc, ARV_ACCESS_CHECK_POLICY_ENABLE);
-    std::unique_ptr<GenicamNodeMap> map(new GenicamNodeMap(ARV_DEVICE(g_object_ref(device))));
+    std::unique_ptr<GenicamNodeMap> map(new GenicamNodeMap(ARV_DEVICE(g_object_ref(device)), own));
     map->m_lacking = std::move(lacking);
     map->m_faulty = std::move(faulty);
+    map->m_text = std::move(text);
+    map->m_textNote = std::move(how);
     return map;
 }
 
-GenicamNodeMap::GenicamNodeMap(ArvDevice* device) : m_device(device), m_gc(arv_device_get_genicam(device)) {}
+GenicamNodeMap::GenicamNodeMap(ArvDevice* device, ArvGc* own)
+    : m_device(device), m_gc(own ? own : arv_device_get_genicam(device)), m_ownGc(own)
+{
+}
 
 GenicamNodeMap::~GenicamNodeMap()
 {
+    if (m_ownGc)
+        g_object_unref(m_ownGc);  // before the device its nodes read
     g_object_unref(m_device);
 }
 

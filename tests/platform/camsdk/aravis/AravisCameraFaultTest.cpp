@@ -10,6 +10,7 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QXmlStreamReader>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -1091,4 +1092,62 @@ TEST_F(AravisCameraFaultTest, ACorruptZippedDescriptionIsRefusedAtOpenWithItsRea
     WOX_CC_INTVALUE width{};
     EXPECT_EQ(WOX_CC_GetIntValue(h, "Width", &width), 0);
     EXPECT_EQ(width.nCurValue, 640u);
+}
+
+TEST_F(AravisCameraFaultTest, ADescriptionInLatin1OpensWithEveryFeatureAndItsTextsReadAsMeant)
+{
+    // Made with Windows tools: "µs" and "°C" in Latin-1 bytes, the text saying so or saying
+    // nothing. Aravis would stop reading the text that says nothing at the first such byte:
+    // before W, PayloadSize and the rest.
+    const QByteArray nodes = "  <Integer Name=\"F\"><ToolTip>Exposure in \xb5s</ToolTip>"
+                             "<DisplayName>Sensor at 40 \xb0" "C</DisplayName><pValue>WReg</pValue></Integer>\n"
+                             "  <Integer Name=\"PayloadSize\"><pValue>WReg</pValue></Integer>\n" +
+                             intReg("WReg", "0x20100", 4, "Device", "RW");
+    const QByteArray declared = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>";
+    const QByteArray undeclared = "<?xml version=\"1.0\"?>";
+    for (const QByteArray& declaration : {declared, undeclared}) {
+        SCOPED_TRACE(declaration.toStdString());
+        QByteArray xml = description(nodes);
+        xml.replace(0, xml.indexOf('\n'), declaration);
+        m_camera->serveDescription(xml);
+        WOX_HANDLE h = openCamera(m_info);
+        ASSERT_NE(h, nullptr) << sdkLogText().toStdString();
+        WOX_XML_AccessMode mode = WOX_AM_NA;
+        EXPECT_EQ(WOX_XML_GetNodeAccessMode(h, "F", &mode), 0);
+        EXPECT_EQ(mode, WOX_AM_RW);
+        WOX_CC_INTVALUE value{};
+        EXPECT_EQ(WOX_CC_GetIntValue(h, "F", &value), 0);
+        EXPECT_EQ(value.nCurValue, 640u);
+        EXPECT_EQ(WOX_CC_GetIntValue(h, "PayloadSize", &value), 0);
+        EXPECT_EQ(value.nCurValue, 640u);
+        EXPECT_EQ(WOX_CC_SetIntValue(h, "F", 320), 0);
+        EXPECT_EQ(m_camera->registerValue(kWidthRegister), 320u);
+
+        // The client's text: read as the reader of the client reads it.
+        unsigned int length = 0;
+        ASSERT_EQ(unsigned(WOX_XML_GetGenICamXML(h, nullptr, 0, &length)), WOX_E_BUFOVER);
+        QByteArray text(int(length), '\0');
+        ASSERT_EQ(WOX_XML_GetGenICamXML(h, reinterpret_cast<unsigned char*>(text.data()), length, &length), 0);
+        text.truncate(int(qstrnlen(text.constData(), uint(text.size()))));
+        QXmlStreamReader reader(text);
+        QString tip;
+        QString shown;
+        while (!reader.atEnd()) {
+            if (reader.readNext() != QXmlStreamReader::StartElement)
+                continue;
+            if (reader.name() == QLatin1String("ToolTip"))
+                tip = reader.readElementText();
+            else if (reader.name() == QLatin1String("DisplayName"))
+                shown = reader.readElementText();
+        }
+        EXPECT_FALSE(reader.hasError()) << reader.errorString().toStdString();
+        EXPECT_EQ(tip, QString::fromUtf8("Exposure in \xc2\xb5s"));
+        EXPECT_EQ(shown, QString::fromUtf8("Sensor at 40 \xc2\xb0" "C"));
+        EXPECT_TRUE(sdkLogText().contains(declaration == declared ? "a text in ISO-8859-1, read as such"
+                                                                  : "does not say its encoding and is not UTF-8"))
+            << sdkLogText().toStdString();
+        destroy(h);
+        ASSERT_TRUE(dorvtest::waitUntil([&] { return m_camera->registerValue(kControlPrivilege) == 0; }));
+        m_camera->setRegister(kWidthRegister, 640);
+    }
 }

@@ -1,6 +1,7 @@
 #include "GenicamNodeMap.h"
 
 #include "DescriptionText.h"
+#include "GuardedFormulas.h"
 
 extern "C" {
 #include "ArvRegisterDevice.h"
@@ -641,7 +642,9 @@ std::unique_ptr<GenicamNodeMap> GenicamNodeMap::load(const std::string& xml, Reg
         *refusal = why;
     if (!why.empty())
         return nullptr;
-    ArvDevice* device = wox_register_device_new(text.data(), text.size(), readTrampoline, writeTrampoline, registers);
+    const std::string engineText = withGuardedFormulas(text);
+    ArvDevice* device =
+        wox_register_device_new(engineText.data(), engineText.size(), readTrampoline, writeTrampoline, registers);
     if (device == nullptr) {
         if (refusal)
             *refusal = "no GenICam description with a Root category";
@@ -667,9 +670,11 @@ std::unique_ptr<GenicamNodeMap> GenicamNodeMap::attach(ArvDevice* device, std::s
     // its first such byte: the engine gets a GenICam engine of its own over the text as UTF-8.
     std::string how;
     std::string text = raw ? utf8Description(std::string(raw, strnlen(raw, size)), how) : std::string();
+    // Likewise when a formula's condition guards a division (the engine evaluates both branches).
+    const std::string engineText = withGuardedFormulas(text);
     ArvGc* own = nullptr;
-    if (!how.empty()) {
-        own = arv_gc_new(device, text.data(), text.size());
+    if (!how.empty() || engineText != text) {
+        own = arv_gc_new(device, engineText.data(), engineText.size());
         gc = own;
     }
     if (gc == nullptr || arv_gc_get_node(gc, "Root") == nullptr) {

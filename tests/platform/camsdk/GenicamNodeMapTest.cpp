@@ -586,6 +586,77 @@ TEST(GenicamNodeMap, LongChainsLongFormulasAndLongTextsEndWithinTheStack)
     EXPECT_EQ(value.value, 7);
 }
 
+TEST(GenicamNodeMap, FormulasReadTheirValueAndAConditionThatGuardsADivisionKeepsItsMeaning)
+{
+    // Each formula as an IntSwissKnife (in integers) and as a SwissKnife (in doubles), A being
+    // the register. The engine evaluates both branches of a condition: a division by zero in
+    // the branch not taken would read the whole formula as 0.
+    const struct {
+        const char* formula;
+        int64_t a;
+        int64_t integer;  // what the IntSwissKnife reads
+        double real;      // what the SwissKnife reads
+    } cases[] = {
+        {"A + 2 * 3", 4, 10, 10},
+        {"(A + 2) * 3", 4, 18, 18},
+        {"A - 3 - 2", 10, 5, 5},
+        {"A / 3", 7, 2, 7.0 / 3},
+        {"A / 2 * 2", 7, 6, 7},
+        {"A % 3", 7, 1, 1},
+        {"A ** 2 + 1", 3, 10, 10},
+        {"-A ** 2", 3, 9, 9},
+        {"A &lt;&lt; 2 | 1", 3, 13, 13},
+        {"A &amp; 6 ^ 3", 5, 7, 7},
+        {"A = 4 &amp;&amp; A &lt;&gt; 5", 4, 1, 1},
+        {"A &gt; 3 || A &lt; 0", 2, 0, 0},
+        {"A &gt;= 4 = 1", 4, 1, 1},
+        {"0x10 + A", 1, 17, 17},
+        {"SGN(A - 10)", 4, -1, -1},
+        {"(A &gt; 0) ? (70 / A) : 0", 7, 10, 10},
+        {"A ? 1 : 2", 0, 2, 2},
+        {"1 ? 2 : 3 ? 4 : 5", 0, 2, 2},
+        {"A ? 2 : A ? 4 : 5", 0, 5, 5},
+        {"A + 1 ? 7 : 8", 0, 7, 7},
+        // Conditions guarding a division.
+        {"(A &gt; 0) ? (1 / A) : 5", 0, 5, 5},
+        {"(A &gt; 0) ? (1 / A) : 5", 4, 0, 0.25},
+        {"A &gt; 0 ? 1 / A : 5", 0, 5, 5},
+        {"(A = 0) ? 5 : (7 % A)", 0, 5, 5},
+        {"(A = 0) ? 5 : (7 % A)", 4, 3, 3},
+        {"A = 0 ? 100 : (A &gt; 10 ? 1000 / A : 10 / (A - 5))", 0, 100, 100},
+        {"A = 0 ? 100 : (A &gt; 10 ? 1000 / A : 10 / (A - 5))", 20, 50, 50},
+        {"A = 0 ? 100 : (A &gt; 10 ? 1000 / A : 10 / (A - 5))", 6, 10, 10},
+        {"A = 5 ? 1 : (A &gt; 0 ? 100 / (A - 5) : 2)", 5, 1, 1},
+        {"2 * ((A &gt; 0) ? SGN(12 / A) : 3) + 1", 0, 7, 7},
+        {"(A = 0 ? 1 : 60 / A) + (A = 0 ? 2 : 120 / A)", 0, 3, 3},
+        // The engine cuts a condition to an integer: A / 2 is 0.5 and takes the second branch.
+        {"(A / 2) ? 10 / (A - 1) : 3", 1, 3, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.formula) + " with A = " + std::to_string(c.a));
+        Memory memory;
+        std::string why;
+        auto map = GenicamNodeMap::load(
+            description("<IntSwissKnife Name=\"Value\"><pVariable Name=\"A\">Value_Reg</pVariable><Formula>" +
+                            std::string(c.formula) + "</Formula></IntSwissKnife>"
+                            "<SwissKnife Name=\"Real\"><pVariable Name=\"A\">Value_Reg</pVariable><Formula>" +
+                            std::string(c.formula) + "</Formula></SwissKnife>",
+                        "<pFeature>Value</pFeature><pFeature>Real</pFeature>"),
+            &memory, &why);
+        ASSERT_NE(map, nullptr) << why;
+        EXPECT_TRUE(map->faultyNodes().empty()) << map->faultyNodes().begin()->second;
+        ASSERT_TRUE(map->writeInt("Value_Reg", c.a));
+        IntFeature integer{};
+        ASSERT_EQ(map->getInt("Value", integer), 0);
+        EXPECT_EQ(integer.value, c.integer);
+        double real = -1;
+        ASSERT_TRUE(map->readFloat("Real", real));
+        EXPECT_DOUBLE_EQ(real, c.real);
+        // The client's text is the camera's.
+        EXPECT_NE(map->text().find(c.formula), std::string::npos);
+    }
+}
+
 // The tool tip of the first node of this kind in the text, as an XML reader reads it.
 QString toolTipOf(const std::string& text)
 {

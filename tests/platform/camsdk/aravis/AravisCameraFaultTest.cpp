@@ -1094,14 +1094,17 @@ TEST_F(AravisCameraFaultTest, ACorruptZippedDescriptionIsRefusedAtOpenWithItsRea
     EXPECT_EQ(width.nCurValue, 640u);
 }
 
-TEST_F(AravisCameraFaultTest, ADescriptionInLatin1OpensWithEveryFeatureAndItsTextsReadAsMeant)
+TEST_F(AravisCameraFaultTest, ADescriptionInLatin1OpensWithEveryFeatureAndItsTextsAndFormulasReadAsMeant)
 {
     // Made with Windows tools: "µs" and "°C" in Latin-1 bytes, the text saying so or saying
     // nothing. Aravis would stop reading the text that says nothing at the first such byte:
     // before W, PayloadSize and the rest.
     const QByteArray nodes = "  <Integer Name=\"F\"><ToolTip>Exposure in \xb5s</ToolTip>"
                              "<DisplayName>Sensor at 40 \xb0" "C</DisplayName><pValue>WReg</pValue></Integer>\n"
-                             "  <Integer Name=\"PayloadSize\"><pValue>WReg</pValue></Integer>\n" +
+                             "  <Integer Name=\"PayloadSize\"><pValue>WReg</pValue></Integer>\n"
+                             // A division its condition rules out, which the engine evaluates as well.
+                             "  <IntSwissKnife Name=\"G\"><pVariable Name=\"A\">WReg</pVariable>"
+                             "<Formula>(A &gt; 640) ? (1 / (A - 640)) : 5</Formula></IntSwissKnife>\n" +
                              intReg("WReg", "0x20100", 4, "Device", "RW");
     const QByteArray declared = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>";
     const QByteArray undeclared = "<?xml version=\"1.0\"?>";
@@ -1120,6 +1123,8 @@ TEST_F(AravisCameraFaultTest, ADescriptionInLatin1OpensWithEveryFeatureAndItsTex
         EXPECT_EQ(value.nCurValue, 640u);
         EXPECT_EQ(WOX_CC_GetIntValue(h, "PayloadSize", &value), 0);
         EXPECT_EQ(value.nCurValue, 640u);
+        EXPECT_EQ(WOX_CC_GetIntValue(h, "G", &value), 0);
+        EXPECT_EQ(value.nCurValue, 5u);
         EXPECT_EQ(WOX_CC_SetIntValue(h, "F", 320), 0);
         EXPECT_EQ(m_camera->registerValue(kWidthRegister), 320u);
 

@@ -58,11 +58,22 @@ GInetAddress* inetAddress(uint32_t ip)
     return g_inet_address_new_from_bytes(bytes, G_SOCKET_FAMILY_IPV4);
 }
 
+// A GigE camera's zipped description: where it is, and the files its directory lists.
+struct ZippedDescription {
+    bool zipped = false;
+    uint32_t address = 0;
+    uint32_t length = 0;
+    std::vector<ArchiveFile> files;
+};
+
 // Why a GigE camera's zipped description must not reach Aravis, which unpacks it trusting
 // the archive's headers, or "": also when the description is not zipped or cannot be read
-// (Aravis then says why it cannot open the camera).
-std::string zippedDescriptionFault(uint32_t ip)
+// (Aravis then says why it cannot open the camera). Only the archive's headers are read
+// here, a few pieces of it: Aravis reads the whole archive itself, and what it unpacks is
+// held against the sizes and CRC-32s of the directory once it has.
+std::string zippedDescriptionFault(uint32_t ip, ZippedDescription& description)
 {
+    description = ZippedDescription();
     std::vector<uint8_t> bytes;
     if (!readMemory(ip, kRegFirstUrl, kUrlBytes, kDescriptionReadMs, bytes))
         return std::string();
@@ -78,9 +89,41 @@ std::string zippedDescriptionFault(uint32_t ip)
     if (length > genicam::GenicamNodeMap::kMaxXmlBytes || address + length > (uint64_t(1) << 32))
         return "its URL names a zipped description of " + std::to_string(length) + " bytes at " +
                std::to_string(address);
-    if (!readMemory(ip, static_cast<uint32_t>(address), static_cast<uint32_t>(length), kDescriptionReadMs, bytes))
+    ArchiveSource source;
+    source.size = length;
+    source.read = [&](uint64_t offset, size_t count, std::vector<uint8_t>& out) {
+        // Whole words from a word's address, as a camera's memory is read.
+        const uint64_t first = (address + offset) & ~uint64_t(3);
+        if (!readMemory(ip, static_cast<uint32_t>(first), static_cast<uint32_t>(address + offset + count - first),
+                        kDescriptionReadMs, out) ||
+            out.size() < address + offset + count - first)
+            return false;
+        out.erase(out.begin(), out.begin() + long(address + offset - first));
+        out.resize(count);
+        return true;
+    };
+    const std::string fault = zipHeadersFault(source, genicam::GenicamNodeMap::kMaxXmlBytes, description.files);
+    description.zipped = fault.empty() && !description.files.empty();
+    description.address = static_cast<uint32_t>(address);
+    description.length = static_cast<uint32_t>(length);
+    return fault;
+}
+
+// Why the text Aravis unpacked from a zipped description (null device: it found none) is not
+// a file of the archive whose headers were checked (the data of a file inflates to less than
+// its headers give, and Aravis hands on the rest of its buffer as it was), or "". The whole
+// archive is read only then, to say why.
+std::string unpackedDescriptionFault(uint32_t ip, ArvDevice* device, const ZippedDescription& description)
+{
+    size_t size = 0;
+    const char* text = device ? arv_device_get_genicam_xml(device, &size) : nullptr;
+    if (text != nullptr && isUnpackedFile(reinterpret_cast<const uint8_t*>(text), size, description.files))
         return std::string();
-    return zipArchiveFault(bytes.data(), bytes.size(), genicam::GenicamNodeMap::kMaxXmlBytes);
+    std::vector<uint8_t> bytes;
+    std::string fault;
+    if (readMemory(ip, description.address, description.length, kDescriptionReadMs, bytes))
+        fault = zipArchiveFault(bytes.data(), bytes.size(), genicam::GenicamNodeMap::kMaxXmlBytes);
+    return fault.empty() ? "the text unpacked from the zip archive is no file of it (size or CRC-32)" : fault;
 }
 
 // Opens the camera at `deviceIp` through the adapter at `adapterIp`; Aravis takes the
@@ -265,16 +308,32 @@ int AravisCamera::connectLocked(bool control, bool exclusive)
     ArvDevice* device = nullptr;
     bool controlling = false;
     if (m_gige) {
-        const std::string archiveFault = zippedDescriptionFault(m_info.SpecialInfo.stGigEInfo.nCurrentIp);
+        const uint32_t ip = m_info.SpecialInfo.stGigEInfo.nCurrentIp;
+        ZippedDescription zipped;
+        const std::string archiveFault = zippedDescriptionFault(ip, zipped);
         if (!archiveFault.empty()) {
             sdkLog("Real camera %s cannot be opened: its GenICam description is refused: %s (status 0x%08x)",
                    modelOf(m_info).c_str(), archiveFault.c_str(), unsigned(WOX_E_GC_GENERIC));
             return static_cast<int>(WOX_E_GC_GENERIC);
         }
         int status = WOX_OK;
-        device = openGige(m_adapter.ip, m_info.SpecialInfo.stGigEInfo.nCurrentIp, status);
+        device = openGige(m_adapter.ip, ip, status);
+        if (device == nullptr && zipped.zipped) {
+            // Aravis found no description in what it unpacked: the archive says why.
+            const std::string fault = unpackedDescriptionFault(ip, nullptr, zipped);
+            sdkLog("Real camera %s cannot be opened: its GenICam description is refused: %s (status 0x%08x)",
+                   modelOf(m_info).c_str(), fault.c_str(), unsigned(WOX_E_GC_GENERIC));
+            return static_cast<int>(WOX_E_GC_GENERIC);
+        }
         if (device == nullptr)
             return status;
+        const std::string unpackedFault = zipped.zipped ? unpackedDescriptionFault(ip, device, zipped) : std::string();
+        if (!unpackedFault.empty()) {
+            sdkLog("Real camera %s cannot be opened: its GenICam description is refused: %s (status 0x%08x)",
+                   modelOf(m_info).c_str(), unpackedFault.c_str(), unsigned(WOX_E_GC_GENERIC));
+            g_object_unref(device);
+            return static_cast<int>(WOX_E_GC_GENERIC);
+        }
         controlling = arv_gv_device_is_controller(ARV_GV_DEVICE(device));
         if (control && !controlling) {
             g_object_unref(device);

@@ -1071,6 +1071,9 @@ TEST_F(AravisCameraFaultTest, ACorruptZippedDescriptionIsRefusedAtOpenWithItsRea
         {"a directory past its end", withBytes(zip, end + 16, QByteArray("\x00\xff\xff\xff", 4)),
          "the zip archive's directory lies outside it"},
         {"no zip at all", QByteArray("PK\x03\x04", 4) + QByteArray(200, '\x5a'), "the zip archive has no end record"},
+        // Aravis unpacks it (and checks nothing): the text is held against the headers after.
+        {"its text's CRC-32 wrong", withBytes(withBytes(zip, 14, QByteArray(4, '\x5a')), central + 16, QByteArray(4, '\x5a')),
+         "a file of the zip archive does not unpack to the text its headers give (its CRC-32 differs)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1155,4 +1158,61 @@ TEST_F(AravisCameraFaultTest, ADescriptionInLatin1OpensWithEveryFeatureAndItsTex
         ASSERT_TRUE(dorvtest::waitUntil([&] { return m_camera->registerValue(kControlPrivilege) == 0; }));
         m_camera->setRegister(kWidthRegister, 640);
     }
+}
+
+TEST_F(AravisCameraFaultTest, AZippedDescriptionCrossesTheControlChannelOnceAtOpen)
+{
+    // Each piece of a camera's memory is a round trip: a description of tens of kilobytes
+    // read twice (once for the archive's check, once by Aravis) is hundreds more at every
+    // open. The check reads the archive's headers alone; Aravis reads the whole.
+    QByteArray noise;
+    uint32_t seed = 12345;
+    for (int i = 0; i < 48 * 1024; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        noise += "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/"[(seed >> 16) & 63];
+    }
+    QByteArray xml = m_camera->xml().toUtf8();
+    xml.insert(xml.indexOf('\n') + 1, "<!-- " + noise + " -->\n");
+    const QByteArray zip = GvcpTestCamera::zipped("GvcpTest.xml", xml);
+    ASSERT_GT(zip.size(), 30 * 1024) << "the archive is too small to tell";
+    ASSERT_LT(zip.size(), 64 * 1024) << "the test camera's memory holds 64 KiB";
+    m_camera->serveDescriptionFile("GvcpTest.zip", zip);
+
+    constexpr uint32_t kArchiveAddress = 0x30000;  // where the test camera keeps it
+    const auto archiveReads = [&](size_t& requests) {
+        size_t bytes = 0;
+        requests = 0;
+        for (const GvcpTestCamera::Received& r : m_camera->received(0x0084)) {
+            if (r.bytes.size() < 16)
+                continue;
+            const auto* p = reinterpret_cast<const uint8_t*>(r.bytes.constData());
+            const uint32_t address = uint32_t(p[8]) << 24 | uint32_t(p[9]) << 16 | uint32_t(p[10]) << 8 | p[11];
+            const uint32_t count = uint32_t(p[14]) << 8 | p[15];
+            if (address >= kArchiveAddress && address < kArchiveAddress + uint32_t(zip.size())) {
+                bytes += count;
+                ++requests;
+            }
+        }
+        return bytes;
+    };
+    size_t requestsBefore = 0;
+    const size_t bytesBefore = archiveReads(requestsBefore);
+    WOX_HANDLE h = openCamera(m_info);
+    ASSERT_NE(h, nullptr) << sdkLogText().toStdString();
+    size_t requests = 0;
+    const size_t bytes = archiveReads(requests) - bytesBefore;
+    requests -= requestsBefore;
+    std::printf("Open of a camera with a zipped description of %d bytes: %zu GVCP memory reads of the archive, "
+                "%zu bytes\n",
+                zip.size(), requests, bytes);
+    EXPECT_GE(bytes, size_t(zip.size())) << "Aravis read the archive whole";
+    EXPECT_LE(bytes, size_t(zip.size()) + 2048) << "the archive crossed the control channel twice";
+
+    // The description reads as the camera's.
+    WOX_CC_INTVALUE width{};
+    EXPECT_EQ(WOX_CC_GetIntValue(h, "Width", &width), 0);
+    EXPECT_EQ(width.nCurValue, 640u);
+    unsigned int length = 0;
+    ASSERT_EQ(unsigned(WOX_XML_GetGenICamXML(h, nullptr, 0, &length)), WOX_E_BUFOVER);
+    EXPECT_EQ(length, unsigned(xml.size() + 1));
 }

@@ -813,6 +813,8 @@ void AravisCamera::describeStreamLocked(const Owner& o, int64_t payload, StreamS
     if (m_nodeMap->readInt("PixelFormat", value))
         settings.geometry.pixelFormat = static_cast<uint32_t>(value);
     settings.buffers = o.buffers;
+    if (!m_nodeMap->textNote().empty())
+        settings.description = m_nodeMap->text();
     settings.throwAbnormal = o.throwAbnormal;
     settings.resend = o.resend;
     settings.resendPercent = o.resendPercent;

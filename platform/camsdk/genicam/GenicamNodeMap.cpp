@@ -628,6 +628,51 @@ std::string refusalOf(const std::string& xml, std::map<std::string, std::string>
     return std::string();
 }
 
+// Gives the device's own GenICam engine, which read only the part of the text before a byte
+// that was not UTF-8, every node of the whole text (as UTF-8) it lacks: Aravis reads the
+// device's own nodes itself (the port its stream channel registers go through, ...). A node
+// cut short at that byte stays as Aravis read it; the features are read through an engine
+// of their own.
+void completeDeviceEngine(ArvGc* partial, const std::string& text)
+{
+    const QString document = QString::fromUtf8(text.data(), int(text.size()));
+    QXmlStreamReader reader(document);
+    int depth = 0;
+    while (!reader.atEnd()) {
+        switch (reader.readNext()) {
+        case QXmlStreamReader::StartElement: {
+            ++depth;
+            const QStringRef name = reader.attributes().value(QLatin1String("Name"));
+            // Nodes stand below the root, or in a group below it.
+            if (depth < 2 || depth > 3 || name.isEmpty() || reader.name() == QLatin1String("Group"))
+                break;
+            const QByteArray utf8Name = name.toUtf8();
+            if (arv_gc_get_node(partial, utf8Name.constData()) != nullptr) {
+                reader.skipCurrentElement();
+                --depth;
+                break;
+            }
+            // The element's own text: from its start tag to the end of its end tag.
+            const QString startTag = QLatin1Char('<') + reader.qualifiedName();
+            const qint64 tagEnd = reader.characterOffset();
+            const qint64 from = document.lastIndexOf(startTag, int(tagEnd) - 1);
+            reader.skipCurrentElement();
+            --depth;
+            if (from < 0 || reader.hasError())
+                break;
+            const QByteArray element = document.midRef(int(from), int(reader.characterOffset() - from)).toUtf8();
+            arv_gc_set_default_node_data(partial, utf8Name.constData(), element.constData(), nullptr);
+            break;
+        }
+        case QXmlStreamReader::EndElement:
+            --depth;
+            break;
+        default:
+            break;
+        }
+    }
+}
+
 }  // namespace
 
 std::unique_ptr<GenicamNodeMap> GenicamNodeMap::load(const std::string& xml, RegisterSpace* registers,
@@ -694,6 +739,8 @@ std::unique_ptr<GenicamNodeMap> GenicamNodeMap::attach(ArvDevice* device, std::s
             *refusal = why;
         return nullptr;
     }
+    if (!how.empty())
+        completeDeviceEngine(arv_device_get_genicam(device), text);
     // The same policies as over a simulated camera: the checks are ours, with the same results.
     arv_gc_set_register_cache_policy(gc, ARV_REGISTER_CACHE_POLICY_DISABLE);
     arv_gc_set_range_check_policy(gc, ARV_RANGE_CHECK_POLICY_DISABLE);

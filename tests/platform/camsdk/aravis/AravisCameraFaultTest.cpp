@@ -439,89 +439,98 @@ bool higherPriorityAllowed()
 
 TEST_F(AravisCameraFaultTest, FramesWithChunksArriveWithTheirValuesAndTheImageAlone)
 {
-    m_camera->serveDescription(chunkCameraDescription());
-    // A camera counting 125 million ticks a second: its chunk time stamp is in those ticks.
-    m_camera->setTimestampTickFrequency(125000000);
-    WOX_HANDLE h = openCamera(m_info);
-    ASSERT_NE(h, nullptr);
-    ASSERT_EQ(WOX_CC_SetBoolValue(h, "ChunkModeActive", true), 0);
-    ASSERT_EQ(m_camera->registerValue(0x20308), 1u);
-    ASSERT_EQ(WOX_CC_StartGrabbing(h), 0);
-    ASSERT_TRUE(streamReady());
+    // The description as it is, and with a Latin-1 "µs" up front in a text that says it is
+    // UTF-8: Aravis's own reading of that stops at the byte, before the chunk features.
+    QByteArray latin1 = chunkCameraDescription();
+    latin1.insert(latin1.indexOf("<Port Name=\"ChunkPort\">"),
+                  "<Integer Name=\"Unit\"><ToolTip>in \xb5s</ToolTip><Value>1</Value></Integer>\n");
+    for (const QByteArray& described : {chunkCameraDescription(), latin1}) {
+        SCOPED_TRACE(described == latin1 ? "Latin-1" : "UTF-8");
+        m_camera->serveDescription(described);
+        // A camera counting 125 million ticks a second: its chunk time stamp is in those ticks.
+        m_camera->setTimestampTickFrequency(125000000);
+        WOX_HANDLE h = openCamera(m_info);
+        ASSERT_NE(h, nullptr);
+        ASSERT_EQ(WOX_CC_SetBoolValue(h, "ChunkModeActive", true), 0);
+        ASSERT_EQ(m_camera->registerValue(0x20308), 1u);
+        ASSERT_EQ(WOX_CC_StartGrabbing(h), 0) << sdkLogText().toStdString();
+        ASSERT_TRUE(streamReady());
 
-    const struct {
-        const char* layout;
-        uint16_t payloadType;
-    } cases[] = {
-        {"an image with chunks appended", 0x4001},
-        {"chunk data alone, the image the first chunk", 0x0004},
-    };
-    uint16_t block = 0;
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.layout);
-        ++block;
-        const QByteArray image = framePixels(block, 32);
-        // 3.000250008 s after the camera's start, in its ticks of 8 ns.
-        const uint64_t ticks = (3000250000ull + 8u * block) / 8u;
-        // Each chunk is followed by its id and its length.
-        QByteArray payload = image;
-        bigEndian(payload, 1, 4);
-        bigEndian(payload, 32, 4);
-        const int chunkStart = payload.size();
-        bigEndian(payload, 1000 + block, 8);
-        bigEndian(payload, 8, 4);
-        bigEndian(payload, 4, 4);
-        double exposure = 1234.5 * block;
-        uint64_t bits = 0;
-        std::memcpy(&bits, &exposure, sizeof bits);
-        bigEndian(payload, bits, 8);
-        bigEndian(payload, ticks, 8);
-        bigEndian(payload, 20u + block, 4);     // raw gain
-        bigEndian(payload, 0x5u, 4);            // lines 0 and 2 high
-        bigEndian(payload, 40u + block, 4);     // the selected counter: triggers taken
-        bigEndian(payload, 16u * block, 4);     // offset X
-        bigEndian(payload, 2u * block, 4);      // offset Y
-        bigEndian(payload, 0, 4);
-        ASSERT_EQ(payload.size() - chunkStart, 56);
-        bigEndian(payload, 0x5A, 4);
-        bigEndian(payload, 56, 4);
-        ASSERT_EQ(payload.size(), 104);
+        const struct {
+            const char* layout;
+            uint16_t payloadType;
+        } cases[] = {
+            {"an image with chunks appended", 0x4001},
+            {"chunk data alone, the image the first chunk", 0x0004},
+        };
+        uint16_t block = 0;
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.layout);
+            ++block;
+            const QByteArray image = framePixels(block, 32);
+            // 3.000250008 s after the camera's start, in its ticks of 8 ns.
+            const uint64_t ticks = (3000250000ull + 8u * block) / 8u;
+            // Each chunk is followed by its id and its length.
+            QByteArray payload = image;
+            bigEndian(payload, 1, 4);
+            bigEndian(payload, 32, 4);
+            const int chunkStart = payload.size();
+            bigEndian(payload, 1000 + block, 8);
+            bigEndian(payload, 8, 4);
+            bigEndian(payload, 4, 4);
+            double exposure = 1234.5 * block;
+            uint64_t bits = 0;
+            std::memcpy(&bits, &exposure, sizeof bits);
+            bigEndian(payload, bits, 8);
+            bigEndian(payload, ticks, 8);
+            bigEndian(payload, 20u + block, 4);     // raw gain
+            bigEndian(payload, 0x5u, 4);            // lines 0 and 2 high
+            bigEndian(payload, 40u + block, 4);     // the selected counter: triggers taken
+            bigEndian(payload, 16u * block, 4);     // offset X
+            bigEndian(payload, 2u * block, 4);      // offset Y
+            bigEndian(payload, 0, 4);
+            ASSERT_EQ(payload.size() - chunkStart, 56);
+            bigEndian(payload, 0x5A, 4);
+            bigEndian(payload, 56, 4);
+            ASSERT_EQ(payload.size(), 104);
 
-        GvcpTestCamera::StreamFrame frame;
-        frame.blockId = block;
-        frame.payloadType = c.payloadType;
-        frame.timestamp = 5000000000ull * block;
-        frame.width = 8;
-        frame.height = 4;
-        frame.payload = payload;
-        ASSERT_TRUE(m_camera->sendFrame(frame));
+            GvcpTestCamera::StreamFrame frame;
+            frame.blockId = block;
+            frame.payloadType = c.payloadType;
+            frame.timestamp = 5000000000ull * block;
+            frame.width = 8;
+            frame.height = 4;
+            frame.payload = payload;
+            ASSERT_TRUE(m_camera->sendFrame(frame));
 
-        std::vector<unsigned char> pixels(128, 0xEE);
-        GrabFrameInfo info{};
-        ASSERT_EQ(WOX_CC_GetOneFrameTimeout(h, pixels.data(), unsigned(pixels.size()), &info, frameWaitMs()), 0);
-        EXPECT_EQ(info.nWidth, 8);
-        EXPECT_EQ(info.nHeight, 4);
-        EXPECT_EQ(info.nFrameLen, 32u);
-        EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(pixels.data()), 32), image);
-        EXPECT_EQ(pixels[32], 0xEE) << "more than the image was copied";
-        EXPECT_EQ(info.nFrameCounter, 1000u + block);
-        EXPECT_EQ(info.nChunkWidth, 8);
-        EXPECT_EQ(info.nChunkHeight, 4);
-        EXPECT_EQ(info.nOffsetX, 16u * block);
-        EXPECT_EQ(info.nOffsetY, 2u * block);
-        EXPECT_FLOAT_EQ(info.fExposureTime, float(exposure));
-        EXPECT_FLOAT_EQ(info.fGain, float(20 + block));
-        EXPECT_EQ(info.nInput, 0x5u);
-        EXPECT_EQ(info.nTriggerIndex, 40u + block);
-        // Told in nanoseconds, as seconds, cycles of 125 us and the rest.
-        EXPECT_EQ(info.nSecondCount, 3u);
-        EXPECT_EQ(info.nCycleCount, 2u);
-        EXPECT_EQ(info.nCycleOffset, 8u * block) << "ticks " << ticks;
+            std::vector<unsigned char> pixels(128, 0xEE);
+            GrabFrameInfo info{};
+            ASSERT_EQ(WOX_CC_GetOneFrameTimeout(h, pixels.data(), unsigned(pixels.size()), &info, frameWaitMs()), 0);
+            EXPECT_EQ(info.nWidth, 8);
+            EXPECT_EQ(info.nHeight, 4);
+            EXPECT_EQ(info.nFrameLen, 32u);
+            EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(pixels.data()), 32), image);
+            EXPECT_EQ(pixels[32], 0xEE) << "more than the image was copied";
+            EXPECT_EQ(info.nFrameCounter, 1000u + block);
+            EXPECT_EQ(info.nChunkWidth, 8);
+            EXPECT_EQ(info.nChunkHeight, 4);
+            EXPECT_EQ(info.nOffsetX, 16u * block);
+            EXPECT_EQ(info.nOffsetY, 2u * block);
+            EXPECT_FLOAT_EQ(info.fExposureTime, float(exposure));
+            EXPECT_FLOAT_EQ(info.fGain, float(20 + block));
+            EXPECT_EQ(info.nInput, 0x5u);
+            EXPECT_EQ(info.nTriggerIndex, 40u + block);
+            // Told in nanoseconds, as seconds, cycles of 125 us and the rest.
+            EXPECT_EQ(info.nSecondCount, 3u);
+            EXPECT_EQ(info.nCycleCount, 2u);
+            EXPECT_EQ(info.nCycleOffset, 8u * block) << "ticks " << ticks;
+        }
+        const WOX_MATCH_INFO_NET_DETECT net = netStatistics(h);
+        EXPECT_EQ(net.nLostFrameCount, 0u);
+        EXPECT_EQ(net.nNetRecvFrameCount, 2u);
+        stopAndRelease(h);
+        m_camera->setRegister(0x20308, 0);
     }
-    const WOX_MATCH_INFO_NET_DETECT net = netStatistics(h);
-    EXPECT_EQ(net.nLostFrameCount, 0u);
-    EXPECT_EQ(net.nNetRecvFrameCount, 2u);
-    EXPECT_EQ(WOX_CC_StopGrabbing(h), 0);
 }
 
 TEST_F(AravisCameraFaultTest, APayloadSizeNoStreamCanHoldGivesNoStreamAndSaysWhy)

@@ -3,8 +3,10 @@
 #include "AravisSystem.h"
 #include "DescriptionArchive.h"
 #include "FeatureFile.h"
+#include "Gencp.h"
 #include "Gvcp.h"
 #include "SdkLog.h"
+#include "Usb3Memory.h"
 
 #include <arv.h>
 
@@ -124,6 +126,20 @@ std::string unpackedDescriptionFault(uint32_t ip, ArvDevice* device, const Zippe
     if (readMemory(ip, description.address, description.length, kDescriptionReadMs, bytes))
         fault = zipArchiveFault(bytes.data(), bytes.size(), genicam::GenicamNodeMap::kMaxXmlBytes);
     return fault.empty() ? "the text unpacked from the zip archive is no file of it (size or CRC-32)" : fault;
+}
+
+// Why a USB3 Vision camera's zipped description must not reach Aravis, or "": also when it
+// is not zipped, or the camera cannot be read ahead of Aravis (not found, no permission, in
+// use). Its control interface is let go again before Aravis opens the camera.
+std::string usb3DescriptionFault(const std::string& serial, std::vector<ArchiveFile>& files)
+{
+    files.clear();
+    std::unique_ptr<Usb3Memory> memory = Usb3Memory::open(serial);
+    if (!memory)
+        return std::string();
+    return manifestDescriptionFault(
+        [&](uint64_t address, size_t length, std::vector<uint8_t>& out) { return memory->read(address, length, out); },
+        genicam::GenicamNodeMap::kMaxXmlBytes, files);
 }
 
 // Opens the camera at `deviceIp` through the adapter at `adapterIp`; Aravis takes the
@@ -347,12 +363,31 @@ int AravisCamera::connectLocked(bool control, bool exclusive)
             controlling = false;
         }
     } else {
+        const WOX_USB3_DEVICE_INFO& usb = m_info.SpecialInfo.stUsb3VInfo;
+        std::vector<ArchiveFile> files;
+        const std::string archiveFault =
+            usb3DescriptionFault(std::string(usb.chSerialNumber, strnlen(usb.chSerialNumber, sizeof usb.chSerialNumber)),
+                                 files);
+        if (!archiveFault.empty()) {
+            sdkLog("Real camera %s cannot be opened: its GenICam description is refused: %s (status 0x%08x)",
+                   modelOf(m_info).c_str(), archiveFault.c_str(), unsigned(WOX_E_GC_GENERIC));
+            return static_cast<int>(WOX_E_GC_GENERIC);
+        }
         std::string why;
         device = m_system.openUsb(m_usbId, why);
         if (device == nullptr) {
             sdkLog("Real camera %s cannot be opened: %s (in use, or no permission on its USB device)",
                    modelOf(m_info).c_str(), why.c_str());
             return static_cast<int>(WOX_E_ACCESS_DENIED);
+        }
+        size_t size = 0;
+        const char* text = arv_device_get_genicam_xml(device, &size);
+        if (!files.empty() && (text == nullptr || !isUnpackedFile(reinterpret_cast<const uint8_t*>(text), size, files))) {
+            sdkLog("Real camera %s cannot be opened: its GenICam description is refused: the text unpacked from "
+                   "the zip archive is no file of it (size or CRC-32) (status 0x%08x)",
+                   modelOf(m_info).c_str(), unsigned(WOX_E_GC_GENERIC));
+            g_object_unref(device);
+            return static_cast<int>(WOX_E_GC_GENERIC);
         }
         controlling = true;
     }

@@ -60,6 +60,8 @@ GInetAddress* inetAddress(uint32_t ip)
     return g_inet_address_new_from_bytes(bytes, G_SOCKET_FAMILY_IPV4);
 }
 
+constexpr const char* kNoFileOfTheArchive = "the text unpacked from the zip archive is no file of it (size or CRC-32)";
+
 // A GigE camera's zipped description: where it is, and the files its directory lists.
 struct ZippedDescription {
     bool zipped = false;
@@ -125,7 +127,7 @@ std::string unpackedDescriptionFault(uint32_t ip, ArvDevice* device, const Zippe
     std::string fault;
     if (readMemory(ip, description.address, description.length, kDescriptionReadMs, bytes))
         fault = zipArchiveFault(bytes.data(), bytes.size(), genicam::GenicamNodeMap::kMaxXmlBytes);
-    return fault.empty() ? "the text unpacked from the zip archive is no file of it (size or CRC-32)" : fault;
+    return fault.empty() ? kNoFileOfTheArchive : fault;
 }
 
 // Why a USB3 Vision camera's zipped description must not reach Aravis, or "": also when it
@@ -323,33 +325,30 @@ int AravisCamera::connectLocked(bool control, bool exclusive)
 {
     ArvDevice* device = nullptr;
     bool controlling = false;
+    // The camera's description is refused for `why`: said once, the device (if any) let go.
+    const auto refused = [&](const std::string& why) {
+        sdkLog("Real camera %s cannot be opened: its GenICam description is refused: %s (status 0x%08x)",
+               modelOf(m_info).c_str(), why.c_str(), unsigned(WOX_E_GC_GENERIC));
+        if (device != nullptr)
+            g_object_unref(device);
+        return static_cast<int>(WOX_E_GC_GENERIC);
+    };
     if (m_gige) {
         const uint32_t ip = m_info.SpecialInfo.stGigEInfo.nCurrentIp;
         ZippedDescription zipped;
         const std::string archiveFault = zippedDescriptionFault(ip, zipped);
-        if (!archiveFault.empty()) {
-            sdkLog("Real camera %s cannot be opened: its GenICam description is refused: %s (status 0x%08x)",
-                   modelOf(m_info).c_str(), archiveFault.c_str(), unsigned(WOX_E_GC_GENERIC));
-            return static_cast<int>(WOX_E_GC_GENERIC);
-        }
+        if (!archiveFault.empty())
+            return refused(archiveFault);
         int status = WOX_OK;
         device = openGige(m_adapter.ip, ip, status);
-        if (device == nullptr && zipped.zipped) {
-            // Aravis found no description in what it unpacked: the archive says why.
-            const std::string fault = unpackedDescriptionFault(ip, nullptr, zipped);
-            sdkLog("Real camera %s cannot be opened: its GenICam description is refused: %s (status 0x%08x)",
-                   modelOf(m_info).c_str(), fault.c_str(), unsigned(WOX_E_GC_GENERIC));
-            return static_cast<int>(WOX_E_GC_GENERIC);
-        }
+        // Aravis found no description in what it unpacked: the archive says why.
+        if (device == nullptr && zipped.zipped)
+            return refused(unpackedDescriptionFault(ip, nullptr, zipped));
         if (device == nullptr)
             return status;
         const std::string unpackedFault = zipped.zipped ? unpackedDescriptionFault(ip, device, zipped) : std::string();
-        if (!unpackedFault.empty()) {
-            sdkLog("Real camera %s cannot be opened: its GenICam description is refused: %s (status 0x%08x)",
-                   modelOf(m_info).c_str(), unpackedFault.c_str(), unsigned(WOX_E_GC_GENERIC));
-            g_object_unref(device);
-            return static_cast<int>(WOX_E_GC_GENERIC);
-        }
+        if (!unpackedFault.empty())
+            return refused(unpackedFault);
         controlling = arv_gv_device_is_controller(ARV_GV_DEVICE(device));
         if (control && !controlling) {
             g_object_unref(device);
@@ -368,11 +367,8 @@ int AravisCamera::connectLocked(bool control, bool exclusive)
         const std::string archiveFault =
             usb3DescriptionFault(std::string(usb.chSerialNumber, strnlen(usb.chSerialNumber, sizeof usb.chSerialNumber)),
                                  files);
-        if (!archiveFault.empty()) {
-            sdkLog("Real camera %s cannot be opened: its GenICam description is refused: %s (status 0x%08x)",
-                   modelOf(m_info).c_str(), archiveFault.c_str(), unsigned(WOX_E_GC_GENERIC));
-            return static_cast<int>(WOX_E_GC_GENERIC);
-        }
+        if (!archiveFault.empty())
+            return refused(archiveFault);
         std::string why;
         device = m_system.openUsb(m_usbId, why);
         if (device == nullptr) {
@@ -382,23 +378,14 @@ int AravisCamera::connectLocked(bool control, bool exclusive)
         }
         size_t size = 0;
         const char* text = arv_device_get_genicam_xml(device, &size);
-        if (!files.empty() && (text == nullptr || !isUnpackedFile(reinterpret_cast<const uint8_t*>(text), size, files))) {
-            sdkLog("Real camera %s cannot be opened: its GenICam description is refused: the text unpacked from "
-                   "the zip archive is no file of it (size or CRC-32) (status 0x%08x)",
-                   modelOf(m_info).c_str(), unsigned(WOX_E_GC_GENERIC));
-            g_object_unref(device);
-            return static_cast<int>(WOX_E_GC_GENERIC);
-        }
+        if (!files.empty() && (text == nullptr || !isUnpackedFile(reinterpret_cast<const uint8_t*>(text), size, files)))
+            return refused(kNoFileOfTheArchive);
         controlling = true;
     }
     std::string refusal;
     m_nodeMap = genicam::GenicamNodeMap::attach(device, &refusal);
-    if (!m_nodeMap) {
-        sdkLog("Real camera %s cannot be opened: its GenICam description is refused: %s (status 0x%08x)",
-               modelOf(m_info).c_str(), refusal.c_str(), unsigned(WOX_E_GC_GENERIC));
-        g_object_unref(device);
-        return static_cast<int>(WOX_E_GC_GENERIC);
-    }
+    if (!m_nodeMap)
+        return refused(refusal);
     // Said once per open, with the first few: the rest of the camera works.
     const auto firstFew = [](const std::map<std::string, std::string>& features, const char* before,
                              const char* after) {

@@ -6,6 +6,7 @@
 #include <QVector>
 #include <QXmlStreamReader>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstring>
@@ -280,6 +281,26 @@ QString escaped(const QString& text)
     return out;
 }
 
+// Whether a formula of the text has a condition and a division: read from the raw text,
+// so that a description without one (most, however long) costs no second reading.
+bool mayNeedGuards(const std::string& text)
+{
+    for (const char* tag : {"<Formula", "<Expression"}) {
+        for (size_t at = text.find(tag); at != std::string::npos; at = text.find(tag, at + 1)) {
+            const size_t open = text.find('>', at);
+            const size_t close = open == std::string::npos ? open : text.find("</", open);
+            if (close == std::string::npos)
+                return true;  // the reading proper tells what this is
+            const auto first = text.begin() + long(open);
+            const auto last = text.begin() + long(close);
+            if (std::find(first, last, '?') != last &&
+                (std::find(first, last, '/') != last || std::find(first, last, '%') != last))
+                return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 std::string guardedFormula(const std::string& formula, bool integer)
@@ -301,7 +322,7 @@ std::string guardedFormula(const std::string& formula, bool integer)
 
 std::string withGuardedFormulas(const std::string& text)
 {
-    if (text.find('?') == std::string::npos)
+    if (!mayNeedGuards(text))
         return text;
     const QString document = QString::fromUtf8(text.data(), int(text.size()));
     QXmlStreamReader reader(document);

@@ -3,8 +3,10 @@
 #include "AravisSystem.h"
 #include "DescriptionArchive.h"
 #include "FeatureFile.h"
+#include "Gencp.h"
 #include "Gvcp.h"
 #include "SdkLog.h"
+#include "Usb3Memory.h"
 
 #include <arv.h>
 
@@ -58,11 +60,24 @@ GInetAddress* inetAddress(uint32_t ip)
     return g_inet_address_new_from_bytes(bytes, G_SOCKET_FAMILY_IPV4);
 }
 
+constexpr const char* kNoFileOfTheArchive = "the text unpacked from the zip archive is no file of it (size or CRC-32)";
+
+// A GigE camera's zipped description: where it is, and the files its directory lists.
+struct ZippedDescription {
+    bool zipped = false;
+    uint32_t address = 0;
+    uint32_t length = 0;
+    std::vector<ArchiveFile> files;
+};
+
 // Why a GigE camera's zipped description must not reach Aravis, which unpacks it trusting
 // the archive's headers, or "": also when the description is not zipped or cannot be read
-// (Aravis then says why it cannot open the camera).
-std::string zippedDescriptionFault(uint32_t ip)
+// (Aravis then says why it cannot open the camera). Only the archive's headers are read
+// here, a few pieces of it: Aravis reads the whole archive itself, and what it unpacks is
+// held against the sizes and CRC-32s of the directory once it has.
+std::string zippedDescriptionFault(uint32_t ip, ZippedDescription& description)
 {
+    description = ZippedDescription();
     std::vector<uint8_t> bytes;
     if (!readMemory(ip, kRegFirstUrl, kUrlBytes, kDescriptionReadMs, bytes))
         return std::string();
@@ -78,9 +93,55 @@ std::string zippedDescriptionFault(uint32_t ip)
     if (length > genicam::GenicamNodeMap::kMaxXmlBytes || address + length > (uint64_t(1) << 32))
         return "its URL names a zipped description of " + std::to_string(length) + " bytes at " +
                std::to_string(address);
-    if (!readMemory(ip, static_cast<uint32_t>(address), static_cast<uint32_t>(length), kDescriptionReadMs, bytes))
+    ArchiveSource source;
+    source.size = length;
+    source.read = [&](uint64_t offset, size_t count, std::vector<uint8_t>& out) {
+        // Whole words from a word's address, as a camera's memory is read.
+        const uint64_t first = (address + offset) & ~uint64_t(3);
+        if (!readMemory(ip, static_cast<uint32_t>(first), static_cast<uint32_t>(address + offset + count - first),
+                        kDescriptionReadMs, out) ||
+            out.size() < address + offset + count - first)
+            return false;
+        out.erase(out.begin(), out.begin() + long(address + offset - first));
+        out.resize(count);
+        return true;
+    };
+    const std::string fault = zipHeadersFault(source, genicam::GenicamNodeMap::kMaxXmlBytes, description.files);
+    description.zipped = fault.empty() && !description.files.empty();
+    description.address = static_cast<uint32_t>(address);
+    description.length = static_cast<uint32_t>(length);
+    return fault;
+}
+
+// Why the text Aravis unpacked from a zipped description (null device: it found none) is not
+// a file of the archive whose headers were checked (the data of a file inflates to less than
+// its headers give, and Aravis hands on the rest of its buffer as it was), or "". The whole
+// archive is read only then, to say why.
+std::string unpackedDescriptionFault(uint32_t ip, ArvDevice* device, const ZippedDescription& description)
+{
+    size_t size = 0;
+    const char* text = device ? arv_device_get_genicam_xml(device, &size) : nullptr;
+    if (text != nullptr && isUnpackedFile(reinterpret_cast<const uint8_t*>(text), size, description.files))
         return std::string();
-    return zipArchiveFault(bytes.data(), bytes.size(), genicam::GenicamNodeMap::kMaxXmlBytes);
+    std::vector<uint8_t> bytes;
+    std::string fault;
+    if (readMemory(ip, description.address, description.length, kDescriptionReadMs, bytes))
+        fault = zipArchiveFault(bytes.data(), bytes.size(), genicam::GenicamNodeMap::kMaxXmlBytes);
+    return fault.empty() ? kNoFileOfTheArchive : fault;
+}
+
+// Why a USB3 Vision camera's zipped description must not reach Aravis, or "": also when it
+// is not zipped, or the camera cannot be read ahead of Aravis (not found, no permission, in
+// use). Its control interface is let go again before Aravis opens the camera.
+std::string usb3DescriptionFault(const std::string& serial, std::vector<ArchiveFile>& files)
+{
+    files.clear();
+    std::unique_ptr<Usb3Memory> memory = Usb3Memory::open(serial);
+    if (!memory)
+        return std::string();
+    return manifestDescriptionFault(
+        [&](uint64_t address, size_t length, std::vector<uint8_t>& out) { return memory->read(address, length, out); },
+        genicam::GenicamNodeMap::kMaxXmlBytes, files);
 }
 
 // Opens the camera at `deviceIp` through the adapter at `adapterIp`; Aravis takes the
@@ -264,17 +325,30 @@ int AravisCamera::connectLocked(bool control, bool exclusive)
 {
     ArvDevice* device = nullptr;
     bool controlling = false;
+    // The camera's description is refused for `why`: said once, the device (if any) let go.
+    const auto refused = [&](const std::string& why) {
+        sdkLog("Real camera %s cannot be opened: its GenICam description is refused: %s (status 0x%08x)",
+               modelOf(m_info).c_str(), why.c_str(), unsigned(WOX_E_GC_GENERIC));
+        if (device != nullptr)
+            g_object_unref(device);
+        return static_cast<int>(WOX_E_GC_GENERIC);
+    };
     if (m_gige) {
-        const std::string archiveFault = zippedDescriptionFault(m_info.SpecialInfo.stGigEInfo.nCurrentIp);
-        if (!archiveFault.empty()) {
-            sdkLog("Real camera %s cannot be opened: its GenICam description is refused: %s (status 0x%08x)",
-                   modelOf(m_info).c_str(), archiveFault.c_str(), unsigned(WOX_E_GC_GENERIC));
-            return static_cast<int>(WOX_E_GC_GENERIC);
-        }
+        const uint32_t ip = m_info.SpecialInfo.stGigEInfo.nCurrentIp;
+        ZippedDescription zipped;
+        const std::string archiveFault = zippedDescriptionFault(ip, zipped);
+        if (!archiveFault.empty())
+            return refused(archiveFault);
         int status = WOX_OK;
-        device = openGige(m_adapter.ip, m_info.SpecialInfo.stGigEInfo.nCurrentIp, status);
+        device = openGige(m_adapter.ip, ip, status);
+        // Aravis found no description in what it unpacked: the archive says why.
+        if (device == nullptr && zipped.zipped)
+            return refused(unpackedDescriptionFault(ip, nullptr, zipped));
         if (device == nullptr)
             return status;
+        const std::string unpackedFault = zipped.zipped ? unpackedDescriptionFault(ip, device, zipped) : std::string();
+        if (!unpackedFault.empty())
+            return refused(unpackedFault);
         controlling = arv_gv_device_is_controller(ARV_GV_DEVICE(device));
         if (control && !controlling) {
             g_object_unref(device);
@@ -288,6 +362,13 @@ int AravisCamera::connectLocked(bool control, bool exclusive)
             controlling = false;
         }
     } else {
+        const WOX_USB3_DEVICE_INFO& usb = m_info.SpecialInfo.stUsb3VInfo;
+        std::vector<ArchiveFile> files;
+        const std::string archiveFault =
+            usb3DescriptionFault(std::string(usb.chSerialNumber, strnlen(usb.chSerialNumber, sizeof usb.chSerialNumber)),
+                                 files);
+        if (!archiveFault.empty())
+            return refused(archiveFault);
         std::string why;
         device = m_system.openUsb(m_usbId, why);
         if (device == nullptr) {
@@ -295,16 +376,16 @@ int AravisCamera::connectLocked(bool control, bool exclusive)
                    modelOf(m_info).c_str(), why.c_str());
             return static_cast<int>(WOX_E_ACCESS_DENIED);
         }
+        size_t size = 0;
+        const char* text = arv_device_get_genicam_xml(device, &size);
+        if (!files.empty() && (text == nullptr || !isUnpackedFile(reinterpret_cast<const uint8_t*>(text), size, files)))
+            return refused(kNoFileOfTheArchive);
         controlling = true;
     }
     std::string refusal;
     m_nodeMap = genicam::GenicamNodeMap::attach(device, &refusal);
-    if (!m_nodeMap) {
-        sdkLog("Real camera %s cannot be opened: its GenICam description is refused: %s (status 0x%08x)",
-               modelOf(m_info).c_str(), refusal.c_str(), unsigned(WOX_E_GC_GENERIC));
-        g_object_unref(device);
-        return static_cast<int>(WOX_E_GC_GENERIC);
-    }
+    if (!m_nodeMap)
+        return refused(refusal);
     // Said once per open, with the first few: the rest of the camera works.
     const auto firstFew = [](const std::map<std::string, std::string>& features, const char* before,
                              const char* after) {
@@ -319,6 +400,8 @@ int AravisCamera::connectLocked(bool control, bool exclusive)
         }
         return named;
     };
+    if (!m_nodeMap->textNote().empty())
+        sdkLog("Real camera %s: its GenICam description is %s", modelOf(m_info).c_str(), m_nodeMap->textNote().c_str());
     if (!m_nodeMap->lackingNodes().empty())
         sdkLog("Real camera %s: %zu features of its GenICam description read nodes the description lacks "
                "and are not available: %s",
@@ -550,12 +633,10 @@ int AravisCamera::genicamXml(std::string& xml, bool& reportLength)
         return static_cast<int>(WOX_E_PRECONDITION);
     if (m_device == nullptr)
         return static_cast<int>(WOX_E_CALLORDER);
-    // Aravis has already unpacked a zipped description.
-    size_t size = 0;
-    const char* text = arv_device_get_genicam_xml(m_device, &size);
-    if (text == nullptr || size == 0)
+    // Aravis has already unpacked a zipped description; the node map holds it as UTF-8.
+    if (!m_nodeMap || m_nodeMap->text().empty())
         return static_cast<int>(WOX_E_GC_GENERIC);
-    xml.assign(text, strnlen(text, size));
+    xml = m_nodeMap->text();
     return WOX_OK;
 }
 
@@ -754,6 +835,8 @@ void AravisCamera::describeStreamLocked(const Owner& o, int64_t payload, StreamS
     if (m_nodeMap->readInt("PixelFormat", value))
         settings.geometry.pixelFormat = static_cast<uint32_t>(value);
     settings.buffers = o.buffers;
+    if (!m_nodeMap->textNote().empty())
+        settings.description = m_nodeMap->text();
     settings.throwAbnormal = o.throwAbnormal;
     settings.resend = o.resend;
     settings.resendPercent = o.resendPercent;

@@ -273,8 +273,10 @@ std::unique_ptr<StreamRun> StreamRun::start(ArvDevice* device, const StreamSetti
     ArvStream* stream = arv_device_create_stream(device, nullptr, nullptr, &error);
     if (stream == nullptr) {
         const bool denied = error && error->domain == ARV_DEVICE_ERROR && error->code == ARV_DEVICE_ERROR_NOT_CONTROLLER;
-        g_clear_error(&error);
         status = static_cast<int>(denied ? WOX_E_ACCESS_DENIED : WOX_E_RESOURCE);
+        sdkLog("Real cameras: Aravis creates no stream: %s (status 0x%08x)",
+               error && error->message ? error->message : "no reason given", unsigned(status));
+        g_clear_error(&error);
         return nullptr;
     }
     std::unique_ptr<StreamRun> run(new StreamRun);
@@ -313,12 +315,20 @@ std::unique_ptr<StreamRun> StreamRun::start(ArvDevice* device, const StreamSetti
     }
     // A parser of its own, which holds its own copy of the description: the receiving thread
     // reads chunks while the caller's thread uses the device's.
+    ArvGc* own = settings.description.empty()
+                     ? nullptr
+                     : arv_gc_new(device, settings.description.data(), settings.description.size());
+    ArvGc* described = own ? own : arv_device_get_genicam(device);
     for (size_t i = 0; i < sizeof kChunkNames / sizeof kChunkNames[0]; ++i) {
-        if (arv_device_get_feature(device, kChunkNames[i]) != nullptr)
+        if (described != nullptr && arv_gc_get_node(described, kChunkNames[i]) != nullptr)
             run->m_chunkFeatures |= 1u << i;
     }
+    if (own)
+        g_object_unref(own);
     if (run->m_chunkFeatures != 0)
-        run->m_chunkParser = arv_device_create_chunk_parser(device);
+        run->m_chunkParser = settings.description.empty()
+                                 ? arv_device_create_chunk_parser(device)
+                                 : arv_chunk_parser_new(settings.description.data(), settings.description.size());
     run->addBuffers(buffers, settings.payload);
     {
         std::lock_guard<std::mutex> lock(run->m_lock);

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <string>
 
 typedef struct _ArvDevice ArvDevice;
 typedef struct _ArvStream ArvStream;
@@ -44,6 +45,9 @@ struct StreamSettings {
     // the frames it numbered.
     WOX_MATCH_INFO_NET_DETECT before{};
     uint64_t numberBase = 0;
+    // The description the camera's features are read through, as UTF-8, when it is not the
+    // text Aravis read (which then lacks what follows a byte that is not UTF-8); "": Aravis's.
+    std::string description;
 };
 
 // How many Aravis buffers and socket receive bytes a stream asks for: enough for the

@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
@@ -18,6 +19,8 @@ constexpr size_t kLocalHeaderBytes = 30;
 constexpr size_t kCentralHeaderBytes = 46;
 constexpr size_t kEndRecordBytes = 22;
 constexpr size_t kLongestComment = 0xFFFF;
+// The end of an archive read first: one 512-byte piece of a camera's memory, word-aligned.
+constexpr uint64_t kFirstTail = 500;
 constexpr uint16_t kStored = 0;
 constexpr uint16_t kDeflated = 8;
 constexpr uint16_t kSizesAfterData = 0x0008;  // general purpose flag: the local header's sizes are 0
@@ -32,8 +35,8 @@ uint32_t le32(const uint8_t* p)
     return static_cast<uint32_t>(le16(p)) | (static_cast<uint32_t>(le16(p + 2)) << 16);
 }
 
-// Whether raw deflate data inflates to exactly `size` bytes and ends there.
-bool inflatesTo(const uint8_t* data, size_t packed, size_t size)
+// Whether raw deflate data inflates to exactly `size` bytes and ends there; their CRC-32 in `crc`.
+bool inflatesTo(const uint8_t* data, size_t packed, size_t size, uint32_t& crc)
 {
     z_stream stream{};
     if (inflateInit2(&stream, -MAX_WBITS) != Z_OK)
@@ -46,61 +49,129 @@ bool inflatesTo(const uint8_t* data, size_t packed, size_t size)
     const int result = inflate(&stream, Z_FINISH);
     const bool whole = result == Z_STREAM_END && stream.total_out == size;
     inflateEnd(&stream);
+    crc = static_cast<uint32_t>(crc32(crc32(0, nullptr, 0), out.data(), static_cast<uInt>(size)));
     return whole;
 }
 
 }  // namespace
 
-std::string zipArchiveFault(const uint8_t* data, size_t size, size_t maxUnpacked)
+std::string zipHeadersFault(const ArchiveSource& source, size_t maxUnpacked, std::vector<ArchiveFile>& files)
 {
+    files.clear();
+    const uint64_t size = source.size;
     if (size < kEndRecordBytes)
         return "a zip archive of " + std::to_string(size) + " bytes is too short to be one";
-    size_t end = size - kEndRecordBytes;
-    const size_t first = end > kLongestComment ? end - kLongestComment : 0;
-    while (le32(data + end) != kEndRecord) {
-        if (end == first)
-            return "the zip archive has no end record";
-        --end;
-    }
-    const uint16_t files = le16(data + end + 10);
-    const uint32_t directorySize = le32(data + end + 12);
-    const uint32_t directory = le32(data + end + 16);
+    // The end record is found from the end: within the last piece unless a long comment follows it.
+    std::vector<uint8_t> tail;
+    uint64_t tailStart = 0;
+    const auto findEnd = [&](uint64_t length, uint64_t& end) {
+        tailStart = size - length;
+        if (!source.read(tailStart, size_t(length), tail) || tail.size() < length)
+            return false;
+        end = size - kEndRecordBytes;
+        while (le32(tail.data() + (end - tailStart)) != kEndRecord) {
+            if (end == tailStart)
+                break;
+            --end;
+        }
+        return true;
+    };
+    uint64_t end = 0;
+    const uint64_t firstTry = std::min<uint64_t>(size, kFirstTail);
+    const uint64_t longest = std::min<uint64_t>(size, kEndRecordBytes + kLongestComment);
+    if (!findEnd(firstTry, end))
+        return std::string();
+    if (le32(tail.data() + (end - tailStart)) != kEndRecord && longest > firstTry && !findEnd(longest, end))
+        return std::string();
+    if (le32(tail.data() + (end - tailStart)) != kEndRecord)
+        return "the zip archive has no end record";
+    const uint8_t* record = tail.data() + (end - tailStart);
+    const uint16_t count = le16(record + 10);
+    const uint32_t directorySize = le32(record + 12);
+    const uint32_t directory = le32(record + 16);
     if (directory > end || directorySize > end - directory)
         return "the zip archive's directory lies outside it";
-    if (files == 0)
+    if (count == 0)
         return "the zip archive holds no file";
-    const size_t directoryEnd = size_t(directory) + directorySize;
-    size_t at = directory;
-    for (uint16_t i = 0; i < files; ++i) {
-        if (at > directoryEnd || directoryEnd - at < kCentralHeaderBytes || le32(data + at) != kCentralHeader)
+    std::vector<uint8_t> listing;
+    if (directory >= tailStart) {
+        listing.assign(tail.begin() + long(directory - tailStart), tail.begin() + long(directory - tailStart + directorySize));
+    } else if (!source.read(directory, directorySize, listing) || listing.size() < directorySize) {
+        return std::string();
+    }
+    size_t at = 0;
+    std::vector<uint8_t> header;
+    for (uint16_t i = 0; i < count; ++i) {
+        if (directorySize - at < kCentralHeaderBytes || le32(listing.data() + at) != kCentralHeader)
             return "the zip archive's directory is cut short";
-        const uint8_t* central = data + at;
-        const uint16_t method = le16(central + 10);
-        const uint32_t packed = le32(central + 20);
-        const uint32_t unpacked = le32(central + 24);
+        const uint8_t* central = listing.data() + at;
+        ArchiveFile file;
+        file.method = le16(central + 10);
+        file.crc = le32(central + 16);
+        file.packed = le32(central + 20);
+        file.unpacked = le32(central + 24);
         const size_t headerBytes = kCentralHeaderBytes + le16(central + 28) + le16(central + 30) + le16(central + 32);
         const uint32_t local = le32(central + 42);
-        if (headerBytes > directoryEnd - at)
+        if (headerBytes > directorySize - at)
             return "the zip archive's directory is cut short";
-        if (local > size || size - local < kLocalHeaderBytes || le32(data + local) != kLocalHeader)
+        if (local > size || size - local < kLocalHeaderBytes)
             return "a file's header lies outside the zip archive";
-        const uint8_t* header = data + local;
-        const size_t start = local + kLocalHeaderBytes + le16(header + 26) + le16(header + 28);
-        if (start > size || packed > size - start)
+        if (!source.read(local, kLocalHeaderBytes, header) || header.size() < kLocalHeaderBytes)
+            return std::string();
+        if (le32(header.data()) != kLocalHeader)
+            return "a file's header lies outside the zip archive";
+        file.start = local + kLocalHeaderBytes + le16(header.data() + 26) + le16(header.data() + 28);
+        if (file.start > size || file.packed > size - file.start)
             return "a file of the zip archive runs past its end";
-        if (!(le16(header + 6) & kSizesAfterData) && (le32(header + 18) != packed || le32(header + 22) != unpacked))
+        if (!(le16(header.data() + 6) & kSizesAfterData) &&
+            (le32(header.data() + 18) != file.packed || le32(header.data() + 22) != file.unpacked))
             return "the zip archive's headers disagree on the size of a file";
-        if (unpacked > maxUnpacked)
-            return "a file of the zip archive unpacks to " + std::to_string(unpacked) + " bytes";
-        if (method == kStored ? packed != unpacked
-                              : method != kDeflated || !inflatesTo(data + start, packed, unpacked))
-            return method == kStored || method == kDeflated
-                       ? "a file of the zip archive does not unpack to the size its headers give"
-                       : "a file of the zip archive is packed by method " + std::to_string(method) +
-                             ", not stored or deflated";
+        if (file.unpacked > maxUnpacked)
+            return "a file of the zip archive unpacks to " + std::to_string(file.unpacked) + " bytes";
+        if (file.method != kStored && file.method != kDeflated)
+            return "a file of the zip archive is packed by method " + std::to_string(file.method) +
+                   ", not stored or deflated";
+        if (file.method == kStored && file.packed != file.unpacked)
+            return "a file of the zip archive does not unpack to the size its headers give";
+        files.push_back(file);
         at += headerBytes;
     }
     return std::string();
+}
+
+std::string zipArchiveFault(const uint8_t* data, size_t size, size_t maxUnpacked)
+{
+    ArchiveSource source;
+    source.size = size;
+    source.read = [&](uint64_t offset, size_t length, std::vector<uint8_t>& out) {
+        if (offset > size || length > size - offset)
+            return false;
+        out.assign(data + offset, data + offset + length);
+        return true;
+    };
+    std::vector<ArchiveFile> files;
+    const std::string fault = zipHeadersFault(source, maxUnpacked, files);
+    if (!fault.empty())
+        return fault;
+    for (const ArchiveFile& file : files) {
+        uint32_t crc = 0;
+        if (file.method == kDeflated && !inflatesTo(data + file.start, file.packed, file.unpacked, crc))
+            return "a file of the zip archive does not unpack to the size its headers give";
+        if (file.method == kStored)
+            crc = static_cast<uint32_t>(crc32(crc32(0, nullptr, 0), data + file.start, static_cast<uInt>(file.packed)));
+        if (crc != file.crc)
+            return "a file of the zip archive does not unpack to the text its headers give (its CRC-32 differs)";
+    }
+    return std::string();
+}
+
+bool isUnpackedFile(const uint8_t* text, size_t size, const std::vector<ArchiveFile>& files)
+{
+    for (const ArchiveFile& file : files) {
+        if (file.unpacked == size && crc32(crc32(0, nullptr, 0), text, static_cast<uInt>(size)) == file.crc)
+            return true;
+    }
+    return false;
 }
 
 bool parseLocalUrl(const std::string& url, std::string& fileName, uint64_t& address, uint64_t& length)

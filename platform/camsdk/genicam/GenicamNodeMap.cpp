@@ -1,5 +1,8 @@
 #include "GenicamNodeMap.h"
 
+#include "DescriptionText.h"
+#include "GuardedFormulas.h"
+
 extern "C" {
 #include "ArvRegisterDevice.h"
 }
@@ -625,27 +628,78 @@ std::string refusalOf(const std::string& xml, std::map<std::string, std::string>
     return std::string();
 }
 
+// Gives the device's own GenICam engine, which read only the part of the text before a byte
+// that was not UTF-8, every node of the whole text (as UTF-8) it lacks: Aravis reads the
+// device's own nodes itself (the port its stream channel registers go through, ...). A node
+// cut short at that byte stays as Aravis read it; the features are read through an engine
+// of their own.
+void completeDeviceEngine(ArvGc* partial, const std::string& text)
+{
+    const QString document = QString::fromUtf8(text.data(), int(text.size()));
+    QXmlStreamReader reader(document);
+    int depth = 0;
+    while (!reader.atEnd()) {
+        switch (reader.readNext()) {
+        case QXmlStreamReader::StartElement: {
+            ++depth;
+            const QStringRef name = reader.attributes().value(QLatin1String("Name"));
+            // Nodes stand below the root, or in a group below it.
+            if (depth < 2 || depth > 3 || name.isEmpty() || reader.name() == QLatin1String("Group"))
+                break;
+            const QByteArray utf8Name = name.toUtf8();
+            if (arv_gc_get_node(partial, utf8Name.constData()) != nullptr) {
+                reader.skipCurrentElement();
+                --depth;
+                break;
+            }
+            // The element's own text: from its start tag to the end of its end tag.
+            const QString startTag = QLatin1Char('<') + reader.qualifiedName();
+            const qint64 tagEnd = reader.characterOffset();
+            const qint64 from = document.lastIndexOf(startTag, int(tagEnd) - 1);
+            reader.skipCurrentElement();
+            --depth;
+            if (from < 0 || reader.hasError())
+                break;
+            const QByteArray element = document.midRef(int(from), int(reader.characterOffset() - from)).toUtf8();
+            arv_gc_set_default_node_data(partial, utf8Name.constData(), element.constData(), nullptr);
+            break;
+        }
+        case QXmlStreamReader::EndElement:
+            --depth;
+            break;
+        default:
+            break;
+        }
+    }
+}
+
 }  // namespace
 
 std::unique_ptr<GenicamNodeMap> GenicamNodeMap::load(const std::string& xml, RegisterSpace* registers,
                                                      std::string* refusal)
 {
+    std::string how;
+    std::string text = utf8Description(xml, how);
     std::map<std::string, std::string> lacking;
     std::map<std::string, std::string> faulty;
-    const std::string why = refusalOf(xml, lacking, faulty);
+    const std::string why = refusalOf(text, lacking, faulty);
     if (refusal)
         *refusal = why;
     if (!why.empty())
         return nullptr;
-    ArvDevice* device = wox_register_device_new(xml.data(), xml.size(), readTrampoline, writeTrampoline, registers);
+    const std::string engineText = withGuardedFormulas(text);
+    ArvDevice* device =
+        wox_register_device_new(engineText.data(), engineText.size(), readTrampoline, writeTrampoline, registers);
     if (device == nullptr) {
         if (refusal)
             *refusal = "no GenICam description with a Root category";
         return nullptr;
     }
-    std::unique_ptr<GenicamNodeMap> map(new GenicamNodeMap(device));
+    std::unique_ptr<GenicamNodeMap> map(new GenicamNodeMap(device, nullptr));
     map->m_lacking = std::move(lacking);
     map->m_faulty = std::move(faulty);
+    map->m_text = std::move(text);
+    map->m_textNote = std::move(how);
     return map;
 }
 
@@ -654,37 +708,60 @@ std::unique_ptr<GenicamNodeMap> GenicamNodeMap::attach(ArvDevice* device, std::s
     if (refusal)
         refusal->clear();
     ArvGc* gc = device ? arv_device_get_genicam(device) : nullptr;
+    size_t size = 0;
+    const char* raw = gc ? arv_device_get_genicam_xml(device, &size) : nullptr;
+    // Aravis has parsed the text but evaluated none of it yet: checked before anything reads
+    // a feature. A text that is not UTF-8 and does not say what it is, Aravis read only up to
+    // its first such byte: the engine gets a GenICam engine of its own over the text as UTF-8.
+    std::string how;
+    std::string text = raw ? utf8Description(std::string(raw, strnlen(raw, size)), how) : std::string();
+    // Likewise when a formula's condition guards a division (the engine evaluates both branches).
+    const std::string engineText = withGuardedFormulas(text);
+    ArvGc* own = nullptr;
+    if (!how.empty() || engineText != text) {
+        own = arv_gc_new(device, engineText.data(), engineText.size());
+        gc = own;
+    }
     if (gc == nullptr || arv_gc_get_node(gc, "Root") == nullptr) {
+        if (own)
+            g_object_unref(own);
         if (refusal)
             *refusal = "no GenICam description with a Root category";
         return nullptr;
     }
-    // Aravis has parsed the text but evaluated none of it yet: checked before anything reads a feature.
-    size_t size = 0;
-    const char* text = arv_device_get_genicam_xml(device, &size);
     std::map<std::string, std::string> lacking;
     std::map<std::string, std::string> faulty;
-    const std::string why =
-        text ? refusalOf(std::string(text, strnlen(text, size)), lacking, faulty) : std::string();
+    const std::string why = raw ? refusalOf(text, lacking, faulty) : std::string();
     if (!why.empty()) {
+        if (own)
+            g_object_unref(own);
         if (refusal)
             *refusal = why;
         return nullptr;
     }
+    if (!how.empty())
+        completeDeviceEngine(arv_device_get_genicam(device), text);
     // The same policies as over a simulated camera: the checks are ours, with the same results.
     arv_gc_set_register_cache_policy(gc, ARV_REGISTER_CACHE_POLICY_DISABLE);
     arv_gc_set_range_check_policy(gc, ARV_RANGE_CHECK_POLICY_DISABLE);
     arv_gc_set_access_check_policy(gc, ARV_ACCESS_CHECK_POLICY_ENABLE);
-    std::unique_ptr<GenicamNodeMap> map(new GenicamNodeMap(ARV_DEVICE(g_object_ref(device))));
+    std::unique_ptr<GenicamNodeMap> map(new GenicamNodeMap(ARV_DEVICE(g_object_ref(device)), own));
     map->m_lacking = std::move(lacking);
     map->m_faulty = std::move(faulty);
+    map->m_text = std::move(text);
+    map->m_textNote = std::move(how);
     return map;
 }
 
-GenicamNodeMap::GenicamNodeMap(ArvDevice* device) : m_device(device), m_gc(arv_device_get_genicam(device)) {}
+GenicamNodeMap::GenicamNodeMap(ArvDevice* device, ArvGc* own)
+    : m_device(device), m_gc(own ? own : arv_device_get_genicam(device)), m_ownGc(own)
+{
+}
 
 GenicamNodeMap::~GenicamNodeMap()
 {
+    if (m_ownGc)
+        g_object_unref(m_ownGc);  // before the device its nodes read
     g_object_unref(m_device);
 }
 

@@ -71,6 +71,10 @@ public:
     // The features that cannot be evaluated, each with why (naming the node at fault): never
     // available, as those that read a lacking node.
     const std::map<std::string, std::string>& faultyNodes() const { return m_faulty; }
+    // The description as UTF-8 (its declaration saying so), as a client is to read it; and
+    // how it was made so from the camera's bytes, "" when they were UTF-8 already.
+    const std::string& text() const { return m_text; }
+    const std::string& textNote() const { return m_textNote; }
 
     bool hasNode(const char* name) const;
     FeatureKind kind(const char* name) const;
@@ -113,7 +117,8 @@ public:
     std::vector<std::string> features();
 
 private:
-    explicit GenicamNodeMap(ArvDevice* device);
+    // Over the device's own GenICam engine, or over `own` (whose reference it takes).
+    GenicamNodeMap(ArvDevice* device, ArvGc* own);
     enum class Use { Read, Write };
 
     ArvGcNode* found(const char* name) const;
@@ -132,6 +137,9 @@ private:
 
     ArvDevice* m_device = nullptr;
     ArvGc* m_gc = nullptr;
+    ArvGc* m_ownGc = nullptr;
+    std::string m_text;
+    std::string m_textNote;
     std::map<std::string, std::string> m_lacking;
     std::map<std::string, std::string> m_faulty;
 };

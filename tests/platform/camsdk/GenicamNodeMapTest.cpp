@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QXmlStreamReader>
 
 #include <algorithm>
 #include <cstring>
@@ -136,9 +137,14 @@ TEST(GenicamNodeMap, DescriptionsWhoseEvaluationCannotEndOrWhoseRegistersCannotB
         {"a float register of three bytes", description(registerOf("FloatReg", "3")), "FloatReg R is 3 bytes long"},
         {"a string register of 100 MB", description(registerOf("StringReg", "0x5F5E100")), "StringReg R is 100000000 bytes long"},
         {"a register of no number of bytes", description(registerOf("Register", "four")), "the Register R is \"four\" bytes long"},
-        // The engine would stop reading at the first such byte and go on with the half before it.
-        {"a tool tip in Latin-1 of a text that says nothing of it",
-         description("<Integer Name=\"Value\"><ToolTip>R\xe9glage</ToolTip><pValue>Value_Reg</pValue></Integer>"),
+        // Text in an encoding no codec knows: nothing can tell what its bytes say.
+        {"a text in an encoding nobody knows",
+         std::string(description("<Integer Name=\"Value\"><ToolTip>R\xe9glage</ToolTip><pValue>Value_Reg</pValue>"
+                                 "</Integer>"))
+             .replace(0, std::strlen("<?xml version=\"1.0\"?>"), "<?xml version=\"1.0\" encoding=\"x-dorv-none\"?>"),
+         "not well-formed XML"},
+        {"a control character in a Latin-1 text",
+         description("<Integer Name=\"Value\"><ToolTip>R\xe9glage\x01</ToolTip><pValue>Value_Reg</pValue></Integer>"),
          "not well-formed XML"},
         {"a chain of 300 formulas", description(formulaChain(300)), "references deep"},
     };
@@ -578,6 +584,141 @@ TEST(GenicamNodeMap, LongChainsLongFormulasAndLongTextsEndWithinTheStack)
     EXPECT_EQ(value.value, 21);
     ASSERT_EQ(map->getInt("Tipped", value), 0);
     EXPECT_EQ(value.value, 7);
+}
+
+TEST(GenicamNodeMap, FormulasReadTheirValueAndAConditionThatGuardsADivisionKeepsItsMeaning)
+{
+    // Each formula as an IntSwissKnife (in integers) and as a SwissKnife (in doubles), A being
+    // the register. The engine evaluates both branches of a condition: a division by zero in
+    // the branch not taken would read the whole formula as 0.
+    const struct {
+        const char* formula;
+        int64_t a;
+        int64_t integer;  // what the IntSwissKnife reads
+        double real;      // what the SwissKnife reads
+    } cases[] = {
+        {"A + 2 * 3", 4, 10, 10},
+        {"(A + 2) * 3", 4, 18, 18},
+        {"A - 3 - 2", 10, 5, 5},
+        {"A / 3", 7, 2, 7.0 / 3},
+        {"A / 2 * 2", 7, 6, 7},
+        {"A % 3", 7, 1, 1},
+        {"A ** 2 + 1", 3, 10, 10},
+        {"-A ** 2", 3, 9, 9},
+        {"A &lt;&lt; 2 | 1", 3, 13, 13},
+        {"A &amp; 6 ^ 3", 5, 7, 7},
+        {"A = 4 &amp;&amp; A &lt;&gt; 5", 4, 1, 1},
+        {"A &gt; 3 || A &lt; 0", 2, 0, 0},
+        {"A &gt;= 4 = 1", 4, 1, 1},
+        {"0x10 + A", 1, 17, 17},
+        {"SGN(A - 10)", 4, -1, -1},
+        {"(A &gt; 0) ? (70 / A) : 0", 7, 10, 10},
+        {"A ? 1 : 2", 0, 2, 2},
+        {"1 ? 2 : 3 ? 4 : 5", 0, 2, 2},
+        {"A ? 2 : A ? 4 : 5", 0, 5, 5},
+        {"A + 1 ? 7 : 8", 0, 7, 7},
+        // Conditions guarding a division.
+        {"(A &gt; 0) ? (1 / A) : 5", 0, 5, 5},
+        {"(A &gt; 0) ? (1 / A) : 5", 4, 0, 0.25},
+        {"A &gt; 0 ? 1 / A : 5", 0, 5, 5},
+        {"(A = 0) ? 5 : (7 % A)", 0, 5, 5},
+        {"(A = 0) ? 5 : (7 % A)", 4, 3, 3},
+        {"A = 0 ? 100 : (A &gt; 10 ? 1000 / A : 10 / (A - 5))", 0, 100, 100},
+        {"A = 0 ? 100 : (A &gt; 10 ? 1000 / A : 10 / (A - 5))", 20, 50, 50},
+        {"A = 0 ? 100 : (A &gt; 10 ? 1000 / A : 10 / (A - 5))", 6, 10, 10},
+        {"A = 5 ? 1 : (A &gt; 0 ? 100 / (A - 5) : 2)", 5, 1, 1},
+        {"2 * ((A &gt; 0) ? SGN(12 / A) : 3) + 1", 0, 7, 7},
+        {"(A = 0 ? 1 : 60 / A) + (A = 0 ? 2 : 120 / A)", 0, 3, 3},
+        // The engine cuts a condition to an integer: A / 2 is 0.5 and takes the second branch.
+        {"(A / 2) ? 10 / (A - 1) : 3", 1, 3, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.formula) + " with A = " + std::to_string(c.a));
+        Memory memory;
+        std::string why;
+        auto map = GenicamNodeMap::load(
+            description("<IntSwissKnife Name=\"Value\"><pVariable Name=\"A\">Value_Reg</pVariable><Formula>" +
+                            std::string(c.formula) + "</Formula></IntSwissKnife>"
+                            "<SwissKnife Name=\"Real\"><pVariable Name=\"A\">Value_Reg</pVariable><Formula>" +
+                            std::string(c.formula) + "</Formula></SwissKnife>",
+                        "<pFeature>Value</pFeature><pFeature>Real</pFeature>"),
+            &memory, &why);
+        ASSERT_NE(map, nullptr) << why;
+        EXPECT_TRUE(map->faultyNodes().empty()) << map->faultyNodes().begin()->second;
+        ASSERT_TRUE(map->writeInt("Value_Reg", c.a));
+        IntFeature integer{};
+        ASSERT_EQ(map->getInt("Value", integer), 0);
+        EXPECT_EQ(integer.value, c.integer);
+        double real = -1;
+        ASSERT_TRUE(map->readFloat("Real", real));
+        EXPECT_DOUBLE_EQ(real, c.real);
+        // The client's text is the camera's.
+        EXPECT_NE(map->text().find(c.formula), std::string::npos);
+    }
+}
+
+// The tool tip of the first node of this kind in the text, as an XML reader reads it.
+QString toolTipOf(const std::string& text)
+{
+    QXmlStreamReader reader(QByteArray::fromStdString(text));
+    while (reader.readNextStartElement() || !reader.atEnd()) {
+        if (reader.isStartElement() && reader.name() == QLatin1String("ToolTip"))
+            return reader.readElementText();
+        if (reader.hasError())
+            return QStringLiteral("(%1)").arg(reader.errorString());
+        if (!reader.isStartElement())
+            reader.readNext();
+    }
+    return QStringLiteral("(no tool tip)");
+}
+
+TEST(GenicamNodeMap, DescriptionsInAnEightBitEncodingKeepEveryFeatureAndReadAsTheySay)
+{
+    // Cameras ship descriptions made with Windows tools: a Latin-1 or Windows-1252 text that
+    // says so, says nothing, or says it is UTF-8. The engine would stop at the first such
+    // byte (before "Value" and the rest). Every feature stays, the text reads as it means.
+    const std::string latin1 = "R\xe9glage \xb5s, 40 \xb0" "C";
+    const QString meant = QString::fromUtf8("R\xc3\xa9glage \xc2\xb5s, 40 \xc2\xb0" "C");
+    const struct {
+        const char* name;
+        const char* declaration;  // "" when the text has none
+        std::string tip;
+        QString read;
+    } cases[] = {
+        {"Latin-1 that says nothing", "", latin1, meant},
+        {"Latin-1 that says so", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>", latin1, meant},
+        {"Latin-1 that says it is UTF-8", "<?xml version='1.0' encoding='utf-8'?>", latin1, meant},
+        {"Windows-1252 that says nothing", "<?xml version=\"1.0\"?>", "5 \x80 \x96 " + latin1,
+         QString::fromUtf8("5 \xe2\x82\xac \xe2\x80\x93 ") + meant},
+        {"Windows-1252 that says so", "<?xml version=\"1.0\" encoding=\"windows-1252\" standalone=\"yes\"?>",
+         "\x80 " + latin1, QString::fromUtf8("\xe2\x82\xac ") + meant},
+        {"UTF-8", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>", meant.toStdString(), meant},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string xml = description("<Integer Name=\"Value\"><ToolTip>" + c.tip + "</ToolTip><DisplayName>" + c.tip +
+                                      "</DisplayName><pValue>Value_Reg</pValue></Integer>");
+        xml.replace(0, std::strlen("<?xml version=\"1.0\"?>"), c.declaration);
+        Memory memory;
+        std::string why;
+        auto map = GenicamNodeMap::load(xml, &memory, &why);
+        ASSERT_NE(map, nullptr) << why;
+        EXPECT_TRUE(map->faultyNodes().empty());
+        EXPECT_TRUE(map->lackingNodes().empty());
+        EXPECT_EQ(map->features(), std::vector<std::string>{"Value"});
+        ASSERT_TRUE(map->writeInt("Value_Reg", 7));
+        IntFeature value{};
+        ASSERT_EQ(map->getInt("Value", value), 0);
+        EXPECT_EQ(value.value, 7);
+        // The text a client reads: UTF-8 that says so (or says nothing), the tip as meant.
+        EXPECT_EQ(toolTipOf(map->text()), c.read);
+        EXPECT_EQ(map->text().find("ISO-8859-1"), std::string::npos);
+        EXPECT_EQ(map->text().find("windows-1252"), std::string::npos);
+        EXPECT_EQ(map->textNote().empty(), c.read == meant && c.tip == meant.toStdString());
+        if (c.tip == meant.toStdString()) {
+            EXPECT_EQ(map->text(), xml) << "a UTF-8 text is taken as it is";
+        }
+    }
 }
 
 TEST(GenicamNodeMap, OddButValidDescriptionsKeepEveryFeature)

@@ -10,6 +10,7 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QXmlStreamReader>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -438,89 +439,98 @@ bool higherPriorityAllowed()
 
 TEST_F(AravisCameraFaultTest, FramesWithChunksArriveWithTheirValuesAndTheImageAlone)
 {
-    m_camera->serveDescription(chunkCameraDescription());
-    // A camera counting 125 million ticks a second: its chunk time stamp is in those ticks.
-    m_camera->setTimestampTickFrequency(125000000);
-    WOX_HANDLE h = openCamera(m_info);
-    ASSERT_NE(h, nullptr);
-    ASSERT_EQ(WOX_CC_SetBoolValue(h, "ChunkModeActive", true), 0);
-    ASSERT_EQ(m_camera->registerValue(0x20308), 1u);
-    ASSERT_EQ(WOX_CC_StartGrabbing(h), 0);
-    ASSERT_TRUE(streamReady());
+    // The description as it is, and with a Latin-1 "µs" up front in a text that says it is
+    // UTF-8: Aravis's own reading of that stops at the byte, before the chunk features.
+    QByteArray latin1 = chunkCameraDescription();
+    latin1.insert(latin1.indexOf("<Port Name=\"ChunkPort\">"),
+                  "<Integer Name=\"Unit\"><ToolTip>in \xb5s</ToolTip><Value>1</Value></Integer>\n");
+    for (const QByteArray& described : {chunkCameraDescription(), latin1}) {
+        SCOPED_TRACE(described == latin1 ? "Latin-1" : "UTF-8");
+        m_camera->serveDescription(described);
+        // A camera counting 125 million ticks a second: its chunk time stamp is in those ticks.
+        m_camera->setTimestampTickFrequency(125000000);
+        WOX_HANDLE h = openCamera(m_info);
+        ASSERT_NE(h, nullptr);
+        ASSERT_EQ(WOX_CC_SetBoolValue(h, "ChunkModeActive", true), 0);
+        ASSERT_EQ(m_camera->registerValue(0x20308), 1u);
+        ASSERT_EQ(WOX_CC_StartGrabbing(h), 0) << sdkLogText().toStdString();
+        ASSERT_TRUE(streamReady());
 
-    const struct {
-        const char* layout;
-        uint16_t payloadType;
-    } cases[] = {
-        {"an image with chunks appended", 0x4001},
-        {"chunk data alone, the image the first chunk", 0x0004},
-    };
-    uint16_t block = 0;
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.layout);
-        ++block;
-        const QByteArray image = framePixels(block, 32);
-        // 3.000250008 s after the camera's start, in its ticks of 8 ns.
-        const uint64_t ticks = (3000250000ull + 8u * block) / 8u;
-        // Each chunk is followed by its id and its length.
-        QByteArray payload = image;
-        bigEndian(payload, 1, 4);
-        bigEndian(payload, 32, 4);
-        const int chunkStart = payload.size();
-        bigEndian(payload, 1000 + block, 8);
-        bigEndian(payload, 8, 4);
-        bigEndian(payload, 4, 4);
-        double exposure = 1234.5 * block;
-        uint64_t bits = 0;
-        std::memcpy(&bits, &exposure, sizeof bits);
-        bigEndian(payload, bits, 8);
-        bigEndian(payload, ticks, 8);
-        bigEndian(payload, 20u + block, 4);     // raw gain
-        bigEndian(payload, 0x5u, 4);            // lines 0 and 2 high
-        bigEndian(payload, 40u + block, 4);     // the selected counter: triggers taken
-        bigEndian(payload, 16u * block, 4);     // offset X
-        bigEndian(payload, 2u * block, 4);      // offset Y
-        bigEndian(payload, 0, 4);
-        ASSERT_EQ(payload.size() - chunkStart, 56);
-        bigEndian(payload, 0x5A, 4);
-        bigEndian(payload, 56, 4);
-        ASSERT_EQ(payload.size(), 104);
+        const struct {
+            const char* layout;
+            uint16_t payloadType;
+        } cases[] = {
+            {"an image with chunks appended", 0x4001},
+            {"chunk data alone, the image the first chunk", 0x0004},
+        };
+        uint16_t block = 0;
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.layout);
+            ++block;
+            const QByteArray image = framePixels(block, 32);
+            // 3.000250008 s after the camera's start, in its ticks of 8 ns.
+            const uint64_t ticks = (3000250000ull + 8u * block) / 8u;
+            // Each chunk is followed by its id and its length.
+            QByteArray payload = image;
+            bigEndian(payload, 1, 4);
+            bigEndian(payload, 32, 4);
+            const int chunkStart = payload.size();
+            bigEndian(payload, 1000 + block, 8);
+            bigEndian(payload, 8, 4);
+            bigEndian(payload, 4, 4);
+            double exposure = 1234.5 * block;
+            uint64_t bits = 0;
+            std::memcpy(&bits, &exposure, sizeof bits);
+            bigEndian(payload, bits, 8);
+            bigEndian(payload, ticks, 8);
+            bigEndian(payload, 20u + block, 4);     // raw gain
+            bigEndian(payload, 0x5u, 4);            // lines 0 and 2 high
+            bigEndian(payload, 40u + block, 4);     // the selected counter: triggers taken
+            bigEndian(payload, 16u * block, 4);     // offset X
+            bigEndian(payload, 2u * block, 4);      // offset Y
+            bigEndian(payload, 0, 4);
+            ASSERT_EQ(payload.size() - chunkStart, 56);
+            bigEndian(payload, 0x5A, 4);
+            bigEndian(payload, 56, 4);
+            ASSERT_EQ(payload.size(), 104);
 
-        GvcpTestCamera::StreamFrame frame;
-        frame.blockId = block;
-        frame.payloadType = c.payloadType;
-        frame.timestamp = 5000000000ull * block;
-        frame.width = 8;
-        frame.height = 4;
-        frame.payload = payload;
-        ASSERT_TRUE(m_camera->sendFrame(frame));
+            GvcpTestCamera::StreamFrame frame;
+            frame.blockId = block;
+            frame.payloadType = c.payloadType;
+            frame.timestamp = 5000000000ull * block;
+            frame.width = 8;
+            frame.height = 4;
+            frame.payload = payload;
+            ASSERT_TRUE(m_camera->sendFrame(frame));
 
-        std::vector<unsigned char> pixels(128, 0xEE);
-        GrabFrameInfo info{};
-        ASSERT_EQ(WOX_CC_GetOneFrameTimeout(h, pixels.data(), unsigned(pixels.size()), &info, frameWaitMs()), 0);
-        EXPECT_EQ(info.nWidth, 8);
-        EXPECT_EQ(info.nHeight, 4);
-        EXPECT_EQ(info.nFrameLen, 32u);
-        EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(pixels.data()), 32), image);
-        EXPECT_EQ(pixels[32], 0xEE) << "more than the image was copied";
-        EXPECT_EQ(info.nFrameCounter, 1000u + block);
-        EXPECT_EQ(info.nChunkWidth, 8);
-        EXPECT_EQ(info.nChunkHeight, 4);
-        EXPECT_EQ(info.nOffsetX, 16u * block);
-        EXPECT_EQ(info.nOffsetY, 2u * block);
-        EXPECT_FLOAT_EQ(info.fExposureTime, float(exposure));
-        EXPECT_FLOAT_EQ(info.fGain, float(20 + block));
-        EXPECT_EQ(info.nInput, 0x5u);
-        EXPECT_EQ(info.nTriggerIndex, 40u + block);
-        // Told in nanoseconds, as seconds, cycles of 125 us and the rest.
-        EXPECT_EQ(info.nSecondCount, 3u);
-        EXPECT_EQ(info.nCycleCount, 2u);
-        EXPECT_EQ(info.nCycleOffset, 8u * block) << "ticks " << ticks;
+            std::vector<unsigned char> pixels(128, 0xEE);
+            GrabFrameInfo info{};
+            ASSERT_EQ(WOX_CC_GetOneFrameTimeout(h, pixels.data(), unsigned(pixels.size()), &info, frameWaitMs()), 0);
+            EXPECT_EQ(info.nWidth, 8);
+            EXPECT_EQ(info.nHeight, 4);
+            EXPECT_EQ(info.nFrameLen, 32u);
+            EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(pixels.data()), 32), image);
+            EXPECT_EQ(pixels[32], 0xEE) << "more than the image was copied";
+            EXPECT_EQ(info.nFrameCounter, 1000u + block);
+            EXPECT_EQ(info.nChunkWidth, 8);
+            EXPECT_EQ(info.nChunkHeight, 4);
+            EXPECT_EQ(info.nOffsetX, 16u * block);
+            EXPECT_EQ(info.nOffsetY, 2u * block);
+            EXPECT_FLOAT_EQ(info.fExposureTime, float(exposure));
+            EXPECT_FLOAT_EQ(info.fGain, float(20 + block));
+            EXPECT_EQ(info.nInput, 0x5u);
+            EXPECT_EQ(info.nTriggerIndex, 40u + block);
+            // Told in nanoseconds, as seconds, cycles of 125 us and the rest.
+            EXPECT_EQ(info.nSecondCount, 3u);
+            EXPECT_EQ(info.nCycleCount, 2u);
+            EXPECT_EQ(info.nCycleOffset, 8u * block) << "ticks " << ticks;
+        }
+        const WOX_MATCH_INFO_NET_DETECT net = netStatistics(h);
+        EXPECT_EQ(net.nLostFrameCount, 0u);
+        EXPECT_EQ(net.nNetRecvFrameCount, 2u);
+        stopAndRelease(h);
+        m_camera->setRegister(0x20308, 0);
     }
-    const WOX_MATCH_INFO_NET_DETECT net = netStatistics(h);
-    EXPECT_EQ(net.nLostFrameCount, 0u);
-    EXPECT_EQ(net.nNetRecvFrameCount, 2u);
-    EXPECT_EQ(WOX_CC_StopGrabbing(h), 0);
 }
 
 TEST_F(AravisCameraFaultTest, APayloadSizeNoStreamCanHoldGivesNoStreamAndSaysWhy)
@@ -1070,6 +1080,9 @@ TEST_F(AravisCameraFaultTest, ACorruptZippedDescriptionIsRefusedAtOpenWithItsRea
         {"a directory past its end", withBytes(zip, end + 16, QByteArray("\x00\xff\xff\xff", 4)),
          "the zip archive's directory lies outside it"},
         {"no zip at all", QByteArray("PK\x03\x04", 4) + QByteArray(200, '\x5a'), "the zip archive has no end record"},
+        // Aravis unpacks it (and checks nothing): the text is held against the headers after.
+        {"its text's CRC-32 wrong", withBytes(withBytes(zip, 14, QByteArray(4, '\x5a')), central + 16, QByteArray(4, '\x5a')),
+         "a file of the zip archive does not unpack to the text its headers give (its CRC-32 differs)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1091,4 +1104,124 @@ TEST_F(AravisCameraFaultTest, ACorruptZippedDescriptionIsRefusedAtOpenWithItsRea
     WOX_CC_INTVALUE width{};
     EXPECT_EQ(WOX_CC_GetIntValue(h, "Width", &width), 0);
     EXPECT_EQ(width.nCurValue, 640u);
+}
+
+TEST_F(AravisCameraFaultTest, ADescriptionInLatin1OpensWithEveryFeatureAndItsTextsAndFormulasReadAsMeant)
+{
+    // Made with Windows tools: "µs" and "°C" in Latin-1 bytes, the text saying so or saying
+    // nothing. Aravis would stop reading the text that says nothing at the first such byte:
+    // before W, PayloadSize and the rest.
+    const QByteArray nodes = "  <Integer Name=\"F\"><ToolTip>Exposure in \xb5s</ToolTip>"
+                             "<DisplayName>Sensor at 40 \xb0" "C</DisplayName><pValue>WReg</pValue></Integer>\n"
+                             "  <Integer Name=\"PayloadSize\"><pValue>WReg</pValue></Integer>\n"
+                             // A division its condition rules out, which the engine evaluates as well.
+                             "  <IntSwissKnife Name=\"G\"><pVariable Name=\"A\">WReg</pVariable>"
+                             "<Formula>(A &gt; 640) ? (1 / (A - 640)) : 5</Formula></IntSwissKnife>\n" +
+                             intReg("WReg", "0x20100", 4, "Device", "RW");
+    const QByteArray declared = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>";
+    const QByteArray undeclared = "<?xml version=\"1.0\"?>";
+    for (const QByteArray& declaration : {declared, undeclared}) {
+        SCOPED_TRACE(declaration.toStdString());
+        QByteArray xml = description(nodes);
+        xml.replace(0, xml.indexOf('\n'), declaration);
+        m_camera->serveDescription(xml);
+        WOX_HANDLE h = openCamera(m_info);
+        ASSERT_NE(h, nullptr) << sdkLogText().toStdString();
+        WOX_XML_AccessMode mode = WOX_AM_NA;
+        EXPECT_EQ(WOX_XML_GetNodeAccessMode(h, "F", &mode), 0);
+        EXPECT_EQ(mode, WOX_AM_RW);
+        WOX_CC_INTVALUE value{};
+        EXPECT_EQ(WOX_CC_GetIntValue(h, "F", &value), 0);
+        EXPECT_EQ(value.nCurValue, 640u);
+        EXPECT_EQ(WOX_CC_GetIntValue(h, "PayloadSize", &value), 0);
+        EXPECT_EQ(value.nCurValue, 640u);
+        EXPECT_EQ(WOX_CC_GetIntValue(h, "G", &value), 0);
+        EXPECT_EQ(value.nCurValue, 5u);
+        EXPECT_EQ(WOX_CC_SetIntValue(h, "F", 320), 0);
+        EXPECT_EQ(m_camera->registerValue(kWidthRegister), 320u);
+
+        // The client's text: read as the reader of the client reads it.
+        unsigned int length = 0;
+        ASSERT_EQ(unsigned(WOX_XML_GetGenICamXML(h, nullptr, 0, &length)), WOX_E_BUFOVER);
+        QByteArray text(int(length), '\0');
+        ASSERT_EQ(WOX_XML_GetGenICamXML(h, reinterpret_cast<unsigned char*>(text.data()), length, &length), 0);
+        text.truncate(int(qstrnlen(text.constData(), uint(text.size()))));
+        QXmlStreamReader reader(text);
+        QString tip;
+        QString shown;
+        while (!reader.atEnd()) {
+            if (reader.readNext() != QXmlStreamReader::StartElement)
+                continue;
+            if (reader.name() == QLatin1String("ToolTip"))
+                tip = reader.readElementText();
+            else if (reader.name() == QLatin1String("DisplayName"))
+                shown = reader.readElementText();
+        }
+        EXPECT_FALSE(reader.hasError()) << reader.errorString().toStdString();
+        EXPECT_EQ(tip, QString::fromUtf8("Exposure in \xc2\xb5s"));
+        EXPECT_EQ(shown, QString::fromUtf8("Sensor at 40 \xc2\xb0" "C"));
+        EXPECT_TRUE(sdkLogText().contains(declaration == declared ? "a text in ISO-8859-1, read as such"
+                                                                  : "does not say its encoding and is not UTF-8"))
+            << sdkLogText().toStdString();
+        destroy(h);
+        ASSERT_TRUE(dorvtest::waitUntil([&] { return m_camera->registerValue(kControlPrivilege) == 0; }));
+        m_camera->setRegister(kWidthRegister, 640);
+    }
+}
+
+TEST_F(AravisCameraFaultTest, AZippedDescriptionCrossesTheControlChannelOnceAtOpen)
+{
+    // Each piece of a camera's memory is a round trip: a description of tens of kilobytes
+    // read twice (once for the archive's check, once by Aravis) is hundreds more at every
+    // open. The check reads the archive's headers alone; Aravis reads the whole.
+    QByteArray noise;
+    uint32_t seed = 12345;
+    for (int i = 0; i < 48 * 1024; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        noise += "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/"[(seed >> 16) & 63];
+    }
+    QByteArray xml = m_camera->xml().toUtf8();
+    xml.insert(xml.indexOf('\n') + 1, "<!-- " + noise + " -->\n");
+    const QByteArray zip = GvcpTestCamera::zipped("GvcpTest.xml", xml);
+    ASSERT_GT(zip.size(), 30 * 1024) << "the archive is too small to tell";
+    ASSERT_LT(zip.size(), 64 * 1024) << "the test camera's memory holds 64 KiB";
+    m_camera->serveDescriptionFile("GvcpTest.zip", zip);
+
+    constexpr uint32_t kArchiveAddress = 0x30000;  // where the test camera keeps it
+    const auto archiveReads = [&](size_t& requests) {
+        size_t bytes = 0;
+        requests = 0;
+        for (const GvcpTestCamera::Received& r : m_camera->received(0x0084)) {
+            if (r.bytes.size() < 16)
+                continue;
+            const auto* p = reinterpret_cast<const uint8_t*>(r.bytes.constData());
+            const uint32_t address = uint32_t(p[8]) << 24 | uint32_t(p[9]) << 16 | uint32_t(p[10]) << 8 | p[11];
+            const uint32_t count = uint32_t(p[14]) << 8 | p[15];
+            if (address >= kArchiveAddress && address < kArchiveAddress + uint32_t(zip.size())) {
+                bytes += count;
+                ++requests;
+            }
+        }
+        return bytes;
+    };
+    size_t requestsBefore = 0;
+    const size_t bytesBefore = archiveReads(requestsBefore);
+    WOX_HANDLE h = openCamera(m_info);
+    ASSERT_NE(h, nullptr) << sdkLogText().toStdString();
+    size_t requests = 0;
+    const size_t bytes = archiveReads(requests) - bytesBefore;
+    requests -= requestsBefore;
+    std::printf("Open of a camera with a zipped description of %d bytes: %zu GVCP memory reads of the archive, "
+                "%zu bytes\n",
+                zip.size(), requests, bytes);
+    EXPECT_GE(bytes, size_t(zip.size())) << "Aravis read the archive whole";
+    EXPECT_LE(bytes, size_t(zip.size()) + 2048) << "the archive crossed the control channel twice";
+
+    // The description reads as the camera's.
+    WOX_CC_INTVALUE width{};
+    EXPECT_EQ(WOX_CC_GetIntValue(h, "Width", &width), 0);
+    EXPECT_EQ(width.nCurValue, 640u);
+    unsigned int length = 0;
+    ASSERT_EQ(unsigned(WOX_XML_GetGenICamXML(h, nullptr, 0, &length)), WOX_E_BUFOVER);
+    EXPECT_EQ(length, unsigned(xml.size() + 1));
 }

@@ -1,0 +1,160 @@
+#include "Usb3Memory.h"
+
+#include "Gencp.h"
+
+#include <libusb.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+
+namespace wox {
+namespace aravis {
+namespace {
+
+// The USB3 Vision control interface: miscellaneous class, its own subclass, protocol 0.
+constexpr uint8_t kClassMiscellaneous = 0xEF;
+constexpr uint8_t kSubclassUsb3Vision = 0x05;
+constexpr uint8_t kProtocolControl = 0x00;
+constexpr unsigned kTransferMs = 500;
+constexpr unsigned kLongestPendingMs = 5000;
+constexpr size_t kLargestPiece = 1024;
+
+// The control interface of the device and its two bulk endpoints; false when it has none.
+bool controlInterface(libusb_device* device, int& number, unsigned char& in, unsigned char& out)
+{
+    libusb_config_descriptor* config = nullptr;
+    if (libusb_get_active_config_descriptor(device, &config) != 0 || config == nullptr)
+        return false;
+    bool found = false;
+    for (int i = 0; i < config->bNumInterfaces && !found; ++i) {
+        for (int a = 0; a < config->interface[i].num_altsetting && !found; ++a) {
+            const libusb_interface_descriptor& d = config->interface[i].altsetting[a];
+            if (d.bInterfaceClass != kClassMiscellaneous || d.bInterfaceSubClass != kSubclassUsb3Vision ||
+                d.bInterfaceProtocol != kProtocolControl)
+                continue;
+            in = out = 0;
+            for (int e = 0; e < d.bNumEndpoints; ++e) {
+                const libusb_endpoint_descriptor& ep = d.endpoint[e];
+                if ((ep.bmAttributes & LIBUSB_TRANSFER_TYPE_MASK) != LIBUSB_TRANSFER_TYPE_BULK)
+                    continue;
+                ((ep.bEndpointAddress & LIBUSB_ENDPOINT_IN) ? in : out) = ep.bEndpointAddress;
+            }
+            number = d.bInterfaceNumber;
+            found = in != 0 && out != 0;
+        }
+    }
+    libusb_free_config_descriptor(config);
+    return found;
+}
+
+}  // namespace
+
+std::unique_ptr<Usb3Memory> Usb3Memory::open(const std::string& serial)
+{
+    std::unique_ptr<Usb3Memory> memory(new Usb3Memory);
+    if (serial.empty() || libusb_init(&memory->m_context) != 0) {
+        memory->m_context = nullptr;
+        return nullptr;
+    }
+    libusb_device** devices = nullptr;
+    const ssize_t count = libusb_get_device_list(memory->m_context, &devices);
+    for (ssize_t i = 0; i < count && memory->m_handle == nullptr; ++i) {
+        int number = -1;
+        unsigned char in = 0;
+        unsigned char out = 0;
+        libusb_device_descriptor descriptor{};
+        if (libusb_get_device_descriptor(devices[i], &descriptor) != 0 || descriptor.iSerialNumber == 0 ||
+            !controlInterface(devices[i], number, in, out))
+            continue;
+        libusb_device_handle* handle = nullptr;
+        if (libusb_open(devices[i], &handle) != 0)
+            continue;
+        unsigned char text[256] = {};
+        const int length = libusb_get_string_descriptor_ascii(handle, descriptor.iSerialNumber, text, sizeof text);
+        if (length <= 0 || serial != std::string(reinterpret_cast<const char*>(text), size_t(length)) ||
+            libusb_claim_interface(handle, number) != 0) {
+            libusb_close(handle);
+            continue;
+        }
+        memory->m_handle = handle;
+        memory->m_interface = number;
+        memory->m_in = in;
+        memory->m_out = out;
+    }
+    if (devices != nullptr)
+        libusb_free_device_list(devices, 1);
+    if (memory->m_handle == nullptr)
+        return nullptr;
+    // Pieces as large as the camera answers, within reason.
+    std::vector<uint8_t> bytes;
+    if (memory->read(kAbrmSbrm, 8, bytes) && bytes.size() == 8) {
+        uint64_t sbrm = 0;
+        for (int k = 7; k >= 0; --k)
+            sbrm = (sbrm << 8) | bytes[size_t(k)];
+        if (memory->read(sbrm + kSbrmMaxAckTransfer, 4, bytes) && bytes.size() == 4) {
+            const uint32_t largest = uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 |
+                                     uint32_t(bytes[3]) << 24;
+            if (largest >= kGencpHeaderBytes + 64)
+                memory->m_piece = std::min<size_t>(kLargestPiece, (largest - kGencpHeaderBytes) & ~size_t(3));
+        }
+    }
+    return memory;
+}
+
+Usb3Memory::~Usb3Memory()
+{
+    if (m_handle != nullptr) {
+        libusb_release_interface(m_handle, m_interface);
+        libusb_close(m_handle);
+    }
+    if (m_context != nullptr)
+        libusb_exit(m_context);
+}
+
+bool Usb3Memory::read(uint64_t address, size_t length, std::vector<uint8_t>& out)
+{
+    out.clear();
+    std::vector<uint8_t> piece;
+    while (out.size() < length) {
+        const uint16_t count = static_cast<uint16_t>(std::min(m_piece, length - out.size()));
+        if (!readPiece(address + out.size(), count, piece))
+            return false;
+        out.insert(out.end(), piece.begin(), piece.end());
+    }
+    return true;
+}
+
+bool Usb3Memory::readPiece(uint64_t address, uint16_t count, std::vector<uint8_t>& out)
+{
+    const uint16_t id = ++m_requestId;
+    std::vector<uint8_t> command = gencpReadCommand(id, address, count);
+    int sent = 0;
+    if (libusb_bulk_transfer(m_handle, m_out, command.data(), int(command.size()), &sent, kTransferMs) != 0 ||
+        sent != int(command.size()))
+        return false;
+    std::vector<uint8_t> buffer(kGencpHeaderBytes + kLargestPiece + 512);
+    unsigned waitMs = kTransferMs;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kLongestPendingMs);
+    for (;;) {
+        if (std::chrono::steady_clock::now() > until)
+            return false;
+        int got = 0;
+        if (libusb_bulk_transfer(m_handle, m_in, buffer.data(), int(buffer.size()), &got, waitMs) != 0)
+            return false;
+        GencpAnswer answer;
+        if (!parseGencpAnswer(buffer.data(), size_t(got), id, answer))
+            continue;  // an answer to an earlier request
+        if (answer.command == kGencpPending) {
+            waitMs = std::max<unsigned>(kTransferMs, std::min<unsigned>(answer.pendingMs + kTransferMs, kLongestPendingMs));
+            continue;
+        }
+        if (answer.status != 0 || answer.command != kGencpReadMemAck || answer.data.size() != count)
+            return false;
+        out = std::move(answer.data);
+        return true;
+    }
+}
+
+}  // namespace aravis
+}  // namespace wox

@@ -146,13 +146,22 @@ __attribute__((target("avx2"))) void sumPairsAvx2(const std::uint8_t* const plan
     }
 }
 
-// Eight picture pixels a block from up to four taps each, every weight below 256: per plane the
-// frame bytes, taken as signed bytes less 128, are shuffled four to a pixel's 32-bit lane and
-// multiplied by their weights (unsigned bytes) and added in pairs in one step; a pixel's two
-// pair sums are added in 32 bits. As a pixel's weights add up to 256, its sum less 128 x 256
-// lies in the 16-bit range: packed there, 128 x 256 + the bias is added back (the 16-bit lanes
-// wrap to the unsigned sum), then as packPixels rounds.
-// One plane's sums of a block of sumQuadsAvx2, less 128 x 256, in 32 bits.
+// Block b of a row's blocks of one pair of taps (or quads): where its two halves start in a
+// plane, its shuffle control and its weights.
+struct BlockTables {
+    std::int32_t lo, hi;
+    __m256i control, weights;
+};
+
+inline __attribute__((target("avx2"), always_inline)) BlockTables blockTables(const std::int32_t* bases,
+                                                                              const std::uint8_t* tables, int b)
+{
+    const std::uint8_t* t = tables + kTapPairBytes * size_t(b);
+    return BlockTables{bases[2 * b], bases[2 * b + 1], _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t)),
+                       _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + 32))};
+}
+
+// One plane's pair sums of a block of sumQuadsAvx2, less 128 x their weights, in 16 bits.
 inline __attribute__((target("avx2"), always_inline)) __m256i quadSums(const std::uint8_t* low,
                                                                        const std::uint8_t* high, __m256i control,
                                                                        __m256i w, __m256i flip)
@@ -161,6 +170,13 @@ inline __attribute__((target("avx2"), always_inline)) __m256i quadSums(const std
     return _mm256_maddubs_epi16(w, _mm256_shuffle_epi8(bytes, control));
 }
 
+// Eight picture pixels a block from up to four taps each, every weight below 256: per plane the
+// frame bytes, taken as signed bytes less 128, are shuffled four to a pixel's 32-bit lane,
+// multiplied by their weights (unsigned bytes) and added in pairs in one step. As a pixel's
+// weights add up to 256, each pair's sum and the pixel's whole sum, less 128 x 256, lie in the
+// 16-bit range: the horizontal addition of two planes' pair sums puts the pixels' sums side by
+// side as packPixels packs them, 128 x 256 + the bias is added back (the 16-bit lanes wrap to the
+// unsigned sum), then they are rounded as there.
 __attribute__((target("avx2"))) void sumQuadsAvx2(const std::uint8_t* const planes[3], const std::int32_t* bases,
                                                   const std::uint8_t* tables, int blocks, std::uint32_t bias,
                                                   QRgb* out)
@@ -169,22 +185,18 @@ __attribute__((target("avx2"))) void sumQuadsAvx2(const std::uint8_t* const plan
     const std::uint8_t* const green = planes[1];
     const std::uint8_t* const blue = planes[2];
     const __m256i flip = _mm256_set1_epi8(char(0x80));  // a byte less 128, as a signed byte
-    // Alpha, as a sum less 128 x 256 that rounds to 255.
-    const __m256i alpha = _mm256_set1_epi32(std::int32_t(255 * kWhole - 128 * kWhole - bias));  // HADD
+    // Alpha, as a pixel's sum less 128 x 256 that rounds to 255 (in pairs: that and 0).
+    const __m256i alpha = _mm256_set1_epi32(std::int32_t(255 * kWhole - 128 * kWhole - bias));
     const __m256i back = _mm256_set1_epi16(std::int16_t(std::uint16_t(128 * kWhole + bias)));
     const __m256i order = _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, 0, 4, 8, 12, 1, 5, 9,
                                            13, 2, 6, 10, 14, 3, 7, 11, 15);
     // Two blocks a pass: the loop's own steps are a good part of a block's instructions.
 #pragma GCC unroll 2
     for (int b = 0; b < blocks; ++b) {
-        const std::int32_t lo = bases[2 * b];
-        const std::int32_t hi = bases[2 * b + 1];
-        const std::uint8_t* t = tables + kTapPairBytes * size_t(b);
-        const __m256i control = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t));
-        const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + 32));
-        const __m256i sr = quadSums(red + lo, red + hi, control, w, flip);
-        const __m256i sg = quadSums(green + lo, green + hi, control, w, flip);
-        const __m256i sb = quadSums(blue + lo, blue + hi, control, w, flip);
+        const BlockTables k = blockTables(bases, tables, b);
+        const __m256i sr = quadSums(red + k.lo, red + k.hi, k.control, k.weights, flip);
+        const __m256i sg = quadSums(green + k.lo, green + k.hi, k.control, k.weights, flip);
+        const __m256i sb = quadSums(blue + k.lo, blue + k.hi, k.control, k.weights, flip);
         const __m256i blueGreen = _mm256_add_epi16(_mm256_hadd_epi16(sb, sg), back);
         const __m256i redAlpha = _mm256_add_epi16(_mm256_hadd_epi16(sr, alpha), back);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 8 * b),
@@ -224,14 +236,10 @@ __attribute__((target("avx2"))) void sumPairsBetweenAvx2(const std::uint8_t* con
     const std::uint8_t* const green1 = below[1];
     const std::uint8_t* const blue1 = below[2];
     for (int b = 0; b < blocks; ++b) {
-        const std::int32_t lo = bases[2 * b];
-        const std::int32_t hi = bases[2 * b + 1];
-        const std::uint8_t* t = tables + kTapPairBytes * size_t(b);
-        const __m256i control = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t));
-        const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + 32));
-        const __m256i sr = blendedPair(red0, red1, lo, hi, control, w, wa, wb);
-        const __m256i sg = blendedPair(green0, green1, lo, hi, control, w, wa, wb);
-        const __m256i sb = blendedPair(blue0, blue1, lo, hi, control, w, wa, wb);
+        const BlockTables k = blockTables(bases, tables, b);
+        const __m256i sr = blendedPair(red0, red1, k.lo, k.hi, k.control, k.weights, wa, wb);
+        const __m256i sg = blendedPair(green0, green1, k.lo, k.hi, k.control, k.weights, wa, wb);
+        const __m256i sb = blendedPair(blue0, blue1, k.lo, k.hi, k.control, k.weights, wa, wb);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 8 * b), packPixels<false>(sr, sg, sb, 0));
     }
 }

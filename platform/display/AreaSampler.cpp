@@ -146,6 +146,66 @@ __attribute__((target("avx2"))) void sumPairsAvx2(const std::uint8_t* const plan
     }
 }
 
+// Block b of a row's blocks of one pair of taps (or quads): where its two halves start in a
+// plane, its shuffle control and its weights.
+struct BlockTables {
+    std::int32_t lo, hi;
+    __m256i control, weights;
+};
+
+inline __attribute__((target("avx2"), always_inline)) BlockTables blockTables(const std::int32_t* bases,
+                                                                              const std::uint8_t* tables, int b)
+{
+    const std::uint8_t* t = tables + kTapPairBytes * size_t(b);
+    return BlockTables{bases[2 * b], bases[2 * b + 1], _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t)),
+                       _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + 32))};
+}
+
+// One plane's pair sums of a block of sumQuadsAvx2, less 128 x their weights, in 16 bits.
+inline __attribute__((target("avx2"), always_inline)) __m256i quadSums(const std::uint8_t* low,
+                                                                       const std::uint8_t* high, __m256i control,
+                                                                       __m256i w, __m256i flip)
+{
+    const __m256i bytes = _mm256_xor_si256(loadTwo(low, high), flip);
+    return _mm256_maddubs_epi16(w, _mm256_shuffle_epi8(bytes, control));
+}
+
+// Eight picture pixels a block from up to four taps each, every weight below 256: per plane the
+// frame bytes, taken as signed bytes less 128, are shuffled four to a pixel's 32-bit lane,
+// multiplied by their weights (unsigned bytes) and added in pairs in one step. As a pixel's
+// weights add up to 256, each pair's sum and the pixel's whole sum, less 128 x 256, lie in the
+// 16-bit range: the horizontal addition of two planes' pair sums puts the pixels' sums side by
+// side as packPixels packs them, 128 x 256 + the bias is added back (the 16-bit lanes wrap to the
+// unsigned sum), then they are rounded as there.
+__attribute__((target("avx2"))) void sumQuadsAvx2(const std::uint8_t* const planes[3], const std::int32_t* bases,
+                                                  const std::uint8_t* tables, int blocks, std::uint32_t bias,
+                                                  QRgb* out)
+{
+    const std::uint8_t* const red = planes[0];
+    const std::uint8_t* const green = planes[1];
+    const std::uint8_t* const blue = planes[2];
+    const __m256i flip = _mm256_set1_epi8(char(0x80));  // a byte less 128, as a signed byte
+    // Alpha, as a pixel's sum less 128 x 256 that rounds to 255 (in pairs: that and 0).
+    const __m256i alpha = _mm256_set1_epi32(std::int32_t(255 * kWhole - 128 * kWhole - bias));
+    const __m256i back = _mm256_set1_epi16(std::int16_t(std::uint16_t(128 * kWhole + bias)));
+    const __m256i order = _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, 0, 4, 8, 12, 1, 5, 9,
+                                           13, 2, 6, 10, 14, 3, 7, 11, 15);
+    // Two blocks a pass: the loop's own steps are a good part of a block's instructions.
+#pragma GCC unroll 2
+    for (int b = 0; b < blocks; ++b) {
+        const BlockTables k = blockTables(bases, tables, b);
+        const __m256i sr = quadSums(red + k.lo, red + k.hi, k.control, k.weights, flip);
+        const __m256i sg = quadSums(green + k.lo, green + k.hi, k.control, k.weights, flip);
+        const __m256i sb = quadSums(blue + k.lo, blue + k.hi, k.control, k.weights, flip);
+        const __m256i blueGreen = _mm256_add_epi16(_mm256_hadd_epi16(sb, sg), back);
+        const __m256i redAlpha = _mm256_add_epi16(_mm256_hadd_epi16(sr, alpha), back);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 8 * b),
+                            _mm256_shuffle_epi8(_mm256_packus_epi16(_mm256_srli_epi16(blueGreen, 8),
+                                                                    _mm256_srli_epi16(redAlpha, 8)),
+                                                order));
+    }
+}
+
 // One plane of a block of Linear between two rows: the bytes each pixel reads of both rows
 // shuffled into 16-bit lanes, blended there between the rows as Linear blends two rows
 // ((a wa + b wb) >> 8, at most 255 x 256), then weighted along the row by one pair of taps.
@@ -176,14 +236,10 @@ __attribute__((target("avx2"))) void sumPairsBetweenAvx2(const std::uint8_t* con
     const std::uint8_t* const green1 = below[1];
     const std::uint8_t* const blue1 = below[2];
     for (int b = 0; b < blocks; ++b) {
-        const std::int32_t lo = bases[2 * b];
-        const std::int32_t hi = bases[2 * b + 1];
-        const std::uint8_t* t = tables + kTapPairBytes * size_t(b);
-        const __m256i control = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t));
-        const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + 32));
-        const __m256i sr = blendedPair(red0, red1, lo, hi, control, w, wa, wb);
-        const __m256i sg = blendedPair(green0, green1, lo, hi, control, w, wa, wb);
-        const __m256i sb = blendedPair(blue0, blue1, lo, hi, control, w, wa, wb);
+        const BlockTables k = blockTables(bases, tables, b);
+        const __m256i sr = blendedPair(red0, red1, k.lo, k.hi, k.control, k.weights, wa, wb);
+        const __m256i sg = blendedPair(green0, green1, k.lo, k.hi, k.control, k.weights, wa, wb);
+        const __m256i sb = blendedPair(blue0, blue1, k.lo, k.hi, k.control, k.weights, wa, wb);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 8 * b), packPixels<false>(sr, sg, sb, 0));
     }
 }
@@ -338,6 +394,24 @@ bool AreaSampler::buildBlock(int firstPixel, std::int32_t* bases, std::uint8_t* 
         if (hi - base > 15)
             return false;  // four pixels reach over more than 16 columns
         bases[h] = base;
+        if (m_quads) {
+            std::uint8_t* control = block + 16 * size_t(h);
+            std::uint8_t* weight = control + 32;
+            std::fill(control, control + 16, kZeroByte);
+            std::fill(weight, weight + 16, 0);
+            // Pixel j's 32-bit lane: its taps, each a byte and its weight (a byte).
+            for (int j = 0; j < 4; ++j) {
+                const size_t i = size_t(from + j);
+                for (int t = 0; t < taps; ++t) {
+                    const std::uint16_t w = m_cols.weights[i * size_t(taps) + size_t(t)];
+                    if (w == 0)
+                        continue;
+                    control[4 * j + t] = std::uint8_t(m_cols.first[i] + t - base);
+                    weight[4 * j + t] = std::uint8_t(w);
+                }
+            }
+            continue;
+        }
         for (int p = 0; p < pairs; ++p) {
             std::uint8_t* control = block + kTapPairBytes * size_t(p) + 16 * size_t(h);
             std::uint8_t* weight = control + 32;
@@ -370,13 +444,18 @@ void AreaSampler::buildBlocks()
     m_tables.clear();
     m_blocks = 0;
     m_tail = false;
+    m_quads = false;
     if (!vectors() || taps > kMaxWideTaps || m_n < 16 || count < 8)
         return;
+    // Three or four taps with weights below 256 (a shrink by more than two): one shuffle and
+    // one multiplication per plane take all of a pixel's taps.
+    m_quads = (taps == 3 || taps == 4) &&
+              *std::max_element(m_cols.weights.begin(), m_cols.weights.end()) < kWhole;
     // Blocks of eight from the row's start; where pixels are left over, one more block of the
     // row's last eight (written over the block before it with the same pixels).
     const int blocks = count / 8;
     const bool tail = count % 8 != 0;
-    const size_t blockBytes = size_t(pairs) * kTapPairBytes;
+    const size_t blockBytes = m_quads ? kTapPairBytes : size_t(pairs) * kTapPairBytes;
     const int made = blocks + (tail ? 1 : 0);
     m_bases.assign(size_t(made) * 2, 0);
     m_tables.assign(size_t(made) * blockBytes, 0);
@@ -385,6 +464,7 @@ void AreaSampler::buildBlocks()
         if (!buildBlock(firstPixel, m_bases.data() + 2 * size_t(b), m_tables.data() + size_t(b) * blockBytes)) {
             m_bases.clear();
             m_tables.clear();
+            m_quads = false;
             return;  // the scalar loop
         }
     }
@@ -445,7 +525,14 @@ bool AreaSampler::row(int row, const RowPlanes& planesOf, QRgb* out, const RowMe
     int done = 0;
 #if defined(__x86_64__)
     const int count = width();
-    if (m_blocks > 0) {
+    if (m_quads) {
+        sumQuadsAvx2(means, m_bases.data(), m_tables.data(), m_blocks,
+                     kWhole / 2, out);
+        if (m_tail)
+            sumQuadsAvx2(means, m_bases.data() + 2 * size_t(m_blocks),
+                         m_tables.data() + size_t(m_blocks) * kTapPairBytes, 1, kWhole / 2, out + count - 8);
+        done = count;
+    } else if (m_blocks > 0) {
         sumTapPairs(means, m_bases.data(), m_tables.data(), m_pairs, m_blocks, kWhole / 2, out);
         done = 8 * m_blocks;
         if (m_tail) {

@@ -62,8 +62,8 @@ public:
     // Picture row `row` (width() pixels) into `out`. False when a frame row cannot be had.
     bool row(int row, const RowPlanes& planesOf, QRgb* out, const RowMeans& meansOf = RowMeans()) const;
 
-    // How a row is made, for measurements: "avx2 tap pairs" or "scalar".
-    const char* kernelName() const { return m_blocks > 0 ? "avx2 tap pairs" : "scalar"; }
+    // How a row is made, for measurements: "avx2 tap quads", "avx2 tap pairs" or "scalar".
+    const char* kernelName() const { return m_quads ? "avx2 tap quads" : m_blocks > 0 ? "avx2 tap pairs" : "scalar"; }
 
 private:
     // The frame pixels picture pixel i covers along one axis: `taps` from first[i], weighted by
@@ -91,6 +91,9 @@ private:
     int m_blocks = 0;
     int m_pairs = 0;
     bool m_tail = false;  // one more block after them: the row's last eight pixels
+    // Per block, instead: all taps of a pixel in one shuffle control and its weights as bytes
+    // (three or four taps, each weight below 256).
+    bool m_quads = false;
     std::vector<std::int32_t> m_bases;  // per half block: where its 16 bytes start in a plane
     std::vector<std::uint8_t> m_tables;
     // The frame rows of the picture row in the making, per plane, and their weights.

@@ -153,8 +153,8 @@ inline __attribute__((target("avx2"), always_inline)) void greenOf(__m256i lv, _
 // Green of 16 colour sites from column x on (x a colour site) and the 16 greens between them:
 // 32 bytes of g from x, each colour site in the low byte of a 16-bit lane; and the sites'
 // colour differences, diffs[(x - parity) / 2] on.
-__attribute__((target("avx2"))) void greenRowAvx2(const std::uint8_t* const r[5], int x, int end, std::uint8_t* g,
-                                                  std::int16_t* diffs)
+inline __attribute__((target("avx2"), always_inline)) void greenBlocks(const std::uint8_t* const r[5], int x, int end,
+                                                                       std::uint8_t* g, std::int16_t* diffs)
 {
     diffs += x / 2;  // x - parity is even
     // The rows in registers: the stores below may not touch the pointers.
@@ -175,6 +175,12 @@ __attribute__((target("avx2"))) void greenRowAvx2(const std::uint8_t* const r[5]
     }
 }
 
+__attribute__((target("avx2"))) void greenRowAvx2(const std::uint8_t* const r[5], int x, int end, std::uint8_t* g,
+                                                  std::int16_t* diffs)
+{
+    greenBlocks(r, x, end, g, diffs);
+}
+
 // Green near both borders of a row in one block: the first and last 16 bytes of each of the
 // five rows, put by `order` (see EdgeSampler::Rows::Rows) in column order from the columns
 // `left` and `right` on, mirrored beyond the borders, in the low and high 128 bits. Valid are
@@ -182,9 +188,10 @@ __attribute__((target("avx2"))) void greenRowAvx2(const std::uint8_t* const r[5]
 // beyond the borders among them; 16 bytes of green and eight colour differences are stored
 // from each of `left` and `right` (both colour sites), so the vector loop over the middle of
 // the row must come after to overwrite the others.
-__attribute__((target("avx2"))) void greenBordersAvx2(const std::uint8_t* const r[5], int width,
-                                                      const std::uint8_t* order, int left, int right, int parity,
-                                                      std::uint8_t* g, std::int16_t* diffs)
+inline __attribute__((target("avx2"), always_inline)) void greenBordersAvx2(const std::uint8_t* const r[5], int width,
+                                                                            const std::uint8_t* order, int left,
+                                                                            int right, int parity, std::uint8_t* g,
+                                                                            std::int16_t* diffs)
 {
     const __m256i control = loadRow(order);
     __m256i v[5];
@@ -199,6 +206,22 @@ __attribute__((target("avx2"))) void greenBordersAvx2(const std::uint8_t* const 
     _mm_storeu_si128(reinterpret_cast<__m128i*>(g + right), _mm256_extracti128_si256(greens, 1));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(diffs + (left - parity) / 2), _mm256_castsi256_si128(sites));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(diffs + (right - parity) / 2), _mm256_extracti128_si256(sites, 1));
+}
+
+// Green of a whole row (and its colour differences) in one call: the block near both borders,
+// the blocks over the middle from `plan.start` to `plan.end` and the one ending at the last
+// colour site two columns before the right border, then the mirrored sites beyond the borders.
+__attribute__((target("avx2"))) void greenWholeRowAvx2(const std::uint8_t* const r[5], int width,
+                                                       const EdgeGreenPlan& plan, std::uint8_t* g, std::int16_t* diffs)
+{
+    greenBordersAvx2(r, width, plan.order, plan.left, plan.right, plan.parity, g, diffs);
+    greenBlocks(r, plan.start, plan.end, g, diffs);
+    // The last block ends with the span (overlapping the one before).
+    greenBlocks(r, plan.last, plan.last + 32, g, diffs);
+    if (plan.parity == 1)
+        diffs[-1] = diffs[0];
+    if ((width & 1) == plan.parity)
+        diffs[(width - plan.parity) / 2] = diffs[(width - plan.parity) / 2 - 1];
 }
 
 // Bytes of the 16-bit lanes `even` and `odd` (each clamped to 0..255) in turn: even 0, odd 0,
@@ -425,17 +448,24 @@ EdgeSampler::Rows::Rows(const EdgeSampler& sampler, const std::uint8_t* mosaic) 
     m_stride = kGreenLead + size_t(sampler.m_width) + kPadding;
     m_green.assign(kKept * m_stride, 0);
     // Per colour parity of a row: the order of the bytes of the block near both borders, from
-    // its first 16 and last 16 bytes (greenBordersAvx2).
+    // its first 16 and last 16 bytes (greenBordersAvx2), and where the blocks over the middle
+    // lie: whole loads from two columns left of the first colour site to 33 right of the last.
     const int w = sampler.m_width;
     const auto mirrored = [w](int x) { return x < 0 ? -x : x >= w ? 2 * (w - 1) - x : x; };
-    for (int parity = 0; parity < 2 && w >= 16; ++parity) {
-        m_borderLeft[parity] = parity - 4;
-        m_borderRight[parity] = w - 12 - (((w - 12) & 1) != parity ? 1 : 0);
+    for (int parity = 0; parity < 2 && w >= 48; ++parity) {
+        EdgeGreenPlan& plan = m_plan[parity];
+        plan.parity = parity;
+        plan.left = parity - 4;
+        plan.right = w - 12 - (((w - 12) & 1) != parity ? 1 : 0);
         for (int j = 0; j < 16; ++j) {
-            m_borderOrder[parity][j] = std::uint8_t(mirrored(m_borderLeft[parity] + j));
-            m_borderOrder[parity][16 + j] = std::uint8_t(mirrored(m_borderRight[parity] + j) - (w - 16));
+            plan.order[j] = std::uint8_t(mirrored(plan.left + j));
+            plan.order[16 + j] = std::uint8_t(mirrored(plan.right + j) - (w - 16));
         }
+        plan.start = 2 + parity;
+        plan.end = plan.start + (w - 2 - plan.start) / 32 * 32;
+        plan.last = lastBlock(w - 2, parity);
     }
+    m_wholeRows = sampler.m_avx2 && sampler.m_dense && sampler.m_gx0 == 0 && sampler.m_gx1 == w && w >= 48;
     m_diffStride = kDiffLead + size_t(sampler.m_width) / 2 + kPadding;
     m_diff.assign(kKept * m_diffStride, 0);
 }
@@ -458,6 +488,13 @@ const std::uint8_t* EdgeSampler::Rows::green(int y)
             r[k] = m_mosaic + size_t(mirroredIndex(y - 2 + k, s.m_height)) * size_t(w);
     }
     const int parity = s.colourParity(y);
+#if defined(__x86_64__)
+    if (m_wholeRows) {
+        greenWholeRowAvx2(r, w, m_plan[parity], g, diff);
+        m_rowOf[slot] = y;
+        return g;
+    }
+#endif
     if (!s.m_dense) {
         for (int x : s.m_sparse)
             g[x] = std::uint8_t(greenAt(r, x, w, parity));
@@ -477,12 +514,6 @@ const std::uint8_t* EdgeSampler::Rows::green(int y)
             start += (start & 1) != parity ? 1 : 0;
             const int stop = std::min(s.m_gx1, w - 2);
             if (start + 32 <= stop) {
-                if (s.m_gx0 == 0 && s.m_gx1 == w && w >= 48) {
-                    // Whole rows: the columns near both borders in one block first.
-                    greenBordersAvx2(r, w, m_borderOrder[parity], m_borderLeft[parity], m_borderRight[parity],
-                                     parity, g, diff);
-                    x = start;
-                }
                 for (; x < start; ++x)
                     one(x);
                 const int end = start + (stop - start) / 32 * 32;
@@ -490,7 +521,7 @@ const std::uint8_t* EdgeSampler::Rows::green(int y)
                 // The last block ends with the span (overlapping the one before).
                 const int last = lastBlock(stop, parity);
                 greenRowAvx2(r, last, last + 32, g, diff);
-                x = s.m_gx0 == 0 && s.m_gx1 == w && w >= 48 ? w : std::max(end, last + 32);
+                x = std::max(end, last + 32);
             }
         }
 #endif

@@ -15,6 +15,20 @@
 
 namespace dorvdisplay {
 
+// How the vector loops make the green of whole rows of one colour parity (the colour sites at
+// even columns: 0, at odd ones: 1): the block near both borders from the columns `left` and
+// `right` on, its bytes put in column order by `order` (mirrored beyond the borders); the
+// blocks over the middle from `start` to `end`, and the last one from `last`.
+struct EdgeGreenPlan {
+    int parity = 0;
+    int left = 0;
+    int right = 0;
+    int start = 0;
+    int end = 0;
+    int last = 0;
+    std::uint8_t order[32] = {};
+};
+
 class EdgeSampler
 {
 public:
@@ -82,11 +96,10 @@ public:
         // mean that starts with that row.
         std::vector<std::int16_t> m_kept;
         int m_keptRow = -1;
-        // Per colour parity: the block of green near both borders of whole rows (where its two
-        // halves start, and the order of the bytes read for them).
-        int m_borderLeft[2] = {0, 0};
-        int m_borderRight[2] = {0, 0};
-        std::uint8_t m_borderOrder[2][32] = {};
+        // Per colour parity: how the vector loops make whole rows of green; valid when
+        // m_wholeRows (a dense sampler over whole rows at least 48 columns wide, with AVX2).
+        EdgeGreenPlan m_plan[2];
+        bool m_wholeRows = false;
     };
 
     // How rows are made, for measurements: "avx2" or "scalar".

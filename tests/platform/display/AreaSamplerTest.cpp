@@ -67,9 +67,12 @@ double expectedMean(const Geometry& g, int c, int i, int j, bool grey)
     return sum / area;
 }
 
+using Pattern = std::uint8_t (*)(int c, int x, int y);
+
 // The picture of `g` made with the wide loop or the scalar loop alone; an empty vector when a
 // call fails. Grey frames hand one plane for all three.
-std::vector<QRgb> picture(const Geometry& g, bool wide, bool grey, std::string* kernel = nullptr)
+std::vector<QRgb> picture(const Geometry& g, bool wide, bool grey, std::string* kernel = nullptr,
+                          Pattern pattern = sample)
 {
     AreaSampler sampler(wide);
     if (!sampler.build(g.source, g.width, g.height, kFrameWidth, kFrameHeight))
@@ -86,7 +89,7 @@ std::vector<QRgb> picture(const Geometry& g, bool wide, bool grey, std::string* 
         for (int c = 0; c < 3; ++c) {
             rows[size_t(c)].reset(new std::uint8_t[size_t(n)]);
             for (int x = 0; x < n; ++x)
-                rows[size_t(c)][size_t(x)] = sample(grey ? 0 : c, sampler.x0() + x, y);
+                rows[size_t(c)][size_t(x)] = pattern(grey ? 0 : c, sampler.x0() + x, y);
         }
         for (int c = 0; c < 3; ++c)
             planes[c] = rows[size_t(grey ? 0 : c)].get();
@@ -123,6 +126,38 @@ TEST(AreaSamplerTest, EveryPicturePixelIsTheMeanOfTheFramePixelsItCovers)
                             << "pixel " << i << ", " << j << ", channel " << c << ": " << shown[c] << " for " << mean;
                     }
                 }
+        }
+    }
+}
+
+// The extreme bytes over whole areas, where the wide loop's sums reach the ends of its ranges:
+// red all 255, green all 0, blue squares of both. Red and green stay exact, and the wide loop
+// gives the scalar loop's picture, at shrinks of two, three and four taps and beyond.
+TEST(AreaSamplerTest, AreasOfTheExtremeBytesAverageAlikeInEveryLoop)
+{
+    const Pattern extremes = [](int c, int x, int y) -> std::uint8_t {
+        return c == 0 ? 255 : c == 1 ? 0 : ((x / 13 + y / 11) % 2 ? 255 : 0);
+    };
+    const Geometry geometries[] = {
+        {"by 1.3", {0, 0, kFrameWidth, kFrameHeight}, 310, 162},
+        {"by 1.9, panned", {2.4, 1.7, 380.2, 200.5}, 200, 105},
+        {"by 2.59", {0, 0, kFrameWidth, kFrameHeight}, 156, 82},
+        {"by 3.4", {0.6, 0.2, 400, 210}, 117, 61},
+        {"by 4.7", {0, 0, kFrameWidth, kFrameHeight}, 86, 45},
+    };
+    for (const Geometry& g : geometries) {
+        SCOPED_TRACE(g.name);
+        std::string kernel;
+        const std::vector<QRgb> wide = picture(g, true, false, &kernel, extremes);
+        const std::vector<QRgb> scalar = picture(g, false, false, nullptr, extremes);
+        ASSERT_EQ(wide.size(), size_t(g.width) * size_t(g.height));
+        ASSERT_EQ(scalar.size(), wide.size());
+        SCOPED_TRACE(kernel);
+        for (size_t i = 0; i < wide.size(); ++i) {
+            ASSERT_EQ(wide[i], scalar[i]) << "pixel " << i % size_t(g.width) << ", " << i / size_t(g.width);
+            ASSERT_EQ(qRed(wide[i]), 255);
+            ASSERT_EQ(qGreen(wide[i]), 0);
+            ASSERT_EQ(qAlpha(wide[i]), 255);
         }
     }
 }

@@ -172,16 +172,13 @@ bool QFrameBufManager::Reserve(uint32_t nodeCount)
     if (m_preparer.joinable())
         m_preparer.join();
     // The thread is at background priority before this returns: it never competes with the
-    // grab thread, not even as it starts. It runs only on cores nothing else wants: writing a
-    // second of frames' pages for the first time keeps a core busy for seconds, and a grab
-    // thread woken meanwhile must get that core at once.
+    // grab thread, not even as it starts.
     std::promise<void> lowered;
     std::future<void> started = lowered.get_future();
     try {
         m_preparer = std::thread([this, lowered = std::move(lowered)]() mutable {
             pthread_setname_np(pthread_self(), "dorv-queue-prep");
             threadpriority::LowerCallingThread();
-            threadpriority::IdleCallingThread();
             lowered.set_value();
             PrepareNodes();
         });

@@ -38,7 +38,7 @@ public:
     void ReturnFrame(JuxNode* node);
 
     // Asks for empty nodes until the queue has `nodeCount`, and returns at once: a thread
-    // that runs only on cores nothing else wants makes them and writes their pages once, and each joins the
+    // of background priority makes them and writes their pages once, and each joins the
     // queue when it is ready. Until then the queue holds what it has, and a frame that finds
     // no node is dropped and counted as when the queue is full. When memory runs out the
     // queue keeps the nodes made so far. False when the preparing thread cannot start.

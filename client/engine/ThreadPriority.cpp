@@ -57,12 +57,6 @@ bool SetCallingThreadTurn(unsigned microseconds)
     return syscall(SYS_sched_setattr, 0, &attr, 0u) == 0;
 }
 
-bool IdleCallingThread()
-{
-    sched_param param{};
-    return sched_setscheduler(0, SCHED_IDLE, &param) == 0;
-}
-
 int CallingThreadNice()
 {
     return niceOf(callingThreadId());

@@ -16,12 +16,6 @@ constexpr int kBackgroundSteps = 8;
 // calls it. False when the kernel refuses.
 bool LowerCallingThread();
 
-// Puts the calling thread below every thread that has other work (the kernel's idle policy):
-// it gets a core only when no other thread wants one, and gives it up the moment one wakes.
-// For preparation that is never urgent, whose delay costs nothing but its own lateness; its
-// threads inherit it. No privilege is needed. False when the kernel refuses.
-bool IdleCallingThread();
-
 // Asks the kernel to give the calling thread short turns on a core, `microseconds` at a
 // time, in exchange for being put on one soon after it wakes (on kernels that schedule by
 // earliest deadline; older ones ignore it). For a thread that wakes for each frame, does a

@@ -14,7 +14,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -596,35 +595,10 @@ TEST_F(CameraSaveTest, TheRecordingsThreadsKeepTheDefaultTurn)
     const QString video = QDir::homePath() + QStringLiteral("/turns.avi");
     ASSERT_EQ(task->StartRecord(video, 0), 0);
     ASSERT_TRUE(dorvtest::waitUntil([&] { return dorvtest::threadNamed("dorv-save") != 0; }));
-    for (const ThreadNice& t : threadNices()) {
-        if (std::find(before.begin(), before.end(), t.tid) != before.end() && t.name != "dorv-save")
-            continue;
-        // -1: the thread ended since the list was read (the queue's preparation may be done).
-        const long long turn = dorvtest::threadTurnNs(t.tid);
-        if (turn >= 0) {
-            EXPECT_EQ(turn, defaultTurn) << "thread " << t.name.constData();
-        }
-    }
+    for (const ThreadNice& t : threadNices())
+        if (std::find(before.begin(), before.end(), t.tid) == before.end() || t.name == "dorv-save")
+            EXPECT_EQ(dorvtest::threadTurnNs(t.tid), defaultTurn) << "thread " << t.name.constData();
     EXPECT_EQ(task->StopRecord(), 0);
-}
-
-TEST(FrameQueuePreparation, RunsOnlyOnCoresNothingElseWants)
-{
-    // Writing a second of frames' pages for the first time keeps a core busy for seconds: a
-    // grab thread woken meanwhile takes that core at once.
-    std::unique_ptr<QFrameBufManager> queue(QFrameBufManager::Create(1, size_t(1) << 20));
-    ASSERT_TRUE(queue);
-    {
-        std::unique_lock<std::mutex> gate(QFrameBufManagerTestAccess::prepareGate(*queue));
-        ASSERT_TRUE(queue->Reserve(3));
-        // The preparing thread is lowered before the reserve returns; the gate holds it.
-        const int preparer = dorvtest::threadNamed("dorv-queue-prep");
-        ASSERT_NE(preparer, 0);
-        EXPECT_EQ(sched_getscheduler(preparer), SCHED_IDLE);
-        EXPECT_EQ(queue->PendingNodes(), 2u);
-    }
-    queue->WaitUntilPrepared();
-    EXPECT_EQ(queue->NodeCount(), 3u);
 }
 
 TEST_F(CameraSaveTest, RecordStartAndStopFailures)

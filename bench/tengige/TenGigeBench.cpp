@@ -222,8 +222,9 @@ public:
     double unseen() const { return std::max(0.0, m_processMs - spent([](const Seen&) { return true; }) - m_ownMs()); }
     const std::map<int, Seen>& seen() const { return m_seen; }
 
-private:
     static constexpr int kLookMs = 20;
+
+private:
 
     double m_ownMs() const
     {
@@ -565,31 +566,44 @@ bool runFullRate(int id, const QString& folder, double seconds, double frameMemc
             std::printf("  of them pushed out of the SDK's full ring of %u buffers: %u; the recording started %.2f s "
                         "into the watch\n",
                         sdkBuffers, looks.back().sdkLost - looks.front().sdkLost, startedAfter);
-            int printed = 0;
             uint32_t lostPreparing = 0, lostAfter = 0;
             // The queue is prepared from the recording's start until the GUI thread saw it whole.
             const double preparedAt = preparedAfter >= 0 ? startedAfter + preparedAfter : looks.back().at;
+            const auto lostIn = [&](size_t i) {
+                const uint32_t sentNow = looks[i].number - looks[i - 1].number;
+                const uint32_t gotNow = looks[i].count - looks[i - 1].count;
+                return sentNow > gotNow ? sentNow - gotNow : 0u;
+            };
+            // The looks with the most frames lost (at most 12), in their order.
+            std::vector<size_t> worst;
             for (size_t i = 1; i < looks.size(); ++i) {
+                if (lostIn(i) == 0)
+                    continue;
+                (looks[i - 1].at < preparedAt ? lostPreparing : lostAfter) += lostIn(i);
+                worst.push_back(i);
+            }
+            std::stable_sort(worst.begin(), worst.end(), [&](size_t x, size_t y) { return lostIn(x) > lostIn(y); });
+            worst.resize(std::min<size_t>(worst.size(), 12));
+            std::sort(worst.begin(), worst.end());
+            if (!worst.empty())
+                std::printf("  the looks (every %d ms) with the most frames lost:\n", ThreadWatch::kLookMs);
+            for (const size_t i : worst) {
                 const Look& a = looks[i - 1];
                 const Look& b = looks[i];
                 const bool preparing = a.at < preparedAt;
-                const uint32_t sentNow = b.number - a.number, gotNow = b.count - a.count;
-                if (sentNow <= gotNow)
-                    continue;
-                (preparing ? lostPreparing : lostAfter) += sentNow - gotNow;
-                if (printed++ >= 12)
-                    continue;
                 // Beside each loss: the reference thread's late wakes, the waits for a core of
                 // the camera's and the grab thread, the cores' stolen time, the CPU by kind.
                 const std::pair<int, double> late = periodWake.lateBetween(a.at, b.at);
                 QStringList cpu;
                 for (int k = 0; k < kKinds; ++k)
                     if (k != kGrab && k != kCamera)
-                        cpu << QStringLiteral("%1 %2").arg(QLatin1String(kKindNames[k])).arg(b.cpu[k] - a.cpu[k], 0, 'f', 1);
+                        cpu << QStringLiteral("%1 %2")
+                                   .arg(QLatin1String(kKindNames[k]))
+                                   .arg(std::max(0.0, b.cpu[k] - a.cpu[k]), 0, 'f', 1);  // less: a thread ended
                 std::printf("    %.3f-%.3f s: %u lost (%u pushed out of the SDK ring)%s; reference late %d (worst %.1f "
                             "periods); waits for a core: camera %.2f ms, grab %.2f ms; the cores: stolen %.0f ms, "
                             "other programs about %.0f ms; CPU ms: %s\n",
-                            a.at, b.at, sentNow - gotNow, b.sdkLost - a.sdkLost,
+                            a.at, b.at, lostIn(i), b.sdkLost - a.sdkLost,
                             preparing ? " while the queue is prepared" : "", late.first, late.second,
                             b.cameraWait - a.cameraWait, b.grabWait - a.grabWait, b.stealMs - a.stealMs,
                             std::max(0.0, (b.busyMs - a.busyMs) - (b.ownMs - a.ownMs)),

@@ -601,11 +601,12 @@ bool runFullRate(int id, const QString& folder, double seconds, double frameMemc
                                    .arg(QLatin1String(kKindNames[k]))
                                    .arg(std::max(0.0, b.cpu[k] - a.cpu[k]), 0, 'f', 1);  // less: a thread ended
                 std::printf("    %.3f-%.3f s: %u lost (%u pushed out of the SDK ring)%s; reference late %d (worst %.1f "
-                            "periods); waits for a core: camera %.2f ms, grab %.2f ms; the cores: stolen %.0f ms, "
+                            "periods); grab thread on a core %.1f ms; waits for a core: camera %.2f ms, grab %.2f ms; "
+                            "the cores: stolen %.0f ms, "
                             "other programs about %.0f ms; CPU ms: %s\n",
                             a.at, b.at, lostIn(i), b.sdkLost - a.sdkLost,
                             preparing ? " while the queue is prepared" : "", late.first, late.second,
-                            b.cameraWait - a.cameraWait, b.grabWait - a.grabWait, b.stealMs - a.stealMs,
+                            b.cpu[kGrab] - a.cpu[kGrab], b.cameraWait - a.cameraWait, b.grabWait - a.grabWait, b.stealMs - a.stealMs,
                             std::max(0.0, (b.busyMs - a.busyMs) - (b.ownMs - a.ownMs)),
                             qPrintable(cpu.join(QStringLiteral(", "))));
             }

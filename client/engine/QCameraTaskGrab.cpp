@@ -9,7 +9,6 @@
 #include "QFunction.h"
 #include "QLocalCfg.h"
 #include "QRenderManager.h"
-#include "ThreadPriority.h"
 
 #include <algorithm>
 #include <chrono>
@@ -29,9 +28,6 @@ constexpr float kSlowRate = 10.0f;
 constexpr uint32_t kSlowTimeoutMs = 100;
 constexpr uint32_t kFastTimeoutMs = 1000;
 constexpr float kFastRate = 100.0f;
-// The grab thread's turn on a core: about what one frame costs it. Woken for a frame, it
-// gets a core ahead of threads with longer turns.
-constexpr unsigned kGrabTurnUs = 500;
 
 int mapGrabSdk(int status)
 {
@@ -467,7 +463,6 @@ void QCameraTask::DecodeEmbeddedInfo(const GrabFrameInfo& record, const uint8_t*
 void QCameraTask::GrabThreadProc()
 {
     pthread_setname_np(pthread_self(), "dorv-grab");  // shown by top -H and the benchmarks
-    threadpriority::SetCallingThreadTurn(kGrabTurnUs);
     {
         std::lock_guard<std::mutex> guard(m_saveLock);
         if (!m_frameQueue)

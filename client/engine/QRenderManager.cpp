@@ -4,7 +4,6 @@
 #include "HyperBlit.h"
 #include "QFunction.h"
 #include "QImageCodecProc.h"
-#include "ThreadPriority.h"
 #include "WoxRender.h"
 
 #include <QCoreApplication>
@@ -546,8 +545,6 @@ void QRenderManager::UpdateDisplayRate()
 void QRenderManager::RenderThreadProc()
 {
     pthread_setname_np(pthread_self(), "dorv-render");  // shown by top -H and the display benchmark
-    // The grab thread starts the display when the first frame comes: its short turns are its own.
-    threadpriority::SetCallingThreadTurn(0);
     m_displayClockValid = false;
     while (!m_renderStop.load()) {
         if (m_displayEnabled.load() && m_shown.load() && m_window.load() != 0) {
@@ -598,8 +595,6 @@ void QRenderManager::RenderThreadProc()
 void QRenderManager::RateThreadProc()
 {
     pthread_setname_np(pthread_self(), "dorv-disprate");
-    // The grab thread starts the display when the first frame comes: its short turns are its own.
-    threadpriority::SetCallingThreadTurn(0);
     while (!m_rateStop.load()) {
         if (m_window.load() != 0 && m_frameReady.load()) {
             {
@@ -617,8 +612,6 @@ void QRenderManager::RateThreadProc()
 void QRenderManager::PortThreadProc()
 {
     pthread_setname_np(pthread_self(), "dorv-port");
-    // The grab thread starts the display when the first frame comes: its short turns are its own.
-    threadpriority::SetCallingThreadTurn(0);
     while (!m_portStop.load()) {
         const uintptr_t window = m_portWindow.load();
         const uint32_t port = m_portId.load();

@@ -2,10 +2,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstddef>
-#include <cstdint>
-#include <cstring>
-#include <sched.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -27,35 +23,7 @@ int niceOf(id_t thread)
     return nice == -1 && errno != 0 ? 0 : nice;
 }
 
-// The kernel's scheduling attributes (sched_setattr(2)); glibc before 2.41 has no wrapper.
-struct SchedAttr {
-    uint32_t size;
-    uint32_t policy;
-    uint64_t flags;
-    int32_t nice;
-    uint32_t priority;
-    uint64_t runtime;  // for the normal policy: the turn asked for, in ns (0: the default)
-    uint64_t deadline;
-    uint64_t period;
-};
-static_assert(sizeof(SchedAttr) == 48, "the kernel's first published layout");
-static_assert(offsetof(SchedAttr, runtime) == 24, "the kernel's first published layout");
-
 }  // namespace
-
-bool SetCallingThreadTurn(unsigned microseconds)
-{
-    SchedAttr attr;
-    std::memset(&attr, 0, sizeof attr);
-    // Everything else as it is: the policy and the nice value stay.
-    if (syscall(SYS_sched_getattr, 0, &attr, unsigned(sizeof attr), 0u) != 0 ||
-        (attr.policy != SCHED_OTHER && attr.policy != SCHED_BATCH))
-        return false;
-    attr.size = sizeof attr;
-    attr.flags = 0;
-    attr.runtime = uint64_t(microseconds) * 1000u;
-    return syscall(SYS_sched_setattr, 0, &attr, 0u) == 0;
-}
 
 int CallingThreadNice()
 {
@@ -64,9 +32,6 @@ int CallingThreadNice()
 
 bool LowerCallingThread()
 {
-    // Short turns are for threads that must keep pace; one started by such a thread gives
-    // them back.
-    SetCallingThreadTurn(0);
     // The main thread's id is the process's.
     const int background = std::min(19, niceOf(id_t(getpid())) + kBackgroundSteps);
     if (CallingThreadNice() >= background)

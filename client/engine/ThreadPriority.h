@@ -10,20 +10,10 @@ namespace threadpriority {
 constexpr int kBackgroundSteps = 8;
 
 // Lowers the calling thread to background priority, kBackgroundSteps below the main
-// thread (at most to the lowest), with the kernel's default turn (SetCallingThreadTurn);
-// a thread there already stays as it is, and threads it starts afterwards inherit it. No
-// privilege is needed, and none can undo it: only a thread that does background work alone
-// calls it. False when the kernel refuses.
+// thread (at most to the lowest); a thread there already stays as it is, and threads it
+// starts afterwards inherit it. No privilege is needed, and none can undo it: only a
+// thread that does background work alone calls it. False when the kernel refuses.
 bool LowerCallingThread();
-
-// Asks the kernel to give the calling thread short turns on a core, `microseconds` at a
-// time, in exchange for being put on one soon after it wakes (on kernels that schedule by
-// earliest deadline; older ones ignore it). For a thread that wakes for each frame, does a
-// little and waits again: its share of the CPU stays what its nice value gives, only its
-// waits for a core get shorter. 0 gives back the kernel's default turn. No privilege is
-// needed. Threads the calling thread starts afterwards inherit it: a thread that may be
-// started by such a thread and does other work gives it back. False when refused.
-bool SetCallingThreadTurn(unsigned microseconds);
 
 // The calling thread's nice value (what the kernel weighs its CPU share by).
 int CallingThreadNice();

@@ -105,28 +105,4 @@ FileSizeLimit::~FileSizeLimit()
     ::signal(SIGXFSZ, m_previousHandler);
 }
 
-long long threadTurnNs(int tid)
-{
-    const QString path = tid == 0 ? QStringLiteral("/proc/thread-self/sched")
-                                  : QStringLiteral("/proc/self/task/%1/sched").arg(tid);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : file.readAll().split('\n'))
-        if (line.startsWith("se.slice ") || line.startsWith("se.slice:"))
-            return line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
-    return -1;
-}
-
-int threadNamed(const char* name)
-{
-    const QDir tasks(QStringLiteral("/proc/self/task"));
-    for (const QString& tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile comm(tasks.filePath(tid + QStringLiteral("/comm")));
-        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == name)
-            return tid.toInt();
-    }
-    return 0;
-}
-
 }  // namespace dorvtest

@@ -46,13 +46,6 @@ private:
     void (*m_previousHandler)(int) = nullptr;
 };
 
-// The turn on a core (ns) the kernel gives thread `tid` of this process, or the calling thread
-// for 0, as /proc shows it; -1 where the kernel does not show one (it then has no turns a
-// thread can ask for).
-long long threadTurnNs(int tid = 0);
-// Kernel id of the first thread of this process named `name`; 0 when there is none.
-int threadNamed(const char* name);
-
 // Spins the event loop until `done` is true or `timeoutMs` passes; returns `done()`.
 template <typename Pred>
 bool waitUntil(Pred done, int timeoutMs = 5000);

@@ -16,12 +16,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstddef>
 #include <cstring>
 #include <pthread.h>
-#include <sched.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
 namespace wox {
 namespace sim {
@@ -122,38 +118,6 @@ private:
     mutable std::once_flag m_encoded;
     mutable std::vector<unsigned char> m_jpeg;
 };
-
-// The kernel's scheduling attributes (sched_setattr(2); glibc before 2.41 has no wrapper).
-struct SchedAttr {
-    uint32_t size;
-    uint32_t policy;
-    uint64_t flags;
-    int32_t nice;
-    uint32_t priority;
-    uint64_t runtime;  // the normal policy: the turn on a core asked for, in ns (0: the default)
-    uint64_t deadline;
-    uint64_t period;
-};
-static_assert(sizeof(SchedAttr) == 48, "the kernel's first published layout");
-static_assert(offsetof(SchedAttr, runtime) == 24, "the kernel's first published layout");
-
-// A camera's frames leave it at their time whatever the host does: the thread that stands for
-// the camera and its link asks for short turns on a core (where the kernel schedules by earliest
-// deadline), which put it on one soon after its wake for each frame, ahead of threads with the
-// default turn; its share of the CPU stays what it was. Policy and nice value stay as they are.
-void askForShortTurns()
-{
-    constexpr uint64_t kTurnNs = 200 * 1000;  // a frame's work takes a few dozen microseconds
-    SchedAttr attr;
-    std::memset(&attr, 0, sizeof attr);
-    if (syscall(SYS_sched_getattr, 0, &attr, unsigned(sizeof attr), 0u) != 0 ||
-        (attr.policy != SCHED_OTHER && attr.policy != SCHED_BATCH))
-        return;
-    attr.size = sizeof attr;
-    attr.flags = 0;
-    attr.runtime = kTurnNs;
-    syscall(SYS_sched_setattr, 0, &attr, 0u);
-}
 
 }  // namespace
 
@@ -1339,7 +1303,6 @@ void SimCamera::readSensorLocked(StreamSettings& s)
 void SimCamera::streamLoop()
 {
     pthread_setname_np(pthread_self(), "dorv-simcam");  // the camera, apart from the client's threads
-    askForShortTurns();
     std::unique_lock<std::mutex> lock(m_lock);
     while (!m_streamStop) {
         if (!m_acquiring) {

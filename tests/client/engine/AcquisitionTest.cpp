@@ -162,17 +162,6 @@ protected:
         return *m_task;
     }
 
-    // A shown window of the size, the task's display window from now on.
-    static std::unique_ptr<QWidget> showIn(QCameraTask& task, int width, int height)
-    {
-        auto window = std::make_unique<QWidget>();
-        window->resize(width, height);
-        window->winId();
-        window->show();
-        task.SetDisplayWindow(window->winId());
-        return window;
-    }
-
     void setFormat(uint32_t width, uint32_t height)
     {
         EXPECT_TRUE(m_task->SetIntegerNodeValue("OffsetX", 0));
@@ -404,7 +393,11 @@ TEST_F(AcquisitionTest, CompressedFramesLongerThanTheirPictureAreDrawnAndKeepBei
     // and the lengths vary with the moving picture, so the buffers grow while frames flow.
     QCameraTask& task = open(gige, 16, 8, 30);
     ASSERT_TRUE(task.SetEnumNodeValue("ImageCompressionMode", 1));
-    std::unique_ptr<QWidget> window = showIn(task, 160, 80);
+    auto window = std::make_unique<QWidget>();
+    window->resize(160, 80);
+    window->winId();
+    window->show();
+    task.SetDisplayWindow(window->winId());
     ASSERT_EQ(task.StartGrabbing(), 0);
 
     const auto picture = [&] { return window->grab().toImage().convertToFormat(QImage::Format_RGB32); };
@@ -485,33 +478,14 @@ TEST_F(AcquisitionTest, FrameSpecMaskAndHeaderWithoutChunkData)
 
 // ---- Frame growth while frames are queued and drawn -----------------------------------
 
-TEST_F(AcquisitionTest, TheGrabThreadAsksForShortTurnsTheDisplaysThreadsItStartsDoNot)
-{
-    // Woken for each frame, the grab thread gets a core ahead of threads that run long: with
-    // one SDK buffer a wait for a core of two frame periods loses a frame. It starts the
-    // display's threads at the first frame; they draw for long and keep the default turn.
-    const long long defaultTurn = dorvtest::threadTurnNs();
-    if (defaultTurn < 0)
-        GTEST_SKIP() << "the kernel shows no turns";
-    QCameraTask& task = open(gige, 320, 240, 60);
-    std::unique_ptr<QWidget> window = showIn(task, 160, 120);
-    ASSERT_EQ(task.StartGrabbing(), 0);
-    ASSERT_TRUE(dorvtest::waitUntil([&] { return task.IsRenderReady() && dorvtest::threadNamed("dorv-render"); }));
-    const int grab = dorvtest::threadNamed("dorv-grab");
-    ASSERT_NE(grab, 0);
-    EXPECT_LT(dorvtest::threadTurnNs(grab), defaultTurn);
-    for (const char* name : {"dorv-render", "dorv-disprate"}) {
-        const int tid = dorvtest::threadNamed(name);
-        ASSERT_NE(tid, 0) << name;
-        EXPECT_EQ(dorvtest::threadTurnNs(tid), defaultTurn) << name;
-    }
-    EXPECT_EQ(task.StopGrabbing(), 0);
-}
-
 TEST_F(AcquisitionTest, FormatGrowthWhileSavingAndDrawing)
 {
     QCameraTask& task = open(gige, 320, 240, 60);
-    std::unique_ptr<QWidget> window = showIn(task, 160, 120);
+    auto window = std::make_unique<QWidget>();
+    window->resize(160, 120);
+    window->winId();
+    window->show();
+    task.SetDisplayWindow(window->winId());
     task.SetDisplayMode(QRenderManager::kDisplayMode60);
 
     ASSERT_EQ(task.StartGrabbing(), 0);

@@ -575,32 +575,6 @@ TEST_F(CameraSaveTest, TheRecordingsThreadsRunBelowTheGrabThread)
     EXPECT_GT(packetsIn(video), 0);
 }
 
-TEST_F(CameraSaveTest, TheRecordingsThreadsKeepTheDefaultTurn)
-{
-    // Woken for each frame, the grab thread gets a core ahead of threads that run long: with
-    // one SDK buffer a wait for a core of two frame periods loses a frame. The recording's
-    // threads, which run long, keep the default turn.
-    const long long defaultTurn = dorvtest::threadTurnNs();
-    if (defaultTurn < 0)
-        GTEST_SKIP() << "the kernel shows no turns";
-    start(false);
-    int grab = 0;
-    ASSERT_TRUE(dorvtest::waitUntil([&] {
-        grab = dorvtest::threadNamed("dorv-grab");
-        return grab != 0 && dorvtest::threadTurnNs(grab) < defaultTurn;
-    })) << "the grab thread's turn: " << dorvtest::threadTurnNs(grab) << " ns, the default " << defaultTurn;
-    std::vector<int> before;
-    for (const ThreadNice& t : threadNices())
-        before.push_back(t.tid);
-    const QString video = QDir::homePath() + QStringLiteral("/turns.avi");
-    ASSERT_EQ(task->StartRecord(video, 0), 0);
-    ASSERT_TRUE(dorvtest::waitUntil([&] { return dorvtest::threadNamed("dorv-save") != 0; }));
-    for (const ThreadNice& t : threadNices())
-        if (std::find(before.begin(), before.end(), t.tid) == before.end() || t.name == "dorv-save")
-            EXPECT_EQ(dorvtest::threadTurnNs(t.tid), defaultTurn) << "thread " << t.name.constData();
-    EXPECT_EQ(task->StopRecord(), 0);
-}
-
 TEST_F(CameraSaveTest, RecordStartAndStopFailures)
 {
     const QString video = QDir::homePath() + QStringLiteral("/none.avi");

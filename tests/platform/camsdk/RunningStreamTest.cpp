@@ -55,23 +55,6 @@ protected:
 
 // The stream thread waiting for a trigger is woken by the switch: it must not wait for a
 // trigger that will never come.
-TEST_F(RunningStreamTest, theCamerasThreadAsksForShortTurns)
-{
-    // The camera's frames leave it at their time: the thread that stands for it gets a core
-    // soon after each wake, ahead of the host's threads that run long.
-    const long long defaultTurn = dorvtest::threadTurnNs();
-    if (defaultTurn < 0)
-        GTEST_SKIP() << "the kernel shows no turns";
-    setRate(100);
-    ASSERT_EQ(WOX_CC_StartGrabbing(m_handle), 0);
-    GrabFrameInfo info{};
-    ASSERT_EQ(grab(info, 1000), 0);
-    const int camera = dorvtest::threadNamed("dorv-simcam");
-    ASSERT_NE(camera, 0);
-    EXPECT_LT(dorvtest::threadTurnNs(camera), defaultTurn);
-    EXPECT_EQ(WOX_CC_StopGrabbing(m_handle), 0);
-}
-
 TEST_F(RunningStreamTest, triggerModeOffWhileGrabbingGivesFramesWithinTwoFramePeriods)
 {
     setRate(20.0f);  // a frame period of 50 ms

@@ -6,7 +6,10 @@
 //     (sent by the camera, never grabbed; goal 0), frames the recording's queue dropped, CPU
 //     per frame of every thread beside one memcpy of the frame, GUI-thread CPU per picture put
 //     on screen (goal under 2 ms); beside the frames lost, how often a thread that only waits for
-//     each frame period woke two periods late on the same cores meanwhile.
+//     each frame period woke two periods late on the same cores meanwhile. Each loss is shown
+//     with what was around it: that thread's late wakes, the camera's and the grab thread's waits
+//     for a core, the CPU of this process's threads by kind and that of other programs on the
+//     bench's cores; the losses while the recording's queue is prepared are counted apart.
 //  2. The recording's highest drop-free rate, display on: rising camera rates, 3 s each,
 //     until a frame is dropped or lost; beside it the ffmpeg program encoding the same camera's
 //     frames to MJPEG on the same cores (it inherits this process's CPU set: run both under
@@ -36,6 +39,7 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QTemporaryDir>
+#include <QSet>
 #include <QTimer>
 
 #include <algorithm>
@@ -218,8 +222,9 @@ public:
     double unseen() const { return std::max(0.0, m_processMs - spent([](const Seen&) { return true; }) - m_ownMs()); }
     const std::map<int, Seen>& seen() const { return m_seen; }
 
-private:
     static constexpr int kLookMs = 20;
+
+private:
 
     double m_ownMs() const
     {
@@ -294,9 +299,12 @@ bool fullRate(QCameraTask& task)
 class PeriodWake
 {
 public:
-    explicit PeriodWake(double periodSeconds)
-        : m_period(std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(periodSeconds)))
+    // Times of the late wakes are counted from `t0`.
+    PeriodWake(double periodSeconds, Clock::time_point t0)
+        : m_period(std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(periodSeconds))),
+          m_t0(t0)
     {
+        m_lateAt.reserve(100000);
         m_run.thread = std::thread([this] {
             pthread_setname_np(pthread_self(), "bench-period");
             std::unique_lock<std::mutex> lock(m_run.lock);
@@ -311,6 +319,8 @@ public:
                 m_lateOne += late >= 1;
                 m_lateTwo += late >= 2;
                 m_worst = std::max(m_worst, late);
+                if (late >= 1 && m_lateAt.size() < m_lateAt.capacity())
+                    m_lateAt.push_back({std::chrono::duration<double>(Clock::now() - m_t0).count(), late});
                 due += m_period;
             }
         });
@@ -325,8 +335,23 @@ public:
                     m_wakes, m_lateOne, m_lateTwo, m_worst);
     }
 
+    // After stop(): the wakes late by a period or more in [from, to) seconds, and the worst of them.
+    std::pair<int, double> lateBetween(double from, double to) const
+    {
+        int n = 0;
+        double worst = 0;
+        for (const auto& l : m_lateAt)
+            if (l.first >= from && l.first < to) {
+                ++n;
+                worst = std::max(worst, l.second);
+            }
+        return {n, worst};
+    }
+
 private:
     const Clock::duration m_period;
+    const Clock::time_point m_t0;
+    std::vector<std::pair<double, double>> m_lateAt;  // seconds since m_t0, periods late
     BenchThread m_run;
     unsigned long long m_wakes = 0, m_lateOne = 0, m_lateTwo = 0;  // the thread's until it stops
     double m_worst = 0;
@@ -359,10 +384,68 @@ bool runFullRate(int id, const QString& folder, double seconds, double frameMemc
     const QString file = folder + QStringLiteral("/full-rate.avi");
     // Where frames are lost, looked at all along: the camera's frame numbers against the
     // frames grabbed, and the SDK's count of frames it pushed out of its full buffer ring.
+    // Beside them, at every look: the CPU of the process's threads by kind so far, what the
+    // camera's and the grab thread's waits for a core came to, the bench cores' stolen time
+    // (a virtual machine's host running something else) and whether the recording's queue is
+    // still being prepared (from the GUI thread's look at it, after the run); the losses are
+    // then shown with what ran around them.
+    enum Kind { kGrab, kCamera, kPrep, kSave, kRender, kGui, kOther, kKinds };
+    static const char* const kKindNames[kKinds] = {"grab", "camera", "queue prep", "save", "display", "GUI",
+                                                    "encoder+other"};
     struct Look {
         double at;
         uint32_t count, number;
         uint32_t sdkLost;
+        double cpu[kKinds];
+        double cameraWait, grabWait;
+        double stealMs;
+        double busyMs, ownMs;  // the bench's cores busy, and this process's CPU
+    };
+    const pid_t gui = getpid();
+    const auto kindOf = [gui](int tid, const QByteArray& name) {
+        if (tid == int(gui))
+            return kGui;
+        if (name == "dorv-grab")
+            return kGrab;
+        if (name == "dorv-simcam")
+            return kCamera;
+        if (name == "dorv-queue-prep")
+            return kPrep;
+        if (name == "dorv-save")
+            return kSave;
+        if (name == "dorv-render" || name == "dorv-port")
+            return kRender;
+        return kOther;
+    };
+    const QSet<int> benchCpus = [] {
+        QSet<int> cpus;
+        for (const QString& c : cpuSet().split(QLatin1Char(',')))
+            cpus.insert(c.toInt());
+        return cpus;
+    }();
+    // The bench's cores so far: the time they were stolen (a virtual machine's host running
+    // something else) and busy (ms; the kernel counts in ticks of 10 ms or so).
+    struct CoreTimes {
+        double stolenMs = 0, busyMs = 0;
+    };
+    const auto coreTimes = [&benchCpus] {
+        CoreTimes times;
+        QFile stat(QStringLiteral("/proc/stat"));
+        if (!stat.open(QIODevice::ReadOnly))
+            return times;
+        const double tick = 1000.0 / double(sysconf(_SC_CLK_TCK));
+        for (const QByteArray& line : stat.readAll().split('\n')) {
+            if (!line.startsWith("cpu") || line.startsWith("cpu "))
+                continue;
+            // cpuN user nice system idle iowait irq softirq steal ...
+            const QList<QByteArray> f = line.simplified().split(' ');
+            if (f.size() <= 8 || !benchCpus.contains(f[0].mid(3).toInt()))
+                continue;
+            times.stolenMs += f[8].toDouble() * tick;
+            for (int i : {1, 2, 3, 6, 7})
+                times.busyMs += f[i].toDouble() * tick;
+        }
+        return times;
     };
     std::vector<Look> looks;
     looks.reserve(size_t(seconds * 100) + 1000);
@@ -372,10 +455,22 @@ bool runFullRate(int id, const QString& folder, double seconds, double frameMemc
         return task.GetMatchInfoNetDetect(&info) == 0 ? info.nLostFrameCount : 0u;
     };
     const auto t00 = Clock::now();
-    PeriodWake periodWake(1.0 / std::max(1.0, delivered));
+    PeriodWake periodWake(1.0 / std::max(1.0, delivered), t00);
     ThreadWatch watch([&](double) {
         const auto cn = QCameraTaskTestAccess::countAndNumber(task);
-        const Look l{secondsSince(t00), cn.first, cn.second, sdkLost()};
+        const CoreTimes cores = coreTimes();
+        Look l{secondsSince(t00), cn.first, cn.second, sdkLost(), {}, 0, 0, cores.stolenMs, cores.busyMs, 0};
+        for (const auto& t : threadTimes()) {
+            l.ownMs += t.second.ms;
+            if (t.second.name.startsWith("bench-"))
+                continue;
+            const Kind k = kindOf(t.first, t.second.name);
+            l.cpu[k] += t.second.ms;
+            if (k == kCamera)
+                l.cameraWait += t.second.waitMs;
+            else if (k == kGrab)
+                l.grabWait += t.second.waitMs;
+        }
         std::lock_guard<std::mutex> guard(looksLock);
         looks.push_back(l);
     });
@@ -471,17 +566,62 @@ bool runFullRate(int id, const QString& folder, double seconds, double frameMemc
             std::printf("  of them pushed out of the SDK's full ring of %u buffers: %u; the recording started %.2f s "
                         "into the watch\n",
                         sdkBuffers, looks.back().sdkLost - looks.front().sdkLost, startedAfter);
-            int printed = 0;
-            for (size_t i = 1; i < looks.size() && printed < 12; ++i) {
+            uint32_t lostPreparing = 0, lostAfter = 0;
+            // The queue is prepared from the recording's start until the GUI thread saw it whole.
+            const double preparedAt = preparedAfter >= 0 ? startedAfter + preparedAfter : looks.back().at;
+            const auto lostIn = [&](size_t i) {
+                const uint32_t sentNow = looks[i].number - looks[i - 1].number;
+                const uint32_t gotNow = looks[i].count - looks[i - 1].count;
+                return sentNow > gotNow ? sentNow - gotNow : 0u;
+            };
+            // The looks with the most frames lost (at most 12), in their order.
+            std::vector<size_t> worst;
+            for (size_t i = 1; i < looks.size(); ++i) {
+                if (lostIn(i) == 0)
+                    continue;
+                (looks[i - 1].at < preparedAt ? lostPreparing : lostAfter) += lostIn(i);
+                worst.push_back(i);
+            }
+            std::stable_sort(worst.begin(), worst.end(), [&](size_t x, size_t y) { return lostIn(x) > lostIn(y); });
+            worst.resize(std::min<size_t>(worst.size(), 12));
+            std::sort(worst.begin(), worst.end());
+            if (!worst.empty())
+                std::printf("  the looks (every %d ms) with the most frames lost:\n", ThreadWatch::kLookMs);
+            for (const size_t i : worst) {
                 const Look& a = looks[i - 1];
                 const Look& b = looks[i];
-                const uint32_t sentNow = b.number - a.number, gotNow = b.count - a.count;
-                if (sentNow > gotNow) {
-                    std::printf("    %.3f-%.3f s: %u lost (%u pushed out of the SDK ring)\n", a.at, b.at,
-                                sentNow - gotNow, b.sdkLost - a.sdkLost);
-                    ++printed;
-                }
+                const bool preparing = a.at < preparedAt;
+                // Beside each loss: the reference thread's late wakes, the waits for a core of
+                // the camera's and the grab thread, the cores' stolen time, the CPU by kind.
+                const std::pair<int, double> late = periodWake.lateBetween(a.at, b.at);
+                QStringList cpu;
+                for (int k = 0; k < kKinds; ++k)
+                    if (k != kGrab && k != kCamera)
+                        cpu << QStringLiteral("%1 %2")
+                                   .arg(QLatin1String(kKindNames[k]))
+                                   .arg(std::max(0.0, b.cpu[k] - a.cpu[k]), 0, 'f', 1);  // less: a thread ended
+                std::printf("    %.3f-%.3f s: %u lost (%u pushed out of the SDK ring)%s; reference late %d (worst %.1f "
+                            "periods); grab thread on a core %.1f ms; waits for a core: camera %.2f ms, grab %.2f ms; "
+                            "the cores: stolen %.0f ms, "
+                            "other programs about %.0f ms; CPU ms: %s\n",
+                            a.at, b.at, lostIn(i), b.sdkLost - a.sdkLost,
+                            preparing ? " while the queue is prepared" : "", late.first, late.second,
+                            b.cpu[kGrab] - a.cpu[kGrab], b.cameraWait - a.cameraWait, b.grabWait - a.grabWait, b.stealMs - a.stealMs,
+                            std::max(0.0, (b.busyMs - a.busyMs) - (b.ownMs - a.ownMs)),
+                            qPrintable(cpu.join(QStringLiteral(", "))));
             }
+            const Look& a = looks.front();
+            const Look& b = looks.back();
+            const double span = (b.at - a.at) * 1000;
+            std::printf("    lost while the recording's queue was prepared (%.1f s): %u; after it: %u; the bench's %d "
+                        "cores over the run: %.0f %% busy, %.0f %% with other programs (the X server and the "
+                        "kernel's threads among them), stolen %.0f ms\n",
+                        std::max(0.0, preparedAt - startedAfter), lostPreparing, lostAfter, int(benchCpus.size()),
+                        span > 0 ? 100 * (b.busyMs - a.busyMs) / (span * benchCpus.size()) : 0.0,
+                        span > 0 ? 100 * std::max(0.0, (b.busyMs - a.busyMs) - (b.ownMs - a.ownMs)) /
+                                       (span * benchCpus.size())
+                                 : 0.0,
+                        b.stealMs - a.stealMs);
         }
     }
     for (const auto& entry : grabAfter) {

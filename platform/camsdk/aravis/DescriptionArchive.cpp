@@ -25,16 +25,6 @@ constexpr uint16_t kStored = 0;
 constexpr uint16_t kDeflated = 8;
 constexpr uint16_t kSizesAfterData = 0x0008;  // general purpose flag: the local header's sizes are 0
 
-uint16_t le16(const uint8_t* p)
-{
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-
-uint32_t le32(const uint8_t* p)
-{
-    return static_cast<uint32_t>(le16(p)) | (static_cast<uint32_t>(le16(p + 2)) << 16);
-}
-
 // Whether raw deflate data inflates to exactly `size` bytes and ends there; their CRC-32 in `crc`.
 bool inflatesTo(const uint8_t* data, size_t packed, size_t size, uint32_t& crc)
 {
@@ -69,7 +59,7 @@ std::string zipHeadersFault(const ArchiveSource& source, size_t maxUnpacked, std
         if (!source.read(tailStart, size_t(length), tail) || tail.size() < length)
             return false;
         end = size - kEndRecordBytes;
-        while (le32(tail.data() + (end - tailStart)) != kEndRecord) {
+        while (little32(tail.data() + (end - tailStart)) != kEndRecord) {
             if (end == tailStart)
                 break;
             --end;
@@ -81,14 +71,14 @@ std::string zipHeadersFault(const ArchiveSource& source, size_t maxUnpacked, std
     const uint64_t longest = std::min<uint64_t>(size, kEndRecordBytes + kLongestComment);
     if (!findEnd(firstTry, end))
         return std::string();
-    if (le32(tail.data() + (end - tailStart)) != kEndRecord && longest > firstTry && !findEnd(longest, end))
+    if (little32(tail.data() + (end - tailStart)) != kEndRecord && longest > firstTry && !findEnd(longest, end))
         return std::string();
-    if (le32(tail.data() + (end - tailStart)) != kEndRecord)
+    if (little32(tail.data() + (end - tailStart)) != kEndRecord)
         return "the zip archive has no end record";
     const uint8_t* record = tail.data() + (end - tailStart);
-    const uint16_t count = le16(record + 10);
-    const uint32_t directorySize = le32(record + 12);
-    const uint32_t directory = le32(record + 16);
+    const uint16_t count = little16(record + 10);
+    const uint32_t directorySize = little32(record + 12);
+    const uint32_t directory = little32(record + 16);
     if (directory > end || directorySize > end - directory)
         return "the zip archive's directory lies outside it";
     if (count == 0)
@@ -102,29 +92,29 @@ std::string zipHeadersFault(const ArchiveSource& source, size_t maxUnpacked, std
     size_t at = 0;
     std::vector<uint8_t> header;
     for (uint16_t i = 0; i < count; ++i) {
-        if (directorySize - at < kCentralHeaderBytes || le32(listing.data() + at) != kCentralHeader)
+        if (directorySize - at < kCentralHeaderBytes || little32(listing.data() + at) != kCentralHeader)
             return "the zip archive's directory is cut short";
         const uint8_t* central = listing.data() + at;
         ArchiveFile file;
-        file.method = le16(central + 10);
-        file.crc = le32(central + 16);
-        file.packed = le32(central + 20);
-        file.unpacked = le32(central + 24);
-        const size_t headerBytes = kCentralHeaderBytes + le16(central + 28) + le16(central + 30) + le16(central + 32);
-        const uint32_t local = le32(central + 42);
+        file.method = little16(central + 10);
+        file.crc = little32(central + 16);
+        file.packed = little32(central + 20);
+        file.unpacked = little32(central + 24);
+        const size_t headerBytes = kCentralHeaderBytes + little16(central + 28) + little16(central + 30) + little16(central + 32);
+        const uint32_t local = little32(central + 42);
         if (headerBytes > directorySize - at)
             return "the zip archive's directory is cut short";
         if (local > size || size - local < kLocalHeaderBytes)
             return "a file's header lies outside the zip archive";
         if (!source.read(local, kLocalHeaderBytes, header) || header.size() < kLocalHeaderBytes)
             return std::string();
-        if (le32(header.data()) != kLocalHeader)
+        if (little32(header.data()) != kLocalHeader)
             return "a file's header lies outside the zip archive";
-        file.start = local + kLocalHeaderBytes + le16(header.data() + 26) + le16(header.data() + 28);
+        file.start = local + kLocalHeaderBytes + little16(header.data() + 26) + little16(header.data() + 28);
         if (file.start > size || file.packed > size - file.start)
             return "a file of the zip archive runs past its end";
-        if (!(le16(header.data() + 6) & kSizesAfterData) &&
-            (le32(header.data() + 18) != file.packed || le32(header.data() + 22) != file.unpacked))
+        if (!(little16(header.data() + 6) & kSizesAfterData) &&
+            (little32(header.data() + 18) != file.packed || little32(header.data() + 22) != file.unpacked))
             return "the zip archive's headers disagree on the size of a file";
         if (file.unpacked > maxUnpacked)
             return "a file of the zip archive unpacks to " + std::to_string(file.unpacked) + " bytes";

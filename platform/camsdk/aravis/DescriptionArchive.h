@@ -12,6 +12,22 @@
 namespace wox {
 namespace aravis {
 
+// Little-endian fields, as zip archives and GenCP packets store them.
+inline uint16_t little16(const uint8_t* p)
+{
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
+
+inline uint32_t little32(const uint8_t* p)
+{
+    return static_cast<uint32_t>(little16(p)) | (static_cast<uint32_t>(little16(p + 2)) << 16);
+}
+
+inline uint64_t little64(const uint8_t* p)
+{
+    return static_cast<uint64_t>(little32(p)) | (static_cast<uint64_t>(little32(p + 4)) << 32);
+}
+
 // Why these bytes are no zip archive whose files can be unpacked (headers inside it and in
 // agreement, data that inflates to the size and CRC-32 the headers give, at most
 // `maxUnpacked` bytes a file), or "" when they are one.

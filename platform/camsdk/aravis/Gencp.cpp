@@ -12,21 +12,6 @@ void putLittle16(std::vector<uint8_t>& v, size_t at, uint16_t value)
     v[at + 1] = uint8_t(value >> 8);
 }
 
-uint16_t little16(const uint8_t* p)
-{
-    return uint16_t(p[0] | (p[1] << 8));
-}
-
-uint32_t little32(const uint8_t* p)
-{
-    return uint32_t(little16(p)) | (uint32_t(little16(p + 2)) << 16);
-}
-
-uint64_t little64(const uint8_t* p)
-{
-    return uint64_t(little32(p)) | (uint64_t(little32(p + 4)) << 32);
-}
-
 constexpr uint32_t kZipLocalHeader = 0x04034b50;
 
 }  // namespace

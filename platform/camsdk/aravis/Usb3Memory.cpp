@@ -89,12 +89,9 @@ std::unique_ptr<Usb3Memory> Usb3Memory::open(const std::string& serial)
     // Pieces as large as the camera answers, within reason.
     std::vector<uint8_t> bytes;
     if (memory->read(kAbrmSbrm, 8, bytes) && bytes.size() == 8) {
-        uint64_t sbrm = 0;
-        for (int k = 7; k >= 0; --k)
-            sbrm = (sbrm << 8) | bytes[size_t(k)];
+        const uint64_t sbrm = little64(bytes.data());
         if (memory->read(sbrm + kSbrmMaxAckTransfer, 4, bytes) && bytes.size() == 4) {
-            const uint32_t largest = uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 |
-                                     uint32_t(bytes[3]) << 24;
+            const uint32_t largest = little32(bytes.data());
             if (largest >= kGencpHeaderBytes + 64)
                 memory->m_piece = std::min<size_t>(kLargestPiece, (largest - kGencpHeaderBytes) & ~size_t(3));
         }

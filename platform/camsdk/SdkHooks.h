@@ -14,5 +14,7 @@ namespace wox {
 unsigned simUpgradeDurationMs();
 // The percentage at which simulated firmware upgrades stall (100: they never do).
 unsigned simUpgradeStallPercent();
+// The share of a camera file, in percent, at which simulated transfers wait (100: never).
+unsigned simFileHoldPercent();
 
 }  // namespace wox

@@ -70,6 +70,11 @@ WOXCC_API void WOXSIM_SetUpgradeDuration(unsigned int nMilliseconds);
    after WOXSIM_Reset is DORV_SIM_UPGRADE_STALL_AT when set, else 100. */
 WOXCC_API void WOXSIM_StallUpgradeAt(unsigned int nPercent);
 
+/* Camera file transfers, either way, stop advancing once nPercent of the file has moved and
+   wait there, as a camera that is slow to take the next block does, until the camera is lost
+   or the hold is lifted; 100 or more (the value at start and after WOXSIM_Reset) lets them run. */
+WOXCC_API void WOXSIM_HoldFileAccessAt(unsigned int nPercent);
+
 #ifdef __cplusplus
 }
 #endif

@@ -10,6 +10,23 @@
 namespace {
 // The space a line edit keeps on either side of its text inside its contents.
 constexpr int kLineEditTextMargin = 2;
+
+// What a line edit needs beside the advance of its text to show it unscrolled: its cursor, one
+// pixel wide, and the glyphs that reach past their advance on either side. With less room it
+// scrolls the text by the difference and cuts that much of its start away.
+int lineEditTextRoom(const QFontMetrics& metrics)
+{
+    return 1 + std::max(0, -metrics.minLeftBearing()) + std::max(0, -metrics.minRightBearing());
+}
+
+// The part of a line edit its text is drawn in, for the edit's style option at the size given.
+QRect lineEditTextArea(const QLineEdit* edit, QStyleOptionFrame option, const QRect& rect)
+{
+    option.rect = rect;
+    QRect area = edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit).marginsRemoved(edit->textMargins());
+    area.adjust(kLineEditTextMargin, 0, -kLineEditTextMargin, 0);
+    return area;
+}
 }  // namespace
 
 JUXCustomLabel::JUXCustomLabel(QWidget* parent) : QLabel(parent), JUXCustomObject(this)
@@ -51,19 +68,25 @@ JUXCustomStatusLabel::JUXCustomStatusLabel(const QString& text, QWidget* parent)
 
 QSize JUXCustomStatusLabel::sizeHint() const
 {
-    // As wide as its text, so that a row of status items packs tightly.
+    // As wide as its text, so that a row of status items packs tightly, and no narrower than
+    // the whole text needs to show from its start.
     const QFontMetrics metrics(font());
-    return QSize(metrics.horizontalAdvance(text()) + 16, QLineEdit::sizeHint().height());
+    const int height = QLineEdit::sizeHint().height();
+    QStyleOptionFrame option;
+    initStyleOption(&option);
+    const QRect probe(0, 0, 1000, height);
+    const int chrome = probe.width() - lineEditTextArea(this, option, probe).width();
+    return QSize(metrics.horizontalAdvance(text()) + lineEditTextRoom(metrics) + chrome, height);
 }
 
 void JUXCustomStatusLabel::paintEvent(QPaintEvent* event)
 {
     QStyleOptionFrame option;
     initStyleOption(&option);
-    QRect area = style()->subElementRect(QStyle::SE_LineEditContents, &option, this).marginsRemoved(textMargins());
-    area.adjust(kLineEditTextMargin, 0, -kLineEditTextMargin, 0);
+    const QRect area = lineEditTextArea(this, option, rect());
     const QFontMetrics metrics(font());
-    if (metrics.horizontalAdvance(text()) <= area.width()) {
+    // The line edit's own painting only while it has the room to keep the text unscrolled.
+    if (metrics.horizontalAdvance(text()) + lineEditTextRoom(metrics) <= area.width()) {
         QLineEdit::paintEvent(event);
         return;
     }

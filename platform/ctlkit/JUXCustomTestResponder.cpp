@@ -1,13 +1,25 @@
 #include "JUXCustomTestResponder.h"
 
 #include <QDialog>
+#include <QtGlobal>
 
 namespace {
 // The installed responder; touched only on the GUI thread.
 JUXCustomTestResponder* g_current = nullptr;
 }  // namespace
 
-JUXCustomTestResponder::JUXCustomTestResponder() : m_previous(g_current)
+namespace {
+// A loading dialog's owner may take long on a busy machine with a sanitizer: the limit grows
+// with the tests' wait scale (a whole number, 1 when unset).
+int defaultLoadingTimeoutMs()
+{
+    bool ok = false;
+    const int scale = qEnvironmentVariableIntValue("DORV_TEST_WAIT_SCALE", &ok);
+    return 5000 * (ok && scale > 1 ? scale : 1);
+}
+}  // namespace
+
+JUXCustomTestResponder::JUXCustomTestResponder() : m_previous(g_current), m_loadingTimeoutMs(defaultLoadingTimeoutMs())
 {
     g_current = this;
 }

@@ -62,7 +62,8 @@ public:
     // Answers: the handler when set, else the fixed reply when set, else the record's default
     // answer (boxes: 1, the affirmative button; custom boxes: the index of the first button;
     // dialogs: 0, as if closed). A loading dialog without handler or reply stays until its
-    // owner closes it, at most loadingTimeoutMs.
+    // owner closes it, at most loadingTimeoutMs: 5 s, stretched by DORV_TEST_WAIT_SCALE as the
+    // tests' other waits are, unless set.
     void setHandler(Handler handler) { m_handler = std::move(handler); }
     void setReply(int reply) { m_reply = reply; }
     void clearReply() { m_reply.reset(); }
@@ -87,7 +88,7 @@ private:
     JUXCustomTestResponder* m_previous = nullptr;
     Handler m_handler;
     std::optional<int> m_reply;
-    int m_loadingTimeoutMs = 5000;
+    int m_loadingTimeoutMs;
     QString m_pathReply;
     QList<JUXCustomBoxRecord> m_records;
 };

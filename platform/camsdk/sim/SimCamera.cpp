@@ -1824,6 +1824,18 @@ int SimCamera::setIpConfig(unsigned type)
 namespace {
 constexpr size_t kFileBlock = 1024;  // bytes a transfer moves at a time
 constexpr auto kFileBlockTime = std::chrono::microseconds(500);
+
+// Waits while a test holds file transfers at the share that has moved (WOXSIM_HoldFileAccessAt);
+// the camera lost meanwhile ends the wait.
+void waitWhileHeld(const std::atomic<bool>& lost, int64_t done, int64_t total)
+{
+    for (;;) {
+        const int64_t hold = simFileHoldPercent();
+        if (lost || hold >= 100 || done * 100 < hold * total)
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
 }  // namespace
 
 int SimCamera::fileRead(const std::string& entry, const std::string& localPath)
@@ -1860,6 +1872,7 @@ int SimCamera::fileRead(const std::string& entry, const std::string& localPath)
             return static_cast<int>(WOX_E_RESOURCE);
         std::this_thread::sleep_for(kFileBlockTime);
         m_fileDone = static_cast<int64_t>(at + n);
+        waitWhileHeld(m_lost, m_fileDone, m_fileTotal);
     }
     return file.commit() ? static_cast<int>(WOX_OK) : static_cast<int>(WOX_E_RESOURCE);
 }
@@ -1896,6 +1909,7 @@ int SimCamera::fileWrite(const std::string& entry, const std::string& localPath)
             return static_cast<int>(WOX_E_RESOURCE);
         std::this_thread::sleep_for(kFileBlockTime);
         m_fileDone = static_cast<int64_t>(at + n);
+        waitWhileHeld(m_lost, m_fileDone, m_fileTotal);
     }
     std::lock_guard<std::mutex> lock(m_lock);
     if (m_lost)

@@ -36,6 +36,7 @@ unsigned stallFromEnvironment()
     return value && end != value && *end == '\0' && percent < 100 ? unsigned(percent) : 100u;
 }
 std::atomic<unsigned> g_upgradeStall{stallFromEnvironment()};
+std::atomic<unsigned> g_fileHold{100};
 
 std::shared_ptr<sim::SimCamera> cameraOf(const char* serial)
 {
@@ -75,6 +76,11 @@ unsigned simUpgradeStallPercent()
     return g_upgradeStall.load();
 }
 
+unsigned simFileHoldPercent()
+{
+    return g_fileHold.load();
+}
+
 }  // namespace wox
 
 extern "C" {
@@ -89,6 +95,7 @@ void WOXSIM_Reset(void)
     }
     wox::g_upgradeMs = 3000;
     wox::g_upgradeStall = wox::stallFromEnvironment();
+    wox::g_fileHold = 100;
     wox::sim::SimSystem::instance().reset();
     wox::sim::SimSystem::instance().forgetShared();
 }
@@ -206,6 +213,11 @@ void WOXSIM_SetUpgradeDuration(unsigned int nMilliseconds)
 void WOXSIM_StallUpgradeAt(unsigned int nPercent)
 {
     wox::g_upgradeStall = nPercent;
+}
+
+void WOXSIM_HoldFileAccessAt(unsigned int nPercent)
+{
+    wox::g_fileHold = nPercent;
 }
 
 }  // extern "C"

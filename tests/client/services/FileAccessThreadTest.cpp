@@ -132,16 +132,22 @@ TEST_F(FileAccessTest, ACameraLostDuringACopyIsFreedOnlyAfterTheCopy)
     ASSERT_TRUE(writeFile(tempPath("big.yvf"), QByteArray(200 * 1024, 'x')));
     ZELFileAccessThread thread(1);
     QSignalSpy spy(&thread, &ZELFileAccessThread::SigEndFileAccessThread);
+    // The camera takes half of the file and then waits: the copy is surely running when the
+    // cable goes, however slowly this test's thread comes back.
+    WOXSIM_HoldFileAccessAt(50);
     thread.SetTask(FILE_ACCESS_WRITE_TO_CAMERA, tempPath("big.yvf"), "UserData");
     thread.start();
     uint32_t total = 0;
     uint32_t done = 0;
-    const bool moving = dorvtest::waitUntil(
-        [&] { return spy.count() > 0 || (task->GetFileAccessProgress(&total, &done) == 0 && done > 0); });
+    const bool moving = dorvtest::waitUntil([&] {
+        return spy.count() > 0 ||
+               (task->GetFileAccessProgress(&total, &done) == 0 && total > 0 && uint64_t(done) * 2 >= total);
+    });
     if (spy.count() > 0 && spy.at(0).at(2).toString().contains("0x80000001"))
         GTEST_SKIP() << "the simulated camera keeps no files";
     ASSERT_TRUE(moving);
     ASSERT_EQ(spy.count(), 0) << "the copy ended before the camera could be lost";
+    EXPECT_LT(done, total);
 
     // A second task while the copy runs is ignored.
     thread.SetTask(FILE_ACCESS_READ_FROM_CAMERA, tempPath("other.yvf"), "UserSet1");
@@ -161,4 +167,5 @@ TEST_F(FileAccessTest, ACameraLostDuringACopyIsFreedOnlyAfterTheCopy)
     EXPECT_FALSE(spy.at(0).at(1).toBool());
     EXPECT_TRUE(spy.at(0).at(2).toString().startsWith("\r\nSDK Error:(Error Code : 0x8")) << qPrintable(spy.at(0).at(2).toString());
     EXPECT_FALSE(QFile::exists(tempPath("other.yvf")));
+    WOXSIM_HoldFileAccessAt(100);
 }

@@ -348,8 +348,22 @@ TEST_F(WindowUseScreenTest, NarrowStatusItemKeepsTheStartOfItsText)
     QImage shown;
     int compared = 0;
     int differing = -1;
+    bool narrow = false;
     dorvtest::waitUntil([&] {
-        // Kept above the client's window, which a busy window manager may raise after it.
+        // Still narrower than its text: a busy window manager may carry out its own placing of
+        // the window after the test's resize, which gives the bar its room back.
+        narrow = item->width() < textWidth();
+        if (!narrow) {
+            mainWindow()->resize(mainWindow()->minimumSize());
+            return false;
+        }
+        // Kept above the client's window, which a busy window manager may raise after it, and
+        // above the item wherever the window has moved it.
+        const QPoint place = item->mapToGlobal(QPoint(0, -4 * item->height()));
+        if (holder.pos() != place) {
+            holder.move(place);
+            return false;
+        }
         holder.raise();
         const QImage wide = dorvtest::grabWidgetArea(&reference);
         shown = dorvtest::grabWidgetArea(item);
@@ -363,6 +377,7 @@ TEST_F(WindowUseScreenTest, NarrowStatusItemKeepsTheStartOfItsText)
         }
         return differing == 0;
     }, kPictureTimeoutMs);
+    ASSERT_TRUE(narrow) << "the item is " << item->width() << " wide for a text of " << textWidth();
     ASSERT_GE(compared, 16) << "the item is too narrow to show any of its text";
     EXPECT_EQ(differing, 0) << "the narrow item does not show the start of \"" << item->text().toStdString() << "\"";
     // The cut end is marked: the right part shows text too, not a blank.

@@ -24,6 +24,8 @@
 #include <QWheelEvent>
 #include <QtTest/QTest>
 
+#include <string>
+
 namespace {
 
 void wheel(QWidget* w, int delta)
@@ -385,6 +387,47 @@ TEST(JUXCustomControlsTest, SmallContractsOfTheSimpleControls)
 
     JUXCustomRadioButton radio(QStringLiteral("DHCP"), nullptr, 2);
     EXPECT_EQ(radio.radioStyle(), 2);
+}
+
+// A status item keeps the start of its text wherever a row of items leaves it: from its size
+// hint on the whole text, narrower the start and an ellipsis, never a text scrolled to its end
+// (a line edit scrolls as soon as it lacks the pixel of its cursor).
+TEST(JUXCustomControlsTest, StatusLabelShowsTheStartOfItsTextAtEveryWidth)
+{
+    const QString text = QStringLiteral("Acquisition Rate: 19.98fps");
+    JUXCustomStatusLabel roomy(text);
+    roomy.ensurePolished();
+    const QSize hint = roomy.sizeHint();
+    roomy.resize(hint.width() + 40, hint.height());
+    const QImage wide = roomy.grab().toImage();
+    int lit = 0;
+    for (int x = 0; x < wide.width(); ++x)
+        lit += wide.pixel(x, wide.height() / 2) != wide.pixel(0, wide.height() / 2) ? 1 : 0;
+    ASSERT_GT(lit, 0) << "no text drawn";
+
+    JUXCustomStatusLabel label(text);
+    label.ensurePolished();
+    ASSERT_EQ(label.sizeHint(), hint);
+    const QFontMetrics metrics = label.fontMetrics();
+    const int textWidth = metrics.horizontalAdvance(text);
+    const int word = metrics.horizontalAdvance(text.section(QLatin1Char(' '), 0, 0));
+    const int ellipsis = metrics.horizontalAdvance(QChar(0x2026));
+    // The space of the item beside its text, half of it before the text.
+    const int chrome = hint.width() - textWidth;
+    for (int width = chrome + word + ellipsis + 4; width <= hint.width() + 4; ++width) {
+        SCOPED_TRACE("width " + std::to_string(width) + ", size hint " + std::to_string(hint.width()));
+        label.resize(width, hint.height());
+        const QImage shown = label.grab().toImage();
+        ASSERT_EQ(shown.height(), wide.height());
+        // From the size hint on, all of the text; narrower, the first word, short of any ellipsis.
+        const int compared = width >= hint.width() ? hint.width() : chrome / 2 + word;
+        int differing = 0;
+        for (int y = 0; y < shown.height(); ++y) {
+            for (int x = 0; x < compared; ++x)
+                differing += shown.pixel(x, y) != wide.pixel(x, y) ? 1 : 0;
+        }
+        EXPECT_EQ(differing, 0) << "of the first " << compared << " columns";
+    }
 }
 
 #include "ControlsTest.moc"

@@ -88,6 +88,22 @@ protected:
         return ::testing::AssertionSuccess();
     }
 
+    // Sends the first frame of a stream until the stream has it. On a busy machine the frame
+    // can still come before the stream's receiving socket takes packets, and it is never seen;
+    // a copy that comes after all is the same block, which is handed over once.
+    ::testing::AssertionResult sendFirstFrame(WOX_HANDLE h, const GvcpTestCamera::StreamFrame& frame) const
+    {
+        const uint32_t before = netStatistics(h).nNetRecvFrameCount;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(5000 * dorvtest::waitScale());
+        do {
+            if (!m_camera->sendFrame(frame))
+                return ::testing::AssertionFailure() << "the camera could not send block " << frame.blockId;
+            if (dorvtest::waitUntil([&] { return netStatistics(h).nNetRecvFrameCount > before; }, 500))
+                return ::testing::AssertionSuccess();
+        } while (std::chrono::steady_clock::now() < until);
+        return ::testing::AssertionFailure() << "the stream never had its first frame; " << describe(netStatistics(h));
+    }
+
     // Ends the stream and the handle; the camera, told to stop, is free again.
     void stopAndRelease(WOX_HANDLE h)
     {
@@ -501,6 +517,9 @@ TEST_F(AravisCameraFaultTest, FramesWithChunksArriveWithTheirValuesAndTheImageAl
             frame.width = 8;
             frame.height = 4;
             frame.payload = payload;
+            if (block == 1)
+                ASSERT_TRUE(sendFirstFrame(h, frame));
+            else
             ASSERT_TRUE(m_camera->sendFrame(frame));
 
             std::vector<unsigned char> pixels(128, 0xEE);
@@ -591,7 +610,10 @@ TEST_F(AravisCameraFaultTest, AnIncompleteFrameOfACameraWithoutResendHoldsBackNo
             frame.payload = framePixels(block, kFrameBytes);
             if (block == 2)
                 frame.lostPackets = {1};
-            ASSERT_TRUE(m_camera->sendFrame(frame));
+            if (block == 1)
+                ASSERT_TRUE(sendFirstFrame(h, frame));
+            else
+                ASSERT_TRUE(m_camera->sendFrame(frame));
         }
         const int firstPacket = m_camera->dataBytesPerPacket();
         ASSERT_GT(firstPacket, 0);
@@ -661,6 +683,11 @@ TEST_F(AravisCameraFaultTest, LostPacketsAreThePacketsThatNeverCame)
                 frame.height = 128;
                 frame.payload = framePixels(block, kFrameBytes);
                 frame.lostPackets = packets;
+                if (block == 1) {
+                    ASSERT_TRUE(packets.empty());
+                    ASSERT_TRUE(sendFirstFrame(h, frame));
+                    continue;
+                }
                 ASSERT_TRUE(m_camera->sendFrame(frame));
                 // One frame at a time once Aravis has the one before: an incomplete frame is
                 // finished with the next, or when Aravis stops waiting for its packets.
@@ -707,7 +734,7 @@ TEST_F(AravisCameraFaultTest, FramesAreNumberedByTheirExtendedBlockIdsAndALateIn
         uint64_t step;
         bool incomplete;
     } sent[] = {{0, false}, {1, false}, {2, false}, {3, false}, {4, true}, {5, false}, {6, false}, {8, false}};
-    auto send = [&](uint64_t step, bool incomplete) {
+    auto frameOf = [&](uint64_t step, bool incomplete) {
         GvcpTestCamera::StreamFrame frame;
         frame.blockId = first + step;
         frame.extendedIds = true;
@@ -716,15 +743,21 @@ TEST_F(AravisCameraFaultTest, FramesAreNumberedByTheirExtendedBlockIdsAndALateIn
         frame.payload = framePixels(first + step, kFrameBytes);
         if (incomplete)
             frame.lostPackets = {1};
-        return m_camera->sendFrame(frame);
+        return frame;
     };
+    auto send = [&](uint64_t step, bool incomplete) { return m_camera->sendFrame(frameOf(step, incomplete)); };
     // One frame at a time once Aravis has the ones before it: a burst could overflow the socket
     // buffer of a busy machine and lose packets of frames meant to arrive whole. The incomplete
     // frame is handed over only when Aravis stops waiting for its packet, so with the next.
     uint32_t handedOver = 0;
     for (const auto& f : sent) {
-        ASSERT_TRUE(send(f.step, f.incomplete));
         ++handedOver;
+        if (handedOver == 1) {
+            ASSERT_FALSE(f.incomplete);
+            ASSERT_TRUE(sendFirstFrame(h, frameOf(f.step, f.incomplete)));
+            continue;
+        }
+        ASSERT_TRUE(send(f.step, f.incomplete));
         if (f.incomplete)
             continue;
         ASSERT_TRUE(dorvtest::waitUntil([&] { return netStatistics(h).nNetRecvFrameCount >= handedOver; },
@@ -841,20 +874,28 @@ TEST_F(AravisCameraFaultTest, FramesWaitingForResentPacketsLeaveBuffersForNewerO
     ASSERT_EQ(WOX_CC_SetImageNodeNum(h, 1), 0);
     ASSERT_EQ(WOX_CC_StartGrabbing(h), 0);
     ASSERT_TRUE(streamReady());
-    const uint16_t whole = 61;
-    for (uint16_t block = 1; block <= whole; ++block) {
+    auto frameOf = [](uint16_t block) {
         GvcpTestCamera::StreamFrame frame;
         frame.blockId = block;
         frame.width = 64;
         frame.height = 32;
         frame.payload = framePixels(block, kSmall);
+        return frame;
+    };
+    // The stream runs (its first frame whole, taken by the caller); then the sixty.
+    std::vector<unsigned char> pixels(kSmall);
+    GrabFrameInfo info{};
+    ASSERT_TRUE(sendFirstFrame(h, frameOf(1)));
+    ASSERT_EQ(WOX_CC_GetOneFrameTimeout(h, pixels.data(), unsigned(pixels.size()), &info, frameWaitMs()), 0);
+    ASSERT_EQ(info.nFrameNum, 1u);
+    const uint16_t whole = 62;
+    for (uint16_t block = 2; block <= whole; ++block) {
+        GvcpTestCamera::StreamFrame frame = frameOf(block);
         if (block < whole)
             frame.lostPackets = {1};
         ASSERT_TRUE(m_camera->sendFrame(frame));
     }
     ASSERT_LT(m_camera->dataBytesPerPacket(), kSmall);
-    std::vector<unsigned char> pixels(kSmall);
-    GrabFrameInfo info{};
     EXPECT_TRUE(dorvtest::waitUntil(
         [&] {
             return WOX_CC_GetOneFrameTimeout(h, pixels.data(), unsigned(pixels.size()), &info, 100) == 0 &&

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
@@ -255,6 +256,43 @@ TEST_F(AravisStreamTest, TheControllerSendsTheStreamToAMulticastGroupItDoesNotRe
 // with the suffix _without_cap_net_raw), packet loss, and settings changed while streaming.
 namespace {
 
+// The longest this process's threads waited for the processor while watched: a thread that
+// asks to wake every millisecond notes how late it woke. A stream's receiving end held up as
+// long loses what the camera sends meanwhile, whatever the SDK does.
+class ProcessorPauseWatch
+{
+public:
+    ProcessorPauseWatch()
+        : m_thread([this] {
+              auto last = std::chrono::steady_clock::now();
+              while (!m_stop) {
+                  std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                  const auto now = std::chrono::steady_clock::now();
+                  const auto pause = std::chrono::duration_cast<std::chrono::milliseconds>(now - last).count();
+                  if (pause > m_longestMs)
+                      m_longestMs = pause;
+                  last = now;
+              }
+          })
+    {
+    }
+    ~ProcessorPauseWatch()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+    ProcessorPauseWatch(const ProcessorPauseWatch&) = delete;
+    ProcessorPauseWatch& operator=(const ProcessorPauseWatch&) = delete;
+
+    // The longest pause since the last call, which starts again.
+    std::chrono::milliseconds takeLongest() { return std::chrono::milliseconds(m_longestMs.exchange(0)); }
+
+private:
+    std::atomic<bool> m_stop{false};
+    std::atomic<long long> m_longestMs{0};
+    std::thread m_thread;
+};
+
 class AravisFieldTest : public AravisStreamTest
 {
 protected:
@@ -289,26 +327,44 @@ TEST_F(AravisFieldTest, AtTheClientsDefaultsASlowAndALossyStreamKeepTheirFrames)
     const Case cases[] = {{"64x64 at 25 fps", {}, 25.0f, 0.5},
                           {"64x64 at 100 fps, 2% of the packets lost", {QStringLiteral("-r"), QStringLiteral("20")},
                            100.0f, 0.5}};
+    // A run during which this process waited a quarter of a second for the processor (the
+    // socket's buffer holds that much of the stream) is made again: frames lost while the
+    // machine held the receiving thread up tell nothing of the SDK. The fifth run is judged
+    // whatever happened.
+    ProcessorPauseWatch pauses;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_TRUE(startFakeCamera(c.cameraOptions));
-        WOX_HANDLE h = openCamera(m_fakeInfo);
-        ASSERT_NE(h, nullptr);
-        ASSERT_EQ(WOX_CC_SetIntValueEx(h, "Width", 64), 0);
-        ASSERT_EQ(WOX_CC_SetIntValueEx(h, "Height", 64), 0);
-        ASSERT_EQ(WOX_CC_SetFloatValue(h, "AcquisitionFrameRate", c.rate), 0);
-        ASSERT_EQ(WOX_CC_StartGrabbing(h), 0);
-        std::vector<unsigned char> buffer(64 * 64);
-        const std::vector<uint32_t> numbers = readFrames(h, 60, buffer);
-        ASSERT_EQ(numbers.size(), 60u) << describe(netStatistics(h));
-        const uint32_t sent = numbers.back() - numbers.front() + 1;
-        EXPECT_GE(double(numbers.size()), c.share * sent)
-            << numbers.size() << " of " << sent << " frames arrived; " << describe(netStatistics(h));
-        EXPECT_TRUE(std::is_sorted(numbers.begin(), numbers.end()));
-        ASSERT_EQ(WOX_CC_StopGrabbing(h), 0);
-        destroy(h);
-        m_handles.clear();
-        stopFakeCamera();
+        for (int run = 1;; ++run) {
+            SCOPED_TRACE("run " + std::to_string(run));
+            ASSERT_TRUE(startFakeCamera(c.cameraOptions));
+            WOX_HANDLE h = openCamera(m_fakeInfo);
+            ASSERT_NE(h, nullptr);
+            ASSERT_EQ(WOX_CC_SetIntValueEx(h, "Width", 64), 0);
+            ASSERT_EQ(WOX_CC_SetIntValueEx(h, "Height", 64), 0);
+            ASSERT_EQ(WOX_CC_SetFloatValue(h, "AcquisitionFrameRate", c.rate), 0);
+            ASSERT_EQ(WOX_CC_StartGrabbing(h), 0);
+            std::vector<unsigned char> buffer(64 * 64);
+            pauses.takeLongest();
+            const std::vector<uint32_t> numbers = readFrames(h, 60, buffer);
+            const std::chrono::milliseconds pause = pauses.takeLongest();
+            ASSERT_EQ(numbers.size(), 60u) << describe(netStatistics(h));
+            const uint32_t sent = numbers.back() - numbers.front() + 1;
+            const WOX_MATCH_INFO_NET_DETECT net = netStatistics(h);
+            ASSERT_EQ(WOX_CC_StopGrabbing(h), 0);
+            destroy(h);
+            m_handles.clear();
+            stopFakeCamera();
+            if (pause >= std::chrono::milliseconds(250) && run < 5) {
+                std::printf("This process waited %lld ms for the processor: the run is made again\n",
+                            static_cast<long long>(pause.count()));
+                continue;
+            }
+            EXPECT_GE(double(numbers.size()), c.share * sent)
+                << numbers.size() << " of " << sent << " frames arrived; " << describe(net)
+                << "; this process waited up to " << pause.count() << " ms for the processor";
+            EXPECT_TRUE(std::is_sorted(numbers.begin(), numbers.end()));
+            break;
+        }
     }
 }
 

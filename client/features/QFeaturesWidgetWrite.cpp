@@ -17,7 +17,7 @@
 #include <cstdlib>
 
 namespace {
-const char kWriteFailed[] = "Failed to set the feature value.";
+const char kWriteFailed[] = QT_TRANSLATE_NOOP("QFeaturesWidget", "Failed to set the feature value.");
 
 QByteArray local8(const QString& text)
 {

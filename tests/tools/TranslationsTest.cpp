@@ -171,8 +171,8 @@ QStringList nonLiteralCalls(const QString& path)
         if (index >= arguments.size())
             continue;  // a declaration or a call without the text
         const QString argument = arguments.at(index).simplified();
-        if (argument.isEmpty() || argument.startsWith(QLatin1Char('"')))
-            continue;
+        if (argument.isEmpty() || argument.startsWith(QLatin1Char('"')) || argument.at(0).isDigit())
+            continue;  // a literal, or no text at all (QTransform::translate(dx, dy))
         if (m.captured(1) == QLatin1String("tr") && argument.contains(QLatin1Char(' ')))
             continue;  // a declaration such as "tr(const char* s)"
         found << QFileInfo(path).fileName() + QStringLiteral(": ") + argument;
@@ -180,8 +180,8 @@ QStringList nonLiteralCalls(const QString& path)
     return found;
 }
 
-// True when every string literal between `anchor` and the end of the braces or the function
-// that follows it is marked for translation (or empty).
+// True when every string literal (or run of adjacent ones) between `anchor` and the end of the braces or the function
+// that follows it, or of the statement when it ends first, is marked for translation (or empty).
 bool allTextsMarked(const QString& path, const QString& anchor, QString* unmarked)
 {
     QFile file(path);
@@ -193,19 +193,25 @@ bool allTextsMarked(const QString& path, const QString& anchor, QString* unmarke
         return false;
     bool any = false;
     for (; at >= 0; at = text.indexOf(anchor, at + 1)) {
-        const int open = text.indexOf(QLatin1Char('{'), at);
-        int depth = 0;
+        int open = text.indexOf(QLatin1Char('{'), at);
+        const int semicolon = text.indexOf(QLatin1Char(';'), at);
         int end = open;
-        for (; end < text.size(); ++end) {
-            if (text.at(end) == QLatin1Char('{'))
-                ++depth;
-            else if (text.at(end) == QLatin1Char('}') && --depth == 0)
-                break;
+        if (semicolon >= 0 && (open < 0 || semicolon < open)) {
+            open = at;  // a single constant
+            end = semicolon;
+        } else {
+            int depth = 0;
+            for (; end < text.size(); ++end) {
+                if (text.at(end) == QLatin1Char('{'))
+                    ++depth;
+                else if (text.at(end) == QLatin1Char('}') && --depth == 0)
+                    break;
+            }
         }
         QString block = text.mid(open, end - open);
         block.remove(QRegularExpression(
-            QStringLiteral("QT_TRANSLATE_NOOP\\(\\s*\"[^\"]*\"\\s*,\\s*\"(?:[^\"\\\\]|\\\\.)*\"\\s*\\)")));
-        block.remove(QRegularExpression(QStringLiteral("QT_TR_NOOP\\(\\s*\"(?:[^\"\\\\]|\\\\.)*\"\\s*\\)")));
+            QStringLiteral("QT_TRANSLATE_NOOP\\(\\s*\"[^\"]*\"\\s*,\\s*(?:\"(?:[^\"\\\\]|\\\\.)*\"\\s*)+\\)")));
+        block.remove(QRegularExpression(QStringLiteral("QT_TR_NOOP\\(\\s*(?:\"(?:[^\"\\\\]|\\\\.)*\"\\s*)+\\)")));
         block.remove(QStringLiteral("\"\""));
         const QRegularExpressionMatch left = QRegularExpression(QStringLiteral("\"[^\"]*\"")).match(block);
         if (left.hasMatch()) {
@@ -258,16 +264,51 @@ TEST(ToolTranslations, TextsHandedOverAsVariablesComeFromMarkedTables)
          "const char* ipConfigTextKey("},
         {"QMainWidget.cpp: kLoadingTexts[operation]", "tools/driverinstall/QMainWidget.cpp", "kLoadingTexts[5] = {"},
         {"SysMainWindow.cpp: kLabels[i]", "tools/sysinfo/SysMainWindow.cpp", "kLabels[SysMainWindow::kRowCount] = {"},
+        // The client.
+        {"QFeaturesWidgetWrite.cpp: kWriteFailed", "client/features/QFeaturesWidgetWrite.cpp", "kWriteFailed[] ="},
+        {"ZELPropertyTreeModel.cpp: kFavorites", "client/features/ZELPropertyTreeModel.cpp", "kFavorites[] ="},
+        {"QClassifiedFeaturesWidget.cpp: kTitles[row]", "client/pages/QClassifiedFeaturesWidget.cpp",
+         "kTitles[QClassifiedFeaturesWidget::RowCount] = {"},
+        // Its other texts are the names of the camera's embedded-information entries.
+        {"QEmbeddedWidget.cpp: kBoxes[i].text", "client/pages/QEmbeddedWidget.cpp", nullptr},
+        {"QHDRWidget.cpp: kImageTitles[i]", "client/pages/QHDRWidget.cpp", "kImageTitles[] = {"},
+        {"QInfoShowWidget.cpp: kCaptions[i]", "client/pages/QInfoShowWidget.cpp", "kCaptions[] = {"},
+        {"QROISettingWidget.cpp: kInfoCaptions[i]", "client/pages/QROISettingWidget.cpp", "kInfoCaptions[] = {"},
+        {"QMulitcastSettingDlg.cpp: kRoleTexts[i]", "client/devices/QMulitcastSettingDlg.cpp", "kRoleTexts[] = {"},
+        {"QFunction.cpp: e ? e->text : kFallbackText", "client/services/QFunction.cpp", "kErrors[] = {"},
+        {"QFunction.cpp: e ? e->text : kFallbackText", "client/services/QFunction.cpp", "kFallbackText ="},
+        {"QOptionsWidget.cpp: kRowNames[row]", "client/shell/QOptionsWidget.cpp",
+         "kRowNames[QOptionsWidget::PageCount] = {"},
+        {"QZelMainWindow.cpp: kMenuTitles[i]", "client/shell/QZelMainWindow.cpp",
+         "kMenuTitles[QZelMainWindow::MenuCount] = {"},
+        {"QZelMainWindow.cpp: kMenuTitles[which]", "client/shell/QZelMainWindow.cpp",
+         "kMenuTitles[QZelMainWindow::MenuCount] = {"},
+        {"QZelMainWindow.cpp: e.text", "client/shell/QZelMainWindow.cpp", "kEntries[] = {"},
+        // Menu texts are read again from the same two tables.
+        {"QZelMainWindow.cpp: t.source", "client/shell/QZelMainWindow.cpp", "kEntries[] = {"},
+        {"QZelMainWindow.cpp: t.source", "client/shell/QZelMainWindow.cpp", "kMenuTitles[QZelMainWindow::MenuCount] = {"},
+        {"QZelMainWindow.cpp: kProjectFilter", "client/shell/QZelMainWindow.cpp", "kProjectFilter ="},
+        {"ZELRetransmitCfg.cpp: kTexts[index]", "client/shell/ZELRetransmitCfg.cpp", "kTexts[] = {"},
+        {"QEmbededdedImgInfoWidget.cpp: kTimestampText", "client/liveview/QEmbededdedImgInfoWidget.cpp",
+         "kTimestampText[] ="},
+        {"QEmbededdedImgInfoWidget.cpp: kLinesText", "client/liveview/QEmbededdedImgInfoWidget.cpp", "kLinesText[] ="},
+        {"QEmbededdedImgInfoWidget.cpp: kRoiText", "client/liveview/QEmbededdedImgInfoWidget.cpp", "kRoiText[] ="},
     };
     QSet<QString> allowed;
     for (const auto& k : known) {
         allowed.insert(QString::fromLatin1(k.call));
+        if (!k.anchor)
+            continue;
         QString unmarked;
         EXPECT_TRUE(allTextsMarked(kSource + QLatin1Char('/') + QLatin1String(k.file), QLatin1String(k.anchor),
                                    &unmarked))
             << k.file << " at " << k.anchor << ": " << unmarked.toStdString();
     }
-    QSet<QString> folders;
+    // The client's sources lie one level down.
+    QSet<QString> folders{QStringLiteral("client/devices"),  QStringLiteral("client/engine"),
+                          QStringLiteral("client/features"), QStringLiteral("client/liveview"),
+                          QStringLiteral("client/pages"),    QStringLiteral("client/services"),
+                          QStringLiteral("client/shell")};
     for (const ToolTexts& tool : tools())
         for (const QString& folder : tool.folders)
             folders.insert(folder);

@@ -354,6 +354,10 @@ in use.</source>
 <context>
     <name>QFeaturesWidget</name>
     <message>
+        <source>Failed to set the feature value.</source>
+        <translation>设置属性值失败。</translation>
+    </message>
+    <message>
         <source>The file cannot be read.</source>
         <translation>无法读取该文件。</translation>
     </message>

@@ -431,6 +431,17 @@ QByteArray framePixels(uint64_t block, int size)
     return image;
 }
 
+// A whole 8-bit frame of `width` x `height` pixels, the pattern of its block id.
+GvcpTestCamera::StreamFrame wholeFrame(uint16_t block, uint32_t width, uint32_t height)
+{
+    GvcpTestCamera::StreamFrame frame;
+    frame.blockId = block;
+    frame.width = width;
+    frame.height = height;
+    frame.payload = framePixels(block, int(width * height));
+    return frame;
+}
+
 unsigned frameWaitMs()
 {
     return unsigned(5000 * dorvtest::waitScale());
@@ -603,11 +614,7 @@ TEST_F(AravisCameraFaultTest, AnIncompleteFrameOfACameraWithoutResendHoldsBackNo
         ASSERT_EQ(WOX_CC_StartGrabbing(h), 0);
         ASSERT_TRUE(streamReady());
         for (uint16_t block = 1; block <= 4; ++block) {
-            GvcpTestCamera::StreamFrame frame;
-            frame.blockId = block;
-            frame.width = 128;
-            frame.height = 128;
-            frame.payload = framePixels(block, kFrameBytes);
+            GvcpTestCamera::StreamFrame frame = wholeFrame(block, 128, 128);
             if (block == 2)
                 frame.lostPackets = {1};
             if (block == 1)
@@ -677,11 +684,7 @@ TEST_F(AravisCameraFaultTest, LostPacketsAreThePacketsThatNeverCame)
             std::vector<unsigned char> pixels(kFrameBytes);
             uint16_t block = 0;
             for (const std::vector<uint32_t>& packets : lost) {
-                GvcpTestCamera::StreamFrame frame;
-                frame.blockId = ++block;
-                frame.width = 128;
-                frame.height = 128;
-                frame.payload = framePixels(block, kFrameBytes);
+                GvcpTestCamera::StreamFrame frame = wholeFrame(++block, 128, 128);
                 frame.lostPackets = packets;
                 if (block == 1) {
                     ASSERT_TRUE(packets.empty());
@@ -823,12 +826,7 @@ TEST_F(AravisCameraFaultTest, TheSdkLogTellsOnceOfACappedSocketBufferAndOfANorma
                 const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(frameWaitMs());
                 int got = -1;
                 do {
-                    GvcpTestCamera::StreamFrame frame;
-                    frame.blockId = ++block;
-                    frame.width = 8;
-                    frame.height = 8;
-                    frame.payload = framePixels(block, 64);
-                    ASSERT_TRUE(m_camera->sendFrame(frame));
+                    ASSERT_TRUE(m_camera->sendFrame(wholeFrame(++block, 8, 8)));
                     GrabFrameInfo info{};
                     got = WOX_CC_GetOneFrameTimeout(h, pixels.data(), unsigned(pixels.size()), &info, 500);
                 } while (got != 0 && std::chrono::steady_clock::now() < until);
@@ -874,14 +872,7 @@ TEST_F(AravisCameraFaultTest, FramesWaitingForResentPacketsLeaveBuffersForNewerO
     ASSERT_EQ(WOX_CC_SetImageNodeNum(h, 1), 0);
     ASSERT_EQ(WOX_CC_StartGrabbing(h), 0);
     ASSERT_TRUE(streamReady());
-    auto frameOf = [](uint16_t block) {
-        GvcpTestCamera::StreamFrame frame;
-        frame.blockId = block;
-        frame.width = 64;
-        frame.height = 32;
-        frame.payload = framePixels(block, kSmall);
-        return frame;
-    };
+    const auto frameOf = [](uint16_t block) { return wholeFrame(block, 64, 32); };
     // The stream runs (its first frame whole, taken by the caller); then the sixty.
     std::vector<unsigned char> pixels(kSmall);
     GrabFrameInfo info{};
@@ -952,11 +943,7 @@ TEST_F(AravisCameraFaultTest, TheFirstFrameOfAStreamSentInOneBurstArrivesWhole)
         const uint16_t port = uint16_t(m_camera->registerValue(0x0D00));
         EXPECT_GE(receiveBufferOfPort(port), 2 * kBytes) << "the stream's socket, port " << port;
 
-        GvcpTestCamera::StreamFrame frame;
-        frame.blockId = 1;
-        frame.width = kSide;
-        frame.height = kSide;
-        frame.payload = framePixels(1, kBytes);
+        const GvcpTestCamera::StreamFrame frame = wholeFrame(1, kSide, kSide);
         m_camera->takeLongestPause();
         ASSERT_TRUE(m_camera->sendFrames({frame}));
         if (runAgainAfterAPause(run)) {
@@ -991,14 +978,7 @@ TEST_F(AravisCameraFaultTest, ATenthOfASecondOfFramesSentInOneBurstArrivesWhole)
         ASSERT_EQ(WOX_CC_StartGrabbing(h), 0);
         ASSERT_TRUE(streamReady());
         // The stream runs: Aravis sizes the socket's buffer as the first frame comes.
-        auto frameOf = [](uint16_t block) {
-            GvcpTestCamera::StreamFrame frame;
-            frame.blockId = block;
-            frame.width = 128;
-            frame.height = 128;
-            frame.payload = framePixels(block, kFrameBytes);
-            return frame;
-        };
+        const auto frameOf = [](uint16_t block) { return wholeFrame(block, 128, 128); };
         std::vector<unsigned char> pixels(kFrameBytes);
         // A frame can beat the new stream's receiving socket on a busy machine: one is sent until
         // one arrives. The burst is what this test is about.

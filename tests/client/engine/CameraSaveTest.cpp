@@ -101,6 +101,10 @@ protected:
         settings->SetImgSaveFixedTime(false);
         settings->SetEnableSetFixedPlaybackSpeed(true);
         settings->SetFixedPlaybackSpeed(25);
+        // A modest rate unless a test sets its own: a recording's queue holds two seconds of
+        // the camera's frames, made at background priority, which a busy machine starves.
+        ASSERT_EQ(WOXSIM_SetFeature(serial.constData(), "AcquisitionFrameRateEnable", "1"), WOX_OK);
+        ASSERT_EQ(WOXSIM_SetFeature(serial.constData(), "AcquisitionFrameRate", "10"), WOX_OK);
         COMMONINTERFACE::addListener(COMMONINTERFACE::getListenerList(), &listener);
     }
     void TearDown() override
@@ -760,12 +764,14 @@ TEST_F(CameraSaveTest, TheGrabThreadNeverWaitsForTheRecordingsQueueToGrow)
     settings->SetImgSaveBufferSize(3);
     ASSERT_EQ(WOXSIM_SetFeature(serial.constData(), "AcquisitionFrameRateEnable", "1"), WOX_OK);
     ASSERT_EQ(WOXSIM_SetFeature(serial.constData(), "AcquisitionFrameRate", "10"), WOX_OK);
-    // Frames of 2 MB: nodes that are mappings of their own.
-    start(true, 1920, 1080);
+    // Frames of 300 KB: nodes that are mappings of their own (from 256 KiB on), yet few
+    // bytes for a sanitizer build to fill and encode.
+    start(true, 640, 480);
     grabOne();
     const std::shared_ptr<QFrameBufManager> queue = QCameraTaskTestAccess::queue(*task);
     ASSERT_TRUE(queue);
     ASSERT_EQ(queue->NodeCount(), 3u);
+    ASSERT_GE(queue->NodeSize(), size_t(256 * 1024)) << "the frames are too small for mapped nodes";
     auto drops = [&] {
         uint32_t dropped = 0;
         queue->GetStatus(nullptr, nullptr, &dropped);

@@ -73,6 +73,8 @@ TEST_F(ActionsDispatcherTest, ViewSettingsReachEveryConnectedCamera)
     ASSERT_TRUE(buildCentralWindow());
     const StructDeviceInfo gige = firstDevice(TransportGigE);
     const StructDeviceInfo usb = firstDevice(TransportUSB3);
+    ASSERT_TRUE(useSmallFrames(gige));
+    ASSERT_TRUE(useSmallFrames(usb));
     ASSERT_TRUE(openThroughWindow(usb.deviceId, true));
     ASSERT_TRUE(openThroughWindow(gige.deviceId, true));
     ASSERT_TRUE(selectCamera(gige.deviceId));
@@ -146,6 +148,7 @@ TEST_F(ActionsDispatcherTest, ZoomAndRotateActOnTheCurrentCell)
 {
     ASSERT_TRUE(buildCentralWindow());
     const StructDeviceInfo gige = firstDevice(TransportGigE);
+    ASSERT_TRUE(useSmallFrames(gige));
     ASSERT_TRUE(selectCamera(gige.deviceId));
     central()->OnToolBarBtnClicked(ActionId::EngineDirect3D);  // the engine that rotates
     ASSERT_TRUE(openThroughWindow(gige.deviceId, true));
@@ -183,6 +186,7 @@ TEST_F(ActionsDispatcherTest, WindowDivisionByIdAndByKey)
 {
     ASSERT_TRUE(buildCentralWindow());
     const StructDeviceInfo gige = firstDevice(TransportGigE);
+    ASSERT_TRUE(useSmallFrames(gige));
     QLocalCfg* settings = QLocalCfg::GetInstance();
     BusCounter bus;
 
@@ -238,6 +242,7 @@ TEST_F(ActionsDispatcherTest, CommandsOpenTheirDialogsForTheCurrentCamera)
 {
     ASSERT_TRUE(buildCentralWindow());
     const StructDeviceInfo gige = firstDevice(TransportGigE);
+    ASSERT_TRUE(useSmallFrames(gige));
     const int id = gige.deviceId;
 
     // Without a current camera the camera's dialogs stay shut.
@@ -398,6 +403,7 @@ TEST_F(ActionsDispatcherTest, BasicFeaturesOpenUnlessTheCameraSaves)
 {
     ASSERT_TRUE(buildCentralWindow());
     const StructDeviceInfo gige = firstDevice(TransportGigE);
+    ASSERT_TRUE(useSmallFrames(gige));
     const int id = gige.deviceId;
     ASSERT_TRUE(selectCamera(id));
     ASSERT_TRUE(openThroughWindow(id, true));
@@ -451,6 +457,7 @@ TEST_F(ActionsDispatcherTest, AcceptedOptionsReachTheOpenCameras)
 {
     ASSERT_TRUE(buildCentralWindow());
     const StructDeviceInfo gige = firstDevice(TransportGigE);
+    ASSERT_TRUE(useSmallFrames(gige));
     ASSERT_TRUE(openThroughWindow(gige.deviceId));
     WOXSIM_ClearCallList();
 

@@ -69,6 +69,22 @@ protected:
         return serial.toUtf8();
     }
 
+    // Gives the camera small frames at a modest rate before it is opened, for tests that
+    // only need its pictures to arrive: a full-size stream at the link's rate takes the cores
+    // of a sanitizer build on a busy machine, and a recording's queue of two seconds of it
+    // is hundreds of megabytes to map and fill.
+    static ::testing::AssertionResult useSmallFrames(const StructDeviceInfo& record)
+    {
+        const QByteArray serial = serialOf(record);
+        const char* const features[][2] = {
+            {"Width", "320"}, {"Height", "240"}, {"AcquisitionFrameRateEnable", "1"}, {"AcquisitionFrameRate", "20"}};
+        for (const auto& f : features) {
+            if (WOXSIM_SetFeature(serial.constData(), f[0], f[1]) != 0)
+                return ::testing::AssertionFailure() << "camera " << serial.constData() << " refused " << f[0];
+        }
+        return ::testing::AssertionSuccess();
+    }
+
     static QCameraTask* taskOf(int cameraId)
     {
         QCameraBasicTask* entry = QCameraTaskList::GetInstance()->GetCamera(cameraId);

@@ -470,8 +470,12 @@ TEST_F(WindowUseScreenTest, CrossLineConfiguratorFitsAndIsNotStrandedByFullScree
     ASSERT_FALSE(grid()->IsFullScreen());
     QCoreApplication::processEvents();
     if (helper->isVisible()) {
-        const QRect home(mainWindow()->mapToGlobal(QPoint(0, 0)), mainWindow()->size());
-        EXPECT_TRUE(home.contains(helper->frameGeometry())) << "the configurator is left outside the window";
+        // The window manager places the frame it draws around the configurator as it gets to it.
+        const auto atHome = [&] {
+            const QRect home(mainWindow()->mapToGlobal(QPoint(0, 0)), mainWindow()->size());
+            return home.contains(helper->frameGeometry());
+        };
+        EXPECT_TRUE(dorvtest::waitUntil(atHome, kPictureTimeoutMs)) << "the configurator is left outside the window";
         central()->OnToolBarBtnClicked(ActionId::CrossHelper);
         EXPECT_FALSE(helper->isVisible()) << "its button does not close it";
     }

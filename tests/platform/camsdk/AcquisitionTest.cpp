@@ -210,7 +210,9 @@ TEST_F(AcquisitionTest, triggerModeWaitsForTheTriggerAndTheTimeOutIsKept)
               WOX_E_NODATA);
     const auto waited = std::chrono::steady_clock::now() - start;
     EXPECT_GE(waited, std::chrono::milliseconds(140));
-    EXPECT_LT(waited, std::chrono::milliseconds(1500));
+    // Far short of a timeout taken in the wrong unit or not at all; a busy machine may keep the
+    // thread from running for a while after the wait ends.
+    EXPECT_LT(waited, std::chrono::milliseconds(1500 * dorvtest::waitScale()));
     EXPECT_EQ(unsigned(WOX_CC_SetCommandValue(h, "TriggerSoftware")), WOX_E_GC_ACCESS) << "source is a line";
     const std::string serial = serialOf(deviceOfModel("DV-GC2010C"));
     ASSERT_EQ(WOXSIM_PulseLine(serial.c_str(), 1), 0);

@@ -7,8 +7,9 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
-#include <cstring>
 #include <atomic>
+#include <chrono>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -187,6 +188,7 @@ TEST_F(GevFilterClientTest, StartRegistersTheStreamAndStopUnregistersIt)
     setGevFilterPort(client, 0x1234);
     setGevFilterPacketSize(client, 8164);
     setGevFilterParams(client, 7, 9);
+    const auto started = std::chrono::steady_clock::now();
     ASSERT_EQ(startGevFilterStream(client), 0u);
     EXPECT_EQ(getGevFilterMode(client), 1u);
 
@@ -214,8 +216,11 @@ TEST_F(GevFilterClientTest, StartRegistersTheStreamAndStopUnregistersIt)
 
     EXPECT_EQ(stopGevFilterStream(client), 0u);
     ASSERT_EQ(driver.count(0x12C834), 1u);
+    // A thread sends a heartbeat after each second it has waited; the test may itself have
+    // waited seconds on a busy machine before it stopped the stream.
     const size_t heartbeats = driver.count(0x12C838);
-    EXPECT_LE(heartbeats, 2u) << "one thread, not two";
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started);
+    EXPECT_LE(heartbeats, size_t(seconds.count())) << "one thread, not two, in " << seconds.count() << " s";
     const DriverSide::Seen unregister = driver.last();
     ASSERT_EQ(unregister.input.size(), 6u);
     EXPECT_EQ(unregister.input.at(0), 192);

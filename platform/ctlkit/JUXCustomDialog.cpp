@@ -48,7 +48,12 @@ JUXCustomDialog::JUXCustomDialog(int style, QWidget* parent)
     connect(m_cancel, &QAbstractButton::clicked, this, &QDialog::reject);
     column->addWidget(m_footer);
 
-    m_footer->setVisible(style == StyleOk || style == StyleOkCancel);
+    // Enter presses the footer button that has the focus, else OK.
+    const bool footer = style == StyleOk || style == StyleOkCancel;
+    m_ok->setAutoDefault(footer);
+    m_cancel->setAutoDefault(footer);
+    m_ok->setDefault(footer);
+    m_footer->setVisible(footer);
     m_cancel->setVisible(style == StyleOkCancel);
     retranslateKit();
 

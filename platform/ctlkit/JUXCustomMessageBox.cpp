@@ -46,6 +46,9 @@ JUXCustomMessageBox::JUXCustomMessageBox(QWidget* parent, JUXCustomBoxRecord::Ki
                                                i == 0 ? JUXCustomPushButton::StylePrimary
                                                       : JUXCustomPushButton::StyleSecondary);
         button->setMinimumSize(90, 30);
+        // Enter answers with the button that has the focus, else with the suggested answer.
+        button->setAutoDefault(true);
+        button->setDefault(i == 0);
         row->addWidget(button);
         m_buttons.append(button);
         const int result = i < results.size() ? results.at(i) : i;

@@ -114,6 +114,9 @@ void SysMainWindow::build()
     column->addStretch();
     m_save = new JUXCustomPushButton(nullptr, JUXCustomPushButton::StylePrimary);
     m_cancel = new JUXCustomPushButton(nullptr, JUXCustomPushButton::StyleSecondary);
+    // Enter presses the button that has the focus, as Space does.
+    m_save->setAutoDefault(true);
+    m_cancel->setAutoDefault(true);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(m_save);

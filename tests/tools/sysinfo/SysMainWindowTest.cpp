@@ -6,11 +6,13 @@
 #include "TestEnvironment.h"
 #include "ZELInterface.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTranslator>
 #include <QFontMetrics>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -159,6 +161,26 @@ TEST_F(SysMainWindowTest, CancelClosesTheWindow)
     ASSERT_TRUE(window.isVisible());
     window.cancelButton()->click();
     EXPECT_FALSE(window.isVisible());
+}
+
+// From the keyboard: Enter presses the button that has the focus, as Space does.
+TEST_F(SysMainWindowTest, EnterPressesTheFocusedButton)
+{
+    SysMainWindow window(reader);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    answerSaveWith(QString());  // the save dialog cancelled
+    window.saveButton()->setFocus();
+    ASSERT_TRUE(window.saveButton()->hasFocus());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(asked.size(), 1) << "Enter on Save did not ask where to save";
+    EXPECT_TRUE(window.isVisible());
+    window.cancelButton()->setFocus();
+    ASSERT_TRUE(window.cancelButton()->hasFocus());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Enter);
+    EXPECT_FALSE(window.isVisible()) << "Enter on Cancel did not close the window";
+    EXPECT_EQ(asked.size(), 1);
 }
 
 TEST_F(SysMainWindowTest, LanguageChangeReappliesTitleLabelsAndSizes)

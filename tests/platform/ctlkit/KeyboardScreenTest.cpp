@@ -1,0 +1,203 @@
+// The kit's boxes and dialogs answered from the keyboard alone, on a real X server under a
+// window manager: Enter presses the button that has the focus (at first the suggested answer),
+// Tab moves the focus to the next button, Escape closes; and the button with the focus can be
+// told from the others on the screen.
+#include "JUXCustomMessageBox.h"
+#include "JUXCustomPushButton.h"
+#include "JUXCustomSaveDoneHintDlg.h"
+#include "ScreenTest.h"
+#include "TestEnvironment.h"
+#include "WindowManager.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QScreen>
+#include <QSet>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+namespace {
+
+constexpr int kGiveUpMs = 30000;
+
+// What the X server holds of the widget's area in its window's drawable: independent of where
+// the toolkit believes the window manager has put the window just now.
+QImage drawn(const QWidget* widget)
+{
+    const QWidget* top = widget->window();
+    const QPoint at = widget->mapTo(top, QPoint(0, 0));
+    QScreen* screen = top->screen();
+    if (!screen || !widget->isVisible())
+        return QImage();
+    return screen->grabWindow(top->winId(), at.x(), at.y(), widget->width(), widget->height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+int colours(const QImage& image)
+{
+    QSet<QRgb> seen;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            seen.insert(image.pixel(x, y));
+    return seen.size();
+}
+
+// A key typed by the user: it reaches whatever holds the keyboard focus now.
+void type(Qt::Key key)
+{
+    QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
+    if (target)
+        QTest::keyClick(target, key);
+}
+
+// The modal dialog on screen, active, with the keyboard focus inside it.
+QDialog* activeDialogWithFocus()
+{
+    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if (!dialog || !dialog->isActiveWindow())
+        return nullptr;
+    QWidget* focus = QApplication::focusWidget();
+    return focus && focus->window() == dialog ? dialog : nullptr;
+}
+
+// Runs `show` (which returns once its dialog has ended) and types `keys` once the dialog is
+// up with the keyboard focus. `typed` tells whether that moment came. A dialog that never gets
+// there, or that the keys leave open, is ended with -100 after kGiveUpMs, so that the test
+// fails instead of hanging.
+int runWithKeys(const std::function<int()>& show, const std::vector<Qt::Key>& keys, bool* typed)
+{
+    *typed = false;
+    QTimer poll;
+    QElapsedTimer clock;
+    clock.start();
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (!*typed && activeDialogWithFocus()) {
+            *typed = true;
+            clock.restart();
+            for (Qt::Key key : keys)
+                type(key);
+            return;
+        }
+        if (clock.elapsed() > kGiveUpMs) {
+            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+                dialog->done(-100);
+        }
+    });
+    poll.start(20);
+    return show();
+}
+
+class KeyboardScreenTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        // The pointer away from every box, so that no button is drawn hovered.
+        QCursor::setPos(0, 0);
+    }
+};
+
+TEST_F(KeyboardScreenTest, EnterTabAndEscapeAnswerEveryBox)
+{
+    DORV_REQUIRE_SCREEN();
+    DORV_REQUIRE_WINDOW_MANAGER();
+    const QString text = QStringLiteral("Exit the client?");
+    const auto ask = [&] { return JUXCustomMessageBox::ask(nullptr, text, QStringLiteral("Prompt")); };
+    const auto okCancel = [&] {
+        return JUXCustomMessageBox::information(nullptr, text, QStringLiteral("Prompt"),
+                                                JUXCustomMessageBox::BtnOkCancel);
+    };
+    const auto simple = [&] {
+        return JUXCustomMessageBox::simple(nullptr, QStringLiteral("Failed to save the file."),
+                                           QStringLiteral("/tmp/x.txt"), QStringLiteral("Error"), 3);
+    };
+    const auto savedHint = [&] {
+        JUXCustomSaveDoneHintDlg hint(nullptr, QString(), QString());
+        hint.SetMsgText(QStringLiteral("Video files saved."), QStringLiteral("/tmp"));
+        return hint.exec();
+    };
+    struct Case {
+        const char* name;
+        std::function<int()> show;
+        std::vector<Qt::Key> keys;
+        int expected;
+    };
+    const std::vector<Case> cases = {
+        {"ask: Enter takes the suggested answer", ask, {Qt::Key_Return}, 1},
+        {"ask: Enter on the keypad", ask, {Qt::Key_Enter}, 1},
+        {"ask: Tab to No, Enter", ask, {Qt::Key_Tab, Qt::Key_Return}, 0},
+        {"ask: Escape", ask, {Qt::Key_Escape}, 0},
+        {"ok/cancel: Enter", okCancel, {Qt::Key_Return}, 1},
+        {"ok/cancel: Tab to Cancel, Enter", okCancel, {Qt::Key_Tab, Qt::Key_Return}, 0},
+        {"failure box: Enter", simple, {Qt::Key_Return}, 1},
+        {"saved hint: Enter", savedHint, {Qt::Key_Return}, 1},
+        {"saved hint: Escape", savedHint, {Qt::Key_Escape}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool typed = false;
+        const int answer = runWithKeys(c.show, c.keys, &typed);
+        ASSERT_TRUE(typed) << "the box never came up active with the keyboard focus";
+        EXPECT_EQ(answer, c.expected);
+    }
+}
+
+// Where the focus is must show: Tab moves it from the suggested answer to the other button,
+// and both buttons look different with it than without it.
+TEST_F(KeyboardScreenTest, TheFocusedButtonCanBeSeen)
+{
+    DORV_REQUIRE_SCREEN();
+    DORV_REQUIRE_WINDOW_MANAGER();
+    QPointer<JUXCustomMessageBox> box = JUXCustomMessageBox::custom(
+        nullptr, {QStringLiteral("Yes"), QStringLiteral("No")}, 4, QStringLiteral("Exit the client?"),
+        QStringLiteral("Prompt"), false);
+    box->show();
+    ASSERT_TRUE(dorvtest::showOnScreen(box));
+    box->activateWindow();
+    const QList<JUXCustomPushButton*> buttons = box->buttons();
+    ASSERT_EQ(buttons.size(), 2);
+    JUXCustomPushButton* yes = buttons.at(0);
+    JUXCustomPushButton* no = buttons.at(1);
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return box->isActiveWindow() && yes->hasFocus(); }, kGiveUpMs))
+        << "the box did not come up with the focus on its suggested answer";
+
+    // Drawn as they are now: wait until the button shows more than its background and two
+    // grabs in a row agree.
+    const auto settled = [](QWidget* w) {
+        QImage last;
+        QImage now;
+        dorvtest::waitUntil([&] {
+            last = now;
+            now = drawn(w);
+            return !now.isNull() && now == last && colours(now) > 2;
+        });
+        return now;
+    };
+    const QImage yesFocused = settled(yes);
+    const QImage noPlain = settled(no);
+
+    type(Qt::Key_Tab);
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return no->hasFocus(); })) << "Tab did not reach the other button";
+    EXPECT_TRUE(dorvtest::waitUntil([&] { return drawn(yes) != yesFocused; }))
+        << "the suggested answer looks the same with and without the focus";
+    EXPECT_TRUE(dorvtest::waitUntil([&] { return drawn(no) != noPlain; }))
+        << "the other button does not show that it has the focus";
+
+    // And back: each looks as it did.
+    type(Qt::Key_Backtab);
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return yes->hasFocus(); }));
+    EXPECT_TRUE(dorvtest::waitUntil([&] {
+        return drawn(yes) == yesFocused && drawn(no) == noPlain;
+    })) << "the buttons did not return to their look when the focus came back";
+    delete box;
+}
+
+}  // namespace

@@ -97,7 +97,8 @@ TEST_F(AcquisitionTest, hundredFramesOfEveryModelInEveryPixelFormat)
             std::vector<unsigned char> first;
             for (unsigned n = 1; n <= 100; ++n) {
                 GrabFrameInfo info{};
-                const int status = WOX_CC_GetOneFrameTimeout(h, buffer.data(), unsigned(buffer.size()), &info, 1000);
+                const int status = WOX_CC_GetOneFrameTimeout(h, buffer.data(), unsigned(buffer.size()), &info,
+                                                             unsigned(1000 * dorvtest::waitScale()));
                 ASSERT_EQ(status, 0) << std::hex << status;
                 ASSERT_EQ(info.nWidth, width);
                 ASSERT_EQ(info.nHeight, height);

@@ -293,9 +293,11 @@ bool fullRate(QCameraTask& task)
 
 // The reference for the frames the SDK's ring pushes out: a thread that does nothing but wait
 // for the camera's frame period on the same cores at the same time, as the simulated camera's
-// thread does. A wake late by two periods or more is a moment the camera's thread hands over
-// three frames or more at once, more than one SDK buffer and a waiting grab can take, whatever
+// and the grab thread do. A wake late by two periods or more is a moment a grab thread waiting
+// for its next frame would come back after the SDK's one buffer has been overwritten, whatever
 // the engine does; the count says how often this machine gives a waiting thread such a delay.
+// (The camera's own late wakes cost no frame: the SDK gives the frames it then hands over at
+// once the time they would have waited had they come as they were due.)
 class PeriodWake
 {
 public:
@@ -389,8 +391,8 @@ bool runFullRate(int id, const QString& folder, double seconds, double frameMemc
     // (a virtual machine's host running something else) and whether the recording's queue is
     // still being prepared (from the GUI thread's look at it, after the run); the losses are
     // then shown with what ran around them.
-    enum Kind { kGrab, kCamera, kPrep, kSave, kRender, kGui, kOther, kKinds };
-    static const char* const kKindNames[kKinds] = {"grab", "camera", "queue prep", "save", "display", "GUI",
+    enum Kind { kGrab, kCamera, kPush, kPrep, kSave, kRender, kGui, kOther, kKinds };
+    static const char* const kKindNames[kKinds] = {"grab", "camera", "queue copy", "queue prep", "save", "display", "GUI",
                                                     "encoder+other"};
     struct Look {
         double at;
@@ -409,6 +411,8 @@ bool runFullRate(int id, const QString& folder, double seconds, double frameMemc
             return kGrab;
         if (name == "dorv-simcam")
             return kCamera;
+        if (name == "dorv-push")
+            return kPush;
         if (name == "dorv-queue-prep")
             return kPrep;
         if (name == "dorv-save")
@@ -530,6 +534,7 @@ bool runFullRate(int id, const QString& folder, double seconds, double frameMemc
         return [name](const ThreadWatch::Seen& t) { return t.names.count(name) != 0; };
     };
     const double grabMs = watch.spent(named("dorv-grab"));
+    const double pushMs = watch.spent(named("dorv-push"));
     const double saveMs = watch.spent(named("dorv-save"));
     const double renderMs = watch.spent([](const ThreadWatch::Seen& t) {
         return t.names.count("dorv-render") != 0 || t.names.count("dorv-port") != 0;
@@ -552,7 +557,7 @@ bool runFullRate(int id, const QString& folder, double seconds, double frameMemc
         if (isEncoder(entry.first, t))
             encoderMs += t.ms();
         else if (!t.had("dorv-grab") && !t.had("dorv-save") && !t.had("dorv-render") && !t.had("dorv-port") &&
-                 !t.had("dorv-simcam") && !t.had("dorv-queue-prep"))
+                 !t.had("dorv-simcam") && !t.had("dorv-queue-prep") && !t.had("dorv-push"))
             otherMs += t.ms();
     }
     const double endedMs = watch.unseen();
@@ -622,6 +627,18 @@ bool runFullRate(int id, const QString& folder, double seconds, double frameMemc
                                        (span * benchCpus.size())
                                  : 0.0,
                         b.stealMs - a.stealMs);
+            // The grab thread's CPU per frame while the queue is prepared (pushes fill nodes just
+            // made) and after it (a full queue: each push overwrites its oldest node, written a
+            // queue's length ago), beside it before the recording.
+            double grabMs[2] = {0, 0};
+            uint32_t grabbedIn[2] = {0, 0};
+            for (size_t i = 1; i < looks.size(); ++i) {
+                const int after = looks[i - 1].at < preparedAt ? 0 : 1;
+                grabMs[after] += looks[i].cpu[kGrab] - looks[i - 1].cpu[kGrab];
+                grabbedIn[after] += looks[i].count - looks[i - 1].count;
+            }
+            std::printf("    grab thread per frame while the queue was prepared: %.3f ms; after it: %.3f ms\n",
+                        grabMs[0] / std::max(1u, grabbedIn[0]), grabMs[1] / std::max(1u, grabbedIn[1]));
         }
     }
     for (const auto& entry : grabAfter) {
@@ -650,6 +667,7 @@ bool runFullRate(int id, const QString& folder, double seconds, double frameMemc
                     frameMemcpy > 0 ? v / frameMemcpy : 0.0);
     };
     line("grab thread (dorv-grab), per frame grabbed", grabMs, grabbed, "frame");
+    line("copy into the recording's queue (dorv-push), per frame grabbed", pushMs, grabbed, "frame");
     line("conversion to YUV 4:2:0 + encoder feed (dorv-save), per frame encoded", saveMs, recorded, "frame");
     line("encoder threads (libavcodec MJPEG slices), per frame encoded", encoderMs, recorded, "frame");
     line("display thread (dorv-render), per picture on screen", renderMs, double(shown), "picture");

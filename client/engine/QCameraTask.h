@@ -264,6 +264,15 @@ private:
     bool ReadNewestFrame(bool grabbedOnly, const std::function<void(const uint8_t* bytes, size_t payload)>& copy);
     // Decodes the embedded information of a fetched frame (grab thread, its own buffer).
     void DecodeEmbeddedInfo(const GrabFrameInfo& record, const uint8_t* image, size_t payload);
+    // The copy of each frame to record or capture into the frame queue, made on a thread of its
+    // own that the grab thread starts and ends: the grab thread only hands the frame over.
+    class QueuePusher;
+    // Frames handed to the pusher and not yet copied, at most; the grab thread waits for the
+    // pusher only when it is this far behind. The buffers they hold are made in advance.
+    static constexpr size_t kPushBacklog = 2;
+    // Hands the grab buffer (its frame and record complete) to `pusher` for the queue when
+    // saving or recording (grab thread).
+    void HandFrameToQueue(QueuePusher& pusher, size_t length);
 
     // QCameraTaskSave.cpp
     void SaveThreadProc();
@@ -441,7 +450,9 @@ private:
     std::atomic<uint32_t> m_saveRounds{0};       // frames the save thread has handled
     std::atomic<bool> m_pictureIndexScanned{false};  // rule 1 knows the highest number on disk
     uint32_t m_dropsBefore = 0;  // the queue's drop count when saving or recording started; m_saveLock
-    std::atomic<bool> m_pushing{false};        // the grab thread is pushing a frame
+    // Frames on their way into the queue: each from the grab thread's look at the flags until
+    // the pusher has copied it in.
+    std::atomic<int> m_pushing{0};
     // The save thread hands frames to the picture step / the recorder. Set and cleared
     // under m_saveLock; they outlast m_savingPictures / m_recording (which gate the pushes)
     // until a stop has handled the frames queued before it.

@@ -12,9 +12,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <new>
 #include <pthread.h>
+#include <system_error>
 #include <thread>
 
 namespace {
@@ -337,12 +340,18 @@ bool QCameraTask::GrowFrameBuffers(size_t payload, bool withQueue)
     frame->bytes = newFrameBytes(payload);
     grab->bytes = frame->bytes ? newFrameBytes(payload) : nullptr;
     // The display copies the newest frame all along: a publish that finds it copying needs a
-    // third buffer, made here rather than by the grab thread (megabytes of fresh pages, whose
-    // faults cost milliseconds on a busy machine while the SDK's ring fills). Without the
-    // memory for it the grab thread makes one when it needs it.
-    auto spare = std::make_shared<FrameBuffer>();
-    if (grab->bytes)
+    // third buffer, and the frames the queue's pusher has yet to copy one each: made here rather
+    // than by the grab thread (megabytes of fresh pages, whose faults cost milliseconds on a busy
+    // machine while the SDK's ring fills). Without the memory for them the grab thread makes
+    // one when it needs it.
+    std::vector<std::shared_ptr<FrameBuffer>> spares;
+    for (size_t i = 0; grab->bytes && i < 1 + kPushBacklog; ++i) {
+        auto spare = std::make_shared<FrameBuffer>();
         spare->bytes = newFrameBytes(payload);
+        if (!spare->bytes)
+            break;
+        spares.push_back(std::move(spare));
+    }
     if (!grab->bytes) {
         if (withQueue)
             EVLOG_AT(5, kGrabModule, "QCameraTask::GrabThreadProc", "CAMERA_CREAT_BUF_FAILED");
@@ -370,9 +379,7 @@ bool QCameraTask::GrowFrameBuffers(size_t payload, bool withQueue)
     std::lock_guard<std::mutex> guard(m_frameLock);
     m_frameBuffer = std::move(frame);
     m_grabBuffer = std::move(grab);
-    m_spareBuffers.clear();
-    if (spare->bytes)
-        m_spareBuffers.push_back(std::move(spare));
+    m_spareBuffers = std::move(spares);
     m_frameCapacity = payload;
     m_payloadSize = payload;
     return true;
@@ -460,6 +467,101 @@ void QCameraTask::DecodeEmbeddedInfo(const GrabFrameInfo& record, const uint8_t*
     m_embeddedInfo = info;
 }
 
+// ---- The copy into the frame queue -----------------------------------------------------
+
+// At a camera's full rate the copy into the queue costs as much as the fetch, and more on
+// memory a full queue last wrote a queue's length ago; on the grab thread it delays the fetch
+// of the next frame, which with one SDK buffer is then soon lost. The pusher copies the frames
+// in the order they were handed over; the grab thread waits only when it is kPushBacklog frames
+// behind, so the queue gets every frame it got before.
+class QCameraTask::QueuePusher
+{
+public:
+    explicit QueuePusher(QCameraTask& task) : m_task(task)
+    {
+        m_thread = std::thread([this] { Run(); });  // the caller catches a refusal
+    }
+    ~QueuePusher()
+    {
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            m_stop = true;
+        }
+        m_wake.notify_all();
+        m_thread.join();  // every frame handed over is in the queue first
+    }
+    QueuePusher(const QueuePusher&) = delete;
+    QueuePusher& operator=(const QueuePusher&) = delete;
+
+    // The caller has counted a reader of `frame` and a push (m_pushing); both end when the
+    // frame is in the queue.
+    void Hand(std::shared_ptr<FrameBuffer> frame, std::shared_ptr<QFrameBufManager> queue, size_t length)
+    {
+        {
+            std::unique_lock<std::mutex> lock(m_lock);
+            m_room.wait(lock, [this] { return m_jobs.size() < kPushBacklog; });
+            m_jobs.push_back(Job{std::move(frame), std::move(queue), length});
+        }
+        m_wake.notify_one();
+    }
+
+private:
+    struct Job {
+        std::shared_ptr<FrameBuffer> frame;
+        std::shared_ptr<QFrameBufManager> queue;
+        size_t length;
+    };
+
+    void Run()
+    {
+        // At the grab thread's priority: the grab thread waits for it when it is far behind.
+        pthread_setname_np(pthread_self(), "dorv-push");
+        std::unique_lock<std::mutex> lock(m_lock);
+        for (;;) {
+            m_wake.wait(lock, [this] { return m_stop || !m_jobs.empty(); });
+            if (m_jobs.empty())
+                return;  // stopped with nothing left to copy
+            // The job stays listed while it is copied: it holds its place in the backlog.
+            const Job job = m_jobs.front();
+            lock.unlock();
+            job.queue->PushFrame(job.frame->bytes.get(), job.length);
+            {
+                std::lock_guard<std::mutex> guard(m_task.m_frameLock);
+                --job.frame->readers;
+            }
+            --m_task.m_pushing;
+            lock.lock();
+            m_jobs.pop_front();
+            m_room.notify_one();
+        }
+    }
+
+    QCameraTask& m_task;
+    std::mutex m_lock;  // guards the fields below
+    std::condition_variable m_wake;  // a job or the stop
+    std::condition_variable m_room;  // a job done
+    std::deque<Job> m_jobs;          // oldest first; the front one is being copied
+    bool m_stop = false;
+    std::thread m_thread;
+};
+
+void QCameraTask::HandFrameToQueue(QueuePusher& pusher, size_t length)
+{
+    // Counted first, then the flags read: a stop that clears a flag and then finds no push
+    // counted knows every frame queued for it is in the queue.
+    ++m_pushing;
+    if (!(m_savingPictures.load() || m_recording.load()) || !m_frameQueue) {
+        --m_pushing;
+        return;
+    }
+    {
+        // Counted as a reader: the next publishes leave the buffer alone until it is copied.
+        std::lock_guard<std::mutex> guard(m_frameLock);
+        ++m_grabBuffer->readers;
+    }
+    pusher.Hand(m_grabBuffer, m_frameQueue, length);
+}
+
 void QCameraTask::GrabThreadProc()
 {
     pthread_setname_np(pthread_self(), "dorv-grab");  // shown by top -H and the benchmarks
@@ -475,6 +577,13 @@ void QCameraTask::GrabThreadProc()
     }
     if (!m_control)
         return;
+    std::unique_ptr<QueuePusher> pusher;
+    try {
+        pusher.reset(new QueuePusher(*this));
+    } catch (const std::system_error&) {
+        EVLOG_AT(5, kGrabModule, "QCameraTask::GrabThreadProc", "CAMEAR_BEGIN_THRAED_FAILED");
+        return;
+    }
 
     bool sizeNoticePending = false;
     bool oversizeLogged = false;
@@ -502,12 +611,7 @@ void QCameraTask::GrabThreadProc()
             std::memcpy(grab + payload, &record, kFrameRecordSize);
             // Read while the frame is still this thread's alone: no lock needed.
             DecodeEmbeddedInfo(record, grab, payload);
-            // Marked first, then the flags read: a stop that clears a flag and then finds
-            // no push marked knows every frame queued for it is in the queue.
-            m_pushing = true;
-            if ((m_savingPictures.load() || m_recording.load()) && m_frameQueue)
-                m_frameQueue->PushFrame(grab, payload + kFrameRecordSize);
-            m_pushing = false;
+            HandFrameToQueue(*pusher, payload + kFrameRecordSize);
             // Before the count that announces it: whoever sees the count may take the frame.
             m_hasFrame = true;
             PublishGrabBuffer();

@@ -812,7 +812,7 @@ void QCameraTask::EndRecording()
 void QCameraTask::WaitForPush()
 {
     // The caller has just cleared a flag: a push that saw it set is still copying.
-    while (m_pushing.load())
+    while (m_pushing.load() > 0)
         std::this_thread::yield();
 }
 

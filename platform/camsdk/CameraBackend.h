@@ -7,6 +7,7 @@
 
 #include "WOXCameraControl.h"
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -23,6 +24,10 @@ public:
     virtual const GrabFrameInfo& info() const = 0;  // nFrameLen is the exact length
     // Writes exactly info().nFrameLen bytes; the caller guarantees the room.
     virtual void render(unsigned char* dst) const = 0;
+    // How long after the frame was complete the device handed it over. A real device hands
+    // a frame over as it completes; a simulated camera's thread that wakes late hands over
+    // the frames it owes at once, each late by its own time.
+    virtual std::chrono::steady_clock::duration handedOverLate() const { return {}; }
 };
 
 // A handle that receives a device's stream and callbacks.

@@ -26,6 +26,7 @@ namespace {
 
 using wox::Device;
 using wox::Frame;
+using Clock = std::chrono::steady_clock;
 
 constexpr unsigned kSdkVersion = 0x03010000;
 constexpr size_t kDefaultNodeNum = 8;
@@ -49,11 +50,18 @@ public:
             if (Waiter* waiting = waiterWithoutFrame()) {
                 waiting->frame = frame;
             } else {
-                while (queue.size() >= capacity) {
-                    queue.pop_front();
-                    ++queueDrops;
+                const auto now = Clock::now();
+                const Clock::duration late = frame->handedOverLate();
+                queue.push_back(Queued{frame, late, Clock::time_point::max()});
+                // The frame `capacity` places before this one gives way to it: at once when it
+                // was handed over no later than this one; otherwise it keeps the difference,
+                // the time it would have waited for the caller had both come as they completed.
+                if (queue.size() > capacity) {
+                    Queued& older = queue[queue.size() - 1 - capacity];
+                    if (older.givesWayAt == Clock::time_point::max())
+                        older.givesWayAt = now + std::max(Clock::duration::zero(), older.late - late);
                 }
-                queue.push_back(frame);
+                dropGivenWay(now);
             }
         }
         queueReady.notify_all();
@@ -101,6 +109,15 @@ public:
         return nullptr;
     }
 
+    // Frames whose time to give way has come leave the queue, lost (queueLock held).
+    void dropGivenWay(Clock::time_point now)
+    {
+        const auto kept = std::remove_if(queue.begin(), queue.end(),
+                                         [now](const Queued& q) { return q.givesWayAt <= now; });
+        queueDrops += uint64_t(queue.end() - kept);
+        queue.erase(kept, queue.end());
+    }
+
     // A stop or a lost camera: frames not yet taken by a caller go (queueLock held).
     void dropUndelivered()
     {
@@ -111,7 +128,16 @@ public:
 
     std::mutex queueLock;  // protects the fields below
     std::condition_variable queueReady;
-    std::deque<std::shared_ptr<const Frame>> queue;
+    // A frame waiting for a caller: how late the device handed it over, and when it gives way
+    // to a newer one (the time point's maximum until one has pushed it out).
+    struct Queued {
+        std::shared_ptr<const Frame> frame;
+        Clock::duration late;
+        Clock::time_point givesWayAt;
+    };
+    // Oldest first. It holds `capacity` frames, and besides them, for a moment, frames that
+    // were pushed out and still keep the time a late hand-over took from them.
+    std::deque<Queued> queue;
     std::vector<Waiter*> waiters;  // oldest first
     size_t capacity = kDefaultNodeNum;
     // Frames the device handed over that the caller never got, pushed out of the full queue
@@ -668,6 +694,7 @@ int WOX_CC_GetOneFrameTimeout(WOX_HANDLE handle, unsigned char* pData, unsigned 
             return static_cast<int>(WOX_E_PRECONDITION);
         if (!s->receiving)
             return static_cast<int>(WOX_E_CALLORDER);
+        s->dropGivenWay(Clock::now());
         if (s->queue.empty()) {
             Session::Waiter waiting;
             s->waiters.push_back(&waiting);
@@ -680,9 +707,10 @@ int WOX_CC_GetOneFrameTimeout(WOX_HANDLE handle, unsigned char* pData, unsigned 
         if (s->lost)
             return static_cast<int>(WOX_E_PRECONDITION);
         if (!frame) {
+            s->dropGivenWay(Clock::now());
             if (s->queue.empty())
                 return static_cast<int>(s->receiving ? WOX_E_NODATA : WOX_E_CALLORDER);
-            frame = std::move(s->queue.front());
+            frame = std::move(s->queue.front().frame);
             s->queue.pop_front();
         }
     }
@@ -752,6 +780,7 @@ int WOX_CC_GetAllMatchInfo(WOX_HANDLE handle, WOX_ALL_MATCH_INFO* pstInfo)
             return status;
         {
             std::lock_guard<std::mutex> lock(s.queueLock);
+            s.dropGivenWay(Clock::now());
             block.nLostFrameCount += static_cast<uint32_t>(s.queueDrops);
         }
         std::memcpy(pstInfo->pInfo, &block, sizeof block);

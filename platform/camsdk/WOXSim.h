@@ -59,6 +59,12 @@ WOXCC_API int WOXSIM_FireEvent(const char* strSerial, const char* strEventName, 
 /* A rising edge on an input line (hardware trigger source Line0..Line2). */
 WOXCC_API int WOXSIM_PulseLine(const char* strSerial, unsigned int nLine);
 
+/* The camera's stream thread wakes nFramePeriods frame periods late for its next free-running
+   frame, as a thread the machine kept off its cores would, and hands over the frames due
+   meanwhile at once. A thread held up for four periods or more (and at high rates for over
+   100 ms) hands over none of them: the stream starts again from then. */
+WOXCC_API int WOXSIM_WakeStreamLate(const char* strSerial, unsigned int nFramePeriods);
+
 /* Marks the camera as opened by another host (its open fails with WOX_E_ACCESS_DENIED). */
 WOXCC_API int WOXSIM_SetInUseElsewhere(const char* strSerial, bool bInUse);
 

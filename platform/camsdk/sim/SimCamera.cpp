@@ -76,12 +76,13 @@ class SimFrame : public Frame
 {
 public:
     SimFrame(const GrabFrameInfo& info, std::shared_ptr<const FramePattern> pattern, const SceneTime& scene,
-             std::vector<unsigned char> head, bool jpegColour,
+             std::vector<unsigned char> head, bool jpegColour, Clock::duration late,
              std::shared_ptr<std::atomic<uint64_t>> jpegBytes = nullptr)
         : m_info(info), m_pattern(std::move(pattern)), m_scene(scene), m_head(std::move(head)),
-          m_jpegColour(jpegColour), m_jpegBytes(std::move(jpegBytes))
+          m_jpegColour(jpegColour), m_late(late), m_jpegBytes(std::move(jpegBytes))
     {
     }
+    Clock::duration handedOverLate() const override { return m_late; }
     const GrabFrameInfo& info() const override
     {
         if (m_info.enPixelType == WOX_PIXEL_JPEG) {
@@ -114,6 +115,7 @@ private:
     SceneTime m_scene;
     std::vector<unsigned char> m_head;
     bool m_jpegColour;
+    Clock::duration m_late;
     std::shared_ptr<std::atomic<uint64_t>> m_jpegBytes;
     mutable std::once_flag m_encoded;
     mutable std::vector<unsigned char> m_jpeg;
@@ -1000,6 +1002,13 @@ void SimCamera::pulseLine(unsigned line)
     }
 }
 
+void SimCamera::wakeStreamLate(unsigned periods)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_wakeLate = periods * framePeriodLocked();
+    m_streamWake.notify_all();
+}
+
 bool SimCamera::acceptAction(const WOX_ACTION_CMD_INFO& cmd, int& status)
 {
     std::lock_guard<std::mutex> lock(m_lock);
@@ -1101,6 +1110,7 @@ void SimCamera::startAcquisitionLocked()
     m_scheduledTriggers.clear();
     m_frameDue = Clock::now();
     m_lastDelivery = Clock::time_point();
+    m_wakeLate = Clock::duration::zero();
     if (!m_stream.joinable()) {
         m_streamStop = false;
         m_stream = std::thread(&SimCamera::streamLoop, this);
@@ -1338,20 +1348,23 @@ void SimCamera::streamLoop()
         // Free running: the next frame is due one frame period after the last one, at the rate
         // the settings give now; the link takes a frame's bytes no faster than it carries them.
         const auto now = Clock::now();
-        if (m_frameDue + std::chrono::milliseconds(100) < now)
+        const auto stall = stallLocked();
+        if (m_frameDue + stall < now)
             m_frameDue = now;  // after a long stall the sensor's schedule starts again from now
         const auto deliverAt = std::max(m_frameDue, m_lastDelivery + linkTimeLocked());
-        if (now < deliverAt) {
-            m_streamWake.wait_until(lock, deliverAt);
+        if (now < deliverAt + m_wakeLate) {
+            m_streamWake.wait_until(lock, deliverAt + m_wakeLate);
             continue;
         }
+        m_wakeLate = Clock::duration::zero();
         // Stamped with its scheduled time: the sensor's pace does not depend on this thread's.
-        // Frames this thread was late for still come, as a driver's ring hands over what it held.
+        // Frames this thread was late for still come, as a driver's ring hands over what it held,
+        // each marked with how late it comes: the receiver gives it the time it would have had.
         const auto exposed = m_frameDue;
-        const SceneTime scene = emitFrameLocked(exposed);
+        const SceneTime scene = emitFrameLocked(exposed, now - deliverAt);
         m_lastExposed = exposed;
         // The link sent the frame when it was due; a late wake of this thread does not slow it.
-        m_lastDelivery = deliverAt + std::chrono::milliseconds(100) < now ? now : deliverAt;
+        m_lastDelivery = deliverAt + stall < now ? now : deliverAt;
         m_frameDue = exposed + framePeriodLocked();
         autoFunctionsLocked(scene);
     }
@@ -1361,6 +1374,13 @@ Clock::duration SimCamera::framePeriodLocked() const
 {
     return std::chrono::duration_cast<Clock::duration>(
         std::chrono::duration<double>(1.0 / std::max(0.01, m_settings.frameRate)));
+}
+
+// A stream thread held up longer than this (100 ms, or four frame periods where that is
+// longer) hands over no frames it owes: the schedule starts again.
+Clock::duration SimCamera::stallLocked() const
+{
+    return std::max<Clock::duration>(std::chrono::milliseconds(100), 4 * framePeriodLocked());
 }
 
 Clock::duration SimCamera::linkTimeLocked() const
@@ -1375,7 +1395,7 @@ Clock::duration SimCamera::linkTimeLocked() const
         std::chrono::duration<double>(bytes / m_settings.linkThroughput));
 }
 
-SceneTime SimCamera::emitFrameLocked(std::chrono::steady_clock::time_point exposed)
+SceneTime SimCamera::emitFrameLocked(std::chrono::steady_clock::time_point exposed, Clock::duration late)
 {
     const StreamSettings& s = m_settings;
     SceneTime scene;
@@ -1536,12 +1556,12 @@ SceneTime SimCamera::emitFrameLocked(std::chrono::steady_clock::time_point expos
             incomplete.nLostPacket = static_cast<uint32_t>(lost);
             ++o.stats.nNetRecvFrameCount;
             entry.first->pushFrame(
-                std::make_shared<const SimFrame>(incomplete, pattern, scene, head, s.colour, m_jpegBytes));
+                std::make_shared<const SimFrame>(incomplete, pattern, scene, head, s.colour, late, m_jpegBytes));
             continue;
         }
         ++o.stats.nNetRecvFrameCount;
         if (!complete)
-            complete = std::make_shared<const SimFrame>(info, pattern, scene, head, s.colour, m_jpegBytes);
+            complete = std::make_shared<const SimFrame>(info, pattern, scene, head, s.colour, late, m_jpegBytes);
         entry.first->pushFrame(complete);
     }
 

@@ -68,6 +68,8 @@ public:
     void plugCable();
     void fireEvent(const char* name, unsigned short id);
     void pulseLine(unsigned line);
+    // The stream thread's next free-running wake comes `periods` frame periods late.
+    void wakeStreamLate(unsigned periods);
     void setInUseElsewhere(bool inUse);
     // Takes the state another program of the suite gave the camera.
     void applyShared(const SharedCamera& record);
@@ -184,6 +186,7 @@ private:
     void settingsChangedLocked();
     std::chrono::steady_clock::duration framePeriodLocked() const;
     std::chrono::steady_clock::duration linkTimeLocked() const;
+    std::chrono::steady_clock::duration stallLocked() const;
     void startAcquisitionLocked();
     void stopAcquisitionLocked();
     void readSettingsLocked();
@@ -191,7 +194,9 @@ private:
     uint64_t ticksLocked() const;
     uint64_t ticksAtLocked(std::chrono::steady_clock::time_point when) const;
     void streamLoop();
-    SceneTime emitFrameLocked(std::chrono::steady_clock::time_point exposed);
+    // `late`: how long after it was complete the frame is handed over.
+    SceneTime emitFrameLocked(std::chrono::steady_clock::time_point exposed,
+                              std::chrono::steady_clock::duration late = {});
     void autoFunctionsLocked(const SceneTime& t);
     void writeFloatInside(const char* name, double value);
     void writeIntInside(const char* name, int64_t value);
@@ -257,6 +262,7 @@ private:
     std::chrono::steady_clock::time_point m_frameDue;      // exposure start of the next free-running frame
     std::chrono::steady_clock::time_point m_lastExposed;   // exposure start of the last frame
     std::chrono::steady_clock::time_point m_lastDelivery;  // when the last frame left the camera
+    std::chrono::steady_clock::duration m_wakeLate{};       // added once to the next free-running wait (a test's)
     const std::chrono::steady_clock::time_point m_powerUp = std::chrono::steady_clock::now();
     int64_t m_timestampOffset = 0;
     std::thread m_stream;

@@ -196,6 +196,15 @@ int WOXSIM_PulseLine(const char* strSerial, unsigned int nLine)
     return WOX_OK;
 }
 
+int WOXSIM_WakeStreamLate(const char* strSerial, unsigned int nFramePeriods)
+{
+    auto camera = wox::cameraOf(strSerial);
+    if (!camera)
+        return static_cast<int>(WOX_E_PARAMETER);
+    camera->wakeStreamLate(nFramePeriods);
+    return WOX_OK;
+}
+
 int WOXSIM_SetInUseElsewhere(const char* strSerial, bool bInUse)
 {
     auto camera = wox::cameraOf(strSerial);

@@ -25,6 +25,8 @@
 
 struct QCameraTaskTestAccess {
     static uint32_t saveRounds(const QCameraTask& t) { return t.m_saveRounds.load(); }
+    // Frames grabbed that are still on their way into the queue.
+    static int pushesPending(const QCameraTask& t) { return t.m_pushing.load(); }
     // Held by a test, it keeps the save thread from taking frames: they wait in the queue.
     static std::mutex& saveLock(QCameraTask& t) { return t.m_saveLock; }
     static uint32_t queueNodes(QCameraTask& t)
@@ -157,12 +159,14 @@ protected:
             grabOne();
     }
 
-    // One triggered frame, grabbed (nothing saving).
+    // One triggered frame, grabbed, and in the queue when saving or recording.
     void grabOne()
     {
         const uint32_t before = task->GetFrameCount();
         ASSERT_TRUE(task->SetCommandNodeValue(QStringLiteral("TriggerSoftware")));
-        ASSERT_TRUE(dorvtest::waitUntil([&] { return task->GetFrameCount() > before; }, 5000));
+        ASSERT_TRUE(dorvtest::waitUntil(
+            [&] { return task->GetFrameCount() > before && QCameraTaskTestAccess::pushesPending(*task) == 0; },
+            5000));
     }
 
     // The image bytes of the newest frame.
@@ -545,15 +549,17 @@ int niceOf(const std::vector<ThreadNice>& threads, const char* name)
 TEST_F(CameraSaveTest, TheRecordingsThreadsRunBelowTheGrabThread)
 {
     // When the CPUs are short, the recording drops frames at its queue; the grab thread,
-    // ahead of it, loses none.
+    // ahead of it, loses none. The thread that copies the grabbed frames into the queue, which
+    // the grab thread waits for when it falls behind, runs at the grab thread's priority.
     start(false);
     // The threads name themselves as they start, which may be after the start returned.
     ASSERT_TRUE(dorvtest::waitUntil([&] {
         const std::vector<ThreadNice> threads = threadNices();
         const ThreadNice* save = threadNamed(threads, "dorv-save");
         const ThreadNice* grab = threadNamed(threads, "dorv-grab");
-        return save && grab && save->nice > grab->nice;
-    })) << "the save thread runs at the grab thread's priority, or one of them is missing";
+        const ThreadNice* push = threadNamed(threads, "dorv-push");
+        return save && grab && push && save->nice > grab->nice && push->nice == grab->nice;
+    })) << "the save thread runs at the grab thread's priority, the queue's copy below it, or one is missing";
     std::vector<int> before;
     for (const ThreadNice& t : threadNices())
         before.push_back(t.tid);

@@ -97,7 +97,8 @@ TEST_F(AcquisitionTest, hundredFramesOfEveryModelInEveryPixelFormat)
             std::vector<unsigned char> first;
             for (unsigned n = 1; n <= 100; ++n) {
                 GrabFrameInfo info{};
-                const int status = WOX_CC_GetOneFrameTimeout(h, buffer.data(), unsigned(buffer.size()), &info, 1000);
+                const int status = WOX_CC_GetOneFrameTimeout(h, buffer.data(), unsigned(buffer.size()), &info,
+                                                             unsigned(1000 * dorvtest::waitScale()));
                 ASSERT_EQ(status, 0) << std::hex << status;
                 ASSERT_EQ(info.nWidth, width);
                 ASSERT_EQ(info.nHeight, height);
@@ -567,6 +568,60 @@ TEST_F(AcquisitionTest, aFrameForACallerAlreadyWaitingTakesNoPlaceInAQueueOfOne)
     ASSERT_TRUE(netStatistics(h, block));
     EXPECT_EQ(block.nLostFrameCount, 0u);
     EXPECT_EQ(WOXSIM_GetWaitingCallers(h), 0u);
+    ASSERT_EQ(WOX_CC_StopGrabbing(h), 0);
+}
+
+TEST_F(AcquisitionTest, framesALateStreamThreadHandsOverAtOnceKeepTheTimeTheyWouldHaveWaited)
+{
+    // One SDK buffer, free running. The camera's thread wakes three frame periods late and hands
+    // over the frames due meanwhile at once; a real camera sends each as it is due. A caller that
+    // keeps taking frames loses none of them: each keeps its place for the time it would have
+    // waited. A caller that looks away loses all but the newest, as before.
+    const std::string serial = serialOf(deviceOfModel("DV-GC2010C"));
+    WOX_HANDLE h = openModel("DV-GC2010C");
+    ASSERT_NE(h, nullptr);
+    fastSmallStream(h, 64, 64);
+    ASSERT_EQ(WOX_CC_SetImageNodeNum(h, 1), 0);
+    // Periods long enough for a loaded machine to take a frame within one.
+    const double periodMs = 100.0 * dorvtest::waitScale();
+    ASSERT_EQ(WOX_CC_SetBoolValue(h, "AcquisitionFrameRateEnable", true), 0);
+    ASSERT_EQ(WOX_CC_SetFloatValue(h, "AcquisitionFrameRate", float(1000.0 / periodMs)), 0);
+    ASSERT_EQ(WOX_CC_StartGrabbing(h), 0);
+    std::vector<unsigned char> buffer(64 * 64 * 4);
+    GrabFrameInfo info{};
+    const unsigned timeoutMs = unsigned(20 * periodMs);
+    const auto take = [&] {
+        return WOX_CC_GetOneFrameTimeout(h, buffer.data(), unsigned(buffer.size()), &info, timeoutMs);
+    };
+    WOX_MATCH_INFO_NET_DETECT block{};
+
+    ASSERT_EQ(take(), 0);
+    uint32_t last = info.nFrameNum;
+    ASSERT_TRUE(netStatistics(h, block));
+    const uint32_t lostBefore = block.nLostFrameCount;
+    ASSERT_EQ(WOXSIM_WakeStreamLate(serial.c_str(), 3), 0);
+    // The late wake comes within the next two periods, with four frames at once.
+    for (int i = 0; i < 8; ++i) {
+        ASSERT_EQ(take(), 0);
+        EXPECT_EQ(info.nFrameNum, last + 1) << "frame " << last + 1 << " was pushed out";
+        last = info.nFrameNum;
+    }
+    ASSERT_TRUE(netStatistics(h, block));
+    EXPECT_EQ(block.nLostFrameCount, lostBefore);
+
+    // Looking away: the frames handed over together give way one after the other until the
+    // newest alone waits, and every frame not taken counts as lost.
+    const uint32_t lostLooking = block.nLostFrameCount;
+    ASSERT_EQ(WOXSIM_WakeStreamLate(serial.c_str(), 3), 0);
+    ASSERT_TRUE(dorvtest::waitUntil(
+        [&] {
+            return netStatistics(h, block) && block.nNetRecvFrameCount >= last + 6 &&
+                   block.nLostFrameCount - lostLooking == block.nNetRecvFrameCount - last - 1;
+        },
+        int(40 * periodMs)));
+    ASSERT_EQ(take(), 0);
+    ASSERT_TRUE(netStatistics(h, block));
+    EXPECT_EQ(block.nLostFrameCount - lostLooking, info.nFrameNum - last - 1);
     ASSERT_EQ(WOX_CC_StopGrabbing(h), 0);
 }
 

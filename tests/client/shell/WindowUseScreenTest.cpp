@@ -23,6 +23,7 @@
 #include "QPreviewWidget.h"
 #include "QSubPrevWidget.h"
 #include "JUXCustomPushButton.h"
+#include "JUXCustomSaveDoneHintDlg.h"
 #include "WindowManager.h"
 #include "ZELCollectionWidget.h"
 #include "ZELEventLogTextEdit.h"
@@ -35,6 +36,9 @@
 #include "JUXCustomSpinBox.h"
 
 #include <QAbstractButton>
+#include <QAction>
+#include <QDir>
+#include <QFile>
 #include <QAbstractItemModel>
 #include <QComboBox>
 #include <QDockWidget>
@@ -866,6 +870,74 @@ TEST_F(WindowUseScreenTest, DockSizesComeBackAfterARestart)
         destroyWindows();
         QLocalCfg::ReleaseInstance();
     }
+}
+
+// Help > User Manual and a saved picture's "Open the folder" hand the file to the desktop's
+// opener (xdg-open) and wait for its answer without holding up the window: where no program
+// opens it the user is told where the file is; where one does, nothing more is said.
+TEST_F(WindowUseScreenTest, WhereNoProgramOpensTheManualOrTheFolderTheUserIsTold)
+{
+    ASSERT_TRUE(startClient());
+    const QString manualFolder = tempPath(QStringLiteral("manual"));
+    ASSERT_TRUE(QDir().mkpath(manualFolder + QStringLiteral("/en")));
+    {
+        QFile page(manualFolder + QStringLiteral("/en/index.html"));
+        ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+        page.write("<html><body>Manual</body></html>\n");
+    }
+    QZelCentralWindow::SetManualFolder(manualFolder);
+    const QString manual = QZelCentralWindow::UserManualPath();
+    const QString pictures = tempPath(QStringLiteral("pictures"));
+    ASSERT_TRUE(QDir().mkpath(pictures));
+    QAction* userManual = mainWindow()->FindAction(ActionId::UserManual);
+    ASSERT_NE(userManual, nullptr);
+
+    struct Case {
+        int status;  // what xdg-open ends with
+        bool opened;
+    };
+    for (const Case& c : {Case{3, false}, Case{4, false}, Case{0, true}}) {
+        SCOPED_TRACE(c.status);
+        dorvtest::setDesktopOpenerStatus(c.status);
+        int asked = dorvtest::desktopOpenerRequests().size();
+        responder->clear();
+        userManual->trigger();
+        ASSERT_TRUE(dorvtest::waitUntil([&] {
+            return dorvtest::desktopOpenerRequests().size() == asked + 1 && dorvtest::desktopOpenersEnded();
+        })) << "the manual was not handed to xdg-open";
+        EXPECT_EQ(dorvtest::desktopOpenerRequests().last().toStdString(), manual.toStdString());
+        if (c.opened) {
+            EXPECT_EQ(responder->count(), 0);
+        } else {
+            ASSERT_TRUE(dorvtest::waitUntil([&] { return responder->count() > 0; })) << "nothing said";
+            ASSERT_EQ(responder->count(), 1);
+            const QString said = messageOf(responder->last());
+            EXPECT_TRUE(said.startsWith(QStringLiteral("No program on this computer opens the user manual")))
+                << said.toStdString();
+            EXPECT_TRUE(said.endsWith(manual)) << said.toStdString();
+        }
+
+        // The hint after a picture was saved, its link clicked.
+        JUXCustomSaveDoneHintDlg hint(mainWindow(), QString(), QString());
+        hint.SetMsgText(QStringLiteral("Picture saved."), QStringLiteral("/select,") + pictures + QStringLiteral("/Image_1.bmp"));
+        ASSERT_TRUE(dorvtest::showOnScreen(&hint));
+        QLabel* link = hint.LinkLabel();
+        asked = dorvtest::desktopOpenerRequests().size();
+        QTest::mouseClick(link, Qt::LeftButton, Qt::NoModifier,
+                          QPoint(link->contentsRect().left() + 10, link->height() / 2));
+        ASSERT_TRUE(dorvtest::waitUntil([&] {
+            return dorvtest::desktopOpenerRequests().size() == asked + 1 && dorvtest::desktopOpenersEnded();
+        })) << "the folder was not handed to xdg-open";
+        EXPECT_EQ(dorvtest::desktopOpenerRequests().last().toStdString(), pictures.toStdString());
+        if (c.opened) {
+            EXPECT_FALSE(link->text().contains(pictures)) << link->text().toStdString();
+        } else {
+            ASSERT_TRUE(dorvtest::waitUntil([&] { return link->text().contains(pictures); }))
+                << link->text().toStdString();
+            EXPECT_TRUE(link->text().startsWith(QStringLiteral("No program on this computer opens the folder")));
+        }
+    }
+    QZelCentralWindow::SetManualFolder(QString());
 }
 
 // While a recording runs, the pointer over the cell brings up its start and close buttons;

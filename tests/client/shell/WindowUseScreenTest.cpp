@@ -940,6 +940,74 @@ TEST_F(WindowUseScreenTest, WhereNoProgramOpensTheManualOrTheFolderTheUserIsTold
     QZelCentralWindow::SetManualFolder(QString());
 }
 
+// A session that ended maximised, started again in the smaller normal window: every dock
+// keeps its share of the window, so the picture and the docks' contents keep theirs (the
+// layout laid as it was would leave the picture a sliver); maximised, the layout is back whole.
+TEST_F(WindowUseScreenTest, DocksKeepTheirShareOfANormalWindowAfterAMaximisedSession)
+{
+    ASSERT_TRUE(startClient());
+    dock("EmbeddedInformation")->show();
+    // The Status tab, in front once in the normal window, keeps that size behind the Device tab.
+    dock("Status")->show();
+    dock("Status")->raise();
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return dock("Status")->width() == dock("Features")->width(); }))
+        << "status " << dock("Status")->width() << ", features " << dock("Features")->width();
+    dock("Device")->raise();
+    mainWindow()->showMaximized();
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return mainWindow()->isMaximized(); }, kPictureTimeoutMs));
+    const QSize full = mainWindow()->screen()->availableGeometry().size();
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return mainWindow()->size() == full; }, kPictureTimeoutMs));
+    // Wide docks on both sides and a tall Features dock, as a user with room to spare leaves them.
+    central()->resizeDocks({dock("Device"), dock("EmbeddedInformation")}, {central()->width() * 3 / 10, central()->width() * 3 / 10},
+                           Qt::Horizontal);
+    central()->resizeDocks({dock("Features")}, {central()->height() * 2 / 3}, Qt::Vertical);
+    QCoreApplication::processEvents();
+    const char* const names[] = {"Device", "Features", "EmbeddedInformation"};
+    QMap<QString, QSizeF> shares;  // of the central window
+    for (const char* name : names) {
+        const QDockWidget* d = dock(name);
+        shares[QLatin1String(name)] = QSizeF(double(d->width()) / central()->width(), double(d->height()) / central()->height());
+    }
+    const QSize wide(dock("EmbeddedInformation")->size());
+    const QSize tall(dock("Features")->size());
+
+    central()->close();
+    destroyWindows();
+    QLocalCfg::ReleaseInstance();
+    ASSERT_TRUE(startClient());
+    ASSERT_FALSE(mainWindow()->isMaximized());
+    ASSERT_LT(central()->width(), full.width() * 9 / 10) << "the normal window is as large as the screen";
+    // Within a separator's width and rounding; heights also within the height of the tab bar
+    // over the Device dock, which its group's share includes.
+    const auto keepsItsShare = [&](const char* name, QString* why) {
+        const QDockWidget* d = dock(name);
+        const QSizeF share = shares.value(QLatin1String(name));
+        const int width = int(std::lround(share.width() * central()->width()));
+        const int height = int(std::lround(share.height() * central()->height()));
+        *why = QStringLiteral("%1: %2x%3, its share %4x%5").arg(QLatin1String(name)).arg(d->width()).arg(d->height()).arg(width).arg(height);
+        return std::abs(d->width() - std::max(width, d->minimumWidth())) <= 12 &&
+               std::abs(d->height() - std::max(height, d->minimumHeight())) <= 32;
+    };
+    for (const char* name : names) {
+        QString why;
+        EXPECT_TRUE(dorvtest::waitUntil([&] { return keepsItsShare(name, &why); }, kPictureTimeoutMs)) << why.toStdString();
+    }
+    const QWidget* grid = central()->findChild<ZELMultiRenderWidget*>();
+    ASSERT_NE(grid, nullptr);
+    EXPECT_GE(grid->width(), central()->width() / 3) << "the picture is squeezed";
+
+    // Maximised again: the layout as the user left it.
+    mainWindow()->showMaximized();
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return mainWindow()->isMaximized(); }, kPictureTimeoutMs));
+    EXPECT_TRUE(dorvtest::waitUntil(
+        [&] { return dock("EmbeddedInformation")->size() == wide && dock("Features")->size() == tall; },
+        kPictureTimeoutMs))
+        << "embedded " << dock("EmbeddedInformation")->width() << " (was " << wide.width() << "), features "
+        << dock("Features")->height() << " (was " << tall.height() << ")";
+    mainWindow()->showNormal();
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return !mainWindow()->isMaximized(); }, kPictureTimeoutMs));
+}
+
 // While a recording runs, the pointer over the cell brings up its start and close buttons;
 // the recording time in the cell's title bar stays beside them, whole, in the one-cell and the
 // four-cell view.

@@ -54,6 +54,8 @@
 #include <QTest>
 #include <QTableWidget>
 #include <QHeaderView>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <QTreeView>
 
 #include <cmath>
@@ -1037,6 +1039,45 @@ TEST_F(WindowUseScreenTest, RecordingTimeStaysReadableUnderThePointer)
     }
     QCursor::setPos(QPoint(0, 0));
     cell(id)->SetRecordingState(true, false);
+}
+
+// In the narrowest cells of the 9-cell view a recording leaves the camera's name no room on the
+// cell's bar beside the time: the pointer resting on the bar names the camera whole.
+TEST_F(WindowUseScreenTest, NarrowRecordingCellNamesItsCameraUnderThePointer)
+{
+    ASSERT_TRUE(startClient());
+    const int id = colourCameras().value(0, -1);
+    ASSERT_TRUE(startCamera(id));
+    // The docks on both sides open and wide, as a user who reads the features and the
+    // embedded information has them.
+    dock("EmbeddedInformation")->show();
+    central()->resizeDocks({dock("Device"), dock("EmbeddedInformation")}, {central()->width() / 3, central()->width() / 3},
+                           Qt::Horizontal);
+    central()->OnToolBarBtnClicked(ActionId::Division9);
+    QPrevTitleBar* bar = cell(id)->TitleBar();
+    const QString name = bar->GetTitle();
+    ASSERT_FALSE(name.isEmpty());
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return bar->isVisible() && bar->width() < 260; }, kPictureTimeoutMs))
+        << "the cell is " << bar->width() << " wide";
+    cell(id)->SetRecordingState(true, true);
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return bar->ElapsedLabel()->isVisible(); }));
+    ASSERT_NE(bar->NameLabel()->text(), name) << "the whole name fits: no narrow cell";
+
+    // The pointer resting where the name begins (the start and close buttons it brings up lie
+    // over the other end of the bar).
+    const QPoint rest(4, bar->height() / 2);
+    QHelpEvent help(QEvent::ToolTip, rest, bar->mapToGlobal(rest));
+    QCoreApplication::sendEvent(bar, &help);
+    EXPECT_TRUE(dorvtest::waitUntil([&] { return QToolTip::isVisible() && QToolTip::text() == name; }, kPictureTimeoutMs))
+        << "shown: " << QToolTip::text().toStdString();
+    QToolTip::hideText();
+    cell(id)->SetRecordingState(true, false);
+
+    // In the one-cell view beside narrower docks the name fits again and needs no tip.
+    dock("EmbeddedInformation")->hide();
+    central()->OnToolBarBtnClicked(ActionId::Division1);
+    EXPECT_TRUE(dorvtest::waitUntil([&] { return bar->NameLabel()->text() == name && bar->toolTip().isEmpty(); }))
+        << bar->NameLabel()->text().toStdString() << " in " << bar->width();
 }
 
 // Under the lookup table's graph the input axis's largest number and its name are on lines

@@ -152,7 +152,11 @@ void QPrevTitleBar::ElideTitle()
             free -= label->sizeHint().width();
     }
     const QFontMetrics metrics(m_nameLabel->font());
-    m_nameLabel->setText(metrics.elidedText(m_cameraName, Qt::ElideRight, std::max(free, 0)));
+    const QString shown = metrics.elidedText(m_cameraName, Qt::ElideRight, std::max(free, 0));
+    m_nameLabel->setText(shown);
+    // In a narrow cell, and more so beside the recording time, little or nothing of the name
+    // fits: the bar names its camera whole under the pointer.
+    setToolTip(shown == m_cameraName ? QString() : m_cameraName);
 }
 
 void QPrevTitleBar::SetRecordingState(bool recording, bool active)

@@ -35,9 +35,13 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QSettings>
+#include <QTabBar>
 #include <QTimer>
 #include <QTranslator>
+#include <QVariant>
 
+#include <algorithm>
+#include <cmath>
 #include <new>
 
 
@@ -65,6 +69,20 @@ bool isCameraKind(int kind) { return kind == kKindGigECamera || kind == kKindUsb
 
 // The dock is open for the user: a tabbed dock behind another tab still counts as open.
 bool isDockOpen(const QDockWidget* dock) { return dock && dock->toggleViewAction()->isChecked(); }
+
+// Whether the dock is the one its tab group shows (a dock without tabs is). The window's tab
+// bars name each tab's dock in its data.
+bool inFrontOfItsTabs(QMainWindow* window, QDockWidget* dock)
+{
+    if (window->tabifiedDockWidgets(dock).isEmpty())
+        return true;
+    for (const QTabBar* bar : window->findChildren<QTabBar*>(QString(), Qt::FindDirectChildrenOnly)) {
+        const int current = bar->currentIndex();
+        if (current >= 0 && bar->tabData(current).value<quintptr>() == quintptr(dock))
+            return true;
+    }
+    return false;
+}
 
 QFeaturesWidget* existingPanel(int cameraId)
 {
@@ -422,6 +440,9 @@ void QZelCentralWindow::RestoreWindowSettings()
     m_pendingSize = store.value(QStringLiteral("size")).toSize();
     m_pendingMaximized = store.value(QStringLiteral("maximized"), false).toBool();
     m_pendingState = m_pendingSize.isValid() ? state : QByteArray();
+    m_storedDockSizes.clear();
+    for (const QVariant& size : store.value(QStringLiteral("dockSizes")).toList())
+        m_storedDockSizes.append(size.toSize());
     store.endGroup();
 }
 
@@ -433,6 +454,10 @@ void QZelCentralWindow::SaveWindowSettings()
     store.setValue(QStringLiteral("state"), saveState(0));
     store.setValue(QStringLiteral("size"), size());
     store.setValue(QStringLiteral("maximized"), window() != this && window()->isMaximized());
+    QVariantList dockSizes;
+    for (const QDockWidget* dock : {m_deviceDock, m_featuresDock, m_logDock, m_embeddedDock, m_statusDock})
+        dockSizes.append(dock ? dock->size() : QSize());
+    store.setValue(QStringLiteral("dockSizes"), dockSizes);
     store.endGroup();
 }
 
@@ -449,8 +474,38 @@ void QZelCentralWindow::ApplyPendingState()
     } else if (!maximized && !m_pendingMaximized) {
         // Shown as a normal window of another size (another screen): no better size comes.
         m_pendingState.clear();
+    } else if (!maximized) {
+        // Stored maximised: it fits again once the user maximises the window; until then the
+        // smaller window gives each dock its share.
+        FitDocksToWindow();
     }
-    // Otherwise it was stored maximised: it fits again once the user maximises the window.
+}
+
+void QZelCentralWindow::FitDocksToWindow()
+{
+    if (size() == m_fittedSize || m_pendingSize.isEmpty() || size().isEmpty())
+        return;
+    m_fittedSize = size();
+    const double across = double(width()) / m_pendingSize.width();
+    const double down = double(height()) / m_pendingSize.height();
+    QList<QDockWidget*> docks;
+    QList<int> widths;
+    QList<int> heights;
+    int index = 0;
+    for (QDockWidget* dock : {m_deviceDock, m_featuresDock, m_logDock, m_embeddedDock, m_statusDock}) {
+        const QSize stored = m_storedDockSizes.value(index++);
+        // Only what is laid out: a dock behind another's tab goes with the one shown, and its
+        // own size is the stale one it had when it was last in front.
+        if (!dock || !dock->isVisible() || dock->isFloating() || stored.isEmpty() || !inFrontOfItsTabs(this, dock))
+            continue;
+        docks.append(dock);
+        widths.append(std::max(dock->minimumWidth(), int(std::lround(stored.width() * across))));
+        heights.append(std::max(dock->minimumHeight(), int(std::lround(stored.height() * down))));
+    }
+    if (docks.isEmpty())
+        return;
+    resizeDocks(docks, widths, Qt::Horizontal);
+    resizeDocks(docks, heights, Qt::Vertical);
 }
 
 // ---- Queries used by the main window --------------------------------------------------------

@@ -198,6 +198,7 @@ private:
     void RestoreWindowSettings();
     void SaveWindowSettings();
     void ApplyPendingState();
+    void FitDocksToWindow();
     void RetranslateDocks();
     void changeFeatureWidget(int cameraId);
     void UpdateClassifiedFeatures(int cameraId);
@@ -246,6 +247,11 @@ private:
     QByteArray m_pendingState;
     QSize m_pendingSize;
     bool m_pendingMaximized = false;  // the client window was maximised when the layout was stored
+    // Each dock's size when the layout was stored (device, features, log, embedded information,
+    // status). A layout stored maximised and laid into a smaller normal window leaves the picture
+    // and the docks' contents no room: the docks keep their share of the window instead.
+    QList<QSize> m_storedDockSizes;
+    QSize m_fittedSize;  // the window size the docks were last fitted to
     JUXCustomDockWidget* MakeDock(const char* objectName, QWidget* content, Qt::DockWidgetAreas allowed);
     // The dock mask of what the user has open now.
     int DockMaskFromView() const;

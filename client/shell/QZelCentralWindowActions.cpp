@@ -6,6 +6,7 @@
 
 #include "ActionId.h"
 #include "COMMONINTERFACE.h"
+#include "CtlKitDesktopOpen.h"
 #include "DeviceRecordValues.h"
 #include "Evlog.h"
 #include "IZELListen.h"
@@ -31,7 +32,6 @@
 
 #include <QAction>
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QThread>
@@ -283,11 +283,13 @@ void QZelCentralWindow::ShowUserManual()
                                   QString(), QString(), kIconInformation);
         return;
     }
-    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
-        QFunction::ShowMessageBox(this, tr("No program on this computer opens the user manual. Open this file "
-                                           "in a web browser:\n%1")
-                                            .arg(QDir::toNativeSeparators(path)),
-                                  QString(), QString(), kIconInformation);
+    CtlKitDesktopOpen::open(QUrl::fromLocalFile(path), this, [this, path](bool opened) {
+        if (!opened)
+            QFunction::ShowMessageBox(this, tr("No program on this computer opens the user manual. Open this file "
+                                               "in a web browser:\n%1")
+                                                .arg(QDir::toNativeSeparators(path)),
+                                      QString(), QString(), kIconInformation);
+    });
 }
 
 // ---- View settings -----------------------------------------------------------------------------

@@ -1,9 +1,9 @@
 #include "JUXCustomSaveDoneHintDlg.h"
 
+#include "CtlKitDesktopOpen.h"
 #include "JUXCustomAdaptiveStringWidget.h"
 #include "JUXCustomPushButton.h"
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QEvent>
 #include <QFileInfo>
@@ -83,7 +83,13 @@ bool JUXCustomSaveDoneHintDlg::OpenLink()
     const QString folder = LinkFolder();
     if (folder.isEmpty())
         return false;
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+    // The answer of the desktop comes later; a message set meanwhile is not the one it answers.
+    const QString argument = m_argument;
+    CtlKitDesktopOpen::open(QUrl::fromLocalFile(folder), this, [this, argument](bool opened) {
+        if (!opened && m_argument == argument)
+            ShowFolderUnopened();
+    });
+    return true;
 }
 
 // Where nothing opens folders (no file manager, or the folder is gone) the user still learns

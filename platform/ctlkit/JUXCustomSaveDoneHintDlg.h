@@ -1,7 +1,7 @@
 // "Saved" hint: a completion message and, when a path was given, a link that opens the
 // file manager on it. The link argument is "/select,<file>" (its folder is opened) or a
 // path of a file or folder; back-slashes count as slashes. The path is handed to the
-// desktop as a file URL, never to a shell.
+// desktop's opener as one argument, never to a shell.
 #pragma once
 
 #include "JUXCustomDialog.h"
@@ -23,6 +23,8 @@ public:
     // The folder the link opens; empty when the argument names nothing that exists.
     QString LinkFolder() const;
     // Opens LinkFolder() with the desktop's file manager; false when there is nothing to open.
+    // Where no program opens it, the link's place says where the files are once the desktop
+    // has answered.
     bool OpenLink();
     // The link's place says where the files are instead, as when OpenLink failed.
     void ShowFolderUnopened();

@@ -55,6 +55,10 @@ private:
     QPointer<QWindow> m_topWindow;
     bool m_storeStale = false;  // the screen shows a picture the backing store lacks
     bool m_putsPending = false;  // the server may still read a picture put
+    // The native window pictures were last put into straight from shared memory: forgotten by
+    // the shared-picture module once they go elsewhere or the painter goes (window ids are
+    // many over a long session, and the server may give a closed one's id to another window).
+    std::uint32_t m_putWindow = 0;
     bool m_redrawPosted = false;
     std::uint64_t m_presented = 0;  // new pictures put on screen
 };
@@ -183,6 +187,7 @@ DisplayWindowPainter::~DisplayWindowPainter()
         m_topWindow->removeEventFilter(this);
     if (m_putsPending)
         sharedpicture::waitForPuts();  // before the pictures are drawn into elsewhere
+    sharedpicture::forgetWindow(m_putWindow);
     std::lock_guard<std::mutex> guard(m_target->m_lock);
     m_target->m_alive = false;
     m_target->m_pending = QImage();
@@ -354,7 +359,12 @@ void DisplayWindowPainter::present()
     if (ratio == 1.0 && m_host->devicePixelRatioF() == 1.0 && picture.size() == m_host->size() &&
         sharedpicture::isShared(picture)) {
         watchTopLevel();
-        if (sharedpicture::put(picture, std::uint32_t(handle->winId()), inNative, visible.translated(inNative))) {
+        const auto window = std::uint32_t(handle->winId());
+        if (window != m_putWindow) {
+            sharedpicture::forgetWindow(m_putWindow);
+            m_putWindow = window;
+        }
+        if (sharedpicture::put(picture, window, inNative, visible.translated(inNative))) {
             m_storeStale = true;
             m_putsPending = true;
             return;

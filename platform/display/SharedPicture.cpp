@@ -37,7 +37,8 @@ struct Server {
     std::uint8_t depth = 0;
     xcb_gcontext_t gc = 0;
     std::unordered_map<const void*, xcb_shm_seg_t> segments;  // by picture address
-    std::unordered_map<std::uint32_t, bool> windows;  // whether a window takes shared pictures
+    // Whether a window takes shared pictures; its painter forgets it when the window goes.
+    std::unordered_map<std::uint32_t, bool> windows;
 
     // GUI thread only.
     bool replyPending = false;
@@ -256,6 +257,24 @@ bool put(const QImage& picture, std::uint32_t window, const QPoint& at, const QR
     xcb_flush(c);
     ++g_puts;
     return true;
+}
+
+void forgetWindow(std::uint32_t window)
+{
+    Server* s = opened();
+    if (!s || window == 0)
+        return;
+    std::lock_guard<std::mutex> guard(s->lock);
+    s->windows.erase(window);
+}
+
+std::size_t knownWindows()
+{
+    Server* s = opened();
+    if (!s)
+        return 0;
+    std::lock_guard<std::mutex> guard(s->lock);
+    return s->windows.size();
 }
 
 std::uint64_t puts()

@@ -14,6 +14,7 @@
 #include <QRegion>
 #include <QSize>
 
+#include <cstddef>
 #include <cstdint>
 
 namespace dorvdisplay {
@@ -34,6 +35,13 @@ bool isShared(const QImage& picture);
 // `window`, into that window within `clip` (window coordinates). False, with nothing sent, when
 // the picture is not shared or the window cannot take it (then the caller draws it itself).
 bool put(const QImage& picture, std::uint32_t window, const QPoint& at, const QRegion& clip);
+
+// GUI thread: forgets what was learnt of native window `window` (it goes away, or its pictures
+// go elsewhere). The next put into a window of that id asks the server again.
+void forgetWindow(std::uint32_t window);
+
+// How many windows the module keeps an answer about. For tests of the display path.
+std::size_t knownWindows();
 
 // How many pictures the server was asked to copy from shared memory so far. For tests and
 // measurements of the display path.

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 
 #include <csignal>
 #include <sys/resource.h>
@@ -9,6 +10,39 @@
 namespace dorvtest {
 
 namespace {
+
+// The folder of the desktop opener that the environment at hand puts first on PATH.
+QString& openerFolder()
+{
+    static QString folder;
+    return folder;
+}
+
+// PATH as the process was started with, before any test folder was put in front of it.
+const QByteArray& systemPath()
+{
+    static const QByteArray path = qgetenv("PATH");
+    return path;
+}
+
+// A stand-in for xdg-open: no test starts the machine's browser or file manager. It notes each
+// thing it is asked to open, one a line, and answers with the status the test gave it.
+void placeDesktopOpener(const QString& folder)
+{
+    QDir().mkpath(folder);
+    QFile script(folder + QStringLiteral("/xdg-open"));
+    if (script.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        script.write("#!/bin/sh\n"
+                     "here=$(dirname \"$0\")\n"
+                     "printf '%s\\n' \"$*\" >> \"$here/asked\"\n"
+                     "read status < \"$here/status\"\n"
+                     "exit \"${status:-3}\"\n");
+    script.close();
+    script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    openerFolder() = folder;
+    setDesktopOpenerStatus(3);
+    qputenv("PATH", QFile::encodeName(folder) + (systemPath().isEmpty() ? QByteArray() : ":" + systemPath()));
+}
 
 void pointEnvironmentAt(const QString& root)
 {
@@ -32,6 +66,7 @@ void pointEnvironmentAt(const QString& root)
     // Only the simulated cameras: real-camera discovery would broadcast on the host's
     // adapters. A test of real cameras asks for them itself, in a network of its own.
     qputenv("DORV_CAMERA_BACKENDS", "sim");
+    placeDesktopOpener(QDir(root).absoluteFilePath(QStringLiteral("bin")));
 }
 
 // The system's temporary folder, read before TMPDIR is pointed into a test folder. Test
@@ -84,6 +119,35 @@ QString IsolatedTest::configHome() const
 QString IsolatedTest::tempPath(const QString& name) const
 {
     return m_root->path() + QLatin1Char('/') + name;
+}
+
+void setDesktopOpenerStatus(int status)
+{
+    QFile file(openerFolder() + QStringLiteral("/status"));
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(QByteArray::number(status) + '\n');
+}
+
+QStringList desktopOpenerRequests()
+{
+    QFile file(openerFolder() + QStringLiteral("/asked"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QStringList asked = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+    asked.removeLast();  // after the last line's end
+    return asked;
+}
+
+bool desktopOpenersEnded()
+{
+    const QCoreApplication* app = QCoreApplication::instance();
+    if (!app)
+        return true;
+    for (const QProcess* process : app->findChildren<QProcess*>()) {
+        if (process->program().endsWith(QStringLiteral("/xdg-open")) && process->state() != QProcess::NotRunning)
+            return false;
+    }
+    return true;
 }
 
 FileSizeLimit::FileSizeLimit(unsigned long long bytes)

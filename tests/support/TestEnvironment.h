@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -9,12 +10,13 @@
 namespace dorvtest {
 
 // Points HOME, XDG_DATA_HOME, XDG_CONFIG_HOME, XDG_CACHE_HOME, XDG_RUNTIME_DIR and TMPDIR
-// at a fresh folder for the whole process (removed at exit), and makes the camera SDK use
-// the simulated cameras only (DORV_CAMERA_BACKENDS=sim), as every test starts with.
+// at a fresh folder for the whole process (removed at exit), makes the camera SDK use
+// the simulated cameras only (DORV_CAMERA_BACKENDS=sim), and puts a stand-in for the
+// desktop's opener (xdg-open) first on PATH, as every test starts with.
 void isolateProcessEnvironment();
 
-// Fixture: every test gets its own home, XDG and temporary folders, fresh and empty, and
-// the simulated cameras only.
+// Fixture: every test gets its own home, XDG and temporary folders, fresh and empty, the
+// simulated cameras only and a desktop opener of its own.
 class IsolatedTest : public ::testing::Test
 {
 protected:
@@ -29,6 +31,15 @@ protected:
 private:
     std::unique_ptr<QTemporaryDir> m_root;
 };
+
+// The stand-in for xdg-open that the environment at hand puts first on PATH ends with `status`
+// from now on: 3, as where none of the desktop's programs opens what it is given, until a test
+// says otherwise (0: opened).
+void setDesktopOpenerStatus(int status);
+// What it was asked to open so far, in order (its arguments, one entry a call).
+QStringList desktopOpenerRequests();
+// Whether every desktop opener the program started has ended and been answered.
+bool desktopOpenersEnded();
 
 // While it lives, no file of the process may grow past `bytes` (writes beyond fail with
 // EFBIG, SIGXFSZ is ignored): a disk that fills up in the middle of a save. Process-wide:

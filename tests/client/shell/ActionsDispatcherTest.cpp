@@ -10,7 +10,6 @@
 #include "ZELActionCommandWidget.h"
 
 #include <QAction>
-#include <QDesktopServices>
 #include <QDir>
 #include <QDomDocument>
 #include <QFile>
@@ -19,7 +18,6 @@
 #include <QListWidget>
 #include <QSet>
 #include <QSignalSpy>
-#include <QUrl>
 
 #include <algorithm>
 #include <functional>
@@ -43,17 +41,6 @@ public:
     }
     int layoutEvents = 0;
     QVector<int> selectionKinds;
-};
-
-// Receives the URLs the desktop would open.
-class UrlCatcher : public QObject
-{
-    Q_OBJECT
-public slots:
-    void open(const QUrl& url) { urls.append(url); }
-
-public:
-    QList<QUrl> urls;
 };
 
 class ActionsDispatcherTest : public CameraShellTest
@@ -308,11 +295,10 @@ TEST_F(ActionsDispatcherTest, CommandsOpenTheirDialogsForTheCurrentCamera)
     QZelCentralWindow::SetManualFolder(folder);
     const QString manual = folder + QStringLiteral("/en/index.html");
     ASSERT_FALSE(QFileInfo::exists(manual));
-    UrlCatcher catcher;
-    QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
+    dorvtest::setDesktopOpenerStatus(0);
     responder->clear();
     central()->OnToolBarBtnClicked(ActionId::UserManual);
-    EXPECT_TRUE(catcher.urls.isEmpty());
+    EXPECT_TRUE(dorvtest::desktopOpenerRequests().isEmpty());
     ASSERT_EQ(responder->count(), 1);
     EXPECT_EQ(messageOf(responder->last()),
               QStringLiteral("The user manual is not installed. It belongs here:\n") + manual);
@@ -324,15 +310,14 @@ TEST_F(ActionsDispatcherTest, CommandsOpenTheirDialogsForTheCurrentCamera)
     responder->clear();
     central()->OnToolBarBtnClicked(ActionId::UserManual);
     QZelCentralWindow::SetManualFolder(QString());
-    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
-    ASSERT_EQ(catcher.urls.size(), 1);
-    EXPECT_EQ(catcher.urls[0], QUrl::fromLocalFile(manual));
+    ASSERT_TRUE(dorvtest::waitUntil(dorvtest::desktopOpenersEnded));
+    EXPECT_EQ(dorvtest::desktopOpenerRequests().join(QLatin1Char('\n')).toStdString(), manual.toStdString());
     EXPECT_EQ(responder->count(), 0);
 }
 
 // The manual that comes with the program, in either language: a well-formed page whose
 // contents links all lead somewhere, opened in the desktop's browser; where nothing opens it
-// (this test platform has no browser) the user is told which file to open.
+// (the desktop's opener finds no program) the user is told which file to open.
 TEST_F(ActionsDispatcherTest, ShippedManualOpensInTheInterfaceLanguage)
 {
     ASSERT_TRUE(buildCentralWindow());
@@ -379,17 +364,20 @@ TEST_F(ActionsDispatcherTest, ShippedManualOpensInTheInterfaceLanguage)
         const bool chineseTitle = std::any_of(title.begin(), title.end(), [](QChar c) { return c.unicode() >= 0x4E00 && c.unicode() <= 0x9FFF; });
         EXPECT_EQ(chineseTitle, index == 1) << title.toStdString();
 
-        UrlCatcher catcher;
-        QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
+        dorvtest::setDesktopOpenerStatus(0);
         responder->clear();
+        const int asked = dorvtest::desktopOpenerRequests().size();
         central()->OnToolBarBtnClicked(ActionId::UserManual);
-        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
-        ASSERT_EQ(catcher.urls.size(), 1);
-        EXPECT_EQ(catcher.urls[0], QUrl::fromLocalFile(path));
+        ASSERT_TRUE(dorvtest::waitUntil(dorvtest::desktopOpenersEnded));
+        ASSERT_EQ(dorvtest::desktopOpenerRequests().size(), asked + 1);
+        EXPECT_EQ(dorvtest::desktopOpenerRequests().last().toStdString(), path.toStdString());
         EXPECT_EQ(responder->count(), 0);
 
+        // xdg-open's "no method available for opening" it.
+        dorvtest::setDesktopOpenerStatus(3);
         responder->clear();
         central()->OnToolBarBtnClicked(ActionId::UserManual);
+        ASSERT_TRUE(dorvtest::waitUntil([&] { return responder->count() > 0; }));
         ASSERT_EQ(responder->count(), 1);
         EXPECT_TRUE(messageOf(responder->last()).endsWith(QDir::toNativeSeparators(path)))
             << messageOf(responder->last()).toStdString();
@@ -474,4 +462,3 @@ TEST_F(ActionsDispatcherTest, AcceptedOptionsReachTheOpenCameras)
 
 }  // namespace
 
-#include "ActionsDispatcherTest.moc"

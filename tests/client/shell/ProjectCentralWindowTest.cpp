@@ -2,6 +2,7 @@
 // window; broken files, failing exports and imports.
 #include "ShellFixture.h"
 
+#include "JUXCustomLoadingDialog.h"
 #include "ProjectFile.h"
 #include "QFeaturesWidget.h"
 #include "ZELFeatureImExThread.h"
@@ -10,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <atomic>
 #include <cstring>
 
 namespace {
@@ -252,6 +254,46 @@ TEST_F(ProjectCentralWindowTest, CameraLostDuringTheLoadEndsTheWait)
     ASSERT_TRUE(lost) << "the camera was never open during the load";
     EXPECT_EQ(result, 1);
     EXPECT_EQ(unmatched, QStringList{serialOf(gige)});
+}
+
+// The camera stops answering (its cable is pulled) just as its features begin to load: the
+// loading box does not keep the user waiting for a report that cannot come; the load ends,
+// the box goes and the camera is named.
+TEST_F(ProjectCentralWindowTest, CableOfACameraPulledAsItsFeaturesLoadEndsTheLoad)
+{
+    ASSERT_TRUE(buildCentralWindow());
+    const StructDeviceInfo gige = cameras().first();
+    const int id = gige.deviceId;
+    ASSERT_TRUE(central()->OnOpenCamera(id, false));
+    ASSERT_TRUE(central()->SaveProjectFile(projectPath));
+    closeWindow();
+    ASSERT_TRUE(buildCentralWindow());
+
+    const QByteArray serial = serialOf(gige).toLatin1();
+    std::atomic<bool> pulled{false};
+    COMMONINTERFACE::setFeatureTreeWidgetFactory([&](int cameraId) -> QWidget* {
+        auto* panel = new QFeaturesWidget(cameraId);
+        auto* thread = panel->findChild<ZELFeatureImExThread*>(QString(), Qt::FindDirectChildrenOnly);
+        if (cameraId == id && thread) {
+            // On the loading thread itself, before its first feature.
+            QObject::connect(thread, &QThread::started, thread, [&] {
+                if (!pulled.exchange(true))
+                    WOXSIM_PullCable(serial.constData());
+            }, Qt::DirectConnection);
+        }
+        return panel;
+    });
+    responder->clear();
+    QStringList unmatched;
+    const int result = central()->OpenProjectFile(projectPath, &unmatched);
+    ASSERT_TRUE(pulled.load()) << "the features never began to load";
+    EXPECT_EQ(result, 1) << "no camera took its features";
+    EXPECT_EQ(unmatched, QStringList{serialOf(gige)});
+    EXPECT_TRUE(loadingShown());
+    auto* loading = central()->findChild<JUXCustomLoadingDialog*>();
+    ASSERT_NE(loading, nullptr);
+    EXPECT_FALSE(loading->isVisible()) << "the loading box stays up";
+    WOXSIM_PlugCable(serial.constData());
 }
 
 TEST_F(ProjectCentralWindowTest, FailedSaveKeepsThePreviousFile)

@@ -23,6 +23,7 @@
 #include "QPreviewWidget.h"
 #include "QSubPrevWidget.h"
 #include "JUXCustomPushButton.h"
+#include "JUXCustomSaveDoneHintDlg.h"
 #include "WindowManager.h"
 #include "ZELCollectionWidget.h"
 #include "ZELEventLogTextEdit.h"
@@ -35,6 +36,9 @@
 #include "JUXCustomSpinBox.h"
 
 #include <QAbstractButton>
+#include <QAction>
+#include <QDir>
+#include <QFile>
 #include <QAbstractItemModel>
 #include <QComboBox>
 #include <QDockWidget>
@@ -50,6 +54,8 @@
 #include <QTest>
 #include <QTableWidget>
 #include <QHeaderView>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <QTreeView>
 
 #include <cmath>
@@ -872,6 +878,142 @@ TEST_F(WindowUseScreenTest, DockSizesComeBackAfterARestart)
     }
 }
 
+// Help > User Manual and a saved picture's "Open the folder" hand the file to the desktop's
+// opener (xdg-open) and wait for its answer without holding up the window: where no program
+// opens it the user is told where the file is; where one does, nothing more is said.
+TEST_F(WindowUseScreenTest, WhereNoProgramOpensTheManualOrTheFolderTheUserIsTold)
+{
+    ASSERT_TRUE(startClient());
+    const QString manualFolder = tempPath(QStringLiteral("manual"));
+    ASSERT_TRUE(QDir().mkpath(manualFolder + QStringLiteral("/en")));
+    {
+        QFile page(manualFolder + QStringLiteral("/en/index.html"));
+        ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+        page.write("<html><body>Manual</body></html>\n");
+    }
+    QZelCentralWindow::SetManualFolder(manualFolder);
+    const QString manual = QZelCentralWindow::UserManualPath();
+    const QString pictures = tempPath(QStringLiteral("pictures"));
+    ASSERT_TRUE(QDir().mkpath(pictures));
+    QAction* userManual = mainWindow()->FindAction(ActionId::UserManual);
+    ASSERT_NE(userManual, nullptr);
+
+    struct Case {
+        int status;  // what xdg-open ends with
+        bool opened;
+    };
+    for (const Case& c : {Case{3, false}, Case{4, false}, Case{0, true}}) {
+        SCOPED_TRACE(c.status);
+        dorvtest::setDesktopOpenerStatus(c.status);
+        int asked = dorvtest::desktopOpenerRequests().size();
+        responder->clear();
+        userManual->trigger();
+        ASSERT_TRUE(dorvtest::waitUntil([&] {
+            return dorvtest::desktopOpenerRequests().size() == asked + 1 && dorvtest::desktopOpenersEnded();
+        })) << "the manual was not handed to xdg-open";
+        EXPECT_EQ(dorvtest::desktopOpenerRequests().last().toStdString(), manual.toStdString());
+        if (c.opened) {
+            EXPECT_EQ(responder->count(), 0);
+        } else {
+            ASSERT_TRUE(dorvtest::waitUntil([&] { return responder->count() > 0; })) << "nothing said";
+            ASSERT_EQ(responder->count(), 1);
+            const QString said = messageOf(responder->last());
+            EXPECT_TRUE(said.startsWith(QStringLiteral("No program on this computer opens the user manual")))
+                << said.toStdString();
+            EXPECT_TRUE(said.endsWith(manual)) << said.toStdString();
+        }
+
+        // The hint after a picture was saved, its link clicked.
+        JUXCustomSaveDoneHintDlg hint(mainWindow(), QString(), QString());
+        hint.SetMsgText(QStringLiteral("Picture saved."), QStringLiteral("/select,") + pictures + QStringLiteral("/Image_1.bmp"));
+        ASSERT_TRUE(dorvtest::showOnScreen(&hint));
+        QLabel* link = hint.LinkLabel();
+        asked = dorvtest::desktopOpenerRequests().size();
+        QTest::mouseClick(link, Qt::LeftButton, Qt::NoModifier,
+                          QPoint(link->contentsRect().left() + 10, link->height() / 2));
+        ASSERT_TRUE(dorvtest::waitUntil([&] {
+            return dorvtest::desktopOpenerRequests().size() == asked + 1 && dorvtest::desktopOpenersEnded();
+        })) << "the folder was not handed to xdg-open";
+        EXPECT_EQ(dorvtest::desktopOpenerRequests().last().toStdString(), pictures.toStdString());
+        if (c.opened) {
+            EXPECT_FALSE(link->text().contains(pictures)) << link->text().toStdString();
+        } else {
+            ASSERT_TRUE(dorvtest::waitUntil([&] { return link->text().contains(pictures); }))
+                << link->text().toStdString();
+            EXPECT_TRUE(link->text().startsWith(QStringLiteral("No program on this computer opens the folder")));
+        }
+    }
+    QZelCentralWindow::SetManualFolder(QString());
+}
+
+// A session that ended maximised, started again in the smaller normal window: every dock
+// keeps its share of the window, so the picture and the docks' contents keep theirs (the
+// layout laid as it was would leave the picture a sliver); maximised, the layout is back whole.
+TEST_F(WindowUseScreenTest, DocksKeepTheirShareOfANormalWindowAfterAMaximisedSession)
+{
+    ASSERT_TRUE(startClient());
+    dock("EmbeddedInformation")->show();
+    // The Status tab, in front once in the normal window, keeps that size behind the Device tab.
+    dock("Status")->show();
+    dock("Status")->raise();
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return dock("Status")->width() == dock("Features")->width(); }))
+        << "status " << dock("Status")->width() << ", features " << dock("Features")->width();
+    dock("Device")->raise();
+    mainWindow()->showMaximized();
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return mainWindow()->isMaximized(); }, kPictureTimeoutMs));
+    const QSize full = mainWindow()->screen()->availableGeometry().size();
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return mainWindow()->size() == full; }, kPictureTimeoutMs));
+    // Wide docks on both sides and a tall Features dock, as a user with room to spare leaves them.
+    central()->resizeDocks({dock("Device"), dock("EmbeddedInformation")}, {central()->width() * 3 / 10, central()->width() * 3 / 10},
+                           Qt::Horizontal);
+    central()->resizeDocks({dock("Features")}, {central()->height() * 2 / 3}, Qt::Vertical);
+    QCoreApplication::processEvents();
+    const char* const names[] = {"Device", "Features", "EmbeddedInformation"};
+    QMap<QString, QSizeF> shares;  // of the central window
+    for (const char* name : names) {
+        const QDockWidget* d = dock(name);
+        shares[QLatin1String(name)] = QSizeF(double(d->width()) / central()->width(), double(d->height()) / central()->height());
+    }
+    const QSize wide(dock("EmbeddedInformation")->size());
+    const QSize tall(dock("Features")->size());
+
+    central()->close();
+    destroyWindows();
+    QLocalCfg::ReleaseInstance();
+    ASSERT_TRUE(startClient());
+    ASSERT_FALSE(mainWindow()->isMaximized());
+    ASSERT_LT(central()->width(), full.width() * 9 / 10) << "the normal window is as large as the screen";
+    // Within a separator's width and rounding; heights also within the height of the tab bar
+    // over the Device dock, which its group's share includes.
+    const auto keepsItsShare = [&](const char* name, QString* why) {
+        const QDockWidget* d = dock(name);
+        const QSizeF share = shares.value(QLatin1String(name));
+        const int width = int(std::lround(share.width() * central()->width()));
+        const int height = int(std::lround(share.height() * central()->height()));
+        *why = QStringLiteral("%1: %2x%3, its share %4x%5").arg(QLatin1String(name)).arg(d->width()).arg(d->height()).arg(width).arg(height);
+        return std::abs(d->width() - std::max(width, d->minimumWidth())) <= 12 &&
+               std::abs(d->height() - std::max(height, d->minimumHeight())) <= 32;
+    };
+    for (const char* name : names) {
+        QString why;
+        EXPECT_TRUE(dorvtest::waitUntil([&] { return keepsItsShare(name, &why); }, kPictureTimeoutMs)) << why.toStdString();
+    }
+    const QWidget* grid = central()->findChild<ZELMultiRenderWidget*>();
+    ASSERT_NE(grid, nullptr);
+    EXPECT_GE(grid->width(), central()->width() / 3) << "the picture is squeezed";
+
+    // Maximised again: the layout as the user left it.
+    mainWindow()->showMaximized();
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return mainWindow()->isMaximized(); }, kPictureTimeoutMs));
+    EXPECT_TRUE(dorvtest::waitUntil(
+        [&] { return dock("EmbeddedInformation")->size() == wide && dock("Features")->size() == tall; },
+        kPictureTimeoutMs))
+        << "embedded " << dock("EmbeddedInformation")->width() << " (was " << wide.width() << "), features "
+        << dock("Features")->height() << " (was " << tall.height() << ")";
+    mainWindow()->showNormal();
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return !mainWindow()->isMaximized(); }, kPictureTimeoutMs));
+}
+
 // While a recording runs, the pointer over the cell brings up its start and close buttons;
 // the recording time in the cell's title bar stays beside them, whole, in the one-cell and the
 // four-cell view.
@@ -901,6 +1043,45 @@ TEST_F(WindowUseScreenTest, RecordingTimeStaysReadableUnderThePointer)
     }
     QCursor::setPos(QPoint(0, 0));
     cell(id)->SetRecordingState(true, false);
+}
+
+// In the narrowest cells of the 9-cell view a recording leaves the camera's name no room on the
+// cell's bar beside the time: the pointer resting on the bar names the camera whole.
+TEST_F(WindowUseScreenTest, NarrowRecordingCellNamesItsCameraUnderThePointer)
+{
+    ASSERT_TRUE(startClient());
+    const int id = colourCameras().value(0, -1);
+    ASSERT_TRUE(startCamera(id));
+    // The docks on both sides open and wide, as a user who reads the features and the
+    // embedded information has them.
+    dock("EmbeddedInformation")->show();
+    central()->resizeDocks({dock("Device"), dock("EmbeddedInformation")}, {central()->width() / 3, central()->width() / 3},
+                           Qt::Horizontal);
+    central()->OnToolBarBtnClicked(ActionId::Division9);
+    QPrevTitleBar* bar = cell(id)->TitleBar();
+    const QString name = bar->GetTitle();
+    ASSERT_FALSE(name.isEmpty());
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return bar->isVisible() && bar->width() < 260; }, kPictureTimeoutMs))
+        << "the cell is " << bar->width() << " wide";
+    cell(id)->SetRecordingState(true, true);
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return bar->ElapsedLabel()->isVisible(); }));
+    ASSERT_NE(bar->NameLabel()->text(), name) << "the whole name fits: no narrow cell";
+
+    // The pointer resting where the name begins (the start and close buttons it brings up lie
+    // over the other end of the bar).
+    const QPoint rest(4, bar->height() / 2);
+    QHelpEvent help(QEvent::ToolTip, rest, bar->mapToGlobal(rest));
+    QCoreApplication::sendEvent(bar, &help);
+    EXPECT_TRUE(dorvtest::waitUntil([&] { return QToolTip::isVisible() && QToolTip::text() == name; }, kPictureTimeoutMs))
+        << "shown: " << QToolTip::text().toStdString();
+    QToolTip::hideText();
+    cell(id)->SetRecordingState(true, false);
+
+    // In the one-cell view beside narrower docks the name fits again and needs no tip.
+    dock("EmbeddedInformation")->hide();
+    central()->OnToolBarBtnClicked(ActionId::Division1);
+    EXPECT_TRUE(dorvtest::waitUntil([&] { return bar->NameLabel()->text() == name && bar->toolTip().isEmpty(); }))
+        << bar->NameLabel()->text().toStdString() << " in " << bar->width();
 }
 
 // Under the lookup table's graph the input axis's largest number and its name are on lines

@@ -13,14 +13,12 @@
 #include "TestEnvironment.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QLabel>
 #include <QFile>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTimer>
-#include <QUrl>
 #include <QWheelEvent>
 #include <QtTest/QTest>
 
@@ -255,18 +253,6 @@ class SaveDoneHintTest : public dorvtest::IsolatedTest
 {
 };
 
-namespace {
-// QDesktopServices hands file URLs to a QObject slot; this relays them to the fixture.
-class UrlCatcher : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl& url) { urls << url; }
-};
-}  // namespace
-
 TEST_F(SaveDoneHintTest, LinkOpensTheFolderOfTheSavedFile)
 {
     const QString folder = tempPath(QStringLiteral("pictures"));
@@ -291,24 +277,28 @@ TEST_F(SaveDoneHintTest, LinkOpensTheFolderOfTheSavedFile)
         {QStringLiteral("/select,"), QString()},
         {QStringLiteral("/no/such/place/file.bmp"), QString()},
     };
-    UrlCatcher catcher;
-    QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
+    dorvtest::setDesktopOpenerStatus(0);
     for (const Case& c : cases) {
         JUXCustomSaveDoneHintDlg hint(nullptr, QString(), QString());
         hint.SetMsgText(QStringLiteral("Picture saved."), c.argument);
         EXPECT_EQ(hint.LinkFolder(), c.folder) << c.argument.toStdString();
-        catcher.urls.clear();
+        const int asked = dorvtest::desktopOpenerRequests().size();
         EXPECT_EQ(hint.OpenLink(), !c.folder.isEmpty()) << c.argument.toStdString();
-        if (!c.folder.isEmpty()) {
-            ASSERT_EQ(catcher.urls.size(), 1);
-            EXPECT_EQ(catcher.urls.first(), QUrl::fromLocalFile(c.folder));
+        ASSERT_TRUE(dorvtest::waitUntil(dorvtest::desktopOpenersEnded));
+        const QStringList requests = dorvtest::desktopOpenerRequests();
+        if (c.folder.isEmpty()) {
+            EXPECT_EQ(requests.size(), asked) << c.argument.toStdString();
+        } else {
+            ASSERT_EQ(requests.size(), asked + 1) << c.argument.toStdString();
+            EXPECT_EQ(requests.last().toStdString(), c.folder.toStdString());
+            // Opened: the link stays a link.
+            EXPECT_FALSE(hint.LinkLabel()->text().startsWith(QStringLiteral("No program")));
         }
     }
-    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
 }
 
-// Where no program opens folders (the offscreen platform has none), a click on the link says
-// where the files are instead of doing nothing.
+// Where no program opens folders (the desktop's opener ends with "none"), a click on the link
+// says where the files are instead of doing nothing.
 TEST_F(SaveDoneHintTest, LinkWithoutAFileManagerSaysWhereTheFilesAre)
 {
     const QString folder = tempPath(QStringLiteral("pictures"));
@@ -319,7 +309,9 @@ TEST_F(SaveDoneHintTest, LinkWithoutAFileManagerSaysWhereTheFilesAre)
     ASSERT_NE(link, nullptr);
     ASSERT_FALSE(link->text().contains(folder));
     emit link->linkActivated(QStringLiteral("open"));
-    EXPECT_TRUE(link->text().contains(QDir::toNativeSeparators(folder))) << link->text().toStdString();
+    EXPECT_TRUE(dorvtest::waitUntil([&] { return link->text().contains(QDir::toNativeSeparators(folder)); }))
+        << link->text().toStdString();
+    EXPECT_EQ(dorvtest::desktopOpenerRequests().join(QLatin1Char('\n')).toStdString(), folder.toStdString());
     EXPECT_TRUE(link->text().startsWith(QStringLiteral("No program on this computer opens the folder")));
     // A new message brings the link back.
     hint.SetMsgText(QStringLiteral("Picture saved."), folder);
@@ -340,6 +332,7 @@ TEST_F(SaveDoneHintTest, WhereTheFilesAreStandsUnderTheMessageWithNoBlank)
     QLabel* link = hint.LinkLabel();
     ASSERT_TRUE(dorvtest::waitUntil([&] { return link->isVisible() && link->width() > 0; }));
     emit link->linkActivated(QStringLiteral("open"));
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return link->text().startsWith(QStringLiteral("No program")); }));
     ASSERT_TRUE(dorvtest::waitUntil([&] { return link->height() >= link->heightForWidth(link->width()); }))
         << "the lines of where the files are are cut";
     EXPECT_LE(message->height(), message->sizeHint().height())
@@ -430,4 +423,3 @@ TEST(JUXCustomControlsTest, StatusLabelShowsTheStartOfItsTextAtEveryWidth)
     }
 }
 
-#include "ControlsTest.moc"

@@ -224,4 +224,28 @@ TEST_F(SharedPictureTest, TheServerShowsThePictureExactlyAndItSurvivesRepaintsAn
     }
 }
 
+// Every window the pictures went to is forgotten once it is closed: a session that opens and
+// closes cells and windows for hours keeps no trace of them.
+TEST_F(SharedPictureTest, ClosedWindowsAreForgotten)
+{
+    DORV_REQUIRE_SCREEN();
+    ASSERT_TRUE(dorvdisplay::sharedpicture::available()) << "the X server takes no shared pictures";
+    const std::size_t before = dorvdisplay::sharedpicture::knownWindows();
+    for (int round = 0; round < 3; ++round) {
+        for (const WindowSetup& setup : kSetups) {
+            SCOPED_TRACE(setup.name);
+            m_cover = QRect();
+            QWidget* video = build(setup);
+            dorvdisplay::attachDisplayWindow(video);
+            const std::uint64_t putsBefore = dorvdisplay::sharedpicture::puts();
+            ASSERT_TRUE(show(video, 0, 3));
+            ASSERT_GT(dorvdisplay::sharedpicture::puts(), putsBefore) << "no picture went to the server";
+            EXPECT_GT(dorvdisplay::sharedpicture::knownWindows(), before);
+            m_top.reset();
+            QApplication::processEvents();
+            EXPECT_EQ(dorvdisplay::sharedpicture::knownWindows(), before) << "round " << round;
+        }
+    }
+}
+
 }  // namespace

@@ -402,6 +402,9 @@ int AravisCamera::connectLocked(bool control, bool exclusive)
     };
     if (!m_nodeMap->textNote().empty())
         sdkLog("Real camera %s: its GenICam description is %s", modelOf(m_info).c_str(), m_nodeMap->textNote().c_str());
+    m_nodeMap->setEvaluationLog([model = modelOf(m_info)](const std::string& why) {
+        sdkLog("Real camera %s: %s", model.c_str(), why.c_str());
+    });
     if (!m_nodeMap->lackingNodes().empty())
         sdkLog("Real camera %s: %zu features of its GenICam description read nodes the description lacks "
                "and are not available: %s",

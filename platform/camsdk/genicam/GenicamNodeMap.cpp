@@ -18,6 +18,7 @@ extern "C" {
 #include <limits>
 #include <map>
 #include <set>
+#include <vector>
 
 namespace wox {
 namespace genicam {
@@ -183,6 +184,7 @@ struct NodeText {
     QStringList indexOffsets;                   // the Offset of each pIndex
     QVector<QPair<QString, QString>> formulas;  // Formula, FormulaTo, FormulaFrom: tag and text
     QStringList variables;                      // names of the pVariable
+    QStringList variableNodes;                  // the node each of them reads
     QVector<QPair<QString, QString>> constants;    // Constant: name and text
     QVector<QPair<QString, QString>> expressions;  // Expression: name and text
     int entries = 0;                            // EnumEntry children
@@ -382,13 +384,132 @@ std::string faultOf(const NodeText& node, const NodeText& owner)
     return std::string();
 }
 
+// A formula node whose value divides (its Formula, a converter's FormulaFrom, or one of its
+// Expressions has a "/" or "%"), as the engine evaluates it.
+struct DividingFormula {
+    std::string formula;  // as the engine has it: a division a condition rules out made safe
+    std::string shown;    // as the description has it
+    bool integer = false;
+    std::vector<std::pair<std::string, std::string>> constants;
+    std::vector<std::pair<std::string, std::string>> expressions;
+    struct Variable {
+        std::string name;
+        std::string node;
+        bool real;  // read as a float, as the node is one
+    };
+    std::vector<Variable> variables;  // a converter's pValue among them, as TO
+};
+
+// The part of the description's reads that leads to a division: what a read checks after the
+// engine gave it a value.
+struct DivisionGraph {
+    std::map<std::string, DividingFormula, std::less<>> formulas;
+    // Each node whose value reads a dividing formula, with the nodes it reads that do.
+    std::map<std::string, std::vector<std::string>, std::less<>> reads;
+    // An Integer, Float or Enumeration whose value is its pValue's, with that node.
+    std::map<std::string, std::string, std::less<>> passes;
+};
+
+bool divides(const QString& formula)
+{
+    return formula.contains(QLatin1Char('/')) || formula.contains(QLatin1Char('%'));
+}
+
+bool isRealNode(const QString& kind)
+{
+    return kind == QLatin1String("Float") || kind == QLatin1String("FloatReg") ||
+           kind == QLatin1String("SwissKnife") || kind == QLatin1String("Converter");
+}
+
+// Null when no node's value reads a division: the reads then check nothing.
+std::unique_ptr<DivisionGraph> divisionsOf(const QHash<QString, QVector<QString>>& reads,
+                                           const QHash<QString, NodeText>& texts)
+{
+    std::unique_ptr<DivisionGraph> graph;
+    QSet<QString> reaching;
+    QVector<QString> pending;
+    for (auto it = texts.constBegin(); it != texts.constEnd(); ++it) {
+        const NodeText& node = it.value();
+        const bool integer = node.kind == QLatin1String("IntSwissKnife") || node.kind == QLatin1String("IntConverter");
+        const bool converter = node.kind == QLatin1String("Converter") || node.kind == QLatin1String("IntConverter");
+        if (!integer && !converter && node.kind != QLatin1String("SwissKnife"))
+            continue;
+        const QString tag = converter ? QStringLiteral("FormulaFrom") : QStringLiteral("Formula");
+        const auto formula = std::find_if(node.formulas.begin(), node.formulas.end(),
+                                          [&](const QPair<QString, QString>& f) { return f.first == tag; });
+        if (formula == node.formulas.end())
+            continue;
+        bool dividing = divides(formula->second);
+        for (const auto& expression : node.expressions)
+            dividing = dividing || divides(expression.second);
+        if (!dividing)
+            continue;
+        // The engine's text has each formula guarded as withGuardedFormulas guards it.
+        const auto asEngine = [&](const QString& text) {
+            const std::string original = text.toStdString();
+            const std::string guarded = guardedFormula(original, integer);
+            return guarded.empty() ? original : guarded;
+        };
+        DividingFormula f;
+        f.formula = asEngine(formula->second);
+        f.shown = formula->second.trimmed().toStdString();
+        f.integer = integer;
+        for (const auto& constant : node.constants)
+            f.constants.emplace_back(constant.first.toStdString(), constant.second.trimmed().toStdString());
+        for (const auto& expression : node.expressions)
+            f.expressions.emplace_back(expression.first.toStdString(), asEngine(expression.second));
+        for (int i = 0; i < node.variables.size() && i < node.variableNodes.size(); ++i)
+            f.variables.push_back({node.variables[i].toStdString(), node.variableNodes[i].toStdString(),
+                                   isRealNode(texts.value(node.variableNodes[i]).kind)});
+        if (converter) {
+            const QString from = node.properties.value(QStringLiteral("pValue")).trimmed();
+            f.variables.push_back({"TO", from.toStdString(), isRealNode(texts.value(from).kind)});
+        }
+        if (!graph)
+            graph.reset(new DivisionGraph);
+        graph->formulas.emplace(it.key().toStdString(), std::move(f));
+        reaching.insert(it.key());
+        pending.append(it.key());
+    }
+    if (!graph)
+        return graph;
+    QHash<QString, QVector<QString>> readers;
+    for (auto it = reads.constBegin(); it != reads.constEnd(); ++it) {
+        for (const QString& target : it.value())
+            readers[target].append(it.key());
+    }
+    while (!pending.isEmpty()) {
+        const QString from = pending.takeLast();
+        for (const QString& reader : readers.value(from)) {
+            if (!reaching.contains(reader)) {
+                reaching.insert(reader);
+                pending.append(reader);
+            }
+        }
+    }
+    for (const QString& node : reaching) {
+        std::vector<std::string>& next = graph->reads[node.toStdString()];
+        for (const QString& target : reads.value(node)) {
+            if (reaching.contains(target))
+                next.push_back(target.toStdString());
+        }
+        const NodeText& text = texts.value(node);
+        const QString value = text.properties.value(QStringLiteral("pValue")).trimmed();
+        if ((text.kind == QLatin1String("Integer") || text.kind == QLatin1String("Float") ||
+             text.kind == QLatin1String("Enumeration")) &&
+            reaching.contains(value))
+            graph->passes.emplace(node.toStdString(), value.toStdString());
+    }
+    return graph;
+}
+
 // Why evaluating the description could not end or would read memory nobody wrote, or an
 // empty text. A streaming read: no tree, memory and time linear in the text. The nodes whose
 // value or limits read a node the description lacks (directly or through other nodes), each
 // with the node lacked, go to `lacking`: the engine would read that node as 0. Those that
 // read a node the engine cannot evaluate (faultOf), each with that node and why, go to `faulty`.
 std::string refusalOf(const std::string& xml, std::map<std::string, std::string>& lacking,
-                      std::map<std::string, std::string>& faulty)
+                      std::map<std::string, std::string>& faulty, std::unique_ptr<DivisionGraph>& divisions)
 {
     lacking.clear();
     faulty.clear();
@@ -490,8 +611,10 @@ std::string refusalOf(const std::string& xml, std::map<std::string, std::string>
                 NodeText& text = texts[nodeOf.last()];
                 if (propertyTag.startsWith(QLatin1String("Formula")))
                     text.formulas.append({propertyTag, propertyText});
-                else if (propertyTag == QLatin1String("pVariable"))
+                else if (propertyTag == QLatin1String("pVariable")) {
                     text.variables.append(propertyName);
+                    text.variableNodes.append(propertyText.trimmed());
+                }
                 else if (propertyTag == QLatin1String("Constant"))
                     text.constants.append({propertyName, propertyText});
                 else if (propertyTag == QLatin1String("Expression"))
@@ -625,6 +748,7 @@ std::string refusalOf(const std::string& xml, std::map<std::string, std::string>
         if (!lacked.contains(it.key()))
             faulty.emplace(it.key().toStdString(), it.value().toStdString());
     }
+    divisions = divisionsOf(reads, texts);
     return std::string();
 }
 
@@ -675,6 +799,17 @@ void completeDeviceEngine(ArvGc* partial, const std::string& text)
 
 }  // namespace
 
+struct GenicamNodeMap::Divisions {
+    DivisionGraph graph;
+    std::map<std::string, ArvEvaluator*, std::less<>> evaluators;  // of each formula, made at its first check
+    std::set<std::string, std::less<>> logged;                      // formulas the log has named
+    ~Divisions()
+    {
+        for (auto& evaluator : evaluators)
+            g_object_unref(evaluator.second);
+    }
+};
+
 std::unique_ptr<GenicamNodeMap> GenicamNodeMap::load(const std::string& xml, RegisterSpace* registers,
                                                      std::string* refusal)
 {
@@ -682,7 +817,8 @@ std::unique_ptr<GenicamNodeMap> GenicamNodeMap::load(const std::string& xml, Reg
     std::string text = utf8Description(xml, how);
     std::map<std::string, std::string> lacking;
     std::map<std::string, std::string> faulty;
-    const std::string why = refusalOf(text, lacking, faulty);
+    std::unique_ptr<DivisionGraph> divisions;
+    const std::string why = refusalOf(text, lacking, faulty, divisions);
     if (refusal)
         *refusal = why;
     if (!why.empty())
@@ -698,6 +834,8 @@ std::unique_ptr<GenicamNodeMap> GenicamNodeMap::load(const std::string& xml, Reg
     std::unique_ptr<GenicamNodeMap> map(new GenicamNodeMap(device, nullptr));
     map->m_lacking = std::move(lacking);
     map->m_faulty = std::move(faulty);
+    if (divisions)
+        map->m_divisions.reset(new Divisions{std::move(*divisions), {}, {}});
     map->m_text = std::move(text);
     map->m_textNote = std::move(how);
     return map;
@@ -731,7 +869,8 @@ std::unique_ptr<GenicamNodeMap> GenicamNodeMap::attach(ArvDevice* device, std::s
     }
     std::map<std::string, std::string> lacking;
     std::map<std::string, std::string> faulty;
-    const std::string why = raw ? refusalOf(text, lacking, faulty) : std::string();
+    std::unique_ptr<DivisionGraph> divisions;
+    const std::string why = raw ? refusalOf(text, lacking, faulty, divisions) : std::string();
     if (!why.empty()) {
         if (own)
             g_object_unref(own);
@@ -748,6 +887,8 @@ std::unique_ptr<GenicamNodeMap> GenicamNodeMap::attach(ArvDevice* device, std::s
     std::unique_ptr<GenicamNodeMap> map(new GenicamNodeMap(ARV_DEVICE(g_object_ref(device)), own));
     map->m_lacking = std::move(lacking);
     map->m_faulty = std::move(faulty);
+    if (divisions)
+        map->m_divisions.reset(new Divisions{std::move(*divisions), {}, {}});
     map->m_text = std::move(text);
     map->m_textNote = std::move(how);
     return map;
@@ -901,6 +1042,109 @@ int GenicamNodeMap::clientNode(const char* name, FeatureKind wanted, Use use, Ar
     return checkAccess(n, use);
 }
 
+int GenicamNodeMap::divisionCheck(const char* name, bool nonzero)
+{
+    if (!m_divisions || name == nullptr)
+        return WOX_OK;
+    const DivisionGraph& graph = m_divisions->graph;
+    if (graph.reads.find(name) == graph.reads.end())
+        return WOX_OK;
+    // A formula whose value the feature's is (through pValue alone) and not 0 divided by no
+    // zero: the engine reads one that does as 0. What that formula reads may still have.
+    std::string same;
+    if (nonzero) {
+        same = name;
+        for (int hop = 0; hop < kMaxReferenceDepth; ++hop) {
+            const auto pass = graph.passes.find(same);
+            if (pass == graph.passes.end())
+                break;
+            same = pass->second;
+        }
+    }
+    std::vector<const std::string*> order;  // each node once, the readers before what they read
+    std::set<std::string, std::less<>> seen;
+    std::vector<std::string> stack{name};
+    while (!stack.empty()) {
+        const std::string n = std::move(stack.back());
+        stack.pop_back();
+        const auto at = graph.reads.find(n);
+        if (at == graph.reads.end() || !seen.insert(n).second)
+            continue;
+        order.push_back(&at->first);
+        for (const std::string& target : at->second)
+            stack.push_back(target);
+    }
+    // The formulas deepest down first: the log names the one that divided, not those that read it.
+    for (auto it = order.rbegin(); it != order.rend(); ++it) {
+        const std::string& n = **it;
+        const auto formula = graph.formulas.find(n);
+        if (formula == graph.formulas.end() || n == same)
+            continue;
+        const DividingFormula& f = formula->second;
+        ArvEvaluator*& evaluator = m_divisions->evaluators[n];
+        if (evaluator == nullptr) {
+            evaluator = arv_evaluator_new(f.formula.c_str());
+            for (const auto& constant : f.constants)
+                arv_evaluator_set_constant(evaluator, constant.first.c_str(), constant.second.c_str());
+            for (const auto& expression : f.expressions)
+                arv_evaluator_set_sub_expression(evaluator, expression.first.c_str(), expression.second.c_str());
+        }
+        // The variables as the engine has just read them (a register read again).
+        std::string values;
+        bool known = true;
+        for (const DividingFormula::Variable& v : f.variables) {
+            ArvGcNode* variable = found(v.node.c_str());
+            GError* error = nullptr;
+            std::string value;
+            if (variable != nullptr && ARV_IS_GC_FLOAT(variable) && (v.real || !ARV_IS_GC_INTEGER(variable))) {
+                const double x = arv_gc_float_get_value(ARV_GC_FLOAT(variable), &error);
+                arv_evaluator_set_double_variable(evaluator, v.name.c_str(), x);
+                char text[G_ASCII_DTOSTR_BUF_SIZE];
+                value = g_ascii_dtostr(text, sizeof text, x);
+            } else if (variable != nullptr && ARV_IS_GC_INTEGER(variable)) {
+                const gint64 x = arv_gc_integer_get_value(ARV_GC_INTEGER(variable), &error);
+                arv_evaluator_set_int64_variable(evaluator, v.name.c_str(), x);
+                value = std::to_string(x);
+            } else {
+                known = false;
+            }
+            if (failed(error) || !known) {
+                known = false;
+                break;
+            }
+            values += (values.empty() ? " with " : ", ") + v.name + " = " + value;
+        }
+        if (!known)
+            continue;  // the engine's reading stands: there is nothing to tell it by
+        GError* error = nullptr;
+        if (f.integer)
+            arv_evaluator_evaluate_as_int64(evaluator, &error);
+        else
+            arv_evaluator_evaluate_as_double(evaluator, &error);
+        const bool byZero = error != nullptr && error->code == kDivisionByZero;
+        g_clear_error(&error);
+        if (!byZero)
+            continue;
+        if (m_log && m_divisions->logged.insert(n).second)
+            m_log(n + " divides by zero" + values + " (its formula \"" + f.shown + "\"): " + name +
+                  " has no value while it does");
+        return static_cast<int>(WOX_E_GC_GENERIC);
+    }
+    return WOX_OK;
+}
+
+int GenicamNodeMap::valueStatus(const char* name, GError*& error, bool nonzero)
+{
+    if (error == nullptr)
+        return divisionCheck(name, nonzero);
+    // A converter's formula that divides by zero fails the engine's read: the log says which.
+    const bool evaluation = error->domain != ARV_DEVICE_ERROR;
+    const int status = statusOf(error);
+    if (evaluation)
+        divisionCheck(name, false);
+    return status;
+}
+
 int GenicamNodeMap::getInt(const char* name, IntFeature& out)
 {
     ArvGcNode* n = nullptr;
@@ -909,7 +1153,7 @@ int GenicamNodeMap::getInt(const char* name, IntFeature& out)
     ArvGcInteger* i = ARV_GC_INTEGER(n);
     GError* error = nullptr;
     out.value = arv_gc_integer_get_value(i, &error);
-    if (int status = statusOf(error))
+    if (int status = valueStatus(name, error, out.value != 0))
         return status;
     out.min = arv_gc_integer_get_min(i, &error);
     failed(error);
@@ -955,7 +1199,7 @@ int GenicamNodeMap::getFloat(const char* name, FloatFeature& out)
     ArvGcFloat* f = ARV_GC_FLOAT(n);
     GError* error = nullptr;
     out.value = arv_gc_float_get_value(f, &error);
-    if (int status = statusOf(error))
+    if (int status = valueStatus(name, error, out.value != 0))
         return status;
     out.min = arv_gc_float_get_min(f, &error);
     failed(error);
@@ -1008,7 +1252,7 @@ int GenicamNodeMap::getEnum(const char* name, EnumFeature& out)
     ArvGcEnumeration* e = ARV_GC_ENUMERATION(n);
     GError* error = nullptr;
     out.value = arv_gc_enumeration_get_int_value(e, &error);
-    if (int status = statusOf(error))
+    if (int status = valueStatus(name, error, out.value != 0))
         return status;
     out.available.clear();
     int64_t min = 0, max = 0;
@@ -1110,7 +1354,7 @@ int GenicamNodeMap::getBool(const char* name, bool& out)
         return status;
     GError* error = nullptr;
     out = arv_gc_boolean_get_value(ARV_GC_BOOLEAN(n), &error);
-    return statusOf(error);
+    return valueStatus(name, error, false);
 }
 
 int GenicamNodeMap::setBool(const char* name, bool value)
@@ -1166,19 +1410,22 @@ int GenicamNodeMap::execute(const char* name)
 bool GenicamNodeMap::readInt(const char* name, int64_t& value)
 {
     ArvGcNode* n = ofType(node(name), ARV_TYPE_GC_INTEGER);
-    return n != nullptr && fetch(ARV_GC_INTEGER(n), arv_gc_integer_get_value, value);
+    return n != nullptr && fetch(ARV_GC_INTEGER(n), arv_gc_integer_get_value, value) &&
+           divisionCheck(name, value != 0) == WOX_OK;
 }
 
 bool GenicamNodeMap::readFloat(const char* name, double& value)
 {
     ArvGcNode* n = ofType(node(name), ARV_TYPE_GC_FLOAT);
-    return n != nullptr && fetch(ARV_GC_FLOAT(n), arv_gc_float_get_value, value);
+    return n != nullptr && fetch(ARV_GC_FLOAT(n), arv_gc_float_get_value, value) &&
+           divisionCheck(name, value != 0) == WOX_OK;
 }
 
 bool GenicamNodeMap::readBool(const char* name, bool& value)
 {
     ArvGcNode* n = ofType(node(name), ARV_TYPE_GC_BOOLEAN);
-    return n != nullptr && fetch(ARV_GC_BOOLEAN(n), arv_gc_boolean_get_value, value);
+    return n != nullptr && fetch(ARV_GC_BOOLEAN(n), arv_gc_boolean_get_value, value) &&
+           divisionCheck(name, false) == WOX_OK;
 }
 
 std::string GenicamNodeMap::readEnumEntry(const char* name)
@@ -1188,7 +1435,7 @@ std::string GenicamNodeMap::readEnumEntry(const char* name)
         return std::string();
     GError* error = nullptr;
     const char* value = arv_gc_enumeration_get_string_value(ARV_GC_ENUMERATION(n), &error);
-    if (failed(error) || value == nullptr)
+    if (failed(error) || value == nullptr || divisionCheck(name, false) != WOX_OK)
         return std::string();
     return value;
 }
@@ -1243,15 +1490,15 @@ std::string GenicamNodeMap::valueAsString(const char* name)
     GError* error = nullptr;
     if (ARV_IS_GC_ENUMERATION(n)) {
         const int64_t v = arv_gc_enumeration_get_int_value(ARV_GC_ENUMERATION(n), &error);
-        return failed(error) ? std::string() : std::to_string(v);
+        return failed(error) || divisionCheck(name, v != 0) ? std::string() : std::to_string(v);
     }
     if (ARV_IS_GC_BOOLEAN(n)) {
         const bool v = arv_gc_boolean_get_value(ARV_GC_BOOLEAN(n), &error);
-        return failed(error) ? std::string() : std::string(v ? "1" : "0");
+        return failed(error) || divisionCheck(name, false) ? std::string() : std::string(v ? "1" : "0");
     }
     if (ARV_IS_GC_FLOAT(n)) {
         const double v = arv_gc_float_get_value(ARV_GC_FLOAT(n), &error);
-        if (failed(error))
+        if (failed(error) || divisionCheck(name, v != 0))
             return std::string();
         char text[G_ASCII_DTOSTR_BUF_SIZE];
         return g_ascii_dtostr(text, sizeof text, v);
@@ -1262,7 +1509,7 @@ std::string GenicamNodeMap::valueAsString(const char* name)
     }
     if (ARV_IS_GC_INTEGER(n)) {
         const int64_t v = arv_gc_integer_get_value(ARV_GC_INTEGER(n), &error);
-        return failed(error) ? std::string() : std::to_string(v);
+        return failed(error) || divisionCheck(name, v != 0) ? std::string() : std::to_string(v);
     }
     return std::string();
 }

@@ -7,6 +7,7 @@
 
 #include "CameraBackend.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -15,6 +16,7 @@ typedef struct _ArvDevice ArvDevice;
 typedef struct _ArvGc ArvGc;
 typedef struct _ArvGcNode ArvGcNode;
 typedef struct _ArvGcFeatureNode ArvGcFeatureNode;
+typedef struct _GError GError;
 
 namespace wox {
 namespace genicam {
@@ -75,6 +77,9 @@ public:
     // how it was made so from the camera's bytes, "" when they were UTF-8 already.
     const std::string& text() const { return m_text; }
     const std::string& textNote() const { return m_textNote; }
+    // Where a read that failed at evaluation says why (a formula that divided by zero on the
+    // way its values took): once per node at fault.
+    void setEvaluationLog(std::function<void(const std::string&)> log) { m_log = std::move(log); }
 
     bool hasNode(const char* name) const;
     FeatureKind kind(const char* name) const;
@@ -94,7 +99,8 @@ public:
     int setString(const char* name, const char* value);
     int execute(const char* name);
 
-    // The camera's own access: no checks; false when the node is missing or fails.
+    // The camera's own access: no checks but that of a division by zero (as the client's
+    // reads); false when the node is missing or fails.
     bool readInt(const char* name, int64_t& value);
     bool readFloat(const char* name, double& value);
     bool readBool(const char* name, bool& value);
@@ -134,6 +140,14 @@ private:
     int checkAccess(ArvGcNode* node, Use use);
     // Finds a feature of the kind wanted and checks it for the use; the node in `n` on WOX_OK.
     int clientNode(const char* name, FeatureKind wanted, Use use, ArvGcNode*& n);
+    // After the engine read the node's value: WOX_OK, or WOX_E_GC_GENERIC when a formula the
+    // value read divided by zero (the engine reads such a formula as 0 and reports success).
+    // `nonzero`: the value read was not 0, so the formula whose value it is divided by no zero.
+    int divisionCheck(const char* name, bool nonzero);
+    // The status of a client's read of the node's value that left `error` (cleared here).
+    int valueStatus(const char* name, GError*& error, bool nonzero);
+
+    struct Divisions;
 
     ArvDevice* m_device = nullptr;
     ArvGc* m_gc = nullptr;
@@ -142,6 +156,8 @@ private:
     std::string m_textNote;
     std::map<std::string, std::string> m_lacking;
     std::map<std::string, std::string> m_faulty;
+    std::unique_ptr<Divisions> m_divisions;  // null when no value reads a division
+    std::function<void(const std::string&)> m_log;
 };
 
 }  // namespace genicam

@@ -657,6 +657,141 @@ TEST(GenicamNodeMap, FormulasReadTheirValueAndAConditionThatGuardsADivisionKeeps
     }
 }
 
+// A formula node reading the register as A.
+std::string formulaNode(const char* kind, const std::string& name, const std::string& formula)
+{
+    return "<" + std::string(kind) + " Name=\"" + name + "\"><pVariable Name=\"A\">Value_Reg</pVariable><Formula>" +
+           formula + "</Formula></" + kind + ">";
+}
+
+TEST(GenicamNodeMap, AFormulaThatDividesByZeroOnTheWayItTakesIsNoValue)
+{
+    // The engine reads a formula that divides by zero as 0, and says nothing: a made-up
+    // value a client would show and save. Whether it divides by zero depends on the values
+    // read, so the read fails (and says which formula), and reads again once it does not.
+    // "Value" is read; A is the register.
+    const struct {
+        const char* what;
+        std::string nodes;
+        int64_t a;
+        bool divides;     // the read fails
+        double value;     // else what it reads
+        const char* why;  // the formula the note names
+    } cases[] = {
+        {"an integer formula", formulaNode("IntSwissKnife", "Value", "70 / A"), 0, true, 0, "Value"},
+        {"an integer formula", formulaNode("IntSwissKnife", "Value", "70 / A"), 7, false, 10, ""},
+        {"a remainder", formulaNode("IntSwissKnife", "Value", "70 % A"), 0, true, 0, "Value"},
+        {"a float formula", formulaNode("SwissKnife", "Value", "1 / A"), 0, true, 0, "Value"},
+        {"a float formula", formulaNode("SwissKnife", "Value", "1 / A"), 4, false, 0.25, ""},
+        {"a division that gives 0", formulaNode("IntSwissKnife", "Value", "0 / A"), 5, false, 0, ""},
+        {"a condition that takes the dividing branch",
+         formulaNode("IntSwissKnife", "Value", "(A &gt;= 0) ? (70 / A) : 5"), 0, true, 0, "Value"},
+        {"a condition that does not", formulaNode("IntSwissKnife", "Value", "(A &gt; 0) ? (70 / A) : 5"), 0, false, 5,
+         ""},
+        {"a named expression", "<IntSwissKnife Name=\"Value\"><pVariable Name=\"A\">Value_Reg</pVariable>"
+                               "<Expression Name=\"D\">70 / A</Expression><Formula>D + 1</Formula></IntSwissKnife>",
+         0, true, 0, "Value"},
+        // A converter's FormulaFrom reads its pValue as TO.
+        {"a converter", "<IntConverter Name=\"Value\"><FormulaTo>70 / FROM</FormulaTo><FormulaFrom>70 / TO</FormulaFrom>"
+                        "<pValue>Value_Reg</pValue></IntConverter>",
+         0, true, 0, "Value"},
+        {"a float converter's variable",
+         "<Float Name=\"Value\"><pValue>C</pValue></Float><Converter Name=\"C\"><pVariable Name=\"A\">Value_Reg"
+         "</pVariable><FormulaTo>FROM * A</FormulaTo><FormulaFrom>TO / A</FormulaFrom><pValue>K</pValue></Converter>"
+         "<Integer Name=\"K\"><Value>3</Value></Integer>",
+         0, true, 0, "C"},
+        {"a value that reads the formula", "<Integer Name=\"Value\"><pValue>K</pValue></Integer>" +
+                                               formulaNode("IntSwissKnife", "K", "70 / A"),
+         0, true, 0, "K"},
+        {"a formula that reads the formula",
+         "<IntSwissKnife Name=\"Value\"><pVariable Name=\"K\">K</pVariable><Formula>K + 5</Formula></IntSwissKnife>" +
+             formulaNode("IntSwissKnife", "K", "70 / A"),
+         0, true, 0, "K"},
+        {"a formula that reads the formula", 
+         "<IntSwissKnife Name=\"Value\"><pVariable Name=\"K\">K</pVariable><Formula>K + 5</Formula></IntSwissKnife>" +
+             formulaNode("IntSwissKnife", "K", "70 / A"),
+         7, false, 15, ""},
+        {"an enumeration", "<Enumeration Name=\"Value\"><EnumEntry Name=\"Zero\"><Value>0</Value></EnumEntry>"
+                           "<EnumEntry Name=\"Ten\"><Value>10</Value></EnumEntry><pValue>K</pValue></Enumeration>" +
+                               formulaNode("IntSwissKnife", "K", "70 / A"),
+         0, true, 0, "K"},
+        {"an enumeration", "<Enumeration Name=\"Value\"><EnumEntry Name=\"Zero\"><Value>0</Value></EnumEntry>"
+                           "<EnumEntry Name=\"Ten\"><Value>10</Value></EnumEntry><pValue>K</pValue></Enumeration>" +
+                               formulaNode("IntSwissKnife", "K", "70 / A"),
+         7, false, 10, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + " with A = " + std::to_string(c.a));
+        Memory memory;
+        std::string why;
+        auto map = GenicamNodeMap::load(description(c.nodes), &memory, &why);
+        ASSERT_NE(map, nullptr) << why;
+        EXPECT_TRUE(map->faultyNodes().empty()) << map->faultyNodes().begin()->second;
+        std::vector<std::string> notes;
+        map->setEvaluationLog([&](const std::string& note) { notes.push_back(note); });
+        ASSERT_TRUE(map->writeInt("Value_Reg", c.a));
+        const std::string text = map->valueAsString("Value");
+        switch (map->kind("Value")) {
+        case wox::FeatureKind::Integer: {
+            IntFeature value{};
+            const int status = map->getInt("Value", value);
+            int64_t own = -1;
+            if (c.divides) {
+                EXPECT_EQ(unsigned(status), WOX_E_GC_GENERIC) << "read as " << value.value;
+                EXPECT_FALSE(map->readInt("Value", own)) << "read as " << own;
+            } else {
+                EXPECT_EQ(status, 0);
+                EXPECT_EQ(value.value, int64_t(c.value));
+                EXPECT_TRUE(map->readInt("Value", own));
+                EXPECT_EQ(own, int64_t(c.value));
+            }
+            break;
+        }
+        case wox::FeatureKind::Float: {
+            wox::FloatFeature value{};
+            const int status = map->getFloat("Value", value);
+            double own = -1;
+            if (c.divides) {
+                EXPECT_EQ(unsigned(status), WOX_E_GC_GENERIC) << "read as " << value.value;
+                EXPECT_FALSE(map->readFloat("Value", own)) << "read as " << own;
+            } else {
+                EXPECT_EQ(status, 0);
+                EXPECT_DOUBLE_EQ(value.value, c.value);
+            }
+            break;
+        }
+        case wox::FeatureKind::Enumeration: {
+            wox::EnumFeature value{};
+            const int status = map->getEnum("Value", value);
+            if (c.divides) {
+                EXPECT_EQ(unsigned(status), WOX_E_GC_GENERIC) << "read as " << value.value;
+                EXPECT_EQ(map->readEnumEntry("Value"), "") << "read as an entry";
+            } else {
+                EXPECT_EQ(status, 0);
+                EXPECT_EQ(value.value, int64_t(c.value));
+                EXPECT_EQ(map->readEnumEntry("Value"), "Ten");
+            }
+            break;
+        }
+        default:
+            ADD_FAILURE() << "Value is of no kind read here";
+        }
+        // The text a feature file saves: none when there is no value.
+        EXPECT_EQ(text.empty(), c.divides) << text;
+        if (c.divides) {
+            EXPECT_FALSE(notes.empty());
+            for (const std::string& note : notes)
+                EXPECT_NE(note.find(std::string(c.why) + " divides by zero"), std::string::npos) << note;
+            // Once the register no longer makes it divide by zero, the feature reads again.
+            ASSERT_TRUE(map->writeInt("Value_Reg", 7));
+            EXPECT_FALSE(map->valueAsString("Value").empty());
+        } else {
+            for (const std::string& note : notes)
+                ADD_FAILURE() << note;
+        }
+    }
+}
+
 // The tool tip of the first node of this kind in the text, as an XML reader reads it.
 QString toolTipOf(const std::string& text)
 {

@@ -1073,6 +1073,73 @@ TEST_F(AravisCameraFaultTest, FeaturesWhoseDescriptionTheEngineCannotEvaluateAre
     }
 }
 
+TEST_F(AravisCameraFaultTest, AFormulaThatDividesByZeroOnTheWayItTakesGivesNoValueAndTheLogSaysWhich)
+{
+    // Aravis reads such a formula as 0 and reports success: a value the client would show and
+    // save. W is the camera's width register (640 here); F is read, and once W is 740 it reads
+    // `value`.
+    const struct {
+        const char* what;
+        QByteArray nodes;
+        bool real;         // F is a float
+        double value;      // what F reads with W = 740
+        const char* note;  // what the SDK log names
+    } cases[] = {
+        {"an integer formula", R"(  <IntSwissKnife Name="F"><pVariable Name="W">WReg</pVariable><Formula>100 / (W - 640)</Formula></IntSwissKnife>
+)",
+         false, 1, "F divides by zero with W = 640"},
+        {"a float formula", R"(  <SwissKnife Name="F"><pVariable Name="W">WReg</pVariable><Formula>1 / (W - 640)</Formula></SwissKnife>
+)",
+         true, 0.01, "F divides by zero with W = 640"},
+        {"a remainder in the branch its condition takes", R"(  <IntSwissKnife Name="F"><pVariable Name="W">WReg</pVariable><Formula>(W &gt;= 640) ? 1000 % (W - 640) : 5</Formula></IntSwissKnife>
+)",
+         false, 0, "F divides by zero with W = 640"},
+        {"a value that reads a formula that reads the dividing one", R"(  <Integer Name="F"><pValue>K</pValue></Integer>
+  <IntSwissKnife Name="K"><pVariable Name="D">D</pVariable><Formula>D + 3</Formula></IntSwissKnife>
+  <IntSwissKnife Name="D"><pVariable Name="W">WReg</pVariable><Formula>100 / (W - 640)</Formula></IntSwissKnife>
+)",
+         false, 4, "D divides by zero with W = 640"},
+        {"a writable value over a converter", R"(  <Integer Name="F"><pValue>C</pValue></Integer>
+  <IntConverter Name="C"><FormulaTo>6400 / FROM + 640</FormulaTo><FormulaFrom>6400 / (TO - 640)</FormulaFrom><pValue>WReg</pValue></IntConverter>
+)",
+         false, 64, "C divides by zero with TO = 640"},
+    };
+    const QString saved = homePath() + "/features.txt";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_camera->setRegister(kWidthRegister, 640);
+        m_camera->serveDescription(description(c.nodes + intReg("WReg", "0x20100", 4, "Device", "RW")));
+        WOX_HANDLE h = openCamera(m_info);
+        ASSERT_NE(h, nullptr) << sdkLogText().toStdString();
+        WOX_CC_INTVALUE integer{};
+        WOX_CC_FLOATVALUE real{};
+        const auto read = [&] {
+            return c.real ? WOX_CC_GetFloatValue(h, "F", &real) : WOX_CC_GetIntValue(h, "F", &integer);
+        };
+        EXPECT_EQ(unsigned(read()), WOX_E_GC_GENERIC) << "read as " << integer.nCurValue << " / " << real.fCurValue;
+        const QByteArray log = sdkLogText();
+        EXPECT_TRUE(log.contains(c.note)) << log.toStdString();
+        // A feature file saves no made-up value of it.
+        ASSERT_EQ(WOX_CC_FeatureSave(h, saved.toLocal8Bit().constData()), 0);
+        QFile file(saved);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray features = file.readAll();
+        EXPECT_FALSE(features.contains("\nF=")) << features.toStdString();
+        file.close();
+        // The same camera, its width no longer making the formula divide by zero.
+        m_camera->setRegister(kWidthRegister, 740);
+        EXPECT_EQ(read(), 0);
+        if (c.real)
+            EXPECT_FLOAT_EQ(real.fCurValue, float(c.value));
+        else
+            EXPECT_EQ(integer.nCurValue, unsigned(c.value));
+        destroy(h);
+        ASSERT_TRUE(dorvtest::waitUntil([&] { return m_camera->registerValue(kControlPrivilege) == 0; }));
+        QFile::remove(m_logFolder + "/WOXCameraControl_" + QDate::currentDate().toString("yyyyMMdd") + ".log");
+    }
+    m_camera->setRegister(kWidthRegister, 640);
+}
+
 TEST_F(AravisCameraFaultTest, ACorruptZippedDescriptionIsRefusedAtOpenWithItsReason)
 {
     // Aravis unpacks a zipped description trusting the sizes and offsets in its headers: one

@@ -814,11 +814,12 @@ std::unique_ptr<GenicamNodeMap> GenicamNodeMap::load(const std::string& xml, Reg
                                                      std::string* refusal)
 {
     std::string how;
-    std::string text = utf8Description(xml, how);
+    std::string unread;
+    std::string text = utf8Description(xml, how, &unread);
     std::map<std::string, std::string> lacking;
     std::map<std::string, std::string> faulty;
     std::unique_ptr<DivisionGraph> divisions;
-    const std::string why = refusalOf(text, lacking, faulty, divisions);
+    const std::string why = unread.empty() ? refusalOf(text, lacking, faulty, divisions) : unread;
     if (refusal)
         *refusal = why;
     if (!why.empty())
@@ -851,8 +852,20 @@ std::unique_ptr<GenicamNodeMap> GenicamNodeMap::attach(ArvDevice* device, std::s
     // Aravis has parsed the text but evaluated none of it yet: checked before anything reads
     // a feature. A text that is not UTF-8 and does not say what it is, Aravis read only up to
     // its first such byte: the engine gets a GenICam engine of its own over the text as UTF-8.
+    // A text of 16 bits a character has a zero byte in every ASCII character; any other ends
+    // at its first (Aravis ends the text with one).
+    const bool wide = raw != nullptr && size >= 2 && ((raw[0] == '\0') != (raw[1] == '\0') ||
+                                                      (uint8_t(raw[0]) == 0xFF && uint8_t(raw[1]) == 0xFE) ||
+                                                      (uint8_t(raw[0]) == 0xFE && uint8_t(raw[1]) == 0xFF));
     std::string how;
-    std::string text = raw ? utf8Description(std::string(raw, strnlen(raw, size)), how) : std::string();
+    std::string unread;
+    std::string text =
+        raw ? utf8Description(std::string(raw, wide ? size : strnlen(raw, size)), how, &unread) : std::string();
+    if (!unread.empty()) {
+        if (refusal)
+            *refusal = unread;
+        return nullptr;
+    }
     // Likewise when a formula's condition guards a division (the engine evaluates both branches).
     const std::string engineText = withGuardedFormulas(text);
     ArvGc* own = nullptr;

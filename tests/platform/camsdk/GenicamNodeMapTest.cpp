@@ -856,6 +856,81 @@ TEST(GenicamNodeMap, DescriptionsInAnEightBitEncodingKeepEveryFeatureAndReadAsTh
     }
 }
 
+// The text in UTF-16 of that byte order, with a byte order mark or without.
+std::string utf16(const QString& text, bool littleEndian, bool marked)
+{
+    std::string out;
+    if (marked)
+        out += littleEndian ? "\xFF\xFE" : "\xFE\xFF";
+    for (const QChar c : text) {
+        const char lo = char(c.unicode() & 0xFF);
+        const char hi = char(c.unicode() >> 8);
+        out += littleEndian ? std::string{lo, hi} : std::string{hi, lo};
+    }
+    return out;
+}
+
+TEST(GenicamNodeMap, DescriptionsInUtf16ReadAsTheirByteOrderMarkOrDeclarationSays)
+{
+    // Some cameras' tools write descriptions in UTF-16. Read as the byte order mark says (or,
+    // without one, as the declaration says), the text reaches a client as UTF-8 saying so;
+    // one that tells its encoding neither way is refused with the reason. The tool tip has a
+    // character past 16 bits (a pair of surrogates) and Chinese.
+    const QString tip = QString::fromUtf8("\xe6\x9b\x9d\xe5\x85\x89 \xc2\xb5s \xf0\x9d\x92\xae");
+    const QString body = QString::fromStdString(description("<Integer Name=\"Value\"><ToolTip>" + tip.toStdString() +
+                                                            "</ToolTip><pValue>Value_Reg</pValue></Integer>"))
+                             .mid(int(std::strlen("<?xml version=\"1.0\"?>")));
+    const QString utf16Declared = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-16\"?>");
+    const QString plain = QStringLiteral("<?xml version=\"1.0\"?>");
+    const struct {
+        const char* name;
+        QString declaration;
+        bool littleEndian;
+        bool marked;
+        const char* refused;  // "" when the text reads
+    } cases[] = {
+        {"little-endian with a byte order mark", plain, true, true, ""},
+        {"big-endian with a byte order mark", plain, false, true, ""},
+        {"little-endian with a byte order mark, declared", utf16Declared, true, true, ""},
+        {"big-endian with a byte order mark, declared", utf16Declared, false, true, ""},
+        {"big-endian declared with its order", QStringLiteral("<?xml version='1.0' encoding='UTF-16BE'?>"), false,
+         false, ""},
+        {"little-endian declared, no byte order mark", utf16Declared, true, false, ""},
+        {"without a byte order mark or a declaration", QString(), true, false,
+         "a text of 16 bits a character (UTF-16LE by its first character) with neither a byte order mark nor a "
+         "declaration saying so"},
+        {"without a byte order mark, its declaration naming no encoding", plain, false, false,
+         "a text of 16 bits a character (UTF-16BE by its first character) with neither a byte order mark nor a "
+         "declaration saying so"},
+        {"with a byte order mark, declared Latin-1",
+         QStringLiteral("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>"), true, true,
+         "a text of 16 bits a character (UTF-16LE) whose declaration says it is ISO-8859-1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string xml = utf16(c.declaration + body, c.littleEndian, c.marked);
+        Memory memory;
+        std::string why;
+        auto map = GenicamNodeMap::load(xml, &memory, &why);
+        if (*c.refused != '\0') {
+            EXPECT_EQ(map, nullptr);
+            EXPECT_EQ(why, c.refused);
+            continue;
+        }
+        ASSERT_NE(map, nullptr) << why;
+        EXPECT_EQ(map->features(), std::vector<std::string>{"Value"});
+        ASSERT_TRUE(map->writeInt("Value_Reg", 7));
+        IntFeature value{};
+        ASSERT_EQ(map->getInt("Value", value), 0);
+        EXPECT_EQ(value.value, 7);
+        EXPECT_EQ(toolTipOf(map->text()), tip);
+        EXPECT_EQ(map->text().find("UTF-16"), std::string::npos) << "the text says what it is no longer";
+        EXPECT_EQ(map->text().rfind("<?xml", 0), 0u) << "no byte order mark before the declaration";
+        EXPECT_NE(map->textNote().find(c.littleEndian ? "UTF-16LE" : "UTF-16BE"), std::string::npos)
+            << map->textNote();
+    }
+}
+
 TEST(GenicamNodeMap, OddButValidDescriptionsKeepEveryFeature)
 {
     // What cameras in the field ship and the engine evaluates right: none of it is at fault.

@@ -1257,6 +1257,87 @@ TEST_F(AravisCameraFaultTest, ADescriptionInLatin1OpensWithEveryFeatureAndItsTex
     }
 }
 
+TEST_F(AravisCameraFaultTest, ADescriptionInUtf16OpensAsItsByteOrderMarkSaysAndOneThatDoesNotSayIsRefused)
+{
+    // Made with tools that write UTF-16: "µs" and Chinese in a tool tip, a division its
+    // condition rules out. A text that tells its byte order and encoding neither by a mark
+    // nor by its declaration is refused with the reason.
+    const QString tip = QString::fromUtf8("\xe6\x9b\x9d\xe5\x85\x89 in \xc2\xb5s");
+    const QByteArray nodes = "  <Integer Name=\"F\"><ToolTip>" + tip.toUtf8() + "</ToolTip><pValue>WReg</pValue></Integer>\n"
+                             "  <Integer Name=\"PayloadSize\"><pValue>WReg</pValue></Integer>\n"
+                             "  <IntSwissKnife Name=\"G\"><pVariable Name=\"A\">WReg</pVariable>"
+                             "<Formula>(A &gt; 640) ? (1 / (A - 640)) : 5</Formula></IntSwissKnife>\n" +
+                             intReg("WReg", "0x20100", 4, "Device", "RW");
+    const auto utf16 = [](const QString& text, bool littleEndian, bool marked) {
+        QByteArray out;
+        if (marked)
+            out += littleEndian ? "\xFF\xFE" : "\xFE\xFF";
+        for (const QChar c : text) {
+            const char lo = char(c.unicode() & 0xFF);
+            const char hi = char(c.unicode() >> 8);
+            out += littleEndian ? QByteArray{&lo, 1} + QByteArray{&hi, 1} : QByteArray{&hi, 1} + QByteArray{&lo, 1};
+        }
+        return out;
+    };
+    QString xml = QString::fromUtf8(description(nodes));
+    xml.replace(0, xml.indexOf('\n'), QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-16\"?>"));
+    QString undeclared = xml;
+    undeclared.remove(0, undeclared.indexOf('\n') + 1);
+    const struct {
+        const char* what;
+        QByteArray stored;
+        const char* logged;
+        bool opens;
+    } cases[] = {
+        {"little-endian with a byte order mark", utf16(xml, true, true), "a text in UTF-16LE with a byte order mark, read as such", true},
+        {"big-endian with a byte order mark", utf16(xml, false, true), "a text in UTF-16BE with a byte order mark, read as such", true},
+        {"big-endian declared, no byte order mark", utf16(xml, false, false), "a text in UTF-16BE, read as such", true},
+        {"little-endian with neither", utf16(undeclared, true, false),
+         "its GenICam description is refused: a text of 16 bits a character (UTF-16LE by its first character) with "
+         "neither a byte order mark nor a declaration saying so", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_camera->serveDescription(c.stored);
+        WOX_HANDLE h = handleFor(m_info);
+        ASSERT_NE(h, nullptr);
+        const int opened = WOX_CC_OpenDevice(h, WOX_ACCESS_CONTROL, 0);
+        EXPECT_TRUE(sdkLogText().contains(c.logged)) << sdkLogText().toStdString();
+        if (!c.opens) {
+            EXPECT_EQ(unsigned(opened), WOX_E_GC_GENERIC);
+            destroy(h);
+            EXPECT_EQ(m_camera->registerValue(kControlPrivilege), 0u) << "the camera is held";
+            continue;
+        }
+        ASSERT_EQ(opened, 0) << sdkLogText().toStdString();
+        WOX_CC_INTVALUE value{};
+        EXPECT_EQ(WOX_CC_GetIntValue(h, "F", &value), 0);
+        EXPECT_EQ(value.nCurValue, 640u);
+        EXPECT_EQ(WOX_CC_GetIntValue(h, "G", &value), 0);
+        EXPECT_EQ(value.nCurValue, 5u);
+        EXPECT_EQ(WOX_CC_SetIntValue(h, "F", 320), 0);
+        EXPECT_EQ(m_camera->registerValue(kWidthRegister), 320u);
+        // The client's text: UTF-8, read by the reader of the client.
+        unsigned int length = 0;
+        ASSERT_EQ(unsigned(WOX_XML_GetGenICamXML(h, nullptr, 0, &length)), WOX_E_BUFOVER);
+        QByteArray text(int(length), '\0');
+        ASSERT_EQ(WOX_XML_GetGenICamXML(h, reinterpret_cast<unsigned char*>(text.data()), length, &length), 0);
+        text.truncate(int(qstrnlen(text.constData(), uint(text.size()))));
+        QXmlStreamReader reader(text);
+        QString shown;
+        while (!reader.atEnd()) {
+            if (reader.readNext() == QXmlStreamReader::StartElement && reader.name() == QLatin1String("ToolTip"))
+                shown = reader.readElementText();
+        }
+        EXPECT_FALSE(reader.hasError()) << reader.errorString().toStdString();
+        EXPECT_EQ(shown, tip);
+        destroy(h);
+        ASSERT_TRUE(dorvtest::waitUntil([&] { return m_camera->registerValue(kControlPrivilege) == 0; }));
+        m_camera->setRegister(kWidthRegister, 640);
+        QFile::remove(m_logFolder + "/WOXCameraControl_" + QDate::currentDate().toString("yyyyMMdd") + ".log");
+    }
+}
+
 TEST_F(AravisCameraFaultTest, AZippedDescriptionCrossesTheControlChannelOnceAtOpen)
 {
     // Each piece of a camera's memory is a round trip: a description of tens of kilobytes

@@ -1140,6 +1140,22 @@ TEST_F(AravisCameraFaultTest, AFormulaThatDividesByZeroOnTheWayItTakesGivesNoVal
     m_camera->setRegister(kWidthRegister, 640);
 }
 
+TEST_F(AravisCameraFaultTest, ARegisterAtTheEndOfTheCamerasAddressSpaceGivesAnErrorNotACrash)
+{
+    // A description may place a register anywhere: one at the last addresses of the camera's
+    // 32-bit space is read past its end, and the camera answers with an error.
+    m_camera->serveDescription(description(R"(  <StringReg Name="F"><Address>0xFFFFFFF8</Address><Length>16</Length><AccessMode>RO</AccessMode><pPort>Device</pPort></StringReg>
+  <Integer Name="W"><pValue>WReg</pValue></Integer>
+)" + intReg("WReg", "0x20100", 4, "Device", "RW")));
+    WOX_HANDLE h = openCamera(m_info);
+    ASSERT_NE(h, nullptr) << sdkLogText().toStdString();
+    WOX_CC_STRINGVALUE text{};
+    EXPECT_NE(WOX_CC_GetStringValue(h, "F", &text), 0) << "read as \"" << text.chCurValue << "\"";
+    WOX_CC_INTVALUE width{};
+    EXPECT_EQ(WOX_CC_GetIntValue(h, "W", &width), 0) << "the camera answers still";
+    EXPECT_EQ(width.nCurValue, 640u);
+}
+
 TEST_F(AravisCameraFaultTest, ACorruptZippedDescriptionIsRefusedAtOpenWithItsReason)
 {
     // Aravis unpacks a zipped description trusting the sizes and offsets in its headers: one

@@ -232,6 +232,32 @@ constexpr int kDivisionByZero = 11;
 // Evaluated by the engine itself with every variable it has set, so that the check agrees
 // with it on what a formula may say; values chosen so that one of a few tries divides by
 // no zero.
+std::string formulaFault(const QString& formula, const NodeText& node, bool integer, bool converter);
+
+// formulaFault's answers by all they depend on: cameras repeat formulas (one per selector
+// value, per channel) and each is tried by the engine once.
+class FormulaFaults
+{
+public:
+    std::string of(const QString& formula, const NodeText& node, bool integer, bool converter)
+    {
+        QString key = QString(QLatin1Char(integer ? 'i' : 'f')) + QLatin1Char(converter ? 'c' : 's') + formula;
+        for (const QString& variable : node.variables)
+            key += QLatin1Char('\x01') + variable;
+        for (const auto& constant : node.constants)
+            key += QLatin1Char('\x02') + constant.first + QLatin1Char('=') + constant.second;
+        for (const auto& expression : node.expressions)
+            key += QLatin1Char('\x03') + expression.first + QLatin1Char('=') + expression.second;
+        auto known = m_known.constFind(key);
+        if (known == m_known.constEnd())
+            known = m_known.insert(key, formulaFault(formula, node, integer, converter));
+        return known.value();
+    }
+
+private:
+    QHash<QString, std::string> m_known;
+};
+
 std::string formulaFault(const QString& formula, const NodeText& node, bool integer, bool converter)
 {
     ArvEvaluator* evaluator = arv_evaluator_new(formula.toUtf8().constData());
@@ -272,7 +298,7 @@ std::string formulaFault(const QString& formula, const NodeText& node, bool inte
 }
 
 // Why the engine would evaluate this node to a value the camera never had, or "".
-std::string faultOf(const NodeText& node, const NodeText& owner)
+std::string faultOf(const NodeText& node, const NodeText& owner, FormulaFaults& formulaFaults)
 {
     const QString& kind = node.kind;
     const auto has = [&](const char* tag) { return node.properties.contains(QLatin1String(tag)); };
@@ -288,13 +314,13 @@ std::string faultOf(const NodeText& node, const NodeText& owner)
                                          [&](const QPair<QString, QString>& f) { return f.first == tag; });
             if (it == node.formulas.end())
                 return "it has no " + tag.toStdString();
-            const std::string why = formulaFault(it->second, node, intFormula, converter);
+            const std::string why = formulaFaults.of(it->second, node, intFormula, converter);
             if (!why.empty())
                 return why;
         }
     }
     for (const auto& expression : node.expressions) {
-        const std::string why = formulaFault(expression.second, node, intFormula, converter);
+        const std::string why = formulaFaults.of(expression.second, node, intFormula, converter);
         if (!why.empty())
             return why;
     }
@@ -387,8 +413,7 @@ std::string faultOf(const NodeText& node, const NodeText& owner)
 // A formula node whose value divides (its Formula, a converter's FormulaFrom, or one of its
 // Expressions has a "/" or "%"), as the engine evaluates it.
 struct DividingFormula {
-    std::string formula;  // as the engine has it: a division a condition rules out made safe
-    std::string shown;    // as the description has it
+    std::string shown;  // as the description has it; the engine has it guarded (guardedFormula)
     bool integer = false;
     std::vector<std::pair<std::string, std::string>> constants;
     std::vector<std::pair<std::string, std::string>> expressions;
@@ -444,20 +469,13 @@ std::unique_ptr<DivisionGraph> divisionsOf(const QHash<QString, QVector<QString>
             dividing = dividing || divides(expression.second);
         if (!dividing)
             continue;
-        // The engine's text has each formula guarded as withGuardedFormulas guards it.
-        const auto asEngine = [&](const QString& text) {
-            const std::string original = text.toStdString();
-            const std::string guarded = guardedFormula(original, integer);
-            return guarded.empty() ? original : guarded;
-        };
         DividingFormula f;
-        f.formula = asEngine(formula->second);
-        f.shown = formula->second.trimmed().toStdString();
+        f.shown = formula->second.toStdString();
         f.integer = integer;
         for (const auto& constant : node.constants)
             f.constants.emplace_back(constant.first.toStdString(), constant.second.trimmed().toStdString());
         for (const auto& expression : node.expressions)
-            f.expressions.emplace_back(expression.first.toStdString(), asEngine(expression.second));
+            f.expressions.emplace_back(expression.first.toStdString(), expression.second.toStdString());
         for (int i = 0; i < node.variables.size() && i < node.variableNodes.size(); ++i)
             f.variables.push_back({node.variables[i].toStdString(), node.variableNodes[i].toStdString(),
                                    isRealNode(texts.value(node.variableNodes[i]).kind)});
@@ -734,8 +752,9 @@ std::string refusalOf(const std::string& xml, std::map<std::string, std::string>
     };
     spread(lacked);
     QHash<QString, QString> faults;
+    FormulaFaults formulaFaults;
     for (auto it = texts.constBegin(); it != texts.constEnd(); ++it) {
-        const std::string why = faultOf(it.value(), texts.value(it.value().owner));
+        const std::string why = faultOf(it.value(), texts.value(it.value().owner), formulaFaults);
         if (!why.empty() && !lacked.contains(it.key())) {
             faults.insert(it.key(), it.key() + QStringLiteral(": ") + QString::fromStdString(why));
             pending.append(it.key());
@@ -1096,11 +1115,17 @@ int GenicamNodeMap::divisionCheck(const char* name, bool nonzero)
         const DividingFormula& f = formula->second;
         ArvEvaluator*& evaluator = m_divisions->evaluators[n];
         if (evaluator == nullptr) {
-            evaluator = arv_evaluator_new(f.formula.c_str());
+            // The formulas as the engine has them (withGuardedFormulas guards each so), made
+            // at the first check rather than at every load.
+            const auto asEngine = [&](const std::string& text) {
+                const std::string guarded = guardedFormula(text, f.integer);
+                return guarded.empty() ? text : guarded;
+            };
+            evaluator = arv_evaluator_new(asEngine(f.shown).c_str());
             for (const auto& constant : f.constants)
                 arv_evaluator_set_constant(evaluator, constant.first.c_str(), constant.second.c_str());
             for (const auto& expression : f.expressions)
-                arv_evaluator_set_sub_expression(evaluator, expression.first.c_str(), expression.second.c_str());
+                arv_evaluator_set_sub_expression(evaluator, expression.first.c_str(), asEngine(expression.second).c_str());
         }
         // The variables as the engine has just read them (a register read again).
         std::string values;
@@ -1139,7 +1164,7 @@ int GenicamNodeMap::divisionCheck(const char* name, bool nonzero)
         if (!byZero)
             continue;
         if (m_log && m_divisions->logged.insert(n).second)
-            m_log(n + " divides by zero" + values + " (its formula \"" + f.shown + "\"): " + name +
+            m_log(n + " divides by zero" + values + " (its formula \"" + QString::fromStdString(f.shown).trimmed().toStdString() + "\"): " + name +
                   " has no value while it does");
         return static_cast<int>(WOX_E_GC_GENERIC);
     }

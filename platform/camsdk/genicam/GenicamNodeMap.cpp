@@ -425,11 +425,21 @@ struct DividingFormula {
     std::vector<Variable> variables;  // a converter's pValue among them, as TO
 };
 
-// The part of the description's reads that leads to a division: what a read checks after the
-// engine gave it a value.
-struct DivisionGraph {
+// A register whose length a node gives (pLength): the engine makes a buffer of that length
+// before it reads, whatever the length (one of -1 bytes ends the program).
+struct ReadLength {
+    std::string node;  // the pLength
+    QString kind;      // of the register
+};
+
+// The part of the description's reads that leads to a division, or to a register whose
+// length is read: what a read checks after the engine gave it a value (a division by zero),
+// or before the engine reads (a length no register of its kind has).
+struct CheckedReads {
     std::map<std::string, DividingFormula, std::less<>> formulas;
-    // Each node whose value reads a dividing formula, with the nodes it reads that do.
+    std::map<std::string, ReadLength, std::less<>> lengths;
+    // Each node whose value reads a dividing formula or a register of a read length, with the
+    // nodes it reads that do.
     std::map<std::string, std::vector<std::string>, std::less<>> reads;
     // An Integer, Float or Enumeration whose value is its pValue's, with that node.
     std::map<std::string, std::string, std::less<>> passes;
@@ -446,15 +456,24 @@ bool isRealNode(const QString& kind)
            kind == QLatin1String("SwissKnife") || kind == QLatin1String("Converter");
 }
 
-// Null when no node's value reads a division: the reads then check nothing.
-std::unique_ptr<DivisionGraph> divisionsOf(const QHash<QString, QVector<QString>>& reads,
+// Null when no node's value reads a division or a register of a read length: the reads then
+// check nothing.
+std::unique_ptr<CheckedReads> checkedReadsOf(const QHash<QString, QVector<QString>>& reads,
                                            const QHash<QString, NodeText>& texts)
 {
-    std::unique_ptr<DivisionGraph> graph;
+    std::unique_ptr<CheckedReads> graph;
     QSet<QString> reaching;
     QVector<QString> pending;
     for (auto it = texts.constBegin(); it != texts.constEnd(); ++it) {
         const NodeText& node = it.value();
+        const QString length = node.properties.value(QStringLiteral("pLength")).trimmed();
+        if (!length.isEmpty()) {
+            if (!graph)
+                graph.reset(new CheckedReads);
+            graph->lengths.emplace(it.key().toStdString(), ReadLength{length.toStdString(), node.kind});
+            reaching.insert(it.key());
+            pending.append(it.key());
+        }
         const bool integer = node.kind == QLatin1String("IntSwissKnife") || node.kind == QLatin1String("IntConverter");
         const bool converter = node.kind == QLatin1String("Converter") || node.kind == QLatin1String("IntConverter");
         if (!integer && !converter && node.kind != QLatin1String("SwissKnife"))
@@ -484,7 +503,7 @@ std::unique_ptr<DivisionGraph> divisionsOf(const QHash<QString, QVector<QString>
             f.variables.push_back({"TO", from.toStdString(), isRealNode(texts.value(from).kind)});
         }
         if (!graph)
-            graph.reset(new DivisionGraph);
+            graph.reset(new CheckedReads);
         graph->formulas.emplace(it.key().toStdString(), std::move(f));
         reaching.insert(it.key());
         pending.append(it.key());
@@ -527,7 +546,7 @@ std::unique_ptr<DivisionGraph> divisionsOf(const QHash<QString, QVector<QString>
 // with the node lacked, go to `lacking`: the engine would read that node as 0. Those that
 // read a node the engine cannot evaluate (faultOf), each with that node and why, go to `faulty`.
 std::string refusalOf(const std::string& xml, std::map<std::string, std::string>& lacking,
-                      std::map<std::string, std::string>& faulty, std::unique_ptr<DivisionGraph>& divisions)
+                      std::map<std::string, std::string>& faulty, std::unique_ptr<CheckedReads>& divisions)
 {
     lacking.clear();
     faulty.clear();
@@ -767,7 +786,7 @@ std::string refusalOf(const std::string& xml, std::map<std::string, std::string>
         if (!lacked.contains(it.key()))
             faulty.emplace(it.key().toStdString(), it.value().toStdString());
     }
-    divisions = divisionsOf(reads, texts);
+    divisions = checkedReadsOf(reads, texts);
     return std::string();
 }
 
@@ -818,11 +837,11 @@ void completeDeviceEngine(ArvGc* partial, const std::string& text)
 
 }  // namespace
 
-struct GenicamNodeMap::Divisions {
-    DivisionGraph graph;
+struct GenicamNodeMap::Checks {
+    CheckedReads graph;
     std::map<std::string, ArvEvaluator*, std::less<>> evaluators;  // of each formula, made at its first check
-    std::set<std::string, std::less<>> logged;                      // formulas the log has named
-    ~Divisions()
+    std::set<std::string, std::less<>> logged;                      // nodes the log has named
+    ~Checks()
     {
         for (auto& evaluator : evaluators)
             g_object_unref(evaluator.second);
@@ -837,7 +856,7 @@ std::unique_ptr<GenicamNodeMap> GenicamNodeMap::load(const std::string& xml, Reg
     std::string text = utf8Description(xml, how, &unread);
     std::map<std::string, std::string> lacking;
     std::map<std::string, std::string> faulty;
-    std::unique_ptr<DivisionGraph> divisions;
+    std::unique_ptr<CheckedReads> divisions;
     const std::string why = unread.empty() ? refusalOf(text, lacking, faulty, divisions) : unread;
     if (refusal)
         *refusal = why;
@@ -855,7 +874,7 @@ std::unique_ptr<GenicamNodeMap> GenicamNodeMap::load(const std::string& xml, Reg
     map->m_lacking = std::move(lacking);
     map->m_faulty = std::move(faulty);
     if (divisions)
-        map->m_divisions.reset(new Divisions{std::move(*divisions), {}, {}});
+        map->m_checks.reset(new Checks{std::move(*divisions), {}, {}});
     map->m_text = std::move(text);
     map->m_textNote = std::move(how);
     return map;
@@ -901,7 +920,7 @@ std::unique_ptr<GenicamNodeMap> GenicamNodeMap::attach(ArvDevice* device, std::s
     }
     std::map<std::string, std::string> lacking;
     std::map<std::string, std::string> faulty;
-    std::unique_ptr<DivisionGraph> divisions;
+    std::unique_ptr<CheckedReads> divisions;
     const std::string why = raw ? refusalOf(text, lacking, faulty, divisions) : std::string();
     if (!why.empty()) {
         if (own)
@@ -920,7 +939,7 @@ std::unique_ptr<GenicamNodeMap> GenicamNodeMap::attach(ArvDevice* device, std::s
     map->m_lacking = std::move(lacking);
     map->m_faulty = std::move(faulty);
     if (divisions)
-        map->m_divisions.reset(new Divisions{std::move(*divisions), {}, {}});
+        map->m_checks.reset(new Checks{std::move(*divisions), {}, {}});
     map->m_text = std::move(text);
     map->m_textNote = std::move(how);
     return map;
@@ -951,7 +970,7 @@ bool GenicamNodeMap::unusable(const char* name) const
 
 ArvGcNode* GenicamNodeMap::node(const char* name) const
 {
-    return unusable(name) ? nullptr : found(name);
+    return unusable(name) || lengthCheck(name) != WOX_OK ? nullptr : found(name);
 }
 
 bool GenicamNodeMap::hasNode(const char* name) const
@@ -992,6 +1011,8 @@ int GenicamNodeMap::accessMode(const char* name, bool writableHandle, WOX_XML_Ac
         mode = WOX_AM_NA;
         return WOX_OK;
     }
+    if (int status = lengthCheck(name))
+        return status;
     ArvGcFeatureNode* f = feature(n);
     if (f == nullptr) {
         mode = WOX_AM_Undefined;
@@ -1071,14 +1092,63 @@ int GenicamNodeMap::clientNode(const char* name, FeatureKind wanted, Use use, Ar
         return static_cast<int>(WOX_E_GC_PROPERTY);
     if (unusable(name))
         return static_cast<int>(WOX_E_GC_ACCESS);
+    if (int status = lengthCheck(name))
+        return status;
     return checkAccess(n, use);
+}
+
+std::vector<const std::string*> GenicamNodeMap::checkedNodes(const char* name) const
+{
+    std::vector<const std::string*> order;  // each node once, the readers before what they read
+    if (!m_checks || name == nullptr)
+        return order;
+    const CheckedReads& graph = m_checks->graph;
+    std::set<std::string, std::less<>> seen;
+    std::vector<std::string> stack{name};
+    while (!stack.empty()) {
+        const std::string n = std::move(stack.back());
+        stack.pop_back();
+        const auto at = graph.reads.find(n);
+        if (at == graph.reads.end() || !seen.insert(n).second)
+            continue;
+        order.push_back(&at->first);
+        for (const std::string& target : at->second)
+            stack.push_back(target);
+    }
+    return order;
+}
+
+int GenicamNodeMap::lengthCheck(const char* name) const
+{
+    if (!m_checks || m_checks->graph.lengths.empty() || name == nullptr)
+        return WOX_OK;
+    const std::vector<const std::string*> order = checkedNodes(name);
+    // The registers deepest down first: a length may be read from a register of a read length.
+    for (auto it = order.rbegin(); it != order.rend(); ++it) {
+        const auto length = m_checks->graph.lengths.find(**it);
+        if (length == m_checks->graph.lengths.end())
+            continue;
+        ArvGcNode* source = found(length->second.node.c_str());
+        if (source == nullptr || !ARV_IS_GC_INTEGER(source))
+            continue;  // the engine then reads no length from it either
+        GError* error = nullptr;
+        const gint64 bytes = arv_gc_integer_get_value(ARV_GC_INTEGER(source), &error);
+        if (failed(error) || registerLengthValid(length->second.kind, bytes))
+            continue;
+        if (m_log && m_checks->logged.insert(**it).second)
+            m_log("the " + length->second.kind.toStdString() + " " + **it + " is " + std::to_string(bytes) +
+                  " bytes long (its pLength " + length->second.node + "), as no register of its kind is: " + name +
+                  " is not read while it is");
+        return static_cast<int>(WOX_E_GC_GENERIC);
+    }
+    return WOX_OK;
 }
 
 int GenicamNodeMap::divisionCheck(const char* name, bool nonzero)
 {
-    if (!m_divisions || name == nullptr)
+    if (!m_checks || m_checks->graph.formulas.empty() || name == nullptr)
         return WOX_OK;
-    const DivisionGraph& graph = m_divisions->graph;
+    const CheckedReads& graph = m_checks->graph;
     if (graph.reads.find(name) == graph.reads.end())
         return WOX_OK;
     // A formula whose value the feature's is (through pValue alone) and not 0 divided by no
@@ -1093,19 +1163,7 @@ int GenicamNodeMap::divisionCheck(const char* name, bool nonzero)
             same = pass->second;
         }
     }
-    std::vector<const std::string*> order;  // each node once, the readers before what they read
-    std::set<std::string, std::less<>> seen;
-    std::vector<std::string> stack{name};
-    while (!stack.empty()) {
-        const std::string n = std::move(stack.back());
-        stack.pop_back();
-        const auto at = graph.reads.find(n);
-        if (at == graph.reads.end() || !seen.insert(n).second)
-            continue;
-        order.push_back(&at->first);
-        for (const std::string& target : at->second)
-            stack.push_back(target);
-    }
+    const std::vector<const std::string*> order = checkedNodes(name);
     // The formulas deepest down first: the log names the one that divided, not those that read it.
     for (auto it = order.rbegin(); it != order.rend(); ++it) {
         const std::string& n = **it;
@@ -1113,7 +1171,7 @@ int GenicamNodeMap::divisionCheck(const char* name, bool nonzero)
         if (formula == graph.formulas.end() || n == same)
             continue;
         const DividingFormula& f = formula->second;
-        ArvEvaluator*& evaluator = m_divisions->evaluators[n];
+        ArvEvaluator*& evaluator = m_checks->evaluators[n];
         if (evaluator == nullptr) {
             // The formulas as the engine has them (withGuardedFormulas guards each so), made
             // at the first check rather than at every load.
@@ -1163,7 +1221,7 @@ int GenicamNodeMap::divisionCheck(const char* name, bool nonzero)
         g_clear_error(&error);
         if (!byZero)
             continue;
-        if (m_log && m_divisions->logged.insert(n).second)
+        if (m_log && m_checks->logged.insert(n).second)
             m_log(n + " divides by zero" + values + " (its formula \"" + QString::fromStdString(f.shown).trimmed().toStdString() + "\"): " + name +
                   " has no value while it does");
         return static_cast<int>(WOX_E_GC_GENERIC);

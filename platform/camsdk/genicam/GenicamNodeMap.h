@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 typedef struct _ArvDevice ArvDevice;
 typedef struct _ArvGc ArvGc;
@@ -144,10 +145,16 @@ private:
     // value read divided by zero (the engine reads such a formula as 0 and reports success).
     // `nonzero`: the value read was not 0, so the formula whose value it is divided by no zero.
     int divisionCheck(const char* name, bool nonzero);
+    // Before the engine reads the node: WOX_OK, or WOX_E_GC_GENERIC when a register it would
+    // read has a length from a node (pLength) that no register of its kind has: the engine
+    // makes a buffer of any length, and one of -1 bytes ends the program.
+    int lengthCheck(const char* name) const;
+    // The checked nodes the node's value reads, itself among them, readers first.
+    std::vector<const std::string*> checkedNodes(const char* name) const;
     // The status of a client's read of the node's value that left `error` (cleared here).
     int valueStatus(const char* name, GError*& error, bool nonzero);
 
-    struct Divisions;
+    struct Checks;
 
     ArvDevice* m_device = nullptr;
     ArvGc* m_gc = nullptr;
@@ -156,7 +163,7 @@ private:
     std::string m_textNote;
     std::map<std::string, std::string> m_lacking;
     std::map<std::string, std::string> m_faulty;
-    std::unique_ptr<Divisions> m_divisions;  // null when no value reads a division
+    std::unique_ptr<Checks> m_checks;  // null when no value reads a division or a register of a read length
     std::function<void(const std::string&)> m_log;
 };
 

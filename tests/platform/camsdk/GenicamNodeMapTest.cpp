@@ -792,6 +792,71 @@ TEST(GenicamNodeMap, AFormulaThatDividesByZeroOnTheWayItTakesIsNoValue)
     }
 }
 
+TEST(GenicamNodeMap, ARegisterWhoseLengthANodeGivesIsReadOnlyAtALengthARegisterOfItsKindHas)
+{
+    // The engine makes a buffer of the length a register's pLength reads before it reads the
+    // register: of -1 bytes (or a terabyte) it ends the program, of 100 MB it reads 100 MB
+    // through the camera's control channel. L is the length, read from the register at 0x100.
+    const struct {
+        const char* what;
+        std::string nodes;
+        int64_t good;  // a length the register may have
+    } cases[] = {
+        {"an integer register", "<Integer Name=\"Value\"><pValue>R</pValue></Integer><IntReg Name=\"R\"><Address>0"
+                                "</Address><pLength>L</pLength><AccessMode>RW</AccessMode><pPort>Device</pPort>"
+                                "<Sign>Unsigned</Sign><Endianess>LittleEndian</Endianess></IntReg>",
+         4},
+        {"a float register", "<Float Name=\"Value\"><pValue>R</pValue></Float><FloatReg Name=\"R\"><Address>0</Address>"
+                             "<pLength>L</pLength><AccessMode>RW</AccessMode><pPort>Device</pPort>"
+                             "<Endianess>LittleEndian</Endianess></FloatReg>",
+         8},
+        {"a string register", "<StringReg Name=\"Value\"><Address>0</Address><pLength>L</pLength><AccessMode>RW"
+                              "</AccessMode><pPort>Device</pPort></StringReg>",
+         16},
+    };
+    const std::string length = "<Integer Name=\"L\"><pValue>LReg</pValue></Integer><IntReg Name=\"LReg\"><Address>0x100"
+                               "</Address><Length>8</Length><AccessMode>RW</AccessMode><pPort>Device</pPort>"
+                               "<Sign>Signed</Sign><Endianess>LittleEndian</Endianess></IntReg>";
+    for (const auto& c : cases) {
+        for (const int64_t bad : {int64_t(-1), int64_t(1) << 40, int64_t(100000000), int64_t(9)}) {
+            SCOPED_TRACE(std::string(c.what) + " of " + std::to_string(bad) + " bytes");
+            if (bad == 9 && c.good == 16)
+                continue;  // a string may have nine bytes
+            Memory memory;
+            std::string why;
+            auto map = GenicamNodeMap::load(description(c.nodes + length), &memory, &why);
+            ASSERT_NE(map, nullptr) << why;
+            std::vector<std::string> notes;
+            map->setEvaluationLog([&](const std::string& note) { notes.push_back(note); });
+            ASSERT_TRUE(map->writeInt("LReg", bad));
+            WOX_XML_AccessMode mode = WOX_AM_RW;
+            EXPECT_EQ(unsigned(map->accessMode("Value", true, mode)), WOX_E_GC_GENERIC);
+            IntFeature integer{};
+            wox::FloatFeature real{};
+            std::string text;
+            int64_t maxLength = 0;
+            const wox::FeatureKind kind = map->kind("Value");
+            const int status = kind == wox::FeatureKind::Integer ? map->getInt("Value", integer)
+                               : kind == wox::FeatureKind::Float ? map->getFloat("Value", real)
+                                                                 : map->getString("Value", text, maxLength);
+            EXPECT_EQ(unsigned(status), WOX_E_GC_GENERIC);
+            EXPECT_EQ(map->valueAsString("Value"), "");
+            EXPECT_FALSE(map->writeFromString("Value", "1"));
+            ASSERT_EQ(notes.size(), 1u) << "each register named once";
+            const std::string named = kind == wox::FeatureKind::String ? "Value" : "R";
+            EXPECT_NE(notes.front().find(named + " is " + std::to_string(bad) + " bytes long (its pLength L)"),
+                      std::string::npos)
+                << notes.front();
+            // A length the register may have: it reads.
+            ASSERT_TRUE(map->writeInt("LReg", c.good));
+            EXPECT_EQ(map->accessMode("Value", true, mode), 0);
+            EXPECT_EQ(mode, WOX_AM_RW);
+            EXPECT_TRUE(map->writeFromString("Value", "1"));
+            EXPECT_EQ(map->valueAsString("Value"), "1");
+        }
+    }
+}
+
 // The tool tip of the first node of this kind in the text, as an XML reader reads it.
 QString toolTipOf(const std::string& text)
 {

@@ -445,9 +445,37 @@ struct CheckedReads {
     std::map<std::string, std::string, std::less<>> passes;
 };
 
+// Whether the formula divides by something that may be zero: a divisor that is a number
+// other than 0 (and not raised to a power) never is ("(W * H * B) / 8").
 bool divides(const QString& formula)
 {
-    return formula.contains(QLatin1Char('/')) || formula.contains(QLatin1Char('%'));
+    const int n = formula.size();
+    for (int i = 0; i < n; ++i) {
+        if (formula[i] != QLatin1Char('/') && formula[i] != QLatin1Char('%'))
+            continue;
+        int j = i + 1;
+        while (j < n && formula[j].isSpace())
+            ++j;
+        const int start = j;
+        bool nonzero = false;
+        const bool hex = j + 1 < n && formula[j] == QLatin1Char('0') &&
+                         (formula[j + 1] == QLatin1Char('x') || formula[j + 1] == QLatin1Char('X'));
+        if (hex)
+            j += 2;
+        while (j < n && (formula[j].isDigit() || formula[j] == QLatin1Char('.') ||
+                         (hex && QStringLiteral("abcdefABCDEF").contains(formula[j])))) {
+            nonzero = nonzero || (formula[j] != QLatin1Char('0') && formula[j] != QLatin1Char('.'));
+            ++j;
+        }
+        int k = j;
+        while (k < n && formula[k].isSpace())
+            ++k;
+        const bool power = k + 1 < n && formula[k] == QLatin1Char('*') && formula[k + 1] == QLatin1Char('*');
+        const bool number = j > start && (j == n || !(formula[j].isLetter() || formula[j] == QLatin1Char('_')));
+        if (!(number && nonzero && !power))
+            return true;
+    }
+    return false;
 }
 
 bool isRealNode(const QString& kind)
@@ -1103,6 +1131,8 @@ std::vector<const std::string*> GenicamNodeMap::checkedNodes(const char* name) c
     if (!m_checks || name == nullptr)
         return order;
     const CheckedReads& graph = m_checks->graph;
+    if (graph.reads.find(name) == graph.reads.end())
+        return order;
     std::set<std::string, std::less<>> seen;
     std::vector<std::string> stack{name};
     while (!stack.empty()) {

@@ -4,6 +4,7 @@
 // enumerations, tool tips) and of one huge tool tip. Prints the time of each load (the best
 // of a few) and the bytes a millisecond.
 #include "GenicamNodeMap.h"
+#include "MemoryRegisters.h"
 
 #include <chrono>
 #include <cstdio>
@@ -14,26 +15,10 @@
 
 namespace {
 
-class Memory : public wox::genicam::RegisterSpace
+class Memory : public MemoryRegisters
 {
 public:
-    bool readRegisters(uint64_t address, uint32_t size, void* buffer) override
-    {
-        if (address > m_bytes.size() || size > m_bytes.size() - address)
-            return false;
-        std::memcpy(buffer, m_bytes.data() + address, size);
-        return true;
-    }
-    bool writeRegisters(uint64_t address, uint32_t size, const void* buffer) override
-    {
-        if (address > m_bytes.size() || size > m_bytes.size() - address)
-            return false;
-        std::memcpy(m_bytes.data() + address, buffer, size);
-        return true;
-    }
-
-private:
-    std::vector<unsigned char> m_bytes = std::vector<unsigned char>(1 << 20);
+    Memory() : MemoryRegisters(1 << 20) {}
 };
 
 std::string header()

@@ -7,6 +7,7 @@
 // while the rest works; limits and entries a client cannot use give a clear status; unusual
 // but valid descriptions evaluate; and a category listing itself is entered once.
 #include "GenicamNodeMap.h"
+#include "MemoryRegisters.h"
 
 #include <gtest/gtest.h>
 
@@ -24,28 +25,7 @@ using wox::genicam::GenicamNodeMap;
 
 namespace {
 
-// Registers in memory: reads and writes within the block succeed.
-class Memory : public wox::genicam::RegisterSpace
-{
-public:
-    bool readRegisters(uint64_t address, uint32_t size, void* buffer) override
-    {
-        if (address > m_bytes.size() || size > m_bytes.size() - address)
-            return false;
-        std::memcpy(buffer, m_bytes.data() + address, size);
-        return true;
-    }
-    bool writeRegisters(uint64_t address, uint32_t size, const void* buffer) override
-    {
-        if (address > m_bytes.size() || size > m_bytes.size() - address)
-            return false;
-        std::memcpy(m_bytes.data() + address, buffer, size);
-        return true;
-    }
-
-private:
-    std::vector<unsigned char> m_bytes = std::vector<unsigned char>(4096);
-};
+using Memory = MemoryRegisters;
 
 // A description whose root category lists `rootFeatures`, with `nodes` and a register.
 std::string description(const std::string& nodes, const std::string& rootFeatures = "<pFeature>Value</pFeature>")

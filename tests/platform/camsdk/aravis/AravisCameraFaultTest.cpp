@@ -164,6 +164,27 @@ bool returnsWithin(const std::function<void()>& call, int ms)
     std::_Exit(1);
 }
 
+// The text of the first element of this name in the description a client gets
+// (WOX_XML_GetGenICamXML), as the client's XML reader reads it; why not, in parentheses.
+QString clientElementText(WOX_HANDLE h, const char* element)
+{
+    unsigned int length = 0;
+    if (unsigned(WOX_XML_GetGenICamXML(h, nullptr, 0, &length)) != WOX_E_BUFOVER)
+        return QStringLiteral("(no length)");
+    QByteArray text(int(length), '\0');
+    if (WOX_XML_GetGenICamXML(h, reinterpret_cast<unsigned char*>(text.data()), length, &length) != 0)
+        return QStringLiteral("(no text)");
+    text.truncate(int(qstrnlen(text.constData(), uint(text.size()))));
+    QXmlStreamReader reader(text);
+    while (!reader.atEnd()) {
+        if (reader.readNext() == QXmlStreamReader::StartElement && reader.name() == QLatin1String(element)) {
+            const QString value = reader.readElementText();
+            return reader.hasError() ? QStringLiteral("(%1)").arg(reader.errorString()) : value;
+        }
+    }
+    return reader.hasError() ? QStringLiteral("(%1)").arg(reader.errorString()) : QStringLiteral("(none)");
+}
+
 QByteArray description(const QByteArray& nodes)
 {
     return R"(<?xml version="1.0" encoding="utf-8"?>
@@ -1245,25 +1266,8 @@ TEST_F(AravisCameraFaultTest, ADescriptionInLatin1OpensWithEveryFeatureAndItsTex
         EXPECT_EQ(m_camera->registerValue(kWidthRegister), 320u);
 
         // The client's text: read as the reader of the client reads it.
-        unsigned int length = 0;
-        ASSERT_EQ(unsigned(WOX_XML_GetGenICamXML(h, nullptr, 0, &length)), WOX_E_BUFOVER);
-        QByteArray text(int(length), '\0');
-        ASSERT_EQ(WOX_XML_GetGenICamXML(h, reinterpret_cast<unsigned char*>(text.data()), length, &length), 0);
-        text.truncate(int(qstrnlen(text.constData(), uint(text.size()))));
-        QXmlStreamReader reader(text);
-        QString tip;
-        QString shown;
-        while (!reader.atEnd()) {
-            if (reader.readNext() != QXmlStreamReader::StartElement)
-                continue;
-            if (reader.name() == QLatin1String("ToolTip"))
-                tip = reader.readElementText();
-            else if (reader.name() == QLatin1String("DisplayName"))
-                shown = reader.readElementText();
-        }
-        EXPECT_FALSE(reader.hasError()) << reader.errorString().toStdString();
-        EXPECT_EQ(tip, QString::fromUtf8("Exposure in \xc2\xb5s"));
-        EXPECT_EQ(shown, QString::fromUtf8("Sensor at 40 \xc2\xb0" "C"));
+        EXPECT_EQ(clientElementText(h, "ToolTip"), QString::fromUtf8("Exposure in \xc2\xb5s"));
+        EXPECT_EQ(clientElementText(h, "DisplayName"), QString::fromUtf8("Sensor at 40 \xc2\xb0" "C"));
         EXPECT_TRUE(sdkLogText().contains(declaration == declared ? "a text in ISO-8859-1, read as such"
                                                                   : "does not say its encoding and is not UTF-8"))
             << sdkLogText().toStdString();
@@ -1334,19 +1338,7 @@ TEST_F(AravisCameraFaultTest, ADescriptionInUtf16OpensAsItsByteOrderMarkSaysAndO
         EXPECT_EQ(WOX_CC_SetIntValue(h, "F", 320), 0);
         EXPECT_EQ(m_camera->registerValue(kWidthRegister), 320u);
         // The client's text: UTF-8, read by the reader of the client.
-        unsigned int length = 0;
-        ASSERT_EQ(unsigned(WOX_XML_GetGenICamXML(h, nullptr, 0, &length)), WOX_E_BUFOVER);
-        QByteArray text(int(length), '\0');
-        ASSERT_EQ(WOX_XML_GetGenICamXML(h, reinterpret_cast<unsigned char*>(text.data()), length, &length), 0);
-        text.truncate(int(qstrnlen(text.constData(), uint(text.size()))));
-        QXmlStreamReader reader(text);
-        QString shown;
-        while (!reader.atEnd()) {
-            if (reader.readNext() == QXmlStreamReader::StartElement && reader.name() == QLatin1String("ToolTip"))
-                shown = reader.readElementText();
-        }
-        EXPECT_FALSE(reader.hasError()) << reader.errorString().toStdString();
-        EXPECT_EQ(shown, tip);
+        EXPECT_EQ(clientElementText(h, "ToolTip"), tip);
         destroy(h);
         ASSERT_TRUE(dorvtest::waitUntil([&] { return m_camera->registerValue(kControlPrivilege) == 0; }));
         m_camera->setRegister(kWidthRegister, 640);

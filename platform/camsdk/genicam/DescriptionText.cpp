@@ -5,6 +5,9 @@
 #include <QString>
 #include <QTextCodec>
 
+#include <cstdint>
+#include <cstring>
+
 namespace wox {
 namespace genicam {
 namespace {
@@ -106,6 +109,12 @@ bool isUtf8(const std::string& bytes)
     const size_t n = bytes.size();
     size_t i = 0;
     while (i < n) {
+        // ASCII, most of every description, eight bytes at a time.
+        uint64_t word = 0;
+        if (n - i >= 8 && (std::memcpy(&word, p + i, 8), (word & 0x8080808080808080ull) == 0)) {
+            i += 8;
+            continue;
+        }
         const unsigned char c = p[i];
         if (c < 0x80) {
             ++i;

@@ -432,7 +432,7 @@ struct ReadLength {
     QString kind;      // of the register
 };
 
-// The part of the description's reads that leads to a division, or to a register whose
+// Those of the description's reads that lead to a division, or to a register whose
 // length is read: what a read checks after the engine gave it a value (a division by zero),
 // or before the engine reads (a length no register of its kind has).
 struct CheckedReads {

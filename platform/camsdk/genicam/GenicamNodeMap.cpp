@@ -437,6 +437,8 @@ struct ReadLength {
 // or before the engine reads (a length no register of its kind has).
 struct CheckedReads {
     std::map<std::string, DividingFormula, std::less<>> formulas;
+    // Converters whose FormulaTo (what a write gives the register) divides, FROM the value.
+    std::map<std::string, DividingFormula, std::less<>> writeFormulas;
     std::map<std::string, ReadLength, std::less<>> lengths;
     // Each node whose value reads a dividing formula or a register of a read length, with the
     // nodes it reads that do.
@@ -506,6 +508,32 @@ std::unique_ptr<CheckedReads> checkedReadsOf(const QHash<QString, QVector<QStrin
         const bool converter = node.kind == QLatin1String("Converter") || node.kind == QLatin1String("IntConverter");
         if (!integer && !converter && node.kind != QLatin1String("SwissKnife"))
             continue;
+        const auto dividingFormula = [&](const QString& text) {
+            DividingFormula f;
+            f.shown = text.toStdString();
+            f.integer = integer;
+            for (const auto& constant : node.constants)
+                f.constants.emplace_back(constant.first.toStdString(), constant.second.trimmed().toStdString());
+            for (const auto& expression : node.expressions)
+                f.expressions.emplace_back(expression.first.toStdString(), expression.second.toStdString());
+            for (int i = 0; i < node.variables.size() && i < node.variableNodes.size(); ++i)
+                f.variables.push_back({node.variables[i].toStdString(), node.variableNodes[i].toStdString(),
+                                       isRealNode(texts.value(node.variableNodes[i]).kind)});
+            return f;
+        };
+        if (converter) {
+            const auto to = std::find_if(node.formulas.begin(), node.formulas.end(), [](const QPair<QString, QString>& f) {
+                return f.first == QLatin1String("FormulaTo");
+            });
+            bool dividing = to != node.formulas.end() && divides(to->second);
+            for (const auto& expression : node.expressions)
+                dividing = dividing || divides(expression.second);
+            if (dividing) {
+                if (!graph)
+                    graph.reset(new CheckedReads);
+                graph->writeFormulas.emplace(it.key().toStdString(), dividingFormula(to->second));
+            }
+        }
         const QString tag = converter ? QStringLiteral("FormulaFrom") : QStringLiteral("Formula");
         const auto formula = std::find_if(node.formulas.begin(), node.formulas.end(),
                                           [&](const QPair<QString, QString>& f) { return f.first == tag; });
@@ -516,16 +544,7 @@ std::unique_ptr<CheckedReads> checkedReadsOf(const QHash<QString, QVector<QStrin
             dividing = dividing || divides(expression.second);
         if (!dividing)
             continue;
-        DividingFormula f;
-        f.shown = formula->second.toStdString();
-        f.integer = integer;
-        for (const auto& constant : node.constants)
-            f.constants.emplace_back(constant.first.toStdString(), constant.second.trimmed().toStdString());
-        for (const auto& expression : node.expressions)
-            f.expressions.emplace_back(expression.first.toStdString(), expression.second.toStdString());
-        for (int i = 0; i < node.variables.size() && i < node.variableNodes.size(); ++i)
-            f.variables.push_back({node.variables[i].toStdString(), node.variableNodes[i].toStdString(),
-                                   isRealNode(texts.value(node.variableNodes[i]).kind)});
+        DividingFormula f = dividingFormula(formula->second);
         if (converter) {
             const QString from = node.properties.value(QStringLiteral("pValue")).trimmed();
             f.variables.push_back({"TO", from.toStdString(), isRealNode(texts.value(from).kind)});
@@ -868,13 +887,78 @@ void completeDeviceEngine(ArvGc* partial, const std::string& text)
 struct GenicamNodeMap::Checks {
     CheckedReads graph;
     std::map<std::string, ArvEvaluator*, std::less<>> evaluators;  // of each formula, made at its first check
+    std::map<std::string, ArvEvaluator*, std::less<>> writeEvaluators;  // of each FormulaTo
     std::set<std::string, std::less<>> logged;                      // nodes the log has named
     ~Checks()
     {
-        for (auto& evaluator : evaluators)
-            g_object_unref(evaluator.second);
+        for (auto* made : {&evaluators, &writeEvaluators}) {
+            for (auto& evaluator : *made)
+                g_object_unref(evaluator.second);
+        }
     }
 };
+
+// Whether the formula divides by zero with its variables as the engine reads them now (and
+// FROM, the value a converter's FormulaTo is to convert, when `from` is set); `values` says
+// what they were. False when a variable cannot be read: the engine's reading then stands.
+static bool dividesByZero(ArvGc* gc, const DividingFormula& f, ArvEvaluator*& evaluator, const double* from, int64_t fromInt,
+                   std::string& values)
+{
+    if (evaluator == nullptr) {
+        // The formulas as the engine has them (withGuardedFormulas guards each so), made
+        // at the first check rather than at every load.
+        const auto asEngine = [&](const std::string& text) {
+            const std::string guarded = guardedFormula(text, f.integer);
+            return guarded.empty() ? text : guarded;
+        };
+        evaluator = arv_evaluator_new(asEngine(f.shown).c_str());
+        for (const auto& constant : f.constants)
+            arv_evaluator_set_constant(evaluator, constant.first.c_str(), constant.second.c_str());
+        for (const auto& expression : f.expressions)
+            arv_evaluator_set_sub_expression(evaluator, expression.first.c_str(), asEngine(expression.second).c_str());
+    }
+    // The variables as the engine has just read them (a register read again).
+    if (from != nullptr) {
+        if (f.integer)
+            arv_evaluator_set_int64_variable(evaluator, "FROM", fromInt);
+        else
+            arv_evaluator_set_double_variable(evaluator, "FROM", *from);
+        values = " with FROM = " + (f.integer ? std::to_string(fromInt) : std::to_string(*from));
+    }
+    bool known = true;
+    for (const DividingFormula::Variable& v : f.variables) {
+        ArvGcNode* variable = arv_gc_get_node(gc, v.node.c_str());
+        GError* error = nullptr;
+        std::string value;
+        if (variable != nullptr && ARV_IS_GC_FLOAT(variable) && (v.real || !ARV_IS_GC_INTEGER(variable))) {
+            const double x = arv_gc_float_get_value(ARV_GC_FLOAT(variable), &error);
+            arv_evaluator_set_double_variable(evaluator, v.name.c_str(), x);
+            char text[G_ASCII_DTOSTR_BUF_SIZE];
+            value = g_ascii_dtostr(text, sizeof text, x);
+        } else if (variable != nullptr && ARV_IS_GC_INTEGER(variable)) {
+            const gint64 x = arv_gc_integer_get_value(ARV_GC_INTEGER(variable), &error);
+            arv_evaluator_set_int64_variable(evaluator, v.name.c_str(), x);
+            value = std::to_string(x);
+        } else {
+            known = false;
+        }
+        if (failed(error) || !known) {
+            known = false;
+            break;
+        }
+        values += (values.empty() ? " with " : ", ") + v.name + " = " + value;
+    }
+    if (!known)
+        return false;
+    GError* error = nullptr;
+    if (f.integer)
+        arv_evaluator_evaluate_as_int64(evaluator, &error);
+    else
+        arv_evaluator_evaluate_as_double(evaluator, &error);
+    const bool byZero = error != nullptr && error->code == kDivisionByZero;
+    g_clear_error(&error);
+    return byZero;
+}
 
 std::unique_ptr<GenicamNodeMap> GenicamNodeMap::load(const std::string& xml, RegisterSpace* registers,
                                                      std::string* refusal)
@@ -902,7 +986,7 @@ std::unique_ptr<GenicamNodeMap> GenicamNodeMap::load(const std::string& xml, Reg
     map->m_lacking = std::move(lacking);
     map->m_faulty = std::move(faulty);
     if (divisions)
-        map->m_checks.reset(new Checks{std::move(*divisions), {}, {}});
+        map->m_checks.reset(new Checks{std::move(*divisions), {}, {}, {}});
     map->m_text = std::move(text);
     map->m_textNote = std::move(how);
     return map;
@@ -967,7 +1051,7 @@ std::unique_ptr<GenicamNodeMap> GenicamNodeMap::attach(ArvDevice* device, std::s
     map->m_lacking = std::move(lacking);
     map->m_faulty = std::move(faulty);
     if (divisions)
-        map->m_checks.reset(new Checks{std::move(*divisions), {}, {}});
+        map->m_checks.reset(new Checks{std::move(*divisions), {}, {}, {}});
     map->m_text = std::move(text);
     map->m_textNote = std::move(how);
     return map;
@@ -1174,6 +1258,33 @@ int GenicamNodeMap::lengthCheck(const char* name) const
     return WOX_OK;
 }
 
+int GenicamNodeMap::writeCheck(const char* name, double value, int64_t integer)
+{
+    if (!m_checks || m_checks->graph.writeFormulas.empty() || name == nullptr)
+        return WOX_OK;
+    // The value goes on through pValue unchanged to a converter, whose FormulaTo makes it the
+    // value its own pValue gets.
+    std::string n = name;
+    for (int hop = 0; hop < kMaxReferenceDepth && !n.empty(); ++hop) {
+        const auto formula = m_checks->graph.writeFormulas.find(n);
+        if (formula != m_checks->graph.writeFormulas.end()) {
+            std::string values;
+            if (!dividesByZero(m_gc, formula->second, m_checks->writeEvaluators[n], &value, integer, values))
+                return WOX_OK;
+            if (m_log)
+                m_log(n + " divides by zero" + values + " (its FormulaTo \"" +
+                      QString::fromStdString(formula->second.shown).trimmed().toStdString() + "\"): " + name +
+                      " is not written");
+            return static_cast<int>(WOX_E_GC_RANGE);
+        }
+        ArvGcNode* at = found(n.c_str());
+        if (at == nullptr || ARV_IS_GC_CONVERTER(at))
+            break;
+        n = propertyText(at, "pValue");
+    }
+    return WOX_OK;
+}
+
 int GenicamNodeMap::divisionCheck(const char* name, bool nonzero)
 {
     if (!m_checks || m_checks->graph.formulas.empty() || name == nullptr)
@@ -1201,58 +1312,13 @@ int GenicamNodeMap::divisionCheck(const char* name, bool nonzero)
         if (formula == graph.formulas.end() || n == same)
             continue;
         const DividingFormula& f = formula->second;
-        ArvEvaluator*& evaluator = m_checks->evaluators[n];
-        if (evaluator == nullptr) {
-            // The formulas as the engine has them (withGuardedFormulas guards each so), made
-            // at the first check rather than at every load.
-            const auto asEngine = [&](const std::string& text) {
-                const std::string guarded = guardedFormula(text, f.integer);
-                return guarded.empty() ? text : guarded;
-            };
-            evaluator = arv_evaluator_new(asEngine(f.shown).c_str());
-            for (const auto& constant : f.constants)
-                arv_evaluator_set_constant(evaluator, constant.first.c_str(), constant.second.c_str());
-            for (const auto& expression : f.expressions)
-                arv_evaluator_set_sub_expression(evaluator, expression.first.c_str(), asEngine(expression.second).c_str());
-        }
-        // The variables as the engine has just read them (a register read again).
         std::string values;
-        bool known = true;
-        for (const DividingFormula::Variable& v : f.variables) {
-            ArvGcNode* variable = found(v.node.c_str());
-            GError* error = nullptr;
-            std::string value;
-            if (variable != nullptr && ARV_IS_GC_FLOAT(variable) && (v.real || !ARV_IS_GC_INTEGER(variable))) {
-                const double x = arv_gc_float_get_value(ARV_GC_FLOAT(variable), &error);
-                arv_evaluator_set_double_variable(evaluator, v.name.c_str(), x);
-                char text[G_ASCII_DTOSTR_BUF_SIZE];
-                value = g_ascii_dtostr(text, sizeof text, x);
-            } else if (variable != nullptr && ARV_IS_GC_INTEGER(variable)) {
-                const gint64 x = arv_gc_integer_get_value(ARV_GC_INTEGER(variable), &error);
-                arv_evaluator_set_int64_variable(evaluator, v.name.c_str(), x);
-                value = std::to_string(x);
-            } else {
-                known = false;
-            }
-            if (failed(error) || !known) {
-                known = false;
-                break;
-            }
-            values += (values.empty() ? " with " : ", ") + v.name + " = " + value;
-        }
-        if (!known)
-            continue;  // the engine's reading stands: there is nothing to tell it by
-        GError* error = nullptr;
-        if (f.integer)
-            arv_evaluator_evaluate_as_int64(evaluator, &error);
-        else
-            arv_evaluator_evaluate_as_double(evaluator, &error);
-        const bool byZero = error != nullptr && error->code == kDivisionByZero;
-        g_clear_error(&error);
+        const bool byZero = dividesByZero(m_gc, f, m_checks->evaluators[n], nullptr, 0, values);
         if (!byZero)
             continue;
         if (m_log && m_checks->logged.insert(n).second)
-            m_log(n + " divides by zero" + values + " (its formula \"" + QString::fromStdString(f.shown).trimmed().toStdString() + "\"): " + name +
+            m_log(n + " divides by zero" + values + " (its formula \"" +
+                  QString::fromStdString(f.shown).trimmed().toStdString() + "\"): " + name +
                   " has no value while it does");
         return static_cast<int>(WOX_E_GC_GENERIC);
     }
@@ -1313,6 +1379,8 @@ int GenicamNodeMap::setInt(const char* name, int64_t value)
     // The distance from the minimum fits in 64 unsigned bits whatever the limits are.
     if (value < min || value > max || (static_cast<uint64_t>(value) - static_cast<uint64_t>(min)) % inc != 0)
         return static_cast<int>(WOX_E_GC_RANGE);
+    if (int status = writeCheck(name, double(value), value))
+        return status;
     arv_gc_integer_set_value(i, value, &error);
     return statusOf(error);
 }
@@ -1366,6 +1434,8 @@ int GenicamNodeMap::setFloat(const char* name, double value)
     if (value < min - slack || value > max + slack)
         return static_cast<int>(WOX_E_GC_RANGE);
     value = std::min(std::max(value, min), max);
+    if (int status = writeCheck(name, value, int64_t(value)))
+        return status;
     arv_gc_float_set_value(f, value, &error);
     return statusOf(error);
 }
@@ -1569,13 +1639,15 @@ std::string GenicamNodeMap::readEnumEntry(const char* name)
 bool GenicamNodeMap::writeInt(const char* name, int64_t value)
 {
     ArvGcNode* n = ofType(node(name), ARV_TYPE_GC_INTEGER);
-    return n != nullptr && store(ARV_GC_INTEGER(n), arv_gc_integer_set_value, value);
+    return n != nullptr && writeCheck(name, double(value), value) == WOX_OK &&
+           store(ARV_GC_INTEGER(n), arv_gc_integer_set_value, value);
 }
 
 bool GenicamNodeMap::writeFloat(const char* name, double value)
 {
     ArvGcNode* n = ofType(node(name), ARV_TYPE_GC_FLOAT);
-    return n != nullptr && store(ARV_GC_FLOAT(n), arv_gc_float_set_value, value);
+    return n != nullptr && writeCheck(name, value, int64_t(value)) == WOX_OK &&
+           store(ARV_GC_FLOAT(n), arv_gc_float_set_value, value);
 }
 
 bool GenicamNodeMap::writeFromString(const char* name, const char* value)

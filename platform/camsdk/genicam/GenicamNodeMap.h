@@ -149,6 +149,10 @@ private:
     // read has a length from a node (pLength) that no register of its kind has: the engine
     // makes a buffer of any length, and one of -1 bytes ends the program.
     int lengthCheck(const char* name) const;
+    // Before the engine writes `value` (as a float and as an integer) to the node: WOX_OK, or
+    // WOX_E_GC_RANGE when a converter's FormulaTo it reaches through pValue divides by zero
+    // with it (the engine would write 0 to the register and report success).
+    int writeCheck(const char* name, double value, int64_t integer);
     // The checked nodes the node's value reads, itself among them, readers first.
     std::vector<const std::string*> checkedNodes(const char* name) const;
     // The status of a client's read of the node's value that left `error` (cleared here).

@@ -775,6 +775,47 @@ TEST(GenicamNodeMap, AFormulaThatDividesByZeroOnTheWayItTakesIsNoValue)
     }
 }
 
+TEST(GenicamNodeMap, AWriteAConverterWouldDivideByZeroIsRefusedAndTheRegisterKeepsItsValue)
+{
+    // The engine writes 0 to the register when a converter's FormulaTo divides by zero, and
+    // reports success. The register holds 5; "Value" is written 0, then 7.
+    const struct {
+        const char* what;
+        std::string nodes;
+        int64_t written;  // what the register holds after "Value" is written 7
+    } cases[] = {
+        {"an integer converter", "<IntConverter Name=\"Value\"><FormulaTo>70 / FROM</FormulaTo><FormulaFrom>TO"
+                                 "</FormulaFrom><pValue>Value_Reg</pValue></IntConverter>",
+         10},
+        {"a value over a float converter",
+         "<Float Name=\"Value\"><pValue>C</pValue></Float><Converter Name=\"C\"><pVariable Name=\"K\">K</pVariable>"
+         "<FormulaTo>K / FROM</FormulaTo><FormulaFrom>TO</FormulaFrom><pValue>Value_Reg</pValue></Converter>"
+         "<Integer Name=\"K\"><Value>70</Value></Integer>",
+         10},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Memory memory;
+        std::string why;
+        auto map = GenicamNodeMap::load(description(c.nodes), &memory, &why);
+        ASSERT_NE(map, nullptr) << why;
+        std::vector<std::string> notes;
+        map->setEvaluationLog([&](const std::string& note) { notes.push_back(note); });
+        ASSERT_TRUE(map->writeInt("Value_Reg", 5));
+        const bool real = map->kind("Value") == wox::FeatureKind::Float;
+        EXPECT_EQ(unsigned(real ? map->setFloat("Value", 0) : map->setInt("Value", 0)), WOX_E_GC_RANGE);
+        EXPECT_FALSE(real ? map->writeFloat("Value", 0) : map->writeInt("Value", 0));
+        int64_t held = -1;
+        ASSERT_TRUE(map->readInt("Value_Reg", held));
+        EXPECT_EQ(held, 5);
+        ASSERT_FALSE(notes.empty());
+        EXPECT_NE(notes.front().find("divides by zero with FROM = 0"), std::string::npos) << notes.front();
+        EXPECT_EQ(real ? map->setFloat("Value", 7) : map->setInt("Value", 7), 0);
+        ASSERT_TRUE(map->readInt("Value_Reg", held));
+        EXPECT_EQ(held, c.written);
+    }
+}
+
 TEST(GenicamNodeMap, ARegisterWhoseLengthANodeGivesIsReadOnlyAtALengthARegisterOfItsKindHas)
 {
     // The engine makes a buffer of the length a register's pLength reads before it reads the

@@ -4,6 +4,7 @@
 // or a crash; a feature found unusable at load is never offered.
 #include "FuzzSupport.h"
 #include "GenicamNodeMap.h"
+#include "MemoryRegisters.h"
 
 #include <cstring>
 #include <vector>
@@ -13,27 +14,11 @@ using wox::genicam::GenicamNodeMap;
 
 namespace {
 
-// The camera's registers: reads and writes inside the block succeed.
-class Memory : public wox::genicam::RegisterSpace
+// The camera's registers.
+class Memory : public MemoryRegisters
 {
 public:
-    bool readRegisters(uint64_t address, uint32_t size, void* buffer) override
-    {
-        if (address > m_bytes.size() || size > m_bytes.size() - address)
-            return false;
-        std::memcpy(buffer, m_bytes.data() + address, size);
-        return true;
-    }
-    bool writeRegisters(uint64_t address, uint32_t size, const void* buffer) override
-    {
-        if (address > m_bytes.size() || size > m_bytes.size() - address)
-            return false;
-        std::memcpy(m_bytes.data() + address, buffer, size);
-        return true;
-    }
-
-private:
-    std::vector<unsigned char> m_bytes = std::vector<unsigned char>(256 * 1024, 0x11);
+    Memory() : MemoryRegisters(256 * 1024, 0x11) {}
 };
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "AravisCamera.h"
 
 #include "AravisSystem.h"
+#include "DescriptionText.h"
 #include "DescriptionArchive.h"
 #include "FeatureFile.h"
 #include "Gencp.h"
@@ -75,20 +76,30 @@ struct ZippedDescription {
 // (Aravis then says why it cannot open the camera). Only the archive's headers are read
 // here, a few pieces of it: Aravis reads the whole archive itself, and what it unpacks is
 // held against the sizes and CRC-32s of the directory once it has.
+// Where a GigE camera's first URL says its description is in its memory: false when it
+// cannot be read or names no place in the camera's memory.
+bool localDescription(uint32_t ip, std::string& name, uint64_t& address, uint64_t& length)
+{
+    std::vector<uint8_t> bytes;
+    if (!readMemory(ip, kRegFirstUrl, kUrlBytes, kDescriptionReadMs, bytes))
+        return false;
+    const char* text = reinterpret_cast<const char*>(bytes.data());
+    return parseLocalUrl(std::string(text, strnlen(text, bytes.size())), name, address, length);
+}
+
+bool isZipName(const std::string& name)
+{
+    const size_t suffix = std::strlen(".zip");
+    return name.size() >= suffix && strcasecmp(name.c_str() + name.size() - suffix, ".zip") == 0;
+}
+
 std::string zippedDescriptionFault(uint32_t ip, ZippedDescription& description)
 {
     description = ZippedDescription();
-    std::vector<uint8_t> bytes;
-    if (!readMemory(ip, kRegFirstUrl, kUrlBytes, kDescriptionReadMs, bytes))
-        return std::string();
-    const char* text = reinterpret_cast<const char*>(bytes.data());
-    const std::string url(text, strnlen(text, bytes.size()));
     std::string name;
     uint64_t address = 0;
     uint64_t length = 0;
-    const size_t suffix = std::strlen(".zip");
-    if (!parseLocalUrl(url, name, address, length) || name.size() < suffix ||
-        strcasecmp(name.c_str() + name.size() - suffix, ".zip") != 0)
+    if (!localDescription(ip, name, address, length) || !isZipName(name))
         return std::string();
     if (length > genicam::GenicamNodeMap::kMaxXmlBytes || address + length > (uint64_t(1) << 32))
         return "its URL names a zipped description of " + std::to_string(length) + " bytes at " +
@@ -128,6 +139,26 @@ std::string unpackedDescriptionFault(uint32_t ip, ArvDevice* device, const Zippe
     if (readMemory(ip, description.address, description.length, kDescriptionReadMs, bytes))
         fault = zipArchiveFault(bytes.data(), bytes.size(), genicam::GenicamNodeMap::kMaxXmlBytes);
     return fault.empty() ? kNoFileOfTheArchive : fault;
+}
+
+// Why Aravis found no GenICam description in a GigE camera's text (not zipped), when its
+// encoding is the reason: a text of 16 bits a character that says neither by a byte order
+// mark nor by its declaration what it is. "" otherwise (Aravis's reason stands). The text is
+// read whole only then.
+std::string unreadTextFault(uint32_t ip)
+{
+    std::string name;
+    uint64_t address = 0;
+    uint64_t length = 0;
+    std::vector<uint8_t> bytes;
+    if (!localDescription(ip, name, address, length) || isZipName(name) ||
+        length > genicam::GenicamNodeMap::kMaxXmlBytes || address + length > (uint64_t(1) << 32) ||
+        !readMemory(ip, static_cast<uint32_t>(address), static_cast<uint32_t>(length), kDescriptionReadMs, bytes))
+        return std::string();
+    std::string how;
+    std::string refusal;
+    genicam::utf8Description(std::string(bytes.begin(), bytes.end()), how, &refusal);
+    return refusal;
 }
 
 // Why a USB3 Vision camera's zipped description must not reach Aravis, or "": also when it
@@ -344,6 +375,10 @@ int AravisCamera::connectLocked(bool control, bool exclusive)
         // Aravis found no description in what it unpacked: the archive says why.
         if (device == nullptr && zipped.zipped)
             return refused(unpackedDescriptionFault(ip, nullptr, zipped));
+        const std::string textFault =
+            device == nullptr && status == static_cast<int>(WOX_E_GC_GENERIC) ? unreadTextFault(ip) : std::string();
+        if (!textFault.empty())
+            return refused(textFault);
         if (device == nullptr)
             return status;
         const std::string unpackedFault = zipped.zipped ? unpackedDescriptionFault(ip, device, zipped) : std::string();
@@ -402,6 +437,9 @@ int AravisCamera::connectLocked(bool control, bool exclusive)
     };
     if (!m_nodeMap->textNote().empty())
         sdkLog("Real camera %s: its GenICam description is %s", modelOf(m_info).c_str(), m_nodeMap->textNote().c_str());
+    m_nodeMap->setEvaluationLog([model = modelOf(m_info)](const std::string& why) {
+        sdkLog("Real camera %s: %s", model.c_str(), why.c_str());
+    });
     if (!m_nodeMap->lackingNodes().empty())
         sdkLog("Real camera %s: %zu features of its GenICam description read nodes the description lacks "
                "and are not available: %s",

@@ -5,11 +5,101 @@
 #include <QString>
 #include <QTextCodec>
 
+#include <cstdint>
+#include <cstring>
+
 namespace wox {
 namespace genicam {
 namespace {
 
 const char kUtf8Bom[] = "\xEF\xBB\xBF";
+
+// The declaration's encoding in a text whose declaration (if any) is ASCII: its value, where
+// it stands and how long it is; "" and -1 when the text says none.
+QString declaredEncoding(const QString& text, int from, int& start, int& length)
+{
+    start = -1;
+    length = 0;
+    if (!text.midRef(from, 5).startsWith(QLatin1String("<?xml")))
+        return QString();
+    const int end = text.indexOf(QLatin1String("?>"), from);
+    if (end < 0 || end - from >= 512)
+        return QString();
+    static const QRegularExpression encoding(QStringLiteral("\\sencoding\\s*=\\s*([\"'])([^\"']*)\\1"));
+    const QRegularExpressionMatch match = encoding.match(text.mid(from, end - from));
+    if (!match.hasMatch())
+        return QString();
+    start = from + match.capturedStart(2);
+    length = match.capturedLength(2);
+    return match.captured(2).trimmed();
+}
+
+// The text as UTF-8, its declaration's encoding (at `start`, `length` characters) made "UTF-8".
+std::string asUtf8(QString text, int start, int length)
+{
+    if (start >= 0)
+        text.replace(start, length, QStringLiteral("UTF-8"));
+    const QByteArray utf8 = text.toUtf8();
+    return std::string(utf8.constData(), size_t(utf8.size()));
+}
+
+enum class Wide { No, LittleEndian, BigEndian };
+
+// Whether the text is one of 16 bits a character: its first character "<" (or a byte order
+// mark) has a zero byte.
+Wide wideText(const std::string& bytes)
+{
+    if (bytes.size() < 2)
+        return Wide::No;
+    const unsigned char a = static_cast<unsigned char>(bytes[0]);
+    const unsigned char b = static_cast<unsigned char>(bytes[1]);
+    if ((a == 0xFF && b == 0xFE) || (a != 0 && a < 0x80 && b == 0))
+        return Wide::LittleEndian;
+    if ((a == 0xFE && b == 0xFF) || (a == 0 && b != 0 && b < 0x80))
+        return Wide::BigEndian;
+    return Wide::No;
+}
+
+// A text of 16 bits a character: read as its byte order mark says, or, without one, as its
+// declaration says it is UTF-16 (in the order its first character shows). "" and `refusal`
+// set when it says neither: bytes whose order and encoding are a guess.
+std::string wideToUtf8(const std::string& bytes, Wide order, std::string& how, std::string& refusal)
+{
+    const bool marked = (static_cast<unsigned char>(bytes[0]) == 0xFF && static_cast<unsigned char>(bytes[1]) == 0xFE) ||
+                        (static_cast<unsigned char>(bytes[0]) == 0xFE && static_cast<unsigned char>(bytes[1]) == 0xFF);
+    const bool little = order == Wide::LittleEndian;
+    size_t end = bytes.size() & ~size_t(1);
+    // A camera's memory past the text, or the terminating zero Aravis adds, is no character.
+    while (end >= 2 && bytes[end - 1] == '\0' && bytes[end - 2] == '\0')
+        end -= 2;
+    const size_t from = marked ? 2 : 0;
+    QString text;
+    text.reserve(int((end - from) / 2));
+    for (size_t i = from; i + 1 < end; i += 2) {
+        const auto lo = static_cast<unsigned char>(bytes[i + (little ? 0 : 1)]);
+        const auto hi = static_cast<unsigned char>(bytes[i + (little ? 1 : 0)]);
+        text.append(QChar(ushort(lo | (hi << 8))));
+    }
+    int start = -1;
+    int length = 0;
+    const QString declared = declaredEncoding(text, 0, start, length);
+    const QString order16 = little ? QStringLiteral("UTF-16LE") : QStringLiteral("UTF-16BE");
+    const bool saysUtf16 = declared.compare(QLatin1String("UTF-16"), Qt::CaseInsensitive) == 0 ||
+                           declared.compare(order16, Qt::CaseInsensitive) == 0;
+    if (!marked && !saysUtf16) {
+        refusal = "a text of 16 bits a character (" + order16.toStdString() +
+                  " by its first character) with neither a byte order mark nor a declaration saying so";
+        return std::string();
+    }
+    if (!declared.isEmpty() && !declared.startsWith(QLatin1String("UTF-16"), Qt::CaseInsensitive)) {
+        refusal = "a text of 16 bits a character (" + order16.toStdString() + ") whose declaration says it is " +
+                  declared.toStdString();
+        return std::string();
+    }
+    // Unpaired surrogates are no characters: the XML check refuses the text with the place.
+    how = "a text in " + order16.toStdString() + (marked ? " with a byte order mark" : "") + ", read as such";
+    return asUtf8(text, start, length);
+}
 
 // Whether the bytes are UTF-8 as an XML parser takes it: well-formed sequences, none longer
 // than needed, no surrogate and nothing past U+10FFFF.
@@ -19,6 +109,12 @@ bool isUtf8(const std::string& bytes)
     const size_t n = bytes.size();
     size_t i = 0;
     while (i < n) {
+        // ASCII, most of every description, eight bytes at a time.
+        uint64_t word = 0;
+        if (n - i >= 8 && (std::memcpy(&word, p + i, 8), (word & 0x8080808080808080ull) == 0)) {
+            i += 8;
+            continue;
+        }
         const unsigned char c = p[i];
         if (c < 0x80) {
             ++i;
@@ -52,27 +148,25 @@ bool isUtf8(const std::string& bytes)
 
 }  // namespace
 
-std::string utf8Description(const std::string& bytes, std::string& how)
+std::string utf8Description(const std::string& bytes, std::string& how, std::string* refusal)
 {
     how.clear();
+    if (refusal)
+        refusal->clear();
+    const Wide wide = wideText(bytes);
+    if (wide != Wide::No) {
+        std::string why;
+        std::string text = wideToUtf8(bytes, wide, how, why);
+        if (!why.empty() && refusal)
+            *refusal = why;
+        return why.empty() ? text : bytes;
+    }
     const size_t bom = bytes.compare(0, 3, kUtf8Bom) == 0 ? 3 : 0;
-    // The declaration is ASCII in every encoding a camera uses for its description.
-    QString declared;
+    // The declaration is ASCII in every 8-bit encoding a camera uses for its description.
     int encodingStart = -1;
     int encodingLength = 0;
-    if (bytes.compare(bom, 5, "<?xml") == 0) {
-        const size_t end = bytes.find("?>", bom);
-        if (end != std::string::npos && end - bom < 512) {
-            const QString declaration = QString::fromLatin1(bytes.data() + bom, int(end - bom));
-            static const QRegularExpression encoding(QStringLiteral("\\sencoding\\s*=\\s*([\"'])([^\"']*)\\1"));
-            const QRegularExpressionMatch match = encoding.match(declaration);
-            if (match.hasMatch()) {
-                declared = match.captured(2).trimmed();
-                encodingStart = int(bom) + match.capturedStart(2);
-                encodingLength = match.capturedLength(2);
-            }
-        }
-    }
+    const QString declared = declaredEncoding(QString::fromLatin1(bytes.data(), int(std::min<size_t>(bytes.size(), 600))),
+                                              int(bom), encodingStart, encodingLength);
     const bool saysUtf8 = declared.isEmpty() || declared.compare(QLatin1String("UTF-8"), Qt::CaseInsensitive) == 0 ||
                           declared.compare(QLatin1String("UTF8"), Qt::CaseInsensitive) == 0;
     QTextCodec* codec = nullptr;
@@ -85,8 +179,9 @@ std::string utf8Description(const std::string& bytes, std::string& how)
                                  : "a text that says it is UTF-8 and is not, read as Windows-1252";
     } else {
         codec = QTextCodec::codecForName(declared.toLatin1());
-        // A text of 16 or 32 bits a character was cut at its first zero byte on its way here;
-        // one no codec knows is refused by the XML check with the reason.
+        // A text that says it is of 16 or 32 bits a character and is not (it has no zero byte
+        // in its first character), or one no codec knows, is refused by the XML check with the
+        // reason.
         if (codec == nullptr || declared.contains(QLatin1String("16")) || declared.contains(QLatin1String("32")))
             return bytes;
         how = "a text in " + declared.toStdString() + ", read as such";
@@ -94,13 +189,8 @@ std::string utf8Description(const std::string& bytes, std::string& how)
     if (codec == nullptr)
         return bytes;
     const QByteArray raw = QByteArray::fromRawData(bytes.data() + bom, int(bytes.size() - bom));
-    QString text = codec->toUnicode(raw);
-    if (encodingStart >= 0) {
-        // The declaration is ASCII: its characters stand where its bytes stood.
-        text.replace(encodingStart - int(bom), encodingLength, QStringLiteral("UTF-8"));
-    }
-    const QByteArray utf8 = text.toUtf8();
-    return std::string(utf8.constData(), size_t(utf8.size()));
+    // The declaration is ASCII: its characters stand where its bytes stood.
+    return asUtf8(codec->toUnicode(raw), encodingStart < 0 ? -1 : encodingStart - int(bom), encodingLength);
 }
 
 }  // namespace genicam

@@ -12,9 +12,13 @@ namespace genicam {
 // The description as UTF-8, its declaration (if any) saying so: the bytes themselves when
 // they are UTF-8 already and say nothing else; decoded as their declaration says when it
 // names another encoding; decoded as Windows-1252 when they declare nothing (or UTF-8) and
-// are not UTF-8. A declared encoding no codec knows leaves the bytes as they are (the XML
-// check then refuses them with the reason). `how` says what was done, "" when nothing.
-std::string utf8Description(const std::string& bytes, std::string& how);
+// are not UTF-8; a text of 16 bits a character (UTF-16, its first character "<" or a byte
+// order mark) as its byte order mark says, or without one as its declaration says it is
+// UTF-16. A declared encoding no codec knows leaves the bytes as they are (the XML check then
+// refuses them with the reason). `how` says what was done, "" when nothing. `refusal` says
+// why a text of 16 bits a character with neither a byte order mark nor a declaration saying
+// so (or one declaring another encoding) is not read; "" otherwise.
+std::string utf8Description(const std::string& bytes, std::string& how, std::string* refusal = nullptr);
 
 }  // namespace genicam
 }  // namespace wox

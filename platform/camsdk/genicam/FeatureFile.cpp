@@ -23,7 +23,11 @@ std::string featureFileText(GenicamNodeMap& map, const std::string& model)
         if (name == "UserSetSelector" || name == "UserSetDefault" || name == "DeviceUserID" ||
             name.rfind("Gev", 0) == 0 || name.rfind("File", 0) == 0 || name == "LUTIndex")
             continue;
-        text += name + "=" + map.valueAsString(name.c_str()) + "\n";
+        // A feature without a value now (a formula that divides by zero) is not saved as "".
+        const std::string value = map.valueAsString(name.c_str());
+        if (value.empty() && kind != FeatureKind::String)
+            continue;
+        text += name + "=" + value + "\n";
     }
     return text;
 }

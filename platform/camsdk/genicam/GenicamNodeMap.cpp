@@ -18,6 +18,7 @@ extern "C" {
 #include <limits>
 #include <map>
 #include <set>
+#include <vector>
 
 namespace wox {
 namespace genicam {
@@ -183,6 +184,7 @@ struct NodeText {
     QStringList indexOffsets;                   // the Offset of each pIndex
     QVector<QPair<QString, QString>> formulas;  // Formula, FormulaTo, FormulaFrom: tag and text
     QStringList variables;                      // names of the pVariable
+    QStringList variableNodes;                  // the node each of them reads
     QVector<QPair<QString, QString>> constants;    // Constant: name and text
     QVector<QPair<QString, QString>> expressions;  // Expression: name and text
     int entries = 0;                            // EnumEntry children
@@ -230,6 +232,32 @@ constexpr int kDivisionByZero = 11;
 // Evaluated by the engine itself with every variable it has set, so that the check agrees
 // with it on what a formula may say; values chosen so that one of a few tries divides by
 // no zero.
+std::string formulaFault(const QString& formula, const NodeText& node, bool integer, bool converter);
+
+// formulaFault's answers by all they depend on: cameras repeat formulas (one per selector
+// value, per channel) and each is tried by the engine once.
+class FormulaFaults
+{
+public:
+    std::string of(const QString& formula, const NodeText& node, bool integer, bool converter)
+    {
+        QString key = QString(QLatin1Char(integer ? 'i' : 'f')) + QLatin1Char(converter ? 'c' : 's') + formula;
+        for (const QString& variable : node.variables)
+            key += QLatin1Char('\x01') + variable;
+        for (const auto& constant : node.constants)
+            key += QLatin1Char('\x02') + constant.first + QLatin1Char('=') + constant.second;
+        for (const auto& expression : node.expressions)
+            key += QLatin1Char('\x03') + expression.first + QLatin1Char('=') + expression.second;
+        auto known = m_known.constFind(key);
+        if (known == m_known.constEnd())
+            known = m_known.insert(key, formulaFault(formula, node, integer, converter));
+        return known.value();
+    }
+
+private:
+    QHash<QString, std::string> m_known;
+};
+
 std::string formulaFault(const QString& formula, const NodeText& node, bool integer, bool converter)
 {
     ArvEvaluator* evaluator = arv_evaluator_new(formula.toUtf8().constData());
@@ -270,7 +298,7 @@ std::string formulaFault(const QString& formula, const NodeText& node, bool inte
 }
 
 // Why the engine would evaluate this node to a value the camera never had, or "".
-std::string faultOf(const NodeText& node, const NodeText& owner)
+std::string faultOf(const NodeText& node, const NodeText& owner, FormulaFaults& formulaFaults)
 {
     const QString& kind = node.kind;
     const auto has = [&](const char* tag) { return node.properties.contains(QLatin1String(tag)); };
@@ -286,13 +314,13 @@ std::string faultOf(const NodeText& node, const NodeText& owner)
                                          [&](const QPair<QString, QString>& f) { return f.first == tag; });
             if (it == node.formulas.end())
                 return "it has no " + tag.toStdString();
-            const std::string why = formulaFault(it->second, node, intFormula, converter);
+            const std::string why = formulaFaults.of(it->second, node, intFormula, converter);
             if (!why.empty())
                 return why;
         }
     }
     for (const auto& expression : node.expressions) {
-        const std::string why = formulaFault(expression.second, node, intFormula, converter);
+        const std::string why = formulaFaults.of(expression.second, node, intFormula, converter);
         if (!why.empty())
             return why;
     }
@@ -382,13 +410,190 @@ std::string faultOf(const NodeText& node, const NodeText& owner)
     return std::string();
 }
 
+// A formula node whose value divides (its Formula, a converter's FormulaFrom, or one of its
+// Expressions has a "/" or "%"), as the engine evaluates it.
+struct DividingFormula {
+    std::string shown;  // as the description has it; the engine has it guarded (guardedFormula)
+    bool integer = false;
+    std::vector<std::pair<std::string, std::string>> constants;
+    std::vector<std::pair<std::string, std::string>> expressions;
+    struct Variable {
+        std::string name;
+        std::string node;
+        bool real;  // read as a float, as the node is one
+    };
+    std::vector<Variable> variables;  // a converter's pValue among them, as TO
+};
+
+// A register whose length a node gives (pLength): the engine makes a buffer of that length
+// before it reads, whatever the length (one of -1 bytes ends the program).
+struct ReadLength {
+    std::string node;  // the pLength
+    QString kind;      // of the register
+};
+
+// Those of the description's reads that lead to a division, or to a register whose
+// length is read: what a read checks after the engine gave it a value (a division by zero),
+// or before the engine reads (a length no register of its kind has).
+struct CheckedReads {
+    std::map<std::string, DividingFormula, std::less<>> formulas;
+    // Converters whose FormulaTo (what a write gives the register) divides, FROM the value.
+    std::map<std::string, DividingFormula, std::less<>> writeFormulas;
+    std::map<std::string, ReadLength, std::less<>> lengths;
+    // Each node whose value reads a dividing formula or a register of a read length, with the
+    // nodes it reads that do.
+    std::map<std::string, std::vector<std::string>, std::less<>> reads;
+    // An Integer, Float or Enumeration whose value is its pValue's, with that node.
+    std::map<std::string, std::string, std::less<>> passes;
+};
+
+// Whether the formula divides by something that may be zero: a divisor that is a number
+// other than 0 (and not raised to a power) never is ("(W * H * B) / 8").
+bool divides(const QString& formula)
+{
+    const int n = formula.size();
+    for (int i = 0; i < n; ++i) {
+        if (formula[i] != QLatin1Char('/') && formula[i] != QLatin1Char('%'))
+            continue;
+        int j = i + 1;
+        while (j < n && formula[j].isSpace())
+            ++j;
+        const int start = j;
+        bool nonzero = false;
+        const bool hex = j + 1 < n && formula[j] == QLatin1Char('0') &&
+                         (formula[j + 1] == QLatin1Char('x') || formula[j + 1] == QLatin1Char('X'));
+        if (hex)
+            j += 2;
+        while (j < n && (formula[j].isDigit() || formula[j] == QLatin1Char('.') ||
+                         (hex && QStringLiteral("abcdefABCDEF").contains(formula[j])))) {
+            nonzero = nonzero || (formula[j] != QLatin1Char('0') && formula[j] != QLatin1Char('.'));
+            ++j;
+        }
+        int k = j;
+        while (k < n && formula[k].isSpace())
+            ++k;
+        const bool power = k + 1 < n && formula[k] == QLatin1Char('*') && formula[k + 1] == QLatin1Char('*');
+        const bool number = j > start && (j == n || !(formula[j].isLetter() || formula[j] == QLatin1Char('_')));
+        if (!(number && nonzero && !power))
+            return true;
+    }
+    return false;
+}
+
+bool isRealNode(const QString& kind)
+{
+    return kind == QLatin1String("Float") || kind == QLatin1String("FloatReg") ||
+           kind == QLatin1String("SwissKnife") || kind == QLatin1String("Converter");
+}
+
+// Null when no node's value reads a division or a register of a read length: the reads then
+// check nothing.
+std::unique_ptr<CheckedReads> checkedReadsOf(const QHash<QString, QVector<QString>>& reads,
+                                           const QHash<QString, NodeText>& texts)
+{
+    std::unique_ptr<CheckedReads> graph;
+    QSet<QString> reaching;
+    QVector<QString> pending;
+    for (auto it = texts.constBegin(); it != texts.constEnd(); ++it) {
+        const NodeText& node = it.value();
+        const QString length = node.properties.value(QStringLiteral("pLength")).trimmed();
+        if (!length.isEmpty()) {
+            if (!graph)
+                graph.reset(new CheckedReads);
+            graph->lengths.emplace(it.key().toStdString(), ReadLength{length.toStdString(), node.kind});
+            reaching.insert(it.key());
+            pending.append(it.key());
+        }
+        const bool integer = node.kind == QLatin1String("IntSwissKnife") || node.kind == QLatin1String("IntConverter");
+        const bool converter = node.kind == QLatin1String("Converter") || node.kind == QLatin1String("IntConverter");
+        if (!integer && !converter && node.kind != QLatin1String("SwissKnife"))
+            continue;
+        const auto dividingFormula = [&](const QString& text) {
+            DividingFormula f;
+            f.shown = text.toStdString();
+            f.integer = integer;
+            for (const auto& constant : node.constants)
+                f.constants.emplace_back(constant.first.toStdString(), constant.second.trimmed().toStdString());
+            for (const auto& expression : node.expressions)
+                f.expressions.emplace_back(expression.first.toStdString(), expression.second.toStdString());
+            for (int i = 0; i < node.variables.size() && i < node.variableNodes.size(); ++i)
+                f.variables.push_back({node.variables[i].toStdString(), node.variableNodes[i].toStdString(),
+                                       isRealNode(texts.value(node.variableNodes[i]).kind)});
+            return f;
+        };
+        if (converter) {
+            const auto to = std::find_if(node.formulas.begin(), node.formulas.end(), [](const QPair<QString, QString>& f) {
+                return f.first == QLatin1String("FormulaTo");
+            });
+            bool dividing = to != node.formulas.end() && divides(to->second);
+            for (const auto& expression : node.expressions)
+                dividing = dividing || divides(expression.second);
+            if (dividing) {
+                if (!graph)
+                    graph.reset(new CheckedReads);
+                graph->writeFormulas.emplace(it.key().toStdString(), dividingFormula(to->second));
+            }
+        }
+        const QString tag = converter ? QStringLiteral("FormulaFrom") : QStringLiteral("Formula");
+        const auto formula = std::find_if(node.formulas.begin(), node.formulas.end(),
+                                          [&](const QPair<QString, QString>& f) { return f.first == tag; });
+        if (formula == node.formulas.end())
+            continue;
+        bool dividing = divides(formula->second);
+        for (const auto& expression : node.expressions)
+            dividing = dividing || divides(expression.second);
+        if (!dividing)
+            continue;
+        DividingFormula f = dividingFormula(formula->second);
+        if (converter) {
+            const QString from = node.properties.value(QStringLiteral("pValue")).trimmed();
+            f.variables.push_back({"TO", from.toStdString(), isRealNode(texts.value(from).kind)});
+        }
+        if (!graph)
+            graph.reset(new CheckedReads);
+        graph->formulas.emplace(it.key().toStdString(), std::move(f));
+        reaching.insert(it.key());
+        pending.append(it.key());
+    }
+    if (!graph)
+        return graph;
+    QHash<QString, QVector<QString>> readers;
+    for (auto it = reads.constBegin(); it != reads.constEnd(); ++it) {
+        for (const QString& target : it.value())
+            readers[target].append(it.key());
+    }
+    while (!pending.isEmpty()) {
+        const QString from = pending.takeLast();
+        for (const QString& reader : readers.value(from)) {
+            if (!reaching.contains(reader)) {
+                reaching.insert(reader);
+                pending.append(reader);
+            }
+        }
+    }
+    for (const QString& node : reaching) {
+        std::vector<std::string>& next = graph->reads[node.toStdString()];
+        for (const QString& target : reads.value(node)) {
+            if (reaching.contains(target))
+                next.push_back(target.toStdString());
+        }
+        const NodeText& text = texts.value(node);
+        const QString value = text.properties.value(QStringLiteral("pValue")).trimmed();
+        if ((text.kind == QLatin1String("Integer") || text.kind == QLatin1String("Float") ||
+             text.kind == QLatin1String("Enumeration")) &&
+            reaching.contains(value))
+            graph->passes.emplace(node.toStdString(), value.toStdString());
+    }
+    return graph;
+}
+
 // Why evaluating the description could not end or would read memory nobody wrote, or an
 // empty text. A streaming read: no tree, memory and time linear in the text. The nodes whose
 // value or limits read a node the description lacks (directly or through other nodes), each
 // with the node lacked, go to `lacking`: the engine would read that node as 0. Those that
 // read a node the engine cannot evaluate (faultOf), each with that node and why, go to `faulty`.
 std::string refusalOf(const std::string& xml, std::map<std::string, std::string>& lacking,
-                      std::map<std::string, std::string>& faulty)
+                      std::map<std::string, std::string>& faulty, std::unique_ptr<CheckedReads>& divisions)
 {
     lacking.clear();
     faulty.clear();
@@ -490,8 +695,10 @@ std::string refusalOf(const std::string& xml, std::map<std::string, std::string>
                 NodeText& text = texts[nodeOf.last()];
                 if (propertyTag.startsWith(QLatin1String("Formula")))
                     text.formulas.append({propertyTag, propertyText});
-                else if (propertyTag == QLatin1String("pVariable"))
+                else if (propertyTag == QLatin1String("pVariable")) {
                     text.variables.append(propertyName);
+                    text.variableNodes.append(propertyText.trimmed());
+                }
                 else if (propertyTag == QLatin1String("Constant"))
                     text.constants.append({propertyName, propertyText});
                 else if (propertyTag == QLatin1String("Expression"))
@@ -611,8 +818,9 @@ std::string refusalOf(const std::string& xml, std::map<std::string, std::string>
     };
     spread(lacked);
     QHash<QString, QString> faults;
+    FormulaFaults formulaFaults;
     for (auto it = texts.constBegin(); it != texts.constEnd(); ++it) {
-        const std::string why = faultOf(it.value(), texts.value(it.value().owner));
+        const std::string why = faultOf(it.value(), texts.value(it.value().owner), formulaFaults);
         if (!why.empty() && !lacked.contains(it.key())) {
             faults.insert(it.key(), it.key() + QStringLiteral(": ") + QString::fromStdString(why));
             pending.append(it.key());
@@ -625,6 +833,7 @@ std::string refusalOf(const std::string& xml, std::map<std::string, std::string>
         if (!lacked.contains(it.key()))
             faulty.emplace(it.key().toStdString(), it.value().toStdString());
     }
+    divisions = checkedReadsOf(reads, texts);
     return std::string();
 }
 
@@ -675,14 +884,92 @@ void completeDeviceEngine(ArvGc* partial, const std::string& text)
 
 }  // namespace
 
+struct GenicamNodeMap::Checks {
+    CheckedReads graph;
+    std::map<std::string, ArvEvaluator*, std::less<>> evaluators;  // of each formula, made at its first check
+    std::map<std::string, ArvEvaluator*, std::less<>> writeEvaluators;  // of each FormulaTo
+    std::set<std::string, std::less<>> logged;                      // nodes the log has named
+    ~Checks()
+    {
+        for (auto* made : {&evaluators, &writeEvaluators}) {
+            for (auto& evaluator : *made)
+                g_object_unref(evaluator.second);
+        }
+    }
+};
+
+// Whether the formula divides by zero with its variables as the engine reads them now (and
+// FROM, the value a converter's FormulaTo is to convert, when `from` is set); `values` says
+// what they were. False when a variable cannot be read: the engine's reading then stands.
+static bool dividesByZero(ArvGc* gc, const DividingFormula& f, ArvEvaluator*& evaluator, const double* from, int64_t fromInt,
+                   std::string& values)
+{
+    if (evaluator == nullptr) {
+        // The formulas as the engine has them (withGuardedFormulas guards each so), made
+        // at the first check rather than at every load.
+        const auto asEngine = [&](const std::string& text) {
+            const std::string guarded = guardedFormula(text, f.integer);
+            return guarded.empty() ? text : guarded;
+        };
+        evaluator = arv_evaluator_new(asEngine(f.shown).c_str());
+        for (const auto& constant : f.constants)
+            arv_evaluator_set_constant(evaluator, constant.first.c_str(), constant.second.c_str());
+        for (const auto& expression : f.expressions)
+            arv_evaluator_set_sub_expression(evaluator, expression.first.c_str(), asEngine(expression.second).c_str());
+    }
+    // The variables as the engine has just read them (a register read again).
+    if (from != nullptr) {
+        if (f.integer)
+            arv_evaluator_set_int64_variable(evaluator, "FROM", fromInt);
+        else
+            arv_evaluator_set_double_variable(evaluator, "FROM", *from);
+        values = " with FROM = " + (f.integer ? std::to_string(fromInt) : std::to_string(*from));
+    }
+    bool known = true;
+    for (const DividingFormula::Variable& v : f.variables) {
+        ArvGcNode* variable = arv_gc_get_node(gc, v.node.c_str());
+        GError* error = nullptr;
+        std::string value;
+        if (variable != nullptr && ARV_IS_GC_FLOAT(variable) && (v.real || !ARV_IS_GC_INTEGER(variable))) {
+            const double x = arv_gc_float_get_value(ARV_GC_FLOAT(variable), &error);
+            arv_evaluator_set_double_variable(evaluator, v.name.c_str(), x);
+            char text[G_ASCII_DTOSTR_BUF_SIZE];
+            value = g_ascii_dtostr(text, sizeof text, x);
+        } else if (variable != nullptr && ARV_IS_GC_INTEGER(variable)) {
+            const gint64 x = arv_gc_integer_get_value(ARV_GC_INTEGER(variable), &error);
+            arv_evaluator_set_int64_variable(evaluator, v.name.c_str(), x);
+            value = std::to_string(x);
+        } else {
+            known = false;
+        }
+        if (failed(error) || !known) {
+            known = false;
+            break;
+        }
+        values += (values.empty() ? " with " : ", ") + v.name + " = " + value;
+    }
+    if (!known)
+        return false;
+    GError* error = nullptr;
+    if (f.integer)
+        arv_evaluator_evaluate_as_int64(evaluator, &error);
+    else
+        arv_evaluator_evaluate_as_double(evaluator, &error);
+    const bool byZero = error != nullptr && error->code == kDivisionByZero;
+    g_clear_error(&error);
+    return byZero;
+}
+
 std::unique_ptr<GenicamNodeMap> GenicamNodeMap::load(const std::string& xml, RegisterSpace* registers,
                                                      std::string* refusal)
 {
     std::string how;
-    std::string text = utf8Description(xml, how);
+    std::string unread;
+    std::string text = utf8Description(xml, how, &unread);
     std::map<std::string, std::string> lacking;
     std::map<std::string, std::string> faulty;
-    const std::string why = refusalOf(text, lacking, faulty);
+    std::unique_ptr<CheckedReads> divisions;
+    const std::string why = unread.empty() ? refusalOf(text, lacking, faulty, divisions) : unread;
     if (refusal)
         *refusal = why;
     if (!why.empty())
@@ -698,6 +985,8 @@ std::unique_ptr<GenicamNodeMap> GenicamNodeMap::load(const std::string& xml, Reg
     std::unique_ptr<GenicamNodeMap> map(new GenicamNodeMap(device, nullptr));
     map->m_lacking = std::move(lacking);
     map->m_faulty = std::move(faulty);
+    if (divisions)
+        map->m_checks.reset(new Checks{std::move(*divisions), {}, {}, {}});
     map->m_text = std::move(text);
     map->m_textNote = std::move(how);
     return map;
@@ -713,8 +1002,20 @@ std::unique_ptr<GenicamNodeMap> GenicamNodeMap::attach(ArvDevice* device, std::s
     // Aravis has parsed the text but evaluated none of it yet: checked before anything reads
     // a feature. A text that is not UTF-8 and does not say what it is, Aravis read only up to
     // its first such byte: the engine gets a GenICam engine of its own over the text as UTF-8.
+    // A text of 16 bits a character has a zero byte in every ASCII character; any other ends
+    // at its first (Aravis ends the text with one).
+    const bool wide = raw != nullptr && size >= 2 && ((raw[0] == '\0') != (raw[1] == '\0') ||
+                                                      (uint8_t(raw[0]) == 0xFF && uint8_t(raw[1]) == 0xFE) ||
+                                                      (uint8_t(raw[0]) == 0xFE && uint8_t(raw[1]) == 0xFF));
     std::string how;
-    std::string text = raw ? utf8Description(std::string(raw, strnlen(raw, size)), how) : std::string();
+    std::string unread;
+    std::string text =
+        raw ? utf8Description(std::string(raw, wide ? size : strnlen(raw, size)), how, &unread) : std::string();
+    if (!unread.empty()) {
+        if (refusal)
+            *refusal = unread;
+        return nullptr;
+    }
     // Likewise when a formula's condition guards a division (the engine evaluates both branches).
     const std::string engineText = withGuardedFormulas(text);
     ArvGc* own = nullptr;
@@ -731,7 +1032,8 @@ std::unique_ptr<GenicamNodeMap> GenicamNodeMap::attach(ArvDevice* device, std::s
     }
     std::map<std::string, std::string> lacking;
     std::map<std::string, std::string> faulty;
-    const std::string why = raw ? refusalOf(text, lacking, faulty) : std::string();
+    std::unique_ptr<CheckedReads> divisions;
+    const std::string why = raw ? refusalOf(text, lacking, faulty, divisions) : std::string();
     if (!why.empty()) {
         if (own)
             g_object_unref(own);
@@ -748,6 +1050,8 @@ std::unique_ptr<GenicamNodeMap> GenicamNodeMap::attach(ArvDevice* device, std::s
     std::unique_ptr<GenicamNodeMap> map(new GenicamNodeMap(ARV_DEVICE(g_object_ref(device)), own));
     map->m_lacking = std::move(lacking);
     map->m_faulty = std::move(faulty);
+    if (divisions)
+        map->m_checks.reset(new Checks{std::move(*divisions), {}, {}, {}});
     map->m_text = std::move(text);
     map->m_textNote = std::move(how);
     return map;
@@ -778,7 +1082,7 @@ bool GenicamNodeMap::unusable(const char* name) const
 
 ArvGcNode* GenicamNodeMap::node(const char* name) const
 {
-    return unusable(name) ? nullptr : found(name);
+    return unusable(name) || lengthCheck(name) != WOX_OK ? nullptr : found(name);
 }
 
 bool GenicamNodeMap::hasNode(const char* name) const
@@ -819,6 +1123,8 @@ int GenicamNodeMap::accessMode(const char* name, bool writableHandle, WOX_XML_Ac
         mode = WOX_AM_NA;
         return WOX_OK;
     }
+    if (int status = lengthCheck(name))
+        return status;
     ArvGcFeatureNode* f = feature(n);
     if (f == nullptr) {
         mode = WOX_AM_Undefined;
@@ -898,7 +1204,137 @@ int GenicamNodeMap::clientNode(const char* name, FeatureKind wanted, Use use, Ar
         return static_cast<int>(WOX_E_GC_PROPERTY);
     if (unusable(name))
         return static_cast<int>(WOX_E_GC_ACCESS);
+    if (int status = lengthCheck(name))
+        return status;
     return checkAccess(n, use);
+}
+
+std::vector<const std::string*> GenicamNodeMap::checkedNodes(const char* name) const
+{
+    std::vector<const std::string*> order;  // each node once, the readers before what they read
+    if (!m_checks || name == nullptr)
+        return order;
+    const CheckedReads& graph = m_checks->graph;
+    if (graph.reads.find(name) == graph.reads.end())
+        return order;
+    std::set<std::string, std::less<>> seen;
+    std::vector<std::string> stack{name};
+    while (!stack.empty()) {
+        const std::string n = std::move(stack.back());
+        stack.pop_back();
+        const auto at = graph.reads.find(n);
+        if (at == graph.reads.end() || !seen.insert(n).second)
+            continue;
+        order.push_back(&at->first);
+        for (const std::string& target : at->second)
+            stack.push_back(target);
+    }
+    return order;
+}
+
+int GenicamNodeMap::lengthCheck(const char* name) const
+{
+    if (!m_checks || m_checks->graph.lengths.empty() || name == nullptr)
+        return WOX_OK;
+    const std::vector<const std::string*> order = checkedNodes(name);
+    // The registers deepest down first: a length may be read from a register of a read length.
+    for (auto it = order.rbegin(); it != order.rend(); ++it) {
+        const auto length = m_checks->graph.lengths.find(**it);
+        if (length == m_checks->graph.lengths.end())
+            continue;
+        ArvGcNode* source = found(length->second.node.c_str());
+        if (source == nullptr || !ARV_IS_GC_INTEGER(source))
+            continue;  // the engine then reads no length from it either
+        GError* error = nullptr;
+        const gint64 bytes = arv_gc_integer_get_value(ARV_GC_INTEGER(source), &error);
+        if (failed(error) || registerLengthValid(length->second.kind, bytes))
+            continue;
+        if (m_log && m_checks->logged.insert(**it).second)
+            m_log("the " + length->second.kind.toStdString() + " " + **it + " is " + std::to_string(bytes) +
+                  " bytes long (its pLength " + length->second.node + "), as no register of its kind is: " + name +
+                  " is not read while it is");
+        return static_cast<int>(WOX_E_GC_GENERIC);
+    }
+    return WOX_OK;
+}
+
+int GenicamNodeMap::writeCheck(const char* name, double value, int64_t integer)
+{
+    if (!m_checks || m_checks->graph.writeFormulas.empty() || name == nullptr)
+        return WOX_OK;
+    // The value goes on through pValue unchanged to a converter, whose FormulaTo makes it the
+    // value its own pValue gets.
+    std::string n = name;
+    for (int hop = 0; hop < kMaxReferenceDepth && !n.empty(); ++hop) {
+        const auto formula = m_checks->graph.writeFormulas.find(n);
+        if (formula != m_checks->graph.writeFormulas.end()) {
+            std::string values;
+            if (!dividesByZero(m_gc, formula->second, m_checks->writeEvaluators[n], &value, integer, values))
+                return WOX_OK;
+            if (m_log)
+                m_log(n + " divides by zero" + values + " (its FormulaTo \"" +
+                      QString::fromStdString(formula->second.shown).trimmed().toStdString() + "\"): " + name +
+                      " is not written");
+            return static_cast<int>(WOX_E_GC_RANGE);
+        }
+        ArvGcNode* at = found(n.c_str());
+        if (at == nullptr || ARV_IS_GC_CONVERTER(at))
+            break;
+        n = propertyText(at, "pValue");
+    }
+    return WOX_OK;
+}
+
+int GenicamNodeMap::divisionCheck(const char* name, bool nonzero)
+{
+    if (!m_checks || m_checks->graph.formulas.empty() || name == nullptr)
+        return WOX_OK;
+    const CheckedReads& graph = m_checks->graph;
+    if (graph.reads.find(name) == graph.reads.end())
+        return WOX_OK;
+    // A formula whose value the feature's is (through pValue alone) and not 0 divided by no
+    // zero: the engine reads one that does as 0. What that formula reads may still have.
+    std::string same;
+    if (nonzero) {
+        same = name;
+        for (int hop = 0; hop < kMaxReferenceDepth; ++hop) {
+            const auto pass = graph.passes.find(same);
+            if (pass == graph.passes.end())
+                break;
+            same = pass->second;
+        }
+    }
+    const std::vector<const std::string*> order = checkedNodes(name);
+    // The formulas deepest down first: the log names the one that divided, not those that read it.
+    for (auto it = order.rbegin(); it != order.rend(); ++it) {
+        const std::string& n = **it;
+        const auto formula = graph.formulas.find(n);
+        if (formula == graph.formulas.end() || n == same)
+            continue;
+        const DividingFormula& f = formula->second;
+        std::string values;
+        const bool byZero = dividesByZero(m_gc, f, m_checks->evaluators[n], nullptr, 0, values);
+        if (!byZero)
+            continue;
+        if (m_log && m_checks->logged.insert(n).second)
+            m_log(n + " divides by zero" + values + " (its formula \"" +
+                  QString::fromStdString(f.shown).trimmed().toStdString() + "\"): " + name +
+                  " has no value while it does");
+        return static_cast<int>(WOX_E_GC_GENERIC);
+    }
+    return WOX_OK;
+}
+
+int GenicamNodeMap::valueStatus(const char* name, GError*& error, bool nonzero)
+{
+    if (error == nullptr)
+        return divisionCheck(name, nonzero);
+    // A converter's formula that divides by zero fails the engine's read: the log says which.
+    const bool evaluation = error->domain != ARV_DEVICE_ERROR;
+    const int status = statusOf(error);
+    if (evaluation)
+        divisionCheck(name, false);
+    return status;
 }
 
 int GenicamNodeMap::getInt(const char* name, IntFeature& out)
@@ -909,7 +1345,7 @@ int GenicamNodeMap::getInt(const char* name, IntFeature& out)
     ArvGcInteger* i = ARV_GC_INTEGER(n);
     GError* error = nullptr;
     out.value = arv_gc_integer_get_value(i, &error);
-    if (int status = statusOf(error))
+    if (int status = valueStatus(name, error, out.value != 0))
         return status;
     out.min = arv_gc_integer_get_min(i, &error);
     failed(error);
@@ -943,6 +1379,8 @@ int GenicamNodeMap::setInt(const char* name, int64_t value)
     // The distance from the minimum fits in 64 unsigned bits whatever the limits are.
     if (value < min || value > max || (static_cast<uint64_t>(value) - static_cast<uint64_t>(min)) % inc != 0)
         return static_cast<int>(WOX_E_GC_RANGE);
+    if (int status = writeCheck(name, double(value), value))
+        return status;
     arv_gc_integer_set_value(i, value, &error);
     return statusOf(error);
 }
@@ -955,7 +1393,7 @@ int GenicamNodeMap::getFloat(const char* name, FloatFeature& out)
     ArvGcFloat* f = ARV_GC_FLOAT(n);
     GError* error = nullptr;
     out.value = arv_gc_float_get_value(f, &error);
-    if (int status = statusOf(error))
+    if (int status = valueStatus(name, error, out.value != 0))
         return status;
     out.min = arv_gc_float_get_min(f, &error);
     failed(error);
@@ -996,6 +1434,8 @@ int GenicamNodeMap::setFloat(const char* name, double value)
     if (value < min - slack || value > max + slack)
         return static_cast<int>(WOX_E_GC_RANGE);
     value = std::min(std::max(value, min), max);
+    if (int status = writeCheck(name, value, int64_t(value)))
+        return status;
     arv_gc_float_set_value(f, value, &error);
     return statusOf(error);
 }
@@ -1008,7 +1448,7 @@ int GenicamNodeMap::getEnum(const char* name, EnumFeature& out)
     ArvGcEnumeration* e = ARV_GC_ENUMERATION(n);
     GError* error = nullptr;
     out.value = arv_gc_enumeration_get_int_value(e, &error);
-    if (int status = statusOf(error))
+    if (int status = valueStatus(name, error, out.value != 0))
         return status;
     out.available.clear();
     int64_t min = 0, max = 0;
@@ -1110,7 +1550,7 @@ int GenicamNodeMap::getBool(const char* name, bool& out)
         return status;
     GError* error = nullptr;
     out = arv_gc_boolean_get_value(ARV_GC_BOOLEAN(n), &error);
-    return statusOf(error);
+    return valueStatus(name, error, false);
 }
 
 int GenicamNodeMap::setBool(const char* name, bool value)
@@ -1166,19 +1606,22 @@ int GenicamNodeMap::execute(const char* name)
 bool GenicamNodeMap::readInt(const char* name, int64_t& value)
 {
     ArvGcNode* n = ofType(node(name), ARV_TYPE_GC_INTEGER);
-    return n != nullptr && fetch(ARV_GC_INTEGER(n), arv_gc_integer_get_value, value);
+    return n != nullptr && fetch(ARV_GC_INTEGER(n), arv_gc_integer_get_value, value) &&
+           divisionCheck(name, value != 0) == WOX_OK;
 }
 
 bool GenicamNodeMap::readFloat(const char* name, double& value)
 {
     ArvGcNode* n = ofType(node(name), ARV_TYPE_GC_FLOAT);
-    return n != nullptr && fetch(ARV_GC_FLOAT(n), arv_gc_float_get_value, value);
+    return n != nullptr && fetch(ARV_GC_FLOAT(n), arv_gc_float_get_value, value) &&
+           divisionCheck(name, value != 0) == WOX_OK;
 }
 
 bool GenicamNodeMap::readBool(const char* name, bool& value)
 {
     ArvGcNode* n = ofType(node(name), ARV_TYPE_GC_BOOLEAN);
-    return n != nullptr && fetch(ARV_GC_BOOLEAN(n), arv_gc_boolean_get_value, value);
+    return n != nullptr && fetch(ARV_GC_BOOLEAN(n), arv_gc_boolean_get_value, value) &&
+           divisionCheck(name, false) == WOX_OK;
 }
 
 std::string GenicamNodeMap::readEnumEntry(const char* name)
@@ -1188,7 +1631,7 @@ std::string GenicamNodeMap::readEnumEntry(const char* name)
         return std::string();
     GError* error = nullptr;
     const char* value = arv_gc_enumeration_get_string_value(ARV_GC_ENUMERATION(n), &error);
-    if (failed(error) || value == nullptr)
+    if (failed(error) || value == nullptr || divisionCheck(name, false) != WOX_OK)
         return std::string();
     return value;
 }
@@ -1196,13 +1639,15 @@ std::string GenicamNodeMap::readEnumEntry(const char* name)
 bool GenicamNodeMap::writeInt(const char* name, int64_t value)
 {
     ArvGcNode* n = ofType(node(name), ARV_TYPE_GC_INTEGER);
-    return n != nullptr && store(ARV_GC_INTEGER(n), arv_gc_integer_set_value, value);
+    return n != nullptr && writeCheck(name, double(value), value) == WOX_OK &&
+           store(ARV_GC_INTEGER(n), arv_gc_integer_set_value, value);
 }
 
 bool GenicamNodeMap::writeFloat(const char* name, double value)
 {
     ArvGcNode* n = ofType(node(name), ARV_TYPE_GC_FLOAT);
-    return n != nullptr && store(ARV_GC_FLOAT(n), arv_gc_float_set_value, value);
+    return n != nullptr && writeCheck(name, value, int64_t(value)) == WOX_OK &&
+           store(ARV_GC_FLOAT(n), arv_gc_float_set_value, value);
 }
 
 bool GenicamNodeMap::writeFromString(const char* name, const char* value)
@@ -1243,15 +1688,15 @@ std::string GenicamNodeMap::valueAsString(const char* name)
     GError* error = nullptr;
     if (ARV_IS_GC_ENUMERATION(n)) {
         const int64_t v = arv_gc_enumeration_get_int_value(ARV_GC_ENUMERATION(n), &error);
-        return failed(error) ? std::string() : std::to_string(v);
+        return failed(error) || divisionCheck(name, v != 0) ? std::string() : std::to_string(v);
     }
     if (ARV_IS_GC_BOOLEAN(n)) {
         const bool v = arv_gc_boolean_get_value(ARV_GC_BOOLEAN(n), &error);
-        return failed(error) ? std::string() : std::string(v ? "1" : "0");
+        return failed(error) || divisionCheck(name, false) ? std::string() : std::string(v ? "1" : "0");
     }
     if (ARV_IS_GC_FLOAT(n)) {
         const double v = arv_gc_float_get_value(ARV_GC_FLOAT(n), &error);
-        if (failed(error))
+        if (failed(error) || divisionCheck(name, v != 0))
             return std::string();
         char text[G_ASCII_DTOSTR_BUF_SIZE];
         return g_ascii_dtostr(text, sizeof text, v);
@@ -1262,7 +1707,7 @@ std::string GenicamNodeMap::valueAsString(const char* name)
     }
     if (ARV_IS_GC_INTEGER(n)) {
         const int64_t v = arv_gc_integer_get_value(ARV_GC_INTEGER(n), &error);
-        return failed(error) ? std::string() : std::to_string(v);
+        return failed(error) || divisionCheck(name, v != 0) ? std::string() : std::to_string(v);
     }
     return std::string();
 }

@@ -7,14 +7,17 @@
 
 #include "CameraBackend.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 typedef struct _ArvDevice ArvDevice;
 typedef struct _ArvGc ArvGc;
 typedef struct _ArvGcNode ArvGcNode;
 typedef struct _ArvGcFeatureNode ArvGcFeatureNode;
+typedef struct _GError GError;
 
 namespace wox {
 namespace genicam {
@@ -75,6 +78,9 @@ public:
     // how it was made so from the camera's bytes, "" when they were UTF-8 already.
     const std::string& text() const { return m_text; }
     const std::string& textNote() const { return m_textNote; }
+    // Where a read that failed at evaluation says why (a formula that divided by zero on the
+    // way its values took): once per node at fault.
+    void setEvaluationLog(std::function<void(const std::string&)> log) { m_log = std::move(log); }
 
     bool hasNode(const char* name) const;
     FeatureKind kind(const char* name) const;
@@ -94,7 +100,8 @@ public:
     int setString(const char* name, const char* value);
     int execute(const char* name);
 
-    // The camera's own access: no checks; false when the node is missing or fails.
+    // The camera's own access: no checks but that of a division by zero (as the client's
+    // reads); false when the node is missing or fails.
     bool readInt(const char* name, int64_t& value);
     bool readFloat(const char* name, double& value);
     bool readBool(const char* name, bool& value);
@@ -134,6 +141,24 @@ private:
     int checkAccess(ArvGcNode* node, Use use);
     // Finds a feature of the kind wanted and checks it for the use; the node in `n` on WOX_OK.
     int clientNode(const char* name, FeatureKind wanted, Use use, ArvGcNode*& n);
+    // After the engine read the node's value: WOX_OK, or WOX_E_GC_GENERIC when a formula the
+    // value read divided by zero (the engine reads such a formula as 0 and reports success).
+    // `nonzero`: the value read was not 0, so the formula whose value it is divided by no zero.
+    int divisionCheck(const char* name, bool nonzero);
+    // Before the engine reads the node: WOX_OK, or WOX_E_GC_GENERIC when a register it would
+    // read has a length from a node (pLength) that no register of its kind has: the engine
+    // makes a buffer of any length, and one of -1 bytes ends the program.
+    int lengthCheck(const char* name) const;
+    // Before the engine writes `value` (as a float and as an integer) to the node: WOX_OK, or
+    // WOX_E_GC_RANGE when a converter's FormulaTo it reaches through pValue divides by zero
+    // with it (the engine would write 0 to the register and report success).
+    int writeCheck(const char* name, double value, int64_t integer);
+    // The checked nodes the node's value reads, itself among them, readers first.
+    std::vector<const std::string*> checkedNodes(const char* name) const;
+    // The status of a client's read of the node's value that left `error` (cleared here).
+    int valueStatus(const char* name, GError*& error, bool nonzero);
+
+    struct Checks;
 
     ArvDevice* m_device = nullptr;
     ArvGc* m_gc = nullptr;
@@ -142,6 +167,8 @@ private:
     std::string m_textNote;
     std::map<std::string, std::string> m_lacking;
     std::map<std::string, std::string> m_faulty;
+    std::unique_ptr<Checks> m_checks;  // null when no value reads a division or a register of a read length
+    std::function<void(const std::string&)> m_log;
 };
 
 }  // namespace genicam

@@ -10,8 +10,10 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <set>
+#include <utility>
 #include <vector>
 
 namespace wox {
@@ -332,6 +334,8 @@ std::string withGuardedFormulas(const std::string& text)
         QString text;
     };
     QVector<Replacement> replacements;
+    // Cameras repeat formulas (one per selector value, per channel): each is guarded once.
+    std::map<std::pair<std::string, bool>, std::string> guardedOnce;
     QVector<QString> open;  // element names from the root down
     qint64 contentStart = -1;
     QString content;
@@ -353,7 +357,14 @@ std::string withGuardedFormulas(const std::string& text)
                 const bool formulaNode = integer || kind == QLatin1String("SwissKnife") || kind == QLatin1String("Converter");
                 const QString endTag = QLatin1String("</") + reader.qualifiedName() + QLatin1Char('>');
                 const qint64 end = reader.characterOffset() - endTag.size();
-                const std::string guarded = formulaNode ? guardedFormula(content.toStdString(), integer) : std::string();
+                std::string guarded;
+                if (formulaNode) {
+                    const auto key = std::make_pair(content.toStdString(), integer);
+                    auto known = guardedOnce.find(key);
+                    if (known == guardedOnce.end())
+                        known = guardedOnce.emplace(key, guardedFormula(key.first, integer)).first;
+                    guarded = known->second;
+                }
                 if (!guarded.empty() && end >= contentStart && document.midRef(int(end), endTag.size()) == endTag)
                     replacements.append({contentStart, end, escaped(QString::fromStdString(guarded))});
             }
@@ -368,9 +379,16 @@ std::string withGuardedFormulas(const std::string& text)
     }
     if (reader.hasError() || replacements.isEmpty())
         return text;
-    QString out = document;
-    for (int i = replacements.size() - 1; i >= 0; --i)
-        out.replace(int(replacements[i].from), int(replacements[i].to - replacements[i].from), replacements[i].text);
+    // Pieced together in one pass: replacing in place would move the rest of the text each time.
+    QString out;
+    out.reserve(document.size() + replacements.size() * 64);
+    qint64 at = 0;
+    for (const Replacement& r : replacements) {
+        out += document.midRef(int(at), int(r.from - at));
+        out += r.text;
+        at = r.to;
+    }
+    out += document.midRef(int(at));
     const QByteArray utf8 = out.toUtf8();
     return std::string(utf8.constData(), size_t(utf8.size()));
 }

@@ -7,6 +7,7 @@
 // while the rest works; limits and entries a client cannot use give a clear status; unusual
 // but valid descriptions evaluate; and a category listing itself is entered once.
 #include "GenicamNodeMap.h"
+#include "MemoryRegisters.h"
 
 #include <gtest/gtest.h>
 
@@ -24,28 +25,7 @@ using wox::genicam::GenicamNodeMap;
 
 namespace {
 
-// Registers in memory: reads and writes within the block succeed.
-class Memory : public wox::genicam::RegisterSpace
-{
-public:
-    bool readRegisters(uint64_t address, uint32_t size, void* buffer) override
-    {
-        if (address > m_bytes.size() || size > m_bytes.size() - address)
-            return false;
-        std::memcpy(buffer, m_bytes.data() + address, size);
-        return true;
-    }
-    bool writeRegisters(uint64_t address, uint32_t size, const void* buffer) override
-    {
-        if (address > m_bytes.size() || size > m_bytes.size() - address)
-            return false;
-        std::memcpy(m_bytes.data() + address, buffer, size);
-        return true;
-    }
-
-private:
-    std::vector<unsigned char> m_bytes = std::vector<unsigned char>(4096);
-};
+using Memory = MemoryRegisters;
 
 // A description whose root category lists `rootFeatures`, with `nodes` and a register.
 std::string description(const std::string& nodes, const std::string& rootFeatures = "<pFeature>Value</pFeature>")
@@ -657,6 +637,250 @@ TEST(GenicamNodeMap, FormulasReadTheirValueAndAConditionThatGuardsADivisionKeeps
     }
 }
 
+// A formula node reading the register as A.
+std::string formulaNode(const char* kind, const std::string& name, const std::string& formula)
+{
+    return "<" + std::string(kind) + " Name=\"" + name + "\"><pVariable Name=\"A\">Value_Reg</pVariable><Formula>" +
+           formula + "</Formula></" + kind + ">";
+}
+
+TEST(GenicamNodeMap, AFormulaThatDividesByZeroOnTheWayItTakesIsNoValue)
+{
+    // The engine reads a formula that divides by zero as 0, and says nothing: a made-up
+    // value a client would show and save. Whether it divides by zero depends on the values
+    // read, so the read fails (and says which formula), and reads again once it does not.
+    // "Value" is read; A is the register.
+    const struct {
+        const char* what;
+        std::string nodes;
+        int64_t a;
+        bool divides;     // the read fails
+        double value;     // else what it reads
+        const char* why;  // the formula the note names
+    } cases[] = {
+        {"an integer formula", formulaNode("IntSwissKnife", "Value", "70 / A"), 0, true, 0, "Value"},
+        {"an integer formula", formulaNode("IntSwissKnife", "Value", "70 / A"), 7, false, 10, ""},
+        {"a remainder", formulaNode("IntSwissKnife", "Value", "70 % A"), 0, true, 0, "Value"},
+        {"a float formula", formulaNode("SwissKnife", "Value", "1 / A"), 0, true, 0, "Value"},
+        {"a float formula", formulaNode("SwissKnife", "Value", "1 / A"), 4, false, 0.25, ""},
+        {"a division that gives 0", formulaNode("IntSwissKnife", "Value", "0 / A"), 5, false, 0, ""},
+        {"a division by a number", formulaNode("IntSwissKnife", "Value", "A / 8 + A % 0x10"), 0, false, 0, ""},
+        {"a division by the number 0", formulaNode("IntSwissKnife", "Value", "A = 7 ? 1 : A / 0x0"), 5, true, 0, "Value"},
+        {"a division by a power of a number", formulaNode("SwissKnife", "Value", "1 / 2 ** A"), 0, false, 1, ""},
+        {"a condition that takes the dividing branch",
+         formulaNode("IntSwissKnife", "Value", "(A &gt;= 0) ? (70 / A) : 5"), 0, true, 0, "Value"},
+        {"a condition that does not", formulaNode("IntSwissKnife", "Value", "(A &gt; 0) ? (70 / A) : 5"), 0, false, 5,
+         ""},
+        {"a named expression", "<IntSwissKnife Name=\"Value\"><pVariable Name=\"A\">Value_Reg</pVariable>"
+                               "<Expression Name=\"D\">70 / A</Expression><Formula>D + 1</Formula></IntSwissKnife>",
+         0, true, 0, "Value"},
+        // A converter's FormulaFrom reads its pValue as TO.
+        {"a converter", "<IntConverter Name=\"Value\"><FormulaTo>70 / FROM</FormulaTo><FormulaFrom>70 / TO</FormulaFrom>"
+                        "<pValue>Value_Reg</pValue></IntConverter>",
+         0, true, 0, "Value"},
+        {"a float converter's variable",
+         "<Float Name=\"Value\"><pValue>C</pValue></Float><Converter Name=\"C\"><pVariable Name=\"A\">Value_Reg"
+         "</pVariable><FormulaTo>FROM * A</FormulaTo><FormulaFrom>TO / A</FormulaFrom><pValue>K</pValue></Converter>"
+         "<Integer Name=\"K\"><Value>3</Value></Integer>",
+         0, true, 0, "C"},
+        {"a value that reads the formula", "<Integer Name=\"Value\"><pValue>K</pValue></Integer>" +
+                                               formulaNode("IntSwissKnife", "K", "70 / A"),
+         0, true, 0, "K"},
+        {"a formula that reads the formula",
+         "<IntSwissKnife Name=\"Value\"><pVariable Name=\"K\">K</pVariable><Formula>K + 5</Formula></IntSwissKnife>" +
+             formulaNode("IntSwissKnife", "K", "70 / A"),
+         0, true, 0, "K"},
+        {"a formula that reads the formula", 
+         "<IntSwissKnife Name=\"Value\"><pVariable Name=\"K\">K</pVariable><Formula>K + 5</Formula></IntSwissKnife>" +
+             formulaNode("IntSwissKnife", "K", "70 / A"),
+         7, false, 15, ""},
+        {"an enumeration", "<Enumeration Name=\"Value\"><EnumEntry Name=\"Zero\"><Value>0</Value></EnumEntry>"
+                           "<EnumEntry Name=\"Ten\"><Value>10</Value></EnumEntry><pValue>K</pValue></Enumeration>" +
+                               formulaNode("IntSwissKnife", "K", "70 / A"),
+         0, true, 0, "K"},
+        {"an enumeration", "<Enumeration Name=\"Value\"><EnumEntry Name=\"Zero\"><Value>0</Value></EnumEntry>"
+                           "<EnumEntry Name=\"Ten\"><Value>10</Value></EnumEntry><pValue>K</pValue></Enumeration>" +
+                               formulaNode("IntSwissKnife", "K", "70 / A"),
+         7, false, 10, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + " with A = " + std::to_string(c.a));
+        Memory memory;
+        std::string why;
+        auto map = GenicamNodeMap::load(description(c.nodes), &memory, &why);
+        ASSERT_NE(map, nullptr) << why;
+        EXPECT_TRUE(map->faultyNodes().empty()) << map->faultyNodes().begin()->second;
+        std::vector<std::string> notes;
+        map->setEvaluationLog([&](const std::string& note) { notes.push_back(note); });
+        ASSERT_TRUE(map->writeInt("Value_Reg", c.a));
+        const std::string text = map->valueAsString("Value");
+        switch (map->kind("Value")) {
+        case wox::FeatureKind::Integer: {
+            IntFeature value{};
+            const int status = map->getInt("Value", value);
+            int64_t own = -1;
+            if (c.divides) {
+                EXPECT_EQ(unsigned(status), WOX_E_GC_GENERIC) << "read as " << value.value;
+                EXPECT_FALSE(map->readInt("Value", own)) << "read as " << own;
+            } else {
+                EXPECT_EQ(status, 0);
+                EXPECT_EQ(value.value, int64_t(c.value));
+                EXPECT_TRUE(map->readInt("Value", own));
+                EXPECT_EQ(own, int64_t(c.value));
+            }
+            break;
+        }
+        case wox::FeatureKind::Float: {
+            wox::FloatFeature value{};
+            const int status = map->getFloat("Value", value);
+            double own = -1;
+            if (c.divides) {
+                EXPECT_EQ(unsigned(status), WOX_E_GC_GENERIC) << "read as " << value.value;
+                EXPECT_FALSE(map->readFloat("Value", own)) << "read as " << own;
+            } else {
+                EXPECT_EQ(status, 0);
+                EXPECT_DOUBLE_EQ(value.value, c.value);
+            }
+            break;
+        }
+        case wox::FeatureKind::Enumeration: {
+            wox::EnumFeature value{};
+            const int status = map->getEnum("Value", value);
+            if (c.divides) {
+                EXPECT_EQ(unsigned(status), WOX_E_GC_GENERIC) << "read as " << value.value;
+                EXPECT_EQ(map->readEnumEntry("Value"), "") << "read as an entry";
+            } else {
+                EXPECT_EQ(status, 0);
+                EXPECT_EQ(value.value, int64_t(c.value));
+                EXPECT_EQ(map->readEnumEntry("Value"), "Ten");
+            }
+            break;
+        }
+        default:
+            ADD_FAILURE() << "Value is of no kind read here";
+        }
+        // The text a feature file saves: none when there is no value.
+        EXPECT_EQ(text.empty(), c.divides) << text;
+        if (c.divides) {
+            EXPECT_FALSE(notes.empty());
+            for (const std::string& note : notes)
+                EXPECT_NE(note.find(std::string(c.why) + " divides by zero"), std::string::npos) << note;
+            // Once the register no longer makes it divide by zero, the feature reads again.
+            ASSERT_TRUE(map->writeInt("Value_Reg", 7));
+            EXPECT_FALSE(map->valueAsString("Value").empty());
+        } else {
+            for (const std::string& note : notes)
+                ADD_FAILURE() << note;
+        }
+    }
+}
+
+TEST(GenicamNodeMap, AWriteAConverterWouldDivideByZeroIsRefusedAndTheRegisterKeepsItsValue)
+{
+    // The engine writes 0 to the register when a converter's FormulaTo divides by zero, and
+    // reports success. The register holds 5; "Value" is written 0, then 7.
+    const struct {
+        const char* what;
+        std::string nodes;
+        int64_t written;  // what the register holds after "Value" is written 7
+    } cases[] = {
+        {"an integer converter", "<IntConverter Name=\"Value\"><FormulaTo>70 / FROM</FormulaTo><FormulaFrom>TO"
+                                 "</FormulaFrom><pValue>Value_Reg</pValue></IntConverter>",
+         10},
+        {"a value over a float converter",
+         "<Float Name=\"Value\"><pValue>C</pValue></Float><Converter Name=\"C\"><pVariable Name=\"K\">K</pVariable>"
+         "<FormulaTo>K / FROM</FormulaTo><FormulaFrom>TO</FormulaFrom><pValue>Value_Reg</pValue></Converter>"
+         "<Integer Name=\"K\"><Value>70</Value></Integer>",
+         10},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Memory memory;
+        std::string why;
+        auto map = GenicamNodeMap::load(description(c.nodes), &memory, &why);
+        ASSERT_NE(map, nullptr) << why;
+        std::vector<std::string> notes;
+        map->setEvaluationLog([&](const std::string& note) { notes.push_back(note); });
+        ASSERT_TRUE(map->writeInt("Value_Reg", 5));
+        const bool real = map->kind("Value") == wox::FeatureKind::Float;
+        EXPECT_EQ(unsigned(real ? map->setFloat("Value", 0) : map->setInt("Value", 0)), WOX_E_GC_RANGE);
+        EXPECT_FALSE(real ? map->writeFloat("Value", 0) : map->writeInt("Value", 0));
+        int64_t held = -1;
+        ASSERT_TRUE(map->readInt("Value_Reg", held));
+        EXPECT_EQ(held, 5);
+        ASSERT_FALSE(notes.empty());
+        EXPECT_NE(notes.front().find("divides by zero with FROM = 0"), std::string::npos) << notes.front();
+        EXPECT_EQ(real ? map->setFloat("Value", 7) : map->setInt("Value", 7), 0);
+        ASSERT_TRUE(map->readInt("Value_Reg", held));
+        EXPECT_EQ(held, c.written);
+    }
+}
+
+TEST(GenicamNodeMap, ARegisterWhoseLengthANodeGivesIsReadOnlyAtALengthARegisterOfItsKindHas)
+{
+    // The engine makes a buffer of the length a register's pLength reads before it reads the
+    // register: of -1 bytes (or a terabyte) it ends the program, of 100 MB it reads 100 MB
+    // through the camera's control channel. L is the length, read from the register at 0x100.
+    const struct {
+        const char* what;
+        std::string nodes;
+        int64_t good;  // a length the register may have
+    } cases[] = {
+        {"an integer register", "<Integer Name=\"Value\"><pValue>R</pValue></Integer><IntReg Name=\"R\"><Address>0"
+                                "</Address><pLength>L</pLength><AccessMode>RW</AccessMode><pPort>Device</pPort>"
+                                "<Sign>Unsigned</Sign><Endianess>LittleEndian</Endianess></IntReg>",
+         4},
+        {"a float register", "<Float Name=\"Value\"><pValue>R</pValue></Float><FloatReg Name=\"R\"><Address>0</Address>"
+                             "<pLength>L</pLength><AccessMode>RW</AccessMode><pPort>Device</pPort>"
+                             "<Endianess>LittleEndian</Endianess></FloatReg>",
+         8},
+        {"a string register", "<StringReg Name=\"Value\"><Address>0</Address><pLength>L</pLength><AccessMode>RW"
+                              "</AccessMode><pPort>Device</pPort></StringReg>",
+         16},
+    };
+    const std::string length = "<Integer Name=\"L\"><pValue>LReg</pValue></Integer><IntReg Name=\"LReg\"><Address>0x100"
+                               "</Address><Length>8</Length><AccessMode>RW</AccessMode><pPort>Device</pPort>"
+                               "<Sign>Signed</Sign><Endianess>LittleEndian</Endianess></IntReg>";
+    for (const auto& c : cases) {
+        for (const int64_t bad : {int64_t(-1), int64_t(1) << 40, int64_t(100000000), int64_t(9)}) {
+            SCOPED_TRACE(std::string(c.what) + " of " + std::to_string(bad) + " bytes");
+            if (bad == 9 && c.good == 16)
+                continue;  // a string may have nine bytes
+            Memory memory;
+            std::string why;
+            auto map = GenicamNodeMap::load(description(c.nodes + length), &memory, &why);
+            ASSERT_NE(map, nullptr) << why;
+            std::vector<std::string> notes;
+            map->setEvaluationLog([&](const std::string& note) { notes.push_back(note); });
+            ASSERT_TRUE(map->writeInt("LReg", bad));
+            WOX_XML_AccessMode mode = WOX_AM_RW;
+            EXPECT_EQ(unsigned(map->accessMode("Value", true, mode)), WOX_E_GC_GENERIC);
+            IntFeature integer{};
+            wox::FloatFeature real{};
+            std::string text;
+            int64_t maxLength = 0;
+            const wox::FeatureKind kind = map->kind("Value");
+            const int status = kind == wox::FeatureKind::Integer ? map->getInt("Value", integer)
+                               : kind == wox::FeatureKind::Float ? map->getFloat("Value", real)
+                                                                 : map->getString("Value", text, maxLength);
+            EXPECT_EQ(unsigned(status), WOX_E_GC_GENERIC);
+            EXPECT_EQ(map->valueAsString("Value"), "");
+            EXPECT_FALSE(map->writeFromString("Value", "1"));
+            ASSERT_EQ(notes.size(), 1u) << "each register named once";
+            const std::string named = kind == wox::FeatureKind::String ? "Value" : "R";
+            EXPECT_NE(notes.front().find(named + " is " + std::to_string(bad) + " bytes long (its pLength L)"),
+                      std::string::npos)
+                << notes.front();
+            // A length the register may have: it reads.
+            ASSERT_TRUE(map->writeInt("LReg", c.good));
+            EXPECT_EQ(map->accessMode("Value", true, mode), 0);
+            EXPECT_EQ(mode, WOX_AM_RW);
+            EXPECT_TRUE(map->writeFromString("Value", "1"));
+            EXPECT_EQ(map->valueAsString("Value"), "1");
+        }
+    }
+}
+
 // The tool tip of the first node of this kind in the text, as an XML reader reads it.
 QString toolTipOf(const std::string& text)
 {
@@ -718,6 +942,81 @@ TEST(GenicamNodeMap, DescriptionsInAnEightBitEncodingKeepEveryFeatureAndReadAsTh
         if (c.tip == meant.toStdString()) {
             EXPECT_EQ(map->text(), xml) << "a UTF-8 text is taken as it is";
         }
+    }
+}
+
+// The text in UTF-16 of that byte order, with a byte order mark or without.
+std::string utf16(const QString& text, bool littleEndian, bool marked)
+{
+    std::string out;
+    if (marked)
+        out += littleEndian ? "\xFF\xFE" : "\xFE\xFF";
+    for (const QChar c : text) {
+        const char lo = char(c.unicode() & 0xFF);
+        const char hi = char(c.unicode() >> 8);
+        out += littleEndian ? std::string{lo, hi} : std::string{hi, lo};
+    }
+    return out;
+}
+
+TEST(GenicamNodeMap, DescriptionsInUtf16ReadAsTheirByteOrderMarkOrDeclarationSays)
+{
+    // Some cameras' tools write descriptions in UTF-16. Read as the byte order mark says (or,
+    // without one, as the declaration says), the text reaches a client as UTF-8 saying so;
+    // one that tells its encoding neither way is refused with the reason. The tool tip has a
+    // character past 16 bits (a pair of surrogates) and Chinese.
+    const QString tip = QString::fromUtf8("\xe6\x9b\x9d\xe5\x85\x89 \xc2\xb5s \xf0\x9d\x92\xae");
+    const QString body = QString::fromStdString(description("<Integer Name=\"Value\"><ToolTip>" + tip.toStdString() +
+                                                            "</ToolTip><pValue>Value_Reg</pValue></Integer>"))
+                             .mid(int(std::strlen("<?xml version=\"1.0\"?>")));
+    const QString utf16Declared = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-16\"?>");
+    const QString plain = QStringLiteral("<?xml version=\"1.0\"?>");
+    const struct {
+        const char* name;
+        QString declaration;
+        bool littleEndian;
+        bool marked;
+        const char* refused;  // "" when the text reads
+    } cases[] = {
+        {"little-endian with a byte order mark", plain, true, true, ""},
+        {"big-endian with a byte order mark", plain, false, true, ""},
+        {"little-endian with a byte order mark, declared", utf16Declared, true, true, ""},
+        {"big-endian with a byte order mark, declared", utf16Declared, false, true, ""},
+        {"big-endian declared with its order", QStringLiteral("<?xml version='1.0' encoding='UTF-16BE'?>"), false,
+         false, ""},
+        {"little-endian declared, no byte order mark", utf16Declared, true, false, ""},
+        {"without a byte order mark or a declaration", QString(), true, false,
+         "a text of 16 bits a character (UTF-16LE by its first character) with neither a byte order mark nor a "
+         "declaration saying so"},
+        {"without a byte order mark, its declaration naming no encoding", plain, false, false,
+         "a text of 16 bits a character (UTF-16BE by its first character) with neither a byte order mark nor a "
+         "declaration saying so"},
+        {"with a byte order mark, declared Latin-1",
+         QStringLiteral("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>"), true, true,
+         "a text of 16 bits a character (UTF-16LE) whose declaration says it is ISO-8859-1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string xml = utf16(c.declaration + body, c.littleEndian, c.marked);
+        Memory memory;
+        std::string why;
+        auto map = GenicamNodeMap::load(xml, &memory, &why);
+        if (*c.refused != '\0') {
+            EXPECT_EQ(map, nullptr);
+            EXPECT_EQ(why, c.refused);
+            continue;
+        }
+        ASSERT_NE(map, nullptr) << why;
+        EXPECT_EQ(map->features(), std::vector<std::string>{"Value"});
+        ASSERT_TRUE(map->writeInt("Value_Reg", 7));
+        IntFeature value{};
+        ASSERT_EQ(map->getInt("Value", value), 0);
+        EXPECT_EQ(value.value, 7);
+        EXPECT_EQ(toolTipOf(map->text()), tip);
+        EXPECT_EQ(map->text().find("UTF-16"), std::string::npos) << "the text says what it is no longer";
+        EXPECT_EQ(map->text().rfind("<?xml", 0), 0u) << "no byte order mark before the declaration";
+        EXPECT_NE(map->textNote().find(c.littleEndian ? "UTF-16LE" : "UTF-16BE"), std::string::npos)
+            << map->textNote();
     }
 }
 

@@ -164,6 +164,27 @@ bool returnsWithin(const std::function<void()>& call, int ms)
     std::_Exit(1);
 }
 
+// The text of the first element of this name in the description a client gets
+// (WOX_XML_GetGenICamXML), as the client's XML reader reads it; why not, in parentheses.
+QString clientElementText(WOX_HANDLE h, const char* element)
+{
+    unsigned int length = 0;
+    if (unsigned(WOX_XML_GetGenICamXML(h, nullptr, 0, &length)) != WOX_E_BUFOVER)
+        return QStringLiteral("(no length)");
+    QByteArray text(int(length), '\0');
+    if (WOX_XML_GetGenICamXML(h, reinterpret_cast<unsigned char*>(text.data()), length, &length) != 0)
+        return QStringLiteral("(no text)");
+    text.truncate(int(qstrnlen(text.constData(), uint(text.size()))));
+    QXmlStreamReader reader(text);
+    while (!reader.atEnd()) {
+        if (reader.readNext() == QXmlStreamReader::StartElement && reader.name() == QLatin1String(element)) {
+            const QString value = reader.readElementText();
+            return reader.hasError() ? QStringLiteral("(%1)").arg(reader.errorString()) : value;
+        }
+    }
+    return reader.hasError() ? QStringLiteral("(%1)").arg(reader.errorString()) : QStringLiteral("(none)");
+}
+
 QByteArray description(const QByteArray& nodes)
 {
     return R"(<?xml version="1.0" encoding="utf-8"?>
@@ -1073,6 +1094,89 @@ TEST_F(AravisCameraFaultTest, FeaturesWhoseDescriptionTheEngineCannotEvaluateAre
     }
 }
 
+TEST_F(AravisCameraFaultTest, AFormulaThatDividesByZeroOnTheWayItTakesGivesNoValueAndTheLogSaysWhich)
+{
+    // Aravis reads such a formula as 0 and reports success: a value the client would show and
+    // save. W is the camera's width register (640 here); F is read, and once W is 740 it reads
+    // `value`.
+    const struct {
+        const char* what;
+        QByteArray nodes;
+        bool real;         // F is a float
+        double value;      // what F reads with W = 740
+        const char* note;  // what the SDK log names
+    } cases[] = {
+        {"an integer formula", R"(  <IntSwissKnife Name="F"><pVariable Name="W">WReg</pVariable><Formula>100 / (W - 640)</Formula></IntSwissKnife>
+)",
+         false, 1, "F divides by zero with W = 640"},
+        {"a float formula", R"(  <SwissKnife Name="F"><pVariable Name="W">WReg</pVariable><Formula>1 / (W - 640)</Formula></SwissKnife>
+)",
+         true, 0.01, "F divides by zero with W = 640"},
+        {"a remainder in the branch its condition takes", R"(  <IntSwissKnife Name="F"><pVariable Name="W">WReg</pVariable><Formula>(W &gt;= 640) ? 1000 % (W - 640) : 5</Formula></IntSwissKnife>
+)",
+         false, 0, "F divides by zero with W = 640"},
+        {"a value that reads a formula that reads the dividing one", R"(  <Integer Name="F"><pValue>K</pValue></Integer>
+  <IntSwissKnife Name="K"><pVariable Name="D">D</pVariable><Formula>D + 3</Formula></IntSwissKnife>
+  <IntSwissKnife Name="D"><pVariable Name="W">WReg</pVariable><Formula>100 / (W - 640)</Formula></IntSwissKnife>
+)",
+         false, 4, "D divides by zero with W = 640"},
+        {"a writable value over a converter", R"(  <Integer Name="F"><pValue>C</pValue></Integer>
+  <IntConverter Name="C"><FormulaTo>6400 / FROM + 640</FormulaTo><FormulaFrom>6400 / (TO - 640)</FormulaFrom><pValue>WReg</pValue></IntConverter>
+)",
+         false, 64, "C divides by zero with TO = 640"},
+    };
+    const QString saved = homePath() + "/features.txt";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_camera->setRegister(kWidthRegister, 640);
+        m_camera->serveDescription(description(c.nodes + intReg("WReg", "0x20100", 4, "Device", "RW")));
+        WOX_HANDLE h = openCamera(m_info);
+        ASSERT_NE(h, nullptr) << sdkLogText().toStdString();
+        WOX_CC_INTVALUE integer{};
+        WOX_CC_FLOATVALUE real{};
+        const auto read = [&] {
+            return c.real ? WOX_CC_GetFloatValue(h, "F", &real) : WOX_CC_GetIntValue(h, "F", &integer);
+        };
+        EXPECT_EQ(unsigned(read()), WOX_E_GC_GENERIC) << "read as " << integer.nCurValue << " / " << real.fCurValue;
+        const QByteArray log = sdkLogText();
+        EXPECT_TRUE(log.contains(c.note)) << log.toStdString();
+        // A feature file saves no made-up value of it.
+        ASSERT_EQ(WOX_CC_FeatureSave(h, saved.toLocal8Bit().constData()), 0);
+        QFile file(saved);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray features = file.readAll();
+        EXPECT_FALSE(features.contains("\nF=")) << features.toStdString();
+        file.close();
+        // The same camera, its width no longer making the formula divide by zero.
+        m_camera->setRegister(kWidthRegister, 740);
+        EXPECT_EQ(read(), 0);
+        if (c.real)
+            EXPECT_FLOAT_EQ(real.fCurValue, float(c.value));
+        else
+            EXPECT_EQ(integer.nCurValue, unsigned(c.value));
+        destroy(h);
+        ASSERT_TRUE(dorvtest::waitUntil([&] { return m_camera->registerValue(kControlPrivilege) == 0; }));
+        QFile::remove(m_logFolder + "/WOXCameraControl_" + QDate::currentDate().toString("yyyyMMdd") + ".log");
+    }
+    m_camera->setRegister(kWidthRegister, 640);
+}
+
+TEST_F(AravisCameraFaultTest, ARegisterAtTheEndOfTheCamerasAddressSpaceGivesAnErrorNotACrash)
+{
+    // A description may place a register anywhere: one at the last addresses of the camera's
+    // 32-bit space is read past its end, and the camera answers with an error.
+    m_camera->serveDescription(description(R"(  <StringReg Name="F"><Address>0xFFFFFFF8</Address><Length>16</Length><AccessMode>RO</AccessMode><pPort>Device</pPort></StringReg>
+  <Integer Name="W"><pValue>WReg</pValue></Integer>
+)" + intReg("WReg", "0x20100", 4, "Device", "RW")));
+    WOX_HANDLE h = openCamera(m_info);
+    ASSERT_NE(h, nullptr) << sdkLogText().toStdString();
+    WOX_CC_STRINGVALUE text{};
+    EXPECT_NE(WOX_CC_GetStringValue(h, "F", &text), 0) << "read as \"" << text.chCurValue << "\"";
+    WOX_CC_INTVALUE width{};
+    EXPECT_EQ(WOX_CC_GetIntValue(h, "W", &width), 0) << "the camera answers still";
+    EXPECT_EQ(width.nCurValue, 640u);
+}
+
 TEST_F(AravisCameraFaultTest, ACorruptZippedDescriptionIsRefusedAtOpenWithItsReason)
 {
     // Aravis unpacks a zipped description trusting the sizes and offsets in its headers: one
@@ -1162,31 +1266,83 @@ TEST_F(AravisCameraFaultTest, ADescriptionInLatin1OpensWithEveryFeatureAndItsTex
         EXPECT_EQ(m_camera->registerValue(kWidthRegister), 320u);
 
         // The client's text: read as the reader of the client reads it.
-        unsigned int length = 0;
-        ASSERT_EQ(unsigned(WOX_XML_GetGenICamXML(h, nullptr, 0, &length)), WOX_E_BUFOVER);
-        QByteArray text(int(length), '\0');
-        ASSERT_EQ(WOX_XML_GetGenICamXML(h, reinterpret_cast<unsigned char*>(text.data()), length, &length), 0);
-        text.truncate(int(qstrnlen(text.constData(), uint(text.size()))));
-        QXmlStreamReader reader(text);
-        QString tip;
-        QString shown;
-        while (!reader.atEnd()) {
-            if (reader.readNext() != QXmlStreamReader::StartElement)
-                continue;
-            if (reader.name() == QLatin1String("ToolTip"))
-                tip = reader.readElementText();
-            else if (reader.name() == QLatin1String("DisplayName"))
-                shown = reader.readElementText();
-        }
-        EXPECT_FALSE(reader.hasError()) << reader.errorString().toStdString();
-        EXPECT_EQ(tip, QString::fromUtf8("Exposure in \xc2\xb5s"));
-        EXPECT_EQ(shown, QString::fromUtf8("Sensor at 40 \xc2\xb0" "C"));
+        EXPECT_EQ(clientElementText(h, "ToolTip"), QString::fromUtf8("Exposure in \xc2\xb5s"));
+        EXPECT_EQ(clientElementText(h, "DisplayName"), QString::fromUtf8("Sensor at 40 \xc2\xb0" "C"));
         EXPECT_TRUE(sdkLogText().contains(declaration == declared ? "a text in ISO-8859-1, read as such"
                                                                   : "does not say its encoding and is not UTF-8"))
             << sdkLogText().toStdString();
         destroy(h);
         ASSERT_TRUE(dorvtest::waitUntil([&] { return m_camera->registerValue(kControlPrivilege) == 0; }));
         m_camera->setRegister(kWidthRegister, 640);
+    }
+}
+
+TEST_F(AravisCameraFaultTest, ADescriptionInUtf16OpensAsItsByteOrderMarkSaysAndOneThatDoesNotSayIsRefused)
+{
+    // Made with tools that write UTF-16: "µs" and Chinese in a tool tip, a division its
+    // condition rules out. A text that tells its byte order and encoding neither by a mark
+    // nor by its declaration is refused with the reason.
+    const QString tip = QString::fromUtf8("\xe6\x9b\x9d\xe5\x85\x89 in \xc2\xb5s");
+    const QByteArray nodes = "  <Integer Name=\"F\"><ToolTip>" + tip.toUtf8() + "</ToolTip><pValue>WReg</pValue></Integer>\n"
+                             "  <Integer Name=\"PayloadSize\"><pValue>WReg</pValue></Integer>\n"
+                             "  <IntSwissKnife Name=\"G\"><pVariable Name=\"A\">WReg</pVariable>"
+                             "<Formula>(A &gt; 640) ? (1 / (A - 640)) : 5</Formula></IntSwissKnife>\n" +
+                             intReg("WReg", "0x20100", 4, "Device", "RW");
+    const auto utf16 = [](const QString& text, bool littleEndian, bool marked) {
+        QByteArray out;
+        if (marked)
+            out += littleEndian ? "\xFF\xFE" : "\xFE\xFF";
+        for (const QChar c : text) {
+            const char lo = char(c.unicode() & 0xFF);
+            const char hi = char(c.unicode() >> 8);
+            out += littleEndian ? QByteArray{&lo, 1} + QByteArray{&hi, 1} : QByteArray{&hi, 1} + QByteArray{&lo, 1};
+        }
+        return out;
+    };
+    QString xml = QString::fromUtf8(description(nodes));
+    xml.replace(0, xml.indexOf('\n'), QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-16\"?>"));
+    QString undeclared = xml;
+    undeclared.remove(0, undeclared.indexOf('\n') + 1);
+    const struct {
+        const char* what;
+        QByteArray stored;
+        const char* logged;
+        bool opens;
+    } cases[] = {
+        {"little-endian with a byte order mark", utf16(xml, true, true), "a text in UTF-16LE with a byte order mark, read as such", true},
+        {"big-endian with a byte order mark", utf16(xml, false, true), "a text in UTF-16BE with a byte order mark, read as such", true},
+        {"big-endian declared, no byte order mark", utf16(xml, false, false), "a text in UTF-16BE, read as such", true},
+        {"little-endian with neither", utf16(undeclared, true, false),
+         "its GenICam description is refused: a text of 16 bits a character (UTF-16LE by its first character) with "
+         "neither a byte order mark nor a declaration saying so", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_camera->serveDescription(c.stored);
+        WOX_HANDLE h = handleFor(m_info);
+        ASSERT_NE(h, nullptr);
+        const int opened = WOX_CC_OpenDevice(h, WOX_ACCESS_CONTROL, 0);
+        EXPECT_TRUE(sdkLogText().contains(c.logged)) << sdkLogText().toStdString();
+        if (!c.opens) {
+            EXPECT_EQ(unsigned(opened), WOX_E_GC_GENERIC);
+            destroy(h);
+            EXPECT_EQ(m_camera->registerValue(kControlPrivilege), 0u) << "the camera is held";
+            continue;
+        }
+        ASSERT_EQ(opened, 0) << sdkLogText().toStdString();
+        WOX_CC_INTVALUE value{};
+        EXPECT_EQ(WOX_CC_GetIntValue(h, "F", &value), 0);
+        EXPECT_EQ(value.nCurValue, 640u);
+        EXPECT_EQ(WOX_CC_GetIntValue(h, "G", &value), 0);
+        EXPECT_EQ(value.nCurValue, 5u);
+        EXPECT_EQ(WOX_CC_SetIntValue(h, "F", 320), 0);
+        EXPECT_EQ(m_camera->registerValue(kWidthRegister), 320u);
+        // The client's text: UTF-8, read by the reader of the client.
+        EXPECT_EQ(clientElementText(h, "ToolTip"), tip);
+        destroy(h);
+        ASSERT_TRUE(dorvtest::waitUntil([&] { return m_camera->registerValue(kControlPrivilege) == 0; }));
+        m_camera->setRegister(kWidthRegister, 640);
+        QFile::remove(m_logFolder + "/WOXCameraControl_" + QDate::currentDate().toString("yyyyMMdd") + ".log");
     }
 }
 

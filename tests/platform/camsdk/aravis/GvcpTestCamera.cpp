@@ -371,12 +371,13 @@ uint32_t GvcpTestCamera::readWordLocked(uint32_t address)
         const int index = int(get32(m_memory.data() + kFileRegs));
         writeWordLocked(address, uint32_t(m_files[index].size()));
     }
-    return address + 4 <= kMemorySize ? get32(m_memory.data() + address) : 0;
+    // In 64 bits: an address at the end of the 32-bit space must not wrap into the memory.
+    return uint64_t(address) + 4 <= kMemorySize ? get32(m_memory.data() + address) : 0;
 }
 
 void GvcpTestCamera::writeWordLocked(uint32_t address, uint32_t value)
 {
-    if (address + 4 > kMemorySize)
+    if (uint64_t(address) + 4 > kMemorySize)
         return;
     uint8_t* p = m_memory.data() + address;
     p[0] = uint8_t(value >> 24);
@@ -655,7 +656,7 @@ void GvcpTestCamera::handle(const uint8_t* data, size_t size, uint32_t fromIp, u
         const uint16_t count = get16(p + 6);
         delaySlowReadLocked(lock, command, p, length, id, fromIp, fromPort, self);
         put32(payload, address);
-        if (address + count > kMemorySize) {
+        if (uint64_t(address) + count > kMemorySize) {
             status = 0x8003;
         } else {
             for (uint32_t a = address; a < address + count; a += 4)
@@ -673,7 +674,7 @@ void GvcpTestCamera::handle(const uint8_t* data, size_t size, uint32_t fromIp, u
         const uint32_t count = length - 4u;
         if (!mayWriteLocked(fromIp, fromPort))
             status = 0x8006;
-        else if (address + count > kMemorySize)
+        else if (uint64_t(address) + count > kMemorySize)
             status = 0x8003;
         else {
             std::memcpy(m_memory.data() + address, p + 4, count);

@@ -42,3 +42,8 @@ if(TARGET shell_dialogs_fileaccess_tests)
   target_include_directories(shell_dialogs_fileaccess_tests PRIVATE
     ${CMAKE_SOURCE_DIR}/tests/client/features ${CMAKE_SOURCE_DIR}/tests/client/engine)
 endif()
+
+# The dialogs with their own button rows used from the keyboard alone, under a window manager.
+dorv_add_screen_gtest(shell_keyboard_wm_screen_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/KeyboardDialogsScreenTest.cpp
+  LIBS dorv_shell Qt5::Test WINDOW_MANAGER)

@@ -26,7 +26,7 @@ endif()
 # the device tree.
 dorv_add_gtest(shell_dialogs_actioncommand_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/DialogsActionCommandTest.cpp
-  LIBS dorv_shell)
+  LIBS dorv_shell Qt5::Test)
 # The Chinese texts come from the client's translations in the program folder.
 if(TARGET shell_dialogs_actioncommand_tests)
   add_dependencies(shell_dialogs_actioncommand_tests DORV_CAPTURE_translations)

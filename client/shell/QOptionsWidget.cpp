@@ -1,5 +1,6 @@
 #include "QOptionsWidget.h"
 
+#include "JUXCustomObject.h"
 #include "JUXCustomPushButton.h"
 #include "QBufferCfg.h"
 #include "QGeneralCfgWidget.h"
@@ -78,13 +79,21 @@ bool QOptionsWidget::build()
         m_network = new QNetworkCfg;
         m_buffer = new QBufferCfg;
         m_resend = new ZELRetransmitCfg;
-        m_ok = new JUXCustomPushButton(this, JUXCustomPushButton::StylePrimary);
-        m_cancel = new JUXCustomPushButton(this, JUXCustomPushButton::StyleSecondary);
         m_stack = new QStackedWidget(this);
+        // Tab goes the way the dialog reads: the page list, the page, then OK and Cancel.
+        // A widget joins the window's Tab order when it joins the window, so the pages go
+        // into the stack before the buttons are made.
+        m_stack->addWidget(m_general);
+        m_stack->addWidget(m_recording);
+        m_stack->addWidget(m_network);
+        m_stack->addWidget(m_buffer);
+        m_stack->addWidget(m_resend);
+        m_footer = new QWidget(this);
+        m_ok = new JUXCustomPushButton(m_footer, JUXCustomPushButton::StylePrimary);
+        m_cancel = new JUXCustomPushButton(m_footer, JUXCustomPushButton::StyleSecondary);
         m_footerRow = new QHBoxLayout;
         m_mainRow = new QHBoxLayout;
         m_column = new QVBoxLayout;
-        m_footer = new QWidget(this);
 
         m_list->setStyleSheet(QString::fromLatin1(kListStyle));
         m_list->setFrameShape(QFrame::NoFrame);
@@ -98,12 +107,6 @@ bool QOptionsWidget::build()
         m_cancel->setFixedSize(kButtonWidth, kButtonHeight);
         m_list->setFixedWidth(kListWidth);
         retranslate();
-
-        m_stack->addWidget(m_general);
-        m_stack->addWidget(m_recording);
-        m_stack->addWidget(m_network);
-        m_stack->addWidget(m_buffer);
-        m_stack->addWidget(m_resend);
 
         m_footer->setFixedHeight(kFooterHeight);
         m_footer->setStyleSheet(QString::fromLatin1(kFooterStyle));
@@ -127,6 +130,9 @@ bool QOptionsWidget::build()
         // The pages' texts decide in the end: wider fonts widen the dialog instead of
         // cutting labels and values short.
         setFixedSize(QSize(kDialogWidth, kDialogHeight).expandedTo(minimumSizeHint()));
+        // Enter is OK wherever the focus is but on a button or in a multi-line field;
+        // Escape is Cancel.
+        JUXCustom::answerEnter(this, m_ok);
     } catch (const std::bad_alloc&) {
         return false;
     }

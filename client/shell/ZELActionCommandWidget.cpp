@@ -6,6 +6,7 @@
 #include "JUXCustomEdits.h"
 #include "JUXCustomLabels.h"
 #include "JUXCustomLoadingDialog.h"
+#include "JUXCustomObject.h"
 #include "JUXCustomPathWidgets.h"
 #include "JUXCustomPushButton.h"
 #include "JUXCustomValueControls.h"
@@ -163,6 +164,8 @@ bool ZELActionCommandWidget::CreateLayouts()
     buttons->addWidget(m_startButton);
     buttons->addWidget(m_closeButton);
     buttons->addSpacing(10);
+    // Enter starts sending but on a button, which it presses; Escape closes.
+    JUXCustom::answerEnter(this, m_startButton);
 
     auto* column = new QVBoxLayout();
     column->setSpacing(10);

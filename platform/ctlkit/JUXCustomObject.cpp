@@ -2,6 +2,8 @@
 
 #include <QFile>
 #include <QHash>
+#include <QKeyEvent>
+#include <QPushButton>
 #include <QWidget>
 
 namespace JUXCustom {
@@ -56,6 +58,48 @@ QString styleSheet(const QString& name)
         sheet = QString::fromUtf8(file.readAll());
     cache.insert(name, sheet);
     return sheet;
+}
+
+namespace {
+
+// Presses the button it watches when Enter reaches it, as Space does. Buttons are left without
+// auto-default on purpose: in a dialog the first auto-default button would answer Enter typed
+// in any field.
+class EnterPresses : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) ||
+            (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+            return false;
+        auto* button = qobject_cast<QPushButton*>(watched);
+        if (!button || !button->isEnabled() || !button->isVisible())
+            return false;
+        button->click();
+        return true;
+    }
+};
+
+}  // namespace
+
+void answerEnter(QWidget* window, QPushButton* answer)
+{
+    if (!window)
+        return;
+    auto* presses = new EnterPresses(window);
+    for (QPushButton* button : window->findChildren<QPushButton*>()) {
+        if (button->window() == window->window() && (button->focusPolicy() & Qt::TabFocus))
+            button->installEventFilter(presses);
+    }
+    if (answer)
+        answer->setDefault(true);
 }
 
 }  // namespace JUXCustom

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 
+class QPushButton;
 class QWidget;
 
 namespace JUXCustom {
@@ -53,6 +54,13 @@ CTLKIT_EXPORT QFont applicationFont();
 
 // The kit's style sheet ":/CtlKit/QSS/<name>.qss" (read once, then cached); empty when missing.
 CTLKIT_EXPORT QString styleSheet(const QString& name);
+
+// Enter presses the button of `window` that has the keyboard focus, as Space does. In a
+// dialog, `answer` (null: none) is pressed when the focus is anywhere else: in a line edit,
+// a list or a box; no other button ever answers for a field, so a "Browse" next to a path is
+// pressed only when it has the focus itself. Escape in a dialog is its Cancel already.
+// Call it once the window holds all its buttons.
+CTLKIT_EXPORT void answerEnter(QWidget* window, QPushButton* answer = nullptr);
 
 }  // namespace JUXCustom
 

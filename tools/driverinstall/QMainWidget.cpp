@@ -7,6 +7,7 @@
 #include "JUXCustomLabels.h"
 #include "JUXCustomLoadingDialog.h"
 #include "JUXCustomMessageBox.h"
+#include "JUXCustomObject.h"
 #include "JUXCustomPushButton.h"
 
 #include <QCoreApplication>
@@ -123,6 +124,12 @@ bool QMainWidget::build()
     column->addWidget(m_filterNote);
     column->addStretch();
     SetLayoutEx(column);
+    // Enter presses the button that has the focus, as Space does. At first the focus is on
+    // none of them: each installs or removes system settings, so a stray key must not start
+    // one. The window itself holds the focus until the user tabs or clicks into it.
+    JUXCustom::answerEnter(this);
+    setFocusPolicy(Qt::ClickFocus);
+    setFocus(Qt::OtherFocusReason);
 
     m_loading = new JUXCustomLoadingDialog(this);
     m_timer = new QTimer(this);

@@ -5,6 +5,7 @@
 #include "JUXCustomAdaptiveStringWidget.h"
 #include "JUXCustomLoadingDialog.h"
 #include "JUXCustomMessageBox.h"
+#include "JUXCustomObject.h"
 #include "JUXCustomPushButton.h"
 #include "JUXCustomSaveDoneHintDlg.h"
 #include "JUXCustomTableWidget.h"
@@ -103,6 +104,8 @@ bool MainWidget::Init()
     bottom->addWidget(m_exportBtn);
     main->addLayout(bottom);
     SetLayoutEx(main);
+    // Enter presses the button that has the focus, as Space does.
+    JUXCustom::answerEnter(this);
 
     m_finder->Refresh();
     readMaxCameraNumOnce();

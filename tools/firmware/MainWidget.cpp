@@ -7,6 +7,7 @@
 #include "JUXCustomBrowserBtn.h"
 #include "JUXCustomLabels.h"
 #include "JUXCustomMessageBox.h"
+#include "JUXCustomObject.h"
 #include "JUXCustomPushButton.h"
 #include "JUXCustomTableWidget.h"
 #include "QDevFinder.h"
@@ -102,6 +103,8 @@ bool MainWidget::Init()
     outer->addLayout(column);
     outer->addSpacing(25);
     SetLayoutEx(outer);
+    // Enter presses the button that has the focus, as Space does.
+    JUXCustom::answerEnter(this);
 
     m_finder->Refresh();
     readMaxCameraNumOnce();

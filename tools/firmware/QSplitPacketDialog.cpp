@@ -4,6 +4,7 @@
 
 #include "JUXCustomEdits.h"
 #include "JUXCustomMessageBox.h"
+#include "JUXCustomObject.h"
 #include "JUXCustomPushButton.h"
 #include "ZELInterface.h"
 
@@ -55,6 +56,8 @@ QSplitPacketDialog::QSplitPacketDialog(QWidget* parent) : JUXCustomMainWindow(Ti
     layout->addLayout(grid);
     layout->addLayout(row);
     SetLayoutEx(layout);
+    // Enter presses the button that has the focus, as Space does.
+    JUXCustom::answerEnter(this);
     connect(selectBig, &QPushButton::clicked, this, &QSplitPacketDialog::OnBtnSelectBig);
     connect(selectSmall, &QPushButton::clicked, this, &QSplitPacketDialog::OnBtnSelectSmall);
     connect(split, &QPushButton::clicked, this, &QSplitPacketDialog::OnGenerateBtn);

@@ -14,6 +14,7 @@
 #include "JUXCustomLabels.h"
 #include "JUXCustomLoadingDialog.h"
 #include "JUXCustomMessageBox.h"
+#include "JUXCustomObject.h"
 #include "JUXCustomPushButton.h"
 #include "JUXCustomTableWidget.h"
 #include "ZELInterface.h"
@@ -277,6 +278,8 @@ void MainWidget::CreateLayout()
     main->addWidget(m_detailBox);
     main->addSpacing(10);
     SetLayoutEx(main);
+    // Enter presses the button that has the focus, as Space does.
+    JUXCustom::answerEnter(this);
 }
 
 bool MainWidget::IsValidIpAddress(const QString& text) { return ipchecks::isValidStaticAddress(text); }

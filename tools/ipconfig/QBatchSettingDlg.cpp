@@ -7,6 +7,7 @@
 #include "JUXCustomEdits.h"
 #include "JUXCustomLabels.h"
 #include "JUXCustomMessageBox.h"
+#include "JUXCustomObject.h"
 #include "JUXCustomPushButton.h"
 #include "ZELInterface.h"
 
@@ -76,6 +77,9 @@ bool QBatchSettingDlg::Init()
         !connect(m_ok, SIGNAL(clicked()), this, SLOT(OnOkBtn())) ||
         !connect(m_cancel, SIGNAL(clicked()), this, SLOT(OnCancelBtn())))
         return false;
+
+    // Enter is OK but on a button, which it presses; Escape is Cancel.
+    JUXCustom::answerEnter(this, m_ok);
 
     auto* layout = new QVBoxLayout;
     layout->setSpacing(5);

@@ -1,5 +1,6 @@
 #include "QMainWidget.h"
 
+#include "JUXCustomObject.h"
 #include "JUXCustomButtons.h"
 #include "JUXCustomComboBoxes.h"
 #include "JUXCustomContainers.h"
@@ -220,6 +221,8 @@ void QMainWidget::buildControls()
     column->addLayout(body, 1);
     column->addWidget(bar);
     SetLayoutEx(column);
+    // Enter applies the values but on a button, which it presses; Escape closes.
+    JUXCustom::answerEnter(this, m_apply);
 }
 
 void QMainWidget::listAdapters(const QString& enumerator)

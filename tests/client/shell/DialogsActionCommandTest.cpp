@@ -14,8 +14,10 @@
 #include "ZELActionCommandWidget.h"
 #include "ZELCamSelecteWidget.h"
 
+#include <QApplication>
 #include <QHostAddress>
 #include <QListWidget>
+#include <QTest>
 #include <QTimer>
 #include <QTranslator>
 #include <QValidator>
@@ -282,6 +284,38 @@ TEST_F(DialogsActionCommandTest, KeysDecideWhoActsAndAnInvalidKeyIsNeverSent)
         EXPECT_EQ(boxes.size(), c.sent ? 0 : 1);
         EXPECT_FALSE(window->IsSending());
         EXPECT_EQ(window->StartButton()->text(), "Start Sending");
+    }
+}
+
+// From the keyboard: Enter in a key field sends, as Start does; Enter on the focused Close
+// closes, and Escape closes, both without sending.
+TEST_F(DialogsActionCommandTest, EnterSendsFromAFieldAndEscapeCloses)
+{
+    const struct {
+        const char* name;
+        bool onClose;  // Close has the focus, else the device key field
+        Qt::Key key;
+        int sent;
+        bool visible;
+    } cases[] = {
+        {"Enter in the key field", false, Qt::Key_Return, 1, true},
+        {"keypad Enter in the key field", false, Qt::Key_Enter, 1, true},
+        {"Enter on Close", true, Qt::Key_Return, 0, false},
+        {"Escape in the key field", false, Qt::Key_Escape, 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        window->show();
+        QApplication::setActiveWindow(window.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        window->DeviceKeyEdit()->setText(QStringLiteral("0"));
+        (c.onClose ? static_cast<QWidget*>(window->CloseButton()) : window->DeviceKeyEdit())->setFocus();
+        ASSERT_TRUE(dorvtest::waitUntil([&] { return QApplication::focusWidget() != nullptr; }));
+        WOXSIM_ClearCallList();
+        QTest::keyClick(QApplication::focusWidget(), c.key);
+        EXPECT_EQ(actionCalls(), c.sent);
+        EXPECT_EQ(window->isVisible(), c.visible);
+        EXPECT_FALSE(window->IsSending());
     }
 }
 

@@ -26,7 +26,7 @@ endif()
 # the device tree.
 dorv_add_gtest(shell_dialogs_actioncommand_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/DialogsActionCommandTest.cpp
-  LIBS dorv_shell)
+  LIBS dorv_shell Qt5::Test)
 # The Chinese texts come from the client's translations in the program folder.
 if(TARGET shell_dialogs_actioncommand_tests)
   add_dependencies(shell_dialogs_actioncommand_tests DORV_CAPTURE_translations)
@@ -42,3 +42,8 @@ if(TARGET shell_dialogs_fileaccess_tests)
   target_include_directories(shell_dialogs_fileaccess_tests PRIVATE
     ${CMAKE_SOURCE_DIR}/tests/client/features ${CMAKE_SOURCE_DIR}/tests/client/engine)
 endif()
+
+# The dialogs with their own button rows used from the keyboard alone, under a window manager.
+dorv_add_screen_gtest(shell_keyboard_wm_screen_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/KeyboardDialogsScreenTest.cpp
+  LIBS dorv_shell Qt5::Test WINDOW_MANAGER)

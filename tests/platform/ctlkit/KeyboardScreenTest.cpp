@@ -5,6 +5,7 @@
 #include "JUXCustomMessageBox.h"
 #include "JUXCustomPushButton.h"
 #include "JUXCustomSaveDoneHintDlg.h"
+#include "KeyboardUse.h"
 #include "ScreenTest.h"
 #include "TestEnvironment.h"
 #include "WindowManager.h"
@@ -50,50 +51,8 @@ int colours(const QImage& image)
     return seen.size();
 }
 
-// A key typed by the user: it reaches whatever holds the keyboard focus now.
-void type(Qt::Key key)
-{
-    QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
-    if (target)
-        QTest::keyClick(target, key);
-}
-
-// The modal dialog on screen, active, with the keyboard focus inside it.
-QDialog* activeDialogWithFocus()
-{
-    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-    if (!dialog || !dialog->isActiveWindow())
-        return nullptr;
-    QWidget* focus = QApplication::focusWidget();
-    return focus && focus->window() == dialog ? dialog : nullptr;
-}
-
-// Runs `show` (which returns once its dialog has ended) and types `keys` once the dialog is
-// up with the keyboard focus. `typed` tells whether that moment came. A dialog that never gets
-// there, or that the keys leave open, is ended with -100 after kGiveUpMs, so that the test
-// fails instead of hanging.
-int runWithKeys(const std::function<int()>& show, const std::vector<Qt::Key>& keys, bool* typed)
-{
-    *typed = false;
-    QTimer poll;
-    QElapsedTimer clock;
-    clock.start();
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (!*typed && activeDialogWithFocus()) {
-            *typed = true;
-            clock.restart();
-            for (Qt::Key key : keys)
-                type(key);
-            return;
-        }
-        if (clock.elapsed() > kGiveUpMs) {
-            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
-                dialog->done(-100);
-        }
-    });
-    poll.start(20);
-    return show();
-}
+using dorvtest::runWithKeys;
+using dorvtest::type;
 
 class KeyboardScreenTest : public ::testing::Test
 {
@@ -144,7 +103,7 @@ TEST_F(KeyboardScreenTest, EnterTabAndEscapeAnswerEveryBox)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         bool typed = false;
-        const int answer = runWithKeys(c.show, c.keys, &typed);
+        const int answer = runWithKeys(c.show, c.keys, &typed, kGiveUpMs);
         ASSERT_TRUE(typed) << "the box never came up active with the keyboard focus";
         EXPECT_EQ(answer, c.expected);
     }

@@ -10,6 +10,8 @@
 #include "JUXCustomTestResponder.h"
 #include "QMainWidget.h"
 
+#include <QApplication>
+#include <QTest>
 #include <QTimer>
 #include <QTranslator>
 
@@ -114,6 +116,35 @@ TEST_F(DriverInstallWindowTest, InstallAndUninstallRunTheAdministratorStepAndEnd
     EXPECT_EQ(window->usbStatus()->text(), QStringLiteral("Uninstalled"));
     EXPECT_FALSE(QFile::exists(root + "/etc/udev/rules.d/70-dorv-usb3-vision.rules"));
     EXPECT_EQ(steps, 2);
+}
+
+// Each button is an administrator step: the window opens with the keyboard focus on none of
+// them, so a stray Space or Enter starts nothing. Tab reaches them, and Enter then presses the
+// one that has the focus.
+TEST_F(DriverInstallWindowTest, NoStepHasTheFocusAtFirstAndEnterPressesTheFocusedOne)
+{
+    auto window = makeWindow();
+    window->show();
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    QWidget* focus = QApplication::focusWidget();
+    for (int op = QMainWidget::InstallGige; op <= QMainWidget::UninstallUsb; ++op)
+        EXPECT_NE(focus, window->button(op)) << "the window opened with the focus on step " << op;
+    for (Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter})
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window.get(), key);
+    EXPECT_TRUE(idle(*window));
+    EXPECT_EQ(steps, 0) << "a key started an administrator step";
+
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window.get(), Qt::Key_Tab);
+    auto* usb = window->button(QMainWidget::InstallUsb);
+    ASSERT_TRUE(usb->isEnabled());
+    for (int i = 0; i < 8 && QApplication::focusWidget() != usb; ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), usb) << "Tab does not reach Install";
+    QTest::keyClick(usb, Qt::Key_Return);
+    EXPECT_EQ(window->pendingOperation(), QMainWidget::InstallUsb);
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return idle(*window); }, 5000));
+    EXPECT_EQ(steps, 1);
 }
 
 TEST_F(DriverInstallWindowTest, WhatTheStepCouldNotDoIsShown)

@@ -1,0 +1,166 @@
+// The tools' dialogs with their own button rows used from the keyboard alone, on a real X
+// server under a window manager: Enter gives the dialog's main answer from a field, Enter on
+// a focused button presses that button, Escape cancels.
+#include "JUXCustomLineEdit.h"
+#include "JUXCustomPushButton.h"
+#include "JUXCustomRadioButton.h"
+#include "JUXCustomSpinBox.h"
+#include "KeyboardUse.h"
+#include "QBatchSettingDlg.h"
+#include "QMainWidget.h"
+#include "ScreenTest.h"
+#include "StoreNicSystem.h"
+#include "TestEnvironment.h"
+#include "WindowManager.h"
+
+#include <QCursor>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using dorvtest::type;
+
+const QString kNicKey = QStringLiteral("{4d36e972-e325-11ce-bfc1-08002be10318}\\0001");
+
+class ToolKeyboardScreenTest : public dorvtest::IsolatedTest
+{
+protected:
+    void SetUp() override
+    {
+        dorvtest::IsolatedTest::SetUp();
+        QCursor::setPos(0, 0);  // no button drawn hovered
+    }
+
+    // The batch address dialog for a camera at 10.0.3.7: the start address is proposed as
+    // "10.0.3.".
+    static std::unique_ptr<QDialog> batchDialog()
+    {
+        auto dialog = std::make_unique<QBatchSettingDlg>();
+        WOX_GIGE_DEVICE_INFO info{};
+        info.nNetExport = 0x0A000307;
+        dialog->SetDeviceInfo(info);
+        return dialog;
+    }
+    // The start address completed in its field, as the user types it.
+    static void typeAddress(QDialog* d)
+    {
+        auto* dialog = static_cast<QBatchSettingDlg*>(d);
+        dialog->staticRadio()->click();
+        dialog->startIpEdit()->setFocus();
+        dialog->startIpEdit()->end(false);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("20"));
+    }
+    static void addressTyped(QDialog* d)
+    {
+        EXPECT_EQ(static_cast<QBatchSettingDlg*>(d)->startIpEdit()->text(), QStringLiteral("10.0.3.20"));
+    }
+
+    // The network adapter tool over one adapter held in memory.
+    std::unique_ptr<QDialog> nicDialog()
+    {
+        auto owned = std::make_unique<StoreNicSystem>();
+        store = owned.get();
+        store->addAdapter("PCI", "Intel Gigabit CT", kNicKey.toLatin1(), "PCI\\VEN_8086&DEV_10D3\\1");
+        store->addDriver(kNicKey, "1514", {"1514", "9014"}, 256, 512);
+        return std::make_unique<QMainWidget>(std::move(owned));
+    }
+    // 1024 receive buffers typed into their field.
+    static void typeBuffers(QDialog* d)
+    {
+        QAbstractSpinBox* box = static_cast<QMainWidget*>(d)->receiveBox();
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("1024"));
+    }
+    bool buffersWritten() const
+    {
+        for (const StoreNicSystem::Write& w : store->writes)
+            if (w.name == QLatin1String("*ReceiveBuffers") && w.value == "1024")
+                return true;
+        return false;
+    }
+
+    StoreNicSystem* store = nullptr;
+};
+
+TEST_F(ToolKeyboardScreenTest, DialogsAnswerEnterAndEscape)
+{
+    DORV_REQUIRE_SCREEN();
+    DORV_REQUIRE_WINDOW_MANAGER();
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<QDialog>()> make;
+        std::function<void(QDialog*)> use;  // types into the open dialog
+        int expected;
+        std::function<void(QDialog*)> check;  // afterwards
+    };
+    const auto noBuffers = [this](QDialog*) { EXPECT_FALSE(buffersWritten()) << "the value was applied"; };
+    const std::vector<Case> cases = {
+        {"batch: Enter in the address field is OK", batchDialog,
+         [](QDialog* d) {
+             typeAddress(d);
+             type(Qt::Key_Return);
+         },
+         QDialog::Accepted, addressTyped},
+        {"batch: Escape cancels", batchDialog,
+         [](QDialog* d) {
+             typeAddress(d);
+             type(Qt::Key_Escape);
+         },
+         QDialog::Rejected, addressTyped},
+        {"batch: Enter on the focused Cancel cancels", batchDialog,
+         [](QDialog* d) {
+             typeAddress(d);
+             static_cast<QBatchSettingDlg*>(d)->cancelButton()->setFocus();
+             type(Qt::Key_Return);
+         },
+         QDialog::Rejected, addressTyped},
+        {"batch: keypad Enter on the focused OK", batchDialog,
+         [](QDialog* d) {
+             typeAddress(d);
+             static_cast<QBatchSettingDlg*>(d)->okButton()->setFocus();
+             type(Qt::Key_Enter);
+         },
+         QDialog::Accepted, addressTyped},
+        {"adapters: Enter in the buffers field applies, Escape then closes", [this] { return nicDialog(); },
+         [](QDialog* d) {
+             typeBuffers(d);
+             type(Qt::Key_Return);
+             type(Qt::Key_Escape);
+         },
+         QDialog::Rejected,
+         [this](QDialog*) {
+             EXPECT_TRUE(buffersWritten()) << "Enter did not apply the value";
+             EXPECT_FALSE(store->stateChanges.isEmpty()) << "the adapter was not restarted";
+         }},
+        {"adapters: Enter on the focused Close closes without applying", [this] { return nicDialog(); },
+         [](QDialog* d) {
+             typeBuffers(d);
+             static_cast<QMainWidget*>(d)->closeButton()->setFocus();
+             type(Qt::Key_Return);
+         },
+         QDialog::Rejected, noBuffers},
+        {"adapters: Escape closes without applying", [this] { return nicDialog(); },
+         [](QDialog* d) {
+             typeBuffers(d);
+             type(Qt::Key_Escape);
+         },
+         QDialog::Rejected, noBuffers},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<QDialog> dialog = c.make();
+        bool typed = false;
+        const int answer = dorvtest::runWithKeys([&] { return dialog->exec(); }, c.use, &typed);
+        ASSERT_TRUE(typed) << "the dialog never came up active with the keyboard focus";
+        EXPECT_EQ(answer, c.expected);
+        c.check(dialog.get());
+    }
+}
+
+}  // namespace

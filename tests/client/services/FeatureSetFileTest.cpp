@@ -72,12 +72,13 @@ protected:
         QSignalSpy spy(&thread, &ZELFeatureImExThread::SigEndFeatureImExThread);
         thread.SetTask(mode, input);
         thread.start();
-        const bool ended = dorvtest::waitUntil([&] { return spy.count() > 0; });
+        // The spy records on the run's own thread: its list is read once the run is over.
+        const bool finished = dorvtest::waitUntil([&] { return thread.isFinished(); });
         thread.wait();
         QCoreApplication::processEvents();
         if (endCount)
             *endCount = spy.count();
-        if (!ended)
+        if (!finished || spy.isEmpty())
             return -1;
         EXPECT_EQ(spy.at(0).at(0).toInt(), mode);
         return spy.at(0).at(1).toBool() ? 1 : 0;
@@ -459,11 +460,14 @@ TEST_F(FeatureSetTest, TwoCamerasAppendWholeBlocksToOneProjectFile)
         b.SetTask(FEATURE_IMEX_EXPORT_PROJECT, project);
         a.start();
         b.start();
-        ASSERT_TRUE(dorvtest::waitUntil([&] { return spyA.count() == 1 && spyB.count() == 1; }));
-        EXPECT_TRUE(spyA.at(0).at(1).toBool());
-        EXPECT_TRUE(spyB.at(0).at(1).toBool());
+        // The spies record on the runs' own threads: their lists are read once the runs are over.
+        ASSERT_TRUE(dorvtest::waitUntil([&] { return a.isFinished() && b.isFinished(); }));
         a.wait();
         b.wait();
+        ASSERT_EQ(spyA.count(), 1);
+        ASSERT_EQ(spyB.count(), 1);
+        EXPECT_TRUE(spyA.at(0).at(1).toBool());
+        EXPECT_TRUE(spyB.at(0).at(1).toBool());
     }
 
     // Read back as the project reader does: split at the key marker, then at the data marker.
@@ -549,8 +553,9 @@ TEST_F(FeatureSetTest, ANewTaskDuringARunIsIgnored)
         thread.SetTask(FEATURE_IMEX_EXPORT_FILE, tempPath("other.yvt"));
         EXPECT_EQ(thread.GetMode(), FEATURE_IMEX_EXPORT_PROJECT);
     }
-    ASSERT_TRUE(dorvtest::waitUntil([&] { return spy.count() == 1; }));
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return thread.isFinished(); }));
     thread.wait();
+    ASSERT_EQ(spy.count(), 1);
     EXPECT_EQ(spy.at(0).at(0).toInt(), FEATURE_IMEX_EXPORT_PROJECT);
     EXPECT_TRUE(spy.at(0).at(1).toBool());
     EXPECT_TRUE(readFile(project).contains("<Name>Width</Name>"));

@@ -30,6 +30,7 @@ constexpr int kValueBytes = 260;  // a stored value is read into this many bytes
 constexpr int kShowNormal = 5;
 constexpr int kInformationIcon = 5;
 
+const QString kNoValue = QStringLiteral("\u2014");  // an em dash, in any language
 const QString kJumboKeyword = QStringLiteral("*JumboPacket");
 const QString kReceiveKeyword = QStringLiteral("*ReceiveBuffers");
 const QString kTransmitKeyword = QStringLiteral("*TransmitBuffers");
@@ -288,10 +289,10 @@ void QMainWidget::readBuffers(Buffers which)
     const NicAdapterRecord* adapter = selected();
     int value = 0;
     if (!adapter || !readNumber(*m_system, QString::fromLocal8Bit(adapter->driverKey), keyword, &value)) {
-        // No number at all rather than a made-up 0 or the previous adapter's: nothing to change.
+        // A dash rather than a made-up 0 or the previous adapter's number: nothing to change.
         box->setEnabled(false);
         box->setRange(0, 0);
-        box->setSpecialValueText(tr("Unknown"));
+        box->setSpecialValueText(kNoValue);
         box->setValue(0);
         shownValue = 0;
         return;

@@ -4,15 +4,18 @@
 #include "JUXCustomComboBoxes.h"
 #include "JUXCustomLabels.h"
 #include "JUXCustomPushButton.h"
+#include "JUXCustomValueControls.h"
 #include "JUXCustomTestResponder.h"
 #include "NicKernel.h"
 #include "PrivateNetwork.h"
 #include "QMainWidget.h"
 #include "ScreenTest.h"
 #include "TestEnvironment.h"
+#include "TextFit.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QLineEdit>
 #include <QSet>
 #include <QWindow>
 
@@ -99,6 +102,13 @@ TEST(OwnNamespaceScreenTest, WithOnlyLoopbackTheWindowSaysThereIsNoAdapter)
     for (QWidget* control : std::initializer_list<QWidget*>{window.adapterBox(), window.propertiesButton(),
                                                             window.ipButton(), window.applyButton()})
         EXPECT_FALSE(control->isEnabled()) << control->metaObject()->className();
+    // The buffer boxes show that there is no number, whole.
+    for (JUXCustomSpinBox* box : {window.receiveBox(), window.transmitBox()}) {
+        const QLineEdit* edit = box->findChild<QLineEdit*>();
+        ASSERT_NE(edit, nullptr);
+        EXPECT_EQ(edit->text(), QStringLiteral("\u2014"));
+        EXPECT_TRUE(dorvtest::showsWhole(edit, edit->text())) << edit->text().toStdString();
+    }
     window.close();
 }
 

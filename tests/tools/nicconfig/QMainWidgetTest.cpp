@@ -229,15 +229,15 @@ TEST_F(QMainWidgetTest, HostWithoutAdaptersSaysSoAndDoesNothing)
         EXPECT_FALSE(control->isEnabled()) << control->metaObject()->className();
     EXPECT_TRUE(window.closeButton()->isEnabled());
     // No made-up number for buffers there are none of.
-    EXPECT_EQ(window.receiveBox()->text(), QStringLiteral("Unknown"));
-    EXPECT_EQ(window.transmitBox()->text(), QStringLiteral("Unknown"));
+    EXPECT_EQ(window.receiveBox()->text(), QStringLiteral("\u2014"));
+    EXPECT_EQ(window.transmitBox()->text(), QStringLiteral("\u2014"));
     window.applyButton()->click();
     window.propertiesButton()->click();
     window.ipButton()->click();
     EXPECT_EQ(responder.count(), 0);
 }
 
-// An adapter whose driver reports no buffer counts: the boxes say so, rather than keep the
+// An adapter whose driver reports no buffer counts: the boxes show a dash, rather than keep the
 // numbers of the adapter chosen before, and Apply writes none; back on that adapter, its own.
 TEST_F(QMainWidgetTest, BuffersAnAdapterDoesNotReportAreUnknownNotThePreviousOnes)
 {
@@ -250,7 +250,7 @@ TEST_F(QMainWidgetTest, BuffersAnAdapterDoesNotReportAreUnknownNotThePreviousOne
     ASSERT_EQ(window->receiveBox()->text(), QStringLiteral("256"));
     window->adapterBox()->setCurrentIndex(4);
     for (JUXCustomSpinBox* box : {window->receiveBox(), window->transmitBox()}) {
-        EXPECT_EQ(box->text(), QStringLiteral("Unknown"));
+        EXPECT_EQ(box->text(), QStringLiteral("\u2014"));
         EXPECT_FALSE(box->isEnabled());
     }
     window->applyButton()->click();

@@ -16,10 +16,6 @@
         <translation>未找到以太网网卡。请连接网卡后重新打开配置工具。</translation>
     </message>
     <message>
-        <source>Unknown</source>
-        <translation>未知</translation>
-    </message>
-    <message>
         <source>Jumbo Frame</source>
         <translation>巨型帧</translation>
     </message>

@@ -7,6 +7,7 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPointer>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -64,6 +65,11 @@ TEST(BoxTextScreenTest, AWordLongerThanALineIsShownWhole)
         ASSERT_NE(shown, nullptr);
         const QString word = c.detail.isEmpty() ? c.text : c.detail;
         ASSERT_GT(QFontMetrics(shown->font()).horizontalAdvance(word), shown->width()) << "the word fits a line anyway";
+        // Its lines, and no tall empty space between them and the buttons.
+        const QWidget* button = box->findChild<QPushButton*>();
+        ASSERT_NE(button, nullptr);
+        const int textBottom = shown->mapTo(box, QPoint(0, shown->height())).y();
+        EXPECT_LT(button->mapTo(box, QPoint(0, 0)).y() - textBottom, 80);
         // Inside the box, and all of the word's letters on the screen.
         EXPECT_TRUE(box->rect().contains(QRect(shown->mapTo(box, QPoint(0, 0)), shown->size())));
         const int whole = inkOfWholeText(shown, word, c.color);

@@ -51,6 +51,11 @@ protected:
             return path;
         });
     }
+    static bool writeFile(const QString& path, const QByteArray& bytes)
+    {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+    }
     static QByteArray readAll(const QString& path)
     {
         QFile file(path);
@@ -126,11 +131,7 @@ TEST_F(SysMainWindowTest, CancelledSaveLeavesFilesAlone)
 {
     SysMainWindow window(reader);
     const QString existing = tempPath(QStringLiteral("SystemInfo.txt"));
-    {
-        QFile file(existing);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("kept");
-    }
+    ASSERT_TRUE(writeFile(existing, "kept"));
     answerSaveWith(QString());  // cancelled
     window.saveButton()->click();
     EXPECT_EQ(readAll(existing), QByteArray("kept"));
@@ -160,9 +161,7 @@ TEST_F(SysMainWindowTest, FailedSaveNamesTheSystemsReasonAndKeepsTheEarlierFile)
         if (c.cause == Cause::MissingFolder) {
             target = folder + QStringLiteral("/missing/SystemInfo.txt");
         } else {
-            QFile file(target);
-            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-            file.write("kept");
+            ASSERT_TRUE(writeFile(target, "kept"));
         }
         if (c.cause == Cause::ReadOnlyFolder) {
             ASSERT_TRUE(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
@@ -202,11 +201,7 @@ TEST_F(SysMainWindowTest, SaveReplacesTheFileByRenamingANewOneOverIt)
 {
     SysMainWindow window(reader);
     const QString target = tempPath(QStringLiteral("SystemInfo.txt"));
-    {
-        QFile file(target);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("earlier");
-    }
+    ASSERT_TRUE(writeFile(target, "earlier"));
     QFile reading(target);
     ASSERT_TRUE(reading.open(QIODevice::ReadOnly));
     struct stat before{};

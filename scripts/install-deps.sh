@@ -9,7 +9,7 @@ packages=(
   libturbojpeg0-dev
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev ffmpeg
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb openbox libxcb1-dev libxcb-shm0-dev x11-utils imagemagick fonts-noto-cjk fonts-dejavu-core
+  xvfb openbox libxcb1-dev libxcb-shm0-dev libxcb-randr0-dev x11-utils imagemagick fonts-noto-cjk fonts-dejavu-core
   iputils-ping
   dpkg-dev lintian desktop-file-utils appstream man-db groff-base bsdextrautils fontconfig shared-mime-info
 )

@@ -50,6 +50,8 @@ grep -q libqt5widgets5 <<<"$depends" || fail "dependencies not computed"
 for ffmpeg_package in libavformat libavcodec libavutil libswscale; do
   grep -qE "(^|, )$ffmpeg_package[0-9]+" <<<"$depends" || fail "recordings need $ffmpeg_package, not among the dependencies"
 done
+# The system information tool reads the screens' resolution through RandR.
+grep -qE "(^|, )libxcb-randr0($| |,)" <<<"$depends" || fail "the system information tool needs libxcb-randr0, not among the dependencies"
 # What the programs start, and what makes the Chinese interface legible.
 grep -qE "(^|, )iputils-ping($| |,)" <<<"$depends" || fail "the programs run ping, iputils-ping is not among the dependencies"
 recommends="$(dpkg-deb -f "$deb" Recommends)"

@@ -6,7 +6,88 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTextDocument>
+#include <QTextEdit>
 #include <QVBoxLayout>
+
+#include <cmath>
+
+// A text of a box: wrapped like a word-wrapped label, which breaks lines only between words
+// and lets a longer word run past its edge, where it is cut off; this one breaks inside such
+// a word. Read-only, selectable with the mouse, never in the keyboard's way. Rich text is
+// shown as such, as a label shows it.
+class JUXCustomHintText : public QTextEdit
+{
+public:
+    explicit JUXCustomHintText(QWidget* parent) : QTextEdit(parent)
+    {
+        setReadOnly(true);
+        setTextInteractionFlags(Qt::TextSelectableByMouse);
+        setFocusPolicy(Qt::NoFocus);
+        setFrameShape(QFrame::NoFrame);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setLineWrapMode(QTextEdit::WidgetWidth);
+        setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        document()->setDocumentMargin(0);
+        viewport()->setAutoFillBackground(false);
+        setAutoFillBackground(false);
+        setTextColor(JUXCustom::fontColor(JUXCustom::FontBody));
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+
+    void setShownText(const QString& text)
+    {
+        m_text = text;
+        if (Qt::mightBeRichText(text))
+            setHtml(text);
+        else
+            setPlainText(text);
+        updateGeometry();
+    }
+    QString shownText() const { return m_text; }
+    void setTextColor(const QColor& color)
+    {
+        // A sheet of its own, so that no sheet of the window gives it a field's look.
+        setStyleSheet(QStringLiteral("QTextEdit { background: transparent; border: none; padding: 0px; color: %1; }")
+                          .arg(color.name()));
+    }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override
+    {
+        if (m_text.isEmpty())
+            return 0;
+        QTextDocument* doc = document();
+        const qreal before = doc->textWidth();
+        doc->setTextWidth(std::max(1, width - 2 * frameWidth()));
+        const int height = int(std::ceil(doc->size().height())) + 2 * frameWidth();
+        doc->setTextWidth(before);
+        return height;
+    }
+    QSize sizeHint() const override
+    {
+        // As wide as the text wants up to a box's line; the layout gives the real width.
+        QTextDocument* doc = document();
+        const qreal before = doc->textWidth();
+        doc->setTextWidth(-1);
+        const int ideal = int(std::ceil(doc->idealWidth())) + 2 * frameWidth();
+        doc->setTextWidth(before);
+        const int width = std::min(ideal, kLineWidth);
+        return QSize(width, heightForWidth(width));
+    }
+    // A line; the layout asks heightForWidth for the lines at the width it gives.
+    QSize minimumSizeHint() const override
+    {
+        return QSize(0, m_text.isEmpty() ? 0 : fontMetrics().lineSpacing() + 2 * frameWidth());
+    }
+
+private:
+    static constexpr int kLineWidth = 320;
+    QString m_text;
+};
 
 namespace {
 
@@ -35,13 +116,9 @@ JUXCustomAdaptiveStringWidget::JUXCustomAdaptiveStringWidget(QWidget* parent) : 
     auto* column = new QVBoxLayout;
     column->setSpacing(6);
     column->setContentsMargins(0, 6, 0, 0);
-    m_text = new QLabel(this);
-    m_text->setWordWrap(true);
-    m_text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_text = new JUXCustomHintText(this);
     m_text->setObjectName(QStringLiteral("CtlKitHintText"));
-    m_detail = new QLabel(this);
-    m_detail->setWordWrap(true);
-    m_detail->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_detail = new JUXCustomHintText(this);
     m_detail->setObjectName(QStringLiteral("CtlKitHintDetail"));
     QFont textFont = m_text->font();
     textFont.setPixelSize(14);
@@ -49,12 +126,8 @@ JUXCustomAdaptiveStringWidget::JUXCustomAdaptiveStringWidget(QWidget* parent) : 
     QFont detailFont = m_detail->font();
     detailFont.setPixelSize(13);
     m_detail->setFont(detailFont);
-    QPalette textPal = m_text->palette();
-    textPal.setColor(QPalette::WindowText, JUXCustom::fontColor(JUXCustom::FontStrong));
-    m_text->setPalette(textPal);
-    QPalette detailPal = m_detail->palette();
-    detailPal.setColor(QPalette::WindowText, JUXCustom::fontColor(JUXCustom::FontSecondary));
-    m_detail->setPalette(detailPal);
+    m_text->setTextColor(JUXCustom::fontColor(JUXCustom::FontStrong));
+    m_detail->setTextColor(JUXCustom::fontColor(JUXCustom::FontSecondary));
     column->addWidget(m_text);
     column->addWidget(m_detail);
     column->addStretch(1);
@@ -66,19 +139,19 @@ void JUXCustomAdaptiveStringWidget::setHint(int iconStyle, const QString& text, 
 {
     m_iconStyle = iconStyle;
     m_icon->setPixmap(hintIcon(iconStyle, 36, devicePixelRatioF()));
-    m_text->setText(text);
-    m_detail->setText(detail);
+    m_text->setShownText(text);
+    m_detail->setShownText(detail);
     m_detail->setVisible(!detail.isEmpty());
 }
 
 QString JUXCustomAdaptiveStringWidget::text() const
 {
-    return m_text->text();
+    return m_text->shownText();
 }
 
 QString JUXCustomAdaptiveStringWidget::detail() const
 {
-    return m_detail->text();
+    return m_detail->shownText();
 }
 
 QPixmap JUXCustomAdaptiveStringWidget::hintIcon(int iconStyle, int size, qreal devicePixelRatio)

@@ -1,5 +1,6 @@
 // Hint body of the kit's boxes: an icon, a main text and an optional detail text that wrap
-// and grow with their content.
+// and grow with their content. They are shown whole: a word too long for a line (a path, a
+// file name) is broken where the line ends rather than cut off at the box's edge.
 #pragma once
 
 #include "CtlKitExport.h"
@@ -7,6 +8,7 @@
 #include <QWidget>
 
 class QLabel;
+class JUXCustomHintText;
 
 class CTLKIT_EXPORT JUXCustomAdaptiveStringWidget : public QWidget
 {
@@ -35,6 +37,6 @@ public:
 private:
     int m_iconStyle = HintInformation;
     QLabel* m_icon = nullptr;
-    QLabel* m_text = nullptr;
-    QLabel* m_detail = nullptr;
+    JUXCustomHintText* m_text = nullptr;
+    JUXCustomHintText* m_detail = nullptr;
 };

@@ -13,6 +13,7 @@ namespace dorvtest {
 namespace {
 
 bool g_available = false;
+QSize g_pixelSize;
 QString g_reason = QStringLiteral("the test was not started by the screen test main");
 
 }  // namespace
@@ -31,6 +32,16 @@ void setScreenAvailable(bool available, const QString& reason)
 {
     g_available = available;
     g_reason = reason;
+}
+
+QSize screenPixelSize()
+{
+    return g_pixelSize;
+}
+
+void setScreenPixelSize(const QSize& size)
+{
+    g_pixelSize = size;
 }
 
 QImage grabScreen(const QRect& global)

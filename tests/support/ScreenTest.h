@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <QRect>
+#include <QSize>
 #include <QString>
 
 class QWidget;
@@ -13,6 +14,9 @@ namespace dorvtest {
 bool screenAvailable();
 QString screenUnavailableReason();
 void setScreenAvailable(bool available, const QString& reason);
+// The size in pixels the test's X server was started with; empty without one.
+QSize screenPixelSize();
+void setScreenPixelSize(const QSize& size);
 
 // The screen's pixels in the rectangle (global coordinates), Format_RGB32; null when none.
 QImage grabScreen(const QRect& global);

@@ -66,6 +66,7 @@ int main(int argc, char** argv)
         qunsetenv("WAYLAND_DISPLAY");
         qunsetenv("XAUTHORITY");
         dorvtest::setScreenAvailable(true, QString());
+        dorvtest::setScreenPixelSize(QSize(kScreenWidth, kScreenHeight));
 #if defined(DORV_SCREEN_TEST_WINDOW_MANAGER)
         if (windowManager.start(server.display())) {
             dorvtest::setWindowManagerAvailable(true, QString());

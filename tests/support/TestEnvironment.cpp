@@ -5,7 +5,10 @@
 #include <QProcess>
 
 #include <csignal>
+#include <linux/capability.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace dorvtest {
 
@@ -167,6 +170,35 @@ FileSizeLimit::~FileSizeLimit()
     limit.rlim_cur = m_before;
     ::setrlimit(RLIMIT_FSIZE, &limit);
     ::signal(SIGXFSZ, m_previousHandler);
+}
+
+WithoutFileOverride::WithoutFileOverride()
+{
+    __user_cap_header_struct header{};
+    header.version = _LINUX_CAPABILITY_VERSION_3;
+    __user_cap_data_struct data[2] = {};
+    if (::syscall(SYS_capget, &header, data) != 0)
+        return;
+    m_effective[0] = data[0].effective;
+    m_effective[1] = data[1].effective;
+    for (int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER})
+        data[cap / 32].effective &= ~(1u << (cap % 32));
+    m_changed = ::syscall(SYS_capset, &header, data) == 0;
+}
+
+WithoutFileOverride::~WithoutFileOverride()
+{
+    if (!m_changed)
+        return;
+    __user_cap_header_struct header{};
+    header.version = _LINUX_CAPABILITY_VERSION_3;
+    __user_cap_data_struct data[2] = {};
+    if (::syscall(SYS_capget, &header, data) != 0)
+        return;
+    // Back from the permitted set, which never lost them.
+    data[0].effective = m_effective[0];
+    data[1].effective = m_effective[1];
+    ::syscall(SYS_capset, &header, data);
 }
 
 }  // namespace dorvtest

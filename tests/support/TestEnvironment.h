@@ -57,6 +57,23 @@ private:
     void (*m_previousHandler)(int) = nullptr;
 };
 
+// While it lives, the calling thread has none of root's power over file permissions
+// (CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH and CAP_FOWNER leave its effective set): a folder
+// without write permission refuses it as it refuses any user. For a user that power was
+// never there; nothing changes. Capabilities are a thread's own: other threads keep theirs.
+class WithoutFileOverride
+{
+public:
+    WithoutFileOverride();
+    ~WithoutFileOverride();
+    WithoutFileOverride(const WithoutFileOverride&) = delete;
+    WithoutFileOverride& operator=(const WithoutFileOverride&) = delete;
+
+private:
+    unsigned int m_effective[2] = {0, 0};
+    bool m_changed = false;
+};
+
 // Spins the event loop until `done` is true or `timeoutMs` passes; returns `done()`.
 template <typename Pred>
 bool waitUntil(Pred done, int timeoutMs = 5000);

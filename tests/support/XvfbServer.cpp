@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <vector>
 
 namespace dorvtest {
 
@@ -26,7 +27,7 @@ XvfbServer::~XvfbServer()
     stop();
 }
 
-bool XvfbServer::start(int width, int height)
+bool XvfbServer::start(int width, int height, const QList<QSize>& moreScreens)
 {
     stop();
     m_error.clear();
@@ -38,7 +39,17 @@ bool XvfbServer::start(int width, int height)
         return false;
     }
     const QByteArray path = program.toLocal8Bit();
-    const QByteArray screen = QByteArray::number(width) + 'x' + QByteArray::number(height) + "x24";
+    QList<QByteArray> arguments{"Xvfb", "-displayfd", "3"};
+    QList<QSize> screens{QSize(width, height)};
+    screens += moreScreens;
+    for (int i = 0; i < screens.size(); ++i)
+        arguments << "-screen" << QByteArray::number(i)
+                  << QByteArray::number(screens.at(i).width()) + 'x' + QByteArray::number(screens.at(i).height()) + "x24";
+    arguments << "-nolisten" << "tcp" << "-noreset";
+    std::vector<char*> argv;
+    for (QByteArray& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
 
     // Xvfb writes the display number it chose, and a newline, to the descriptor once it listens.
     int fds[2];
@@ -66,8 +77,7 @@ bool XvfbServer::start(int width, int height)
             dup2(null, 1);
             dup2(null, 2);
         }
-        execl(path.constData(), "Xvfb", "-displayfd", "3", "-screen", "0", screen.constData(), "-nolisten", "tcp",
-              "-noreset", static_cast<char*>(nullptr));
+        execv(path.constData(), argv.data());
         _exit(127);
     }
     close(fds[1]);

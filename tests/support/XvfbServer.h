@@ -4,6 +4,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
+#include <QSize>
 #include <QString>
 
 #include <sys/types.h>
@@ -18,9 +20,9 @@ public:
     XvfbServer(const XvfbServer&) = delete;
     XvfbServer& operator=(const XvfbServer&) = delete;
 
-    // Starts Xvfb with one screen of the size (24-bit colour). False, with error() saying why,
-    // when Xvfb is missing or does not come up.
-    bool start(int width, int height);
+    // Starts Xvfb with one screen of the size (24-bit colour), and an X screen more of each of
+    // `moreScreens`. False, with error() saying why, when Xvfb is missing or does not come up.
+    bool start(int width, int height, const QList<QSize>& moreScreens = {});
     void stop();
 
     bool running() const { return m_pid > 0; }

@@ -1,6 +1,7 @@
 // What the user sees of the tools on an X server with a window manager: the NIC
 // configurator's help icons and property values, a failed row that stays red when selected,
 // and boxes that open over their own window.
+#include "JUXCustomComboBoxes.h"
 #include "JUXCustomMessageBox.h"
 #include "JUXCustomTableWidget.h"
 #include "JUXCustomValueControls.h"
@@ -97,6 +98,38 @@ TEST_F(LooksScreenTest, NicHelpIconsAndValuesCanBeSeen)
         if (value->text() == QLatin1String("00:1B:21:AA:BB:CC"))
             legible = darkPixels(dorvtest::grabWidgetArea(value), 110);
     EXPECT_GT(legible, 20) << "the MAC address reads as text";
+}
+
+// A chooser that cannot be used looks it: grey, with nothing drawn as dark as the text and
+// arrow of one that can, in both of the kit's looks.
+TEST_F(LooksScreenTest, DisabledChooserIsGrey)
+{
+    DORV_REQUIRE_SCREEN();
+    for (int style : {0, 1}) {
+        SCOPED_TRACE(style);
+        QWidget host(nullptr, Qt::Window | Qt::FramelessWindowHint);
+        host.setStyleSheet(QStringLiteral("background: #FFFFFF;"));
+        host.resize(300, 120);
+        host.move(200, 200);
+        JUXCustomComboBox enabled(&host, style);
+        JUXCustomComboBox disabled(&host, style);
+        for (JUXCustomComboBox* box : {&enabled, &disabled}) {
+            box->addItem(QStringLiteral("Intel Gigabit CT"));
+            box->setFixedSize(240, 25);
+        }
+        enabled.move(20, 20);
+        disabled.move(20, 70);
+        disabled.setEnabled(false);
+        ASSERT_TRUE(dorvtest::showOnScreen(&host));
+        ASSERT_TRUE(dorvtest::waitUntil([&] { return darkPixels(dorvtest::grabWidgetArea(&enabled), 110) > 20; }, 3000))
+            << "the usable chooser's text and arrow";
+        const QImage image = dorvtest::grabWidgetArea(&disabled);
+        EXPECT_EQ(darkPixels(image, 140), 0) << "a disabled chooser has text or an arrow drawn as if usable";
+        // Its face is grey, not the white of a usable one.
+        const QColor face = image.pixelColor(image.width() / 2, 2);
+        EXPECT_LT(face.lightness(), 250) << face.name().toStdString();
+        EXPECT_NE(face, dorvtest::grabWidgetArea(&enabled).pixelColor(image.width() / 2, 2));
+    }
 }
 
 TEST_F(LooksScreenTest, FailedRowStaysRedWhenSelected)

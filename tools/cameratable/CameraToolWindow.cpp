@@ -315,7 +315,6 @@ void CameraToolWindow::writeResult(int row, const QString& message, bool failed,
     QTableWidgetItem* item = m_table->item(row, column);
     if (!item)
         return;
-    revealResult(row);
     if (failed) {
         QString flat = message;
         flat.remove(QStringLiteral("\r\n"));
@@ -327,6 +326,10 @@ void CameraToolWindow::writeResult(int row, const QString& message, bool failed,
         m_table->setDetailTip(row, column, message);
         item->setForeground(Qt::black);
     }
+    // The whole reason in its row, not its start and an ellipsis: the column widens to it
+    // (the table scrolls sideways), and then comes into view.
+    FitColumns(row);
+    revealResult(row);
 }
 
 void CameraToolWindow::OnBtnRefresh()

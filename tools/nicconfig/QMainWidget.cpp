@@ -17,6 +17,8 @@
 #include <QPixmap>
 #include <QVBoxLayout>
 
+#include <initializer_list>
+
 namespace {
 
 constexpr Qt::WindowFlags kWindowFlags = Qt::Window | Qt::FramelessWindowHint | Qt::WindowSystemMenuHint |
@@ -28,6 +30,7 @@ constexpr int kValueBytes = 260;  // a stored value is read into this many bytes
 constexpr int kShowNormal = 5;
 constexpr int kInformationIcon = 5;
 
+const QString kNoValue = QStringLiteral("\u2014");  // an em dash, in any language
 const QString kJumboKeyword = QStringLiteral("*JumboPacket");
 const QString kReceiveKeyword = QStringLiteral("*ReceiveBuffers");
 const QString kTransmitKeyword = QStringLiteral("*TransmitBuffers");
@@ -138,6 +141,12 @@ bool QMainWidget::init()
     buildControls();
     listAdapters(QStringLiteral("USB"));
     listAdapters(QStringLiteral("PCI"));
+    if (m_adapters.isEmpty()) {
+        // Nothing to choose or change: the window says so instead of offering empty controls.
+        m_noAdapterNote->show();
+        for (QWidget* control : std::initializer_list<QWidget*>{m_adapterBox, m_properties, m_ip, m_apply})
+            control->setEnabled(false);
+    }
 
     if (!connect(m_adapterBox, SIGNAL(currentIndexChanged(int)), this, SLOT(OnAdapterChanged(int))) ||
         !connect(m_apply, SIGNAL(clicked()), this, SLOT(OnApplyBtnClicked())) ||
@@ -155,6 +164,13 @@ void QMainWidget::buildControls()
 {
     m_adapterBox = new JUXCustomComboBox;
     m_adapterBox->setFixedHeight(25);
+    m_noAdapterNote = new JUXCustomLabel(tr("No Ethernet network adapter was found. Connect one and open the "
+                                            "configurator again."));
+    m_noAdapterNote->setObjectName(QStringLiteral("noAdapterNote"));
+    m_noAdapterNote->setWordWrap(true);
+    m_noAdapterNote->setContentsMargins(0, 2, 0, 6);
+    m_noAdapterNote->cSetFontColor(JUXCustom::fontColor(JUXCustom::FontError));
+    m_noAdapterNote->hide();
     m_jumbo = new JUXCustomCheckBox(tr("Enable"));
     m_jumbo->setFixedSize(90, 25);
     m_receive = new JUXCustomSpinBox;
@@ -178,6 +194,7 @@ void QMainWidget::buildControls()
     body->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
     body->addLayout(titleRow(tr("NIC(s):"), QString()));
     body->addWidget(m_adapterBox);
+    body->addWidget(m_noAdapterNote);
     body->addWidget(separator());
     body->addLayout(titleRow(tr("Jumbo Frame"),
                              tr("Enables Jumbo Frame capability for TCP/IP\npackets.In situations where large Frame\n"
@@ -268,11 +285,19 @@ void QMainWidget::readBuffers(Buffers which)
 {
     JUXCustomSpinBox* box = which == Buffers::Receive ? m_receive : m_transmit;
     const QString& keyword = which == Buffers::Receive ? kReceiveKeyword : kTransmitKeyword;
+    int& shownValue = which == Buffers::Receive ? m_receiveValue : m_transmitValue;
     const NicAdapterRecord* adapter = selected();
-    if (!adapter) {
+    int value = 0;
+    if (!adapter || !readNumber(*m_system, QString::fromLocal8Bit(adapter->driverKey), keyword, &value)) {
+        // A dash rather than a made-up 0 or the previous adapter's number: nothing to change.
         box->setEnabled(false);
+        box->setRange(0, 0);
+        box->setSpecialValueText(kNoValue);
+        box->setValue(0);
+        shownValue = 0;
         return;
     }
+    box->setSpecialValueText(QString());
     const QString paramKey = paramsKey(adapter->driverKey, keyword);
     int min = 0;
     int max = 0;
@@ -286,14 +311,11 @@ void QMainWidget::readBuffers(Buffers which)
         box->setRange(min, max);
         box->setSingleStep(step);
     }
-    int value = 0;
-    if (readNumber(*m_system, QString::fromLocal8Bit(adapter->driverKey), keyword, &value)) {
-        // A value outside the stated range is shown as it is, not clamped: otherwise Apply
-        // would write the clamped number although the user changed nothing.
-        box->setRange(std::min(box->minimum(), value), std::max(box->maximum(), value));
-        box->setValue(value);
-        (which == Buffers::Receive ? m_receiveValue : m_transmitValue) = value;
-    }
+    // A value outside the stated range is shown as it is, not clamped: otherwise Apply would
+    // write the clamped number although the user changed nothing.
+    box->setRange(std::min(box->minimum(), value), std::max(box->maximum(), value));
+    box->setValue(value);
+    shownValue = value;
 }
 
 bool QMainWidget::writeJumbo(bool on)

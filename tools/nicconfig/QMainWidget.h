@@ -11,6 +11,7 @@
 
 class JUXCustomCheckBox;
 class JUXCustomComboBox;
+class JUXCustomLabel;
 class JUXCustomPushButton;
 class JUXCustomSpinBox;
 
@@ -36,6 +37,8 @@ public:
     JUXCustomPushButton* ipButton() const { return m_ip; }
     JUXCustomPushButton* applyButton() const { return m_apply; }
     JUXCustomPushButton* closeButton() const { return m_close; }
+    // Says plainly that there is no adapter to configure; hidden while there is one.
+    JUXCustomLabel* noAdapterNote() const { return m_noAdapterNote; }
 
     static constexpr int kStandardJumboPacket = 1514;
 
@@ -69,6 +72,7 @@ private:
     bool m_initialised = false;
 
     JUXCustomComboBox* m_adapterBox = nullptr;
+    JUXCustomLabel* m_noAdapterNote = nullptr;
     JUXCustomCheckBox* m_jumbo = nullptr;
     JUXCustomSpinBox* m_receive = nullptr;
     JUXCustomSpinBox* m_transmit = nullptr;

@@ -10,6 +10,12 @@
 #include <QTextStream>
 #include <QtGlobal>
 
+#include <xcb/randr.h>
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <memory>
+
 namespace {
 
 constexpr qint64 kBytesPerMegabyte = 0x100000;
@@ -49,6 +55,55 @@ QString readTrimmed(const QString& path)
         return QString();
     }
     return QString::fromUtf8(file.read(4096)).trimmed();
+}
+
+// RandR 1.3 names the primary output and reads the current set-up without probing the outputs.
+constexpr uint32_t kRandrMajor = 1;
+constexpr uint32_t kRandrMinor = 3;
+
+template <typename Reply>
+using XReply = std::unique_ptr<Reply, decltype(&std::free)>;
+
+template <typename Reply>
+XReply<Reply> own(Reply* reply)
+{
+    return XReply<Reply>(reply, &std::free);
+}
+
+// The sizes of the monitors lit on one X screen: each CRTC that drives a connected output,
+// once however many outputs mirror it, the primary output's first. A CRTC's size is its
+// mode turned as the monitor is, the pixels the user has.
+QList<QSize> randrSizes(xcb_connection_t* connection, xcb_window_t root)
+{
+    QList<QSize> sizes;
+    const auto resources = own(xcb_randr_get_screen_resources_current_reply(
+        connection, xcb_randr_get_screen_resources_current(connection, root), nullptr));
+    if (!resources)
+        return sizes;
+    const auto primary =
+        own(xcb_randr_get_output_primary_reply(connection, xcb_randr_get_output_primary(connection, root), nullptr));
+    const xcb_randr_output_t primaryOutput = primary ? primary->output : xcb_randr_output_t(XCB_NONE);
+    const xcb_randr_output_t* outputs = xcb_randr_get_screen_resources_current_outputs(resources.get());
+    const int outputCount = xcb_randr_get_screen_resources_current_outputs_length(resources.get());
+    QList<xcb_randr_crtc_t> seen;
+    for (int i = 0; i < outputCount; ++i) {
+        const auto output = own(xcb_randr_get_output_info_reply(
+            connection, xcb_randr_get_output_info(connection, outputs[i], resources->config_timestamp), nullptr));
+        if (!output || output->connection != XCB_RANDR_CONNECTION_CONNECTED || output->crtc == XCB_NONE ||
+            seen.contains(output->crtc))
+            continue;
+        const auto crtc = own(xcb_randr_get_crtc_info_reply(
+            connection, xcb_randr_get_crtc_info(connection, output->crtc, resources->config_timestamp), nullptr));
+        if (!crtc || crtc->mode == XCB_NONE || crtc->width == 0 || crtc->height == 0)
+            continue;
+        seen.append(output->crtc);
+        const QSize size(crtc->width, crtc->height);
+        if (outputs[i] == primaryOutput)
+            sizes.prepend(size);
+        else
+            sizes.append(size);
+    }
+    return sizes;
 }
 
 }  // namespace
@@ -170,12 +225,60 @@ QString SysInfoReader::graphicsChipset() const
     return QString();
 }
 
+QList<QSize> SysInfoReader::xScreenSizes(const QByteArray& display)
+{
+    int defaultScreen = 0;
+    xcb_connection_t* connection = xcb_connect(display.isEmpty() ? nullptr : display.constData(), &defaultScreen);
+    if (!connection)
+        return {};
+    if (xcb_connection_has_error(connection)) {
+        xcb_disconnect(connection);
+        return {};
+    }
+    bool randr = false;
+    const xcb_query_extension_reply_t* extension = xcb_get_extension_data(connection, &xcb_randr_id);
+    if (extension && extension->present) {
+        const auto version = own(xcb_randr_query_version_reply(
+            connection, xcb_randr_query_version(connection, kRandrMajor, kRandrMinor), nullptr));
+        randr = version && (version->major_version > kRandrMajor ||
+                            (version->major_version == kRandrMajor && version->minor_version >= kRandrMinor));
+    }
+    QList<QSize> sizes;
+    int index = 0;
+    for (xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(connection)); it.rem;
+         xcb_screen_next(&it), ++index) {
+        QList<QSize> screen = randr ? randrSizes(connection, it.data->root) : QList<QSize>();
+        // A server without RandR, or with every monitor off: the screen's own size.
+        if (screen.isEmpty())
+            screen.append(QSize(it.data->width_in_pixels, it.data->height_in_pixels));
+        if (index == defaultScreen)
+            sizes = screen + sizes;
+        else
+            sizes += screen;
+    }
+    xcb_disconnect(connection);
+    return sizes;
+}
+
 QString SysInfoReader::screenResolution()
 {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    if (!screen) {
-        return QString();
+    // Asked of the X server itself: Qt's screens are in logical pixels, and their size times
+    // the scale factor is off by rounding whenever the factor is not a whole number.
+    QList<QSize> sizes;
+    if (QGuiApplication::platformName() == QLatin1String("xcb") || !qEnvironmentVariableIsEmpty("DISPLAY"))
+        sizes = xScreenSizes();
+    if (sizes.isEmpty()) {
+        const QScreen* primary = QGuiApplication::primaryScreen();
+        for (const QScreen* screen : QGuiApplication::screens()) {
+            const QSize size = screen->size() * screen->devicePixelRatio();
+            if (screen == primary)
+                sizes.prepend(size);
+            else
+                sizes.append(size);
+        }
     }
-    const QSize size = screen->size() * screen->devicePixelRatio();
-    return QStringLiteral("%1 x %2").arg(size.width()).arg(size.height());
+    QStringList texts;
+    for (const QSize& size : sizes)
+        texts << QStringLiteral("%1 x %2").arg(size.width()).arg(size.height());
+    return texts.join(QStringLiteral(", "));
 }

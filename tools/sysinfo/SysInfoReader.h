@@ -3,6 +3,9 @@
 // give it a tree of its own.
 #pragma once
 
+#include <QByteArray>
+#include <QList>
+#include <QSize>
 #include <QString>
 
 class SysInfoReader
@@ -19,7 +22,13 @@ public:
     static QString byteOrder();        // "Little Endian" or "Big Endian"
     QString operatingSystem() const;   // "<name> (64-Bit) (Build <kernel release>)"
     QString graphicsChipset() const;   // empty when no display adapter is known
-    static QString screenResolution(); // "<width> x <height>" of the primary screen in pixels
+    // "<width> x <height>" of each screen in device pixels, the primary one first, separated
+    // by ", "; empty when no screen is known.
+    static QString screenResolution();
+    // The sizes of the X server's monitors as its RandR extension has them set (the primary
+    // one first), or of its screens where it has no RandR; empty when the server cannot be
+    // reached. `display` is as in DISPLAY; empty means DISPLAY itself.
+    static QList<QSize> xScreenSizes(const QByteArray& display = QByteArray());
 
 private:
     QString m_prefix;

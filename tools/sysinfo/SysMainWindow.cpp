@@ -4,13 +4,12 @@
 #include "JUXCustomLabels.h"
 #include "JUXCustomMessageBox.h"
 #include "JUXCustomPushButton.h"
+#include "FileWrite.h"
 #include "ZELInterface.h"
 
 #include <QCoreApplication>
 #include <QEvent>
 #include <QHBoxLayout>
-#include <QSaveFile>
-#include <QTextStream>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -97,12 +96,14 @@ void SysMainWindow::build()
         auto* label = new JUXCustomLabel;
         label->cSetFontColor(JUXCustom::fontColor(JUXCustom::FontBody));
         label->cSetFontSize(kLabelFontSize);
-        label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        // Both at the top: a value's taller lines (or its second one) then leave its first
+        // line level with its label.
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         auto* value = new JUXCustomLabel;
         value->setTextFormat(Qt::RichText);
         value->setText(QString::fromLatin1(kValueTemplate).arg(values.at(i).toHtmlEscaped()));
         value->setWordWrap(true);
-        value->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        value->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         auto* row = new QHBoxLayout;
         row->addSpacing(21);
         row->addWidget(label, 32);
@@ -173,22 +174,16 @@ void SysMainWindow::on_SaveAsFile()
     if (path.isEmpty()) {
         return;
     }
-    // Written beside the target and moved over it at the end, so a failed save never
-    // leaves a cut-off file in place of a good one. Unbuffered, so that a write the disk
-    // refuses is seen before the move rather than lost in a flush the move does not check.
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        QTextStream out(&file);
-        out.setCodec("UTF-8");
-        const QStringList values = gatherValues();
-        for (int i = 0; i < kRowCount; ++i) {
-            out << m_labels.at(i)->text() << ' ' << values.at(i) << "\r\n";
-        }
-        out.flush();
-        if (out.status() == QTextStream::Ok && file.commit()) {
-            return;
-        }
-    }
-    JUXCustomMessageBox::simple(this, tr("Failed to save the file."), path, tr("Error"),
+    QString text;
+    const QStringList values = gatherValues();
+    for (int i = 0; i < kRowCount; ++i)
+        text += m_labels.at(i)->text() + QLatin1Char(' ') + values.at(i) + QStringLiteral("\r\n");
+    // Written beside the target and renamed over it once whole: a failed save never leaves a
+    // cut-off file in place of a good one.
+    QString reason;
+    if (ZELInterface::writeFileWhole(path, text.toUtf8(), &reason))
+        return;
+    // Where the file was to go and why the system refused it, e.g. "Permission denied".
+    JUXCustomMessageBox::simple(this, tr("Failed to save the file."), path + QLatin1Char('\n') + reason, tr("Error"),
                                 JUXCustomAdaptiveStringWidget::HintFailure);
 }

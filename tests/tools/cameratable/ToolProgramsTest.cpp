@@ -66,12 +66,13 @@ TEST_P(ToolProgramCase, SecondCopyEndsAndTheFirstAnswersItsLanguageAndCloses)
         ASSERT_EQ(QFileInfo(socket).path(), ZELLocalSocket::runtimeFolder());
         QProcess first;
         start(first, c.tool, c.arguments);
-        ASSERT_TRUE(first.waitForStarted(10000));
+        ASSERT_TRUE(first.waitForStarted(10000 * dorvtest::waitScale()));
         ASSERT_TRUE(waitForCopy(socket));
 
         QProcess second;
         start(second, c.tool, QStringList());
-        ASSERT_TRUE(second.waitForFinished(30000));
+        // A sanitized program starts slowly on a loaded machine.
+        ASSERT_TRUE(second.waitForFinished(30000 * dorvtest::waitScale()));
         EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(second.exitCode(), 0);
         EXPECT_EQ(first.state(), QProcess::Running);
@@ -80,7 +81,7 @@ TEST_P(ToolProgramCase, SecondCopyEndsAndTheFirstAnswersItsLanguageAndCloses)
         EXPECT_TRUE(ask(socket, ZELTools::kLanguage, &language));
         EXPECT_EQ(language, QString::fromLatin1(c.language));
         EXPECT_TRUE(ask(socket, ZELTools::kClose, nullptr));
-        ASSERT_TRUE(first.waitForFinished(30000));
+        ASSERT_TRUE(first.waitForFinished(30000 * dorvtest::waitScale()));
         EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(first.exitCode(), 0);
     }

@@ -177,6 +177,8 @@ TEST_F(FeatureWindowTest, FailedExportIsShownOnItsRowInRedWithTheReason)
     EXPECT_EQ(w->table()->item(failed, 6)->text(), reason);
     EXPECT_EQ(w->table()->item(failed, 6)->foreground().color(), QColor(Qt::red));
     EXPECT_EQ(w->table()->detailTip(failed, 6), QStringLiteral("The Reasons of Failure :\r\n") + reason);
+    // Whole in its row, not cut off with an ellipsis.
+    EXPECT_GE(w->table()->columnWidth(6), w->table()->sizeHintForIndex(w->table()->model()->index(failed, 6)).width());
     for (const char* model : {"DV-GM1310M", "DV-UC2010C"})
         EXPECT_EQ(w->table()->item(rowOfModel(*w, QLatin1String(model)), 6)->text(), QStringLiteral("Exported."))
             << model;

@@ -98,6 +98,9 @@ TEST_F(FirmwareWindowTest, UpgradesCheckedCamerasEachInItsRow)
     EXPECT_TRUE(failed->text().startsWith(QStringLiteral("Failed to load upgrade file. Error code: 0x80000004")));
     EXPECT_EQ(failed->foreground().color(), QColor(Qt::red));
     EXPECT_TRUE(w.table()->detailTip(colour, 7).startsWith(QStringLiteral("The Reasons of failure :\r\n")));
+    // The reason is shown whole in its row, not cut off with an ellipsis.
+    EXPECT_GE(w.table()->columnWidth(7), w.table()->sizeHintForIndex(w.table()->model()->index(colour, 7)).width())
+        << failed->text().toStdString();
     EXPECT_FALSE(w.table()->isProgressBarVisible(colour, 7));
     EXPECT_EQ(versionOf("DV-GM1310M"), QStringLiteral("V1.3.1"));
     EXPECT_TRUE(w.table()->cellCheckEnable(usb, 0));

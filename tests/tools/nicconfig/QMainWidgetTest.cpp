@@ -1,5 +1,6 @@
 #include "JUXCustomButtons.h"
 #include "JUXCustomComboBoxes.h"
+#include "JUXCustomLabels.h"
 #include "JUXCustomPushButton.h"
 #include "JUXCustomTestResponder.h"
 #include "JUXCustomValueControls.h"
@@ -18,6 +19,8 @@
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
+
+#include <initializer_list>
 
 namespace {
 
@@ -67,6 +70,8 @@ TEST_F(QMainWidgetTest, ListsUsbAdaptersBeforePciAndReadsTheFirst)
     EXPECT_EQ(window->size(), QSize(376, 474));
     EXPECT_EQ(static_cast<int>(window->windowFlags()), 0xE801);
     ASSERT_EQ(window->adapterBox()->count(), 4);
+    EXPECT_TRUE(window->adapterBox()->isEnabled());
+    EXPECT_FALSE(window->noAdapterNote()->isVisibleTo(window.get()));
     EXPECT_EQ(window->adapterBox()->itemText(0), QStringLiteral("USB GigE Adapter"));
     EXPECT_EQ(window->adapterBox()->itemText(1), QStringLiteral("Intel Gigabit CT"));
     EXPECT_EQ(window->adapterBox()->itemText(3), QStringLiteral("Intel Gigabit CT"));
@@ -210,18 +215,50 @@ TEST_F(QMainWidgetTest, BufferRangeMustBeCompleteAndAValueOutsideItIsNotClamped)
     EXPECT_FALSE(window->receiveBox()->isEnabled());
 }
 
-TEST_F(QMainWidgetTest, HostWithoutAdaptersShowsNothingAndDoesNothing)
+TEST_F(QMainWidgetTest, HostWithoutAdaptersSaysSoAndDoesNothing)
 {
     QMainWidget window(std::make_unique<StoreNicSystem>());
     EXPECT_TRUE(window.isInitialised());
     EXPECT_EQ(window.adapterBox()->count(), 0);
-    EXPECT_FALSE(window.jumboBox()->isEnabled());
-    EXPECT_FALSE(window.receiveBox()->isEnabled());
-    EXPECT_FALSE(window.transmitBox()->isEnabled());
+    EXPECT_TRUE(window.noAdapterNote()->isVisibleTo(&window));
+    EXPECT_EQ(window.noAdapterNote()->text(),
+              QStringLiteral("No Ethernet network adapter was found. Connect one and open the configurator again."));
+    for (QWidget* control : std::initializer_list<QWidget*>{window.adapterBox(), window.jumboBox(), window.receiveBox(),
+                                                            window.transmitBox(), window.propertiesButton(),
+                                                            window.ipButton(), window.applyButton()})
+        EXPECT_FALSE(control->isEnabled()) << control->metaObject()->className();
+    EXPECT_TRUE(window.closeButton()->isEnabled());
+    // No made-up number for buffers there are none of.
+    EXPECT_EQ(window.receiveBox()->text(), QStringLiteral("\u2014"));
+    EXPECT_EQ(window.transmitBox()->text(), QStringLiteral("\u2014"));
     window.applyButton()->click();
     window.propertiesButton()->click();
     window.ipButton()->click();
     EXPECT_EQ(responder.count(), 0);
+}
+
+// An adapter whose driver reports no buffer counts: the boxes show a dash, rather than keep the
+// numbers of the adapter chosen before, and Apply writes none; back on that adapter, its own.
+TEST_F(QMainWidgetTest, BuffersAnAdapterDoesNotReportAreUnknownNotThePreviousOnes)
+{
+    const QString keyD = QStringLiteral("{4d36e972-e325-11ce-bfc1-08002be10318}\\0004");
+    store->addAdapter("PCI", "Virtual Adapter", keyD.toLatin1(), "PCI\\VEN_1AF4&DEV_1041\\1");
+    store->set(keyD, "*JumboPacket", "1514");
+    auto window = makeWindow();
+    ASSERT_EQ(window->adapterBox()->count(), 5);
+    window->adapterBox()->setCurrentIndex(1);
+    ASSERT_EQ(window->receiveBox()->text(), QStringLiteral("256"));
+    window->adapterBox()->setCurrentIndex(4);
+    for (JUXCustomSpinBox* box : {window->receiveBox(), window->transmitBox()}) {
+        EXPECT_EQ(box->text(), QStringLiteral("\u2014"));
+        EXPECT_FALSE(box->isEnabled());
+    }
+    window->applyButton()->click();
+    EXPECT_TRUE(store->writes.isEmpty());
+    window->adapterBox()->setCurrentIndex(1);
+    EXPECT_EQ(window->receiveBox()->text(), QStringLiteral("256"));
+    EXPECT_EQ(window->transmitBox()->text(), QStringLiteral("512"));
+    EXPECT_TRUE(window->receiveBox()->isEnabled());
 }
 
 TEST_F(QMainWidgetTest, LongNamesAreCut)

@@ -16,6 +16,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <sys/stat.h>
+
 
 namespace {
 
@@ -45,6 +50,11 @@ protected:
             asked.append(request);
             return path;
         });
+    }
+    static bool writeFile(const QString& path, const QByteArray& bytes)
+    {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
     }
     static QByteArray readAll(const QString& path)
     {
@@ -117,41 +127,94 @@ TEST_F(SysMainWindowTest, SaveWritesSevenLinesGatheredAtSaveTime)
     EXPECT_EQ(responder.count(), 0) << "a good save shows nothing";
 }
 
-TEST_F(SysMainWindowTest, CancelledOrFailedSaveLeavesFilesAlone)
+TEST_F(SysMainWindowTest, CancelledSaveLeavesFilesAlone)
 {
     SysMainWindow window(reader);
     const QString existing = tempPath(QStringLiteral("SystemInfo.txt"));
-    {
-        QFile file(existing);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("kept");
-    }
+    ASSERT_TRUE(writeFile(existing, "kept"));
     answerSaveWith(QString());  // cancelled
     window.saveButton()->click();
     EXPECT_EQ(readAll(existing), QByteArray("kept"));
     EXPECT_EQ(responder.count(), 0);
+}
 
-    // A folder that does not exist cannot take the file: the user is told, nothing appears.
-    const QString unwritable = tempPath(QStringLiteral("missing/folder/SystemInfo.txt"));
-    answerSaveWith(unwritable);
-    window.saveButton()->click();
-    EXPECT_FALSE(QFile::exists(unwritable));
-    ASSERT_EQ(responder.count(), 1);
-    EXPECT_EQ(responder.last().title, QStringLiteral("Error"));
-    EXPECT_EQ(responder.last().text, QStringLiteral("Failed to save the file."));
-    EXPECT_EQ(responder.last().detail, unwritable) << "where it was to go";
-    EXPECT_EQ(responder.last().iconStyle, int(JUXCustomAdaptiveStringWidget::HintFailure)) << "a failure, shown as one";
-
-    // A disk that fills up while the file is written: the earlier file stays, the user is told.
-    answerSaveWith(existing);
+// A save the system refuses: the user is told where the file was to go and the system's own
+// reason, and whatever was there before stays as it was, with no temporary left beside it.
+TEST_F(SysMainWindowTest, FailedSaveNamesTheSystemsReasonAndKeepsTheEarlierFile)
+{
+    enum class Cause { MissingFolder, ReadOnlyFolder, FullDisk };
+    const struct
     {
-        dorvtest::FileSizeLimit fullDisk(16);
-        window.saveButton()->click();
+        Cause cause;
+        int error;
+    } cases[] = {
+        {Cause::MissingFolder, ENOENT},
+        {Cause::ReadOnlyFolder, EACCES},  // "Permission denied"
+        {Cause::FullDisk, EFBIG},         // the disk refuses the bytes half way
+    };
+    SysMainWindow window(reader);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error);
+        const QString folder = tempPath(QStringLiteral("case%1").arg(int(c.cause)));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        QString target = folder + QStringLiteral("/SystemInfo.txt");
+        if (c.cause == Cause::MissingFolder) {
+            target = folder + QStringLiteral("/missing/SystemInfo.txt");
+        } else {
+            ASSERT_TRUE(writeFile(target, "kept"));
+        }
+        if (c.cause == Cause::ReadOnlyFolder) {
+            ASSERT_TRUE(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+        }
+        answerSaveWith(target);
+        const int before = responder.count();
+        {
+            dorvtest::WithoutFileOverride asUser;  // root would write into the read-only folder
+            std::unique_ptr<dorvtest::FileSizeLimit> fullDisk;
+            if (c.cause == Cause::FullDisk)
+                fullDisk = std::make_unique<dorvtest::FileSizeLimit>(16);
+            window.saveButton()->click();
+        }
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+        ASSERT_EQ(responder.count(), before + 1);
+        EXPECT_EQ(responder.last().title, QStringLiteral("Error"));
+        EXPECT_EQ(responder.last().text, QStringLiteral("Failed to save the file."));
+        EXPECT_EQ(responder.last().iconStyle, int(JUXCustomAdaptiveStringWidget::HintFailure)) << "a failure, shown as one";
+        const QString detail = responder.last().detail;
+        EXPECT_TRUE(detail.contains(target)) << "where it was to go: " << detail.toStdString();
+        const QString reason = QString::fromLocal8Bit(std::strerror(c.error));
+        EXPECT_TRUE(detail.contains(reason)) << "no '" << reason.toStdString() << "' in: " << detail.toStdString();
+        if (c.cause == Cause::MissingFolder) {
+            EXPECT_FALSE(QFile::exists(target));
+        } else {
+            EXPECT_EQ(readAll(target), QByteArray("kept"));
+        }
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), c.cause == Cause::MissingFolder ? 0 : 1)
+            << QDir(folder).entryList(QDir::Files | QDir::Hidden).join(QLatin1Char(' ')).toStdString();
     }
-    EXPECT_EQ(readAll(existing), QByteArray("kept"));
-    EXPECT_EQ(QDir(tempPath(QString())).entryList({QStringLiteral("SystemInfo.txt*")}, QDir::Files).size(), 1);
-    ASSERT_EQ(responder.count(), 2);
-    EXPECT_EQ(responder.last().title, QStringLiteral("Error"));
+}
+
+// The file is written whole beside the target and renamed over it: a program that has the
+// earlier file open keeps reading the earlier file, never a half-written one.
+TEST_F(SysMainWindowTest, SaveReplacesTheFileByRenamingANewOneOverIt)
+{
+    SysMainWindow window(reader);
+    const QString target = tempPath(QStringLiteral("SystemInfo.txt"));
+    ASSERT_TRUE(writeFile(target, "earlier"));
+    QFile reading(target);
+    ASSERT_TRUE(reading.open(QIODevice::ReadOnly));
+    struct stat before{};
+    ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &before), 0);
+    answerSaveWith(target);
+    window.saveButton()->click();
+    EXPECT_EQ(responder.count(), 0);
+    struct stat after{};
+    ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &after), 0);
+    EXPECT_NE(after.st_ino, before.st_ino) << "the file was written over in place";
+    EXPECT_EQ(reading.readAll(), QByteArray("earlier"));
+    EXPECT_TRUE(readAll(target).startsWith("CPU:  Test CPU 9000\r\n"));
+    EXPECT_EQ(QDir(tempPath(QString())).entryList(QDir::Files | QDir::Hidden).size(), 1);
 }
 
 TEST_F(SysMainWindowTest, CancelClosesTheWindow)

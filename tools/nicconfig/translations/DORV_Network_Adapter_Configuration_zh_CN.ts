@@ -12,6 +12,10 @@
         <translation>网卡:</translation>
     </message>
     <message>
+        <source>No Ethernet network adapter was found. Connect one and open the configurator again.</source>
+        <translation>未找到以太网网卡。请连接网卡后重新打开配置工具。</translation>
+    </message>
+    <message>
         <source>Jumbo Frame</source>
         <translation>巨型帧</translation>
     </message>

@@ -3,7 +3,8 @@
 // GenICam engine cannot evaluate, a corrupt zipped description, a read that keeps
 // the control channel busy for seconds, a network path that carries only packets up
 // to some size, frames that carry chunk data after the image, packets lost on the way to a
-// camera that does not resend, and block ids of 64 bits.
+// camera that does not resend and to one that does, two cameras on a lossy link at once,
+// stream packets too big for the path, and block ids of 64 bits.
 #include "AravisFixture.h"
 #include "GvcpTestCamera.h"
 
@@ -29,6 +30,7 @@
 #include <functional>
 #include <fstream>
 #include <future>
+#include <map>
 #include <set>
 #include <thread>
 
@@ -93,10 +95,15 @@ protected:
     // a copy that comes after all is the same block, which is handed over once.
     ::testing::AssertionResult sendFirstFrame(WOX_HANDLE h, const GvcpTestCamera::StreamFrame& frame) const
     {
+        return sendFirstFrame(h, frame, *m_camera);
+    }
+    ::testing::AssertionResult sendFirstFrame(WOX_HANDLE h, const GvcpTestCamera::StreamFrame& frame,
+                                              GvcpTestCamera& camera) const
+    {
         const uint32_t before = netStatistics(h).nNetRecvFrameCount;
         const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(5000 * dorvtest::waitScale());
         do {
-            if (!m_camera->sendFrame(frame))
+            if (!camera.sendFrame(frame))
                 return ::testing::AssertionFailure() << "the camera could not send block " << frame.blockId;
             if (dorvtest::waitUntil([&] { return netStatistics(h).nNetRecvFrameCount > before; }, 500))
                 return ::testing::AssertionSuccess();
@@ -1401,4 +1408,310 @@ TEST_F(AravisCameraFaultTest, AZippedDescriptionCrossesTheControlChannelOnceAtOp
     unsigned int length = 0;
     ASSERT_EQ(unsigned(WOX_XML_GetGenICamXML(h, nullptr, 0, &length)), WOX_E_BUFOVER);
     EXPECT_EQ(length, unsigned(xml.size() + 1));
+}
+
+namespace {
+
+// A frame of `width` x `height` Mono8 pixels sent with these packets lost on their first way:
+// data packets by their ids (the first data packet is 1), and if asked the last data packet
+// and the trailer.
+GvcpTestCamera::StreamFrame lossyFrame(uint16_t block, uint32_t width, uint32_t height, int dataBytes,
+                                       const std::vector<uint32_t>& lostData, bool loseLastData, bool loseTrailer)
+{
+    GvcpTestCamera::StreamFrame frame = wholeFrame(block, width, height);
+    const uint32_t dataPackets = uint32_t((frame.payload.size() + dataBytes - 1) / dataBytes);
+    frame.lostPackets = lostData;
+    if (loseLastData)
+        frame.lostPackets.push_back(dataPackets);
+    if (loseTrailer)
+        frame.lostPackets.push_back(dataPackets + 1);
+    return frame;
+}
+
+}  // namespace
+
+TEST_F(AravisCameraFaultTest, PacketsLostOnTheWayAreAskedAgainAndTheFrameArrivesWhole)
+{
+    // A camera that resends what it is asked for. Each case: a whole frame, one that loses
+    // packets on its way, and a whole one after it, as a stream goes on. The share of packets
+    // asked again is of the frame's own packets, at least one, whatever PayloadSize holds
+    // beyond the frame; settings that leave the share and time-out unset (0) get the defaults;
+    // a frame waits for its packets while a camera that answers late takes its time.
+    const struct {
+        const char* what;
+        uint32_t width, height;
+        qint64 payload;
+        unsigned percent, timeoutMs;
+        std::vector<uint32_t> lostData;
+        bool loseLastData, loseTrailer;
+        int answerMs;  // how long the camera takes to resend
+    } cases[] = {
+        {"a frame of PayloadSize, a data packet lost", 128, 128, kFrameBytes, 10, 50, {5}, false, false, 0},
+        {"the share and the time-out left unset", 128, 128, kFrameBytes, 0, 0, {5}, false, false, 0},
+        {"PayloadSize twice the frame, the trailer lost", 128, 128, 2 * kFrameBytes, 10, 50, {}, false, true, 0},
+        {"a frame of one data packet, that packet lost", 16, 16, 256, 10, 50, {}, true, false, 0},
+        {"a frame of one data packet in a large PayloadSize, its trailer lost", 16, 16, kFrameBytes, 10, 50, {},
+         false, true, 0},
+        {"an odd frame size, its last data packet lost", 125, 123, 125 * 123, 10, 50, {}, true, false, 0},
+        {"a camera that answers after 300 ms, a time-out of 500 ms", 128, 128, kFrameBytes, 10, 500, {7}, false,
+         false, 300},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_camera->serveDescription(streamingDescription(int(c.width), int(c.height), c.payload));
+        m_camera->answerPacketResend(c.answerMs);
+        for (int run = 1;; ++run) {
+            SCOPED_TRACE("run " + std::to_string(run));
+            WOX_HANDLE h = openCamera(m_info);
+            ASSERT_NE(h, nullptr);
+            // Incomplete frames handed over, so that one shows what it lacks; packets of
+            // Ethernet's size, a dozen to a frame of PayloadSize.
+            ASSERT_EQ(WOX_CC_SetThrowAbnormalImage(h, false), 0);
+            ASSERT_EQ(WOX_GIGE_SetResend(h, 1, c.percent, c.timeoutMs), 0);
+            const unsigned char packetSize[4] = {0, 0, 1500 >> 8, 1500 & 0xFF};
+            ASSERT_EQ(WOX_CC_PortWrite(WOX_CC_GetTlProxy(h), 0x0D04, packetSize, 4), 0);
+            ASSERT_EQ(WOX_CC_StartGrabbing(h), 0);
+            ASSERT_TRUE(streamReady());
+            const int bytes = int(c.width * c.height);
+            const int dataBytes = m_camera->dataBytesPerPacket();
+            ASSERT_EQ(dataBytes, 1500 - 20 - 8 - 8);
+            ASSERT_TRUE(sendFirstFrame(h, wholeFrame(1, c.width, c.height)));
+            const size_t asked = m_camera->received(0x0040).size();
+            m_camera->takeLongestPause();
+            ASSERT_TRUE(m_camera->sendFrames({lossyFrame(2, c.width, c.height, dataBytes, c.lostData, c.loseLastData,
+                                                         c.loseTrailer),
+                                              wholeFrame(3, c.width, c.height)}));
+            std::vector<unsigned char> pixels(static_cast<size_t>(bytes));
+            std::map<uint32_t, GrabFrameInfo> got;
+            std::map<uint32_t, bool> right;
+            for (int n = 0; n < 3; ++n) {
+                GrabFrameInfo info{};
+                if (WOX_CC_GetOneFrameTimeout(h, pixels.data(), unsigned(pixels.size()), &info, frameWaitMs()) != 0)
+                    break;
+                got[info.nFrameNum] = info;
+                right[info.nFrameNum] = QByteArray(reinterpret_cast<const char*>(pixels.data()), bytes) ==
+                                        framePixels(info.nFrameNum, bytes);
+            }
+            const WOX_MATCH_INFO_NET_DETECT net = netStatistics(h);
+            const size_t requests = m_camera->received(0x0040).size() - asked;
+            ASSERT_NO_FATAL_FAILURE(stopAndRelease(h));
+            if (runAgainAfterAPause(run))
+                continue;
+            EXPECT_GT(requests, 0u) << "nothing was asked again; " << describe(net);
+            ASSERT_EQ(got.count(2), 1u) << "the lossy frame never came; " << describe(net);
+            EXPECT_EQ(got[2].nLostPacket, 0u) << describe(net);
+            EXPECT_TRUE(right[2]) << "the lossy frame's pixels";
+            EXPECT_EQ(got.count(3), 1u);
+            EXPECT_EQ(net.nLostPacketCount, 0) << describe(net);
+            EXPECT_EQ(net.nLostFrameCount, 0u) << describe(net);
+            EXPECT_GE(net.nResendPacketCount, int64_t(c.lostData.size() + c.loseLastData + c.loseTrailer))
+                << describe(net);
+            break;
+        }
+    }
+}
+
+TEST_F(AravisCameraFaultTest, LostPacketsAreThePacketsNoResendBroughtWhateverCameBetweenWholeFrames)
+{
+    // A camera that resends, on a link that loses packets: every fifth frame loses a packet,
+    // is asked for it again and arrives whole while newer frames arrive around it; two frames
+    // lose more of their packets in a row than a tenth and stay incomplete. The resent
+    // packets arrive between whole frames and between frames decided on: the lost packets
+    // are still those of the two frames, at the client's default resend settings.
+    m_camera->serveDescription(streamingDescription(128, 128, kFrameBytes));
+    m_camera->answerPacketResend();
+    const std::set<uint16_t> brokenFrames = {17, 33};
+    constexpr uint32_t kBroken = 6;  // packets in a row each of them loses
+    constexpr uint16_t kLast = 41;
+    for (int run = 1;; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        WOX_HANDLE h = openCamera(m_info);
+        ASSERT_NE(h, nullptr);
+        ASSERT_EQ(WOX_CC_SetThrowAbnormalImage(h, false), 0);
+        ASSERT_EQ(WOX_CC_SetImageNodeNum(h, 64), 0);
+        // Packets of Ethernet's size: a dozen to a frame, of which the share asks one again.
+        const unsigned char packetSize[4] = {0, 0, 1500 >> 8, 1500 & 0xFF};
+        ASSERT_EQ(WOX_CC_PortWrite(WOX_CC_GetTlProxy(h), 0x0D04, packetSize, 4), 0);
+        ASSERT_EQ(WOX_CC_StartGrabbing(h), 0);
+        ASSERT_TRUE(streamReady());
+        const int dataBytes = m_camera->dataBytesPerPacket();
+        ASSERT_EQ(dataBytes, 1500 - 20 - 8 - 8);
+        ASSERT_TRUE(sendFirstFrame(h, wholeFrame(1, 128, 128)));
+        m_camera->takeLongestPause();
+        std::vector<unsigned char> pixels(kFrameBytes);
+        std::map<uint32_t, GrabFrameInfo> got;
+        std::map<uint32_t, bool> right;
+        auto readUntil = [&](size_t frames) {
+            while (got.size() < frames) {
+                GrabFrameInfo info{};
+                if (WOX_CC_GetOneFrameTimeout(h, pixels.data(), unsigned(pixels.size()), &info, frameWaitMs()) != 0)
+                    return false;
+                got[info.nFrameNum] = info;
+                right[info.nFrameNum] = QByteArray(reinterpret_cast<const char*>(pixels.data()), kFrameBytes) ==
+                                        framePixels(info.nFrameNum, kFrameBytes);
+            }
+            return true;
+        };
+        ASSERT_TRUE(readUntil(1));
+        // Four frames at a time, as fast as the link takes them.
+        for (uint16_t block = 2; block <= kLast; block += 4) {
+            std::vector<GvcpTestCamera::StreamFrame> burst;
+            for (uint16_t b = block; b < block + 4 && b <= kLast; ++b) {
+                std::vector<uint32_t> lost;
+                if (brokenFrames.count(b))
+                    for (uint32_t id = 3; id < 3 + kBroken; ++id)
+                        lost.push_back(id);
+                else if (b % 5 == 0)
+                    lost = {4};
+                burst.push_back(lossyFrame(b, 128, 128, dataBytes, lost, false, false));
+            }
+            ASSERT_TRUE(m_camera->sendFrames(burst));
+            ASSERT_TRUE(readUntil(std::min<size_t>(kLast, block + 3u))) << describe(netStatistics(h));
+        }
+        const WOX_MATCH_INFO_NET_DETECT net = netStatistics(h);
+        ASSERT_NO_FATAL_FAILURE(stopAndRelease(h));
+        if (runAgainAfterAPause(run))
+            continue;
+        for (uint32_t number = 1; number <= kLast; ++number) {
+            SCOPED_TRACE("frame " + std::to_string(number));
+            ASSERT_EQ(got.count(number), 1u);
+            if (brokenFrames.count(uint16_t(number))) {
+                EXPECT_GT(got[number].nLostPacket, 0u);
+            } else {
+                EXPECT_EQ(got[number].nLostPacket, 0u);
+                EXPECT_TRUE(right[number]);
+            }
+        }
+        EXPECT_EQ(net.nLostPacketCount, int64_t(brokenFrames.size() * kBroken)) << describe(net);
+        EXPECT_EQ(net.nLostFrameCount, 0u) << describe(net);
+        EXPECT_GE(net.nResendPacketCount, int64_t(kLast / 5)) << describe(net);
+        break;
+    }
+}
+
+TEST_F(AravisCameraFaultTest, PacketsTooBigForThePathAreNamedInTheLogOnce)
+{
+    // The stream's packets are set to 9000 bytes and the path carries 1500: every frame's
+    // leader and trailer arrive, its data packets never do (asked again, neither).
+    m_camera->serveDescription(streamingDescription(128, 128, kFrameBytes));
+    m_camera->answerPacketResend();
+    m_camera->limitStreamPackets(1500);
+    WOX_HANDLE h = openCamera(m_info);
+    ASSERT_NE(h, nullptr);
+    void* port = WOX_CC_GetTlProxy(h);
+    ASSERT_NE(port, nullptr);
+    const unsigned char size[4] = {0, 0, 9000 >> 8, 9000 & 0xFF};
+    ASSERT_EQ(WOX_CC_PortWrite(port, 0x0D04, size, 4), 0);
+    ASSERT_EQ(WOX_CC_StartGrabbing(h), 0);
+    ASSERT_TRUE(streamReady());
+    ASSERT_EQ(m_camera->registerValue(0x0D04) & 0xFFFF, 9000u);
+    const QString said = QStringLiteral("too big for the network path");
+    // One frame at a time, each decided on (lost) before the next: frames go on until the
+    // log says it, then as many again, which say nothing more.
+    uint16_t block = 0;
+    auto sendOne = [&] {
+        ++block;
+        return m_camera->sendFrame(wholeFrame(block, 128, 128)) &&
+               dorvtest::waitUntil([&] { return netStatistics(h).nLostFrameCount >= block; }, int(frameWaitMs()));
+    };
+    while (!QString::fromUtf8(sdkLogText()).contains(said) && block < 100)
+        ASSERT_TRUE(sendOne()) << "frame " << block << " is never decided on; " << describe(netStatistics(h));
+    ASSERT_TRUE(QString::fromUtf8(sdkLogText()).contains(said))
+        << block << " frames sent; " << describe(netStatistics(h));
+    for (uint16_t n = block; n > 0; --n)
+        ASSERT_TRUE(sendOne()) << "frame " << block << " is never decided on; " << describe(netStatistics(h));
+    EXPECT_EQ(netStatistics(h).nNetRecvFrameCount, 0u);
+    const QStringList lines = QString::fromUtf8(sdkLogText()).split('\n').filter(said);
+    EXPECT_EQ(lines.size(), 1) << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines.value(0).contains(QStringLiteral("TST0001"))) << lines.value(0).toStdString();
+    EXPECT_TRUE(lines.value(0).contains(QStringLiteral("9000 bytes"))) << lines.value(0).toStdString();
+    ASSERT_NO_FATAL_FAILURE(stopAndRelease(h));
+}
+
+TEST_F(AravisCameraFaultTest, TwoCamerasOnALossyLinkAtTheClientsDefaultsGetEveryFrameWhole)
+{
+    // Two cameras stream at once over a link that loses one packet in 23 of each, and resend
+    // what they are asked for. The client's defaults: the packet size the path carries,
+    // packet resend on (10 %, 50 ms), incomplete frames dropped, a queue of one frame. The
+    // run with the suffix _without_cap_net_raw is a user without the raw-socket capability.
+    GvcpIdentity secondIdentity;
+    secondIdentity.ip = 0x7F000006;
+    secondIdentity.mac = 0x0250C2000043ull;
+    secondIdentity.serial = "TST0002";
+    GvcpTestCamera second(secondIdentity, false, true);
+    ASSERT_TRUE(second.running()) << "the second camera's address is taken";
+    CameraDeviceInfo secondInfo{};
+    ASSERT_TRUE(waitForCamera("TST0002", secondInfo));
+    GvcpTestCamera* cameras[2] = {m_camera.get(), &second};
+    const CameraDeviceInfo infos[2] = {m_info, secondInfo};
+    constexpr uint32_t kWidth = 256, kHeight = 128, kBytes = kWidth * kHeight;
+    constexpr uint16_t kFrames = 60;
+    const QByteArray packetSize = intReg("GevSCPSPacketSize", "0x0D04", 4, "Device", "RW");
+    WOX_HANDLE handles[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        cameras[i]->serveDescription(streamingDescription(int(kWidth), int(kHeight), kBytes, packetSize));
+        cameras[i]->answerPacketResend();
+        handles[i] = openCamera(infos[i]);
+        ASSERT_NE(handles[i], nullptr);
+        WOX_HANDLE h = handles[i];
+        ASSERT_EQ(WOX_CC_SetImageNodeNum(h, 1), 0);
+        ASSERT_EQ(WOX_CC_SetThrowAbnormalImage(h, true), 0);
+        const int optimal = WOX_CC_GetOptimalPacketSize(h);
+        ASSERT_GT(optimal, 0);
+        ASSERT_EQ(WOX_CC_SetIntValueEx(h, "GevSCPSPacketSize", optimal), 0);
+        ASSERT_EQ(WOX_GIGE_SetResend(h, 1, 10, 50), 0);
+    }
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_EQ(WOX_CC_StartGrabbing(handles[i]), 0);
+        ASSERT_TRUE(dorvtest::waitUntil([&] { return cameras[i]->registerValue(kAcquisitionStart) == 1; }));
+    }
+    if (!dorvtest::packetSocketRefused()) {
+        ASSERT_TRUE(dorvtest::waitUntil(packetSocketBound));
+    }
+    for (int i = 0; i < 2; ++i)
+        ASSERT_TRUE(sendFirstFrame(handles[i], wholeFrame(1, kWidth, kHeight), *cameras[i]));
+    std::vector<unsigned char> pixels(kBytes);
+    for (int i = 0; i < 2; ++i) {
+        GrabFrameInfo info{};
+        ASSERT_EQ(
+            WOX_CC_GetOneFrameTimeout(handles[i], pixels.data(), unsigned(pixels.size()), &info, frameWaitMs()), 0);
+        ASSERT_EQ(info.nFrameNum, 1u);
+        cameras[i]->loseEveryNthPacket(23);
+        cameras[i]->takeLongestPause();
+    }
+    // Both cameras send a frame, then both frames are taken: the queue of one frame never
+    // drops one, and the two streams are on the link at once.
+    for (uint16_t block = 2; block <= kFrames; ++block) {
+        SCOPED_TRACE("frame " + std::to_string(block));
+        for (int i = 0; i < 2; ++i)
+            ASSERT_TRUE(cameras[i]->sendFrame(wholeFrame(block, kWidth, kHeight)));
+        for (int i = 0; i < 2; ++i) {
+            SCOPED_TRACE("camera " + std::to_string(i + 1));
+            GrabFrameInfo info{};
+            ASSERT_EQ(WOX_CC_GetOneFrameTimeout(handles[i], pixels.data(), unsigned(pixels.size()), &info,
+                                                frameWaitMs()),
+                      0)
+                << describe(netStatistics(handles[i]));
+            ASSERT_EQ(info.nFrameNum, block) << describe(netStatistics(handles[i]));
+            EXPECT_EQ(info.nLostPacket, 0u);
+            EXPECT_TRUE(QByteArray(reinterpret_cast<const char*>(pixels.data()), int(kBytes)) ==
+                        framePixels(block, int(kBytes)));
+        }
+    }
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE("camera " + std::to_string(i + 1));
+        const WOX_MATCH_INFO_NET_DETECT net = netStatistics(handles[i]);
+        const GvcpTestCamera::StreamCounts sent = cameras[i]->streamCounts();
+        EXPECT_GT(sent.lost, uint64_t(kFrames) / 8) << "the link lost too little to tell";
+        EXPECT_EQ(net.nNetRecvFrameCount, kFrames) << describe(net);
+        EXPECT_EQ(net.nLostFrameCount, 0u) << describe(net);
+        EXPECT_EQ(net.nLostPacketCount, 0) << describe(net);
+        // Every packet lost was asked for and came again; a request whose answer was late is
+        // made again, and its second answer comes twice.
+        EXPECT_GE(uint64_t(net.nRequestResendPacketCount), sent.lost) << describe(net);
+        EXPECT_EQ(uint64_t(net.nRequestResendPacketCount), sent.requested) << describe(net);
+        EXPECT_GE(uint64_t(net.nResendPacketCount), sent.lost) << describe(net);
+        EXPECT_LE(uint64_t(net.nResendPacketCount), sent.resent) << describe(net);
+        EXPECT_EQ(WOX_CC_StopGrabbing(handles[i]), 0);
+    }
 }

@@ -90,6 +90,8 @@ constexpr uint32_t kPacketHeaders = 20 + 8 + 8;
 // A frame waits for its packets asked again this many packet time-outs: a request may go
 // out only a time-out after the gap shows, and the answer takes a round trip.
 constexpr unsigned kRetentionTimeouts = 3;
+// Whole frames in a row whose packets are trusted over the count a frame's bytes make.
+constexpr size_t kPairsToTrust = 8;
 // Frames decided on incomplete in a row, past which a stream whose frames brought their
 // leaders and trailers alone is told to have packets too big for its path.
 constexpr uint64_t kDataLessFrames = 8;
@@ -625,13 +627,13 @@ uint64_t StreamRun::learntPacketsPerFrame() const
 {
     if (m_pairCount == 0)
         return 0;
-    // The median: packets of other frames in between make a pair count more, never the
-    // frame itself less, and the odd one is left out whatever its size.
-    std::array<uint64_t, 31> sorted = m_pairPackets;
-    const auto end = sorted.begin() + std::ptrdiff_t(m_pairCount);
-    const auto middle = sorted.begin() + std::ptrdiff_t((m_pairCount - 1) / 2);
-    std::nth_element(sorted.begin(), middle, end);
-    return *middle;
+    // The mean, rounded: Aravis finishes the frames behind one that waited for packets all
+    // at once, the first with the packets of all of them and the rest with none, and a few
+    // pairs carry packets resent for another frame.
+    uint64_t sum = 0;
+    for (size_t i = 0; i < m_pairCount; ++i)
+        sum += m_pairPackets[i];
+    return (sum + m_pairCount / 2) / m_pairCount;
 }
 
 uint32_t StreamRun::countLostPackets(uint64_t number, bool complete, size_t frameBytes)
@@ -648,12 +650,24 @@ uint32_t StreamRun::countLostPackets(uint64_t number, bool complete, size_t fram
         ++m_incompleteFrames;
     if (m_receivedPacketsInfo < 0)
         return complete ? 0 : uint32_t(std::max<uint64_t>(1, mostLost));
-    // Aravis decides on a whole frame at its last packet: between two whole frames in a row it
-    // received the packets of the second. A packet that came twice counts once.
+    // The packets Aravis received since the frame decided on before. A packet that came
+    // twice counts once.
     const uint64_t seen = count(m_receivedPacketsInfo) - count(m_duplicatedPacketsInfo);
     const int64_t came = int64_t(seen - m_packetsSeen);
     m_packetsSeen = seen;
+    // The first frame decided on tells nothing of its packets: those before it may be the
+    // rest of a frame the stream began in the middle of, or copies Aravis threw away.
+    const bool first = m_newestDecided == 0;
+    // Every frame up to the newest number was sent, with or without a buffer of ours coming
+    // out for it; one decided on late was counted then.
+    const uint64_t sentSince = number > m_newestDecided ? number - m_newestDecided : 0;
+    m_newestDecided = std::max(m_newestDecided, number);
     if (complete && frameBytes != m_frameBytes) {
+        // Frames of another size: what the earlier ones lost stays, the packets of the new
+        // ones are learnt anew.
+        m_lostBefore += lostSinceSizeChange(m_packetsPerFrame);
+        m_framesCounted = 0;
+        m_packetsCounted = 0;
         m_frameBytes = frameBytes;
         m_pairCount = 0;
         // The share of packets asked again follows the frames the camera really sends.
@@ -663,46 +677,55 @@ uint32_t StreamRun::countLostPackets(uint64_t number, bool complete, size_t fram
             applyResendLocked();
         }
     }
-    if (complete && m_lastComplete && number == m_lastDecided + 1 && came > 0) {
+    if (complete && m_lastComplete && number == m_lastDecided + 1 && !first) {
         if (m_pairCount == m_pairPackets.size())
             std::rotate(m_pairPackets.begin(), m_pairPackets.begin() + 1, m_pairPackets.end());
         else
             ++m_pairCount;
-        m_pairPackets[m_pairCount - 1] = uint64_t(came);
+        m_pairPackets[m_pairCount - 1] = uint64_t(std::max<int64_t>(0, came));
     }
     m_lastComplete = complete;
     m_lastDecided = number;
-    // Every frame up to the newest number was sent, with or without a buffer of ours coming
-    // out for it; one decided on late was counted then.
-    const uint64_t sentSince = number > m_newestDecided ? number - m_newestDecided : 0;
-    m_newestDecided = std::max(m_newestDecided, number);
-    // Until then, the packets of the frame's bytes at the stream's packet size: a leader, the
-    // data packets (each without IP, UDP and GVSP headers) and a trailer. A lossy link may
+    if (!first) {
+        m_framesCounted += sentSince;
+        m_packetsCounted += came;
+    }
+    // The packets of a frame: learnt from whole frames in a row once there are enough of
+    // them, until then those of the frame's bytes at the stream's packet size (a leader, the
+    // data packets, each without IP, UDP and GVSP headers, and a trailer). A lossy link may
     // never deliver two whole frames in a row.
-    uint64_t perFrame = learntPacketsPerFrame();
+    uint64_t perFrame = m_pairCount >= kPairsToTrust ? learntPacketsPerFrame() : 0;
     if (perFrame == 0 && m_packetSize > kPacketHeaders && m_frameBytes > 0)
         perFrame = 2 + (m_frameBytes + (m_packetSize - kPacketHeaders) - 1) / (m_packetSize - kPacketHeaders);
+    if (perFrame == 0)
+        perFrame = learntPacketsPerFrame();
+    m_packetsPerFrame = perFrame;
     uint64_t own = 0;
     if (perFrame > 0) {
-        // Packets of a frame decided on late (Aravis waited for packets it asked again) came
-        // before frames decided on earlier: the balance evens out over the frames. Whole
-        // frames in a row add nothing but the packets of other frames that came between.
-        m_packetBalance += int64_t(perFrame * sentSince) - came;
         if (!complete)
             own = std::min<uint64_t>(std::max<int64_t>(1, int64_t(perFrame) - came), mostLost > 0 ? mostLost : perFrame);
     } else if (!complete) {
         // Without a packet size, Aravis's count is all there is.
         own = std::max<uint64_t>(1, mostLost);
-        m_packetBalance += int64_t(own);
+        m_lostBefore += own;
     }
     noticeDataNeverComing(complete, sentSince, came, perFrame);
     {
-        // The balance runs ahead while a frame waits for packets asked again, and evens out
-        // as they come. A frame decided on incomplete lost one packet at least.
+        // The packets the frames sent should have had, less those that came, as the count of
+        // a frame now tells it. It runs ahead while a frame waits for packets asked again, and
+        // evens out as they come. A frame decided on incomplete lost one packet at least.
+        const uint64_t lost = m_lostBefore + lostSinceSizeChange(perFrame);
         std::lock_guard<std::mutex> lock(m_lock);
-        m_lostPackets = std::max<uint64_t>(uint64_t(std::max<int64_t>(0, m_packetBalance)), m_incompleteFrames);
+        m_lostPackets = std::max<uint64_t>(lost, m_incompleteFrames);
     }
     return uint32_t(own);
+}
+
+uint64_t StreamRun::lostSinceSizeChange(uint64_t perFrame) const
+{
+    if (perFrame == 0)
+        return 0;
+    return uint64_t(std::max<int64_t>(0, int64_t(perFrame * m_framesCounted) - m_packetsCounted));
 }
 
 void StreamRun::noticeDataNeverComing(bool complete, uint64_t sentSince, int64_t came, uint64_t perFrame)

@@ -98,6 +98,8 @@ private:
     uint32_t countLostPackets(uint64_t number, bool complete, size_t frameBytes);
     // The packets of a frame as learnt from whole frames in a row; 0 before the first pair.
     uint64_t learntPacketsPerFrame() const;
+    // The packets lost since the frames took their size, at `perFrame` packets a frame.
+    uint64_t lostSinceSizeChange(uint64_t perFrame) const;
     // Frames come with their leaders and trailers and never a data packet: said once.
     void noticeDataNeverComing(bool complete, uint64_t sentSince, int64_t came, uint64_t perFrame);
     // Sets Aravis's resend properties from the settings below; m_resendLock held.
@@ -139,16 +141,18 @@ private:
     uint64_t m_lastId = 0;
     uint64_t m_missingSeen = 0;
     // The packets of a frame, learnt from whole frames in a row, and what the packets counted
-    // so far tell of the lost ones: each frame decided on adds the packets it should have,
-    // and the packets that came are taken off.
+    // so far tell of the lost ones: the frames sent should have had their packets each, and
+    // the packets that came are taken off.
     uint64_t m_packetsSeen = 0;  // packets received for the frames' buffers when the last was decided
-    // The packets that came between the newest whole frames in a row and the whole frame
-    // before each, oldest first. Most are the frame's packets; a few carry packets resent for
-    // an older frame too, or miss a leader that came before the frame before was decided.
+    // The packets that came between each of the newest whole frames in a row and the whole
+    // frame before it, oldest first.
     std::array<uint64_t, 31> m_pairPackets{};
     size_t m_pairCount = 0;
-    size_t m_frameBytes = 0;  // of the last whole frame
-    int64_t m_packetBalance = 0;
+    size_t m_frameBytes = 0;          // of the last whole frame
+    uint64_t m_packetsPerFrame = 0;   // as counted at the last decision
+    uint64_t m_framesCounted = 0;     // frames sent since the frames took their size
+    int64_t m_packetsCounted = 0;     // packets received meanwhile
+    uint64_t m_lostBefore = 0;        // packets lost by frames of an earlier size
     uint64_t m_incompleteFrames = 0;  // decided on incomplete: each lost a packet at least
     // Frames decided on incomplete since the last whole one, the frames sent meanwhile and
     // the packets that came for them; once the log said that data packets never come.

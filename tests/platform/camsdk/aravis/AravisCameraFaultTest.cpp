@@ -41,6 +41,31 @@ constexpr uint32_t kControlPrivilege = 0x0A00;
 constexpr uint32_t kAcquisitionStart = 0x20300;  // of the streaming descriptions below
 constexpr int kFrameBytes = 128 * 128;           // of the frames that lose a packet
 
+// The pixels of a test frame: a pattern of its own for each block id.
+QByteArray framePixels(uint64_t block, int size)
+{
+    QByteArray image;
+    for (int i = 0; i < size; ++i)
+        image.append(char(block * 7 + uint64_t(i)));
+    return image;
+}
+
+// A whole 8-bit frame of `width` x `height` pixels, the pattern of its block id.
+GvcpTestCamera::StreamFrame wholeFrame(uint16_t block, uint32_t width, uint32_t height)
+{
+    GvcpTestCamera::StreamFrame frame;
+    frame.blockId = block;
+    frame.width = width;
+    frame.height = height;
+    frame.payload = framePixels(block, int(width * height));
+    return frame;
+}
+
+unsigned frameWaitMs()
+{
+    return unsigned(5000 * dorvtest::waitScale());
+}
+
 class AravisCameraFaultTest : public AravisTest
 {
 protected:
@@ -111,6 +136,31 @@ protected:
         return ::testing::AssertionFailure() << "the stream never had its first frame; " << describe(netStatistics(h));
     }
 
+    // Starts a stream's frames: whole frames of `width` x `height` pixels with new block ids,
+    // from 1, until one of them arrives whole; it is taken. A first frame can come while the
+    // stream's socket begins to take packets, in part, and Aravis then throws later copies of
+    // that block away as late ones: each try is a block of its own. The frame number of the
+    // block that arrived and the next block id to send; block 0 when none arrived.
+    std::pair<uint32_t, uint16_t> startFrames(WOX_HANDLE h, uint32_t width, uint32_t height,
+                                              GvcpTestCamera& camera) const
+    {
+        std::vector<unsigned char> pixels(size_t(width) * height);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(frameWaitMs());
+        uint16_t block = 0;
+        do {
+            if (!camera.sendFrame(wholeFrame(++block, width, height)))
+                return {0, 0};
+            // A try before this one may still come, late: the frames of this try are waited for.
+            GrabFrameInfo info{};
+            while (WOX_CC_GetOneFrameTimeout(h, pixels.data(), unsigned(pixels.size()), &info, 500) == 0) {
+                if (QByteArray(reinterpret_cast<const char*>(pixels.data()), int(pixels.size())) ==
+                    framePixels(block, int(pixels.size())))
+                    return {info.nFrameNum, uint16_t(block + 1)};
+            }
+        } while (std::chrono::steady_clock::now() < until);
+        return {0, 0};
+    }
+
     // Ends the stream and the handle; the camera, told to stop, is free again.
     void stopAndRelease(WOX_HANDLE h)
     {
@@ -135,18 +185,20 @@ protected:
     }
 
     // Whether a packet socket of this network namespace is bound to an adapter.
-    static bool packetSocketBound()
+    static bool packetSocketBound() { return packetSocketsBound() > 0; }
+    // Packet sockets of this network namespace bound to an adapter: one for each stream.
+    static int packetSocketsBound()
     {
         QFile sockets(QStringLiteral("/proc/net/packet"));
         if (!sockets.open(QIODevice::ReadOnly))
-            return false;
+            return 0;
         const QList<QByteArray> lines = sockets.readAll().split('\n');
+        int bound = 0;
         for (int i = 1; i < lines.size(); ++i) {
             const QList<QByteArray> fields = lines[i].simplified().split(' ');
-            if (fields.size() > 5 && fields[4] != "0" && fields[5] == "1")
-                return true;
+            bound += fields.size() > 5 && fields[4] != "0" && fields[5] == "1";
         }
-        return false;
+        return bound;
     }
 
     std::unique_ptr<GvcpTestCamera> m_camera;
@@ -450,30 +502,6 @@ void bigEndian(QByteArray& b, uint64_t v, int bytes)
         b.append(char(v >> (8 * i)));
 }
 
-// The pixels of a test frame: a pattern of its own for each block id.
-QByteArray framePixels(uint64_t block, int size)
-{
-    QByteArray image;
-    for (int i = 0; i < size; ++i)
-        image.append(char(block * 7 + uint64_t(i)));
-    return image;
-}
-
-// A whole 8-bit frame of `width` x `height` pixels, the pattern of its block id.
-GvcpTestCamera::StreamFrame wholeFrame(uint16_t block, uint32_t width, uint32_t height)
-{
-    GvcpTestCamera::StreamFrame frame;
-    frame.blockId = block;
-    frame.width = width;
-    frame.height = height;
-    frame.payload = framePixels(block, int(width * height));
-    return frame;
-}
-
-unsigned frameWaitMs()
-{
-    return unsigned(5000 * dorvtest::waitScale());
-}
 
 // Whether a thread of this process may be raised above normal programs: a real-time
 // priority, or a higher share of the processor.
@@ -1475,22 +1503,27 @@ TEST_F(AravisCameraFaultTest, PacketsLostOnTheWayAreAskedAgainAndTheFrameArrives
             const int bytes = int(c.width * c.height);
             const int dataBytes = m_camera->dataBytesPerPacket();
             ASSERT_EQ(dataBytes, 1500 - 20 - 8 - 8);
-            ASSERT_TRUE(sendFirstFrame(h, wholeFrame(1, c.width, c.height)));
+            const std::pair<uint32_t, uint16_t> started = startFrames(h, c.width, c.height, *m_camera);
+            ASSERT_GT(started.second, 0u) << "no frame of the stream's start arrives";
+            const uint16_t lossy = started.second;
+            const WOX_MATCH_INFO_NET_DETECT before = netStatistics(h);
             const size_t asked = m_camera->received(0x0040).size();
             m_camera->takeLongestPause();
-            ASSERT_TRUE(m_camera->sendFrames({lossyFrame(2, c.width, c.height, dataBytes, c.lostData, c.loseLastData,
+            ASSERT_TRUE(m_camera->sendFrames({lossyFrame(lossy, c.width, c.height, dataBytes, c.lostData, c.loseLastData,
                                                          c.loseTrailer),
-                                              wholeFrame(3, c.width, c.height)}));
+                                              wholeFrame(uint16_t(lossy + 1), c.width, c.height)}));
+            // By their place after the frame that started the stream: 1 the lossy frame, 2 the next.
             std::vector<unsigned char> pixels(static_cast<size_t>(bytes));
             std::map<uint32_t, GrabFrameInfo> got;
             std::map<uint32_t, bool> right;
-            for (int n = 0; n < 3; ++n) {
+            for (int n = 0; n < 2; ++n) {
                 GrabFrameInfo info{};
                 if (WOX_CC_GetOneFrameTimeout(h, pixels.data(), unsigned(pixels.size()), &info, frameWaitMs()) != 0)
                     break;
-                got[info.nFrameNum] = info;
-                right[info.nFrameNum] = QByteArray(reinterpret_cast<const char*>(pixels.data()), bytes) ==
-                                        framePixels(info.nFrameNum, bytes);
+                const uint32_t place = info.nFrameNum - started.first;
+                got[place] = info;
+                right[place] = QByteArray(reinterpret_cast<const char*>(pixels.data()), bytes) ==
+                               framePixels(lossy - 1 + place, bytes);
             }
             const WOX_MATCH_INFO_NET_DETECT net = netStatistics(h);
             const size_t requests = m_camera->received(0x0040).size() - asked;
@@ -1498,13 +1531,14 @@ TEST_F(AravisCameraFaultTest, PacketsLostOnTheWayAreAskedAgainAndTheFrameArrives
             if (runAgainAfterAPause(run))
                 continue;
             EXPECT_GT(requests, 0u) << "nothing was asked again; " << describe(net);
-            ASSERT_EQ(got.count(2), 1u) << "the lossy frame never came; " << describe(net);
-            EXPECT_EQ(got[2].nLostPacket, 0u) << describe(net);
-            EXPECT_TRUE(right[2]) << "the lossy frame's pixels";
-            EXPECT_EQ(got.count(3), 1u);
-            EXPECT_EQ(net.nLostPacketCount, 0) << describe(net);
-            EXPECT_EQ(net.nLostFrameCount, 0u) << describe(net);
-            EXPECT_GE(net.nResendPacketCount, int64_t(c.lostData.size() + c.loseLastData + c.loseTrailer))
+            ASSERT_EQ(got.count(1), 1u) << "the lossy frame never came; " << describe(net);
+            EXPECT_EQ(got[1].nLostPacket, 0u) << describe(net);
+            EXPECT_TRUE(right[1]) << "the lossy frame's pixels";
+            EXPECT_EQ(got.count(2), 1u);
+            EXPECT_EQ(net.nLostPacketCount, before.nLostPacketCount) << describe(net);
+            EXPECT_EQ(net.nLostFrameCount, before.nLostFrameCount) << describe(net);
+            EXPECT_GE(net.nResendPacketCount - before.nResendPacketCount,
+                      int64_t(c.lostData.size() + c.loseLastData + c.loseTrailer))
                 << describe(net);
             break;
         }
@@ -1520,9 +1554,9 @@ TEST_F(AravisCameraFaultTest, LostPacketsAreThePacketsNoResendBroughtWhateverCam
     // are still those of the two frames, at the client's default resend settings.
     m_camera->serveDescription(streamingDescription(128, 128, kFrameBytes));
     m_camera->answerPacketResend();
-    const std::set<uint16_t> brokenFrames = {17, 33};
+    const std::set<uint32_t> brokenFrames = {16, 32};
     constexpr uint32_t kBroken = 6;  // packets in a row each of them loses
-    constexpr uint16_t kLast = 41;
+    constexpr uint32_t kFrames = 40;
     for (int run = 1;; ++run) {
         SCOPED_TRACE("run " + std::to_string(run));
         WOX_HANDLE h = openCamera(m_info);
@@ -1536,8 +1570,12 @@ TEST_F(AravisCameraFaultTest, LostPacketsAreThePacketsNoResendBroughtWhateverCam
         ASSERT_TRUE(streamReady());
         const int dataBytes = m_camera->dataBytesPerPacket();
         ASSERT_EQ(dataBytes, 1500 - 20 - 8 - 8);
-        ASSERT_TRUE(sendFirstFrame(h, wholeFrame(1, 128, 128)));
+        const std::pair<uint32_t, uint16_t> started = startFrames(h, 128, 128, *m_camera);
+        ASSERT_GT(started.second, 0u) << "no frame of the stream's start arrives";
+        const WOX_MATCH_INFO_NET_DETECT before = netStatistics(h);
         m_camera->takeLongestPause();
+        // Frames by their place after the one that started the stream, 1 to kFrames.
+        auto blockAt = [&](uint32_t place) { return uint16_t(started.second - 1 + place); };
         std::vector<unsigned char> pixels(kFrameBytes);
         std::map<uint32_t, GrabFrameInfo> got;
         std::map<uint32_t, bool> right;
@@ -1546,45 +1584,46 @@ TEST_F(AravisCameraFaultTest, LostPacketsAreThePacketsNoResendBroughtWhateverCam
                 GrabFrameInfo info{};
                 if (WOX_CC_GetOneFrameTimeout(h, pixels.data(), unsigned(pixels.size()), &info, frameWaitMs()) != 0)
                     return false;
-                got[info.nFrameNum] = info;
-                right[info.nFrameNum] = QByteArray(reinterpret_cast<const char*>(pixels.data()), kFrameBytes) ==
-                                        framePixels(info.nFrameNum, kFrameBytes);
+                const uint32_t place = info.nFrameNum - started.first;
+                got[place] = info;
+                right[place] = QByteArray(reinterpret_cast<const char*>(pixels.data()), kFrameBytes) ==
+                               framePixels(blockAt(place), kFrameBytes);
             }
             return true;
         };
-        ASSERT_TRUE(readUntil(1));
         // Four frames at a time, as fast as the link takes them.
-        for (uint16_t block = 2; block <= kLast; block += 4) {
+        for (uint32_t place = 1; place <= kFrames; place += 4) {
             std::vector<GvcpTestCamera::StreamFrame> burst;
-            for (uint16_t b = block; b < block + 4 && b <= kLast; ++b) {
+            for (uint32_t p = place; p < place + 4 && p <= kFrames; ++p) {
                 std::vector<uint32_t> lost;
-                if (brokenFrames.count(b))
+                if (brokenFrames.count(p))
                     for (uint32_t id = 3; id < 3 + kBroken; ++id)
                         lost.push_back(id);
-                else if (b % 5 == 0)
+                else if (p % 5 == 4)
                     lost = {4};
-                burst.push_back(lossyFrame(b, 128, 128, dataBytes, lost, false, false));
+                burst.push_back(lossyFrame(blockAt(p), 128, 128, dataBytes, lost, false, false));
             }
             ASSERT_TRUE(m_camera->sendFrames(burst));
-            ASSERT_TRUE(readUntil(std::min<size_t>(kLast, block + 3u))) << describe(netStatistics(h));
+            ASSERT_TRUE(readUntil(std::min<size_t>(kFrames, place + 3u))) << describe(netStatistics(h));
         }
         const WOX_MATCH_INFO_NET_DETECT net = netStatistics(h);
         ASSERT_NO_FATAL_FAILURE(stopAndRelease(h));
         if (runAgainAfterAPause(run))
             continue;
-        for (uint32_t number = 1; number <= kLast; ++number) {
-            SCOPED_TRACE("frame " + std::to_string(number));
-            ASSERT_EQ(got.count(number), 1u);
-            if (brokenFrames.count(uint16_t(number))) {
-                EXPECT_GT(got[number].nLostPacket, 0u);
+        for (uint32_t place = 1; place <= kFrames; ++place) {
+            SCOPED_TRACE("frame " + std::to_string(place));
+            ASSERT_EQ(got.count(place), 1u);
+            if (brokenFrames.count(place)) {
+                EXPECT_GT(got[place].nLostPacket, 0u);
             } else {
-                EXPECT_EQ(got[number].nLostPacket, 0u);
-                EXPECT_TRUE(right[number]);
+                EXPECT_EQ(got[place].nLostPacket, 0u);
+                EXPECT_TRUE(right[place]);
             }
         }
-        EXPECT_EQ(net.nLostPacketCount, int64_t(brokenFrames.size() * kBroken)) << describe(net);
-        EXPECT_EQ(net.nLostFrameCount, 0u) << describe(net);
-        EXPECT_GE(net.nResendPacketCount, int64_t(kLast / 5)) << describe(net);
+        EXPECT_EQ(net.nLostPacketCount - before.nLostPacketCount, int64_t(brokenFrames.size() * kBroken))
+            << describe(net);
+        EXPECT_EQ(net.nLostFrameCount, before.nLostFrameCount) << describe(net);
+        EXPECT_GE(net.nResendPacketCount - before.nResendPacketCount, int64_t(kFrames / 5)) << describe(net);
         break;
     }
 }
@@ -1610,10 +1649,12 @@ TEST_F(AravisCameraFaultTest, PacketsTooBigForThePathAreNamedInTheLogOnce)
     // log says it, then as many again, which say nothing more.
     uint16_t block = 0;
     auto sendOne = [&] {
-        ++block;
-        return m_camera->sendFrame(wholeFrame(block, 128, 128)) &&
-               dorvtest::waitUntil([&] { return netStatistics(h).nLostFrameCount >= block; }, int(frameWaitMs()));
+        const uint32_t lost = netStatistics(h).nLostFrameCount;
+        return m_camera->sendFrame(wholeFrame(++block, 128, 128)) &&
+               dorvtest::waitUntil([&] { return netStatistics(h).nLostFrameCount > lost; }, int(frameWaitMs()));
     };
+    // The first frame may come while the stream's socket begins to take packets.
+    m_camera->sendFrame(wholeFrame(++block, 128, 128));
     while (!QString::fromUtf8(sdkLogText()).contains(said) && block < 100)
         ASSERT_TRUE(sendOne()) << "frame " << block << " is never decided on; " << describe(netStatistics(h));
     ASSERT_TRUE(QString::fromUtf8(sdkLogText()).contains(said))
@@ -1645,7 +1686,7 @@ TEST_F(AravisCameraFaultTest, TwoCamerasOnALossyLinkAtTheClientsDefaultsGetEvery
     GvcpTestCamera* cameras[2] = {m_camera.get(), &second};
     const CameraDeviceInfo infos[2] = {m_info, secondInfo};
     constexpr uint32_t kWidth = 256, kHeight = 128, kBytes = kWidth * kHeight;
-    constexpr uint16_t kFrames = 60;
+    constexpr uint32_t kFrames = 60;
     const QByteArray packetSize = intReg("GevSCPSPacketSize", "0x0D04", 4, "Device", "RW");
     WOX_HANDLE handles[2] = {};
     for (int i = 0; i < 2; ++i) {
@@ -1666,25 +1707,24 @@ TEST_F(AravisCameraFaultTest, TwoCamerasOnALossyLinkAtTheClientsDefaultsGetEvery
         ASSERT_TRUE(dorvtest::waitUntil([&] { return cameras[i]->registerValue(kAcquisitionStart) == 1; }));
     }
     if (!dorvtest::packetSocketRefused()) {
-        ASSERT_TRUE(dorvtest::waitUntil(packetSocketBound));
+        ASSERT_TRUE(dorvtest::waitUntil([] { return packetSocketsBound() >= 2; }));
     }
-    for (int i = 0; i < 2; ++i)
-        ASSERT_TRUE(sendFirstFrame(handles[i], wholeFrame(1, kWidth, kHeight), *cameras[i]));
-    std::vector<unsigned char> pixels(kBytes);
+    std::pair<uint32_t, uint16_t> started[2];
+    WOX_MATCH_INFO_NET_DETECT before[2];
     for (int i = 0; i < 2; ++i) {
-        GrabFrameInfo info{};
-        ASSERT_EQ(
-            WOX_CC_GetOneFrameTimeout(handles[i], pixels.data(), unsigned(pixels.size()), &info, frameWaitMs()), 0);
-        ASSERT_EQ(info.nFrameNum, 1u);
+        started[i] = startFrames(handles[i], kWidth, kHeight, *cameras[i]);
+        ASSERT_GT(started[i].second, 0u) << "no frame of camera " << i + 1 << "'s start arrives";
+        before[i] = netStatistics(handles[i]);
         cameras[i]->loseEveryNthPacket(23);
         cameras[i]->takeLongestPause();
     }
     // Both cameras send a frame, then both frames are taken: the queue of one frame never
     // drops one, and the two streams are on the link at once.
-    for (uint16_t block = 2; block <= kFrames; ++block) {
-        SCOPED_TRACE("frame " + std::to_string(block));
+    std::vector<unsigned char> pixels(kBytes);
+    for (uint32_t place = 1; place <= kFrames; ++place) {
+        SCOPED_TRACE("frame " + std::to_string(place));
         for (int i = 0; i < 2; ++i)
-            ASSERT_TRUE(cameras[i]->sendFrame(wholeFrame(block, kWidth, kHeight)));
+            ASSERT_TRUE(cameras[i]->sendFrame(wholeFrame(uint16_t(started[i].second - 1 + place), kWidth, kHeight)));
         for (int i = 0; i < 2; ++i) {
             SCOPED_TRACE("camera " + std::to_string(i + 1));
             GrabFrameInfo info{};
@@ -1692,22 +1732,24 @@ TEST_F(AravisCameraFaultTest, TwoCamerasOnALossyLinkAtTheClientsDefaultsGetEvery
                                                 frameWaitMs()),
                       0)
                 << describe(netStatistics(handles[i]));
-            ASSERT_EQ(info.nFrameNum, block) << describe(netStatistics(handles[i]));
+            ASSERT_EQ(info.nFrameNum, started[i].first + place) << describe(netStatistics(handles[i]));
             EXPECT_EQ(info.nLostPacket, 0u);
             EXPECT_TRUE(QByteArray(reinterpret_cast<const char*>(pixels.data()), int(kBytes)) ==
-                        framePixels(block, int(kBytes)));
+                        framePixels(started[i].second - 1 + place, int(kBytes)));
         }
     }
     for (int i = 0; i < 2; ++i) {
         SCOPED_TRACE("camera " + std::to_string(i + 1));
         const WOX_MATCH_INFO_NET_DETECT net = netStatistics(handles[i]);
         const GvcpTestCamera::StreamCounts sent = cameras[i]->streamCounts();
+        const WOX_MATCH_INFO_NET_DETECT& b = before[i];
         EXPECT_GT(sent.lost, uint64_t(kFrames) / 8) << "the link lost too little to tell";
-        EXPECT_EQ(net.nNetRecvFrameCount, kFrames) << describe(net);
-        EXPECT_EQ(net.nLostFrameCount, 0u) << describe(net);
-        EXPECT_EQ(net.nLostPacketCount, 0) << describe(net);
+        EXPECT_EQ(net.nNetRecvFrameCount - b.nNetRecvFrameCount, kFrames) << describe(net);
+        EXPECT_EQ(net.nLostFrameCount, b.nLostFrameCount) << describe(net);
+        EXPECT_EQ(net.nLostPacketCount, b.nLostPacketCount) << describe(net);
         // Every packet lost was asked for and came again; a request whose answer was late is
-        // made again, and its second answer comes twice.
+        // made again, and its second answer comes twice. Nothing was lost before the link
+        // began to lose packets.
         EXPECT_GE(uint64_t(net.nRequestResendPacketCount), sent.lost) << describe(net);
         EXPECT_EQ(uint64_t(net.nRequestResendPacketCount), sent.requested) << describe(net);
         EXPECT_GE(uint64_t(net.nResendPacketCount), sent.lost) << describe(net);

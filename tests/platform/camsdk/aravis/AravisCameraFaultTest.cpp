@@ -1509,9 +1509,9 @@ TEST_F(AravisCameraFaultTest, PacketsLostOnTheWayAreAskedAgainAndTheFrameArrives
             const WOX_MATCH_INFO_NET_DETECT before = netStatistics(h);
             const size_t asked = m_camera->received(0x0040).size();
             m_camera->takeLongestPause();
-            ASSERT_TRUE(m_camera->sendFrames({lossyFrame(lossy, c.width, c.height, dataBytes, c.lostData, c.loseLastData,
-                                                         c.loseTrailer),
-                                              wholeFrame(uint16_t(lossy + 1), c.width, c.height)}));
+            const GvcpTestCamera::StreamFrame sent =
+                lossyFrame(lossy, c.width, c.height, dataBytes, c.lostData, c.loseLastData, c.loseTrailer);
+            ASSERT_TRUE(m_camera->sendFrames({sent, wholeFrame(uint16_t(lossy + 1), c.width, c.height)}));
             // By their place after the frame that started the stream: 1 the lossy frame, 2 the next.
             std::vector<unsigned char> pixels(static_cast<size_t>(bytes));
             std::map<uint32_t, GrabFrameInfo> got;

@@ -90,7 +90,7 @@ constexpr uint32_t kPacketHeaders = 20 + 8 + 8;
 // A frame waits for its packets asked again this many packet time-outs: a request may go
 // out only a time-out after the gap shows, and the answer takes a round trip.
 constexpr unsigned kRetentionTimeouts = 3;
-// Whole frames in a row whose packets are trusted over the count a frame's bytes make.
+// Runs of whole frames in a row whose packets are trusted over the count a frame's bytes make.
 constexpr size_t kPairsToTrust = 8;
 // Frames decided on incomplete in a row, past which a stream whose frames brought their
 // leaders and trailers alone is told to have packets too big for its path.
@@ -625,15 +625,13 @@ uint64_t StreamRun::frameNumberOf(uint64_t id)
 
 uint64_t StreamRun::learntPacketsPerFrame() const
 {
-    if (m_pairCount == 0)
-        return 0;
-    // The mean, rounded: Aravis finishes the frames behind one that waited for packets all
-    // at once, the first with the packets of all of them and the rest with none, and a few
-    // pairs carry packets resent for another frame.
-    uint64_t sum = 0;
-    for (size_t i = 0; i < m_pairCount; ++i)
-        sum += m_pairPackets[i];
-    return (sum + m_pairCount / 2) / m_pairCount;
+    // Packets over frames, rounded: a few runs carry a packet resent for another frame.
+    uint64_t packets = 0, frames = 0;
+    for (size_t i = 0; i < m_pairCount; ++i) {
+        packets += m_pairPackets[i].packets;
+        frames += m_pairPackets[i].frames;
+    }
+    return frames == 0 ? 0 : (packets + frames / 2) / frames;
 }
 
 uint32_t StreamRun::countLostPackets(uint64_t number, bool complete, size_t frameBytes)
@@ -678,11 +676,17 @@ uint32_t StreamRun::countLostPackets(uint64_t number, bool complete, size_t fram
         }
     }
     if (complete && m_lastComplete && number == m_lastDecided + 1 && !first) {
-        if (m_pairCount == m_pairPackets.size())
-            std::rotate(m_pairPackets.begin(), m_pairPackets.begin() + 1, m_pairPackets.end());
-        else
-            ++m_pairCount;
-        m_pairPackets[m_pairCount - 1] = uint64_t(std::max<int64_t>(0, came));
+        // Aravis finishes the frames behind one that waited for packets all at once: the
+        // first with the packets of all of them, the rest with none. They count together.
+        if (came <= 0 && m_pairCount > 0) {
+            ++m_pairPackets[m_pairCount - 1].frames;
+        } else if (came > 0) {
+            if (m_pairCount == m_pairPackets.size())
+                std::rotate(m_pairPackets.begin(), m_pairPackets.begin() + 1, m_pairPackets.end());
+            else
+                ++m_pairCount;
+            m_pairPackets[m_pairCount - 1] = WholeRun{uint64_t(came), 1};
+        }
     }
     m_lastComplete = complete;
     m_lastDecided = number;
@@ -694,11 +698,15 @@ uint32_t StreamRun::countLostPackets(uint64_t number, bool complete, size_t fram
     // them, until then those of the frame's bytes at the stream's packet size (a leader, the
     // data packets, each without IP, UDP and GVSP headers, and a trailer). A lossy link may
     // never deliver two whole frames in a row.
-    uint64_t perFrame = m_pairCount >= kPairsToTrust ? learntPacketsPerFrame() : 0;
-    if (perFrame == 0 && m_packetSize > kPacketHeaders && m_frameBytes > 0)
+    uint64_t perFrame = 0;
+    if (m_packetSize > kPacketHeaders && m_frameBytes > 0)
         perFrame = 2 + (m_frameBytes + (m_packetSize - kPacketHeaders) - 1) / (m_packetSize - kPacketHeaders);
-    if (perFrame == 0)
-        perFrame = learntPacketsPerFrame();
+    // A camera whose packets carry other headers (extended ids) or less data than the packet
+    // size allows shows it in what its whole frames bring.
+    const uint64_t learnt = learntPacketsPerFrame();
+    const bool differs = learnt > perFrame + 1 || learnt + 1 < perFrame;
+    if (learnt > 0 && (perFrame == 0 || (m_pairCount >= kPairsToTrust && differs)))
+        perFrame = learnt;
     m_packetsPerFrame = perFrame;
     uint64_t own = 0;
     if (perFrame > 0) {

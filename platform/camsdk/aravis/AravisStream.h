@@ -144,9 +144,12 @@ private:
     // so far tell of the lost ones: the frames sent should have had their packets each, and
     // the packets that came are taken off.
     uint64_t m_packetsSeen = 0;  // packets received for the frames' buffers when the last was decided
-    // The packets that came between each of the newest whole frames in a row and the whole
-    // frame before it, oldest first.
-    std::array<uint64_t, 31> m_pairPackets{};
+    // The packets that came for the newest runs of whole frames in a row, each after the
+    // whole frame before it, oldest first.
+    struct WholeRun {
+        uint64_t packets = 0, frames = 0;
+    };
+    std::array<WholeRun, 31> m_pairPackets{};
     size_t m_pairCount = 0;
     size_t m_frameBytes = 0;          // of the last whole frame
     uint64_t m_packetsPerFrame = 0;   // as counted at the last decision

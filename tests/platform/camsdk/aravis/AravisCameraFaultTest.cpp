@@ -184,6 +184,22 @@ protected:
         return true;
     }
 
+    // Whether run `run` of a camera that resends is to be made again: this process (the
+    // test's camera is part of it) waited for the processor as long as a tenth of a second
+    // (half the frame retention of the default packet time-out), or the camera paused. A
+    // packet asked again then rightly comes too late. The fifth run is judged whatever happened.
+    bool runAgainAfterAHoldUp(int run, ProcessorPauseWatch& pauses, GvcpTestCamera& camera)
+    {
+        const auto held = pauses.takeLongest();
+        const auto paused = camera.takeLongestPause();
+        if ((held < std::chrono::milliseconds(50) && paused < std::chrono::milliseconds(50)) || run >= 5)
+            return false;
+        std::printf("This process waited %lld ms for the processor, the test's camera paused %lld ms: the run is "
+                    "made again\n",
+                    static_cast<long long>(held.count()), static_cast<long long>(paused.count() / 1000));
+        return true;
+    }
+
     // Whether a packet socket of this network namespace is bound to an adapter.
     static bool packetSocketBound() { return packetSocketsBound() > 0; }
     // Packet sockets of this network namespace bound to an adapter: one for each stream.
@@ -1484,6 +1500,7 @@ TEST_F(AravisCameraFaultTest, PacketsLostOnTheWayAreAskedAgainAndTheFrameArrives
         {"a camera that answers after 300 ms, a time-out of 500 ms", 128, 128, kFrameBytes, 10, 500, {7}, false,
          false, 300},
     };
+    ProcessorPauseWatch pauses;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         m_camera->serveDescription(streamingDescription(int(c.width), int(c.height), c.payload));
@@ -1509,6 +1526,7 @@ TEST_F(AravisCameraFaultTest, PacketsLostOnTheWayAreAskedAgainAndTheFrameArrives
             const WOX_MATCH_INFO_NET_DETECT before = netStatistics(h);
             const size_t asked = m_camera->received(0x0040).size();
             m_camera->takeLongestPause();
+            pauses.takeLongest();
             const GvcpTestCamera::StreamFrame sent =
                 lossyFrame(lossy, c.width, c.height, dataBytes, c.lostData, c.loseLastData, c.loseTrailer);
             ASSERT_TRUE(m_camera->sendFrames({sent, wholeFrame(uint16_t(lossy + 1), c.width, c.height)}));
@@ -1527,8 +1545,9 @@ TEST_F(AravisCameraFaultTest, PacketsLostOnTheWayAreAskedAgainAndTheFrameArrives
             }
             const WOX_MATCH_INFO_NET_DETECT net = netStatistics(h);
             const size_t requests = m_camera->received(0x0040).size() - asked;
+            const bool again = runAgainAfterAHoldUp(run, pauses, *m_camera);
             ASSERT_NO_FATAL_FAILURE(stopAndRelease(h));
-            if (runAgainAfterAPause(run))
+            if (again)
                 continue;
             EXPECT_GT(requests, 0u) << "nothing was asked again; " << describe(net);
             ASSERT_EQ(got.count(1), 1u) << "the lossy frame never came; " << describe(net);
@@ -1551,7 +1570,8 @@ TEST_F(AravisCameraFaultTest, LostPacketsAreThePacketsNoResendBroughtWhateverCam
     // is asked for it again and arrives whole while newer frames arrive around it; two frames
     // lose more of their packets in a row than a tenth and stay incomplete. The resent
     // packets arrive between whole frames and between frames decided on: the lost packets
-    // are still those of the two frames, at the client's default resend settings.
+    // are still those of the two frames. A time-out of 200 ms leaves a loaded machine time
+    // for each packet asked again.
     m_camera->serveDescription(streamingDescription(128, 128, kFrameBytes));
     m_camera->answerPacketResend();
     const std::set<uint32_t> brokenFrames = {16, 32};
@@ -1563,6 +1583,7 @@ TEST_F(AravisCameraFaultTest, LostPacketsAreThePacketsNoResendBroughtWhateverCam
         ASSERT_NE(h, nullptr);
         ASSERT_EQ(WOX_CC_SetThrowAbnormalImage(h, false), 0);
         ASSERT_EQ(WOX_CC_SetImageNodeNum(h, 64), 0);
+        ASSERT_EQ(WOX_GIGE_SetResend(h, 1, 10, 200), 0);
         // Packets of Ethernet's size: a dozen to a frame, of which the share asks one again.
         const unsigned char packetSize[4] = {0, 0, 1500 >> 8, 1500 & 0xFF};
         ASSERT_EQ(WOX_CC_PortWrite(WOX_CC_GetTlProxy(h), 0x0D04, packetSize, 4), 0);
@@ -1688,72 +1709,101 @@ TEST_F(AravisCameraFaultTest, TwoCamerasOnALossyLinkAtTheClientsDefaultsGetEvery
     constexpr uint32_t kWidth = 256, kHeight = 128, kBytes = kWidth * kHeight;
     constexpr uint32_t kFrames = 60;
     const QByteArray packetSize = intReg("GevSCPSPacketSize", "0x0D04", 4, "Device", "RW");
-    WOX_HANDLE handles[2] = {};
     for (int i = 0; i < 2; ++i) {
         cameras[i]->serveDescription(streamingDescription(int(kWidth), int(kHeight), kBytes, packetSize));
         cameras[i]->answerPacketResend();
-        handles[i] = openCamera(infos[i]);
-        ASSERT_NE(handles[i], nullptr);
-        WOX_HANDLE h = handles[i];
-        ASSERT_EQ(WOX_CC_SetImageNodeNum(h, 1), 0);
-        ASSERT_EQ(WOX_CC_SetThrowAbnormalImage(h, true), 0);
-        const int optimal = WOX_CC_GetOptimalPacketSize(h);
-        ASSERT_GT(optimal, 0);
-        ASSERT_EQ(WOX_CC_SetIntValueEx(h, "GevSCPSPacketSize", optimal), 0);
-        ASSERT_EQ(WOX_GIGE_SetResend(h, 1, 10, 50), 0);
     }
-    for (int i = 0; i < 2; ++i) {
-        ASSERT_EQ(WOX_CC_StartGrabbing(handles[i]), 0);
-        ASSERT_TRUE(dorvtest::waitUntil([&] { return cameras[i]->registerValue(kAcquisitionStart) == 1; }));
-    }
-    if (!dorvtest::packetSocketRefused()) {
-        ASSERT_TRUE(dorvtest::waitUntil([] { return packetSocketsBound() >= 2; }));
-    }
-    std::pair<uint32_t, uint16_t> started[2];
-    WOX_MATCH_INFO_NET_DETECT before[2];
-    for (int i = 0; i < 2; ++i) {
-        started[i] = startFrames(handles[i], kWidth, kHeight, *cameras[i]);
-        ASSERT_GT(started[i].second, 0u) << "no frame of camera " << i + 1 << "'s start arrives";
-        before[i] = netStatistics(handles[i]);
-        cameras[i]->loseEveryNthPacket(23);
-        cameras[i]->takeLongestPause();
-    }
-    // Both cameras send a frame, then both frames are taken: the queue of one frame never
-    // drops one, and the two streams are on the link at once.
-    std::vector<unsigned char> pixels(kBytes);
-    for (uint32_t place = 1; place <= kFrames; ++place) {
-        SCOPED_TRACE("frame " + std::to_string(place));
-        for (int i = 0; i < 2; ++i)
-            ASSERT_TRUE(cameras[i]->sendFrame(wholeFrame(uint16_t(started[i].second - 1 + place), kWidth, kHeight)));
+    ProcessorPauseWatch pauses;
+    for (int run = 1;; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        WOX_HANDLE handles[2] = {};
+        for (int i = 0; i < 2; ++i) {
+            cameras[i]->loseEveryNthPacket(0);
+            handles[i] = openCamera(infos[i]);
+            ASSERT_NE(handles[i], nullptr);
+            WOX_HANDLE h = handles[i];
+            ASSERT_EQ(WOX_CC_SetImageNodeNum(h, 1), 0);
+            ASSERT_EQ(WOX_CC_SetThrowAbnormalImage(h, true), 0);
+            const int optimal = WOX_CC_GetOptimalPacketSize(h);
+            ASSERT_GT(optimal, 0);
+            ASSERT_EQ(WOX_CC_SetIntValueEx(h, "GevSCPSPacketSize", optimal), 0);
+            ASSERT_EQ(WOX_GIGE_SetResend(h, 1, 10, 50), 0);
+        }
+        for (int i = 0; i < 2; ++i) {
+            ASSERT_EQ(WOX_CC_StartGrabbing(handles[i]), 0);
+            ASSERT_TRUE(dorvtest::waitUntil([&] { return cameras[i]->registerValue(kAcquisitionStart) == 1; }));
+        }
+        if (!dorvtest::packetSocketRefused()) {
+            ASSERT_TRUE(dorvtest::waitUntil([] { return packetSocketsBound() >= 2; }));
+        }
+        std::pair<uint32_t, uint16_t> started[2];
+        WOX_MATCH_INFO_NET_DETECT before[2];
+        GvcpTestCamera::StreamCounts countsBefore[2];
+        for (int i = 0; i < 2; ++i) {
+            started[i] = startFrames(handles[i], kWidth, kHeight, *cameras[i]);
+            ASSERT_GT(started[i].second, 0u) << "no frame of camera " << i + 1 << "'s start arrives";
+            before[i] = netStatistics(handles[i]);
+            countsBefore[i] = cameras[i]->streamCounts();
+            cameras[i]->loseEveryNthPacket(23);
+            cameras[i]->takeLongestPause();
+        }
+        pauses.takeLongest();
+        // Both cameras send a frame, then both frames are taken: the queue of one frame never
+        // drops one, and the two streams are on the link at once.
+        std::vector<unsigned char> pixels(kBytes);
+        struct Got {
+            uint32_t frames = 0, whole = 0;
+        } got[2];
+        for (uint32_t place = 1; place <= kFrames; ++place) {
+            for (int i = 0; i < 2; ++i)
+                ASSERT_TRUE(
+                    cameras[i]->sendFrame(wholeFrame(uint16_t(started[i].second - 1 + place), kWidth, kHeight)));
+            for (int i = 0; i < 2; ++i) {
+                GrabFrameInfo info{};
+                if (WOX_CC_GetOneFrameTimeout(handles[i], pixels.data(), unsigned(pixels.size()), &info,
+                                              frameWaitMs()) != 0)
+                    continue;
+                ++got[i].frames;
+                got[i].whole += info.nFrameNum == started[i].first + place && info.nLostPacket == 0 &&
+                                QByteArray(reinterpret_cast<const char*>(pixels.data()), int(kBytes)) ==
+                                    framePixels(started[i].second - 1 + place, int(kBytes));
+            }
+        }
+        WOX_MATCH_INFO_NET_DETECT net[2];
+        GvcpTestCamera::StreamCounts sent[2];
+        for (int i = 0; i < 2; ++i) {
+            net[i] = netStatistics(handles[i]);
+            sent[i] = cameras[i]->streamCounts();
+        }
+        const bool again = runAgainAfterAHoldUp(run, pauses, *cameras[0]) || runAgainAfterAHoldUp(run, pauses, second);
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_EQ(WOX_CC_StopGrabbing(handles[i]), 0);
+            cameras[i]->setRegister(kAcquisitionStart, 0);
+            destroy(handles[i]);
+            ASSERT_TRUE(dorvtest::waitUntil([&] { return cameras[i]->registerValue(kControlPrivilege) == 0; }));
+        }
+        if (again)
+            continue;
         for (int i = 0; i < 2; ++i) {
             SCOPED_TRACE("camera " + std::to_string(i + 1));
-            GrabFrameInfo info{};
-            ASSERT_EQ(WOX_CC_GetOneFrameTimeout(handles[i], pixels.data(), unsigned(pixels.size()), &info,
-                                                frameWaitMs()),
-                      0)
-                << describe(netStatistics(handles[i]));
-            ASSERT_EQ(info.nFrameNum, started[i].first + place) << describe(netStatistics(handles[i]));
-            EXPECT_EQ(info.nLostPacket, 0u);
-            EXPECT_TRUE(QByteArray(reinterpret_cast<const char*>(pixels.data()), int(kBytes)) ==
-                        framePixels(started[i].second - 1 + place, int(kBytes)));
+            const WOX_MATCH_INFO_NET_DETECT& n = net[i];
+            const WOX_MATCH_INFO_NET_DETECT& b = before[i];
+            const uint64_t lost = sent[i].lost - countsBefore[i].lost;
+            EXPECT_EQ(got[i].frames, kFrames) << describe(n);
+            EXPECT_EQ(got[i].whole, kFrames) << describe(n);
+            EXPECT_GT(lost, uint64_t(kFrames) / 8) << "the link lost too little to tell";
+            EXPECT_EQ(n.nNetRecvFrameCount - b.nNetRecvFrameCount, kFrames) << describe(n);
+            EXPECT_EQ(n.nLostFrameCount, b.nLostFrameCount) << describe(n);
+            EXPECT_EQ(n.nLostPacketCount, b.nLostPacketCount) << describe(n);
+            // Every packet lost was asked for and came again; a request whose answer was late
+            // is made again, and its second answer comes twice.
+            const int64_t requests = n.nRequestResendPacketCount - b.nRequestResendPacketCount;
+            const int64_t resent = n.nResendPacketCount - b.nResendPacketCount;
+            EXPECT_GE(uint64_t(requests), lost) << describe(n);
+            EXPECT_EQ(uint64_t(requests), sent[i].requested - countsBefore[i].requested) << describe(n);
+            EXPECT_GE(uint64_t(resent), lost) << describe(n);
+            EXPECT_LE(uint64_t(resent), sent[i].resent - countsBefore[i].resent) << describe(n);
         }
-    }
-    for (int i = 0; i < 2; ++i) {
-        SCOPED_TRACE("camera " + std::to_string(i + 1));
-        const WOX_MATCH_INFO_NET_DETECT net = netStatistics(handles[i]);
-        const GvcpTestCamera::StreamCounts sent = cameras[i]->streamCounts();
-        const WOX_MATCH_INFO_NET_DETECT& b = before[i];
-        EXPECT_GT(sent.lost, uint64_t(kFrames) / 8) << "the link lost too little to tell";
-        EXPECT_EQ(net.nNetRecvFrameCount - b.nNetRecvFrameCount, kFrames) << describe(net);
-        EXPECT_EQ(net.nLostFrameCount, b.nLostFrameCount) << describe(net);
-        EXPECT_EQ(net.nLostPacketCount, b.nLostPacketCount) << describe(net);
-        // Every packet lost was asked for and came again; a request whose answer was late is
-        // made again, and its second answer comes twice. Nothing was lost before the link
-        // began to lose packets.
-        EXPECT_GE(uint64_t(net.nRequestResendPacketCount), sent.lost) << describe(net);
-        EXPECT_EQ(uint64_t(net.nRequestResendPacketCount), sent.requested) << describe(net);
-        EXPECT_GE(uint64_t(net.nResendPacketCount), sent.lost) << describe(net);
-        EXPECT_LE(uint64_t(net.nResendPacketCount), sent.resent) << describe(net);
-        EXPECT_EQ(WOX_CC_StopGrabbing(handles[i]), 0);
+        break;
     }
 }

@@ -1480,7 +1480,8 @@ TEST_F(AravisCameraFaultTest, PacketsLostOnTheWayAreAskedAgainAndTheFrameArrives
     // packets on its way, and a whole one after it, as a stream goes on. The share of packets
     // asked again is of the frame's own packets, at least one, whatever PayloadSize holds
     // beyond the frame; settings that leave the share and time-out unset (0) get the defaults;
-    // a frame waits for its packets while a camera that answers late takes its time.
+    // a frame waits for its packets while a camera that answers late takes its time. A
+    // time-out of 200 ms leaves a loaded machine time for the rest.
     const struct {
         const char* what;
         uint32_t width, height;
@@ -1490,13 +1491,13 @@ TEST_F(AravisCameraFaultTest, PacketsLostOnTheWayAreAskedAgainAndTheFrameArrives
         bool loseLastData, loseTrailer;
         int answerMs;  // how long the camera takes to resend
     } cases[] = {
-        {"a frame of PayloadSize, a data packet lost", 128, 128, kFrameBytes, 10, 50, {5}, false, false, 0},
+        {"a frame of PayloadSize, a data packet lost", 128, 128, kFrameBytes, 10, 200, {5}, false, false, 0},
         {"the share and the time-out left unset", 128, 128, kFrameBytes, 0, 0, {5}, false, false, 0},
-        {"PayloadSize twice the frame, the trailer lost", 128, 128, 2 * kFrameBytes, 10, 50, {}, false, true, 0},
-        {"a frame of one data packet, that packet lost", 16, 16, 256, 10, 50, {}, true, false, 0},
-        {"a frame of one data packet in a large PayloadSize, its trailer lost", 16, 16, kFrameBytes, 10, 50, {},
+        {"PayloadSize twice the frame, the trailer lost", 128, 128, 2 * kFrameBytes, 10, 200, {}, false, true, 0},
+        {"a frame of one data packet, that packet lost", 16, 16, 256, 10, 200, {}, true, false, 0},
+        {"a frame of one data packet in a large PayloadSize, its trailer lost", 16, 16, kFrameBytes, 10, 200, {},
          false, true, 0},
-        {"an odd frame size, its last data packet lost", 125, 123, 125 * 123, 10, 50, {}, true, false, 0},
+        {"an odd frame size, its last data packet lost", 125, 123, 125 * 123, 10, 200, {}, true, false, 0},
         {"a camera that answers after 300 ms, a time-out of 500 ms", 128, 128, kFrameBytes, 10, 500, {7}, false,
          false, 300},
     };

@@ -31,6 +31,9 @@ using Clock = std::chrono::steady_clock;
 constexpr unsigned kSdkVersion = 0x03010000;
 constexpr size_t kDefaultNodeNum = 8;
 constexpr size_t kMaxNodeNum = 256;
+// Packet resend when the caller leaves its share or its time-out unset (0).
+constexpr unsigned kDefaultResendPercent = 10;
+constexpr unsigned kDefaultResendTimeoutMs = 50;
 
 // One SDK handle.
 class Session : public wox::Receiver
@@ -829,9 +832,12 @@ int WOX_GIGE_SetResend(WOX_HANDLE handle, unsigned int bEnable, unsigned int nMa
 {
     if (nMaxResendPercent > 100)
         return static_cast<int>(WOX_E_PARAMETER);
-    return onOpen("WOX_GIGE_SetResend", handle, [&](Session& s) {
-        return s.device->setResend(&s, bEnable != 0, nMaxResendPercent, nResendTimeout);
-    });
+    // A settings file without the values gives 0 for them: the defaults, not a request for
+    // no packet at all or a time-out too short for any answer.
+    const unsigned percent = nMaxResendPercent == 0 ? kDefaultResendPercent : nMaxResendPercent;
+    const unsigned timeoutMs = nResendTimeout == 0 ? kDefaultResendTimeoutMs : nResendTimeout;
+    return onOpen("WOX_GIGE_SetResend", handle,
+                  [&](Session& s) { return s.device->setResend(&s, bEnable != 0, percent, timeoutMs); });
 }
 
 int WOX_GIGE_ForceIpEx(WOX_HANDLE handle, unsigned int nIP, unsigned int nSubNetMask, unsigned int nDefaultGateWay)

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <strings.h>
 #include <thread>
@@ -224,6 +225,21 @@ std::string modelOf(const CameraDeviceInfo& info)
     return info.nTLayerType == WOX_GIGE_DEVICE
                ? fieldText(info.SpecialInfo.stGigEInfo.chModelName, sizeof info.SpecialInfo.stGigEInfo.chModelName)
                : fieldText(info.SpecialInfo.stUsb3VInfo.chModelName, sizeof info.SpecialInfo.stUsb3VInfo.chModelName);
+}
+
+// The model, serial number and (GigE) address: tells apart cameras of one model in the log.
+std::string cameraName(const CameraDeviceInfo& info)
+{
+    if (info.nTLayerType != WOX_GIGE_DEVICE)
+    {
+        const WOX_USB3_DEVICE_INFO& u = info.SpecialInfo.stUsb3VInfo;
+        return modelOf(info) + " " + fieldText(u.chSerialNumber, sizeof u.chSerialNumber);
+    }
+    const WOX_GIGE_DEVICE_INFO& g = info.SpecialInfo.stGigEInfo;
+    const uint32_t ip = g.nCurrentIp;
+    char address[16];
+    std::snprintf(address, sizeof address, "%u.%u.%u.%u", ip >> 24, (ip >> 16) & 0xFF, (ip >> 8) & 0xFF, ip & 0xFF);
+    return modelOf(info) + " " + fieldText(g.chSerialNumber, sizeof g.chSerialNumber) + " at " + address;
 }
 
 }  // namespace
@@ -879,6 +895,7 @@ void AravisCamera::describeStreamLocked(const Owner& o, int64_t payload, StreamS
     settings.resend = o.resend;
     settings.resendPercent = o.resendPercent;
     settings.resendTimeoutMs = o.resendTimeoutMs;
+    settings.camera = cameraName(m_info);
     // The rate the camera streams at sizes the buffers; the one it reaches where it tells.
     for (const char* name : {"ResultingFrameRate", "AcquisitionFrameRate", "AcquisitionFrameRateAbs"}) {
         double rate = 0;
@@ -897,6 +914,11 @@ void AravisCamera::describeStreamLocked(const Owner& o, int64_t payload, StreamS
         settings.tickFrequency = arv_gv_device_get_timestamp_tick_frequency(ARV_GV_DEVICE(m_device), &error);
         g_clear_error(&error);
         settings.packetSize = arv_gv_device_get_packet_size(ARV_GV_DEVICE(m_device), &error);
+        g_clear_error(&error);
+        // A description without the feature: the stream channel's own register tells it.
+        guint32 setting = 0;
+        if (settings.packetSize == 0 && arv_device_read_register(m_device, kRegStreamPacketSize, &setting, &error))
+            settings.packetSize = setting & kPacketSizeBits;
         g_clear_error(&error);
     }
 }

@@ -85,6 +85,23 @@ constexpr double kBufferedSeconds = 0.1;
 constexpr double kSocketSeconds = 0.25;
 constexpr size_t kBufferMemory = size_t(512) << 20;  // bytes of buffers at most, past the queue's
 constexpr size_t kSocketFloor = size_t(4) << 20;     // when the camera tells no frame rate
+// What a GigE Vision stream packet carries besides its data: IP, UDP and GVSP headers.
+constexpr uint32_t kPacketHeaders = 20 + 8 + 8;
+// A frame waits for its packets asked again this many packet time-outs: a request may go
+// out only a time-out after the gap shows, and the answer takes a round trip.
+constexpr unsigned kRetentionTimeouts = 3;
+// Runs of whole frames in a row whose packets are trusted over the count a frame's bytes make.
+constexpr size_t kPairsToTrust = 8;
+// Frames decided on incomplete in a row, past which a stream whose frames brought their
+// leaders and trailers alone is told to have packets too big for its path.
+constexpr uint64_t kDataLessFrames = 8;
+
+// The default of an unsigned property of Aravis's class of `object`; 0 when it has none.
+guint propertyDefault(gpointer object, const char* name)
+{
+    GParamSpec* spec = g_object_class_find_property(G_OBJECT_GET_CLASS(object), name);
+    return spec && G_IS_PARAM_SPEC_UINT(spec) ? G_PARAM_SPEC_UINT(spec)->default_value : 0;
+}
 
 // A frame that holds its Aravis buffer until the last handle lets go of it.
 class ArvFrame : public Frame
@@ -255,6 +272,25 @@ size_t socketBufferBytes(size_t payload, double frameRate)
     return std::max({payload, forTime, size_t(256) << 10});
 }
 
+double resendRequestRatio(unsigned percent, size_t payload, size_t frameBytes, uint32_t packetSize)
+{
+    const double share = std::min(100u, percent) / 100.0;
+    if (share <= 0 || packetSize <= kPacketHeaders || payload == 0)
+        return share;
+    const size_t data = packetSize - kPacketHeaders;
+    // A leader, the data packets, a trailer.
+    auto packets = [data](size_t bytes) { return double(2 + (bytes + data - 1) / data); };
+    const double payloadPackets = packets(payload);
+    const double framePackets = packets(frameBytes > 0 && frameBytes < payload ? frameBytes : payload);
+    // The share is the most asked again: whole packets of it, one at least. Aravis refuses a
+    // request that takes its count past ratio x packets: half a packet of room keeps the
+    // last wanted one clear of rounding.
+    const double wanted = std::max(1.0, std::floor(share * framePackets + 1e-9));
+    const double ofFrame = (wanted + 0.5) / framePackets;
+    const double withTail = (payloadPackets - framePackets + wanted + 0.5) / payloadPackets;
+    return std::min(1.0, std::max({share, ofFrame, withTail}));
+}
+
 std::unique_ptr<StreamRun> StreamRun::start(ArvDevice* device, const StreamSettings& settings, Receiver* receiver,
                                             int& status)
 {
@@ -288,6 +324,7 @@ std::unique_ptr<StreamRun> StreamRun::start(ArvDevice* device, const StreamSetti
     run->m_frameRate = settings.frameRate;
     run->m_tickFrequency = settings.tickFrequency;
     run->m_packetSize = settings.packetSize;
+    run->m_camera = settings.camera;
     run->m_frameBytes = settings.payload;
     run->m_cameraResends = settings.cameraResends;
     run->m_before = settings.before;
@@ -308,6 +345,12 @@ std::unique_ptr<StreamRun> StreamRun::start(ArvDevice* device, const StreamSetti
                    "longer: raise the cap with the Driver Installation Tool (GigE Vision: Install sets "
                    "net.core.rmem_max to 32 MiB)",
                    cap, wanted);
+        {
+            // Until a whole frame tells its size, the image the camera describes is the frame.
+            std::lock_guard<std::mutex> lock(run->m_resendLock);
+            const StreamGeometry& g = settings.geometry;
+            run->m_resendFrameBytes = imageBytes(gint(g.width), gint(g.height), g.pixelFormat);
+        }
         run->setResend(settings.resend, settings.resendPercent, settings.resendTimeoutMs);
         run->m_missingPacketsInfo = infoIndex(stream, "n_missing_packets");
         run->m_receivedPacketsInfo = infoIndex(stream, "n_received_packets");
@@ -393,12 +436,25 @@ void StreamRun::setResend(bool enable, unsigned percent, unsigned timeoutMs)
 {
     if (!ARV_IS_GV_STREAM(m_stream))
         return;
+    std::lock_guard<std::mutex> lock(m_resendLock);
+    m_resendWanted = enable;
+    m_resendPercent = percent;
+    m_resendTimeoutMs = timeoutMs;
+    applyResendLocked();
+}
+
+void StreamRun::applyResendLocked()
+{
     // Asking a camera that does not resend only holds every newer frame behind an incomplete
     // one until the request times out.
-    const bool resend = enable && m_cameraResends;
+    const bool resend = m_resendWanted && m_cameraResends;
+    const guint timeoutUs = guint(std::max(1u, std::min(m_resendTimeoutMs, 10000u)) * 1000u);
+    // An incomplete frame waits long enough for its packets asked again, and never less than
+    // Aravis would wait for a late packet anyway.
+    const guint retentionUs = std::max(propertyDefault(m_stream, "frame-retention"), kRetentionTimeouts * timeoutUs);
+    const double ratio = resendRequestRatio(m_resendPercent, m_payload, m_resendFrameBytes, m_packetSize);
     g_object_set(m_stream, "packet-resend", resend ? ARV_GV_STREAM_PACKET_RESEND_ALWAYS : ARV_GV_STREAM_PACKET_RESEND_NEVER,
-                 "packet-request-ratio", std::min(100u, percent) / 100.0, "packet-timeout",
-                 guint(std::max(1u, std::min(timeoutMs, 10000u)) * 1000u), nullptr);
+                 "packet-request-ratio", ratio, "packet-timeout", timeoutUs, "frame-retention", retentionUs, nullptr);
 }
 
 void StreamRun::stop()
@@ -567,6 +623,17 @@ uint64_t StreamRun::frameNumberOf(uint64_t id)
     return m_frameNumber;
 }
 
+uint64_t StreamRun::learntPacketsPerFrame() const
+{
+    // Packets over frames, rounded: a few runs carry a packet resent for another frame.
+    uint64_t packets = 0, frames = 0;
+    for (size_t i = 0; i < m_pairCount; ++i) {
+        packets += m_pairPackets[i].packets;
+        frames += m_pairPackets[i].frames;
+    }
+    return frames == 0 ? 0 : (packets + frames / 2) / frames;
+}
+
 uint32_t StreamRun::countLostPackets(uint64_t number, bool complete, size_t frameBytes)
 {
     auto count = [this](int index) {
@@ -577,50 +644,117 @@ uint32_t StreamRun::countLostPackets(uint64_t number, bool complete, size_t fram
     const uint64_t missing = count(m_missingPacketsInfo);
     const uint64_t mostLost = missing - m_missingSeen;
     m_missingSeen = missing;
+    if (!complete)
+        ++m_incompleteFrames;
     if (m_receivedPacketsInfo < 0)
         return complete ? 0 : uint32_t(std::max<uint64_t>(1, mostLost));
-    // Aravis decides on a whole frame at its last packet: between two whole frames in a row it
-    // received the packets of the second. A packet that came twice counts once.
+    // The packets Aravis received since the frame decided on before. A packet that came
+    // twice counts once.
     const uint64_t seen = count(m_receivedPacketsInfo) - count(m_duplicatedPacketsInfo);
     const int64_t came = int64_t(seen - m_packetsSeen);
     m_packetsSeen = seen;
-    if (complete && frameBytes != m_frameBytes) {
-        m_frameBytes = frameBytes;
-        m_packetsPerFrame = 0;
-    }
-    if (complete && m_lastComplete && number == m_lastDecided + 1 && came > 0)
-        m_packetsPerFrame = uint64_t(came);
-    m_lastComplete = complete;
-    m_lastDecided = number;
+    // The first frame decided on tells nothing of its packets: those before it may be the
+    // rest of a frame the stream began in the middle of, or copies Aravis threw away.
+    const bool first = m_newestDecided == 0;
     // Every frame up to the newest number was sent, with or without a buffer of ours coming
     // out for it; one decided on late was counted then.
     const uint64_t sentSince = number > m_newestDecided ? number - m_newestDecided : 0;
     m_newestDecided = std::max(m_newestDecided, number);
-    // Until then, the packets of the frame's bytes at the stream's packet size: a leader, the
-    // data packets (each without IP, UDP and GVSP headers) and a trailer. A lossy link may
+    if (complete && frameBytes != m_frameBytes) {
+        // Frames of another size: what the earlier ones lost stays, the packets of the new
+        // ones are learnt anew.
+        m_lostBefore += lostSinceSizeChange(m_packetsPerFrame);
+        m_framesCounted = 0;
+        m_packetsCounted = 0;
+        m_frameBytes = frameBytes;
+        m_pairCount = 0;
+        // The share of packets asked again follows the frames the camera really sends.
+        std::lock_guard<std::mutex> lock(m_resendLock);
+        if (frameBytes != m_resendFrameBytes && ARV_IS_GV_STREAM(m_stream)) {
+            m_resendFrameBytes = frameBytes;
+            applyResendLocked();
+        }
+    }
+    if (complete && m_lastComplete && number == m_lastDecided + 1 && !first) {
+        // Aravis finishes the frames behind one that waited for packets all at once: the
+        // first with the packets of all of them, the rest with none. They count together.
+        if (came <= 0 && m_pairCount > 0) {
+            ++m_pairPackets[m_pairCount - 1].frames;
+        } else if (came > 0) {
+            if (m_pairCount == m_pairPackets.size())
+                std::rotate(m_pairPackets.begin(), m_pairPackets.begin() + 1, m_pairPackets.end());
+            else
+                ++m_pairCount;
+            m_pairPackets[m_pairCount - 1] = WholeRun{uint64_t(came), 1};
+        }
+    }
+    m_lastComplete = complete;
+    m_lastDecided = number;
+    if (!first) {
+        m_framesCounted += sentSince;
+        m_packetsCounted += came;
+    }
+    // The packets of a frame: learnt from whole frames in a row once there are enough of
+    // them, until then those of the frame's bytes at the stream's packet size (a leader, the
+    // data packets, each without IP, UDP and GVSP headers, and a trailer). A lossy link may
     // never deliver two whole frames in a row.
-    constexpr uint32_t kPacketHeaders = 20 + 8 + 8;
-    uint64_t perFrame = m_packetsPerFrame;
-    if (perFrame == 0 && m_packetSize > kPacketHeaders && m_frameBytes > 0)
+    uint64_t perFrame = 0;
+    if (m_packetSize > kPacketHeaders && m_frameBytes > 0)
         perFrame = 2 + (m_frameBytes + (m_packetSize - kPacketHeaders) - 1) / (m_packetSize - kPacketHeaders);
+    // A camera whose packets carry other headers (extended ids) or less data than the packet
+    // size allows shows it in what its whole frames bring.
+    const uint64_t learnt = learntPacketsPerFrame();
+    const bool differs = learnt > perFrame + 1 || learnt + 1 < perFrame;
+    if (learnt > 0 && (perFrame == 0 || (m_pairCount >= kPairsToTrust && differs)))
+        perFrame = learnt;
+    m_packetsPerFrame = perFrame;
     uint64_t own = 0;
     if (perFrame > 0) {
-        // Packets of a frame decided on late (Aravis waited for packets it asked again) came
-        // before frames decided on earlier: the balance evens out over the frames.
-        m_packetBalance += int64_t(perFrame * sentSince) - came;
         if (!complete)
             own = std::min<uint64_t>(std::max<int64_t>(1, int64_t(perFrame) - came), mostLost > 0 ? mostLost : perFrame);
     } else if (!complete) {
         // Without a packet size, Aravis's count is all there is.
         own = std::max<uint64_t>(1, mostLost);
-        m_packetBalance += int64_t(own);
+        m_lostBefore += own;
     }
+    noticeDataNeverComing(complete, sentSince, came, perFrame);
     {
+        // The packets the frames sent should have had, less those that came, as the count of
+        // a frame now tells it. It runs ahead while a frame waits for packets asked again, and
+        // evens out as they come. A frame decided on incomplete lost one packet at least.
+        const uint64_t lost = m_lostBefore + lostSinceSizeChange(perFrame);
         std::lock_guard<std::mutex> lock(m_lock);
-        if (m_packetBalance > int64_t(m_lostPackets))
-            m_lostPackets = uint64_t(m_packetBalance);
+        m_lostPackets = std::max<uint64_t>(lost, m_incompleteFrames);
     }
     return uint32_t(own);
+}
+
+uint64_t StreamRun::lostSinceSizeChange(uint64_t perFrame) const
+{
+    if (perFrame == 0)
+        return 0;
+    return uint64_t(std::max<int64_t>(0, int64_t(perFrame * m_framesCounted) - m_packetsCounted));
+}
+
+void StreamRun::noticeDataNeverComing(bool complete, uint64_t sentSince, int64_t came, uint64_t perFrame)
+{
+    if (complete) {
+        m_dataLessFrames = 0;
+        m_dataLessPackets = 0;
+        return;
+    }
+    m_dataLessFrames += sentSince;
+    m_dataLessPackets += came;
+    // Each frame brought its leader and its trailer and nothing else, give or take the
+    // leaders of frames still open: the path drops packets of the data's size.
+    if (m_saidDataNeverComes || perFrame < 4 || m_dataLessFrames < kDataLessFrames ||
+        m_dataLessPackets * 4 > int64_t(m_dataLessFrames) * 9)
+        return;
+    m_saidDataNeverComes = true;
+    sdkLog("Real camera %s: frames come with their leaders and trailers but no data packet: the stream's packets "
+           "of %u bytes (GevSCPSPacketSize) are too big for the network path. Lower GevSCPSPacketSize to what "
+           "the path carries, or enable jumbo frames on every adapter and switch on the way",
+           m_camera.c_str(), unsigned(m_packetSize));
 }
 
 void StreamRun::handOver(ArvBuffer* buffer)

@@ -48,12 +48,20 @@ struct StreamSettings {
     // The description the camera's features are read through, as UTF-8, when it is not the
     // text Aravis read (which then lacks what follows a byte that is not UTF-8); "": Aravis's.
     std::string description;
+    std::string camera;  // the camera as the SDK log names it
 };
 
 // How many Aravis buffers and socket receive bytes a stream asks for: enough for the
 // camera's bursts while the receiving thread or the caller is held up.
 unsigned streamBufferCount(unsigned queue, size_t payload, double frameRate);
 size_t socketBufferBytes(size_t payload, double frameRate);
+
+// The share of a frame's packets Aravis may ask again, as its packet-request-ratio: Aravis
+// takes it of the packets PayloadSize would need until a frame's trailer tells the real
+// count, and asks for a frame's whole missing tail at once (past the frame's end when the
+// trailer is missing too). The share covers `percent` of the frame's own packets, at least
+// one, and that tail. `frameBytes` 0: the frame fills PayloadSize.
+double resendRequestRatio(unsigned percent, size_t payload, size_t frameBytes, uint32_t packetSize);
 
 class StreamRun
 {
@@ -71,6 +79,7 @@ public:
     void stop();
     void setThrowAbnormal(bool drop) { m_throwAbnormal = drop; }
     void setBufferCount(unsigned buffers);
+    // Percent and time-out as the caller set them; 0 of either asks for the SDK's default.
     void setResend(bool enable, unsigned percent, unsigned timeoutMs);
     size_t payload() const { return m_payload; }
     // Frames the camera sent, by their numbers, including the earlier streams'.
@@ -87,6 +96,14 @@ private:
     uint64_t frameNumberOf(uint64_t id);
     // Counts the packets a frame just decided on lost; its own share of them.
     uint32_t countLostPackets(uint64_t number, bool complete, size_t frameBytes);
+    // The packets of a frame as learnt from whole frames in a row; 0 before the first pair.
+    uint64_t learntPacketsPerFrame() const;
+    // The packets lost since the frames took their size, at `perFrame` packets a frame.
+    uint64_t lostSinceSizeChange(uint64_t perFrame) const;
+    // Frames come with their leaders and trailers and never a data packet: said once.
+    void noticeDataNeverComing(bool complete, uint64_t sentSince, int64_t came, uint64_t perFrame);
+    // Sets Aravis's resend properties from the settings below; m_resendLock held.
+    void applyResendLocked();
     WOX_MATCH_INFO_NET_DETECT readStatistics() const;
     // Fills the frame record's chunk fields from the chunks the buffer carries.
     void readChunks(ArvBuffer* buffer, GrabFrameInfo& frame) const;
@@ -108,6 +125,7 @@ private:
     double m_frameRate = 0;
     uint64_t m_tickFrequency = 0;
     uint32_t m_packetSize = 0;
+    std::string m_camera;
     bool m_cameraResends = true;
     WOX_MATCH_INFO_NET_DETECT m_before{};
     uint64_t m_numberBase = 0;
@@ -122,13 +140,28 @@ private:
     uint64_t m_frameNumber = 0;    // of the newest block id seen
     uint64_t m_lastId = 0;
     uint64_t m_missingSeen = 0;
-    // The packets of a frame, learnt from two whole frames in a row, and what the packets
-    // counted so far tell of the lost ones: each frame decided on adds the packets it should
-    // have, and the packets that came are taken off.
-    uint64_t m_packetsSeen = 0;      // packets received for the frames' buffers when the last was decided
-    uint64_t m_packetsPerFrame = 0;  // 0 until learnt
-    size_t m_frameBytes = 0;         // of the last whole frame
-    int64_t m_packetBalance = 0;
+    // The packets of a frame, learnt from whole frames in a row, and what the packets counted
+    // so far tell of the lost ones: the frames sent should have had their packets each, and
+    // the packets that came are taken off.
+    uint64_t m_packetsSeen = 0;  // packets received for the frames' buffers when the last was decided
+    // The packets that came for the newest runs of whole frames in a row, each after the
+    // whole frame before it, oldest first.
+    struct WholeRun {
+        uint64_t packets = 0, frames = 0;
+    };
+    std::array<WholeRun, 31> m_pairPackets{};
+    size_t m_pairCount = 0;
+    size_t m_frameBytes = 0;          // of the last whole frame
+    uint64_t m_packetsPerFrame = 0;   // as counted at the last decision
+    uint64_t m_framesCounted = 0;     // frames sent since the frames took their size
+    int64_t m_packetsCounted = 0;     // packets received meanwhile
+    uint64_t m_lostBefore = 0;        // packets lost by frames of an earlier size
+    uint64_t m_incompleteFrames = 0;  // decided on incomplete: each lost a packet at least
+    // Frames decided on incomplete since the last whole one, the frames sent meanwhile and
+    // the packets that came for them; once the log said that data packets never come.
+    uint64_t m_dataLessFrames = 0;
+    int64_t m_dataLessPackets = 0;
+    bool m_saidDataNeverComes = false;
     uint64_t m_lastDecided = 0;      // the number of the frame decided on last
     uint64_t m_newestDecided = 0;    // the newest number decided on
     bool m_lastComplete = true;
@@ -136,6 +169,12 @@ private:
     // block id it has already finished, and a frame's fate is counted once.
     std::array<uint64_t, 64> m_decided{};
     size_t m_decidedNext = 0;
+
+    std::mutex m_resendLock;  // protects the fields below and Aravis's resend properties
+    bool m_resendWanted = true;
+    unsigned m_resendPercent = 10;
+    unsigned m_resendTimeoutMs = 50;
+    size_t m_resendFrameBytes = 0;  // the frame size the share was worked out for; 0: PayloadSize
 
     mutable std::mutex m_lock;  // protects the fields below
     unsigned m_bufferCount = 0;

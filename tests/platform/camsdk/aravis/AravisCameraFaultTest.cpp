@@ -3,7 +3,8 @@
 // GenICam engine cannot evaluate, a corrupt zipped description, a read that keeps
 // the control channel busy for seconds, a network path that carries only packets up
 // to some size, frames that carry chunk data after the image, packets lost on the way to a
-// camera that does not resend, and block ids of 64 bits.
+// camera that does not resend and to one that does, two cameras on a lossy link at once,
+// stream packets too big for the path, and block ids of 64 bits.
 #include "AravisFixture.h"
 #include "GvcpTestCamera.h"
 
@@ -29,6 +30,7 @@
 #include <functional>
 #include <fstream>
 #include <future>
+#include <map>
 #include <set>
 #include <thread>
 
@@ -38,6 +40,31 @@ constexpr uint32_t kWidthRegister = 0x20100;
 constexpr uint32_t kControlPrivilege = 0x0A00;
 constexpr uint32_t kAcquisitionStart = 0x20300;  // of the streaming descriptions below
 constexpr int kFrameBytes = 128 * 128;           // of the frames that lose a packet
+
+// The pixels of a test frame: a pattern of its own for each block id.
+QByteArray framePixels(uint64_t block, int size)
+{
+    QByteArray image;
+    for (int i = 0; i < size; ++i)
+        image.append(char(block * 7 + uint64_t(i)));
+    return image;
+}
+
+// A whole 8-bit frame of `width` x `height` pixels, the pattern of its block id.
+GvcpTestCamera::StreamFrame wholeFrame(uint16_t block, uint32_t width, uint32_t height)
+{
+    GvcpTestCamera::StreamFrame frame;
+    frame.blockId = block;
+    frame.width = width;
+    frame.height = height;
+    frame.payload = framePixels(block, int(width * height));
+    return frame;
+}
+
+unsigned frameWaitMs()
+{
+    return unsigned(5000 * dorvtest::waitScale());
+}
 
 class AravisCameraFaultTest : public AravisTest
 {
@@ -93,15 +120,45 @@ protected:
     // a copy that comes after all is the same block, which is handed over once.
     ::testing::AssertionResult sendFirstFrame(WOX_HANDLE h, const GvcpTestCamera::StreamFrame& frame) const
     {
+        return sendFirstFrame(h, frame, *m_camera);
+    }
+    ::testing::AssertionResult sendFirstFrame(WOX_HANDLE h, const GvcpTestCamera::StreamFrame& frame,
+                                              GvcpTestCamera& camera) const
+    {
         const uint32_t before = netStatistics(h).nNetRecvFrameCount;
         const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(5000 * dorvtest::waitScale());
         do {
-            if (!m_camera->sendFrame(frame))
+            if (!camera.sendFrame(frame))
                 return ::testing::AssertionFailure() << "the camera could not send block " << frame.blockId;
             if (dorvtest::waitUntil([&] { return netStatistics(h).nNetRecvFrameCount > before; }, 500))
                 return ::testing::AssertionSuccess();
         } while (std::chrono::steady_clock::now() < until);
         return ::testing::AssertionFailure() << "the stream never had its first frame; " << describe(netStatistics(h));
+    }
+
+    // Starts a stream's frames: whole frames of `width` x `height` pixels with new block ids,
+    // from 1, until one of them arrives whole; it is taken. A first frame can come while the
+    // stream's socket begins to take packets, in part, and Aravis then throws later copies of
+    // that block away as late ones: each try is a block of its own. The frame number of the
+    // block that arrived and the next block id to send; block 0 when none arrived.
+    std::pair<uint32_t, uint16_t> startFrames(WOX_HANDLE h, uint32_t width, uint32_t height,
+                                              GvcpTestCamera& camera) const
+    {
+        std::vector<unsigned char> pixels(size_t(width) * height);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(frameWaitMs());
+        uint16_t block = 0;
+        do {
+            if (!camera.sendFrame(wholeFrame(++block, width, height)))
+                return {0, 0};
+            // A try before this one may still come, late: the frames of this try are waited for.
+            GrabFrameInfo info{};
+            while (WOX_CC_GetOneFrameTimeout(h, pixels.data(), unsigned(pixels.size()), &info, 500) == 0) {
+                if (QByteArray(reinterpret_cast<const char*>(pixels.data()), int(pixels.size())) ==
+                    framePixels(block, int(pixels.size())))
+                    return {info.nFrameNum, uint16_t(block + 1)};
+            }
+        } while (std::chrono::steady_clock::now() < until);
+        return {0, 0};
     }
 
     // Ends the stream and the handle; the camera, told to stop, is free again.
@@ -127,19 +184,40 @@ protected:
         return true;
     }
 
+    // Whether run `run` of a camera that resends is to be made again: this process (the
+    // test's camera is part of it) waited for the processor as long as a tenth of a second
+    // (half the frame retention of the default packet time-out), or the camera paused. A
+    // packet asked again then rightly comes too late. The fifth run is judged whatever happened.
+    bool runAgainAfterAHoldUp(int run, ProcessorPauseWatch& pauses, GvcpTestCamera& camera, bool* heldUp = nullptr)
+    {
+        const auto held = pauses.takeLongest();
+        const auto paused = camera.takeLongestPause();
+        const bool late = held >= std::chrono::milliseconds(50) || paused >= std::chrono::milliseconds(50);
+        if (heldUp)
+            *heldUp = *heldUp || late;
+        if (!late || run >= 5)
+            return false;
+        std::printf("This process waited %lld ms for the processor, the test's camera paused %lld ms: the run is "
+                    "made again\n",
+                    static_cast<long long>(held.count()), static_cast<long long>(paused.count() / 1000));
+        return true;
+    }
+
     // Whether a packet socket of this network namespace is bound to an adapter.
-    static bool packetSocketBound()
+    static bool packetSocketBound() { return packetSocketsBound() > 0; }
+    // Packet sockets of this network namespace bound to an adapter: one for each stream.
+    static int packetSocketsBound()
     {
         QFile sockets(QStringLiteral("/proc/net/packet"));
         if (!sockets.open(QIODevice::ReadOnly))
-            return false;
+            return 0;
         const QList<QByteArray> lines = sockets.readAll().split('\n');
+        int bound = 0;
         for (int i = 1; i < lines.size(); ++i) {
             const QList<QByteArray> fields = lines[i].simplified().split(' ');
-            if (fields.size() > 5 && fields[4] != "0" && fields[5] == "1")
-                return true;
+            bound += fields.size() > 5 && fields[4] != "0" && fields[5] == "1";
         }
-        return false;
+        return bound;
     }
 
     std::unique_ptr<GvcpTestCamera> m_camera;
@@ -443,30 +521,6 @@ void bigEndian(QByteArray& b, uint64_t v, int bytes)
         b.append(char(v >> (8 * i)));
 }
 
-// The pixels of a test frame: a pattern of its own for each block id.
-QByteArray framePixels(uint64_t block, int size)
-{
-    QByteArray image;
-    for (int i = 0; i < size; ++i)
-        image.append(char(block * 7 + uint64_t(i)));
-    return image;
-}
-
-// A whole 8-bit frame of `width` x `height` pixels, the pattern of its block id.
-GvcpTestCamera::StreamFrame wholeFrame(uint16_t block, uint32_t width, uint32_t height)
-{
-    GvcpTestCamera::StreamFrame frame;
-    frame.blockId = block;
-    frame.width = width;
-    frame.height = height;
-    frame.payload = framePixels(block, int(width * height));
-    return frame;
-}
-
-unsigned frameWaitMs()
-{
-    return unsigned(5000 * dorvtest::waitScale());
-}
 
 // Whether a thread of this process may be raised above normal programs: a real-time
 // priority, or a higher share of the processor.
@@ -1401,4 +1455,369 @@ TEST_F(AravisCameraFaultTest, AZippedDescriptionCrossesTheControlChannelOnceAtOp
     unsigned int length = 0;
     ASSERT_EQ(unsigned(WOX_XML_GetGenICamXML(h, nullptr, 0, &length)), WOX_E_BUFOVER);
     EXPECT_EQ(length, unsigned(xml.size() + 1));
+}
+
+namespace {
+
+// A frame of `width` x `height` Mono8 pixels sent with these packets lost on their first way:
+// data packets by their ids (the first data packet is 1), and if asked the last data packet
+// and the trailer.
+GvcpTestCamera::StreamFrame lossyFrame(uint16_t block, uint32_t width, uint32_t height, int dataBytes,
+                                       const std::vector<uint32_t>& lostData, bool loseLastData, bool loseTrailer)
+{
+    GvcpTestCamera::StreamFrame frame = wholeFrame(block, width, height);
+    const uint32_t dataPackets = uint32_t((frame.payload.size() + dataBytes - 1) / dataBytes);
+    frame.lostPackets = lostData;
+    if (loseLastData)
+        frame.lostPackets.push_back(dataPackets);
+    if (loseTrailer)
+        frame.lostPackets.push_back(dataPackets + 1);
+    return frame;
+}
+
+}  // namespace
+
+TEST_F(AravisCameraFaultTest, PacketsLostOnTheWayAreAskedAgainAndTheFrameArrivesWhole)
+{
+    // A camera that resends what it is asked for. Each case: a whole frame, one that loses
+    // packets on its way, and a whole one after it, as a stream goes on. The share of packets
+    // asked again is of the frame's own packets, at least one, whatever PayloadSize holds
+    // beyond the frame; settings that leave the share and time-out unset (0) get the defaults;
+    // a frame waits for its packets while a camera that answers late takes its time. A
+    // time-out of 200 ms leaves a loaded machine time for the rest.
+    const struct {
+        const char* what;
+        uint32_t width, height;
+        qint64 payload;
+        unsigned percent, timeoutMs;
+        std::vector<uint32_t> lostData;
+        bool loseLastData, loseTrailer;
+        int answerMs;  // how long the camera takes to resend
+    } cases[] = {
+        {"a frame of PayloadSize, a data packet lost", 128, 128, kFrameBytes, 10, 200, {5}, false, false, 0},
+        {"the share and the time-out left unset", 128, 128, kFrameBytes, 0, 0, {5}, false, false, 0},
+        {"PayloadSize twice the frame, the trailer lost", 128, 128, 2 * kFrameBytes, 10, 200, {}, false, true, 0},
+        {"a frame of one data packet, that packet lost", 16, 16, 256, 10, 200, {}, true, false, 0},
+        {"a frame of one data packet in a large PayloadSize, its trailer lost", 16, 16, kFrameBytes, 10, 200, {},
+         false, true, 0},
+        {"an odd frame size, its last data packet lost", 125, 123, 125 * 123, 10, 200, {}, true, false, 0},
+        {"a camera that answers after 300 ms, a time-out of 500 ms", 128, 128, kFrameBytes, 10, 500, {7}, false,
+         false, 300},
+    };
+    ProcessorPauseWatch pauses;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_camera->serveDescription(streamingDescription(int(c.width), int(c.height), c.payload));
+        m_camera->answerPacketResend(c.answerMs);
+        for (int run = 1;; ++run) {
+            SCOPED_TRACE("run " + std::to_string(run));
+            WOX_HANDLE h = openCamera(m_info);
+            ASSERT_NE(h, nullptr);
+            // Incomplete frames handed over, so that one shows what it lacks; packets of
+            // Ethernet's size, a dozen to a frame of PayloadSize.
+            ASSERT_EQ(WOX_CC_SetThrowAbnormalImage(h, false), 0);
+            ASSERT_EQ(WOX_GIGE_SetResend(h, 1, c.percent, c.timeoutMs), 0);
+            const unsigned char packetSize[4] = {0, 0, 1500 >> 8, 1500 & 0xFF};
+            ASSERT_EQ(WOX_CC_PortWrite(WOX_CC_GetTlProxy(h), 0x0D04, packetSize, 4), 0);
+            ASSERT_EQ(WOX_CC_StartGrabbing(h), 0);
+            ASSERT_TRUE(streamReady());
+            const int bytes = int(c.width * c.height);
+            const int dataBytes = m_camera->dataBytesPerPacket();
+            ASSERT_EQ(dataBytes, 1500 - 20 - 8 - 8);
+            const std::pair<uint32_t, uint16_t> started = startFrames(h, c.width, c.height, *m_camera);
+            ASSERT_GT(started.second, 0u) << "no frame of the stream's start arrives";
+            const uint16_t lossy = started.second;
+            const WOX_MATCH_INFO_NET_DETECT before = netStatistics(h);
+            const size_t asked = m_camera->received(0x0040).size();
+            m_camera->takeLongestPause();
+            pauses.takeLongest();
+            const GvcpTestCamera::StreamFrame sent =
+                lossyFrame(lossy, c.width, c.height, dataBytes, c.lostData, c.loseLastData, c.loseTrailer);
+            ASSERT_TRUE(m_camera->sendFrames({sent, wholeFrame(uint16_t(lossy + 1), c.width, c.height)}));
+            // By their place after the frame that started the stream: 1 the lossy frame, 2 the next.
+            std::vector<unsigned char> pixels(static_cast<size_t>(bytes));
+            std::map<uint32_t, GrabFrameInfo> got;
+            std::map<uint32_t, bool> right;
+            for (int n = 0; n < 2; ++n) {
+                GrabFrameInfo info{};
+                if (WOX_CC_GetOneFrameTimeout(h, pixels.data(), unsigned(pixels.size()), &info, frameWaitMs()) != 0)
+                    break;
+                const uint32_t place = info.nFrameNum - started.first;
+                got[place] = info;
+                right[place] = QByteArray(reinterpret_cast<const char*>(pixels.data()), bytes) ==
+                               framePixels(lossy - 1 + place, bytes);
+            }
+            const WOX_MATCH_INFO_NET_DETECT net = netStatistics(h);
+            const size_t requests = m_camera->received(0x0040).size() - asked;
+            const bool again = runAgainAfterAHoldUp(run, pauses, *m_camera);
+            ASSERT_NO_FATAL_FAILURE(stopAndRelease(h));
+            if (again)
+                continue;
+            EXPECT_GT(requests, 0u) << "nothing was asked again; " << describe(net);
+            ASSERT_EQ(got.count(1), 1u) << "the lossy frame never came; " << describe(net);
+            EXPECT_EQ(got[1].nLostPacket, 0u) << describe(net);
+            EXPECT_TRUE(right[1]) << "the lossy frame's pixels";
+            EXPECT_EQ(got.count(2), 1u);
+            EXPECT_EQ(net.nLostPacketCount, before.nLostPacketCount) << describe(net);
+            EXPECT_EQ(net.nLostFrameCount, before.nLostFrameCount) << describe(net);
+            EXPECT_GE(net.nResendPacketCount - before.nResendPacketCount,
+                      int64_t(c.lostData.size() + c.loseLastData + c.loseTrailer))
+                << describe(net);
+            break;
+        }
+    }
+}
+
+TEST_F(AravisCameraFaultTest, LostPacketsAreThePacketsNoResendBroughtWhateverCameBetweenWholeFrames)
+{
+    // A camera that resends, on a link that loses packets: every fifth frame loses a packet,
+    // is asked for it again and arrives whole while newer frames arrive around it; two frames
+    // lose more of their packets in a row than a tenth and stay incomplete. The resent
+    // packets arrive between whole frames and between frames decided on: the lost packets
+    // are still those of the two frames. A time-out of 200 ms leaves a loaded machine time
+    // for each packet asked again.
+    m_camera->serveDescription(streamingDescription(128, 128, kFrameBytes));
+    m_camera->answerPacketResend();
+    const std::set<uint32_t> brokenFrames = {16, 32};
+    constexpr uint32_t kBroken = 6;  // packets in a row each of them loses
+    constexpr uint32_t kFrames = 40;
+    for (int run = 1;; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        WOX_HANDLE h = openCamera(m_info);
+        ASSERT_NE(h, nullptr);
+        ASSERT_EQ(WOX_CC_SetThrowAbnormalImage(h, false), 0);
+        ASSERT_EQ(WOX_CC_SetImageNodeNum(h, 64), 0);
+        ASSERT_EQ(WOX_GIGE_SetResend(h, 1, 10, 200), 0);
+        // Packets of Ethernet's size: a dozen to a frame, of which the share asks one again.
+        const unsigned char packetSize[4] = {0, 0, 1500 >> 8, 1500 & 0xFF};
+        ASSERT_EQ(WOX_CC_PortWrite(WOX_CC_GetTlProxy(h), 0x0D04, packetSize, 4), 0);
+        ASSERT_EQ(WOX_CC_StartGrabbing(h), 0);
+        ASSERT_TRUE(streamReady());
+        const int dataBytes = m_camera->dataBytesPerPacket();
+        ASSERT_EQ(dataBytes, 1500 - 20 - 8 - 8);
+        const std::pair<uint32_t, uint16_t> started = startFrames(h, 128, 128, *m_camera);
+        ASSERT_GT(started.second, 0u) << "no frame of the stream's start arrives";
+        const WOX_MATCH_INFO_NET_DETECT before = netStatistics(h);
+        m_camera->takeLongestPause();
+        // Frames by their place after the one that started the stream, 1 to kFrames.
+        auto blockAt = [&](uint32_t place) { return uint16_t(started.second - 1 + place); };
+        std::vector<unsigned char> pixels(kFrameBytes);
+        std::map<uint32_t, GrabFrameInfo> got;
+        std::map<uint32_t, bool> right;
+        auto readUntil = [&](size_t frames) {
+            while (got.size() < frames) {
+                GrabFrameInfo info{};
+                if (WOX_CC_GetOneFrameTimeout(h, pixels.data(), unsigned(pixels.size()), &info, frameWaitMs()) != 0)
+                    return false;
+                const uint32_t place = info.nFrameNum - started.first;
+                got[place] = info;
+                right[place] = QByteArray(reinterpret_cast<const char*>(pixels.data()), kFrameBytes) ==
+                               framePixels(blockAt(place), kFrameBytes);
+            }
+            return true;
+        };
+        // Four frames at a time, as fast as the link takes them.
+        for (uint32_t place = 1; place <= kFrames; place += 4) {
+            std::vector<GvcpTestCamera::StreamFrame> burst;
+            for (uint32_t p = place; p < place + 4 && p <= kFrames; ++p) {
+                std::vector<uint32_t> lost;
+                if (brokenFrames.count(p))
+                    for (uint32_t id = 3; id < 3 + kBroken; ++id)
+                        lost.push_back(id);
+                else if (p % 5 == 4)
+                    lost = {4};
+                burst.push_back(lossyFrame(blockAt(p), 128, 128, dataBytes, lost, false, false));
+            }
+            ASSERT_TRUE(m_camera->sendFrames(burst));
+            ASSERT_TRUE(readUntil(std::min<size_t>(kFrames, place + 3u))) << describe(netStatistics(h));
+        }
+        const WOX_MATCH_INFO_NET_DETECT net = netStatistics(h);
+        ASSERT_NO_FATAL_FAILURE(stopAndRelease(h));
+        if (runAgainAfterAPause(run))
+            continue;
+        for (uint32_t place = 1; place <= kFrames; ++place) {
+            SCOPED_TRACE("frame " + std::to_string(place));
+            ASSERT_EQ(got.count(place), 1u);
+            if (brokenFrames.count(place)) {
+                EXPECT_GT(got[place].nLostPacket, 0u);
+            } else {
+                EXPECT_EQ(got[place].nLostPacket, 0u);
+                EXPECT_TRUE(right[place]);
+            }
+        }
+        EXPECT_EQ(net.nLostPacketCount - before.nLostPacketCount, int64_t(brokenFrames.size() * kBroken))
+            << describe(net);
+        EXPECT_EQ(net.nLostFrameCount, before.nLostFrameCount) << describe(net);
+        EXPECT_GE(net.nResendPacketCount - before.nResendPacketCount, int64_t(kFrames / 5)) << describe(net);
+        break;
+    }
+}
+
+TEST_F(AravisCameraFaultTest, PacketsTooBigForThePathAreNamedInTheLogOnce)
+{
+    // The stream's packets are set to 9000 bytes and the path carries 1500: every frame's
+    // leader and trailer arrive, its data packets never do (asked again, neither).
+    m_camera->serveDescription(streamingDescription(128, 128, kFrameBytes));
+    m_camera->answerPacketResend();
+    m_camera->limitStreamPackets(1500);
+    WOX_HANDLE h = openCamera(m_info);
+    ASSERT_NE(h, nullptr);
+    void* port = WOX_CC_GetTlProxy(h);
+    ASSERT_NE(port, nullptr);
+    const unsigned char size[4] = {0, 0, 9000 >> 8, 9000 & 0xFF};
+    ASSERT_EQ(WOX_CC_PortWrite(port, 0x0D04, size, 4), 0);
+    ASSERT_EQ(WOX_CC_StartGrabbing(h), 0);
+    ASSERT_TRUE(streamReady());
+    ASSERT_EQ(m_camera->registerValue(0x0D04) & 0xFFFF, 9000u);
+    const QString said = QStringLiteral("too big for the network path");
+    // One frame at a time, each decided on (lost) before the next: frames go on until the
+    // log says it, then as many again, which say nothing more.
+    uint16_t block = 0;
+    auto sendOne = [&] {
+        const uint32_t lost = netStatistics(h).nLostFrameCount;
+        return m_camera->sendFrame(wholeFrame(++block, 128, 128)) &&
+               dorvtest::waitUntil([&] { return netStatistics(h).nLostFrameCount > lost; }, int(frameWaitMs()));
+    };
+    // The first frame may come while the stream's socket begins to take packets.
+    m_camera->sendFrame(wholeFrame(++block, 128, 128));
+    while (!QString::fromUtf8(sdkLogText()).contains(said) && block < 100)
+        ASSERT_TRUE(sendOne()) << "frame " << block << " is never decided on; " << describe(netStatistics(h));
+    ASSERT_TRUE(QString::fromUtf8(sdkLogText()).contains(said))
+        << block << " frames sent; " << describe(netStatistics(h));
+    for (uint16_t n = block; n > 0; --n)
+        ASSERT_TRUE(sendOne()) << "frame " << block << " is never decided on; " << describe(netStatistics(h));
+    EXPECT_EQ(netStatistics(h).nNetRecvFrameCount, 0u);
+    const QStringList lines = QString::fromUtf8(sdkLogText()).split('\n').filter(said);
+    EXPECT_EQ(lines.size(), 1) << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines.value(0).contains(QStringLiteral("TST0001"))) << lines.value(0).toStdString();
+    EXPECT_TRUE(lines.value(0).contains(QStringLiteral("9000 bytes"))) << lines.value(0).toStdString();
+    ASSERT_NO_FATAL_FAILURE(stopAndRelease(h));
+}
+
+TEST_F(AravisCameraFaultTest, TwoCamerasOnALossyLinkAtTheClientsDefaultsGetEveryFrameWhole)
+{
+    // Two cameras stream at once over a link that loses one packet in 23 of each, and resend
+    // what they are asked for. The client's defaults: the packet size the path carries,
+    // packet resend on (10 %, 50 ms), incomplete frames dropped, a queue of one frame. The
+    // run with the suffix _without_cap_net_raw is a user without the raw-socket capability.
+    GvcpIdentity secondIdentity;
+    secondIdentity.ip = 0x7F000006;
+    secondIdentity.mac = 0x0250C2000043ull;
+    secondIdentity.serial = "TST0002";
+    GvcpTestCamera second(secondIdentity, false, true);
+    ASSERT_TRUE(second.running()) << "the second camera's address is taken";
+    CameraDeviceInfo secondInfo{};
+    ASSERT_TRUE(waitForCamera("TST0002", secondInfo));
+    GvcpTestCamera* cameras[2] = {m_camera.get(), &second};
+    const CameraDeviceInfo infos[2] = {m_info, secondInfo};
+    constexpr uint32_t kWidth = 256, kHeight = 128, kBytes = kWidth * kHeight;
+    constexpr uint32_t kFrames = 60;
+    const QByteArray packetSize = intReg("GevSCPSPacketSize", "0x0D04", 4, "Device", "RW");
+    for (int i = 0; i < 2; ++i) {
+        cameras[i]->serveDescription(streamingDescription(int(kWidth), int(kHeight), kBytes, packetSize));
+        cameras[i]->answerPacketResend();
+    }
+    ProcessorPauseWatch pauses;
+    for (int run = 1;; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        WOX_HANDLE handles[2] = {};
+        for (int i = 0; i < 2; ++i) {
+            cameras[i]->loseEveryNthPacket(0);
+            handles[i] = openCamera(infos[i]);
+            ASSERT_NE(handles[i], nullptr);
+            WOX_HANDLE h = handles[i];
+            ASSERT_EQ(WOX_CC_SetImageNodeNum(h, 1), 0);
+            ASSERT_EQ(WOX_CC_SetThrowAbnormalImage(h, true), 0);
+            const int optimal = WOX_CC_GetOptimalPacketSize(h);
+            ASSERT_GT(optimal, 0);
+            ASSERT_EQ(WOX_CC_SetIntValueEx(h, "GevSCPSPacketSize", optimal), 0);
+            ASSERT_EQ(WOX_GIGE_SetResend(h, 1, 10, 50), 0);
+        }
+        for (int i = 0; i < 2; ++i) {
+            ASSERT_EQ(WOX_CC_StartGrabbing(handles[i]), 0);
+            ASSERT_TRUE(dorvtest::waitUntil([&] { return cameras[i]->registerValue(kAcquisitionStart) == 1; }));
+        }
+        if (!dorvtest::packetSocketRefused()) {
+            ASSERT_TRUE(dorvtest::waitUntil([] { return packetSocketsBound() >= 2; }));
+        }
+        std::pair<uint32_t, uint16_t> started[2];
+        WOX_MATCH_INFO_NET_DETECT before[2];
+        GvcpTestCamera::StreamCounts countsBefore[2];
+        for (int i = 0; i < 2; ++i) {
+            started[i] = startFrames(handles[i], kWidth, kHeight, *cameras[i]);
+            ASSERT_GT(started[i].second, 0u) << "no frame of camera " << i + 1 << "'s start arrives";
+            before[i] = netStatistics(handles[i]);
+            countsBefore[i] = cameras[i]->streamCounts();
+            cameras[i]->loseEveryNthPacket(23);
+            cameras[i]->takeLongestPause();
+        }
+        pauses.takeLongest();
+        // Both cameras send a frame, then both frames are taken: the queue of one frame never
+        // drops one, and the two streams are on the link at once.
+        std::vector<unsigned char> pixels(kBytes);
+        struct Got {
+            uint32_t frames = 0, whole = 0;
+        } got[2];
+        for (uint32_t place = 1; place <= kFrames; ++place) {
+            for (int i = 0; i < 2; ++i)
+                ASSERT_TRUE(
+                    cameras[i]->sendFrame(wholeFrame(uint16_t(started[i].second - 1 + place), kWidth, kHeight)));
+            for (int i = 0; i < 2; ++i) {
+                GrabFrameInfo info{};
+                if (WOX_CC_GetOneFrameTimeout(handles[i], pixels.data(), unsigned(pixels.size()), &info,
+                                              frameWaitMs()) != 0)
+                    continue;
+                ++got[i].frames;
+                got[i].whole += info.nFrameNum == started[i].first + place && info.nLostPacket == 0 &&
+                                QByteArray(reinterpret_cast<const char*>(pixels.data()), int(kBytes)) ==
+                                    framePixels(started[i].second - 1 + place, int(kBytes));
+            }
+        }
+        WOX_MATCH_INFO_NET_DETECT net[2];
+        GvcpTestCamera::StreamCounts sent[2];
+        for (int i = 0; i < 2; ++i) {
+            net[i] = netStatistics(handles[i]);
+            sent[i] = cameras[i]->streamCounts();
+        }
+        bool heldUp = false;
+        const bool again = runAgainAfterAHoldUp(run, pauses, *cameras[0], &heldUp) ||
+                           runAgainAfterAHoldUp(run, pauses, second, &heldUp);
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_EQ(WOX_CC_StopGrabbing(handles[i]), 0);
+            cameras[i]->setRegister(kAcquisitionStart, 0);
+            destroy(handles[i]);
+            ASSERT_TRUE(dorvtest::waitUntil([&] { return cameras[i]->registerValue(kControlPrivilege) == 0; }));
+        }
+        if (again)
+            continue;
+        for (int i = 0; i < 2; ++i) {
+            SCOPED_TRACE("camera " + std::to_string(i + 1));
+            const WOX_MATCH_INFO_NET_DETECT& n = net[i];
+            const WOX_MATCH_INFO_NET_DETECT& b = before[i];
+            const uint64_t lost = sent[i].lost - countsBefore[i].lost;
+            // The fifth run, held up as well: a packet asked again may have come too late, and
+            // then its frame is lost; the counts still tell what the caller got.
+            if (heldUp) {
+                EXPECT_EQ(got[i].whole, got[i].frames) << describe(n);
+                EXPECT_EQ(n.nNetRecvFrameCount - b.nNetRecvFrameCount, got[i].frames) << describe(n);
+                EXPECT_EQ(n.nLostFrameCount - b.nLostFrameCount, kFrames - got[i].frames) << describe(n);
+                continue;
+            }
+            EXPECT_EQ(got[i].frames, kFrames) << describe(n);
+            EXPECT_EQ(got[i].whole, kFrames) << describe(n);
+            EXPECT_GT(lost, uint64_t(kFrames) / 8) << "the link lost too little to tell";
+            EXPECT_EQ(n.nNetRecvFrameCount - b.nNetRecvFrameCount, kFrames) << describe(n);
+            EXPECT_EQ(n.nLostFrameCount, b.nLostFrameCount) << describe(n);
+            EXPECT_EQ(n.nLostPacketCount, b.nLostPacketCount) << describe(n);
+            // Every packet lost was asked for and came again; a request whose answer was late
+            // is made again, and its second answer comes twice.
+            const int64_t requests = n.nRequestResendPacketCount - b.nRequestResendPacketCount;
+            const int64_t resent = n.nResendPacketCount - b.nResendPacketCount;
+            EXPECT_GE(uint64_t(requests), lost) << describe(n);
+            EXPECT_EQ(uint64_t(requests), sent[i].requested - countsBefore[i].requested) << describe(n);
+            EXPECT_GE(uint64_t(resent), lost) << describe(n);
+            EXPECT_LE(uint64_t(resent), sent[i].resent - countsBefore[i].resent) << describe(n);
+        }
+        break;
+    }
 }

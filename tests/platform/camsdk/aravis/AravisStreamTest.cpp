@@ -256,43 +256,6 @@ TEST_F(AravisStreamTest, TheControllerSendsTheStreamToAMulticastGroupItDoesNotRe
 // with the suffix _without_cap_net_raw), packet loss, and settings changed while streaming.
 namespace {
 
-// The longest this process's threads waited for the processor while watched: a thread that
-// asks to wake every millisecond notes how late it woke. A stream's receiving end held up as
-// long loses what the camera sends meanwhile, whatever the SDK does.
-class ProcessorPauseWatch
-{
-public:
-    ProcessorPauseWatch()
-        : m_thread([this] {
-              auto last = std::chrono::steady_clock::now();
-              while (!m_stop) {
-                  std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                  const auto now = std::chrono::steady_clock::now();
-                  const auto pause = std::chrono::duration_cast<std::chrono::milliseconds>(now - last).count();
-                  if (pause > m_longestMs)
-                      m_longestMs = pause;
-                  last = now;
-              }
-          })
-    {
-    }
-    ~ProcessorPauseWatch()
-    {
-        m_stop = true;
-        m_thread.join();
-    }
-    ProcessorPauseWatch(const ProcessorPauseWatch&) = delete;
-    ProcessorPauseWatch& operator=(const ProcessorPauseWatch&) = delete;
-
-    // The longest pause since the last call, which starts again.
-    std::chrono::milliseconds takeLongest() { return std::chrono::milliseconds(m_longestMs.exchange(0)); }
-
-private:
-    std::atomic<bool> m_stop{false};
-    std::atomic<long long> m_longestMs{0};
-    std::thread m_thread;
-};
-
 class AravisFieldTest : public AravisStreamTest
 {
 protected:

@@ -247,7 +247,7 @@ QByteArray zipOf(const QByteArray& name, const QByteArray& content)
 
 }  // namespace
 
-GvcpTestCamera::GvcpTestCamera(const Identity& identity, bool zippedXml)
+GvcpTestCamera::GvcpTestCamera(const Identity& identity, bool zippedXml, bool beside)
     : m_identity(identity), m_memory(kMemorySize, 0), m_xml(kXml)
 {
     const QByteArray stored = zippedXml ? zipOf("GvcpTest.xml", m_xml) : m_xml;
@@ -261,29 +261,53 @@ GvcpTestCamera::GvcpTestCamera(const Identity& identity, bool zippedXml)
     m_files[0] = QByteArray();
     m_files[1] = QByteArray();
 
-    m_fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    const int on = 1;
-    ::setsockopt(m_fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
-    ::setsockopt(m_fd, IPPROTO_IP, IP_PKTINFO, &on, sizeof on);
-    sockaddr_in a;
-    std::memset(&a, 0, sizeof a);
-    a.sin_family = AF_INET;
-    a.sin_port = htons(kPort);
-    if (::bind(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-        ::close(m_fd);
-        m_fd = -1;
-        return;
+    // Every socket on the port may share it, so that a second camera can listen beside the
+    // first: datagrams to an address go to the socket bound to it before the one bound to all.
+    auto listen = [](uint32_t address) {
+        int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        const int on = 1;
+        ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        ::setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
+        ::setsockopt(fd, IPPROTO_IP, IP_PKTINFO, &on, sizeof on);
+        sockaddr_in a;
+        std::memset(&a, 0, sizeof a);
+        a.sin_family = AF_INET;
+        a.sin_port = htons(kPort);
+        a.sin_addr.s_addr = htonl(address);
+        if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+            ::close(fd);
+            fd = -1;
+        }
+        return fd;
+    };
+    m_fd = listen(beside ? identity.ip : INADDR_ANY);
+    if (beside && m_fd >= 0) {
+        m_broadcastFd = listen(INADDR_BROADCAST);
+        if (m_broadcastFd < 0) {
+            ::close(m_fd);
+            m_fd = -1;
+        }
     }
+    if (m_fd < 0)
+        return;
     m_thread = std::thread(&GvcpTestCamera::run, this);
 }
 
 GvcpTestCamera::~GvcpTestCamera()
 {
-    m_stop = true;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_stop = true;
+    }
+    m_resendWake.notify_all();
     if (m_thread.joinable())
         m_thread.join();
+    if (m_resender.joinable())
+        m_resender.join();
     if (m_fd >= 0)
         ::close(m_fd);
+    if (m_broadcastFd >= 0)
+        ::close(m_broadcastFd);
 }
 
 QString GvcpTestCamera::xml() const
@@ -461,9 +485,10 @@ void GvcpTestCamera::run()
 {
     uint8_t buffer[2048];
     while (!m_stop) {
-        pollfd p{m_fd, POLLIN, 0};
-        if (::poll(&p, 1, 50) <= 0)
+        pollfd p[2] = {{m_fd, POLLIN, 0}, {m_broadcastFd, POLLIN, 0}};
+        if (::poll(p, m_broadcastFd >= 0 ? 2 : 1, 50) <= 0)
             continue;
+        const int fd = (p[0].revents & POLLIN) ? m_fd : m_broadcastFd;
         sockaddr_in from;
         iovec iov{buffer, sizeof buffer};
         alignas(cmsghdr) char control[CMSG_SPACE(sizeof(in_pktinfo))];
@@ -475,7 +500,7 @@ void GvcpTestCamera::run()
         msg.msg_iovlen = 1;
         msg.msg_control = control;
         msg.msg_controllen = sizeof control;
-        const ssize_t n = ::recvmsg(m_fd, &msg, 0);
+        const ssize_t n = ::recvmsg(fd, &msg, MSG_DONTWAIT);
         if (n <= 0)
             continue;
         uint32_t to = 0;
@@ -598,6 +623,11 @@ void GvcpTestCamera::handle(const uint8_t* data, size_t size, uint32_t fromIp, u
             reply(0, 0x0005, id, payload, fromIp, fromPort, newIp);
         return;
     }
+    case 0x0040: {  // PACKETRESEND_CMD, never acknowledged
+        if (m_answerResend && length >= 12)
+            resendLocked(p, length, (flags & 0x10) != 0);
+        return;
+    }
     case 0x0100: {  // ACTION_CMD
         if (length < 12)
             return;
@@ -715,13 +745,11 @@ bool GvcpTestCamera::sendFrames(const std::vector<StreamFrame>& frames)
     if (port == 0 || address == 0)
         return false;
     // Every packet first, then all of them at once: as fast as the link takes them.
-    std::vector<QByteArray> packets;
+    std::vector<SentFrame> made;
     for (const StreamFrame& frame : frames) {
-        uint32_t packetId = 0;
+        made.push_back(SentFrame{frame.blockId, {}});
         auto add = [&](uint8_t format, const QByteArray& body) {
-            const uint32_t id = packetId++;
-            if (std::find(frame.lostPackets.begin(), frame.lostPackets.end(), id) != frame.lostPackets.end())
-                return;  // lost on the way
+            const uint32_t id = uint32_t(made.back().packets.size());
             QByteArray packet;
             put16(packet, 0);  // status
             if (frame.extendedIds) {
@@ -736,7 +764,7 @@ bool GvcpTestCamera::sendFrames(const std::vector<StreamFrame>& frames)
                 put32(packet, (uint32_t(format) << 24) | id);
             }
             packet.append(body);
-            packets.push_back(packet);
+            made.back().packets.push_back(packet);
         };
         const bool image = (frame.payloadType & 0x3FFF) == 1;
         QByteArray leader;
@@ -763,6 +791,28 @@ bool GvcpTestCamera::sendFrames(const std::vector<StreamFrame>& frames)
         if (image)
             put32(trailer, frame.height);
         add(2, trailer);
+    }
+    // What is lost on the way; the camera keeps every packet for requests to send it again.
+    std::vector<QByteArray> packets;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        for (size_t f = 0; f < made.size(); ++f) {
+            const std::vector<uint32_t>& lost = frames[f].lostPackets;
+            for (uint32_t id = 0; id < made[f].packets.size(); ++id) {
+                const QByteArray& packet = made[f].packets[id];
+                const bool periodic = m_losePeriod > 0 && ++m_sinceLoss % m_losePeriod == 0;
+                ++m_counts.sent;
+                if (periodic || std::find(lost.begin(), lost.end(), id) != lost.end() ||
+                    !crossesPathLocked(packet.size())) {
+                    ++m_counts.lost;
+                    continue;
+                }
+                packets.push_back(packet);
+            }
+            m_sentFrames.push_back(std::move(made[f]));
+            if (m_sentFrames.size() > 256)
+                m_sentFrames.pop_front();
+        }
     }
     // A packet reaches the host's socket while it is sent: between the end of the send before
     // the one before it and the end of its own send.
@@ -902,4 +952,94 @@ void GvcpTestCamera::fireTestPacketIfAskedLocked()
     to.sin_port = htons(uint16_t(readWordLocked(0x0D00)));
     const QByteArray packet(int(size - 28), '\0');
     ::sendto(m_fd, packet.constData(), size_t(packet.size()), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+}
+
+// ------------------------------------------------------------------ a lossy path, packet resend
+
+void GvcpTestCamera::answerPacketResend(int delayMs)
+{
+    declarePacketResend(true);
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_answerResend = true;
+    m_resendDelayMs = delayMs;
+    if (!m_resender.joinable())
+        m_resender = std::thread(&GvcpTestCamera::runResends, this);
+}
+
+void GvcpTestCamera::loseEveryNthPacket(unsigned period)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_losePeriod = period;
+    m_sinceLoss = 0;
+}
+
+void GvcpTestCamera::limitStreamPackets(uint32_t largest)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_largestStreamPacket = largest;
+}
+
+GvcpTestCamera::StreamCounts GvcpTestCamera::streamCounts() const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_counts;
+}
+
+void GvcpTestCamera::resendLocked(const uint8_t* p, size_t length, bool extendedId)
+{
+    // Stream channel, a 16-bit block id, the first and last packet ids (24 bits, or 32 with
+    // extended ids), then a 64-bit block id with extended ids.
+    const uint32_t idMask = extendedId ? 0xFFFFFFFFu : 0x00FFFFFFu;
+    const uint32_t first = get32(p + 4) & idMask;
+    const uint32_t last = get32(p + 8) & idMask;
+    uint64_t block = get16(p + 2);
+    if (extendedId && length >= 20)
+        block = (uint64_t(get32(p + 12)) << 32) | get32(p + 16);
+    if (last < first)
+        return;
+    m_counts.requested += last - first + 1;
+    for (auto it = m_sentFrames.rbegin(); it != m_sentFrames.rend(); ++it) {
+        if (extendedId ? it->blockId != block : uint16_t(it->blockId) != uint16_t(block))
+            continue;
+        ResendJob job;
+        job.due = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_resendDelayMs);
+        job.address = readWordLocked(0x0D18);
+        job.port = uint16_t(readWordLocked(0x0D00) & 0xFFFF);
+        for (uint32_t id = first; id <= last && id < it->packets.size(); ++id) {
+            if (crossesPathLocked(it->packets[id].size()))
+                job.packets.push_back(it->packets[id]);
+        }
+        if (!job.packets.empty()) {
+            m_resendJobs.push_back(std::move(job));
+            m_resendWake.notify_all();
+        }
+        return;
+    }
+}
+
+void GvcpTestCamera::runResends()
+{
+    std::unique_lock<std::mutex> lock(m_lock);
+    while (!m_stop) {
+        if (m_resendJobs.empty()) {
+            m_resendWake.wait_for(lock, std::chrono::milliseconds(50));
+            continue;
+        }
+        const auto due = m_resendJobs.front().due;
+        if (std::chrono::steady_clock::now() < due) {
+            m_resendWake.wait_until(lock, due);
+            continue;
+        }
+        const ResendJob job = std::move(m_resendJobs.front());
+        m_resendJobs.pop_front();
+        // An answer that leaves late, its thread held off the processor, is a pause too.
+        m_longestPause = std::max(m_longestPause, std::chrono::steady_clock::now() - job.due);
+        const uint32_t self = m_identity.ip;
+        lock.unlock();
+        uint64_t sent = 0;
+        for (const QByteArray& packet : job.packets)
+            sent += sendPacket(packet, job.address, job.port, self) ? 1 : 0;
+        lock.lock();
+        m_counts.resent += sent;
+    }
 }

@@ -12,7 +12,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -48,7 +50,9 @@ public:
         uint32_t from = 0;
     };
 
-    explicit GvcpTestCamera(const Identity& identity = Identity(), bool zippedXml = false);
+    // `beside`: another test camera holds the GVCP port for every address; this one listens
+    // on its own address and on the broadcast address alone.
+    explicit GvcpTestCamera(const Identity& identity = Identity(), bool zippedXml = false, bool beside = false);
     ~GvcpTestCamera();
     GvcpTestCamera(const GvcpTestCamera&) = delete;
     GvcpTestCamera& operator=(const GvcpTestCamera&) = delete;
@@ -88,10 +92,11 @@ public:
     bool sendFrame(const StreamFrame& frame);
     // Sends these frames back to back, every packet made before the first leaves.
     bool sendFrames(const std::vector<StreamFrame>& frames);
-    // The longest pause between two packets of one sendFrame or sendFrames since the last
-    // call of this, which starts again. A camera sends a frame at the speed of its link; the
-    // test's thread may lose the processor midway on a loaded machine, and a frame whose
-    // packets pause for the host's frame retention is rightly finished incomplete.
+    // The longest pause between two packets of one sendFrame or sendFrames, or before a
+    // packet asked again went out, since the last call of this, which starts again. A camera
+    // sends a frame at the speed of its link; the test's thread may lose the processor midway
+    // on a loaded machine, and a frame whose packets pause for the host's frame retention is
+    // rightly finished incomplete.
     std::chrono::microseconds takeLongestPause();
     // Payload bytes of a data packet of the packet size the host set (which counts the IP,
     // UDP and GVSP headers, as on the wire).
@@ -119,7 +124,43 @@ public:
     // camera sends none at all.
     void limitTestPackets(uint32_t largest);
 
+    // ---- A lossy path, and a camera that resends
+    // Declares packet resend and answers the host's requests (PACKETRESEND_CMD) with the
+    // packets of the frames it sent last, `delayMs` after each request, as a busy camera
+    // does; a packet the frame never had is not answered.
+    void answerPacketResend(int delayMs = 0);
+    // Every `period`-th stream packet the camera sends the first time is lost on the way,
+    // counted across frames from now (0: none); resent packets are not.
+    void loseEveryNthPacket(unsigned period);
+    // Stream packets, resent ones too, reach the host only up to `largest` bytes with their IP
+    // and UDP headers, as through a path with a smaller MTU than the packet size set.
+    void limitStreamPackets(uint32_t largest);
+    struct StreamCounts {
+        uint64_t sent = 0;       // stream packets made, resent ones not counted
+        uint64_t lost = 0;       // of those, lost on the way (a test's or the path's)
+        uint64_t requested = 0;  // packets the host asked again
+        uint64_t resent = 0;     // packets that went out again and arrive
+    };
+    StreamCounts streamCounts() const;
+
 private:
+    // The packets of a frame sent lately, by its block id; index: packet id.
+    struct SentFrame {
+        uint64_t blockId = 0;
+        std::vector<QByteArray> packets;
+    };
+    struct ResendJob {
+        std::chrono::steady_clock::time_point due;
+        std::vector<QByteArray> packets;
+        uint32_t address = 0;
+        uint16_t port = 0;
+    };
+    // Answers a PACKETRESEND_CMD; the lock held.
+    void resendLocked(const uint8_t* data, size_t length, bool extendedId);
+    void runResends();
+    // Whether a stream packet of `bytes` (without IP and UDP headers) crosses the path.
+    bool crossesPathLocked(int bytes) const { return uint32_t(bytes) + 28 <= m_largestStreamPacket; }
+
     // A read of a slowed register: the pending answer now, the wait; true when it was one.
     // Sends the test packet the last write asked for, if any.
     void fireTestPacketIfAskedLocked();
@@ -141,6 +182,7 @@ private:
     void restartIfAskedLocked();
 
     int m_fd = -1;
+    int m_broadcastFd = -1;  // beside another camera: the broadcast address's own socket
     std::atomic<bool> m_stop{false};
     std::thread m_thread;
 
@@ -161,4 +203,16 @@ private:
     int m_slowMs = 0;
     uint32_t m_largestTestPacket = 0xFFFF;
     std::chrono::steady_clock::duration m_longestPause{};
+
+    // A lossy path, and packet resend
+    bool m_answerResend = false;
+    int m_resendDelayMs = 0;
+    unsigned m_losePeriod = 0;
+    uint64_t m_sinceLoss = 0;
+    uint32_t m_largestStreamPacket = 0xFFFF;
+    StreamCounts m_counts;
+    std::deque<SentFrame> m_sentFrames;
+    std::deque<ResendJob> m_resendJobs;
+    std::condition_variable m_resendWake;
+    std::thread m_resender;
 };

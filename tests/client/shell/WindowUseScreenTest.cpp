@@ -4,6 +4,7 @@
 #include "LiveScreenFixture.h"
 
 #include "ActionId.h"
+#include "JUXCustomDockTitleBar.h"
 #include "JUXCustomStatusLabel.h"
 #include "JUXCustomTitleBar.h"
 #include "JUXCustomMenu.h"
@@ -57,6 +58,8 @@
 #include <QHelpEvent>
 #include <QToolTip>
 #include <QTreeView>
+
+#include <QtGui/private/qguiapplication_p.h>
 
 #include <cmath>
 
@@ -1012,6 +1015,70 @@ TEST_F(WindowUseScreenTest, DocksKeepTheirShareOfANormalWindowAfterAMaximisedSes
         << dock("Features")->height() << " (was " << tall.height() << ")";
     mainWindow()->showNormal();
     ASSERT_TRUE(dorvtest::waitUntil([&] { return !mainWindow()->isMaximized(); }, kPictureTimeoutMs));
+}
+
+// The desktop session ends (logout, shutdown) with docks floating beside the window: Qt closes
+// every top-level window, the floating docks among them, before the client stores its layout.
+// The next start shows again every dock the user left open, where the user left it; a dock
+// the user closed with its close button or from the View menu stays closed.
+TEST_F(WindowUseScreenTest, DocksTheSessionsEndClosedComeBackOpen)
+{
+    ASSERT_TRUE(startClient());
+    const auto titleBarOf = [&](const char* name) {
+        return qobject_cast<JUXCustomDockTitleBar*>(dock(name)->titleBarWidget());
+    };
+    // From the View menu the user opens the Log, the Status and the embedded information.
+    for (const char* name : {"Log", "Status", "EmbeddedInformation"}) {
+        ASSERT_FALSE(dock(name)->toggleViewAction()->isChecked()) << name;
+        dock(name)->toggleViewAction()->trigger();
+    }
+    // The Log and the Status float beside the window, from their title bars' float buttons.
+    for (const char* name : {"Log", "Status"}) {
+        dock(name)->raise();
+        ASSERT_TRUE(dorvtest::waitUntil([&] { return titleBarOf(name) && titleBarOf(name)->isVisible(); }))
+            << name;
+        QTest::mouseClick(titleBarOf(name)->floatButton(), Qt::LeftButton);
+        ASSERT_TRUE(dorvtest::waitUntil(
+            [&] {
+                return dock(name)->isFloating() && dock(name)->isVisible() && dock(name)->windowHandle() &&
+                       dock(name)->windowHandle()->isExposed();
+            },
+            kPictureTimeoutMs))
+            << name << " does not float";
+    }
+    // The embedded information closed with its own close button, the Features from the menu.
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return titleBarOf("EmbeddedInformation")->isVisible(); }));
+    QTest::mouseClick(titleBarOf("EmbeddedInformation")->closeButton(), Qt::LeftButton);
+    dock("Features")->toggleViewAction()->trigger();
+    ASSERT_FALSE(dock("EmbeddedInformation")->isVisible());
+    ASSERT_FALSE(dock("Features")->isVisible());
+
+    // The session ends: the application commits its data while Qt closes every window (the
+    // session manager allows it to; the client's question about exiting is answered yes).
+    QMetaObject::Connection closing = QObject::connect(qApp, &QGuiApplication::commitDataRequest, [] {
+        QGuiApplicationPrivate::instance()->tryCloseAllWindows();
+    });
+    QGuiApplicationPrivate::instance()->commitData();
+    QObject::disconnect(closing);
+    for (const char* name : {"Device", "Log", "Status"})
+        ASSERT_FALSE(dock(name)->isVisible()) << name << " was left on screen";
+    destroyWindows();
+    QLocalCfg::ReleaseInstance();
+
+    ASSERT_TRUE(startClient());
+    for (const char* name : {"Device", "Log", "Status"}) {
+        EXPECT_TRUE(dorvtest::waitUntil([&] { return dock(name)->isVisible(); }, kPictureTimeoutMs))
+            << name << " did not come back";
+    }
+    EXPECT_TRUE(dock("Log")->isFloating());
+    EXPECT_TRUE(dock("Status")->isFloating());
+    EXPECT_FALSE(dock("Device")->isFloating());
+    for (const char* name : {"EmbeddedInformation", "Features"}) {
+        EXPECT_FALSE(dock(name)->toggleViewAction()->isChecked()) << name << " was closed by the user";
+        EXPECT_FALSE(dock(name)->isVisible()) << name;
+    }
+    // The View menu says the same.
+    EXPECT_EQ(QLocalCfg::GetInstance()->GetViewShowFlage(), 2 | 4 | 16);
 }
 
 // While a recording runs, the pointer over the cell brings up its start and close buttons;

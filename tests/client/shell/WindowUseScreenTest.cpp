@@ -26,6 +26,11 @@
 #include "JUXCustomPushButton.h"
 #include "JUXCustomSaveDoneHintDlg.h"
 #include "WindowManager.h"
+#include "ZELFileAccessDialog.h"
+#include "JUXCustomComboBoxes.h"
+#include "QFeaturesWidget.h"
+#include "KeyboardUse.h"
+#include "ZELInterface.h"
 #include "ZELCollectionWidget.h"
 #include "ZELEventLogTextEdit.h"
 #include "ZELEventLogWidget.h"
@@ -1079,6 +1084,81 @@ TEST_F(WindowUseScreenTest, DocksTheSessionsEndClosedComeBackOpen)
     }
     // The View menu says the same.
     EXPECT_EQ(QLocalCfg::GetInstance()->GetViewShowFlage(), 2 | 4 | 16);
+}
+
+// Camera > File Access used from the keyboard: Enter exports the chosen entry (the dialog asks
+// where to) wherever the focus is but on Import, where it imports; Escape closes the dialog.
+TEST_F(WindowUseScreenTest, FileAccessAnswersEnterAndEscape)
+{
+    ASSERT_TRUE(startClient());
+    const int id = colourCameras().value(0, -1);
+    ASSERT_TRUE(startCamera(id));
+    auto* panel = qobject_cast<QFeaturesWidget*>(COMMONINTERFACE::getFeatureTreeWidget(id));
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return panel->FindTreeItem(QStringLiteral("FileSelector")) != nullptr; },
+                                    kPictureTimeoutMs))
+        << "the camera's file entries never loaded";
+    QList<ZELInterface::FileDialogRequest> asked;
+    ZELInterface::setFileDialogHook([&](const ZELInterface::FileDialogRequest& request, QString*) {
+        asked.append(request);
+        return QString();  // the user cancels the file dialog
+    });
+    struct Case {
+        const char* name;
+        std::function<void(ZELFileAccessDialog*)> use;
+        QList<ZELInterface::FileDialogKind> asked;
+    };
+    const auto tabTo = [](QWidget* target) {
+        for (int i = 0; i < 12 && QApplication::focusWidget() != target; ++i)
+            dorvtest::type(Qt::Key_Tab);
+    };
+    const std::vector<Case> cases = {
+        {"Enter as the dialog opens exports",
+         [](ZELFileAccessDialog*) {
+             dorvtest::type(Qt::Key_Return);
+             dorvtest::type(Qt::Key_Escape);
+         },
+         {ZELInterface::FileDialogKind::Save}},
+        {"keypad Enter in the entry list exports",
+         [](ZELFileAccessDialog* d) {
+             d->EntryCombo()->setFocus();
+             dorvtest::type(Qt::Key_Enter);
+             dorvtest::type(Qt::Key_Escape);
+         },
+         {ZELInterface::FileDialogKind::Save}},
+        {"Tab to Import, Enter imports",
+         [&](ZELFileAccessDialog* d) {
+             tabTo(d->ImportButton());
+             dorvtest::type(Qt::Key_Return);
+             dorvtest::type(Qt::Key_Escape);
+         },
+         {ZELInterface::FileDialogKind::Open}},
+        {"Escape closes", [](ZELFileAccessDialog*) { dorvtest::type(Qt::Key_Escape); }, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        asked.clear();
+        bool typed = false;
+        int answer = -1;
+        // The dialog runs its own modal loop here, as without the test's responder.
+        responder->setHandler([&](const JUXCustomBoxRecord& record, QDialog* box) {
+            auto* dialog = qobject_cast<ZELFileAccessDialog*>(box);
+            if (!dialog)
+                return record.defaultAnswer;
+            answer = dorvtest::runWithKeys([dialog] { return dialog->QDialog::exec(); },
+                                           [&](QDialog*) { c.use(dialog); }, &typed);
+            return answer;
+        });
+        mainWindow()->FindAction(ActionId::FileAccess)->trigger();
+        responder->setHandler(nullptr);
+        ASSERT_TRUE(typed) << "the dialog never came up active with the keyboard focus";
+        EXPECT_EQ(answer, int(QDialog::Rejected)) << "Escape did not close the dialog";
+        QList<ZELInterface::FileDialogKind> kinds;
+        for (const ZELInterface::FileDialogRequest& r : asked)
+            kinds << r.kind;
+        EXPECT_EQ(kinds, c.asked);
+    }
+    ZELInterface::setFileDialogHook(nullptr);
 }
 
 // While a recording runs, the pointer over the cell brings up its start and close buttons;

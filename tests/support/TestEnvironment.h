@@ -36,6 +36,10 @@ private:
 // from now on: 3, as where none of the desktop's programs opens what it is given, until a test
 // says otherwise (0: opened).
 void setDesktopOpenerStatus(int status);
+// From now on it stays running once started, as xdg-open does while a browser it started runs,
+// until releaseDesktopOpener: then every held one ends with `status`.
+void holdDesktopOpener();
+void releaseDesktopOpener(int status);
 // What it was asked to open so far, in order (its arguments, one entry a call).
 QStringList desktopOpenerRequests();
 // Whether every desktop opener the program started has ended and been answered.

@@ -1022,6 +1022,38 @@ TEST_F(WindowUseScreenTest, DocksKeepTheirShareOfANormalWindowAfterAMaximisedSes
     ASSERT_TRUE(dorvtest::waitUntil([&] { return !mainWindow()->isMaximized(); }, kPictureTimeoutMs));
 }
 
+// Help > User Manual on a desktop whose opener (xdg-open) waits for the browser it started: the
+// manual is open in the browser, so nothing is said, neither while the browser runs nor when
+// it closes, whatever it ends with.
+TEST_F(WindowUseScreenTest, ManualOpenInABrowserIsNotReportedAsFailedWhenTheBrowserCloses)
+{
+    ASSERT_TRUE(startClient());
+    const QString manualFolder = tempPath(QStringLiteral("manual"));
+    ASSERT_TRUE(QDir().mkpath(manualFolder + QStringLiteral("/en")));
+    {
+        QFile page(manualFolder + QStringLiteral("/en/index.html"));
+        ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+        page.write("<html><body>Manual</body></html>\n");
+    }
+    QZelCentralWindow::SetManualFolder(manualFolder);
+    // No wait: the opener counts as having opened the manual as soon as the loop turns.
+    qputenv("DORV_DESKTOP_OPEN_WAIT_MS", "0");
+    dorvtest::holdDesktopOpener();
+    responder->clear();
+    mainWindow()->FindAction(ActionId::UserManual)->trigger();
+    EXPECT_TRUE(dorvtest::waitUntil([&] { return dorvtest::desktopOpenerRequests().size() == 1; }))
+        << "the manual was not handed to xdg-open";
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(dorvtest::desktopOpenersEnded());
+    // The user reads the manual and closes the browser, which ends with an error.
+    dorvtest::releaseDesktopOpener(1);
+    EXPECT_TRUE(dorvtest::waitUntil(dorvtest::desktopOpenersEnded));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(responder->count(), 0) << "said: " << messageOf(responder->last()).toStdString();
+    qunsetenv("DORV_DESKTOP_OPEN_WAIT_MS");
+    QZelCentralWindow::SetManualFolder(QString());
+}
+
 // The desktop session ends (logout, shutdown) with docks floating beside the window: Qt closes
 // every top-level window, the floating docks among them, before the client stores its layout.
 // The next start shows again every dock the user left open, where the user left it; a dock

@@ -56,6 +56,7 @@
 #include <QListWidget>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QResource>
 #include <QScreen>
 #include <QTest>
 #include <QTableWidget>
@@ -1191,6 +1192,82 @@ TEST_F(WindowUseScreenTest, FileAccessAnswersEnterAndEscape)
         EXPECT_EQ(kinds, c.asked);
     }
     ZELInterface::setFileDialogHook(nullptr);
+}
+
+// Where no camera is, the grid's empty cells say "No camera" in letters a user reads at the
+// client's default size, in the four- and the nine-cell view: at least 12 pixels high on the
+// screen, and at least 7:1 brighter than the dark picture behind them.
+TEST_F(WindowUseScreenTest, NoCameraTextIsReadableInEveryView)
+{
+    // The client's pictures, as the program loads them from its folder.
+    ASSERT_TRUE(QResource::registerResource(QStringLiteral(DORV_BUNDLE)));
+    struct Unregister {
+        ~Unregister() { QResource::unregisterResource(QStringLiteral(DORV_BUNDLE)); }
+    } unregister;
+    ASSERT_TRUE(startClient());
+    const auto luminance = [](QRgb c) {
+        const auto channel = [](int v) {
+            const double s = v / 255.0;
+            return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(qRed(c)) + 0.7152 * channel(qGreen(c)) + 0.0722 * channel(qBlue(c));
+    };
+    const auto contrast = [&](QRgb a, QRgb b) {
+        const double la = luminance(a), lb = luminance(b);
+        return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+    };
+    auto* grid = central()->findChild<ZELMultiRenderWidget*>();
+    ASSERT_NE(grid, nullptr);
+    for (int division : {ActionId::Division4, ActionId::Division9}) {
+        SCOPED_TRACE(division);
+        central()->OnToolBarBtnClicked(division);
+        const int rows = division == ActionId::Division4 ? 2 : 3;
+        ASSERT_TRUE(dorvtest::waitUntil([&] { return grid->rowCount() == rows; }));
+        // The last cell: never the one of the selected camera.
+        QWidget* frame = grid->cellFrame(JUXCustomMultiSquare::SIndex(rows - 1, rows - 1));
+        ASSERT_NE(frame, nullptr);
+        ASSERT_TRUE(dorvtest::waitUntil([&] { return frame->isVisible() && frame->width() < grid->width() / (rows - 1); }));
+        QImage shot;
+        int top = -1, bottom = -1;
+        double best = 0;
+        // The picture is drawn once the cell is laid out: wait until its text is there.
+        dorvtest::waitUntil(
+            [&] {
+                shot = dorvtest::grabWidgetArea(frame).convertToFormat(QImage::Format_RGB32);
+                // The picture's dark box: the commonest colour of the cell's middle.
+                QMap<QRgb, int> counts;
+                for (int y = shot.height() / 3; y < shot.height() * 2 / 3; ++y)
+                    for (int x = shot.width() / 3; x < shot.width() * 2 / 3; ++x)
+                        ++counts[shot.pixel(x, y)];
+                QRgb box = 0;
+                int most = 0;
+                for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+                    if (it.value() > most) {
+                        most = it.value();
+                        box = it.key();
+                    }
+                // Its letters: what stands out brighter within the middle of the box (the
+                // cell's outline lies outside it).
+                top = bottom = -1;
+                best = 0;
+                for (int y = shot.height() / 4; y < shot.height() * 3 / 4; ++y) {
+                    for (int x = shot.width() / 4; x < shot.width() * 3 / 4; ++x) {
+                        const double c = contrast(shot.pixel(x, y), box);
+                        if (c < 2.0 || luminance(shot.pixel(x, y)) < luminance(box))
+                            continue;
+                        if (top < 0)
+                            top = y;
+                        bottom = y;
+                        best = std::max(best, c);
+                    }
+                }
+                return top >= 0 && bottom - top + 1 >= 12 && best >= 7.0;
+            },
+            kPictureTimeoutMs);
+        ASSERT_GE(top, 0) << "no text in the empty cell";
+        EXPECT_GE(bottom - top + 1, 12) << "letters " << bottom - top + 1 << " pixels high";
+        EXPECT_GE(best, 7.0) << "contrast " << best << ":1";
+    }
 }
 
 // While a recording runs, the pointer over the cell brings up its start and close buttons;

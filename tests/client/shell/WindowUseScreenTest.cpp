@@ -95,6 +95,18 @@ protected:
         return ::testing::AssertionSuccess();
     }
 
+    // An English user manual in the test's folder, where Help > User Manual finds it.
+    ::testing::AssertionResult placeManual()
+    {
+        const QString folder = tempPath(QStringLiteral("manual"));
+        QFile page(folder + QStringLiteral("/en/index.html"));
+        if (!QDir().mkpath(folder + QStringLiteral("/en")) || !page.open(QIODevice::WriteOnly) ||
+            page.write("<html><body>Manual</body></html>\n") < 0)
+            return ::testing::AssertionFailure() << "cannot write " << page.fileName().toStdString();
+        QZelCentralWindow::SetManualFolder(folder);
+        return ::testing::AssertionSuccess();
+    }
+
     // Every Basic Features dialog the user can see.
     static int shownFeatureDialogs()
     {
@@ -893,14 +905,7 @@ TEST_F(WindowUseScreenTest, DockSizesComeBackAfterARestart)
 TEST_F(WindowUseScreenTest, WhereNoProgramOpensTheManualOrTheFolderTheUserIsTold)
 {
     ASSERT_TRUE(startClient());
-    const QString manualFolder = tempPath(QStringLiteral("manual"));
-    ASSERT_TRUE(QDir().mkpath(manualFolder + QStringLiteral("/en")));
-    {
-        QFile page(manualFolder + QStringLiteral("/en/index.html"));
-        ASSERT_TRUE(page.open(QIODevice::WriteOnly));
-        page.write("<html><body>Manual</body></html>\n");
-    }
-    QZelCentralWindow::SetManualFolder(manualFolder);
+    ASSERT_TRUE(placeManual());
     const QString manual = QZelCentralWindow::UserManualPath();
     const QString pictures = tempPath(QStringLiteral("pictures"));
     ASSERT_TRUE(QDir().mkpath(pictures));
@@ -1029,14 +1034,7 @@ TEST_F(WindowUseScreenTest, DocksKeepTheirShareOfANormalWindowAfterAMaximisedSes
 TEST_F(WindowUseScreenTest, ManualOpenInABrowserIsNotReportedAsFailedWhenTheBrowserCloses)
 {
     ASSERT_TRUE(startClient());
-    const QString manualFolder = tempPath(QStringLiteral("manual"));
-    ASSERT_TRUE(QDir().mkpath(manualFolder + QStringLiteral("/en")));
-    {
-        QFile page(manualFolder + QStringLiteral("/en/index.html"));
-        ASSERT_TRUE(page.open(QIODevice::WriteOnly));
-        page.write("<html><body>Manual</body></html>\n");
-    }
-    QZelCentralWindow::SetManualFolder(manualFolder);
+    ASSERT_TRUE(placeManual());
     // No wait: the opener counts as having opened the manual as soon as the loop turns.
     qputenv("DORV_DESKTOP_OPEN_WAIT_MS", "0");
     dorvtest::holdDesktopOpener();

@@ -74,6 +74,9 @@ void pointEnvironmentAt(const QString& root)
     // Only the simulated cameras: real-camera discovery would broadcast on the host's
     // adapters. A test of real cameras asks for them itself, in a network of its own.
     qputenv("DORV_CAMERA_BACKENDS", "sim");
+    // The stand-in for xdg-open is answered by how it ends, however slowly a loaded machine
+    // starts it; a test of the opener's wait sets its own.
+    qputenv("DORV_DESKTOP_OPEN_WAIT_MS", "600000");
     placeDesktopOpener(QDir(root).absoluteFilePath(QStringLiteral("bin")));
 }
 

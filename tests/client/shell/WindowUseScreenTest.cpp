@@ -1049,7 +1049,6 @@ TEST_F(WindowUseScreenTest, ManualOpenInABrowserIsNotReportedAsFailedWhenTheBrow
     EXPECT_TRUE(dorvtest::waitUntil(dorvtest::desktopOpenersEnded));
     QCoreApplication::processEvents();
     EXPECT_EQ(responder->count(), 0) << "said: " << messageOf(responder->last()).toStdString();
-    qunsetenv("DORV_DESKTOP_OPEN_WAIT_MS");
     QZelCentralWindow::SetManualFolder(QString());
 }
 

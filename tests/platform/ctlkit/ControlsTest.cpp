@@ -386,7 +386,6 @@ TEST_F(SaveDoneHintTest, OpenerStillRunningAfterTheWaitCountsAsOpened)
         EXPECT_EQ(answers, c.answers);
         EXPECT_EQ(dorvtest::desktopOpenerRequests().size(), asked + 1);
     }
-    qunsetenv("DORV_DESKTOP_OPEN_WAIT_MS");
 }
 
 TEST_F(SaveDoneHintTest, ModalRunIsRecorded)

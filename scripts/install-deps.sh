@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build ccache pkg-config git lld
-  qtbase5-dev libqt5x11extras5-dev qttools5-dev qttools5-dev-tools libqt5svg5-dev qttranslations5-l10n
+  qtbase5-dev qtbase5-private-dev libqt5x11extras5-dev qttools5-dev qttools5-dev-tools libqt5svg5-dev qttranslations5-l10n
   libaravis-dev libusb-1.0-0-dev aravis-tools
   libturbojpeg0-dev
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev ffmpeg

@@ -32,6 +32,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFile>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QSettings>
@@ -67,8 +68,14 @@ QString& translationFolder()
 
 bool isCameraKind(int kind) { return kind == kKindGigECamera || kind == kKindUsbCamera; }
 
-// The dock is open for the user: a tabbed dock behind another tab still counts as open.
-bool isDockOpen(const QDockWidget* dock) { return dock && dock->toggleViewAction()->isChecked(); }
+// The stored key of the user's choice for a dock: "deviceClosed", "embeddedInformationClosed", ...
+QString closedKey(const QDockWidget* dock)
+{
+    QString name = dock->objectName();
+    if (!name.isEmpty())
+        name[0] = name[0].toLower();
+    return name + QStringLiteral("Closed");
+}
 
 // Whether the dock is the one its tab group shows (a dock without tabs is). The window's tab
 // bars name each tab's dock in its data.
@@ -137,6 +144,14 @@ bool QZelCentralWindow::Init()
     QLocalCfg* cfg = QLocalCfg::GetInstance();
     if (cfg && !cfg->GetFirstStartClient())
         RestoreWindowSettings();
+    // A dock without a stored choice (a first start, settings of an older client): as the
+    // start shows it, from the stored mask and layout. The window is not shown yet: a dock
+    // to be shown with it is one not hidden.
+    for (JUXCustomDockWidget* dock : Docks()) {
+        if (!m_dockClosed.contains(dock->objectName()))
+            m_dockClosed.insert(dock->objectName(), dock->isHidden());
+    }
+    ApplyUserDockChoices();
     SetObjectNames();
     m_initDone = true;
     return true;
@@ -288,16 +303,55 @@ void QZelCentralWindow::LoadTabBarStyle()
     setStyleSheet(QString::fromUtf8(file.readAll()));
 }
 
-int QZelCentralWindow::DockMaskFromView() const
+QList<JUXCustomDockWidget*> QZelCentralWindow::Docks() const
 {
+    return {m_deviceDock, m_featuresDock, m_logDock, m_embeddedDock, m_statusDock};
+}
+
+// ---- The docks the user closed -----------------------------------------------------------------
+
+bool QZelCentralWindow::DockChangeIsUsers() const
+{
+    const QGuiApplication* app = qGuiApp;
+    return m_initDone && !m_releasing && !m_closing && isVisible() && !(app && app->isSavingSession());
+}
+
+void QZelCentralWindow::SetDockChoice(QDockWidget* dock, bool closed)
+{
+    // The stored mask changes with a choice only (its Log has two bits that start apart).
+    const auto known = m_dockClosed.constFind(dock->objectName());
+    if (known != m_dockClosed.constEnd() && *known == closed)
+        return;
+    m_dockClosed.insert(dock->objectName(), closed);
+    m_dockMask = DockMaskFromChoices();
+    if (QLocalCfg* cfg = QLocalCfg::GetInstance())
+        cfg->SetViewShowFlage(m_dockMask);
+}
+
+void QZelCentralWindow::ApplyUserDockChoices()
+{
+    for (JUXCustomDockWidget* dock : Docks()) {
+        const auto choice = m_dockClosed.constFind(dock->objectName());
+        if (choice == m_dockClosed.constEnd())
+            continue;
+        if (*choice && !dock->isHidden())
+            dock->hide();
+        else if (!*choice && dock->isHidden())
+            dock->show();
+    }
+}
+
+int QZelCentralWindow::DockMaskFromChoices() const
+{
+    const auto open = [this](const QDockWidget* dock) { return !m_dockClosed.value(dock->objectName(), true); };
     int mask = 0;
-    if (isDockOpen(m_featuresDock))
+    if (open(m_featuresDock))
         mask |= kMaskFeatures;
-    if (isDockOpen(m_logDock))
+    if (open(m_logDock))
         mask |= kMaskLog;
-    if (isDockOpen(m_embeddedDock))
+    if (open(m_embeddedDock))
         mask |= kMaskEmbedded;
-    if (isDockOpen(m_statusDock))
+    if (open(m_statusDock))
         mask |= kMaskStatus;
     return mask;
 }
@@ -359,6 +413,21 @@ bool QZelCentralWindow::InitConnect()
             EVLOG_AT(EVLOG_ERROR, "ZEL", "QZelCentralWindow::InitConnect", "connection failed: %s", w.signal + 1);
             return false;
         }
+    }
+    for (JUXCustomDockWidget* dock : Docks()) {
+        QAction* toggle = dock->toggleViewAction();
+        // The dock's entry of the View menu: the user opens or closes it.
+        connect(toggle, &QAction::triggered, this, [this, dock](bool open) {
+            if (m_initDone && !m_releasing)
+                SetDockChoice(dock, !open);
+        });
+        // However a dock comes to be shown, it is open.
+        connect(toggle, &QAction::toggled, this, [this, dock](bool open) {
+            if (open && m_initDone && !m_releasing)
+                SetDockChoice(dock, false);
+        });
+        // Its close button, or the window manager's for a floating dock (eventFilter).
+        dock->installEventFilter(this);
     }
     return true;
 }
@@ -443,6 +512,11 @@ void QZelCentralWindow::RestoreWindowSettings()
     m_storedDockSizes.clear();
     for (const QVariant& size : store.value(QStringLiteral("dockSizes")).toList())
         m_storedDockSizes.append(size.toSize());
+    for (const JUXCustomDockWidget* dock : Docks()) {
+        const QString key = closedKey(dock);
+        if (store.contains(key))
+            m_dockClosed.insert(dock->objectName(), store.value(key).toBool());
+    }
     store.endGroup();
 }
 
@@ -455,9 +529,12 @@ void QZelCentralWindow::SaveWindowSettings()
     store.setValue(QStringLiteral("size"), size());
     store.setValue(QStringLiteral("maximized"), window() != this && window()->isMaximized());
     QVariantList dockSizes;
-    for (const QDockWidget* dock : {m_deviceDock, m_featuresDock, m_logDock, m_embeddedDock, m_statusDock})
+    for (const QDockWidget* dock : Docks())
         dockSizes.append(dock ? dock->size() : QSize());
     store.setValue(QStringLiteral("dockSizes"), dockSizes);
+    // The layout holds a dock as closed however it went; these say whether the user closed it.
+    for (const QDockWidget* dock : Docks())
+        store.setValue(closedKey(dock), m_dockClosed.value(dock->objectName(), dock->isHidden()));
     store.endGroup();
 }
 
@@ -471,6 +548,7 @@ void QZelCentralWindow::ApplyPendingState()
         const QByteArray state = m_pendingState;
         m_pendingState.clear();
         restoreState(state, 0);
+        ApplyUserDockChoices();
     } else if (!maximized && !m_pendingMaximized) {
         // Shown as a normal window of another size (another screen): no better size comes.
         m_pendingState.clear();
@@ -492,7 +570,7 @@ void QZelCentralWindow::FitDocksToWindow()
     QList<int> widths;
     QList<int> heights;
     int index = 0;
-    for (QDockWidget* dock : {m_deviceDock, m_featuresDock, m_logDock, m_embeddedDock, m_statusDock}) {
+    for (QDockWidget* dock : Docks()) {
         const QSize stored = m_storedDockSizes.value(index++);
         // Only what is laid out: a dock behind another's tab goes with the one shown, and its
         // own size is the stale one it had when it was last in front.
@@ -646,13 +724,9 @@ void QZelCentralWindow::OnAcquisitionModeChanged() {}
 
 void QZelCentralWindow::OnEmbeddWigtChanged(bool bVisible)
 {
-    // Docks hidden with the window (at exit) or while it is being taken down were not closed
-    // by the user; the stored mask stays as it is.
-    if (!m_initDone || m_releasing || !isVisible())
-        return;
-    m_dockMask = DockMaskFromView();
-    if (QLocalCfg* cfg = QLocalCfg::GetInstance())
-        cfg->SetViewShowFlage(m_dockMask);
+    // Nothing to store: the dock mask follows the user's choices (SetDockChoice), never what
+    // is visible. A dock is also hidden behind another's tab, with the window at exit and by
+    // the session's end.
 }
 
 void QZelCentralWindow::OnMsgLogWigtChanged(bool bVisible)
@@ -755,6 +829,7 @@ void QZelCentralWindow::changeEvent(QEvent* event)
 
 void QZelCentralWindow::closeEvent(QCloseEvent* event)
 {
+    m_closing = true;
     CloseAllCameras(QList<int>());
     // One of the dialog's pages may be waiting in a box right now: the dialog goes once that
     // has returned.
@@ -785,6 +860,11 @@ void QZelCentralWindow::CloseAllCameras(const QList<int>& keep)
 
 bool QZelCentralWindow::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::Close) {
+        auto* dock = qobject_cast<QDockWidget*>(watched);
+        if (dock && m_dockClosed.contains(dock->objectName()) && DockChangeIsUsers())
+            SetDockChoice(dock, true);
+    }
     if (watched == m_renderGrid && event->type() == QEvent::Resize) {
         if (m_verCrossLine && m_verCrossLine->isVisible())
             OnSetCrossLineStyle();

@@ -253,8 +253,25 @@ private:
     QList<QSize> m_storedDockSizes;
     QSize m_fittedSize;  // the window size the docks were last fitted to
     JUXCustomDockWidget* MakeDock(const char* objectName, QWidget* content, Qt::DockWidgetAreas allowed);
-    // The dock mask of what the user has open now.
-    int DockMaskFromView() const;
+    QList<JUXCustomDockWidget*> Docks() const;
+
+    // ---- The docks the user closed --------------------------------------------------------
+    // Which docks stay closed is the user's choice alone. A dock also disappears when the
+    // desktop session ends (Qt closes every top-level window, floating docks among them) and
+    // when this window closes or goes; the stored layout records those as closed, so the docks
+    // come back from the user's choices, stored beside it ("deviceClosed", "logClosed", ...).
+    // A dock closed by the user, by the dock's name; every dock has an entry once Init is done.
+    QMap<QString, bool> m_dockClosed;
+    bool m_closing = false;  // closeEvent ran: the window and its docks are going away
+    // Whether a dock that closes now is closed by the user (its close button, the window
+    // manager's for a floating dock).
+    bool DockChangeIsUsers() const;
+    // Records the user's choice for the dock and keeps the stored dock mask in step.
+    void SetDockChoice(QDockWidget* dock, bool closed);
+    // Opens the docks the user left open and closes those the user closed.
+    void ApplyUserDockChoices();
+    // The dock mask of the user's choices.
+    int DockMaskFromChoices() const;
 
     // ---- Camera operations (QZelCentralWindowCamera.cpp) ------------------------------------
     // After a camera's cell left the single-cell view: the shared empty cell and no cross.

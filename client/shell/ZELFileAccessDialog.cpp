@@ -8,6 +8,7 @@
 #include "JUXCustomComboBoxes.h"
 #include "JUXCustomLabels.h"
 #include "JUXCustomMessageBox.h"
+#include "JUXCustomObject.h"
 #include "JUXCustomPushButton.h"
 #include "JUXCustomSaveDoneHintDlg.h"
 #include "QCameraBasicTask.h"
@@ -91,6 +92,9 @@ ZELFileAccessDialog::ZELFileAccessDialog(int cameraId, QWidget* parent)
                 Qt::QueuedConnection);
     if (!wired)
         throw std::bad_alloc();
+    // Enter exports the chosen entry, the dialog's main use; on a focused button it presses
+    // that button. Escape closes the dialog.
+    JUXCustom::answerEnter(this, m_exportButton);
 
     FillEntries();
     COMMONINTERFACE::addListener(COMMONINTERFACE::getListenerList(), this);

@@ -5,8 +5,28 @@
 #include <QPointer>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTimer>
+
+#include <memory>
 
 namespace CtlKitDesktopOpen {
+
+namespace {
+
+// How long xdg-open may run before it counts as having opened the address. On desktops
+// without their own opener it starts the program and waits for it to end (a browser, a file
+// manager window): by then it found a program, and what that program ends with later is not
+// the opening's answer. A failure (nothing opens it, the file is gone) ends it within this.
+constexpr int kDefaultOpenWaitMs = 3000;
+
+int openWaitMs()
+{
+    bool ok = false;
+    const int ms = qEnvironmentVariableIntValue("DORV_DESKTOP_OPEN_WAIT_MS", &ok);
+    return ok && ms >= 0 ? ms : kDefaultOpenWaitMs;
+}
+
+}  // namespace
 
 void open(const QUrl& url, QObject* context, std::function<void(bool opened)> done)
 {
@@ -34,17 +54,35 @@ void open(const QUrl& url, QObject* context, std::function<void(bool opened)> do
     // Whatever the opened program prints goes where the application's own output goes, as for
     // any program it starts, instead of piling up unread.
     process->setProcessChannelMode(QProcess::ForwardedChannels);
-    QObject::connect(process, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), process, [process, answer](int code, QProcess::ExitStatus status) {
-        // xdg-open ends with 0 once a program took the address; 3 when it found none (4 on
-        // desktops whose own opener failed, 2 for a file that is gone).
-        answer(status == QProcess::NormalExit && code == 0);
-        process->deleteLater();
-    });
-    QObject::connect(process, &QProcess::errorOccurred, process, [process, answer](QProcess::ProcessError error) {
+    // One answer, whichever comes first: the opener's end or the wait's.
+    const auto answered = std::make_shared<bool>(false);
+    const auto answerOnce = [answered, answer](bool opened) {
+        if (*answered)
+            return;
+        *answered = true;
+        answer(opened);
+    };
+    QObject::connect(process, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), process,
+                     [process, answerOnce](int code, QProcess::ExitStatus status) {
+                         // xdg-open ends with 0 once a program took the address; 3 when it found
+                         // none (4 on desktops whose own opener failed, 2 for a file that is gone).
+                         answerOnce(status == QProcess::NormalExit && code == 0);
+                         process->deleteLater();
+                     });
+    QObject::connect(process, &QProcess::errorOccurred, process, [process, answerOnce](QProcess::ProcessError error) {
         if (error != QProcess::FailedToStart)
             return;  // the end of a process that ran is answered by finished()
-        answer(false);
+        answerOnce(false);
         process->deleteLater();
+    });
+    // The wait runs from the moment xdg-open has started.
+    auto* wait = new QTimer(process);
+    wait->setSingleShot(true);
+    wait->setInterval(openWaitMs());
+    QObject::connect(process, &QProcess::started, wait, qOverload<>(&QTimer::start));
+    QObject::connect(wait, &QTimer::timeout, process, [process, answerOnce] {
+        if (process->state() == QProcess::Running)
+            answerOnce(true);
     });
     process->start();
 }

@@ -285,12 +285,15 @@ QImage drawItem(const Item& item, Look look)
     p.setRenderHint(QPainter::TextAntialiasing);
     const QColor colour = lookColour(item.colour, look);
     if (item.glyph == QLatin1String("picture")) {
-        // A placeholder picture: a calm background with its text in the middle.
+        // A placeholder picture: a calm background with its text in the middle. The picture is
+        // drawn much smaller in the cells of the nine-cell view: its text is large and bright
+        // enough to read there too.
         image.fill(colour);
         QFont font;
-        font.setPixelSize(qMax(12, item.size.height() / 12));
+        font.setPixelSize(qMax(12, item.size.height() / 6));
+        font.setWeight(QFont::DemiBold);
         p.setFont(font);
-        p.setPen(QColor(0xC8, 0xC8, 0xC8));
+        p.setPen(QColor(0xE8, 0xE8, 0xE8));
         p.drawText(QRect(QPoint(0, 0), item.size), Qt::AlignCenter | Qt::TextWordWrap, item.label);
         return image;
     }

@@ -29,7 +29,9 @@ const QByteArray& systemPath()
 }
 
 // A stand-in for xdg-open: no test starts the machine's browser or file manager. It notes each
-// thing it is asked to open, one a line, and answers with the status the test gave it.
+// thing it is asked to open, one a line, and answers with the status the test gave it. Held, it
+// stays until the test lets it go (at most about two minutes), as xdg-open does on desktops
+// where it waits for the browser it started.
 void placeDesktopOpener(const QString& folder)
 {
     QDir().mkpath(folder);
@@ -39,6 +41,12 @@ void placeDesktopOpener(const QString& folder)
                      "here=$(dirname \"$0\")\n"
                      "printf '%s\\n' \"$*\" >> \"$here/asked\"\n"
                      "read status < \"$here/status\"\n"
+                     "if [ \"$status\" = hold ]; then\n"
+                     "  n=0\n"
+                     "  while [ ! -e \"$here/release\" ] && [ $n -lt 1200 ]; do sleep 0.1; n=$((n + 1)); done\n"
+                     "  status=3\n"
+                     "  [ -e \"$here/release\" ] && read status < \"$here/release\"\n"
+                     "fi\n"
                      "exit \"${status:-3}\"\n");
     script.close();
     script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
@@ -69,6 +77,9 @@ void pointEnvironmentAt(const QString& root)
     // Only the simulated cameras: real-camera discovery would broadcast on the host's
     // adapters. A test of real cameras asks for them itself, in a network of its own.
     qputenv("DORV_CAMERA_BACKENDS", "sim");
+    // The stand-in for xdg-open is answered by how it ends, however slowly a loaded machine
+    // starts it; a test of the opener's wait sets its own.
+    qputenv("DORV_DESKTOP_OPEN_WAIT_MS", "600000");
     placeDesktopOpener(QDir(root).absoluteFilePath(QStringLiteral("bin")));
 }
 
@@ -129,6 +140,26 @@ void setDesktopOpenerStatus(int status)
     QFile file(openerFolder() + QStringLiteral("/status"));
     if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         file.write(QByteArray::number(status) + '\n');
+}
+
+void holdDesktopOpener()
+{
+    QFile::remove(openerFolder() + QStringLiteral("/release"));
+    QFile file(openerFolder() + QStringLiteral("/status"));
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write("hold\n");
+}
+
+void releaseDesktopOpener(int status)
+{
+    // Written whole under another name first: a held opener never reads half a line.
+    const QString release = openerFolder() + QStringLiteral("/release");
+    QFile file(release + QStringLiteral(".new"));
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        file.write(QByteArray::number(status) + '\n');
+        file.close();
+        QFile::rename(file.fileName(), release);
+    }
 }
 
 QStringList desktopOpenerRequests()

@@ -12,7 +12,8 @@ namespace dorvtest {
 // Points HOME, XDG_DATA_HOME, XDG_CONFIG_HOME, XDG_CACHE_HOME, XDG_RUNTIME_DIR and TMPDIR
 // at a fresh folder for the whole process (removed at exit), makes the camera SDK use
 // the simulated cameras only (DORV_CAMERA_BACKENDS=sim), and puts a stand-in for the
-// desktop's opener (xdg-open) first on PATH, as every test starts with.
+// desktop's opener (xdg-open) first on PATH, answered by how it ends (DORV_DESKTOP_OPEN_WAIT_MS
+// long), as every test starts with.
 void isolateProcessEnvironment();
 
 // Fixture: every test gets its own home, XDG and temporary folders, fresh and empty, the
@@ -36,6 +37,10 @@ private:
 // from now on: 3, as where none of the desktop's programs opens what it is given, until a test
 // says otherwise (0: opened).
 void setDesktopOpenerStatus(int status);
+// From now on it stays running once started, as xdg-open does while a browser it started runs,
+// until releaseDesktopOpener: then every held one ends with `status`.
+void holdDesktopOpener();
+void releaseDesktopOpener(int status);
 // What it was asked to open so far, in order (its arguments, one entry a call).
 QStringList desktopOpenerRequests();
 // Whether every desktop opener the program started has ended and been answered.

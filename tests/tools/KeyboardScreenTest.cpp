@@ -163,4 +163,56 @@ TEST_F(ToolKeyboardScreenTest, DialogsAnswerEnterAndEscape)
     }
 }
 
+// Tab in the batch address dialog goes the way it reads, top to bottom: the choice of static
+// addresses with its start address, mask and gateway, the other choices, OK and Cancel, and
+// round again; Shift+Tab goes back the same way. As in any group of radio buttons, Tab stops
+// at the checked choice only (the arrow keys move between them), and fields and buttons that
+// are off are passed over.
+TEST_F(ToolKeyboardScreenTest, BatchDialogTabFollowsTheFieldsInReadingOrder)
+{
+    DORV_REQUIRE_SCREEN();
+    DORV_REQUIRE_WINDOW_MANAGER();
+    enum Field { Static, Start, Mask, Gateway, Dhcp, Lla, Ok, Cancel };
+    struct Case {
+        const char* name;
+        Field choice;  // clicked before the keys
+        Qt::Key key;
+        QList<Field> expected;  // from the checked choice round to it again
+    };
+    const Case cases[] = {
+        {"static, Tab", Static, Qt::Key_Tab, {Static, Start, Mask, Gateway, Ok, Cancel, Static}},
+        {"static, Shift+Tab", Static, Qt::Key_Backtab, {Static, Cancel, Ok, Gateway, Mask, Start, Static}},
+        {"DHCP, Tab", Dhcp, Qt::Key_Tab, {Dhcp, Ok, Cancel, Dhcp}},
+        {"LLA, Shift+Tab", Lla, Qt::Key_Backtab, {Lla, Cancel, Ok, Lla}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<QDialog> owned = batchDialog();
+        auto* dialog = static_cast<QBatchSettingDlg*>(owned.get());
+        const QList<QWidget*> fields = {dialog->staticRadio(), dialog->startIpEdit(), dialog->maskEdit(),
+                                        dialog->gatewayEdit(), dialog->dhcpRadio(),   dialog->llaRadio(),
+                                        dialog->okButton(),    dialog->cancelButton()};
+        QList<Field> visited;
+        bool typed = false;
+        dorvtest::runWithKeys(
+            [&] { return dialog->exec(); },
+            [&](QDialog*) {
+                typeAddress(dialog);
+                static_cast<QAbstractButton*>(fields.at(c.choice))->click();
+                fields.at(c.choice)->setFocus();
+                visited << Field(fields.indexOf(QApplication::focusWidget()));
+                for (int i = 0; i < 20; ++i) {
+                    type(c.key);
+                    visited << Field(fields.indexOf(QApplication::focusWidget()));
+                    if (visited.last() == c.choice || visited.last() < 0)
+                        break;
+                }
+                dialog->reject();
+            },
+            &typed);
+        ASSERT_TRUE(typed) << "the dialog never came up active with the keyboard focus";
+        EXPECT_EQ(visited, c.expected);
+    }
+}
+
 }  // namespace

@@ -80,6 +80,11 @@ bool QBatchSettingDlg::Init()
 
     // Enter is OK but on a button, which it presses; Escape is Cancel.
     JUXCustom::answerEnter(this, m_ok);
+    // Tab goes the way the dialog reads: the static choice with its three fields, then the
+    // other two choices and the buttons.
+    const QList<QWidget*> reading = {m_static, m_startIp, m_mask, m_gateway, m_dhcp, m_lla, m_ok, m_cancel};
+    for (int i = 1; i < reading.size(); ++i)
+        setTabOrder(reading.at(i - 1), reading.at(i));
 
     auto* layout = new QVBoxLayout;
     layout->setSpacing(5);

@@ -4,6 +4,7 @@
 #include "LiveScreenFixture.h"
 
 #include "ActionId.h"
+#include "JUXCustomDockTitleBar.h"
 #include "JUXCustomStatusLabel.h"
 #include "JUXCustomTitleBar.h"
 #include "JUXCustomMenu.h"
@@ -25,6 +26,11 @@
 #include "JUXCustomPushButton.h"
 #include "JUXCustomSaveDoneHintDlg.h"
 #include "WindowManager.h"
+#include "ZELFileAccessDialog.h"
+#include "JUXCustomComboBoxes.h"
+#include "QFeaturesWidget.h"
+#include "KeyboardUse.h"
+#include "ZELInterface.h"
 #include "ZELCollectionWidget.h"
 #include "ZELEventLogTextEdit.h"
 #include "ZELEventLogWidget.h"
@@ -50,6 +56,7 @@
 #include <QListWidget>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QResource>
 #include <QScreen>
 #include <QTest>
 #include <QTableWidget>
@@ -57,6 +64,8 @@
 #include <QHelpEvent>
 #include <QToolTip>
 #include <QTreeView>
+
+#include <QtGui/private/qguiapplication_p.h>
 
 #include <cmath>
 
@@ -83,6 +92,18 @@ protected:
             return built;
         if (!dorvtest::waitUntil([&] { return mainWindow()->isActiveWindow(); }, kPictureTimeoutMs))
             return ::testing::AssertionFailure() << "the window manager never activated the main window";
+        return ::testing::AssertionSuccess();
+    }
+
+    // An English user manual in the test's folder, where Help > User Manual finds it.
+    ::testing::AssertionResult placeManual()
+    {
+        const QString folder = tempPath(QStringLiteral("manual"));
+        QFile page(folder + QStringLiteral("/en/index.html"));
+        if (!QDir().mkpath(folder + QStringLiteral("/en")) || !page.open(QIODevice::WriteOnly) ||
+            page.write("<html><body>Manual</body></html>\n") < 0)
+            return ::testing::AssertionFailure() << "cannot write " << page.fileName().toStdString();
+        QZelCentralWindow::SetManualFolder(folder);
         return ::testing::AssertionSuccess();
     }
 
@@ -884,14 +905,7 @@ TEST_F(WindowUseScreenTest, DockSizesComeBackAfterARestart)
 TEST_F(WindowUseScreenTest, WhereNoProgramOpensTheManualOrTheFolderTheUserIsTold)
 {
     ASSERT_TRUE(startClient());
-    const QString manualFolder = tempPath(QStringLiteral("manual"));
-    ASSERT_TRUE(QDir().mkpath(manualFolder + QStringLiteral("/en")));
-    {
-        QFile page(manualFolder + QStringLiteral("/en/index.html"));
-        ASSERT_TRUE(page.open(QIODevice::WriteOnly));
-        page.write("<html><body>Manual</body></html>\n");
-    }
-    QZelCentralWindow::SetManualFolder(manualFolder);
+    ASSERT_TRUE(placeManual());
     const QString manual = QZelCentralWindow::UserManualPath();
     const QString pictures = tempPath(QStringLiteral("pictures"));
     ASSERT_TRUE(QDir().mkpath(pictures));
@@ -1012,6 +1026,245 @@ TEST_F(WindowUseScreenTest, DocksKeepTheirShareOfANormalWindowAfterAMaximisedSes
         << dock("Features")->height() << " (was " << tall.height() << ")";
     mainWindow()->showNormal();
     ASSERT_TRUE(dorvtest::waitUntil([&] { return !mainWindow()->isMaximized(); }, kPictureTimeoutMs));
+}
+
+// Help > User Manual on a desktop whose opener (xdg-open) waits for the browser it started: the
+// manual is open in the browser, so nothing is said, neither while the browser runs nor when
+// it closes, whatever it ends with.
+TEST_F(WindowUseScreenTest, ManualOpenInABrowserIsNotReportedAsFailedWhenTheBrowserCloses)
+{
+    ASSERT_TRUE(startClient());
+    ASSERT_TRUE(placeManual());
+    // No wait: the opener counts as having opened the manual as soon as the loop turns.
+    qputenv("DORV_DESKTOP_OPEN_WAIT_MS", "0");
+    dorvtest::holdDesktopOpener();
+    responder->clear();
+    mainWindow()->FindAction(ActionId::UserManual)->trigger();
+    EXPECT_TRUE(dorvtest::waitUntil([&] { return dorvtest::desktopOpenerRequests().size() == 1; }))
+        << "the manual was not handed to xdg-open";
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(dorvtest::desktopOpenersEnded());
+    // The user reads the manual and closes the browser, which ends with an error.
+    dorvtest::releaseDesktopOpener(1);
+    EXPECT_TRUE(dorvtest::waitUntil(dorvtest::desktopOpenersEnded));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(responder->count(), 0) << "said: " << messageOf(responder->last()).toStdString();
+    QZelCentralWindow::SetManualFolder(QString());
+}
+
+// The desktop session ends (logout, shutdown) with docks floating beside the window: Qt closes
+// every top-level window, the floating docks among them, before the client stores its layout.
+// The next start shows again every dock the user left open, where the user left it; a dock
+// the user closed with its close button or from the View menu stays closed.
+TEST_F(WindowUseScreenTest, DocksTheSessionsEndClosedComeBackOpen)
+{
+    ASSERT_TRUE(startClient());
+    const auto titleBarOf = [&](const char* name) {
+        return qobject_cast<JUXCustomDockTitleBar*>(dock(name)->titleBarWidget());
+    };
+    // From the View menu the user opens the Log, the Status and the embedded information.
+    for (const char* name : {"Log", "Status", "EmbeddedInformation"}) {
+        ASSERT_FALSE(dock(name)->toggleViewAction()->isChecked()) << name;
+        dock(name)->toggleViewAction()->trigger();
+    }
+    // The Log and the Status float beside the window, from their title bars' float buttons.
+    for (const char* name : {"Log", "Status"}) {
+        dock(name)->raise();
+        ASSERT_TRUE(dorvtest::waitUntil([&] { return titleBarOf(name) && titleBarOf(name)->isVisible(); }))
+            << name;
+        QTest::mouseClick(titleBarOf(name)->floatButton(), Qt::LeftButton);
+        ASSERT_TRUE(dorvtest::waitUntil(
+            [&] {
+                return dock(name)->isFloating() && dock(name)->isVisible() && dock(name)->windowHandle() &&
+                       dock(name)->windowHandle()->isExposed();
+            },
+            kPictureTimeoutMs))
+            << name << " does not float";
+    }
+    // The embedded information closed with its own close button, the Features from the menu.
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return titleBarOf("EmbeddedInformation")->isVisible(); }));
+    QTest::mouseClick(titleBarOf("EmbeddedInformation")->closeButton(), Qt::LeftButton);
+    dock("Features")->toggleViewAction()->trigger();
+    ASSERT_FALSE(dock("EmbeddedInformation")->isVisible());
+    ASSERT_FALSE(dock("Features")->isVisible());
+
+    // The session ends: the application commits its data while Qt closes every window (the
+    // session manager allows it to; the client's question about exiting is answered yes).
+    QMetaObject::Connection closing = QObject::connect(qApp, &QGuiApplication::commitDataRequest, [] {
+        QGuiApplicationPrivate::instance()->tryCloseAllWindows();
+    });
+    QGuiApplicationPrivate::instance()->commitData();
+    QObject::disconnect(closing);
+    for (const char* name : {"Device", "Log", "Status"})
+        ASSERT_FALSE(dock(name)->isVisible()) << name << " was left on screen";
+    destroyWindows();
+    QLocalCfg::ReleaseInstance();
+
+    ASSERT_TRUE(startClient());
+    for (const char* name : {"Device", "Log", "Status"}) {
+        EXPECT_TRUE(dorvtest::waitUntil([&] { return dock(name)->isVisible(); }, kPictureTimeoutMs))
+            << name << " did not come back";
+    }
+    EXPECT_TRUE(dock("Log")->isFloating());
+    EXPECT_TRUE(dock("Status")->isFloating());
+    EXPECT_FALSE(dock("Device")->isFloating());
+    for (const char* name : {"EmbeddedInformation", "Features"}) {
+        EXPECT_FALSE(dock(name)->toggleViewAction()->isChecked()) << name << " was closed by the user";
+        EXPECT_FALSE(dock(name)->isVisible()) << name;
+    }
+    // The View menu says the same.
+    EXPECT_EQ(QLocalCfg::GetInstance()->GetViewShowFlage(), 2 | 4 | 16);
+}
+
+// Camera > File Access used from the keyboard: Enter exports the chosen entry (the dialog asks
+// where to) wherever the focus is but on Import, where it imports; Escape closes the dialog.
+TEST_F(WindowUseScreenTest, FileAccessAnswersEnterAndEscape)
+{
+    ASSERT_TRUE(startClient());
+    const int id = colourCameras().value(0, -1);
+    ASSERT_TRUE(startCamera(id));
+    auto* panel = qobject_cast<QFeaturesWidget*>(COMMONINTERFACE::getFeatureTreeWidget(id));
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return panel->FindTreeItem(QStringLiteral("FileSelector")) != nullptr; },
+                                    kPictureTimeoutMs))
+        << "the camera's file entries never loaded";
+    QList<ZELInterface::FileDialogRequest> asked;
+    ZELInterface::setFileDialogHook([&](const ZELInterface::FileDialogRequest& request, QString*) {
+        asked.append(request);
+        return QString();  // the user cancels the file dialog
+    });
+    struct Case {
+        const char* name;
+        std::function<void(ZELFileAccessDialog*)> use;
+        QList<ZELInterface::FileDialogKind> asked;
+    };
+    const auto tabTo = [](QWidget* target) {
+        for (int i = 0; i < 12 && QApplication::focusWidget() != target; ++i)
+            dorvtest::type(Qt::Key_Tab);
+    };
+    const std::vector<Case> cases = {
+        {"Enter as the dialog opens exports",
+         [](ZELFileAccessDialog*) {
+             dorvtest::type(Qt::Key_Return);
+             dorvtest::type(Qt::Key_Escape);
+         },
+         {ZELInterface::FileDialogKind::Save}},
+        {"keypad Enter in the entry list exports",
+         [](ZELFileAccessDialog* d) {
+             d->EntryCombo()->setFocus();
+             dorvtest::type(Qt::Key_Enter);
+             dorvtest::type(Qt::Key_Escape);
+         },
+         {ZELInterface::FileDialogKind::Save}},
+        {"Tab to Import, Enter imports",
+         [&](ZELFileAccessDialog* d) {
+             tabTo(d->ImportButton());
+             dorvtest::type(Qt::Key_Return);
+             dorvtest::type(Qt::Key_Escape);
+         },
+         {ZELInterface::FileDialogKind::Open}},
+        {"Escape closes", [](ZELFileAccessDialog*) { dorvtest::type(Qt::Key_Escape); }, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        asked.clear();
+        bool typed = false;
+        int answer = -1;
+        // The dialog runs its own modal loop here, as without the test's responder.
+        responder->setHandler([&](const JUXCustomBoxRecord& record, QDialog* box) {
+            auto* dialog = qobject_cast<ZELFileAccessDialog*>(box);
+            if (!dialog)
+                return record.defaultAnswer;
+            answer = dorvtest::runWithKeys([dialog] { return dialog->QDialog::exec(); },
+                                           [&](QDialog*) { c.use(dialog); }, &typed);
+            return answer;
+        });
+        mainWindow()->FindAction(ActionId::FileAccess)->trigger();
+        responder->setHandler(nullptr);
+        ASSERT_TRUE(typed) << "the dialog never came up active with the keyboard focus";
+        EXPECT_EQ(answer, int(QDialog::Rejected)) << "Escape did not close the dialog";
+        QList<ZELInterface::FileDialogKind> kinds;
+        for (const ZELInterface::FileDialogRequest& r : asked)
+            kinds << r.kind;
+        EXPECT_EQ(kinds, c.asked);
+    }
+    ZELInterface::setFileDialogHook(nullptr);
+}
+
+// Where no camera is, the grid's empty cells say "No camera" in letters a user reads at the
+// client's default size, in the four- and the nine-cell view: at least 12 pixels high on the
+// screen, and at least 7:1 brighter than the dark picture behind them.
+TEST_F(WindowUseScreenTest, NoCameraTextIsReadableInEveryView)
+{
+    // The client's pictures, as the program loads them from its folder.
+    ASSERT_TRUE(QResource::registerResource(QStringLiteral(DORV_BUNDLE)));
+    struct Unregister {
+        ~Unregister() { QResource::unregisterResource(QStringLiteral(DORV_BUNDLE)); }
+    } unregister;
+    ASSERT_TRUE(startClient());
+    const auto luminance = [](QRgb c) {
+        const auto channel = [](int v) {
+            const double s = v / 255.0;
+            return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(qRed(c)) + 0.7152 * channel(qGreen(c)) + 0.0722 * channel(qBlue(c));
+    };
+    const auto contrast = [&](QRgb a, QRgb b) {
+        const double la = luminance(a), lb = luminance(b);
+        return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+    };
+    auto* grid = central()->findChild<ZELMultiRenderWidget*>();
+    ASSERT_NE(grid, nullptr);
+    for (int division : {ActionId::Division4, ActionId::Division9}) {
+        SCOPED_TRACE(division);
+        central()->OnToolBarBtnClicked(division);
+        const int rows = division == ActionId::Division4 ? 2 : 3;
+        ASSERT_TRUE(dorvtest::waitUntil([&] { return grid->rowCount() == rows; }));
+        // The last cell: never the one of the selected camera.
+        QWidget* frame = grid->cellFrame(JUXCustomMultiSquare::SIndex(rows - 1, rows - 1));
+        ASSERT_NE(frame, nullptr);
+        ASSERT_TRUE(dorvtest::waitUntil([&] { return frame->isVisible() && frame->width() < grid->width() / (rows - 1); }));
+        QImage shot;
+        int top = -1, bottom = -1;
+        double best = 0;
+        // The picture is drawn once the cell is laid out: wait until its text is there.
+        dorvtest::waitUntil(
+            [&] {
+                shot = dorvtest::grabWidgetArea(frame).convertToFormat(QImage::Format_RGB32);
+                // The picture's dark box: the commonest colour of the cell's middle.
+                QMap<QRgb, int> counts;
+                for (int y = shot.height() / 3; y < shot.height() * 2 / 3; ++y)
+                    for (int x = shot.width() / 3; x < shot.width() * 2 / 3; ++x)
+                        ++counts[shot.pixel(x, y)];
+                QRgb box = 0;
+                int most = 0;
+                for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+                    if (it.value() > most) {
+                        most = it.value();
+                        box = it.key();
+                    }
+                // Its letters: what stands out brighter within the middle of the box (the
+                // cell's outline lies outside it).
+                top = bottom = -1;
+                best = 0;
+                for (int y = shot.height() / 4; y < shot.height() * 3 / 4; ++y) {
+                    for (int x = shot.width() / 4; x < shot.width() * 3 / 4; ++x) {
+                        const double c = contrast(shot.pixel(x, y), box);
+                        if (c < 2.0 || luminance(shot.pixel(x, y)) < luminance(box))
+                            continue;
+                        if (top < 0)
+                            top = y;
+                        bottom = y;
+                        best = std::max(best, c);
+                    }
+                }
+                return top >= 0 && bottom - top + 1 >= 12 && best >= 7.0;
+            },
+            kPictureTimeoutMs);
+        ASSERT_GE(top, 0) << "no text in the empty cell";
+        EXPECT_GE(bottom - top + 1, 12) << "letters " << bottom - top + 1 << " pixels high";
+        EXPECT_GE(best, 7.0) << "contrast " << best << ":1";
+    }
 }
 
 // While a recording runs, the pointer over the cell brings up its start and close buttons;

@@ -7,6 +7,7 @@
 #include "JUXCustomLabels.h"
 #include "JUXCustomLoadingDialog.h"
 #include "JUXCustomAdaptiveStringWidget.h"
+#include "CtlKitDesktopOpen.h"
 #include "JUXCustomSaveDoneHintDlg.h"
 #include "JUXCustomTestResponder.h"
 #include "JUXCustomValueControls.h"
@@ -19,6 +20,7 @@
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTimer>
+#include <QUrl>
 #include <QWheelEvent>
 #include <QtTest/QTest>
 
@@ -338,6 +340,52 @@ TEST_F(SaveDoneHintTest, WhereTheFilesAreStandsUnderTheMessageWithNoBlank)
     EXPECT_LE(message->height(), message->sizeHint().height())
         << "a blank of " << message->height() - message->sizeHint().height() << " pixels under the message";
     EXPECT_LE(link->height(), link->heightForWidth(link->width())) << "a blank under where the files are";
+}
+
+// The desktop's opener answers once: with how xdg-open ended when it ends within the wait, and
+// as "opened" when it still runs after it (it waits for the browser or file manager it started);
+// what it ends with after that is the browser's business, not the opening's.
+TEST_F(SaveDoneHintTest, OpenerStillRunningAfterTheWaitCountsAsOpened)
+{
+    struct Case {
+        const char* name;
+        const char* waitMs;  // DORV_DESKTOP_OPEN_WAIT_MS
+        bool held;           // the opener stays running until released
+        int status;          // what it ends with
+        QList<bool> answers;
+    };
+    const Case cases[] = {
+        {"ends with 0 within the wait", "120000", false, 0, {true}},
+        {"ends with 3 (nothing opens it) within the wait", "120000", false, 3, {false}},
+        {"still running after the wait, later ends with 1", "50", true, 1, {true}},
+        {"still running after the wait, later ends with 0", "0", true, 0, {true}},
+    };
+    const QString folder = tempPath(QStringLiteral("pictures"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        qputenv("DORV_DESKTOP_OPEN_WAIT_MS", c.waitMs);
+        if (c.held)
+            dorvtest::holdDesktopOpener();
+        else
+            dorvtest::setDesktopOpenerStatus(c.status);
+        const int asked = dorvtest::desktopOpenerRequests().size();
+        QObject context;
+        QList<bool> answers;
+        CtlKitDesktopOpen::open(QUrl::fromLocalFile(folder), &context, [&](bool opened) { answers << opened; });
+        if (c.held) {
+            ASSERT_TRUE(dorvtest::waitUntil([&] { return !answers.isEmpty(); })) << "no answer while it runs";
+            ASSERT_TRUE(dorvtest::waitUntil([&] { return dorvtest::desktopOpenerRequests().size() == asked + 1; }));
+            EXPECT_FALSE(dorvtest::desktopOpenersEnded()) << "the opener was stopped";
+            dorvtest::releaseDesktopOpener(c.status);
+        }
+        ASSERT_TRUE(dorvtest::waitUntil(dorvtest::desktopOpenersEnded)) << "the opener never ended";
+        // Whatever its end could still send has been delivered.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(answers, c.answers);
+        EXPECT_EQ(dorvtest::desktopOpenerRequests().size(), asked + 1);
+    }
 }
 
 TEST_F(SaveDoneHintTest, ModalRunIsRecorded)

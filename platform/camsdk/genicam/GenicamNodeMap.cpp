@@ -1762,21 +1762,47 @@ int GenicamNodeMap::getInt(const char* name, IntFeature& out)
         out.value = arv_gc_integer_get_value(i, &error);
         if (int status = valueStatus(name, error, out.value != 0))
             return status;
-        // Limits the engine cannot evaluate (a formula that divides by zero reads as 0) are no
-        // limits a client could show or check a value against.
-        out.min = arv_gc_integer_get_min(i, &error);
-        if (int status = limitStatus(n, name, "pMin", error, out.min != 0))
-            return status;
-        out.max = arv_gc_integer_get_max(i, &error);
-        if (int status = limitStatus(n, name, "pMax", error, out.max != 0))
-            return status;
-        out.inc = arv_gc_integer_get_inc(i, &error);
-        if (int status = limitStatus(n, name, "pInc", error, out.inc != 0))
-            return status;
-        if (out.inc <= 0)
-            out.inc = 1;
-        return WOX_OK;
+        return intLimits(n, name, out.min, out.max, out.inc);
     });
+}
+
+int GenicamNodeMap::intLimits(ArvGcNode* n, const char* name, int64_t& min, int64_t& max, int64_t& inc)
+{
+    // Limits the engine cannot evaluate (a formula that divides by zero reads as 0) are no
+    // limits a client could show or check a value against.
+    ArvGcInteger* i = ARV_GC_INTEGER(n);
+    GError* error = nullptr;
+    min = arv_gc_integer_get_min(i, &error);
+    if (int status = limitStatus(n, name, "pMin", error, min != 0))
+        return status;
+    max = arv_gc_integer_get_max(i, &error);
+    if (int status = limitStatus(n, name, "pMax", error, max != 0))
+        return status;
+    inc = arv_gc_integer_get_inc(i, &error);
+    if (int status = limitStatus(n, name, "pInc", error, inc != 0))
+        return status;
+    if (inc <= 0)
+        inc = 1;
+    return WOX_OK;
+}
+
+int GenicamNodeMap::floatLimits(ArvGcNode* n, const char* name, double& min, double& max)
+{
+    ArvGcFloat* f = ARV_GC_FLOAT(n);
+    GError* error = nullptr;
+    min = arv_gc_float_get_min(f, &error);
+    if (int status = limitStatus(n, name, "pMin", error, min != 0))
+        return status;
+    max = arv_gc_float_get_max(f, &error);
+    if (int status = limitStatus(n, name, "pMax", error, max != 0))
+        return status;
+    // A limit that is no number says nothing a client could show or check a value against;
+    // an infinite one is no limit.
+    if (std::isnan(min) || std::isnan(max))
+        return static_cast<int>(WOX_E_GC_GENERIC);
+    min = finiteLimit(min);
+    max = finiteLimit(max);
+    return WOX_OK;
 }
 
 int GenicamNodeMap::setInt(const char* name, int64_t value)
@@ -1785,25 +1811,16 @@ int GenicamNodeMap::setInt(const char* name, int64_t value)
         ArvGcNode* n = nullptr;
         if (int status = clientNode(name, FeatureKind::Integer, Use::Write, n))
             return status;
-        ArvGcInteger* i = ARV_GC_INTEGER(n);
-        GError* error = nullptr;
-        const int64_t min = arv_gc_integer_get_min(i, &error);
-        if (int status = limitStatus(n, name, "pMin", error, min != 0))
+        int64_t min = 0, max = 0, inc = 1;
+        if (int status = intLimits(n, name, min, max, inc))
             return status;
-        const int64_t max = arv_gc_integer_get_max(i, &error);
-        if (int status = limitStatus(n, name, "pMax", error, max != 0))
-            return status;
-        int64_t inc = arv_gc_integer_get_inc(i, &error);
-        if (int status = limitStatus(n, name, "pInc", error, inc != 0))
-            return status;
-        if (inc <= 0)
-            inc = 1;
         // The distance from the minimum fits in 64 unsigned bits whatever the limits are.
         if (value < min || value > max || (static_cast<uint64_t>(value) - static_cast<uint64_t>(min)) % inc != 0)
             return static_cast<int>(WOX_E_GC_RANGE);
         if (int status = writeCheck(name, double(value), value))
             return status;
-        arv_gc_integer_set_value(i, value, &error);
+        GError* error = nullptr;
+        arv_gc_integer_set_value(ARV_GC_INTEGER(n), value, &error);
         return statusOf(error);
     });
 }
@@ -1819,19 +1836,11 @@ int GenicamNodeMap::getFloat(const char* name, FloatFeature& out)
         out.value = arv_gc_float_get_value(f, &error);
         if (int status = valueStatus(name, error, out.value != 0))
             return status;
-        out.min = arv_gc_float_get_min(f, &error);
-        if (int status = limitStatus(n, name, "pMin", error, out.min != 0))
-            return status;
-        out.max = arv_gc_float_get_max(f, &error);
-        if (int status = limitStatus(n, name, "pMax", error, out.max != 0))
-            return status;
-        // A value or limit that is no number (or a value past every number) says nothing a
-        // client could show or compute with; an infinite limit is no limit.
-        if (!std::isfinite(out.value) || std::isnan(out.min) || std::isnan(out.max))
+        // A value that is no number (or past every number) says nothing a client could show
+        // or compute with.
+        if (!std::isfinite(out.value))
             return static_cast<int>(WOX_E_GC_GENERIC);
-        out.min = finiteLimit(out.min);
-        out.max = finiteLimit(out.max);
-        return WOX_OK;
+        return floatLimits(n, name, out.min, out.max);
     });
 }
 
@@ -1843,18 +1852,9 @@ int GenicamNodeMap::setFloat(const char* name, double value)
             return status;
         if (!std::isfinite(value))
             return static_cast<int>(WOX_E_GC_RANGE);
-        ArvGcFloat* f = ARV_GC_FLOAT(n);
-        GError* error = nullptr;
-        double min = arv_gc_float_get_min(f, &error);
-        if (int status = limitStatus(n, name, "pMin", error, min != 0))
+        double min = 0, max = 0;
+        if (int status = floatLimits(n, name, min, max))
             return status;
-        double max = arv_gc_float_get_max(f, &error);
-        if (int status = limitStatus(n, name, "pMax", error, max != 0))
-            return status;
-        if (std::isnan(min) || std::isnan(max))
-            return static_cast<int>(WOX_E_GC_GENERIC);
-        min = finiteLimit(min);
-        max = finiteLimit(max);
         if (min > max)
             return static_cast<int>(WOX_E_GC_RANGE);
         // Values come in as single precision: a bound off by its rounding still counts as the
@@ -1865,7 +1865,8 @@ int GenicamNodeMap::setFloat(const char* name, double value)
         value = std::min(std::max(value, min), max);
         if (int status = writeCheck(name, value, int64_t(value)))
             return status;
-        arv_gc_float_set_value(f, value, &error);
+        GError* error = nullptr;
+        arv_gc_float_set_value(ARV_GC_FLOAT(n), value, &error);
         return statusOf(error);
     });
 }

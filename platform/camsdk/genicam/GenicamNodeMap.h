@@ -166,6 +166,10 @@ private:
     // WOX_E_GC_GENERIC when the limit has no value (a formula on its way divided by zero, or
     // the engine could not evaluate it; the log says which and why), or the camera's status.
     int limitStatus(ArvGcNode* n, const char* name, const char* which, GError*& error, bool nonzero);
+    // The limits of an integer (an increment of 0 or less counts as 1) or a float (an infinite
+    // limit is the farthest number that way), checked so: WOX_OK or the status of a limit.
+    int intLimits(ArvGcNode* n, const char* name, int64_t& min, int64_t& max, int64_t& inc);
+    int floatLimits(ArvGcNode* n, const char* name, double& min, double& max);
     // Before the engine reads the node: WOX_OK, or WOX_E_GC_GENERIC when a register it would
     // read has a length from a node (pLength) that no register of its kind has: the engine
     // makes a buffer of any length, and one of -1 bytes ends the program.

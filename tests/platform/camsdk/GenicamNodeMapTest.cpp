@@ -985,128 +985,79 @@ TEST(GenicamNodeMap, DescriptionsInAnEightBitEncodingKeepEveryFeatureAndReadAsTh
     }
 }
 
-// The text in UTF-16 of that byte order, with a byte order mark or without.
-std::string utf16(const QString& text, bool littleEndian, bool marked)
+// The text in UTF-16 or UTF-32 (`bits` a character) of that byte order, with a byte order
+// mark or without.
+std::string wide(const QString& text, int bits, bool littleEndian, bool marked)
 {
     std::string out;
+    QVector<uint> codes = bits == 32 ? text.toUcs4() : QVector<uint>();
+    if (bits == 16) {
+        for (const QChar c : text)
+            codes.append(c.unicode());
+    }
     if (marked)
-        out += littleEndian ? "\xFF\xFE" : "\xFE\xFF";
-    for (const QChar c : text) {
-        const char lo = char(c.unicode() & 0xFF);
-        const char hi = char(c.unicode() >> 8);
-        out += littleEndian ? std::string{lo, hi} : std::string{hi, lo};
+        codes.prepend(0xFEFF);
+    for (const uint code : codes) {
+        const char bytes[4] = {char(code >> 24), char(code >> 16), char(code >> 8), char(code)};
+        const std::string unit = bits == 32 ? std::string(bytes, 4) : std::string(bytes + 2, 2);
+        out += littleEndian ? std::string(unit.rbegin(), unit.rend()) : unit;
     }
     return out;
 }
 
-TEST(GenicamNodeMap, DescriptionsInUtf16ReadAsTheirByteOrderMarkOrDeclarationSays)
+TEST(GenicamNodeMap, DescriptionsInUtf16OrUtf32ReadAsTheirByteOrderMarkOrDeclarationSays)
 {
-    // Some cameras' tools write descriptions in UTF-16. Read as the byte order mark says (or,
-    // without one, as the declaration says), the text reaches a client as UTF-8 saying so;
-    // one that tells its encoding neither way is refused with the reason. The tool tip has a
-    // character past 16 bits (a pair of surrogates) and Chinese.
+    // Some cameras' tools write descriptions in UTF-16, or UTF-32. Read as the byte order mark
+    // says (or, without one, as a UTF-16 text's declaration says), the text reaches a client as
+    // UTF-8 saying so; one that tells its encoding neither way (a UTF-32 text without a mark)
+    // is refused with the reason. The tool tip has a character past 16 bits (a pair of
+    // surrogates) and Chinese.
     const QString tip = QString::fromUtf8("\xe6\x9b\x9d\xe5\x85\x89 \xc2\xb5s \xf0\x9d\x92\xae");
     const QString body = QString::fromStdString(description("<Integer Name=\"Value\"><ToolTip>" + tip.toStdString() +
                                                             "</ToolTip><pValue>Value_Reg</pValue></Integer>"))
                              .mid(int(std::strlen("<?xml version=\"1.0\"?>")));
     const QString utf16Declared = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-16\"?>");
+    const QString utf32Declared = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-32\"?>");
     const QString plain = QStringLiteral("<?xml version=\"1.0\"?>");
+    const QString latin1 = QStringLiteral("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>");
     const struct {
         const char* name;
+        int bits;
         QString declaration;
         bool littleEndian;
         bool marked;
         const char* refused;  // "" when the text reads
     } cases[] = {
-        {"little-endian with a byte order mark", plain, true, true, ""},
-        {"big-endian with a byte order mark", plain, false, true, ""},
-        {"little-endian with a byte order mark, declared", utf16Declared, true, true, ""},
-        {"big-endian with a byte order mark, declared", utf16Declared, false, true, ""},
-        {"big-endian declared with its order", QStringLiteral("<?xml version='1.0' encoding='UTF-16BE'?>"), false,
+        {"little-endian with a byte order mark", 16, plain, true, true, ""},
+        {"big-endian with a byte order mark", 16, plain, false, true, ""},
+        {"little-endian with a byte order mark, declared", 16, utf16Declared, true, true, ""},
+        {"big-endian with a byte order mark, declared", 16, utf16Declared, false, true, ""},
+        {"big-endian declared with its order", 16, QStringLiteral("<?xml version='1.0' encoding='UTF-16BE'?>"), false,
          false, ""},
-        {"little-endian declared, no byte order mark", utf16Declared, true, false, ""},
-        {"without a byte order mark or a declaration", QString(), true, false,
+        {"little-endian declared, no byte order mark", 16, utf16Declared, true, false, ""},
+        {"without a byte order mark or a declaration", 16, QString(), true, false,
          "a text of 16 bits a character (UTF-16LE by its first character) with neither a byte order mark nor a "
          "declaration saying so"},
-        {"without a byte order mark, its declaration naming no encoding", plain, false, false,
+        {"without a byte order mark, its declaration naming no encoding", 16, plain, false, false,
          "a text of 16 bits a character (UTF-16BE by its first character) with neither a byte order mark nor a "
          "declaration saying so"},
-        {"with a byte order mark, declared Latin-1",
-         QStringLiteral("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>"), true, true,
+        {"with a byte order mark, declared Latin-1", 16, latin1, true, true,
          "a text of 16 bits a character (UTF-16LE) whose declaration says it is ISO-8859-1"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::string xml = utf16(c.declaration + body, c.littleEndian, c.marked);
-        Memory memory;
-        std::string why;
-        auto map = GenicamNodeMap::load(xml, &memory, &why);
-        if (*c.refused != '\0') {
-            EXPECT_EQ(map, nullptr);
-            EXPECT_EQ(why, c.refused);
-            continue;
-        }
-        ASSERT_NE(map, nullptr) << why;
-        EXPECT_EQ(map->features(), std::vector<std::string>{"Value"});
-        ASSERT_TRUE(map->writeInt("Value_Reg", 7));
-        IntFeature value{};
-        ASSERT_EQ(map->getInt("Value", value), 0);
-        EXPECT_EQ(value.value, 7);
-        EXPECT_EQ(toolTipOf(map->text()), tip);
-        EXPECT_EQ(map->text().find("UTF-16"), std::string::npos) << "the text says what it is no longer";
-        EXPECT_EQ(map->text().rfind("<?xml", 0), 0u) << "no byte order mark before the declaration";
-        EXPECT_NE(map->textNote().find(c.littleEndian ? "UTF-16LE" : "UTF-16BE"), std::string::npos)
-            << map->textNote();
-    }
-}
-
-// The text in UTF-32 of that byte order, with a byte order mark or without.
-std::string utf32(const QString& text, bool littleEndian, bool marked)
-{
-    std::string out;
-    QVector<uint> codes = text.toUcs4();
-    if (marked)
-        codes.prepend(0xFEFF);
-    for (const uint code : codes) {
-        const char bytes[4] = {char(code >> 24), char(code >> 16), char(code >> 8), char(code)};
-        out += littleEndian ? std::string{bytes[3], bytes[2], bytes[1], bytes[0]} : std::string(bytes, 4);
-    }
-    return out;
-}
-
-TEST(GenicamNodeMap, DescriptionsInUtf32ReadAsTheirByteOrderMarkSays)
-{
-    // A text of 32 bits a character reads as its byte order mark says, either order, and
-    // reaches a client as UTF-8 saying so; without a mark its order and encoding would be a
-    // guess, and it is refused with that reason. The tool tip has a character past 16 bits.
-    const QString tip = QString::fromUtf8("\xe6\x9b\x9d\xe5\x85\x89 \xc2\xb5s \xf0\x9d\x92\xae");
-    const QString body = QString::fromStdString(description("<Integer Name=\"Value\"><ToolTip>" + tip.toStdString() +
-                                                            "</ToolTip><pValue>Value_Reg</pValue></Integer>"))
-                             .mid(int(std::strlen("<?xml version=\"1.0\"?>")));
-    const QString declared = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-32\"?>");
-    const QString plain = QStringLiteral("<?xml version=\"1.0\"?>");
-    const struct {
-        const char* name;
-        QString declaration;
-        bool littleEndian;
-        bool marked;
-        const char* refused;  // "" when the text reads
-    } cases[] = {
-        {"little-endian with a byte order mark", plain, true, true, ""},
-        {"big-endian with a byte order mark", plain, false, true, ""},
-        {"little-endian with a byte order mark, declared", declared, true, true, ""},
-        {"big-endian with a byte order mark, without a declaration", QString(), false, true, ""},
-        {"little-endian without a byte order mark", declared, true, false,
+        {"little-endian with a byte order mark", 32, plain, true, true, ""},
+        {"big-endian with a byte order mark", 32, plain, false, true, ""},
+        {"little-endian with a byte order mark, declared", 32, utf32Declared, true, true, ""},
+        {"big-endian with a byte order mark, without a declaration", 32, QString(), false, true, ""},
+        {"little-endian without a byte order mark", 32, utf32Declared, true, false,
          "a text of 32 bits a character (UTF-32LE by its first character) without a byte order mark"},
-        {"big-endian without a byte order mark", plain, false, false,
+        {"big-endian without a byte order mark", 32, plain, false, false,
          "a text of 32 bits a character (UTF-32BE by its first character) without a byte order mark"},
-        {"with a byte order mark, declared Latin-1", QStringLiteral("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>"),
-         false, true, "a text of 32 bits a character (UTF-32BE) whose declaration says it is ISO-8859-1"},
+        {"with a byte order mark, declared Latin-1", 32, latin1, false, true,
+         "a text of 32 bits a character (UTF-32BE) whose declaration says it is ISO-8859-1"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(std::string(c.name) + " in UTF-" + std::to_string(c.bits));
         // A camera's memory past the text reads as zeros.
-        const std::string xml = utf32(c.declaration + body, c.littleEndian, c.marked) + std::string(9, '\0');
+        const std::string xml = wide(c.declaration + body, c.bits, c.littleEndian, c.marked) + std::string(9, '\0');
         Memory memory;
         std::string why;
         auto map = GenicamNodeMap::load(xml, &memory, &why);
@@ -1122,9 +1073,12 @@ TEST(GenicamNodeMap, DescriptionsInUtf32ReadAsTheirByteOrderMarkSays)
         ASSERT_EQ(map->getInt("Value", value), 0);
         EXPECT_EQ(value.value, 7);
         EXPECT_EQ(toolTipOf(map->text()), tip);
-        EXPECT_EQ(map->text().find("UTF-32"), std::string::npos) << "the text says what it is no longer";
+        const std::string encoding = "UTF-" + std::to_string(c.bits);
+        EXPECT_EQ(map->text().find(encoding), std::string::npos) << "the text says what it is no longer";
         EXPECT_EQ(map->text().find('\0'), std::string::npos);
-        EXPECT_NE(map->textNote().find(c.littleEndian ? "UTF-32LE" : "UTF-32BE"), std::string::npos)
+        EXPECT_EQ(map->text().rfind(c.declaration.isEmpty() ? "<RegisterDescription" : "<?xml", 0), 0u)
+            << "no byte order mark before the text";
+        EXPECT_NE(map->textNote().find(encoding + (c.littleEndian ? "LE" : "BE")), std::string::npos)
             << map->textNote();
     }
 }

@@ -1,7 +1,8 @@
 // The camera SDK's GenICam node map (GenicamNodeMap, both camera backends) loading any
-// description: refused at once with a reason when its evaluation could not end, and
+// description: refused at once with a reason when it is no GenICam description, and
 // otherwise every feature below "Root" is read and written with a status, never a hang
-// or a crash; a feature found unusable at load is never offered.
+// or a crash; a feature found unusable at load (one whose evaluation could not end among
+// them) is never offered.
 #include "FuzzSupport.h"
 #include "GenicamNodeMap.h"
 #include "MemoryRegisters.h"

@@ -144,8 +144,9 @@ std::string unpackedDescriptionFault(uint32_t ip, ArvDevice* device, const Zippe
 
 // Why Aravis found no GenICam description in a GigE camera's text (not zipped), when its
 // encoding is the reason: a text of 16 bits a character that says neither by a byte order
-// mark nor by its declaration what it is. "" otherwise (Aravis's reason stands). The text is
-// read whole only then.
+// mark nor by its declaration what it is, one of 32 bits a character (which Aravis's XML
+// reader takes for one of 16 with a byte order mark, or for none). "" otherwise (Aravis's
+// reason stands). The text is read whole only then.
 std::string unreadTextFault(uint32_t ip)
 {
     std::string name;
@@ -158,7 +159,12 @@ std::string unreadTextFault(uint32_t ip)
         return std::string();
     std::string how;
     std::string refusal;
-    genicam::utf8Description(std::string(bytes.begin(), bytes.end()), how, &refusal);
+    const std::string text(bytes.begin(), bytes.end());
+    genicam::utf8Description(text, how, &refusal);
+    const std::string wide = genicam::utf32Order(text);
+    if (refusal.empty() && !wide.empty())
+        refusal = "a text in " + wide + " with a byte order mark, which Aravis cannot read (it reads texts of 8 and "
+                  "16 bits a character)";
     return refusal;
 }
 

@@ -1,6 +1,7 @@
 #include "AravisSystem.h"
 
 #include "AravisCamera.h"
+#include "GenicamNodeMap.h"
 #include "Gvcp.h"
 
 #include <arv.h>
@@ -71,6 +72,12 @@ const char* text(const char* value)
 }
 
 }  // namespace
+
+AravisSystem::AravisSystem()
+{
+    // Before any camera is opened: the node maps then see what Aravis reads for them.
+    genicam::GenicamNodeMap::watchRealCameraReads();
+}
 
 AravisSystem& AravisSystem::instance()
 {

@@ -53,7 +53,7 @@ public:
     void unwatch(const AravisCamera* camera);
 
 private:
-    AravisSystem() = default;
+    AravisSystem();
     ~AravisSystem() override = default;
     void discoverGige(std::vector<CameraDeviceInfo>& out);
     void discoverUsb(std::vector<CameraDeviceInfo>& out);

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QTextCodec>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -43,21 +44,78 @@ std::string asUtf8(QString text, int start, int length)
     return std::string(utf8.constData(), size_t(utf8.size()));
 }
 
-enum class Wide { No, LittleEndian, BigEndian };
+enum class Wide { No, LittleEndian, BigEndian, LittleEndian32, BigEndian32 };
 
-// Whether the text is one of 16 bits a character: its first character "<" (or a byte order
-// mark) has a zero byte.
+// Whether the text is one of 16 or 32 bits a character: its first character "<" (or a byte
+// order mark) has zero bytes. A 32-bit mark is told first: its little-endian one begins as
+// the 16-bit one does.
 Wide wideText(const std::string& bytes)
 {
     if (bytes.size() < 2)
         return Wide::No;
-    const unsigned char a = static_cast<unsigned char>(bytes[0]);
-    const unsigned char b = static_cast<unsigned char>(bytes[1]);
+    const auto at = [&](size_t i) { return i < bytes.size() ? static_cast<unsigned char>(bytes[i]) : 0xFFu; };
+    const unsigned char a = at(0);
+    const unsigned char b = at(1);
+    if (bytes.size() >= 4) {
+        if ((a == 0xFF && b == 0xFE && at(2) == 0 && at(3) == 0) || (a != 0 && a < 0x80 && b == 0 && at(2) == 0 && at(3) == 0))
+            return Wide::LittleEndian32;
+        if ((a == 0 && b == 0 && at(2) == 0xFE && at(3) == 0xFF) || (a == 0 && b == 0 && at(2) == 0 && at(3) != 0 && at(3) < 0x80))
+            return Wide::BigEndian32;
+    }
     if ((a == 0xFF && b == 0xFE) || (a != 0 && a < 0x80 && b == 0))
         return Wide::LittleEndian;
     if ((a == 0xFE && b == 0xFF) || (a == 0 && b != 0 && b < 0x80))
         return Wide::BigEndian;
     return Wide::No;
+}
+
+// A text of 32 bits a character: read as its byte order mark says. "" and `refusal` set
+// without one (the order and encoding of its bytes would be a guess), or when its
+// declaration names another encoding, or on a value that is no character.
+std::string wide32ToUtf8(const std::string& bytes, Wide order, std::string& how, std::string& refusal)
+{
+    const bool little = order == Wide::LittleEndian32;
+    const std::string name = little ? "UTF-32LE" : "UTF-32BE";
+    const auto unit = [&](size_t i) {
+        const auto* p = reinterpret_cast<const unsigned char*>(bytes.data() + i);
+        return little ? uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24
+                      : uint32_t(p[3]) | uint32_t(p[2]) << 8 | uint32_t(p[1]) << 16 | uint32_t(p[0]) << 24;
+    };
+    const bool marked = unit(0) == 0xFEFF;
+    if (!marked) {
+        refusal = "a text of 32 bits a character (" + name + " by its first character) without a byte order mark";
+        return std::string();
+    }
+    size_t end = bytes.size() & ~size_t(3);
+    // A camera's memory past the text, or the terminating zero Aravis adds, is no character.
+    while (end >= 8 && unit(end - 4) == 0)
+        end -= 4;
+    QString text;
+    text.reserve(int(std::min<size_t>(end / 4, size_t(1) << 28)));
+    for (size_t i = 4; i + 3 < end; i += 4) {
+        const uint32_t code = unit(i);
+        if (code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
+            refusal = "a text in " + name + " with a value that is no character (0x" +
+                      QString::number(code, 16).toStdString() + " at byte " + std::to_string(i) + ")";
+            return std::string();
+        }
+        if (QChar::requiresSurrogates(code)) {
+            text.append(QChar(QChar::highSurrogate(code)));
+            text.append(QChar(QChar::lowSurrogate(code)));
+        } else {
+            text.append(QChar(ushort(code)));
+        }
+    }
+    int start = -1;
+    int length = 0;
+    const QString declared = declaredEncoding(text, 0, start, length);
+    if (!declared.isEmpty() && !declared.startsWith(QLatin1String("UTF-32"), Qt::CaseInsensitive) &&
+        !declared.startsWith(QLatin1String("UCS-4"), Qt::CaseInsensitive)) {
+        refusal = "a text of 32 bits a character (" + name + ") whose declaration says it is " + declared.toStdString();
+        return std::string();
+    }
+    how = "a text in " + name + " with a byte order mark, read as such";
+    return asUtf8(text, start, length);
 }
 
 // A text of 16 bits a character: read as its byte order mark says, or, without one, as its
@@ -148,6 +206,21 @@ bool isUtf8(const std::string& bytes)
 
 }  // namespace
 
+std::string utf32Order(const std::string& bytes)
+{
+    const Wide wide = wideText(bytes);
+    return wide == Wide::LittleEndian32 ? "UTF-32LE" : wide == Wide::BigEndian32 ? "UTF-32BE" : "";
+}
+
+size_t descriptionLength(const char* bytes, size_t size)
+{
+    if (bytes == nullptr)
+        return 0;
+    if (wideText(std::string(bytes, std::min<size_t>(size, 4))) != Wide::No)
+        return size;
+    return strnlen(bytes, size);
+}
+
 std::string utf8Description(const std::string& bytes, std::string& how, std::string* refusal)
 {
     how.clear();
@@ -156,7 +229,8 @@ std::string utf8Description(const std::string& bytes, std::string& how, std::str
     const Wide wide = wideText(bytes);
     if (wide != Wide::No) {
         std::string why;
-        std::string text = wideToUtf8(bytes, wide, how, why);
+        std::string text = wide == Wide::LittleEndian32 || wide == Wide::BigEndian32 ? wide32ToUtf8(bytes, wide, how, why)
+                                                                                     : wideToUtf8(bytes, wide, how, why);
         if (!why.empty() && refusal)
             *refusal = why;
         return why.empty() ? text : bytes;

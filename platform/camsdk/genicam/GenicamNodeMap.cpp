@@ -8,12 +8,17 @@ extern "C" {
 }
 
 #include <QHash>
+#include <QRegularExpression>
 #include <QSet>
 #include <QVector>
 #include <QXmlStreamReader>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
 #include <cstring>
 #include <limits>
 #include <map>
@@ -24,14 +29,263 @@ namespace wox {
 namespace genicam {
 namespace {
 
+constexpr size_t kMostBytesKept = size_t(1) << 20;  // of one access: a file buffer's reads are not kept past it
+
+// The end of a span of the address space, the last address where it would pass it.
+uint64_t spanEnd(uint64_t address, uint64_t size)
+{
+    return address > UINT64_MAX - size ? UINT64_MAX : address + size;
+}
+
+std::string hexBytes(const uint8_t* bytes, size_t size)
+{
+    static const char kDigits[] = "0123456789abcdef";
+    std::string out;
+    for (size_t i = 0; i < size && i < 8; ++i) {
+        out += i ? " " : "";
+        out += kDigits[bytes[i] >> 4];
+        out += kDigits[bytes[i] & 15];
+    }
+    return size > 8 ? out + " ..." : out;
+}
+
+thread_local RegisterReads* t_watching = nullptr;  // the access of a real camera's node map on this thread
+
+}  // namespace
+
+// The register bytes one access of the node map has read: a client's read or write of a
+// feature with its limits, availability and checks. A register can be read twice within one
+// access: a formula reading one register through two variables, or two bit fields of one
+// register; a value whose register a selector indexes, read once for the index and once as
+// a variable. The engine reads it again each time, and a register that changes meanwhile (a
+// counter, a temperature, the camera's own status) gives a value made of two readings that
+// the camera never had. Over a simulated camera's registers a register read again within
+// the access reads as it did the first time, without a second read. Over a real camera,
+// whose reads Aravis makes, a register that read other bytes the second time is noted; the
+// node map then makes the access again.
+class RegisterReads
+{
+public:
+    RegisterReads(RegisterSpace* registers, ArvDevice* device) : registers(registers), device(device) {}
+
+    RegisterSpace* const registers;  // a simulated camera's
+    ArvDevice* const device;         // a real camera's
+
+    void begin()
+    {
+        if (m_depth++ > 0)
+            return;
+        m_spans.clear();
+        m_kept = 0;
+        m_changed = false;
+        m_change.clear();
+        if (device != nullptr) {
+            m_outer = t_watching;
+            t_watching = this;
+        }
+    }
+    void end()
+    {
+        if (--m_depth > 0)
+            return;
+        m_spans.clear();
+        if (device != nullptr)
+            t_watching = m_outer;
+    }
+    int depth() const { return m_depth; }
+    bool changed() const { return m_changed; }
+    const std::string& change() const { return m_change; }
+    std::set<std::string> logged;  // features the log has named for registers that changed
+
+    // A simulated camera's registers, read once an access.
+    bool read(uint64_t address, uint32_t size, void* buffer)
+    {
+        if (m_depth == 0)
+            return registers->readRegisters(address, size, buffer);
+        auto* bytes = static_cast<uint8_t*>(buffer);
+        if (covered(address, size)) {
+            recall(address, size, bytes);
+            return true;
+        }
+        if (!registers->readRegisters(address, size, buffer))
+            return false;
+        recall(address, size, bytes);
+        keep(address, size, bytes);
+        return true;
+    }
+    bool write(uint64_t address, uint32_t size, const void* buffer)
+    {
+        forget(address, size);
+        return registers->writeRegisters(address, size, buffer);
+    }
+
+    // A real camera's register read as Aravis read it.
+    void seen(uint64_t address, uint32_t size, const void* buffer)
+    {
+        const auto* bytes = static_cast<const uint8_t*>(buffer);
+        const uint64_t last = spanEnd(address, size);
+        for (const Span& span : m_spans) {
+            const uint64_t from = std::max(address, span.address);
+            const uint64_t to = std::min(last, span.end());
+            if (from >= to || m_changed)
+                continue;
+            const uint8_t* before = span.bytes.data() + (from - span.address);
+            const uint8_t* now = bytes + (from - address);
+            if (std::memcmp(before, now, size_t(to - from)) != 0) {
+                m_changed = true;
+                char where[32];
+                std::snprintf(where, sizeof where, "0x%llx", static_cast<unsigned long long>(from));
+                m_change = std::string("the register at ") + where + " read " + hexBytes(before, size_t(to - from)) +
+                           ", then " + hexBytes(now, size_t(to - from));
+            }
+        }
+        keep(address, size, bytes);
+    }
+    // Bytes written within the access are read anew.
+    void forget(uint64_t address, uint32_t size)
+    {
+        if (m_depth == 0)
+            return;
+        const uint64_t last = spanEnd(address, size);
+        m_spans.erase(std::remove_if(m_spans.begin(), m_spans.end(),
+                                     [&](const Span& span) { return span.address < last && address < span.end(); }),
+                      m_spans.end());
+    }
+
+private:
+    struct Span {
+        uint64_t address;
+        std::vector<uint8_t> bytes;
+        uint64_t end() const { return spanEnd(address, bytes.size()); }
+    };
+
+    bool covered(uint64_t address, uint32_t size) const
+    {
+        std::vector<std::pair<uint64_t, uint64_t>> parts;
+        const uint64_t last = spanEnd(address, size);
+        for (const Span& span : m_spans) {
+            const uint64_t from = std::max(address, span.address);
+            const uint64_t to = std::min(last, span.end());
+            if (from < to)
+                parts.emplace_back(from, to);
+        }
+        std::sort(parts.begin(), parts.end());
+        uint64_t reached = address;
+        for (const auto& part : parts) {
+            if (part.first > reached)
+                return false;
+            reached = std::max(reached, part.second);
+        }
+        return reached >= last;
+    }
+    // Copies the bytes read before over `bytes`.
+    void recall(uint64_t address, uint32_t size, uint8_t* bytes) const
+    {
+        const uint64_t last = spanEnd(address, size);
+        for (const Span& span : m_spans) {
+            const uint64_t from = std::max(address, span.address);
+            const uint64_t to = std::min(last, span.end());
+            if (from < to)
+                std::memcpy(bytes + (from - address), span.bytes.data() + (from - span.address), size_t(to - from));
+        }
+    }
+    void keep(uint64_t address, uint32_t size, const uint8_t* bytes)
+    {
+        if (m_kept + size > kMostBytesKept)
+            return;
+        m_kept += size;
+        m_spans.push_back({address, std::vector<uint8_t>(bytes, bytes + size)});
+    }
+
+    std::vector<Span> m_spans;  // in the order read
+    size_t m_kept = 0;
+    int m_depth = 0;
+    bool m_changed = false;
+    std::string m_change;
+    RegisterReads* m_outer = nullptr;
+};
+
+namespace {
+
 gboolean readTrampoline(void* user, guint64 address, guint32 size, void* buffer)
 {
-    return static_cast<RegisterSpace*>(user)->readRegisters(address, size, buffer) ? TRUE : FALSE;
+    return static_cast<RegisterReads*>(user)->read(address, size, buffer) ? TRUE : FALSE;
 }
 
 gboolean writeTrampoline(void* user, guint64 address, guint32 size, const void* buffer)
 {
-    return static_cast<RegisterSpace*>(user)->writeRegisters(address, size, buffer) ? TRUE : FALSE;
+    return static_cast<RegisterReads*>(user)->write(address, size, buffer) ? TRUE : FALSE;
+}
+
+// A real camera's register access through its Aravis device, seen by the access of its node
+// map on this thread. Aravis's devices have no hook of their own for it: the functions of the
+// device classes are replaced by ones that call them and tell the access what was read.
+using ReadMemory = gboolean (*)(ArvDevice*, guint64, guint32, void*, GError**);
+using WriteRegister = gboolean (*)(ArvDevice*, guint64, guint32, GError**);
+struct WatchedClass {
+    ArvDeviceClass* kind;
+    ReadMemory read;
+    ReadMemory write;
+    WriteRegister writeRegister;
+};
+constexpr int kMostWatchedClasses = 8;
+WatchedClass g_watched[kMostWatchedClasses];
+std::atomic<int> g_watchedCount{0};  // entries of g_watched filled, each before it counts
+std::mutex g_watchLock;             // protects the replacing of a class's functions
+
+const WatchedClass& watchedOf(ArvDevice* device)
+{
+    const int count = g_watchedCount.load(std::memory_order_acquire);
+    // A class made from a watched one after it was watched has its functions (the subclass's own).
+    for (gpointer kind = ARV_DEVICE_GET_CLASS(device); kind != nullptr; kind = g_type_class_peek_parent(kind)) {
+        for (int i = 0; i < count; ++i) {
+            if (g_watched[i].kind == kind)
+                return g_watched[i];
+        }
+    }
+    std::abort();  // only a watched class's instance calls here
+}
+
+gboolean watchedRead(ArvDevice* device, guint64 address, guint32 size, void* buffer, GError** error)
+{
+    if (!watchedOf(device).read(device, address, size, buffer, error))
+        return FALSE;
+    RegisterReads* reads = t_watching;
+    if (reads != nullptr && reads->device == device)
+        reads->seen(address, size, buffer);
+    return TRUE;
+}
+
+gboolean watchedWrite(ArvDevice* device, guint64 address, guint32 size, void* buffer, GError** error)
+{
+    RegisterReads* reads = t_watching;
+    if (reads != nullptr && reads->device == device)
+        reads->forget(address, size);
+    return watchedOf(device).write(device, address, size, buffer, error);
+}
+
+gboolean watchedWriteRegister(ArvDevice* device, guint64 address, guint32 value, GError** error)
+{
+    RegisterReads* reads = t_watching;
+    if (reads != nullptr && reads->device == device)
+        reads->forget(address, 4);
+    return watchedOf(device).writeRegister(device, address, value, error);
+}
+
+void watchReadsOf(ArvDeviceClass* kind)
+{
+    std::lock_guard<std::mutex> lock(g_watchLock);
+    if (kind == nullptr || kind->read_memory == nullptr || kind->read_memory == watchedRead ||
+        kind->write_memory == nullptr || kind->write_register == nullptr)
+        return;
+    const int count = g_watchedCount.load(std::memory_order_relaxed);
+    if (count == kMostWatchedClasses)
+        return;
+    g_watched[count] = {kind, kind->read_memory, kind->write_memory, kind->write_register};
+    g_watchedCount.store(count + 1, std::memory_order_release);
+    kind->read_memory = watchedRead;
+    kind->write_memory = watchedWrite;
+    kind->write_register = watchedWriteRegister;
 }
 
 // Clears a GError and tells whether there was one.
@@ -335,6 +589,11 @@ std::string faultOf(const NodeText& node, const NodeText& owner, FormulaFaults& 
             double value = 0;
             if (!realOf(text(tag), value))
                 return std::string("its ") + tag + " " + quoted(text(tag)) + " is no number";
+            // The engine reads a whole number past 64 bits as the largest one it has.
+            long long whole = 0;
+            static const QRegularExpression wholeNumber(QStringLiteral("^\\s*[-+]?(0[xX][0-9a-fA-F]+|[0-9]+)\\s*$"));
+            if (!floatNode && !integerOf(text(tag), whole) && wholeNumber.match(text(tag)).hasMatch())
+                return std::string("its ") + tag + " " + quoted(text(tag)) + " does not fit in 64 bits";
             if (floatNode && std::isnan(value))
                 return std::string("its ") + tag + " is not a number";
             if (floatNode && std::isinf(value) &&
@@ -593,7 +852,8 @@ std::unique_ptr<CheckedReads> checkedReadsOf(const QHash<QString, QVector<QStrin
 // with the node lacked, go to `lacking`: the engine would read that node as 0. Those that
 // read a node the engine cannot evaluate (faultOf), each with that node and why, go to `faulty`.
 std::string refusalOf(const std::string& xml, std::map<std::string, std::string>& lacking,
-                      std::map<std::string, std::string>& faulty, std::unique_ptr<CheckedReads>& divisions)
+                      std::map<std::string, std::string>& faulty, std::unique_ptr<CheckedReads>& divisions,
+                      bool (*ownReads)(const QString& name) = nullptr)
 {
     lacking.clear();
     faulty.clear();
@@ -608,6 +868,8 @@ std::string refusalOf(const std::string& xml, std::map<std::string, std::string>
     QString referenced;       // text of an open reference element
     bool inReference = false;
     bool inLimit = false;
+    bool inPort = false;                      // in a pPort: not evaluated through, but a port must be there
+    QHash<QString, QVector<QString>> ports;  // per node, the port it reads through
     QSet<QString> nodes;
     QHash<QString, QString> kindOf;  // element name of each node
     QString lengthOf;                // node whose literal Length is open, and its text
@@ -619,6 +881,11 @@ std::string refusalOf(const std::string& xml, std::map<std::string, std::string>
     QString propertyName;
     QString propertyText;
     long elements = 0;
+    // Nodes whose evaluation could not end or would read what no register of their kind holds,
+    // each with why: a node on a cycle of references, one whose evaluation goes too deep or
+    // takes too many steps, a register of a length no register of its kind has. They and
+    // what reads them are not available; the rest of the description is.
+    QHash<QString, QString> endless;
     while (!reader.atEnd()) {
         switch (reader.readNext()) {
         case QXmlStreamReader::StartElement: {
@@ -660,6 +927,7 @@ std::string refusalOf(const std::string& xml, std::map<std::string, std::string>
                         texts[node].indexOffsets.append(offset.toString());
                 }
             }
+            inPort = tag == QLatin1String("pPort") && !node.isEmpty();
             lengthOf = tag == QLatin1String("Length") && !nodeOf.isEmpty() ? nodeOf.last() : QString();
             lengthText.clear();
             startsNode.append(ownElement);
@@ -670,7 +938,7 @@ std::string refusalOf(const std::string& xml, std::map<std::string, std::string>
             break;
         }
         case QXmlStreamReader::Characters:
-            if (inReference)
+            if (inReference || inPort)
                 referenced += reader.text();
             if (!lengthOf.isEmpty())
                 lengthText += reader.text();
@@ -680,15 +948,19 @@ std::string refusalOf(const std::string& xml, std::map<std::string, std::string>
         case QXmlStreamReader::EndElement:
             if (inReference)
                 (inLimit ? limits : reads)[nodeOf.last()].append(referenced.trimmed());
+            if (inPort)
+                ports[nodeOf.last()].append(referenced.trimmed());
             inReference = false;
+            inPort = false;
             if (!lengthOf.isEmpty()) {
                 bool number = false;
                 const long long length = lengthText.trimmed().toLongLong(&number, 0);
                 const QString kind = kindOf.value(lengthOf);
-                if (!registerLengthValid(kind, number ? length : -1))
-                    return "the " + kind.toStdString() + " " + lengthOf.toStdString() + " is " +
-                           (number ? std::to_string(length) : "\"" + lengthText.trimmed().toStdString() + "\"") +
-                           " bytes long";
+                if (!registerLengthValid(kind, number ? length : -1) && !endless.contains(lengthOf))
+                    endless.insert(lengthOf, QStringLiteral("the %1 %2 is %3 bytes long")
+                                                 .arg(kind, lengthOf,
+                                                      number ? QString::number(length)
+                                                             : QLatin1Char('"') + lengthText.trimmed() + QLatin1Char('"')));
                 lengthOf.clear();
             }
             if (propertyDepth == nodeOf.size() - 1) {
@@ -721,21 +993,21 @@ std::string refusalOf(const std::string& xml, std::map<std::string, std::string>
                reader.errorString().toStdString() + ")";
 
     // Depth first over the reads without recursion: a node met again while still on the
-    // path is a cycle; a finished node knows how many evaluations reading its value costs
-    // (itself and, per read, the cost of the node read), counted up to the limit.
+    // path closes a cycle, whose nodes on the path are endless; a finished node knows how many
+    // evaluations reading its value costs (itself and, per read, the cost of the node read),
+    // counted up to the limit, and how deep they go. An endless node costs nothing to what
+    // reads it: that is not evaluated either.
     enum class State { Open, Done };
     QHash<QString, State> state;
     QHash<QString, long> cost;
     QHash<QString, int> depth;  // nodes on the longest path of reads from a node, itself included
-    const auto costOf = [&](const QString& n) { return cost.value(n, 1); };
-    const auto depthOf = [&](const QString& n) { return depth.value(n, 1); };
+    const auto costOf = [&](const QString& n) { return endless.contains(n) ? 1 : cost.value(n, 1); };
+    const auto depthOf = [&](const QString& n) { return endless.contains(n) ? 1 : depth.value(n, 1); };
     const auto tooDeep = [](const QString& n) {
-        return "evaluating " + n.toStdString() + " goes more than " +
-               std::to_string(GenicamNodeMap::kMaxReferenceDepth) + " references deep";
+        return QStringLiteral("evaluating %1 goes more than %2 references deep").arg(n).arg(GenicamNodeMap::kMaxReferenceDepth);
     };
     const auto tooCostly = [](const QString& n) {
-        return "evaluating " + n.toStdString() + " takes more than " +
-               std::to_string(GenicamNodeMap::kMaxEvaluationSteps) + " steps";
+        return QStringLiteral("evaluating %1 takes more than %2 steps").arg(n).arg(GenicamNodeMap::kMaxEvaluationSteps);
     };
     for (auto start = reads.constBegin(); start != reads.constEnd(); ++start) {
         if (state.contains(start.key()))
@@ -752,8 +1024,16 @@ std::string refusalOf(const std::string& xml, std::map<std::string, std::string>
             if (frame.next < targets.size()) {
                 const QString target = targets.at(frame.next++);
                 const auto seen = state.constFind(target);
-                if (seen != state.constEnd() && seen.value() == State::Open)
-                    return "the references of " + target.toStdString() + " lead back to it";
+                if (seen != state.constEnd() && seen.value() == State::Open) {
+                    const QString why = QStringLiteral("the references of %1 lead back to it").arg(target);
+                    for (int i = stack.size() - 1; i >= 0; --i) {
+                        if (!endless.contains(stack.at(i).node))
+                            endless.insert(stack.at(i).node, why);
+                        if (stack.at(i).node == target)
+                            break;
+                    }
+                    continue;
+                }
                 if (seen == state.constEnd() && reads.contains(target)) {
                     state.insert(target, State::Open);
                     stack.append({target, 0});
@@ -766,10 +1046,12 @@ std::string refusalOf(const std::string& xml, std::map<std::string, std::string>
                 total = std::min(GenicamNodeMap::kMaxEvaluationSteps, total + costOf(target));
                 deepest = std::max(deepest, 1 + depthOf(target));
             }
-            if (total >= GenicamNodeMap::kMaxEvaluationSteps)
-                return tooCostly(frame.node);
-            if (deepest > GenicamNodeMap::kMaxReferenceDepth)
-                return tooDeep(frame.node);
+            if (!endless.contains(frame.node)) {
+                if (total >= GenicamNodeMap::kMaxEvaluationSteps)
+                    endless.insert(frame.node, tooCostly(frame.node));
+                else if (deepest > GenicamNodeMap::kMaxReferenceDepth)
+                    endless.insert(frame.node, tooDeep(frame.node));
+            }
             cost.insert(frame.node, total);
             depth.insert(frame.node, deepest);
             state.insert(frame.node, State::Done);
@@ -778,13 +1060,17 @@ std::string refusalOf(const std::string& xml, std::map<std::string, std::string>
     }
     for (auto it = limits.constBegin(); it != limits.constEnd(); ++it) {
         long total = costOf(it.key());
+        bool deep = false;
         for (const QString& target : it.value()) {
             total = std::min(GenicamNodeMap::kMaxEvaluationSteps, total + costOf(target));
-            if (1 + depthOf(target) > GenicamNodeMap::kMaxReferenceDepth)
-                return tooDeep(it.key());
+            deep = deep || 1 + depthOf(target) > GenicamNodeMap::kMaxReferenceDepth;
         }
-        if (total >= GenicamNodeMap::kMaxEvaluationSteps)
-            return tooCostly(it.key());
+        if (endless.contains(it.key()))
+            continue;
+        if (deep)
+            endless.insert(it.key(), tooDeep(it.key()));
+        else if (total >= GenicamNodeMap::kMaxEvaluationSteps)
+            endless.insert(it.key(), tooCostly(it.key()));
     }
 
     // A reference to no node reads as 0, and a limit as no limit: what reads one, and what
@@ -794,10 +1080,11 @@ std::string refusalOf(const std::string& xml, std::map<std::string, std::string>
     QHash<QString, QVector<QString>> readers;
     QHash<QString, QString> lacked;
     QVector<QString> pending;
-    for (const QHash<QString, QVector<QString>>* references : {&reads, &limits}) {
+    for (const QHash<QString, QVector<QString>>* references : {&reads, &limits, &ports}) {
         for (auto it = references->constBegin(); it != references->constEnd(); ++it) {
             for (const QString& target : it.value()) {
-                readers[target].append(it.key());
+                if (references != &ports)
+                    readers[target].append(it.key());
                 if (!nodes.contains(target) && !lacked.contains(it.key())) {
                     lacked.insert(it.key(), target);
                     pending.append(it.key());
@@ -818,8 +1105,32 @@ std::string refusalOf(const std::string& xml, std::map<std::string, std::string>
     };
     spread(lacked);
     QHash<QString, QString> faults;
+    for (auto it = endless.constBegin(); it != endless.constEnd(); ++it) {
+        if (!lacked.contains(it.key())) {
+            faults.insert(it.key(), it.key() + QStringLiteral(": ") + it.value());
+            pending.append(it.key());
+        }
+    }
+    spread(faults);
+    // The engine of a real camera reads some features itself (its stream's packet size, its
+    // chunks): one that could not end there would end the program, and one of a register no
+    // register of its kind can be would read what it does not hold.
+    if (ownReads) {
+        QStringList own;
+        for (auto it = faults.constBegin(); it != faults.constEnd(); ++it) {
+            if (ownReads(it.key()))
+                own.append(it.key());
+        }
+        if (!own.isEmpty()) {
+            std::sort(own.begin(), own.end());
+            return faults.value(own.first()).toStdString() + " (and " + own.first().toStdString() +
+                   " is read by the camera's own engine)";
+        }
+    }
     FormulaFaults formulaFaults;
     for (auto it = texts.constBegin(); it != texts.constEnd(); ++it) {
+        if (faults.contains(it.key()))
+            continue;
         const std::string why = faultOf(it.value(), texts.value(it.value().owner), formulaFaults);
         if (!why.empty() && !lacked.contains(it.key())) {
             faults.insert(it.key(), it.key() + QStringLiteral(": ") + QString::fromStdString(why));
@@ -835,6 +1146,15 @@ std::string refusalOf(const std::string& xml, std::map<std::string, std::string>
     }
     divisions = checkedReadsOf(reads, texts);
     return std::string();
+}
+
+// Whether Aravis itself reads the feature through a real camera's own engine, where no
+// check of ours stands before it: the stream channel's settings and the chunks of a frame.
+bool readByAravis(const QString& name)
+{
+    return name.startsWith(QLatin1String("Gev")) || name.startsWith(QLatin1String("DeviceStreamChannel")) ||
+           name.startsWith(QLatin1String("Chunk")) || name.startsWith(QLatin1String("Arv")) ||
+           name == QLatin1String("PayloadSize") || name == QLatin1String("TLParamsLocked");
 }
 
 // Gives the device's own GenICam engine, which read only the part of the text before a byte
@@ -975,14 +1295,16 @@ std::unique_ptr<GenicamNodeMap> GenicamNodeMap::load(const std::string& xml, Reg
     if (!why.empty())
         return nullptr;
     const std::string engineText = withGuardedFormulas(text);
+    auto reads = std::make_unique<RegisterReads>(registers, nullptr);
     ArvDevice* device =
-        wox_register_device_new(engineText.data(), engineText.size(), readTrampoline, writeTrampoline, registers);
+        wox_register_device_new(engineText.data(), engineText.size(), readTrampoline, writeTrampoline, reads.get());
     if (device == nullptr) {
         if (refusal)
             *refusal = "no GenICam description with a Root category";
         return nullptr;
     }
     std::unique_ptr<GenicamNodeMap> map(new GenicamNodeMap(device, nullptr));
+    map->m_reads = std::move(reads);
     map->m_lacking = std::move(lacking);
     map->m_faulty = std::move(faulty);
     if (divisions)
@@ -1002,15 +1324,9 @@ std::unique_ptr<GenicamNodeMap> GenicamNodeMap::attach(ArvDevice* device, std::s
     // Aravis has parsed the text but evaluated none of it yet: checked before anything reads
     // a feature. A text that is not UTF-8 and does not say what it is, Aravis read only up to
     // its first such byte: the engine gets a GenICam engine of its own over the text as UTF-8.
-    // A text of 16 bits a character has a zero byte in every ASCII character; any other ends
-    // at its first (Aravis ends the text with one).
-    const bool wide = raw != nullptr && size >= 2 && ((raw[0] == '\0') != (raw[1] == '\0') ||
-                                                      (uint8_t(raw[0]) == 0xFF && uint8_t(raw[1]) == 0xFE) ||
-                                                      (uint8_t(raw[0]) == 0xFE && uint8_t(raw[1]) == 0xFF));
     std::string how;
     std::string unread;
-    std::string text =
-        raw ? utf8Description(std::string(raw, wide ? size : strnlen(raw, size)), how, &unread) : std::string();
+    std::string text = raw ? utf8Description(std::string(raw, descriptionLength(raw, size)), how, &unread) : std::string();
     if (!unread.empty()) {
         if (refusal)
             *refusal = unread;
@@ -1033,7 +1349,7 @@ std::unique_ptr<GenicamNodeMap> GenicamNodeMap::attach(ArvDevice* device, std::s
     std::map<std::string, std::string> lacking;
     std::map<std::string, std::string> faulty;
     std::unique_ptr<CheckedReads> divisions;
-    const std::string why = raw ? refusalOf(text, lacking, faulty, divisions) : std::string();
+    const std::string why = raw ? refusalOf(text, lacking, faulty, divisions, readByAravis) : std::string();
     if (!why.empty()) {
         if (own)
             g_object_unref(own);
@@ -1047,7 +1363,9 @@ std::unique_ptr<GenicamNodeMap> GenicamNodeMap::attach(ArvDevice* device, std::s
     arv_gc_set_register_cache_policy(gc, ARV_REGISTER_CACHE_POLICY_DISABLE);
     arv_gc_set_range_check_policy(gc, ARV_RANGE_CHECK_POLICY_DISABLE);
     arv_gc_set_access_check_policy(gc, ARV_ACCESS_CHECK_POLICY_ENABLE);
+    watchReadsOf(ARV_DEVICE_GET_CLASS(device));
     std::unique_ptr<GenicamNodeMap> map(new GenicamNodeMap(ARV_DEVICE(g_object_ref(device)), own));
+    map->m_reads = std::make_unique<RegisterReads>(nullptr, device);
     map->m_lacking = std::move(lacking);
     map->m_faulty = std::move(faulty);
     if (divisions)
@@ -1055,6 +1373,50 @@ std::unique_ptr<GenicamNodeMap> GenicamNodeMap::attach(ArvDevice* device, std::s
     map->m_text = std::move(text);
     map->m_textNote = std::move(how);
     return map;
+}
+
+void GenicamNodeMap::watchRealCameraReads()
+{
+    for (GType type : {arv_gv_device_get_type(), arv_uv_device_get_type()}) {
+        // The class is kept (a reference that is never given back) with its functions replaced.
+        watchReadsOf(ARV_DEVICE_CLASS(g_type_class_ref(type)));
+    }
+}
+
+template <typename Result, typename Access>
+Result GenicamNodeMap::reading(const char* name, Result failure, Access access)
+{
+    RegisterReads& reads = *m_reads;
+    if (reads.device == nullptr || reads.depth() > 0) {
+        reads.begin();
+        Result result = access();
+        reads.end();
+        return result;
+    }
+    for (int attempt = 1;; ++attempt) {
+        reads.begin();
+        Result result = access();
+        const bool changed = reads.changed();
+        const std::string change = reads.change();
+        reads.end();
+        if (!changed)
+            return result;
+        if (attempt == kReadTries) {
+            if (m_log && name != nullptr && reads.logged.insert(name).second)
+                m_log(change + " within one reading of " + name + ", on each of " + std::to_string(kReadTries) +
+                      " tries: " + name + " has no value while its registers change under it");
+            return failure;
+        }
+    }
+}
+
+template <typename Access>
+auto GenicamNodeMap::writing(Access access) -> decltype(access())
+{
+    m_reads->begin();
+    auto result = access();
+    m_reads->end();
+    return result;
 }
 
 GenicamNodeMap::GenicamNodeMap(ArvDevice* device, ArvGc* own)
@@ -1116,56 +1478,58 @@ FeatureKind GenicamNodeMap::kind(const char* name) const
 
 int GenicamNodeMap::accessMode(const char* name, bool writableHandle, WOX_XML_AccessMode& mode)
 {
-    ArvGcNode* n = found(name);
-    if (n == nullptr)
-        return static_cast<int>(WOX_E_GC_ARGUMENT);
-    if (unusable(name)) {
-        mode = WOX_AM_NA;
-        return WOX_OK;
-    }
-    if (int status = lengthCheck(name))
-        return status;
-    ArvGcFeatureNode* f = feature(n);
-    if (f == nullptr) {
-        mode = WOX_AM_Undefined;
-        return WOX_OK;
-    }
-    Presence presence;
-    if (int status = presenceOf(f, presence))
-        return status;
-    if (presence != Presence::Available) {
-        mode = presence == Presence::NotImplemented ? WOX_AM_NI : WOX_AM_NA;
-        return WOX_OK;
-    }
-    if (ARV_IS_GC_CATEGORY(n)) {
-        mode = WOX_AM_RO;
-        return WOX_OK;
-    }
-    GError* error = nullptr;
-    if (ARV_IS_GC_COMMAND(n)) {
+    return reading(name, static_cast<int>(WOX_E_GC_GENERIC), [&]() -> int {
+        ArvGcNode* n = found(name);
+        if (n == nullptr)
+            return static_cast<int>(WOX_E_GC_ARGUMENT);
+        if (unusable(name)) {
+            mode = WOX_AM_NA;
+            return WOX_OK;
+        }
+        if (int status = lengthCheck(name))
+            return status;
+        ArvGcFeatureNode* f = feature(n);
+        if (f == nullptr) {
+            mode = WOX_AM_Undefined;
+            return WOX_OK;
+        }
+        Presence presence;
+        if (int status = presenceOf(f, presence))
+            return status;
+        if (presence != Presence::Available) {
+            mode = presence == Presence::NotImplemented ? WOX_AM_NI : WOX_AM_NA;
+            return WOX_OK;
+        }
+        if (ARV_IS_GC_CATEGORY(n)) {
+            mode = WOX_AM_RO;
+            return WOX_OK;
+        }
+        GError* error = nullptr;
+        if (ARV_IS_GC_COMMAND(n)) {
+            const bool locked = arv_gc_feature_node_is_locked(f, &error);
+            failed(error);
+            mode = (locked || !writableHandle) ? WOX_AM_NA : WOX_AM_WO;
+            return WOX_OK;
+        }
+        const ArvGcAccessMode actual = arv_gc_feature_node_get_actual_access_mode(f);
         const bool locked = arv_gc_feature_node_is_locked(f, &error);
         failed(error);
-        mode = (locked || !writableHandle) ? WOX_AM_NA : WOX_AM_WO;
+        switch (actual) {
+        case ARV_GC_ACCESS_MODE_RO:
+            mode = WOX_AM_RO;
+            break;
+        case ARV_GC_ACCESS_MODE_WO:
+            mode = (locked || !writableHandle) ? WOX_AM_NA : WOX_AM_WO;
+            break;
+        case ARV_GC_ACCESS_MODE_RW:
+            mode = (locked || !writableHandle) ? WOX_AM_RO : WOX_AM_RW;
+            break;
+        default:
+            mode = WOX_AM_Undefined;
+            break;
+        }
         return WOX_OK;
-    }
-    const ArvGcAccessMode actual = arv_gc_feature_node_get_actual_access_mode(f);
-    const bool locked = arv_gc_feature_node_is_locked(f, &error);
-    failed(error);
-    switch (actual) {
-    case ARV_GC_ACCESS_MODE_RO:
-        mode = WOX_AM_RO;
-        break;
-    case ARV_GC_ACCESS_MODE_WO:
-        mode = (locked || !writableHandle) ? WOX_AM_NA : WOX_AM_WO;
-        break;
-    case ARV_GC_ACCESS_MODE_RW:
-        mode = (locked || !writableHandle) ? WOX_AM_RO : WOX_AM_RW;
-        break;
-    default:
-        mode = WOX_AM_Undefined;
-        break;
-    }
-    return WOX_OK;
+    });
 }
 
 int GenicamNodeMap::checkAccess(ArvGcNode* n, Use use)
@@ -1285,7 +1649,7 @@ int GenicamNodeMap::writeCheck(const char* name, double value, int64_t integer)
     return WOX_OK;
 }
 
-int GenicamNodeMap::divisionCheck(const char* name, bool nonzero)
+int GenicamNodeMap::divisionCheck(const char* name, bool nonzero, const std::string& what)
 {
     if (!m_checks || m_checks->graph.formulas.empty() || name == nullptr)
         return WOX_OK;
@@ -1316,13 +1680,63 @@ int GenicamNodeMap::divisionCheck(const char* name, bool nonzero)
         const bool byZero = dividesByZero(m_gc, f, m_checks->evaluators[n], nullptr, 0, values);
         if (!byZero)
             continue;
-        if (m_log && m_checks->logged.insert(n).second)
+        if (m_log && m_checks->logged.insert(what.empty() ? n : n + '\n' + what).second)
             m_log(n + " divides by zero" + values + " (its formula \"" +
-                  QString::fromStdString(f.shown).trimmed().toStdString() + "\"): " + name +
+                  QString::fromStdString(f.shown).trimmed().toStdString() + "\"): " + (what.empty() ? name : what) +
                   " has no value while it does");
         return static_cast<int>(WOX_E_GC_GENERIC);
     }
     return WOX_OK;
+}
+
+std::string GenicamNodeMap::limitSource(ArvGcNode* n, const char* which) const
+{
+    for (int hop = 0; n != nullptr && hop < kMaxReferenceDepth; ++hop) {
+        bool literal = false;
+        for (ArvDomNode* child = arv_dom_node_get_first_child(ARV_DOM_NODE(n)); child != nullptr;
+             child = arv_dom_node_get_next_sibling(child)) {
+            const char* tag = arv_dom_node_get_node_name(child);
+            if (std::strcmp(tag, which) == 0)
+                return QString::fromStdString(propertyText(n, which)).trimmed().toStdString();
+            literal = literal || std::strcmp(tag, which + 1) == 0;
+        }
+        // A node without a limit of its own has the limit of the node its value is.
+        const std::string value = QString::fromStdString(propertyText(n, "pValue")).trimmed().toStdString();
+        if (literal || value.empty())
+            return std::string();
+        n = found(value.c_str());
+        if (n == nullptr || !(ARV_IS_GC_INTEGER_NODE(n) || ARV_IS_GC_FLOAT_NODE(n)))
+            return std::string();
+    }
+    return std::string();
+}
+
+int GenicamNodeMap::limitStatus(ArvGcNode* n, const char* name, const char* which, GError*& error, bool nonzero)
+{
+    // Most descriptions divide nowhere: a limit the engine read is then the limit.
+    if (error == nullptr && !(m_checks && !m_checks->graph.formulas.empty()))
+        return WOX_OK;
+    const char* said = std::strcmp(which, "pMin") == 0 ? "minimum" : std::strcmp(which, "pMax") == 0 ? "maximum" : "increment";
+    const std::string what = std::string("the ") + said + " of " + name;
+    const std::string source = limitSource(n, which);
+    if (source.empty()) {
+        // No node gives the limit: the engine's own (of the kind of node, or none, which it
+        // reports as an error) stands, as it always has.
+        g_clear_error(&error);
+        return WOX_OK;
+    }
+    if (error == nullptr)
+        return divisionCheck(source.c_str(), nonzero, what);
+    // A camera's answer (a time-out, ...) is told as such; a limit the engine cannot evaluate
+    // has no value. A converter's formula that divided by zero is named by the division check.
+    const std::string message = error->message ? error->message : "";
+    const bool evaluation = error->domain != ARV_DEVICE_ERROR;
+    const int status = evaluation ? static_cast<int>(WOX_E_GC_GENERIC) : statusOf(error);
+    g_clear_error(&error);
+    if (evaluation && divisionCheck(source.c_str(), false, what) == WOX_OK && m_log &&
+        m_limitsLogged.insert(what).second)
+        m_log(what + " (its " + which + " " + source + ") cannot be evaluated: " + message);
+    return status;
 }
 
 int GenicamNodeMap::valueStatus(const char* name, GError*& error, bool nonzero)
@@ -1339,158 +1753,181 @@ int GenicamNodeMap::valueStatus(const char* name, GError*& error, bool nonzero)
 
 int GenicamNodeMap::getInt(const char* name, IntFeature& out)
 {
-    ArvGcNode* n = nullptr;
-    if (int status = clientNode(name, FeatureKind::Integer, Use::Read, n))
-        return status;
+    return reading(name, static_cast<int>(WOX_E_GC_GENERIC), [&]() -> int {
+        ArvGcNode* n = nullptr;
+        if (int status = clientNode(name, FeatureKind::Integer, Use::Read, n))
+            return status;
+        ArvGcInteger* i = ARV_GC_INTEGER(n);
+        GError* error = nullptr;
+        out.value = arv_gc_integer_get_value(i, &error);
+        if (int status = valueStatus(name, error, out.value != 0))
+            return status;
+        return intLimits(n, name, out.min, out.max, out.inc);
+    });
+}
+
+int GenicamNodeMap::intLimits(ArvGcNode* n, const char* name, int64_t& min, int64_t& max, int64_t& inc)
+{
+    // Limits the engine cannot evaluate (a formula that divides by zero reads as 0) are no
+    // limits a client could show or check a value against.
     ArvGcInteger* i = ARV_GC_INTEGER(n);
     GError* error = nullptr;
-    out.value = arv_gc_integer_get_value(i, &error);
-    if (int status = valueStatus(name, error, out.value != 0))
+    min = arv_gc_integer_get_min(i, &error);
+    if (int status = limitStatus(n, name, "pMin", error, min != 0))
         return status;
-    out.min = arv_gc_integer_get_min(i, &error);
-    failed(error);
-    out.max = arv_gc_integer_get_max(i, &error);
-    failed(error);
-    out.inc = arv_gc_integer_get_inc(i, &error);
-    failed(error);
-    if (out.inc <= 0)
-        out.inc = 1;
+    max = arv_gc_integer_get_max(i, &error);
+    if (int status = limitStatus(n, name, "pMax", error, max != 0))
+        return status;
+    inc = arv_gc_integer_get_inc(i, &error);
+    if (int status = limitStatus(n, name, "pInc", error, inc != 0))
+        return status;
+    if (inc <= 0)
+        inc = 1;
+    return WOX_OK;
+}
+
+int GenicamNodeMap::floatLimits(ArvGcNode* n, const char* name, double& min, double& max)
+{
+    ArvGcFloat* f = ARV_GC_FLOAT(n);
+    GError* error = nullptr;
+    min = arv_gc_float_get_min(f, &error);
+    if (int status = limitStatus(n, name, "pMin", error, min != 0))
+        return status;
+    max = arv_gc_float_get_max(f, &error);
+    if (int status = limitStatus(n, name, "pMax", error, max != 0))
+        return status;
+    // A limit that is no number says nothing a client could show or check a value against;
+    // an infinite one is no limit.
+    if (std::isnan(min) || std::isnan(max))
+        return static_cast<int>(WOX_E_GC_GENERIC);
+    min = finiteLimit(min);
+    max = finiteLimit(max);
     return WOX_OK;
 }
 
 int GenicamNodeMap::setInt(const char* name, int64_t value)
 {
-    ArvGcNode* n = nullptr;
-    if (int status = clientNode(name, FeatureKind::Integer, Use::Write, n))
-        return status;
-    ArvGcInteger* i = ARV_GC_INTEGER(n);
-    GError* error = nullptr;
-    const int64_t min = arv_gc_integer_get_min(i, &error);
-    if (int status = statusOf(error))
-        return status;
-    const int64_t max = arv_gc_integer_get_max(i, &error);
-    if (int status = statusOf(error))
-        return status;
-    int64_t inc = arv_gc_integer_get_inc(i, &error);
-    if (int status = statusOf(error))
-        return status;
-    if (inc <= 0)
-        inc = 1;
-    // The distance from the minimum fits in 64 unsigned bits whatever the limits are.
-    if (value < min || value > max || (static_cast<uint64_t>(value) - static_cast<uint64_t>(min)) % inc != 0)
-        return static_cast<int>(WOX_E_GC_RANGE);
-    if (int status = writeCheck(name, double(value), value))
-        return status;
-    arv_gc_integer_set_value(i, value, &error);
-    return statusOf(error);
+    return writing([&]() -> int {
+        ArvGcNode* n = nullptr;
+        if (int status = clientNode(name, FeatureKind::Integer, Use::Write, n))
+            return status;
+        int64_t min = 0, max = 0, inc = 1;
+        if (int status = intLimits(n, name, min, max, inc))
+            return status;
+        // The distance from the minimum fits in 64 unsigned bits whatever the limits are.
+        if (value < min || value > max || (static_cast<uint64_t>(value) - static_cast<uint64_t>(min)) % inc != 0)
+            return static_cast<int>(WOX_E_GC_RANGE);
+        if (int status = writeCheck(name, double(value), value))
+            return status;
+        GError* error = nullptr;
+        arv_gc_integer_set_value(ARV_GC_INTEGER(n), value, &error);
+        return statusOf(error);
+    });
 }
 
 int GenicamNodeMap::getFloat(const char* name, FloatFeature& out)
 {
-    ArvGcNode* n = nullptr;
-    if (int status = clientNode(name, FeatureKind::Float, Use::Read, n))
-        return status;
-    ArvGcFloat* f = ARV_GC_FLOAT(n);
-    GError* error = nullptr;
-    out.value = arv_gc_float_get_value(f, &error);
-    if (int status = valueStatus(name, error, out.value != 0))
-        return status;
-    out.min = arv_gc_float_get_min(f, &error);
-    failed(error);
-    out.max = arv_gc_float_get_max(f, &error);
-    failed(error);
-    // A value or limit that is no number (or a value past every number) says nothing a
-    // client could show or compute with; an infinite limit is no limit.
-    if (!std::isfinite(out.value) || std::isnan(out.min) || std::isnan(out.max))
-        return static_cast<int>(WOX_E_GC_GENERIC);
-    out.min = finiteLimit(out.min);
-    out.max = finiteLimit(out.max);
-    return WOX_OK;
+    return reading(name, static_cast<int>(WOX_E_GC_GENERIC), [&]() -> int {
+        ArvGcNode* n = nullptr;
+        if (int status = clientNode(name, FeatureKind::Float, Use::Read, n))
+            return status;
+        ArvGcFloat* f = ARV_GC_FLOAT(n);
+        GError* error = nullptr;
+        out.value = arv_gc_float_get_value(f, &error);
+        if (int status = valueStatus(name, error, out.value != 0))
+            return status;
+        // A value that is no number (or past every number) says nothing a client could show
+        // or compute with.
+        if (!std::isfinite(out.value))
+            return static_cast<int>(WOX_E_GC_GENERIC);
+        return floatLimits(n, name, out.min, out.max);
+    });
 }
 
 int GenicamNodeMap::setFloat(const char* name, double value)
 {
-    ArvGcNode* n = nullptr;
-    if (int status = clientNode(name, FeatureKind::Float, Use::Write, n))
-        return status;
-    if (!std::isfinite(value))
-        return static_cast<int>(WOX_E_GC_RANGE);
-    ArvGcFloat* f = ARV_GC_FLOAT(n);
-    GError* error = nullptr;
-    double min = arv_gc_float_get_min(f, &error);
-    if (int status = statusOf(error))
-        return status;
-    double max = arv_gc_float_get_max(f, &error);
-    if (int status = statusOf(error))
-        return status;
-    if (std::isnan(min) || std::isnan(max))
-        return static_cast<int>(WOX_E_GC_GENERIC);
-    min = finiteLimit(min);
-    max = finiteLimit(max);
-    if (min > max)
-        return static_cast<int>(WOX_E_GC_RANGE);
-    // Values come in as single precision: a bound off by its rounding still counts as the bound.
-    const double slack = 1e-6 * std::max(1.0, std::max(std::fabs(min), std::fabs(max)));
-    if (value < min - slack || value > max + slack)
-        return static_cast<int>(WOX_E_GC_RANGE);
-    value = std::min(std::max(value, min), max);
-    if (int status = writeCheck(name, value, int64_t(value)))
-        return status;
-    arv_gc_float_set_value(f, value, &error);
-    return statusOf(error);
+    return writing([&]() -> int {
+        ArvGcNode* n = nullptr;
+        if (int status = clientNode(name, FeatureKind::Float, Use::Write, n))
+            return status;
+        if (!std::isfinite(value))
+            return static_cast<int>(WOX_E_GC_RANGE);
+        double min = 0, max = 0;
+        if (int status = floatLimits(n, name, min, max))
+            return status;
+        if (min > max)
+            return static_cast<int>(WOX_E_GC_RANGE);
+        // Values come in as single precision: a bound off by its rounding still counts as the
+        // bound. Each bound by its own size: the other may be no bound at all (the largest number).
+        const auto slack = [](double bound) { return 1e-6 * std::max(1.0, std::fabs(bound)); };
+        if (value < min - slack(min) || value > max + slack(max))
+            return static_cast<int>(WOX_E_GC_RANGE);
+        value = std::min(std::max(value, min), max);
+        if (int status = writeCheck(name, value, int64_t(value)))
+            return status;
+        GError* error = nullptr;
+        arv_gc_float_set_value(ARV_GC_FLOAT(n), value, &error);
+        return statusOf(error);
+    });
 }
 
 int GenicamNodeMap::getEnum(const char* name, EnumFeature& out)
 {
-    ArvGcNode* n = nullptr;
-    if (int status = clientNode(name, FeatureKind::Enumeration, Use::Read, n))
-        return status;
-    ArvGcEnumeration* e = ARV_GC_ENUMERATION(n);
-    GError* error = nullptr;
-    out.value = arv_gc_enumeration_get_int_value(e, &error);
-    if (int status = valueStatus(name, error, out.value != 0))
-        return status;
-    out.available.clear();
-    int64_t min = 0, max = 0;
-    entryRange(n, min, max);
-    for (const GSList* it = arv_gc_enumeration_get_entries(e); it != nullptr; it = it->next) {
-        ArvGcFeatureNode* entry = ARV_GC_FEATURE_NODE(it->data);
-        if (!entryUsable(entry))
-            continue;
-        const int64_t v = arv_gc_enum_entry_get_value(ARV_GC_ENUM_ENTRY(entry), &error);
-        if (!failed(error) && v >= min && v <= max)
-            out.available.push_back(v);
-    }
-    return WOX_OK;
+    return reading(name, static_cast<int>(WOX_E_GC_GENERIC), [&]() -> int {
+        ArvGcNode* n = nullptr;
+        if (int status = clientNode(name, FeatureKind::Enumeration, Use::Read, n))
+            return status;
+        ArvGcEnumeration* e = ARV_GC_ENUMERATION(n);
+        GError* error = nullptr;
+        out.value = arv_gc_enumeration_get_int_value(e, &error);
+        if (int status = valueStatus(name, error, out.value != 0))
+            return status;
+        out.available.clear();
+        int64_t min = 0, max = 0;
+        entryRange(n, min, max);
+        for (const GSList* it = arv_gc_enumeration_get_entries(e); it != nullptr; it = it->next) {
+            ArvGcFeatureNode* entry = ARV_GC_FEATURE_NODE(it->data);
+            if (!entryUsable(entry))
+                continue;
+            const int64_t v = arv_gc_enum_entry_get_value(ARV_GC_ENUM_ENTRY(entry), &error);
+            // Entries sharing a value are one choice of it.
+            if (!failed(error) && v >= min && v <= max &&
+                std::find(out.available.begin(), out.available.end(), v) == out.available.end())
+                out.available.push_back(v);
+        }
+        return WOX_OK;
+    });
 }
 
 int GenicamNodeMap::setEnum(const char* name, int64_t value)
 {
-    ArvGcNode* n = nullptr;
-    if (int status = clientNode(name, FeatureKind::Enumeration, Use::Write, n))
-        return status;
-    ArvGcEnumeration* e = ARV_GC_ENUMERATION(n);
-    int64_t min = 0, max = 0;
-    entryRange(n, min, max);
-    // An entry whose value its register cannot hold would be written as another value.
-    if (value < min || value > max)
-        return static_cast<int>(WOX_E_GC_RANGE);
-    GError* error = nullptr;
-    int status = static_cast<int>(WOX_E_GC_RANGE);
-    for (const GSList* it = arv_gc_enumeration_get_entries(e); it != nullptr; it = it->next) {
-        ArvGcFeatureNode* entry = ARV_GC_FEATURE_NODE(it->data);
-        const int64_t v = arv_gc_enum_entry_get_value(ARV_GC_ENUM_ENTRY(entry), &error);
-        if (failed(error) || v != value)
-            continue;
-        // Entries may share a value: any usable one of them may be chosen.
-        if (!entryUsable(entry)) {
-            status = static_cast<int>(WOX_E_GC_ACCESS);
-            continue;
+    return writing([&]() -> int {
+        ArvGcNode* n = nullptr;
+        if (int status = clientNode(name, FeatureKind::Enumeration, Use::Write, n))
+            return status;
+        ArvGcEnumeration* e = ARV_GC_ENUMERATION(n);
+        int64_t min = 0, max = 0;
+        entryRange(n, min, max);
+        // An entry whose value its register cannot hold would be written as another value.
+        if (value < min || value > max)
+            return static_cast<int>(WOX_E_GC_RANGE);
+        GError* error = nullptr;
+        int status = static_cast<int>(WOX_E_GC_RANGE);
+        for (const GSList* it = arv_gc_enumeration_get_entries(e); it != nullptr; it = it->next) {
+            ArvGcFeatureNode* entry = ARV_GC_FEATURE_NODE(it->data);
+            const int64_t v = arv_gc_enum_entry_get_value(ARV_GC_ENUM_ENTRY(entry), &error);
+            if (failed(error) || v != value)
+                continue;
+            // Entries may share a value: any usable one of them may be chosen.
+            if (!entryUsable(entry)) {
+                status = static_cast<int>(WOX_E_GC_ACCESS);
+                continue;
+            }
+            arv_gc_enumeration_set_int_value(e, value, &error);
+            return statusOf(error);
         }
-        arv_gc_enumeration_set_int_value(e, value, &error);
-        return statusOf(error);
-    }
-    return status;
+        return status;
+    });
 }
 
 bool GenicamNodeMap::entryUsable(ArvGcFeatureNode* entry) const
@@ -1506,12 +1943,13 @@ void GenicamNodeMap::entryRange(ArvGcNode* enumeration, int64_t& min, int64_t& m
     ArvGcNode* value = target.empty() ? nullptr : ofType(node(target.c_str()), ARV_TYPE_GC_INTEGER);
     if (value == nullptr)
         return;
+    // Limits that cannot be evaluated tell nothing of the register.
     GError* error = nullptr;
     const int64_t low = arv_gc_integer_get_min(ARV_GC_INTEGER(value), &error);
-    if (failed(error))
+    if (limitStatus(value, target.c_str(), "pMin", error, low != 0) != WOX_OK)
         return;
     const int64_t high = arv_gc_integer_get_max(ARV_GC_INTEGER(value), &error);
-    if (failed(error) || low > high)
+    if (limitStatus(value, target.c_str(), "pMax", error, high != 0) != WOX_OK || low > high)
         return;
     min = low;
     max = high;
@@ -1519,12 +1957,14 @@ void GenicamNodeMap::entryRange(ArvGcNode* enumeration, int64_t& min, int64_t& m
 
 int GenicamNodeMap::setEnumByString(const char* name, const char* entryName)
 {
-    const int64_t value = enumEntryValue(name, entryName);
-    if (!hasNode(name))
-        return static_cast<int>(WOX_E_GC_ARGUMENT);
-    if (value < 0 && kind(name) == FeatureKind::Enumeration)
-        return static_cast<int>(WOX_E_GC_RANGE);
-    return setEnum(name, value);
+    return writing([&]() -> int {
+        const int64_t value = enumEntryValue(name, entryName);
+        if (!hasNode(name))
+            return static_cast<int>(WOX_E_GC_ARGUMENT);
+        if (value < 0 && kind(name) == FeatureKind::Enumeration)
+            return static_cast<int>(WOX_E_GC_RANGE);
+        return setEnum(name, value);
+    });
 }
 
 int64_t GenicamNodeMap::enumEntryValue(const char* enumeration, const char* entryName)
@@ -1545,171 +1985,197 @@ int64_t GenicamNodeMap::enumEntryValue(const char* enumeration, const char* entr
 
 int GenicamNodeMap::getBool(const char* name, bool& out)
 {
-    ArvGcNode* n = nullptr;
-    if (int status = clientNode(name, FeatureKind::Boolean, Use::Read, n))
-        return status;
-    GError* error = nullptr;
-    out = arv_gc_boolean_get_value(ARV_GC_BOOLEAN(n), &error);
-    return valueStatus(name, error, false);
+    return reading(name, static_cast<int>(WOX_E_GC_GENERIC), [&]() -> int {
+        ArvGcNode* n = nullptr;
+        if (int status = clientNode(name, FeatureKind::Boolean, Use::Read, n))
+            return status;
+        GError* error = nullptr;
+        out = arv_gc_boolean_get_value(ARV_GC_BOOLEAN(n), &error);
+        return valueStatus(name, error, false);
+    });
 }
 
 int GenicamNodeMap::setBool(const char* name, bool value)
 {
-    ArvGcNode* n = nullptr;
-    if (int status = clientNode(name, FeatureKind::Boolean, Use::Write, n))
-        return status;
-    GError* error = nullptr;
-    arv_gc_boolean_set_value(ARV_GC_BOOLEAN(n), value, &error);
-    return statusOf(error);
+    return writing([&]() -> int {
+        ArvGcNode* n = nullptr;
+        if (int status = clientNode(name, FeatureKind::Boolean, Use::Write, n))
+            return status;
+        GError* error = nullptr;
+        arv_gc_boolean_set_value(ARV_GC_BOOLEAN(n), value, &error);
+        return statusOf(error);
+    });
 }
 
 int GenicamNodeMap::getString(const char* name, std::string& out, int64_t& maxLength)
 {
-    ArvGcNode* n = nullptr;
-    if (int status = clientNode(name, FeatureKind::String, Use::Read, n))
-        return status;
-    GError* error = nullptr;
-    const char* value = arv_gc_string_get_value(ARV_GC_STRING(n), &error);
-    if (int status = statusOf(error))
-        return status;
-    out = value ? value : "";
-    maxLength = arv_gc_string_get_max_length(ARV_GC_STRING(n), &error);
-    failed(error);
-    return WOX_OK;
+    return reading(name, static_cast<int>(WOX_E_GC_GENERIC), [&]() -> int {
+        ArvGcNode* n = nullptr;
+        if (int status = clientNode(name, FeatureKind::String, Use::Read, n))
+            return status;
+        GError* error = nullptr;
+        const char* value = arv_gc_string_get_value(ARV_GC_STRING(n), &error);
+        if (int status = statusOf(error))
+            return status;
+        out = value ? value : "";
+        maxLength = arv_gc_string_get_max_length(ARV_GC_STRING(n), &error);
+        failed(error);
+        return WOX_OK;
+    });
 }
 
 int GenicamNodeMap::setString(const char* name, const char* value)
 {
-    ArvGcNode* n = nullptr;
-    if (int status = clientNode(name, FeatureKind::String, Use::Write, n))
-        return status;
-    GError* error = nullptr;
-    const int64_t maxLength = arv_gc_string_get_max_length(ARV_GC_STRING(n), &error);
-    if (int status = statusOf(error))
-        return status;
-    if (static_cast<int64_t>(std::strlen(value)) > maxLength)
-        return static_cast<int>(WOX_E_GC_RANGE);
-    arv_gc_string_set_value(ARV_GC_STRING(n), value, &error);
-    return statusOf(error);
+    return writing([&]() -> int {
+        ArvGcNode* n = nullptr;
+        if (int status = clientNode(name, FeatureKind::String, Use::Write, n))
+            return status;
+        GError* error = nullptr;
+        const int64_t maxLength = arv_gc_string_get_max_length(ARV_GC_STRING(n), &error);
+        if (int status = statusOf(error))
+            return status;
+        if (static_cast<int64_t>(std::strlen(value)) > maxLength)
+            return static_cast<int>(WOX_E_GC_RANGE);
+        arv_gc_string_set_value(ARV_GC_STRING(n), value, &error);
+        return statusOf(error);
+    });
 }
 
 int GenicamNodeMap::execute(const char* name)
 {
-    ArvGcNode* n = nullptr;
-    if (int status = clientNode(name, FeatureKind::Command, Use::Write, n))
-        return status;
-    GError* error = nullptr;
-    arv_gc_command_execute(ARV_GC_COMMAND(n), &error);
-    return statusOf(error);
+    return writing([&]() -> int {
+        ArvGcNode* n = nullptr;
+        if (int status = clientNode(name, FeatureKind::Command, Use::Write, n))
+            return status;
+        GError* error = nullptr;
+        arv_gc_command_execute(ARV_GC_COMMAND(n), &error);
+        return statusOf(error);
+    });
 }
 
 bool GenicamNodeMap::readInt(const char* name, int64_t& value)
 {
-    ArvGcNode* n = ofType(node(name), ARV_TYPE_GC_INTEGER);
-    return n != nullptr && fetch(ARV_GC_INTEGER(n), arv_gc_integer_get_value, value) &&
-           divisionCheck(name, value != 0) == WOX_OK;
+    return reading(name, false, [&]() -> bool {
+        ArvGcNode* n = ofType(node(name), ARV_TYPE_GC_INTEGER);
+        return n != nullptr && fetch(ARV_GC_INTEGER(n), arv_gc_integer_get_value, value) &&
+               divisionCheck(name, value != 0) == WOX_OK;
+    });
 }
 
 bool GenicamNodeMap::readFloat(const char* name, double& value)
 {
-    ArvGcNode* n = ofType(node(name), ARV_TYPE_GC_FLOAT);
-    return n != nullptr && fetch(ARV_GC_FLOAT(n), arv_gc_float_get_value, value) &&
-           divisionCheck(name, value != 0) == WOX_OK;
+    return reading(name, false, [&]() -> bool {
+        ArvGcNode* n = ofType(node(name), ARV_TYPE_GC_FLOAT);
+        return n != nullptr && fetch(ARV_GC_FLOAT(n), arv_gc_float_get_value, value) &&
+               divisionCheck(name, value != 0) == WOX_OK;
+    });
 }
 
 bool GenicamNodeMap::readBool(const char* name, bool& value)
 {
-    ArvGcNode* n = ofType(node(name), ARV_TYPE_GC_BOOLEAN);
-    return n != nullptr && fetch(ARV_GC_BOOLEAN(n), arv_gc_boolean_get_value, value) &&
-           divisionCheck(name, false) == WOX_OK;
+    return reading(name, false, [&]() -> bool {
+        ArvGcNode* n = ofType(node(name), ARV_TYPE_GC_BOOLEAN);
+        return n != nullptr && fetch(ARV_GC_BOOLEAN(n), arv_gc_boolean_get_value, value) &&
+               divisionCheck(name, false) == WOX_OK;
+    });
 }
 
 std::string GenicamNodeMap::readEnumEntry(const char* name)
 {
-    ArvGcNode* n = ofType(node(name), ARV_TYPE_GC_ENUMERATION);
-    if (n == nullptr)
-        return std::string();
-    GError* error = nullptr;
-    const char* value = arv_gc_enumeration_get_string_value(ARV_GC_ENUMERATION(n), &error);
-    if (failed(error) || value == nullptr || divisionCheck(name, false) != WOX_OK)
-        return std::string();
-    return value;
+    return reading(name, std::string(), [&]() -> std::string {
+        ArvGcNode* n = ofType(node(name), ARV_TYPE_GC_ENUMERATION);
+        if (n == nullptr)
+            return std::string();
+        GError* error = nullptr;
+        const char* value = arv_gc_enumeration_get_string_value(ARV_GC_ENUMERATION(n), &error);
+        if (failed(error) || value == nullptr || divisionCheck(name, false) != WOX_OK)
+            return std::string();
+        return value;
+    });
 }
 
 bool GenicamNodeMap::writeInt(const char* name, int64_t value)
 {
-    ArvGcNode* n = ofType(node(name), ARV_TYPE_GC_INTEGER);
-    return n != nullptr && writeCheck(name, double(value), value) == WOX_OK &&
-           store(ARV_GC_INTEGER(n), arv_gc_integer_set_value, value);
+    return writing([&]() -> bool {
+        ArvGcNode* n = ofType(node(name), ARV_TYPE_GC_INTEGER);
+        return n != nullptr && writeCheck(name, double(value), value) == WOX_OK &&
+               store(ARV_GC_INTEGER(n), arv_gc_integer_set_value, value);
+    });
 }
 
 bool GenicamNodeMap::writeFloat(const char* name, double value)
 {
-    ArvGcNode* n = ofType(node(name), ARV_TYPE_GC_FLOAT);
-    return n != nullptr && writeCheck(name, value, int64_t(value)) == WOX_OK &&
-           store(ARV_GC_FLOAT(n), arv_gc_float_set_value, value);
+    return writing([&]() -> bool {
+        ArvGcNode* n = ofType(node(name), ARV_TYPE_GC_FLOAT);
+        return n != nullptr && writeCheck(name, value, int64_t(value)) == WOX_OK &&
+               store(ARV_GC_FLOAT(n), arv_gc_float_set_value, value);
+    });
 }
 
 bool GenicamNodeMap::writeFromString(const char* name, const char* value)
 {
-    ArvGcNode* n = node(name);
-    if (n == nullptr || value == nullptr)
-        return false;
-    GError* error = nullptr;
-    if (ARV_IS_GC_ENUMERATION(n)) {
-        char* end = nullptr;
-        const long long v = std::strtoll(value, &end, 0);
-        if (end != value && *end == '\0')
-            arv_gc_enumeration_set_int_value(ARV_GC_ENUMERATION(n), v, &error);
-        else
-            arv_gc_enumeration_set_string_value(ARV_GC_ENUMERATION(n), value, &error);
-    } else if (ARV_IS_GC_BOOLEAN(n)) {
-        const bool on = std::strcmp(value, "1") == 0 || g_ascii_strcasecmp(value, "true") == 0;
-        arv_gc_boolean_set_value(ARV_GC_BOOLEAN(n), on, &error);
-    } else if (ARV_IS_GC_FLOAT(n)) {
-        arv_gc_float_set_value(ARV_GC_FLOAT(n), g_ascii_strtod(value, nullptr), &error);
-    } else if (ARV_IS_GC_STRING(n)) {
-        arv_gc_string_set_value(ARV_GC_STRING(n), value, &error);
-    } else if (ARV_IS_GC_INTEGER(n)) {
-        arv_gc_integer_set_value(ARV_GC_INTEGER(n), std::strtoll(value, nullptr, 0), &error);
-    } else if (ARV_IS_GC_COMMAND(n)) {
-        arv_gc_command_execute(ARV_GC_COMMAND(n), &error);
-    } else {
-        return false;
-    }
-    return !failed(error);
+    return writing([&]() -> bool {
+        ArvGcNode* n = node(name);
+        if (n == nullptr || value == nullptr)
+            return false;
+        GError* error = nullptr;
+        if (ARV_IS_GC_ENUMERATION(n)) {
+            char* end = nullptr;
+            const long long v = std::strtoll(value, &end, 0);
+            if (end != value && *end == '\0')
+                arv_gc_enumeration_set_int_value(ARV_GC_ENUMERATION(n), v, &error);
+            else
+                arv_gc_enumeration_set_string_value(ARV_GC_ENUMERATION(n), value, &error);
+        } else if (ARV_IS_GC_BOOLEAN(n)) {
+            const bool on = std::strcmp(value, "1") == 0 || g_ascii_strcasecmp(value, "true") == 0;
+            arv_gc_boolean_set_value(ARV_GC_BOOLEAN(n), on, &error);
+        } else if (ARV_IS_GC_FLOAT(n)) {
+            arv_gc_float_set_value(ARV_GC_FLOAT(n), g_ascii_strtod(value, nullptr), &error);
+        } else if (ARV_IS_GC_STRING(n)) {
+            arv_gc_string_set_value(ARV_GC_STRING(n), value, &error);
+        } else if (ARV_IS_GC_INTEGER(n)) {
+            arv_gc_integer_set_value(ARV_GC_INTEGER(n), std::strtoll(value, nullptr, 0), &error);
+        } else if (ARV_IS_GC_COMMAND(n)) {
+            arv_gc_command_execute(ARV_GC_COMMAND(n), &error);
+        } else {
+            return false;
+        }
+        return !failed(error);
+    });
 }
 
 std::string GenicamNodeMap::valueAsString(const char* name)
 {
-    ArvGcNode* n = node(name);
-    if (n == nullptr)
-        return std::string();
-    GError* error = nullptr;
-    if (ARV_IS_GC_ENUMERATION(n)) {
-        const int64_t v = arv_gc_enumeration_get_int_value(ARV_GC_ENUMERATION(n), &error);
-        return failed(error) || divisionCheck(name, v != 0) ? std::string() : std::to_string(v);
-    }
-    if (ARV_IS_GC_BOOLEAN(n)) {
-        const bool v = arv_gc_boolean_get_value(ARV_GC_BOOLEAN(n), &error);
-        return failed(error) || divisionCheck(name, false) ? std::string() : std::string(v ? "1" : "0");
-    }
-    if (ARV_IS_GC_FLOAT(n)) {
-        const double v = arv_gc_float_get_value(ARV_GC_FLOAT(n), &error);
-        if (failed(error) || divisionCheck(name, v != 0))
+    return reading(name, std::string(), [&]() -> std::string {
+        ArvGcNode* n = node(name);
+        if (n == nullptr)
             return std::string();
-        char text[G_ASCII_DTOSTR_BUF_SIZE];
-        return g_ascii_dtostr(text, sizeof text, v);
-    }
-    if (ARV_IS_GC_STRING(n)) {
-        const char* v = arv_gc_string_get_value(ARV_GC_STRING(n), &error);
-        return failed(error) || v == nullptr ? std::string() : std::string(v);
-    }
-    if (ARV_IS_GC_INTEGER(n)) {
-        const int64_t v = arv_gc_integer_get_value(ARV_GC_INTEGER(n), &error);
-        return failed(error) || divisionCheck(name, v != 0) ? std::string() : std::to_string(v);
-    }
-    return std::string();
+        GError* error = nullptr;
+        if (ARV_IS_GC_ENUMERATION(n)) {
+            const int64_t v = arv_gc_enumeration_get_int_value(ARV_GC_ENUMERATION(n), &error);
+            return failed(error) || divisionCheck(name, v != 0) ? std::string() : std::to_string(v);
+        }
+        if (ARV_IS_GC_BOOLEAN(n)) {
+            const bool v = arv_gc_boolean_get_value(ARV_GC_BOOLEAN(n), &error);
+            return failed(error) || divisionCheck(name, false) ? std::string() : std::string(v ? "1" : "0");
+        }
+        if (ARV_IS_GC_FLOAT(n)) {
+            const double v = arv_gc_float_get_value(ARV_GC_FLOAT(n), &error);
+            if (failed(error) || !std::isfinite(v) || divisionCheck(name, v != 0))
+                return std::string();
+            char text[G_ASCII_DTOSTR_BUF_SIZE];
+            return g_ascii_dtostr(text, sizeof text, v);
+        }
+        if (ARV_IS_GC_STRING(n)) {
+            const char* v = arv_gc_string_get_value(ARV_GC_STRING(n), &error);
+            return failed(error) || v == nullptr ? std::string() : std::string(v);
+        }
+        if (ARV_IS_GC_INTEGER(n)) {
+            const int64_t v = arv_gc_integer_get_value(ARV_GC_INTEGER(n), &error);
+            return failed(error) || divisionCheck(name, v != 0) ? std::string() : std::to_string(v);
+        }
+        return std::string();
+    });
 }
 
 uint64_t GenicamNodeMap::registerAddress(const char* name)

@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,8 @@ typedef struct _GError GError;
 namespace wox {
 namespace genicam {
 
+class RegisterReads;
+
 class RegisterSpace
 {
 public:
@@ -33,24 +36,25 @@ public:
 class GenicamNodeMap
 {
 public:
-    // Null when the XML cannot be loaded as a GenICam description with a "Root" category, or
-    // when evaluating it could not end: a node whose references lead back to it, references
-    // that fan out past kMaxEvaluationSteps node evaluations, a chain of more than
-    // kMaxReferenceDepth nodes each reading the next (the engine's recursion would overflow
-    // the stack), nesting deeper than
-    // kMaxDepth, or a text past kMaxXmlBytes or kMaxElements. Likewise for a register whose
-    // length no register of its kind has (an integer register of no bytes reads whatever
-    // memory held; one of kMaxRegisterBytes and more takes minutes to read through a camera's
-    // control channel). `refusal` then says why. A reference to a node the description lacks
-    // (which the engine reads as 0) refuses nothing: the features whose value or limits read
-    // one, directly or through other nodes, are not available (lackingNodes() names them), and
-    // the rest of the camera works. So are the features that read a node the engine cannot
+    // Null when the XML cannot be loaded as a GenICam description with a "Root" category
+    // (nesting deeper than kMaxDepth, a text past kMaxXmlBytes or kMaxElements among the
+    // reasons); `refusal` then says why. The rest of a description loads, and the features a
+    // client cannot be given a value of are not available (access mode NA, their reads and
+    // writes fail) while the rest of the camera works: those whose evaluation could not end
+    // (a node whose references lead back to it, references that fan out past
+    // kMaxEvaluationSteps node evaluations, a chain of more than kMaxReferenceDepth nodes each
+    // reading the next, which the engine's recursion would overflow the stack with), those of
+    // a register whose length no register of its kind has (an integer register of no bytes
+    // reads whatever memory held; one of kMaxRegisterBytes and more takes minutes to read
+    // through a camera's control channel), and those that read a node the engine cannot
     // evaluate, or would evaluate to a value the camera never had (faultyNodes()): a formula
     // the engine cannot parse, an enumeration without entries, a command without its value,
-    // a masked register's (or structure entry's) bits outside it, a byte order or sign of no known kind, a literal
-    // that is no number, an address past 64 bits, a string register of no bytes. The
-    // description is checked before the GenICam engine evaluates any of it: the engine follows
-    // references by recursion, once per path, and would never return from such a text.
+    // a masked register's (or structure entry's) bits outside it, a byte order or sign of no
+    // known kind, a literal that is no number, an address past 64 bits, a string register of
+    // no bytes; and features that read a node the description lacks, which the engine reads
+    // as 0 (lackingNodes()). All of them, directly or through other nodes. The description is
+    // checked before the GenICam engine evaluates any of it: the engine follows references by
+    // recursion, once per path, and would never return from such a text.
     static std::unique_ptr<GenicamNodeMap> load(const std::string& xml, RegisterSpace* registers,
                                                 std::string* refusal = nullptr);
     static constexpr size_t kMaxXmlBytes = size_t(64) << 20;
@@ -62,8 +66,17 @@ public:
     // The node map of a device Aravis opened (a real camera), whose GenICam engine and
     // register access are Aravis's own; holds a reference to the device. Null when the
     // device has no node map, or when its description is refused as load() refuses one
-    // (`refusal` then says why): a camera's own text is as untrusted as any file.
+    // (`refusal` then says why): a camera's own text is as untrusted as any file. Refused as
+    // well when a feature Aravis reads itself through the camera's own engine (the stream
+    // channel's, a frame's chunks) could not end or reads a register of a length no register of
+    // its kind has: no check of the node map stands before Aravis there.
     static std::unique_ptr<GenicamNodeMap> attach(ArvDevice* device, std::string* refusal = nullptr);
+    // Has the node maps of real cameras see the register reads Aravis makes for them (see
+    // RegisterReads): to be called before Aravis opens a camera, as attach() of the first of
+    // a kind of device does it while other cameras may be in use.
+    static void watchRealCameraReads();
+    // Tries of an access to a real camera whose registers change between two reads of one try.
+    static constexpr int kReadTries = 3;
     ~GenicamNodeMap();
     GenicamNodeMap(const GenicamNodeMap&) = delete;
     GenicamNodeMap& operator=(const GenicamNodeMap&) = delete;
@@ -144,7 +157,19 @@ private:
     // After the engine read the node's value: WOX_OK, or WOX_E_GC_GENERIC when a formula the
     // value read divided by zero (the engine reads such a formula as 0 and reports success).
     // `nonzero`: the value read was not 0, so the formula whose value it is divided by no zero.
-    int divisionCheck(const char* name, bool nonzero);
+    // `what` names what has no value then in the log, the node itself when "".
+    int divisionCheck(const char* name, bool nonzero, const std::string& what = std::string());
+    // The node a feature's limit ("pMin", "pMax", "pInc") reads, following pValue as the
+    // engine does while a node has no limit of its own; "" when the limit is a number or none.
+    std::string limitSource(ArvGcNode* n, const char* which) const;
+    // After the engine read a limit of the node (leaving `error`, cleared here): WOX_OK, or
+    // WOX_E_GC_GENERIC when the limit has no value (a formula on its way divided by zero, or
+    // the engine could not evaluate it; the log says which and why), or the camera's status.
+    int limitStatus(ArvGcNode* n, const char* name, const char* which, GError*& error, bool nonzero);
+    // The limits of an integer (an increment of 0 or less counts as 1) or a float (an infinite
+    // limit is the farthest number that way), checked so: WOX_OK or the status of a limit.
+    int intLimits(ArvGcNode* n, const char* name, int64_t& min, int64_t& max, int64_t& inc);
+    int floatLimits(ArvGcNode* n, const char* name, double& min, double& max);
     // Before the engine reads the node: WOX_OK, or WOX_E_GC_GENERIC when a register it would
     // read has a length from a node (pLength) that no register of its kind has: the engine
     // makes a buffer of any length, and one of -1 bytes ends the program.
@@ -158,6 +183,15 @@ private:
     // The status of a client's read of the node's value that left `error` (cleared here).
     int valueStatus(const char* name, GError*& error, bool nonzero);
 
+    // One access of the node map (see RegisterReads): `access` as a client's read of the
+    // feature, made again while a real camera's register read other bytes the second time
+    // within it; `failure` when it does on every try (the log says which register).
+    template <typename Result, typename Access>
+    Result reading(const char* name, Result failure, Access access);
+    // One access that writes: made once.
+    template <typename Access>
+    auto writing(Access access) -> decltype(access());
+
     struct Checks;
 
     ArvDevice* m_device = nullptr;
@@ -169,6 +203,8 @@ private:
     std::map<std::string, std::string> m_faulty;
     std::unique_ptr<Checks> m_checks;  // null when no value reads a division or a register of a read length
     std::function<void(const std::string&)> m_log;
+    std::set<std::string> m_limitsLogged;  // limits the log has named as not evaluated
+    std::unique_ptr<RegisterReads> m_reads;
 };
 
 }  // namespace genicam

@@ -9,6 +9,10 @@
 #include "GenicamNodeMap.h"
 #include "MemoryRegisters.h"
 
+extern "C" {
+#include "ArvRegisterDevice.h"
+}
+
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -16,6 +20,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <limits>
 #include <map>
 #include <vector>
@@ -85,38 +90,16 @@ std::string registerOf(const std::string& kind, const std::string& length)
            length + "</Length><AccessMode>RW</AccessMode><pPort>Device</pPort></" + kind + ">";
 }
 
-TEST(GenicamNodeMap, DescriptionsWhoseEvaluationCannotEndOrWhoseRegistersCannotBeAreRefusedAtLoad)
+TEST(GenicamNodeMap, TextsThatAreNoGenicamDescriptionAreRefusedAtLoad)
 {
     const struct {
         const char* name;
         std::string xml;
         const char* reason;
     } cases[] = {
-        {"a value that is its own value", description("<Integer Name=\"Value\"><pValue>Value</pValue></Integer>"),
-         "lead back"},
-        {"two formulas reading each other",
-         description("<Integer Name=\"Value\"><pValue>Other</pValue></Integer>"
-                     "<IntSwissKnife Name=\"Other\"><pVariable Name=\"V\">Value</pVariable><Formula>V</Formula>"
-                     "</IntSwissKnife>"),
-         "lead back"},
-        {"a feature available when it is available",
-         description("<Integer Name=\"Value\"><pIsAvailable>Value</pIsAvailable><pValue>Value_Reg</pValue></Integer>"),
-         "lead back"},
-        {"an enumeration entry implemented through itself",
-         description("<Enumeration Name=\"Value\"><EnumEntry Name=\"E\"><pIsImplemented>E</pIsImplemented>"
-                     "<Value>0</Value></EnumEntry><pValue>Value_Reg</pValue></Enumeration>"),
-         "lead back"},
-        {"40 formulas each reading the next twice", description(fanningFormulas(40, 2)), "more than"},
         {"nested 100 deep", description(nested(100) + "<Integer Name=\"Value\"><pValue>Value_Reg</pValue></Integer>"),
          "deeper than"},
         {"not XML", "<RegisterDescription><Category Name=\"Root\">", "not well-formed"},
-        // An integer register of no bytes would read memory nobody wrote; one of 100 MB takes
-        // minutes through a control channel.
-        {"an integer register of no bytes", description(registerOf("IntReg", "0")), "the IntReg R is 0 bytes long"},
-        {"an integer register of nine bytes", description(registerOf("MaskedIntReg", "9")), "MaskedIntReg R is 9 bytes long"},
-        {"a float register of three bytes", description(registerOf("FloatReg", "3")), "FloatReg R is 3 bytes long"},
-        {"a string register of 100 MB", description(registerOf("StringReg", "0x5F5E100")), "StringReg R is 100000000 bytes long"},
-        {"a register of no number of bytes", description(registerOf("Register", "four")), "the Register R is \"four\" bytes long"},
         // Text in an encoding no codec knows: nothing can tell what its bytes say.
         {"a text in an encoding nobody knows",
          std::string(description("<Integer Name=\"Value\"><ToolTip>R\xe9glage</ToolTip><pValue>Value_Reg</pValue>"
@@ -126,7 +109,6 @@ TEST(GenicamNodeMap, DescriptionsWhoseEvaluationCannotEndOrWhoseRegistersCannotB
         {"a control character in a Latin-1 text",
          description("<Integer Name=\"Value\"><ToolTip>R\xe9glage\x01</ToolTip><pValue>Value_Reg</pValue></Integer>"),
          "not well-formed XML"},
-        {"a chain of 300 formulas", description(formulaChain(300)), "references deep"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -286,13 +268,45 @@ TEST(GenicamNodeMap, CategoriesListingThemselvesAreEnteredOnce)
     EXPECT_EQ(names, (std::vector<std::string>{"Loop", "Loop", "Back", "Value", "Loop"}));
 }
 
+int clientRead(GenicamNodeMap& map, const char* name);
+
+// The model's registers at power-up ("<address> <bytes> <kind> <value>" a line: i, I an
+// integer, f, F a float, s a text).
+void loadPowerUpRegisters(Memory& memory, const char* model)
+{
+    QFile file(QStringLiteral(DORV_CAMERA_XML_DIR "/%1.defaults").arg(QLatin1String(model)));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << model;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        const QList<QByteArray> parts = line.split(' ');
+        if (line.isEmpty() || line.startsWith('#') || parts.size() < 3)
+            continue;
+        bool ok = false;
+        const uint64_t address = parts[0].toULongLong(&ok, 16);
+        const uint32_t length = parts[1].toUInt();
+        ASSERT_TRUE(ok) << line.toStdString();
+        const QByteArray value = parts.mid(3).join(' ');
+        std::vector<char> bytes(length, 0);
+        if (parts[2].toLower() == "i") {
+            const int64_t v = value.toLongLong();
+            std::memcpy(bytes.data(), &v, std::min<size_t>(length, 8));
+        } else if (parts[2].toLower() == "f") {
+            const double v = value.toDouble();
+            std::memcpy(bytes.data(), &v, std::min<size_t>(length, 8));
+        } else {
+            std::memcpy(bytes.data(), value.constData(), std::min<size_t>(length, size_t(value.size())));
+        }
+        ASSERT_TRUE(memory.writeRegisters(address, length, bytes.data())) << line.toStdString();
+    }
+}
+
 TEST(GenicamNodeMap, TheSimulatedCamerasDescriptionsLoad)
 {
     for (const char* model : {"DV-GC2010C", "DV-GM1310M", "DV-UC2010C", "DV-GL4096M"}) {
         QFile file(QStringLiteral(DORV_CAMERA_XML_DIR "/%1.xml").arg(QLatin1String(model)));
         ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << model;
         const QByteArray xml = file.readAll();
-        Memory memory;
+        Memory memory(size_t(1) << 20);  // every register of the models
+        ASSERT_NO_FATAL_FAILURE(loadPowerUpRegisters(memory, model));
         std::string why;
         auto map = GenicamNodeMap::load(std::string(xml.constData(), size_t(xml.size())), &memory, &why);
         ASSERT_NE(map, nullptr) << model << ": " << why;
@@ -301,6 +315,19 @@ TEST(GenicamNodeMap, TheSimulatedCamerasDescriptionsLoad)
                                                  << map->lackingNodes().begin()->second << ", which it lacks";
         EXPECT_TRUE(map->faultyNodes().empty()) << model << ": " << map->faultyNodes().begin()->first << " reads "
                                                 << map->faultyNodes().begin()->second;
+        // Every feature reads at power-up, its limits too (the registers here are all zero: a
+        // limit that divided by a register would say so).
+        for (const std::string& name : map->features()) {
+            const wox::FeatureKind kind = map->kind(name.c_str());
+            if (kind == wox::FeatureKind::Command || kind == wox::FeatureKind::Category ||
+                kind == wox::FeatureKind::Register || kind == wox::FeatureKind::Other)
+                continue;
+            WOX_XML_AccessMode mode = WOX_AM_NA;
+            ASSERT_EQ(map->accessMode(name.c_str(), true, mode), 0) << model << ": " << name;
+            if (mode == WOX_AM_RO || mode == WOX_AM_RW) {
+                EXPECT_EQ(clientRead(*map, name.c_str()), 0) << model << ": " << name;
+            }
+        }
     }
 }
 
@@ -324,6 +351,10 @@ int clientRead(GenicamNodeMap& map, const char* name)
         std::string text;
         int64_t maxLength = 0;
         return map.getString(name, text, maxLength);
+    }
+    case wox::FeatureKind::Boolean: {
+        bool on = false;
+        return map.getBool(name, on);
     }
     case wox::FeatureKind::Command:
         return map.execute(name);
@@ -528,12 +559,21 @@ TEST(GenicamNodeMap, OddLimitsAndEntriesGiveAClearStatusNeverAValueTheCameraCann
 TEST(GenicamNodeMap, LongChainsLongFormulasAndLongTextsEndWithinTheStack)
 {
     // The engine evaluates a chain of nodes by recursion: one of thousands would overflow the
-    // stack on the first read. Refused at load; a long but real chain evaluates.
+    // stack on the first read. Not available; a long but real chain evaluates.
     {
         Memory memory;
         std::string why;
-        EXPECT_EQ(GenicamNodeMap::load(description(formulaChain(20000)), &memory, &why), nullptr);
-        EXPECT_NE(why.find("references deep"), std::string::npos) << why;
+        auto map = GenicamNodeMap::load(description(formulaChain(20000)), &memory, &why);
+        ASSERT_NE(map, nullptr) << why;
+        IntFeature value{};
+        EXPECT_EQ(unsigned(map->getInt("Value", value)), WOX_E_GC_ACCESS);
+        ASSERT_EQ(map->faultyNodes().count("Value"), 1u);
+        EXPECT_NE(map->faultyNodes().at("Value").find("references deep"), std::string::npos)
+            << map->faultyNodes().at("Value");
+        ASSERT_TRUE(map->writeInt("Value_Reg", 5));
+        int64_t held = 0;
+        ASSERT_TRUE(map->readInt("Value_Reg", held));
+        EXPECT_EQ(held, 5);
     }
     {
         Memory memory;
@@ -637,6 +677,19 @@ TEST(GenicamNodeMap, FormulasReadTheirValueAndAConditionThatGuardsADivisionKeeps
     }
 }
 
+// The node map of a description that has no node at fault, what it tells the SDK log in `notes`.
+std::unique_ptr<GenicamNodeMap> loadWithNotes(const std::string& xml, Memory& memory, std::vector<std::string>& notes)
+{
+    std::string why;
+    auto map = GenicamNodeMap::load(xml, &memory, &why);
+    EXPECT_NE(map, nullptr) << why;
+    if (map) {
+        EXPECT_TRUE(map->faultyNodes().empty()) << map->faultyNodes().begin()->second;
+        map->setEvaluationLog([&notes](const std::string& note) { notes.push_back(note); });
+    }
+    return map;
+}
+
 // A formula node reading the register as A.
 std::string formulaNode(const char* kind, const std::string& name, const std::string& formula)
 {
@@ -706,12 +759,9 @@ TEST(GenicamNodeMap, AFormulaThatDividesByZeroOnTheWayItTakesIsNoValue)
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.what) + " with A = " + std::to_string(c.a));
         Memory memory;
-        std::string why;
-        auto map = GenicamNodeMap::load(description(c.nodes), &memory, &why);
-        ASSERT_NE(map, nullptr) << why;
-        EXPECT_TRUE(map->faultyNodes().empty()) << map->faultyNodes().begin()->second;
         std::vector<std::string> notes;
-        map->setEvaluationLog([&](const std::string& note) { notes.push_back(note); });
+        auto map = loadWithNotes(description(c.nodes), memory, notes);
+        ASSERT_NE(map, nullptr);
         ASSERT_TRUE(map->writeInt("Value_Reg", c.a));
         const std::string text = map->valueAsString("Value");
         switch (map->kind("Value")) {
@@ -945,59 +995,79 @@ TEST(GenicamNodeMap, DescriptionsInAnEightBitEncodingKeepEveryFeatureAndReadAsTh
     }
 }
 
-// The text in UTF-16 of that byte order, with a byte order mark or without.
-std::string utf16(const QString& text, bool littleEndian, bool marked)
+// The text in UTF-16 or UTF-32 (`bits` a character) of that byte order, with a byte order
+// mark or without.
+std::string wide(const QString& text, int bits, bool littleEndian, bool marked)
 {
     std::string out;
+    QVector<uint> codes = bits == 32 ? text.toUcs4() : QVector<uint>();
+    if (bits == 16) {
+        for (const QChar c : text)
+            codes.append(c.unicode());
+    }
     if (marked)
-        out += littleEndian ? "\xFF\xFE" : "\xFE\xFF";
-    for (const QChar c : text) {
-        const char lo = char(c.unicode() & 0xFF);
-        const char hi = char(c.unicode() >> 8);
-        out += littleEndian ? std::string{lo, hi} : std::string{hi, lo};
+        codes.prepend(0xFEFF);
+    for (const uint code : codes) {
+        const char bytes[4] = {char(code >> 24), char(code >> 16), char(code >> 8), char(code)};
+        const std::string unit = bits == 32 ? std::string(bytes, 4) : std::string(bytes + 2, 2);
+        out += littleEndian ? std::string(unit.rbegin(), unit.rend()) : unit;
     }
     return out;
 }
 
-TEST(GenicamNodeMap, DescriptionsInUtf16ReadAsTheirByteOrderMarkOrDeclarationSays)
+TEST(GenicamNodeMap, DescriptionsInUtf16OrUtf32ReadAsTheirByteOrderMarkOrDeclarationSays)
 {
-    // Some cameras' tools write descriptions in UTF-16. Read as the byte order mark says (or,
-    // without one, as the declaration says), the text reaches a client as UTF-8 saying so;
-    // one that tells its encoding neither way is refused with the reason. The tool tip has a
-    // character past 16 bits (a pair of surrogates) and Chinese.
+    // Some cameras' tools write descriptions in UTF-16, or UTF-32. Read as the byte order mark
+    // says (or, without one, as a UTF-16 text's declaration says), the text reaches a client as
+    // UTF-8 saying so; one that tells its encoding neither way (a UTF-32 text without a mark)
+    // is refused with the reason. The tool tip has a character past 16 bits (a pair of
+    // surrogates) and Chinese.
     const QString tip = QString::fromUtf8("\xe6\x9b\x9d\xe5\x85\x89 \xc2\xb5s \xf0\x9d\x92\xae");
     const QString body = QString::fromStdString(description("<Integer Name=\"Value\"><ToolTip>" + tip.toStdString() +
                                                             "</ToolTip><pValue>Value_Reg</pValue></Integer>"))
                              .mid(int(std::strlen("<?xml version=\"1.0\"?>")));
     const QString utf16Declared = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-16\"?>");
+    const QString utf32Declared = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-32\"?>");
     const QString plain = QStringLiteral("<?xml version=\"1.0\"?>");
+    const QString latin1 = QStringLiteral("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>");
     const struct {
         const char* name;
+        int bits;
         QString declaration;
         bool littleEndian;
         bool marked;
         const char* refused;  // "" when the text reads
     } cases[] = {
-        {"little-endian with a byte order mark", plain, true, true, ""},
-        {"big-endian with a byte order mark", plain, false, true, ""},
-        {"little-endian with a byte order mark, declared", utf16Declared, true, true, ""},
-        {"big-endian with a byte order mark, declared", utf16Declared, false, true, ""},
-        {"big-endian declared with its order", QStringLiteral("<?xml version='1.0' encoding='UTF-16BE'?>"), false,
+        {"little-endian with a byte order mark", 16, plain, true, true, ""},
+        {"big-endian with a byte order mark", 16, plain, false, true, ""},
+        {"little-endian with a byte order mark, declared", 16, utf16Declared, true, true, ""},
+        {"big-endian with a byte order mark, declared", 16, utf16Declared, false, true, ""},
+        {"big-endian declared with its order", 16, QStringLiteral("<?xml version='1.0' encoding='UTF-16BE'?>"), false,
          false, ""},
-        {"little-endian declared, no byte order mark", utf16Declared, true, false, ""},
-        {"without a byte order mark or a declaration", QString(), true, false,
+        {"little-endian declared, no byte order mark", 16, utf16Declared, true, false, ""},
+        {"without a byte order mark or a declaration", 16, QString(), true, false,
          "a text of 16 bits a character (UTF-16LE by its first character) with neither a byte order mark nor a "
          "declaration saying so"},
-        {"without a byte order mark, its declaration naming no encoding", plain, false, false,
+        {"without a byte order mark, its declaration naming no encoding", 16, plain, false, false,
          "a text of 16 bits a character (UTF-16BE by its first character) with neither a byte order mark nor a "
          "declaration saying so"},
-        {"with a byte order mark, declared Latin-1",
-         QStringLiteral("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>"), true, true,
+        {"with a byte order mark, declared Latin-1", 16, latin1, true, true,
          "a text of 16 bits a character (UTF-16LE) whose declaration says it is ISO-8859-1"},
+        {"little-endian with a byte order mark", 32, plain, true, true, ""},
+        {"big-endian with a byte order mark", 32, plain, false, true, ""},
+        {"little-endian with a byte order mark, declared", 32, utf32Declared, true, true, ""},
+        {"big-endian with a byte order mark, without a declaration", 32, QString(), false, true, ""},
+        {"little-endian without a byte order mark", 32, utf32Declared, true, false,
+         "a text of 32 bits a character (UTF-32LE by its first character) without a byte order mark"},
+        {"big-endian without a byte order mark", 32, plain, false, false,
+         "a text of 32 bits a character (UTF-32BE by its first character) without a byte order mark"},
+        {"with a byte order mark, declared Latin-1", 32, latin1, false, true,
+         "a text of 32 bits a character (UTF-32BE) whose declaration says it is ISO-8859-1"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::string xml = utf16(c.declaration + body, c.littleEndian, c.marked);
+        SCOPED_TRACE(std::string(c.name) + " in UTF-" + std::to_string(c.bits));
+        // A camera's memory past the text reads as zeros.
+        const std::string xml = wide(c.declaration + body, c.bits, c.littleEndian, c.marked) + std::string(9, '\0');
         Memory memory;
         std::string why;
         auto map = GenicamNodeMap::load(xml, &memory, &why);
@@ -1013,9 +1083,12 @@ TEST(GenicamNodeMap, DescriptionsInUtf16ReadAsTheirByteOrderMarkOrDeclarationSay
         ASSERT_EQ(map->getInt("Value", value), 0);
         EXPECT_EQ(value.value, 7);
         EXPECT_EQ(toolTipOf(map->text()), tip);
-        EXPECT_EQ(map->text().find("UTF-16"), std::string::npos) << "the text says what it is no longer";
-        EXPECT_EQ(map->text().rfind("<?xml", 0), 0u) << "no byte order mark before the declaration";
-        EXPECT_NE(map->textNote().find(c.littleEndian ? "UTF-16LE" : "UTF-16BE"), std::string::npos)
+        const std::string encoding = "UTF-" + std::to_string(c.bits);
+        EXPECT_EQ(map->text().find(encoding), std::string::npos) << "the text says what it is no longer";
+        EXPECT_EQ(map->text().find('\0'), std::string::npos);
+        EXPECT_EQ(map->text().rfind(c.declaration.isEmpty() ? "<RegisterDescription" : "<?xml", 0), 0u)
+            << "no byte order mark before the text";
+        EXPECT_NE(map->textNote().find(encoding + (c.littleEndian ? "LE" : "BE")), std::string::npos)
             << map->textNote();
     }
 }
@@ -1096,6 +1169,415 @@ TEST(GenicamNodeMap, OddButValidDescriptionsKeepEveryFeature)
     int64_t written = 0;
     ASSERT_TRUE(map->readInt("Value_Reg", written));
     EXPECT_EQ(written, 5);
+}
+
+// What a client gets when it writes `value` to a feature of any kind (a string: that many
+// characters; a command: when it executes it).
+int clientWrite(GenicamNodeMap& map, const char* name, int64_t value)
+{
+    switch (map.kind(name)) {
+    case wox::FeatureKind::Integer:
+        return map.setInt(name, value);
+    case wox::FeatureKind::Float:
+        return map.setFloat(name, double(value));
+    case wox::FeatureKind::Enumeration:
+        return map.setEnum(name, value);
+    case wox::FeatureKind::String:
+        return map.setString(name, std::string(size_t(value), 'x').c_str());
+    case wox::FeatureKind::Command:
+        return map.execute(name);
+    default:
+        return -1;
+    }
+}
+
+// An integer register of the description's port: 4 bytes, little-endian.
+std::string intRegAt(const char* name, const char* address, const char* length = "4")
+{
+    return "<IntReg Name=\"" + std::string(name) + "\"><Address>" + address + "</Address><Length>" + length +
+           "</Length><AccessMode>RW</AccessMode><pPort>Device</pPort><Sign>Unsigned</Sign>"
+           "<Endianess>LittleEndian</Endianess></IntReg>";
+}
+
+// A float register of the description's port: 8 bytes, little-endian.
+std::string floatRegAt(const char* name, const char* address)
+{
+    return "<FloatReg Name=\"" + std::string(name) + "\"><Address>" + address + "</Address><Length>8</Length>"
+           "<AccessMode>RW</AccessMode><pPort>Device</pPort><Endianess>LittleEndian</Endianess></FloatReg>";
+}
+
+TEST(GenicamNodeMap, HostileDescriptionsOpenAndOnlyTheFeatureAtFaultFails)
+{
+    // Descriptions as broken as cameras in the field ship them, and worse. Each opens; "Value"
+    // gives the status of its case when read and when written, "Other" (the register alone)
+    // works, and nothing crashes or reads memory it should not. R (at 0x10) holds 0, Z (at
+    // 0x30) holds 0, FR (at 0x20) holds a float that is no number.
+    constexpr unsigned kAccess = WOX_E_GC_ACCESS;
+    constexpr unsigned kGeneric = WOX_E_GC_GENERIC;
+    constexpr unsigned kRange = WOX_E_GC_RANGE;
+    const std::string r = intRegAt("R", "0x10");
+    const std::string z = intRegAt("Z", "0x30");
+    const std::string fr = floatRegAt("FR", "0x20");
+    const struct {
+        const char* name;
+        std::string nodes;
+        unsigned read;    // the status of a read of Value (0: it reads)
+        int64_t written;  // what is written to it
+        unsigned write;   // the status of that write
+    } cases[] = {
+        // Evaluations that could not end.
+        {"a value that is its own value", "<Integer Name=\"Value\"><pValue>Value</pValue></Integer>", kAccess, 1, kAccess},
+        {"two values reading each other", "<Integer Name=\"Value\"><pValue>A</pValue></Integer><Integer Name=\"A\">"
+                                          "<pValue>B</pValue></Integer><Integer Name=\"B\"><pValue>A</pValue></Integer>",
+         kAccess, 1, kAccess},
+        {"a formula reading itself", "<IntSwissKnife Name=\"Value\"><pVariable Name=\"X\">Value</pVariable>"
+                                     "<Formula>X+1</Formula></IntSwissKnife>",
+         kAccess, 1, kAccess},
+        {"a feature available when it is available",
+         "<Integer Name=\"Value\"><pIsAvailable>Value</pIsAvailable><pValue>R</pValue></Integer>" + r, kAccess, 1, kAccess},
+        {"a maximum read through a cycle",
+         "<Integer Name=\"Value\"><pValue>R</pValue><pMax>L</pMax></Integer><IntSwissKnife Name=\"L\"><pVariable "
+         "Name=\"X\">L2</pVariable><Formula>X</Formula></IntSwissKnife><Integer Name=\"L2\"><pValue>L</pValue></Integer>" +
+             r,
+         kAccess, 1, kAccess},
+        {"forty formulas each reading the next twice", fanningFormulas(40, 2), kAccess, 1, kAccess},
+        {"a chain of 300 formulas", formulaChain(300), kAccess, 1, kAccess},
+        // Nodes the description lacks, or names no node can have.
+        {"a value that is no node", "<Integer Name=\"Value\"><pValue>Missing</pValue></Integer>", kAccess, 1, kAccess},
+        {"a maximum that is no node", "<Integer Name=\"Value\"><pValue>R</pValue><pMax>NoMax</pMax></Integer>" + r,
+         kAccess, 1, kAccess},
+        {"an empty name", "<Integer Name=\"Value\"><pValue></pValue></Integer><IntReg Name=\"\"><Address>0x10</Address>"
+                          "<Length>4</Length><AccessMode>RW</AccessMode><pPort>Device</pPort></IntReg>",
+         kAccess, 1, kAccess},
+        {"a register on a port the description lacks",
+         "<Integer Name=\"Value\"><pValue>P</pValue></Integer><IntReg Name=\"P\"><Address>0x10</Address><Length>4"
+         "</Length><AccessMode>RW</AccessMode><pPort>Nowhere</pPort></IntReg>",
+         kAccess, 1, kAccess},
+        // Registers of lengths and places no register has.
+        {"an integer register of -1 bytes", registerOf("IntReg", "-1"), kAccess, 1, kAccess},
+        {"an integer register of 100 MB", registerOf("MaskedIntReg", "100000000"), kAccess, 1, kAccess},
+        {"a float register of three bytes", registerOf("FloatReg", "3"), kAccess, 1, kAccess},
+        {"a register of no number of bytes", registerOf("IntReg", "four"), kAccess, 1, kAccess},
+        {"a string register of 256 MiB", "<StringReg Name=\"Value\"><Address>0x40</Address><Length>0x10000000</Length>"
+                                         "<AccessMode>RW</AccessMode><pPort>Device</pPort></StringReg>",
+         kAccess, 1, kAccess},
+        {"a register whose length a node gives as -1",
+         "<Integer Name=\"Value\"><pValue>N</pValue></Integer><IntReg Name=\"N\"><Address>0x10</Address><pLength>L"
+         "</pLength><AccessMode>RW</AccessMode><pPort>Device</pPort></IntReg><Integer Name=\"L\"><Value>-1</Value>"
+         "</Integer>",
+         kGeneric, 1, kGeneric},
+        {"a register at a negative address", "<Integer Name=\"Value\"><pValue>N</pValue></Integer>" + intRegAt("N", "-16"),
+         kGeneric, 1, kGeneric},
+        {"a masked register's bits past its bytes", maskedReg("LittleEndian", 2, "<LSB>8</LSB><MSB>70</MSB>"), kAccess, 1,
+         kAccess},
+        {"a string register without a terminating zero, written past its length",
+         "<StringReg Name=\"Value\"><Address>0x48</Address><Length>8</Length><AccessMode>RW</AccessMode>"
+         "<pPort>Device</pPort></StringReg>",
+         0, 9, kRange},
+        // Numbers no feature can have.
+        {"an integer past 64 bits", "<Integer Name=\"Value\"><Value>99999999999999999999</Value></Integer>", kAccess, 1,
+         kAccess},
+        {"a minimum past 64 bits", "<Integer Name=\"Value\"><pValue>R</pValue><Min>-99999999999999999999</Min></Integer>" + r,
+         kAccess, 1, kAccess},
+        {"a float that is not a number", "<Float Name=\"Value\"><Value>NaN</Value></Float>", kAccess, 1, kAccess},
+        {"a float of infinite value", "<Float Name=\"Value\"><Value>INF</Value></Float>", kAccess, 1, kAccess},
+        {"a float register holding no number", "<Float Name=\"Value\"><pValue>FR</pValue></Float>" + fr, kGeneric, 1, 0},
+        {"an integer whose minimum is above its maximum",
+         "<Integer Name=\"Value\"><pValue>R</pValue><Min>10</Min><Max>5</Max></Integer>" + r, 0, 7, kRange},
+        {"a float whose minimum is above its maximum",
+         "<Float Name=\"Value\"><pValue>F</pValue><Min>10</Min><Max>5</Max></Float>" + floatRegAt("F", "0x60"),
+         0, 7, kRange},
+        {"an increment past the whole range",
+         "<Integer Name=\"Value\"><pValue>R</pValue><Min>0</Min><Max>100</Max><Inc>1000</Inc></Integer>" + r, 0, 50,
+         kRange},
+        // Limits and values that divide by zero.
+        {"a maximum that divides by zero",
+         "<Integer Name=\"Value\"><pValue>R</pValue><pMax>M</pMax></Integer><IntSwissKnife Name=\"M\"><pVariable "
+         "Name=\"D\">Z</pVariable><Formula>100 / D</Formula></IntSwissKnife>" + r + z,
+         kGeneric, 1, kGeneric},
+        {"a float minimum that divides by zero",
+         "<Float Name=\"Value\"><pValue>F</pValue><pMin>M</pMin></Float><SwissKnife Name=\"M\"><pVariable "
+         "Name=\"D\">Z</pVariable><Formula>1 / D</Formula></SwissKnife>" + floatRegAt("F", "0x60") + z,
+         kGeneric, 1, kGeneric},
+        {"a converter that divides by zero both ways",
+         "<IntConverter Name=\"Value\"><FormulaTo>100 / FROM</FormulaTo><FormulaFrom>100 / TO</FormulaFrom>"
+         "<pValue>Z</pValue></IntConverter>" + z,
+         kGeneric, 0, kRange},
+        // Entries, commands and formulas the engine would make values up for.
+        {"an enumeration without entries", "<Enumeration Name=\"Value\"><pValue>R</pValue></Enumeration>" + r, kAccess, 0,
+         kAccess},
+        {"an enumeration entry implemented through itself",
+         "<Enumeration Name=\"Value\"><EnumEntry Name=\"Off\"><Value>0</Value></EnumEntry><EnumEntry Name=\"E\">"
+         "<pIsImplemented>E</pIsImplemented><Value>1</Value></EnumEntry><pValue>R</pValue></Enumeration>" + r,
+         0, 1, kAccess},
+        {"a command without its value", "<Command Name=\"Value\"><pValue>R</pValue></Command>" + r, kAccess, 0, kAccess},
+        {"a formula the engine cannot parse",
+         "<IntSwissKnife Name=\"Value\"><pVariable Name=\"A\">R</pVariable><Formula>(A+</Formula></IntSwissKnife>" + r,
+         kAccess, 1, kAccess},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Memory memory;
+        const double notANumber = std::numeric_limits<double>::quiet_NaN();
+        ASSERT_TRUE(memory.writeRegisters(0x20, 8, &notANumber));
+        ASSERT_TRUE(memory.writeRegisters(0x48, 10, "ABCDEFGHIJ"));
+        std::string why;
+        auto map = GenicamNodeMap::load(
+            description(c.nodes + "<Integer Name=\"Other\"><pValue>Value_Reg</pValue></Integer>",
+                        "<pFeature>Value</pFeature><pFeature>Other</pFeature>"),
+            &memory, &why);
+        ASSERT_NE(map, nullptr) << why;
+        EXPECT_EQ(map->features(), (std::vector<std::string>{"Value", "Other"}));
+        EXPECT_EQ(unsigned(clientRead(*map, "Value")), c.read);
+        WOX_XML_AccessMode mode = WOX_AM_RW;
+        const int modeStatus = map->accessMode("Value", true, mode);
+        if (c.read == kAccess) {
+            EXPECT_EQ(modeStatus, 0);
+            EXPECT_EQ(mode, WOX_AM_NA);
+            EXPECT_EQ(map->faultyNodes().count("Value") + map->lackingNodes().count("Value"), 1u);
+        }
+        if (c.read == kAccess || std::strstr(c.name, "no number")) {
+            EXPECT_EQ(map->valueAsString("Value"), "") << "a feature file would save it";
+        }
+        EXPECT_EQ(unsigned(clientWrite(*map, "Value", c.written)), c.write);
+        // The rest of the camera works.
+        ASSERT_TRUE(map->writeInt("Value_Reg", 41));
+        IntFeature other{};
+        ASSERT_EQ(map->getInt("Other", other), 0);
+        EXPECT_EQ(other.value, 41);
+        EXPECT_EQ(map->setInt("Other", 42), 0);
+        ASSERT_EQ(map->getInt("Other", other), 0);
+        EXPECT_EQ(other.value, 42);
+    }
+}
+
+TEST(GenicamNodeMap, ALimitThatHasNoValueIsAnErrorNeverAMadeUpBound)
+{
+    // The engine reads a limit whose formula divides by zero as 0 (and a converter's as an
+    // error it does not tell a client of): a bound the client would show, or check a value
+    // against. Value's register R (at 0x10) holds 7; D (the register at 0x30) is the divisor,
+    // 0 and then 4; with 4 the limit is `bound`.
+    const std::string r = intRegAt("R", "0x10");
+    const std::string d = intRegAt("D", "0x30");
+    const std::string fr = floatRegAt("FR", "0x10");
+    const struct {
+        const char* what;
+        std::string nodes;
+        const char* logged;  // what the log names
+        double bound;        // the limit once D is 4
+    } cases[] = {
+        {"an integer's maximum", "<Integer Name=\"Value\"><pValue>R</pValue><pMax>M</pMax></Integer>"
+                                 "<IntSwissKnife Name=\"M\"><pVariable Name=\"X\">D</pVariable><Formula>400 / X"
+                                 "</Formula></IntSwissKnife>" + r + d,
+         "M divides by zero with X = 0 (its formula \"400 / X\"): the maximum of Value has no value", 100},
+        {"an integer's minimum", "<Integer Name=\"Value\"><pValue>R</pValue><pMin>M</pMin></Integer>"
+                                 "<IntSwissKnife Name=\"M\"><pVariable Name=\"X\">D</pVariable><Formula>4 % X - 1"
+                                 "</Formula></IntSwissKnife>" + r + d,
+         "M divides by zero with X = 0 (its formula \"4 % X - 1\"): the minimum of Value has no value", -1},
+        {"an integer's increment", "<Integer Name=\"Value\"><pValue>R</pValue><pInc>M</pInc></Integer>"
+                                   "<IntSwissKnife Name=\"M\"><pVariable Name=\"X\">D</pVariable><Formula>4 / X"
+                                   "</Formula></IntSwissKnife>" + r + d,
+         "the increment of Value has no value", 1},
+        {"a maximum read through a value", "<Integer Name=\"Value\"><pMax>K</pMax><pValue>R</pValue></Integer>"
+                                           "<Integer Name=\"K\"><pValue>M</pValue></Integer><IntSwissKnife Name=\"M\">"
+                                           "<pVariable Name=\"X\">D</pVariable><Formula>400 / X</Formula>"
+                                           "</IntSwissKnife>" + r + d,
+         "M divides by zero with X = 0", 100},
+        {"the maximum of the node the value is", "<Integer Name=\"Value\"><pValue>Inner</pValue></Integer>"
+                                                 "<Integer Name=\"Inner\"><pValue>R</pValue><pMax>M</pMax></Integer>"
+                                                 "<IntSwissKnife Name=\"M\"><pVariable Name=\"X\">D</pVariable>"
+                                                 "<Formula>400 / X</Formula></IntSwissKnife>" + r + d,
+         "M divides by zero with X = 0", 100},
+        {"a maximum a converter gives", "<Integer Name=\"Value\"><pValue>R</pValue><pMax>C</pMax></Integer>"
+                                        "<IntConverter Name=\"C\"><FormulaTo>FROM</FormulaTo><FormulaFrom>400 / TO"
+                                        "</FormulaFrom><pValue>D</pValue></IntConverter>" + r + d,
+         "C divides by zero with TO = 0", 100},
+        {"a float's maximum", "<Float Name=\"Value\"><pValue>FR</pValue><pMax>M</pMax></Float>"
+                              "<SwissKnife Name=\"M\"><pVariable Name=\"X\">D</pVariable><Formula>400 / X"
+                              "</Formula></SwissKnife>" + fr + d,
+         "M divides by zero with X = 0 (its formula \"400 / X\"): the maximum of Value has no value", 100},
+        {"a float's minimum", "<Float Name=\"Value\"><pValue>FR</pValue><pMin>M</pMin></Float>"
+                              "<SwissKnife Name=\"M\"><pVariable Name=\"X\">D</pVariable><Formula>0 - 2 / X"
+                              "</Formula></SwissKnife>" + fr + d,
+         "the minimum of Value has no value", -0.5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Memory memory;
+        std::vector<std::string> notes;
+        auto map = loadWithNotes(description(c.nodes), memory, notes);
+        ASSERT_NE(map, nullptr);
+        const bool real = map->kind("Value") == wox::FeatureKind::Float;
+        const double seven = 7;
+        ASSERT_TRUE(real ? memory.writeRegisters(0x10, 8, &seven) : map->writeInt("R", 7));
+        IntFeature integer{};
+        wox::FloatFeature floating{};
+        const auto read = [&] { return real ? map->getFloat("Value", floating) : map->getInt("Value", integer); };
+        const auto write = [&](int value) { return real ? map->setFloat("Value", value) : map->setInt("Value", value); };
+        EXPECT_EQ(unsigned(read()), WOX_E_GC_GENERIC) << "limits " << integer.min << ".." << integer.max << " by "
+                                                      << integer.inc << ", " << floating.min << ".." << floating.max;
+        EXPECT_EQ(unsigned(write(0)), WOX_E_GC_GENERIC) << "a write checked against no limit";
+        EXPECT_EQ(unsigned(write(8)), WOX_E_GC_GENERIC);
+        EXPECT_EQ(map->valueAsString("Value"), "7") << "the value itself reads";
+        ASSERT_FALSE(notes.empty());
+        EXPECT_NE(notes.front().find(c.logged), std::string::npos) << notes.front();
+        // Once the divisor is not 0, the limit is the formula's and checks writes.
+        ASSERT_TRUE(map->writeInt("D", 4));
+        ASSERT_EQ(read(), 0);
+        const double limit = real ? (c.bound < 0 ? floating.min : floating.max)
+                                  : (std::strstr(c.what, "increment") ? double(integer.inc)
+                                     : c.bound < 0                      ? double(integer.min)
+                                                                        : double(integer.max));
+        EXPECT_DOUBLE_EQ(limit, c.bound);
+        EXPECT_EQ(write(8), 0);
+        if (c.bound == 100) {
+            EXPECT_EQ(unsigned(write(101)), WOX_E_GC_RANGE);
+        }
+    }
+}
+
+// A camera's registers of which the one at 0x40 goes up by one whenever it is read (a counter,
+// a sensor's value), for the first `changes` reads (-1: every read); its reads are counted.
+class ChangingRegisters : public MemoryRegisters
+{
+public:
+    explicit ChangingRegisters(int changes = -1) : m_changes(changes) {}
+    bool readRegisters(uint64_t address, uint32_t size, void* buffer) override
+    {
+        if (!MemoryRegisters::readRegisters(address, size, buffer))
+            return false;
+        if (address <= kChanging && kChanging < address + size) {
+            ++reads;
+            if (m_changes != 0) {
+                m_changes -= m_changes > 0;
+                uint32_t value = 0;
+                MemoryRegisters::readRegisters(kChanging, 4, &value);
+                ++value;
+                MemoryRegisters::writeRegisters(kChanging, 4, &value);
+            }
+        }
+        return true;
+    }
+    static constexpr uint64_t kChanging = 0x40;
+    int reads = 0;
+
+private:
+    int m_changes;
+};
+
+// Ways a feature reads the changing register (C, 4 bytes at 0x40, holding 0x1234 at first)
+// twice; `value` is what it reads when both reads have the same bytes.
+struct TwiceRead {
+    const char* what;
+    std::string nodes;
+    int64_t value;
+};
+
+std::vector<TwiceRead> twiceReadCases()
+{
+    const std::string c = intRegAt("C", "0x40");
+    return {
+        {"a formula reading one register through two variables",
+         "<IntSwissKnife Name=\"Value\"><pVariable Name=\"X\">C</pVariable><pVariable Name=\"Y\">C</pVariable>"
+         "<Formula>X - Y</Formula></IntSwissKnife>" + c,
+         0},
+        {"a formula reading two bit fields of one register",
+         "<IntSwissKnife Name=\"Value\"><pVariable Name=\"H\">Hi</pVariable><pVariable Name=\"L\">Lo</pVariable>"
+         "<Formula>(H &lt;&lt; 8) | L</Formula></IntSwissKnife>"
+         "<MaskedIntReg Name=\"Hi\"><Address>0x40</Address><Length>4</Length><AccessMode>RO</AccessMode><pPort>Device"
+         "</pPort><LSB>8</LSB><MSB>15</MSB><Sign>Unsigned</Sign><Endianess>LittleEndian</Endianess></MaskedIntReg>"
+         "<MaskedIntReg Name=\"Lo\"><Address>0x40</Address><Length>4</Length><AccessMode>RO</AccessMode><pPort>Device"
+         "</pPort><LSB>0</LSB><MSB>7</MSB><Sign>Unsigned</Sign><Endianess>LittleEndian</Endianess></MaskedIntReg>",
+         0x1234},
+        {"a value whose register the same register indexes, and that adds it",
+         "<IntSwissKnife Name=\"Value\"><pVariable Name=\"V\">Indexed</pVariable><pVariable Name=\"S\">C</pVariable>"
+         "<Formula>V * 65536 + S</Formula></IntSwissKnife>"
+         "<IntReg Name=\"Indexed\"><Address>0x100</Address><pIndex Offset=\"4\">Sel</pIndex><Length>4</Length>"
+         "<AccessMode>RO</AccessMode><pPort>Device</pPort><Sign>Unsigned</Sign><Endianess>LittleEndian</Endianess>"
+         "</IntReg><IntSwissKnife Name=\"Sel\"><pVariable Name=\"S\">C</pVariable><Formula>S - 0x1234</Formula>"
+         "</IntSwissKnife>" + c,
+         0x1234},
+    };
+}
+
+TEST(GenicamNodeMap, ARegisterReadTwiceInOneFeatureReadGivesTheSameBytesBothTimes)
+{
+    // A simulated camera's register read twice within one read of a feature is read once and
+    // its bytes used again: the value is made of one reading. The register at 0x100 holds 0
+    // (the value at index 0), so the third case reads C's value alone.
+    for (const TwiceRead& c : twiceReadCases()) {
+        SCOPED_TRACE(c.what);
+        ChangingRegisters memory;
+        const uint32_t start = 0x1234;
+        ASSERT_TRUE(memory.writeRegisters(ChangingRegisters::kChanging, 4, &start));
+        std::string why;
+        auto map = GenicamNodeMap::load(description(c.nodes), &memory, &why);
+        ASSERT_NE(map, nullptr) << why;
+        for (int read = 0; read < 3; ++read) {
+            memory.reads = 0;
+            IntFeature value{};
+            ASSERT_EQ(map->getInt("Value", value), 0);
+            EXPECT_EQ(value.value, c.value + (c.value == 0x1234 ? read : 0)) << "read " << read;
+            EXPECT_EQ(memory.reads, 1) << "the register was read once";
+            int64_t own = -1;
+            ASSERT_TRUE(map->readInt("Value", own));
+            EXPECT_EQ(own, c.value + (c.value == 0x1234 ? read + 1 : 0));
+            // The register changed by the camera's own read: back to where the next round starts.
+            const uint32_t next = start + uint32_t(read) + 1;
+            ASSERT_TRUE(memory.writeRegisters(ChangingRegisters::kChanging, 4, &next));
+        }
+    }
+}
+
+TEST(GenicamNodeMap, ARealCamerasRegisterThatChangesBetweenTwoReadsIsReadAgainNeverMixed)
+{
+    // A real camera's reads are Aravis's: a feature whose register read other bytes the second
+    // time within one read is read again, and given no value while it never reads the same
+    // twice. Through a device of Aravis over the tests' registers, as a real camera's node map.
+    for (const TwiceRead& c : twiceReadCases()) {
+        for (const int changes : {1, 2, -1}) {
+            SCOPED_TRACE(std::string(c.what) + ", changing on " + std::to_string(changes) + " reads");
+            ChangingRegisters memory(changes);
+            const uint32_t start = 0x1234;
+            ASSERT_TRUE(memory.writeRegisters(ChangingRegisters::kChanging, 4, &start));
+            const std::string xml = description(c.nodes);
+            ArvDevice* device = wox_register_device_new(
+                xml.data(), xml.size(),
+                [](void* user, guint64 address, guint32 size, void* buffer) -> gboolean {
+                    return static_cast<ChangingRegisters*>(user)->readRegisters(address, size, buffer);
+                },
+                [](void* user, guint64 address, guint32 size, const void* buffer) -> gboolean {
+                    return static_cast<ChangingRegisters*>(user)->writeRegisters(address, size, buffer);
+                },
+                &memory);
+            ASSERT_NE(device, nullptr);
+            std::string why;
+            auto map = GenicamNodeMap::attach(device, &why);
+            g_object_unref(device);
+            ASSERT_NE(map, nullptr) << why;
+            std::vector<std::string> notes;
+            map->setEvaluationLog([&](const std::string& note) { notes.push_back(note); });
+            IntFeature value{};
+            const int status = map->getInt("Value", value);
+            if (changes > 0 && changes < 2 * GenicamNodeMap::kReadTries) {
+                ASSERT_EQ(status, 0);
+                // Read again until two reads agree: the value of the register as it is now.
+                EXPECT_EQ(value.value, c.value == 0 ? 0 : c.value + changes);
+                EXPECT_TRUE(notes.empty()) << notes.front();
+            } else {
+                EXPECT_EQ(unsigned(status), WOX_E_GC_GENERIC) << "read as " << value.value;
+                EXPECT_GE(memory.reads, 2 * GenicamNodeMap::kReadTries);
+                EXPECT_EQ(memory.reads % GenicamNodeMap::kReadTries, 0) << memory.reads << " reads: as many each try";
+                ASSERT_EQ(notes.size(), 1u);
+                EXPECT_NE(notes.front().find("the register at 0x40 read "), std::string::npos) << notes.front();
+                EXPECT_NE(notes.front().find("within one reading of Value, on each of 3 tries"), std::string::npos)
+                    << notes.front();
+                int64_t own = -1;
+                EXPECT_FALSE(map->readInt("Value", own)) << "read as " << own;
+                EXPECT_EQ(notes.size(), 1u) << "the log names it once";
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -282,15 +282,6 @@ QByteArray intReg(const char* name, const char* address, int length, const char*
            "</pPort><Sign>Unsigned</Sign><Endianess>BigEndian</Endianess></IntReg>\n";
 }
 
-// F's value reads A, whose value reads B, whose value reads A again.
-QByteArray cycleDescription()
-{
-    return description(R"(  <Integer Name="F"><pValue>A</pValue></Integer>
-  <Integer Name="A"><pValue>B</pValue></Integer>
-  <Integer Name="B"><pValue>A</pValue></Integer>
-)");
-}
-
 // The cycle behind features Aravis itself reads of every GigE Vision camera.
 QByteArray transportCycleDescription()
 {
@@ -303,17 +294,17 @@ QByteArray transportCycleDescription()
 )");
 }
 
-// Forty formulas, each reading the next one twice: 2^40 evaluations for F.
-QByteArray fanOutDescription()
+// Forty formulas, each reading the next one twice: 2^40 evaluations for `top`.
+QByteArray fanOutNodes(const char* top)
 {
-    QByteArray nodes = "  <Integer Name=\"F\"><pValue>L0</pValue></Integer>\n";
+    QByteArray nodes = "  <Integer Name=\"" + QByteArray(top) + "\"><pValue>L0</pValue></Integer>\n";
     for (int level = 0; level < 40; ++level) {
         const QByteArray next = "L" + QByteArray::number(level + 1);
         nodes += "  <IntSwissKnife Name=\"L" + QByteArray::number(level) + "\"><pVariable Name=\"X\">" + next +
                  "</pVariable><pVariable Name=\"Y\">" + next + "</pVariable><Formula>X+Y</Formula></IntSwissKnife>\n";
     }
     nodes += "  <Integer Name=\"L40\"><Value>1</Value></Integer>\n";
-    return description(nodes);
+    return nodes;
 }
 
 std::atomic<int> g_losses{0};
@@ -332,13 +323,17 @@ TEST_F(AravisCameraFaultTest, ADescriptionThatCannotBeEvaluatedIsRefusedAtOpenWi
         QByteArray xml;
         const char* reason;
     } cases[] = {
-        {"a pValue cycle", cycleDescription(), "lead back to it"},
+        // Aravis reads its stream's packet size itself, through the camera's own engine: a
+        // cycle there would end the program, a register of no bytes give it any size.
         {"a cycle behind the transport features", transportCycleDescription(), "lead back to it"},
-        {"a forty-level formula fan-out", fanOutDescription(), "steps"},
-        // An integer register of no bytes would read as whatever memory held.
-        {"an integer register of no bytes",
-         description("  <Integer Name=\"F\"><pValue>FReg</pValue></Integer>\n" + intReg("FReg", "0x20100", 0, "Device", "RW")),
-         "the IntReg FReg is 0 bytes long"},
+        {"a register of no bytes behind the stream's packet size",
+         description("  <Integer Name=\"F\"><pValue>GevSCPSPacketSize</pValue></Integer>\n"
+                     "  <Integer Name=\"GevSCPSPacketSize\"><pValue>FReg</pValue></Integer>\n" +
+                     intReg("FReg", "0x20100", 0, "Device", "RW")),
+         "the IntReg FReg is 0 bytes long (and GevSCPSPacketSize is read by the camera's own engine)"},
+        {"a fan-out behind a chunk",
+         description("  <Integer Name=\"F\"><pValue>ChunkWidth</pValue></Integer>\n" + fanOutNodes("ChunkWidth")),
+         "steps"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -372,6 +367,149 @@ TEST_F(AravisCameraFaultTest, ADescriptionThatCannotBeEvaluatedIsRefusedAtOpenWi
     WOX_CC_INTVALUE width{};
     EXPECT_EQ(WOX_CC_GetIntValue(h, "Width", &width), 0);
     EXPECT_EQ(width.nCurValue, 640u);
+}
+
+TEST_F(AravisCameraFaultTest, HostileDescriptionsOpenAndOnlyTheFeatureAtFaultFails)
+{
+    // Each case: F is at fault in its own way; W is the camera's width register (640), which
+    // works. The camera opens, F gives the status of its case read and written, and neither
+    // the SDK nor Aravis crashes, hangs or reads memory it should not.
+    constexpr unsigned kAccess = WOX_E_GC_ACCESS;
+    constexpr unsigned kGeneric = WOX_E_GC_GENERIC;
+    constexpr unsigned kRange = WOX_E_GC_RANGE;
+    const QByteArray z = intReg("Z", "0x20104", 4, "Device", "RW");  // holds 0
+    const struct {
+        const char* what;
+        QByteArray nodes;
+        char kind;        // of F: 'i'nteger, 'f'loat, 'e'numeration, 's'tring
+        unsigned read;    // the status of a read of F (0: it reads)
+        unsigned write;   // of a write of 2 to it
+    } cases[] = {
+        {"a cycle through two values", R"(  <Integer Name="F"><pValue>A</pValue></Integer>
+  <Integer Name="A"><pValue>B</pValue></Integer>
+  <Integer Name="B"><pValue>A</pValue></Integer>
+)", 'i', kAccess, kAccess},
+        {"a value that is its own value", "  <Integer Name=\"F\"><pValue>F</pValue></Integer>\n", 'i', kAccess, kAccess},
+        {"a forty-level formula fan-out", fanOutNodes("F"), 'i', kAccess, kAccess},
+        {"a value that is no node", "  <Integer Name=\"F\"><pValue>Missing</pValue></Integer>\n", 'i', kAccess, kAccess},
+        {"an integer register of no bytes",
+         "  <Integer Name=\"F\"><pValue>FReg</pValue></Integer>\n" + intReg("FReg", "0x20104", 0, "Device", "RW"), 'i',
+         kAccess, kAccess},
+        {"an integer register of -1 bytes",
+         "  <Integer Name=\"F\"><pValue>FReg</pValue></Integer>\n" + intReg("FReg", "0x20104", -1, "Device", "RW"), 'i',
+         kAccess, kAccess},
+        {"a string register of 256 MiB", R"(  <StringReg Name="F"><Address>0x20104</Address><Length>0x10000000</Length><AccessMode>RW</AccessMode><pPort>Device</pPort></StringReg>
+)", 's', kAccess, kAccess},
+        {"a register on a port the description lacks",
+         "  <Integer Name=\"F\"><pValue>FReg</pValue></Integer>\n" + intReg("FReg", "0x20104", 4, "Nowhere", "RW"), 'i',
+         kAccess, kAccess},
+        {"an integer past 64 bits", "  <Integer Name=\"F\"><Value>99999999999999999999</Value></Integer>\n", 'i',
+         kAccess, kAccess},
+        {"a float that is not a number", "  <Float Name=\"F\"><Value>nan</Value></Float>\n", 'f', kAccess, kAccess},
+        {"a maximum that divides by zero", R"(  <Integer Name="F"><pValue>WReg</pValue><pMax>M</pMax></Integer>
+  <IntSwissKnife Name="M"><pVariable Name="D">Z</pVariable><Formula>4096 / D</Formula></IntSwissKnife>
+)" + z, 'i', kGeneric, kGeneric},
+        {"a minimum above its maximum", "  <Integer Name=\"F\"><pValue>WReg</pValue><Min>10</Min><Max>5</Max></Integer>\n",
+         'i', 0, kRange},
+        {"an enumeration entry implemented through itself", R"(  <Enumeration Name="F"><EnumEntry Name="Off"><Value>0</Value></EnumEntry><EnumEntry Name="E"><pIsImplemented>E</pIsImplemented><Value>2</Value></EnumEntry><pValue>Z</pValue></Enumeration>
+)" + z, 'e', 0, kAccess},
+        {"a chain of 300 formulas", [] {
+             QByteArray nodes = "  <Integer Name=\"F\"><pValue>C0</pValue></Integer>\n";
+             for (int i = 0; i < 300; ++i)
+                 nodes += "  <IntSwissKnife Name=\"C" + QByteArray::number(i) + "\"><pVariable Name=\"X\">" +
+                          (i + 1 < 300 ? "C" + QByteArray::number(i + 1) : QByteArray("WReg")) +
+                          "</pVariable><Formula>X+1</Formula></IntSwissKnife>\n";
+             return nodes;
+         }(), 'i', kAccess, kAccess},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_camera->setRegister(kWidthRegister, 640);
+        m_camera->serveDescription(description(c.nodes + R"(  <Integer Name="W"><pValue>WReg</pValue></Integer>
+)" + intReg("WReg", "0x20100", 4, "Device", "RW")));
+        WOX_HANDLE h = nullptr;
+        ASSERT_TRUE(returnsWithin([&] { h = openCamera(m_info); }, 10000));
+        ASSERT_NE(h, nullptr) << sdkLogText().toStdString();
+        WOX_CC_INTVALUE integer{};
+        WOX_CC_FLOATVALUE real{};
+        WOX_CC_ENUMVALUE choice{};
+        WOX_CC_STRINGVALUE text{};
+        int read = -1;
+        int write = -1;
+        ASSERT_TRUE(returnsWithin(
+            [&] {
+                switch (c.kind) {
+                case 'i':
+                    read = WOX_CC_GetIntValue(h, "F", &integer);
+                    write = WOX_CC_SetIntValue(h, "F", 2);
+                    break;
+                case 'f':
+                    read = WOX_CC_GetFloatValue(h, "F", &real);
+                    write = WOX_CC_SetFloatValue(h, "F", 2);
+                    break;
+                case 'e':
+                    read = WOX_CC_GetEnumValue(h, "F", &choice);
+                    write = WOX_CC_SetEnumValue(h, "F", 2);
+                    break;
+                default:
+                    read = WOX_CC_GetStringValue(h, "F", &text);
+                    write = WOX_CC_SetStringValue(h, "F", "xy");
+                    break;
+                }
+            },
+            10000));
+        EXPECT_EQ(unsigned(read), c.read) << "read as " << integer.nCurValue << " / " << real.fCurValue;
+        EXPECT_EQ(unsigned(write), c.write);
+        if (c.read == kAccess) {
+            WOX_XML_AccessMode mode = WOX_AM_RW;
+            EXPECT_EQ(WOX_XML_GetNodeAccessMode(h, "F", &mode), 0);
+            EXPECT_EQ(mode, WOX_AM_NA);
+        }
+        // The rest of the camera works.
+        WOX_CC_INTVALUE width{};
+        EXPECT_EQ(WOX_CC_GetIntValue(h, "W", &width), 0);
+        EXPECT_EQ(width.nCurValue, 640u);
+        EXPECT_EQ(WOX_CC_SetIntValue(h, "W", 320), 0);
+        EXPECT_EQ(m_camera->registerValue(kWidthRegister), 320u);
+        destroy(h);
+        ASSERT_TRUE(dorvtest::waitUntil([&] { return m_camera->registerValue(kControlPrivilege) == 0; }));
+    }
+    m_camera->setRegister(kWidthRegister, 640);
+}
+
+TEST_F(AravisCameraFaultTest, ARegisterThatChangesBetweenTwoReadsOfOneFeatureIsReadAgainNeverMixed)
+{
+    // A camera's counter register read twice by one feature (its two bytes as two bit fields):
+    // one that changed between the two reads is read again, so the feature is made of one
+    // reading; one that changes whenever it is read gives no value, and the SDK log says why.
+    constexpr uint32_t kCounter = 0x20104;
+    m_camera->serveDescription(description(R"(  <IntSwissKnife Name="F"><pVariable Name="H">Hi</pVariable><pVariable Name="L">Lo</pVariable><Formula>(H &lt;&lt; 8) | L</Formula></IntSwissKnife>
+  <MaskedIntReg Name="Hi"><Address>0x20104</Address><Length>4</Length><AccessMode>RO</AccessMode><pPort>Device</pPort><Cachable>NoCache</Cachable><LSB>23</LSB><MSB>16</MSB><Sign>Unsigned</Sign><Endianess>BigEndian</Endianess></MaskedIntReg>
+  <MaskedIntReg Name="Lo"><Address>0x20104</Address><Length>4</Length><AccessMode>RO</AccessMode><pPort>Device</pPort><Cachable>NoCache</Cachable><LSB>31</LSB><MSB>24</MSB><Sign>Unsigned</Sign><Endianess>BigEndian</Endianess></MaskedIntReg>
+)"));
+    WOX_HANDLE h = openCamera(m_info);
+    ASSERT_NE(h, nullptr) << sdkLogText().toStdString();
+    // 0x12FF: a read between the two of a feature makes it 0x1300, and H and L read apart give
+    // 0x1300 | 0xFF or 0x1200 | 0x00 (whichever comes first), not what the camera held.
+    m_camera->setRegister(kCounter, 0x12FF);
+    m_camera->changeWhenRead(kCounter, 1);
+    WOX_CC_INTVALUE value{};
+    ASSERT_EQ(WOX_CC_GetIntValue(h, "F", &value), 0);
+    EXPECT_EQ(value.nCurValue, 0x1300u);
+    EXPECT_EQ(m_camera->timesChangingRegisterRead(), 4) << "two reads, again";
+    // Always changing: never one reading.
+    m_camera->setRegister(kCounter, 0x12FF);
+    m_camera->changeWhenRead(kCounter, -1);
+    EXPECT_EQ(unsigned(WOX_CC_GetIntValue(h, "F", &value)), WOX_E_GC_GENERIC) << "read as " << value.nCurValue;
+    EXPECT_EQ(m_camera->timesChangingRegisterRead(), 6);
+    const QByteArray log = sdkLogText();
+    EXPECT_TRUE(log.contains("the register at 0x20104 read ")) << log.toStdString();
+    EXPECT_TRUE(log.contains("within one reading of F, on each of 3 tries")) << log.toStdString();
+    // Holding again, it reads.
+    m_camera->changeWhenRead(0, 0);
+    m_camera->setRegister(kCounter, 0x4321);
+    ASSERT_EQ(WOX_CC_GetIntValue(h, "F", &value), 0);
+    EXPECT_EQ(value.nCurValue, 0x4321u);
 }
 
 TEST_F(AravisCameraFaultTest, FeaturesReadingANodeTheDescriptionLacksAreUnavailableAndTheCameraWorks)
@@ -1398,6 +1536,58 @@ TEST_F(AravisCameraFaultTest, ADescriptionInUtf16OpensAsItsByteOrderMarkSaysAndO
         m_camera->setRegister(kWidthRegister, 640);
         QFile::remove(m_logFolder + "/WOXCameraControl_" + QDate::currentDate().toString("yyyyMMdd") + ".log");
     }
+}
+
+TEST_F(AravisCameraFaultTest, ADescriptionInUtf32IsRefusedAtOpenWithItsReason)
+{
+    // Aravis's XML reader reads texts of 8 and 16 bits a character: one of 32 it takes for one
+    // of 16 (its little-endian byte order mark begins as that one's does), or for none, and
+    // opens no camera of it. The SDK says why, not Aravis's "Invalid Genicam data"; one
+    // without a byte order mark is refused as the simulated cameras' node map refuses it.
+    QString xml = QString::fromUtf8(description(intReg("F", "0x20100", 4, "Device", "RW")));
+    xml.replace(0, xml.indexOf('\n'), QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-32\"?>"));
+    const auto utf32 = [](const QString& text, bool littleEndian, bool marked) {
+        QVector<uint> codes = text.toUcs4();
+        if (marked)
+            codes.prepend(0xFEFF);
+        QByteArray out;
+        for (const uint code : codes) {
+            const char bytes[4] = {char(code >> 24), char(code >> 16), char(code >> 8), char(code)};
+            for (int i = 0; i < 4; ++i)
+                out += bytes[littleEndian ? 3 - i : i];
+        }
+        return out;
+    };
+    const struct {
+        const char* what;
+        QByteArray stored;
+        const char* logged;
+    } cases[] = {
+        {"little-endian with a byte order mark", utf32(xml, true, true),
+         "its GenICam description is refused: a text in UTF-32LE with a byte order mark, which Aravis cannot read"},
+        {"big-endian with a byte order mark", utf32(xml, false, true),
+         "its GenICam description is refused: a text in UTF-32BE with a byte order mark, which Aravis cannot read"},
+        {"little-endian without one", utf32(xml, true, false),
+         "its GenICam description is refused: a text of 32 bits a character (UTF-32LE by its first character) without "
+         "a byte order mark"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_camera->serveDescription(c.stored);
+        WOX_HANDLE h = handleFor(m_info);
+        ASSERT_NE(h, nullptr);
+        EXPECT_EQ(unsigned(WOX_CC_OpenDevice(h, WOX_ACCESS_CONTROL, 0)), WOX_E_GC_GENERIC);
+        EXPECT_TRUE(sdkLogText().contains(c.logged)) << sdkLogText().toStdString();
+        destroy(h);
+        EXPECT_TRUE(dorvtest::waitUntil([&] { return m_camera->registerValue(kControlPrivilege) == 0; }))
+            << "the camera is held";
+    }
+    // Its own description again: the same camera opens and reads.
+    m_camera->serveDescription(m_camera->xml().toUtf8());
+    WOX_HANDLE h = openCamera(m_info);
+    ASSERT_NE(h, nullptr);
+    WOX_CC_INTVALUE width{};
+    EXPECT_EQ(WOX_CC_GetIntValue(h, "Width", &width), 0);
 }
 
 TEST_F(AravisCameraFaultTest, AZippedDescriptionCrossesTheControlChannelOnceAtOpen)

@@ -641,8 +641,10 @@ void GvcpTestCamera::handle(const uint8_t* data, size_t size, uint32_t fromIp, u
     case 0x0080: {  // READREG
         delaySlowReadLocked(lock, command, p, length, id, fromIp, fromPort, self);
         const bool exclusiveElsewhere = (readWordLocked(kRegControl) & 1) && !mayWriteLocked(fromIp, fromPort);
-        for (uint16_t i = 0; i + 4 <= length; i += 4)
+        for (uint16_t i = 0; i + 4 <= length; i += 4) {
             put32(payload, exclusiveElsewhere ? 0 : readWordLocked(get32(p + i)));
+            changeIfReadLocked(get32(p + i), 4);
+        }
         status = exclusiveElsewhere ? 0x8006 : 0;
         lock.unlock();
         reply(status, 0x0081, id, payload, fromIp, fromPort, self);
@@ -692,6 +694,7 @@ void GvcpTestCamera::handle(const uint8_t* data, size_t size, uint32_t fromIp, u
             for (uint32_t a = address; a < address + count; a += 4)
                 readWordLocked(a);  // file size is computed when read
             payload.append(reinterpret_cast<const char*>(m_memory.data() + address), count);
+            changeIfReadLocked(address, count);
         }
         lock.unlock();
         reply(status, 0x0085, id, payload, fromIp, fromPort, self);
@@ -872,6 +875,32 @@ void GvcpTestCamera::serveDescriptionFile(const QByteArray& fileName, const QByt
         "Local:" + fileName + ";" + QByteArray::number(kXmlAddress, 16) + ';' + QByteArray::number(size, 16);
     std::fill(m_memory.begin() + 0x200, m_memory.begin() + 0x400, uint8_t(0));
     std::memcpy(m_memory.data() + 0x200, url.constData(), size_t(url.size()));
+}
+
+void GvcpTestCamera::changeWhenRead(uint32_t address, int reads)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_changingAddress = address;
+    m_changesLeft = reads;
+    m_changingReads = 0;
+}
+
+int GvcpTestCamera::timesChangingRegisterRead() const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_changingReads;
+}
+
+void GvcpTestCamera::changeIfReadLocked(uint32_t address, uint32_t count)
+{
+    if (m_changingAddress == 0 || m_changingAddress < address || m_changingAddress >= uint64_t(address) + count)
+        return;
+    ++m_changingReads;
+    if (m_changesLeft == 0)
+        return;
+    writeWordLocked(m_changingAddress, readWordLocked(m_changingAddress) + 1);
+    if (m_changesLeft > 0)
+        --m_changesLeft;
 }
 
 void GvcpTestCamera::slowDownReads(uint32_t address, int ms)

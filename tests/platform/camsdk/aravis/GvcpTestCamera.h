@@ -123,6 +123,11 @@ public:
     // host only up to `largest` bytes, as through a switch without jumbo frames; 0: the
     // camera sends none at all.
     void limitTestPackets(uint32_t largest);
+    // The register at `address` goes up by one after each of its next `reads` reads (-1: after
+    // every read), as a counter or a sensor's value does between two reads of a host; 0: it
+    // holds. How often it was read since (0 as the address: none is watched).
+    void changeWhenRead(uint32_t address, int reads);
+    int timesChangingRegisterRead() const;
 
     // ---- A lossy path, and a camera that resends
     // Declares packet resend and answers the host's requests (PACKETRESEND_CMD) with the
@@ -202,6 +207,11 @@ private:
     uint32_t m_slowAddress = 0;
     int m_slowMs = 0;
     uint32_t m_largestTestPacket = 0xFFFF;
+    uint32_t m_changingAddress = 0;
+    int m_changesLeft = 0;  // -1: every read
+    int m_changingReads = 0;
+    // After a read of these bytes: the changing register, if among them, changes.
+    void changeIfReadLocked(uint32_t address, uint32_t count);
     std::chrono::steady_clock::duration m_longestPause{};
 
     // A lossy path, and packet resend

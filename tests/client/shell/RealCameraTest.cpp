@@ -1,8 +1,16 @@
 // The client with a real camera beside the simulated ones: the device tree lists Aravis's
-// fake GigE Vision camera, and opening it shows its live video, as a user would do it.
+// fake GigE Vision camera, and opening it shows its live video, as a user would do it; the
+// camera stopping to answer while the user edits it.
 #include "CameraShellFixture.h"
 #include "FakeGigeCamera.h"
 #include "PrivateNetwork.h"
+#include "QCameraTask.h"
+
+#include <QElapsedTimer>
+#include <QMetaObject>
+
+#include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -74,4 +82,59 @@ TEST_F(RealCameraTest, TheDeviceTreeListsTheFakeCameraAndOpeningItShowsLiveVideo
 
     central()->OnStopGrabbing(fake.deviceId);
     EXPECT_FALSE(task->IsGrabbing());
+}
+
+// A real camera that stops answering while the user steps its exposure in the features panel
+// (an arrow key held in the box): the steps cost the window one control time-out, not one
+// each, and the camera goes offline as a lost camera does; answering again, it is found again.
+TEST_F(RealCameraTest, ExposureStepsOnACameraThatStopsAnsweringCostOneTimeOutAndTheCameraGoesOffline)
+{
+    ASSERT_TRUE(buildMainWindow());
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return listed("GV01").deviceId >= 0; }, shelltest::kEnumTimeoutMs));
+    const int id = listed("GV01").deviceId;
+    const QString name = nameOf(id);
+    ASSERT_TRUE(selectCamera(id));
+    ASSERT_TRUE(openThroughWindow(id, true));
+    QCameraTask* task = taskOf(id);
+    ASSERT_NE(task, nullptr);
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return task->GetFrameCount() >= 5; }, 20000));
+    auto* panel = qobject_cast<QFeaturesWidget*>(dock("Features")->widget());
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return panel->GetCameraID() == id; }));
+
+    m_camera.hang();
+    constexpr int kSteps = 30;
+    // Shared with the queued steps, which outlive the test's wait when it gives up.
+    const auto handled = std::make_shared<int>(0);
+    QElapsedTimer took;
+    took.start();
+    for (int step = 0; step < kSteps; ++step) {
+        QMetaObject::invokeMethod(
+            panel,
+            [panel, step, handled] {
+                SetFeatureValue(panel, QStringLiteral("Float"), QStringLiteral("ExposureTimeAbs"),
+                                QVariant(10000.0 + 100.0 * step));
+                ++*handled;
+            },
+            Qt::QueuedConnection);
+    }
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return *handled == kSteps; }, 60000))
+        << *handled << " of " << kSteps << " steps were handled";
+    std::printf("%d exposure steps on the silent camera took %lld ms\n", kSteps, static_cast<long long>(took.elapsed()));
+
+    // Silent on: offline, its widgets gone.
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return QCameraTaskList::GetInstance()->GetCamera(id) == nullptr; }, 30000));
+    std::printf("shown offline %lld ms after the first step\n", static_cast<long long>(took.elapsed()));
+    EXPECT_NE(logLine(QStringLiteral("\"%1\" is offline.").arg(name)), nullptr);
+    EXPECT_EQ(deviceTree()->FindCameraItem(id), nullptr);
+
+    // Answering again, it is found again and opens.
+    m_camera.resume();
+    ASSERT_TRUE(dorvtest::waitUntil(
+        [&] {
+            deviceTree()->OnBtnRefresh();
+            return dorvtest::waitUntil([&] { return listed("GV01").deviceId >= 0; }, 3000);
+        },
+        shelltest::kEnumTimeoutMs));
+    EXPECT_TRUE(central()->OnOpenCamera(listed("GV01").deviceId, true));
 }

@@ -7,10 +7,8 @@
 #include "QCameraTask.h"
 
 #include <QElapsedTimer>
-#include <QMetaObject>
 
 #include <cstdio>
-#include <memory>
 
 namespace {
 
@@ -103,28 +101,16 @@ TEST_F(RealCameraTest, ExposureStepsOnACameraThatStopsAnsweringCostOneTimeOutAnd
     ASSERT_TRUE(dorvtest::waitUntil([&] { return panel->GetCameraID() == id; }));
 
     m_camera.hang();
+    QElapsedTimer hung;
+    hung.start();
     constexpr int kSteps = 30;
-    // Shared with the queued steps, which outlive the test's wait when it gives up.
-    const auto handled = std::make_shared<int>(0);
-    QElapsedTimer took;
-    took.start();
-    for (int step = 0; step < kSteps; ++step) {
-        QMetaObject::invokeMethod(
-            panel,
-            [panel, step, handled] {
-                SetFeatureValue(panel, QStringLiteral("Float"), QStringLiteral("ExposureTimeAbs"),
-                                QVariant(10000.0 + 100.0 * step));
-                ++*handled;
-            },
-            Qt::QueuedConnection);
-    }
-    ASSERT_TRUE(dorvtest::waitUntil([&] { return *handled == kSteps; }, 60000))
-        << *handled << " of " << kSteps << " steps were handled";
-    std::printf("%d exposure steps on the silent camera took %lld ms\n", kSteps, static_cast<long long>(took.elapsed()));
+    qint64 took = 0;
+    ASSERT_TRUE(stepFloatFeature(panel, QStringLiteral("ExposureTimeAbs"), 10000, 100, kSteps, 60000, &took));
+    std::printf("%d exposure steps on the silent camera took %lld ms\n", kSteps, static_cast<long long>(took));
 
     // Silent on: offline, its widgets gone.
     ASSERT_TRUE(dorvtest::waitUntil([&] { return QCameraTaskList::GetInstance()->GetCamera(id) == nullptr; }, 30000));
-    std::printf("shown offline %lld ms after the first step\n", static_cast<long long>(took.elapsed()));
+    std::printf("shown offline %lld ms after the first step\n", static_cast<long long>(hung.elapsed()));
     EXPECT_NE(logLine(QStringLiteral("\"%1\" is offline.").arg(name)), nullptr);
     EXPECT_EQ(deviceTree()->FindCameraItem(id), nullptr);
 

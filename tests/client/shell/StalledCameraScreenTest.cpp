@@ -9,13 +9,10 @@
 #include "QFeaturesWidget.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QMenu>
-#include <QMetaObject>
 #include <QTest>
 
 #include <cstdio>
-#include <memory>
 
 namespace {
 
@@ -58,28 +55,15 @@ protected:
         return showsMovingPattern(videoWindow(m_id));
     }
 
-    // The exposure stepped as a held arrow key steps it: one queued edit after another on the
-    // GUI thread. Waits until every step was handled.
+    // The exposure stepped as a held arrow key steps it.
     ::testing::AssertionResult stepExposure()
     {
-        // Shared with the queued steps, which outlive this call when the wait gives up.
-        const auto handled = std::make_shared<int>(0);
-        QElapsedTimer took;
-        took.start();
-        for (int step = 0; step < kSteps; ++step) {
-            QMetaObject::invokeMethod(
-                m_panel,
-                [panel = m_panel, step, handled] {
-                    SetFeatureValue(panel, QStringLiteral("Float"), QStringLiteral("ExposureTime"),
-                                    QVariant(10000.0 + 100.0 * step));
-                    ++*handled;
-                },
-                Qt::QueuedConnection);
-        }
-        if (!dorvtest::waitUntil([&] { return *handled == kSteps; }, kPictureTimeoutMs))
-            return ::testing::AssertionFailure() << *handled << " of " << kSteps << " steps were handled";
-        std::printf("%d steps of the exposure took %lld ms\n", kSteps, static_cast<long long>(took.elapsed()));
-        return ::testing::AssertionSuccess();
+        qint64 took = 0;
+        ::testing::AssertionResult stepped =
+            stepFloatFeature(m_panel, QStringLiteral("ExposureTime"), 10000, 100, kSteps, kPictureTimeoutMs, &took);
+        if (stepped)
+            std::printf("%d steps of the exposure took %lld ms\n", kSteps, static_cast<long long>(took));
+        return stepped;
     }
 
     // A click on the title bar's Help menu opens it (it is closed again).

@@ -1411,6 +1411,15 @@ namespace {
 constexpr uint32_t kHeartbeatTimeout = 0x0938;
 constexpr uint32_t kAcquisitionStop = 0x20304;  // of the streaming descriptions above
 
+// Counts the camera's losses in g_losses from now on.
+::testing::AssertionResult countLosses(WOX_HANDLE h)
+{
+    g_losses = 0;
+    if (WOX_CC_RegisterExceptionCallBack(h, countLoss, nullptr) != 0)
+        return ::testing::AssertionFailure() << "the exception callback was refused";
+    return ::testing::AssertionSuccess();
+}
+
 // Lines of the SDK log that say a camera answers on its control channel again.
 int answersAgain(const QByteArray& log)
 {
@@ -1435,8 +1444,7 @@ TEST_F(AravisCameraFaultTest, ACameraThatStopsAnsweringTimesOutOnceThenFailsAtOn
 {
     WOX_HANDLE h = openCamera(m_info);
     ASSERT_NE(h, nullptr);
-    g_losses = 0;
-    ASSERT_EQ(WOX_CC_RegisterExceptionCallBack(h, countLoss, nullptr), 0);
+    ASSERT_TRUE(countLosses(h));
 
     m_camera->hang();
     WOX_CC_INTVALUE width{};
@@ -1480,8 +1488,7 @@ TEST_F(AravisCameraFaultTest, ACameraThatAnswersAgainBeforeItsVerdictTakesCallsA
     m_camera->setRegister(kHeartbeatTimeout, 60000);
     WOX_HANDLE h = openCamera(m_info);
     ASSERT_NE(h, nullptr);
-    g_losses = 0;
-    ASSERT_EQ(WOX_CC_RegisterExceptionCallBack(h, countLoss, nullptr), 0);
+    ASSERT_TRUE(countLosses(h));
 
     m_camera->hang();
     WOX_CC_INTVALUE width{};
@@ -1506,8 +1513,7 @@ TEST_F(AravisCameraFaultTest, ACameraWhoseCommandsTimeOutButWhichAnswersItsLiven
 {
     WOX_HANDLE h = openCamera(m_info);
     ASSERT_NE(h, nullptr);
-    g_losses = 0;
-    ASSERT_EQ(WOX_CC_RegisterExceptionCallBack(h, countLoss, nullptr), 0);
+    ASSERT_TRUE(countLosses(h));
 
     m_camera->hang(true);
     WOX_CC_INTVALUE width{};
@@ -1539,8 +1545,7 @@ TEST_F(AravisCameraFaultTest, ACameraLostWhileStreamingOpensAgainAndStartsFromAS
     m_camera->serveDescription(streamingDescription(8, 4, 32));
     WOX_HANDLE h = openCamera(m_info);
     ASSERT_NE(h, nullptr);
-    g_losses = 0;
-    ASSERT_EQ(WOX_CC_RegisterExceptionCallBack(h, countLoss, nullptr), 0);
+    ASSERT_TRUE(countLosses(h));
     ASSERT_EQ(WOX_CC_StartGrabbing(h), 0);
     ASSERT_TRUE(streamReady());
 

@@ -291,14 +291,24 @@ QString GvcpTestCamera::xml() const
     return QString::fromUtf8(kXml);
 }
 
-std::vector<GvcpTestCamera::Received> GvcpTestCamera::received(uint16_t command) const
+namespace {
+
+// The packets of `all` with the command code given, oldest first.
+std::vector<GvcpTestCamera::Received> withCommand(const std::vector<GvcpTestCamera::Received>& all, uint16_t command)
 {
-    std::lock_guard<std::mutex> lock(m_lock);
-    std::vector<Received> out;
-    for (const Received& r : m_received)
+    std::vector<GvcpTestCamera::Received> out;
+    for (const GvcpTestCamera::Received& r : all)
         if (r.command == command)
             out.push_back(r);
     return out;
+}
+
+}  // namespace
+
+std::vector<GvcpTestCamera::Received> GvcpTestCamera::received(uint16_t command) const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return withCommand(m_received, command);
 }
 
 std::vector<uint32_t> GvcpTestCamera::writtenAddresses() const
@@ -876,11 +886,7 @@ void GvcpTestCamera::resume()
 std::vector<GvcpTestCamera::Received> GvcpTestCamera::unanswered(uint16_t command) const
 {
     std::lock_guard<std::mutex> lock(m_lock);
-    std::vector<Received> out;
-    for (const Received& r : m_unanswered)
-        if (r.command == command)
-            out.push_back(r);
-    return out;
+    return withCommand(m_unanswered, command);
 }
 
 void GvcpTestCamera::slowDownReads(uint32_t address, int ms)

@@ -541,10 +541,11 @@ void AravisCamera::disconnectLocked(bool cameraGone)
             std::lock_guard<std::mutex> releases(m_releases->lock);
             ++m_releases->pending;
         }
-        m_system.retire([stream, nodeMap, device, releases = m_releases]() mutable {
+        m_system.retire([stream, nodeMap, device, releases = m_releases, model = modelOf(m_info)]() mutable {
             stream.reset();
             nodeMap.reset();
             g_object_unref(device);
+            sdkLog("Real camera %s: the device of its earlier session is let go", model.c_str());
             std::lock_guard<std::mutex> lock(releases->lock);
             --releases->pending;
             releases->done.notify_all();

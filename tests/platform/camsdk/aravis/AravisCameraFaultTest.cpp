@@ -1480,6 +1480,10 @@ TEST_F(AravisCameraFaultTest, ACameraThatStopsAnsweringTimesOutOnceThenFailsAtOn
     EXPECT_TRUE(sdkLogText().contains("stopped answering: lost"));
     EXPECT_EQ(unsigned(WOX_CC_GetIntValue(h, "Width", &width)), WOX_E_PRECONDITION);
     EXPECT_EQ(answersAgain(sdkLogText()), 0);
+    // The device of the lost session is let go away from any caller, once its last request
+    // to the camera has timed out.
+    EXPECT_TRUE(dorvtest::waitUntil([&] { return sdkLogText().contains("the device of its earlier session is let go"); },
+                                    20000));
 }
 
 TEST_F(AravisCameraFaultTest, ACameraThatAnswersAgainBeforeItsVerdictTakesCallsAgain)

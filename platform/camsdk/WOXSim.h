@@ -53,6 +53,19 @@ WOXCC_API int WOXSIM_SetLossRate(const char* strSerial, unsigned int nPacketLoss
 WOXCC_API int WOXSIM_PullCable(const char* strSerial);
 WOXCC_API int WOXSIM_PlugCable(const char* strSerial);
 
+/* The camera stops answering on its control channel (a hung firmware, a switch port down
+   while the link stays up), or answers again. Its stream goes on. The first control call
+   after it stopped waits the time-out a call of a silent camera costs (500 ms, a real
+   camera's GVCP time-out shortened) and fails with WOX_E_GC_TIMEOUT; later calls fail with it
+   at once until the camera answers again. Silent for two thirds of its heartbeat time
+   (GevHeartbeatTimeout, 3 s unless set otherwise) after its last answer or timed-out call,
+   the camera is lost (open handles get the exception callback); answering again after that,
+   it appears again, closed, as after WOXSIM_PlugCable. */
+WOXCC_API int WOXSIM_SetControlFault(const char* strSerial, bool bOn);
+/* Control calls of the camera that waited out the whole time-out of its silent control
+   channel, since the camera set was built (0 for an unknown camera). */
+WOXCC_API unsigned int WOXSIM_GetControlTimeouts(const char* strSerial);
+
 /* Sends a device event from the camera to every handle with an event callback. */
 WOXCC_API int WOXSIM_FireEvent(const char* strSerial, const char* strEventName, unsigned short nEventId);
 

@@ -12,6 +12,9 @@
 #include <memory>
 #include <thread>
 
+#include <signal.h>
+#include <sys/types.h>
+
 namespace dorvtest {
 
 class FakeGigeCamera
@@ -60,7 +63,18 @@ public:
 
     bool running() const { return m_process != nullptr; }
 
+    // The camera stops answering anything (its process held, as a hung firmware or a switch
+    // port gone down while the link stays up would hold it), or goes on where it stopped.
+    void hang() { signal(SIGSTOP); }
+    void resume() { signal(SIGCONT); }
+
 private:
+    void signal(int number)
+    {
+        if (m_process && m_process->processId() > 0)
+            ::kill(pid_t(m_process->processId()), number);
+    }
+
     // A socket of this network namespace is bound to UDP port 3956 (0F74 in /proc/net/udp).
     static bool gvcpPortBound()
     {

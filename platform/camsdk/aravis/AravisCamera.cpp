@@ -1,6 +1,7 @@
 #include "AravisCamera.h"
 
 #include "AravisSystem.h"
+#include "ControlGate.h"
 #include "DescriptionText.h"
 #include "DescriptionArchive.h"
 #include "FeatureFile.h"
@@ -54,6 +55,10 @@ constexpr int kForceIpAttempts = 3;
 constexpr uint32_t kRegFirstUrl = 0x0200;  // the description's URL, 512 bytes
 constexpr uint32_t kUrlBytes = 512;
 constexpr int kDescriptionReadMs = 200;
+// How long an open waits for the device of an earlier session to be let go: its release asks
+// the camera to free its control privilege, which a camera back after a loss answers at once,
+// and a silent camera drops by itself once its heartbeat time (3 s) is over.
+constexpr auto kReleaseWait = std::chrono::milliseconds(3000);
 
 GInetAddress* inetAddress(uint32_t ip)
 {
@@ -186,6 +191,7 @@ std::string usb3DescriptionFault(const std::string& serial, std::vector<ArchiveF
 // control privilege when it is free. Null, with the SDK status, when the camera does not answer.
 ArvDevice* openGige(uint32_t adapterIp, uint32_t deviceIp, int& status)
 {
+    ControlGate::install();
     GInetAddress* adapter = inetAddress(adapterIp);
     GInetAddress* camera = inetAddress(deviceIp);
     GError* error = nullptr;
@@ -251,12 +257,14 @@ std::string cameraName(const CameraDeviceInfo& info)
 }  // namespace
 
 AravisCamera::AravisCamera(AravisSystem& system, const CameraDeviceInfo& info, const HostAdapter& adapter)
-    : m_system(system), m_gige(true), m_info(info), m_adapter(adapter)
+    : m_system(system), m_gige(true), m_info(info), m_adapter(adapter),
+      m_gate(std::make_shared<ControlGate>(modelOf(info)))
 {
 }
 
 AravisCamera::AravisCamera(AravisSystem& system, const CameraDeviceInfo& info, const std::string& usbId)
-    : m_system(system), m_gige(false), m_info(info), m_usbId(usbId)
+    : m_system(system), m_gige(false), m_info(info), m_usbId(usbId),
+      m_gate(std::make_shared<ControlGate>(modelOf(info)))
 {
 }
 
@@ -475,6 +483,9 @@ int AravisCamera::connectLocked(bool control, bool exclusive)
     m_device = device;
     m_controlling = controlling;
     m_testedPacketSize = 0;
+    m_gate->reset();
+    if (m_gige)
+        ControlGate::attach(device, m_gate);
     ++m_session;
     m_controlLost = false;
     m_controlLostHandler = g_signal_connect(device, "control-lost", G_CALLBACK(onControlLost), this);
@@ -543,20 +554,44 @@ void AravisCamera::disconnectLocked(bool cameraGone)
     ArvDevice* device = m_device;
     m_device = nullptr;
     m_controlling = false;
-    auto release = [stream, nodeMap, device]() mutable {
-        stream.reset();
-        nodeMap.reset();
-        g_object_unref(device);
-    };
-    // A device whose camera is gone waits for the camera's answers before it lets go.
-    if (cameraGone)
-        m_system.retire(release);
-    else
-        release();
+    // The release asks the camera to free its control privilege: that goes to the camera even
+    // when our calls no longer do, so that the camera is free for the next session.
+    ControlGate::detach(device);
+    // A device whose camera is gone or silent waits for the camera's answers before it lets go.
+    if (cameraGone || m_gate->closed()) {
+        {
+            std::lock_guard<std::mutex> releases(m_releases->lock);
+            ++m_releases->pending;
+        }
+        m_system.retire([stream, nodeMap, device, releases = m_releases, model = modelOf(m_info)]() mutable {
+            stream.reset();
+            nodeMap.reset();
+            g_object_unref(device);
+            sdkLog("Real camera %s: the device of its earlier session is let go", model.c_str());
+            std::lock_guard<std::mutex> lock(releases->lock);
+            --releases->pending;
+            releases->done.notify_all();
+        });
+        return;
+    }
+    stream.reset();
+    nodeMap.reset();
+    g_object_unref(device);
+}
+
+void AravisCamera::waitForReleases()
+{
+    std::unique_lock<std::mutex> lock(m_releases->lock);
+    if (m_releases->pending == 0)
+        return;
+    if (!m_releases->done.wait_for(lock, kReleaseWait, [&] { return m_releases->pending == 0; }))
+        sdkLog("Real camera %s: the device of its earlier session is still being let go; opened regardless",
+               modelOf(deviceInfo()).c_str());
 }
 
 int AravisCamera::open(Receiver* owner, unsigned accessMode, bool)
 {
+    waitForReleases();
     std::lock_guard<std::mutex> lock(m_lock);
     const int admitted = admissionLocked(accessMode);
     if (admitted != WOX_OK)
@@ -640,13 +675,16 @@ void AravisCamera::lose(uint64_t session)
 
 // ------------------------------------------------------------------ the control channel
 
-AravisCamera::ChannelUse::ChannelUse(AravisCamera& camera) : m_camera(camera)
+AravisCamera::ChannelUse::ChannelUse(AravisCamera& camera) : m_camera(camera), m_counts(!camera.m_gate->closed())
 {
-    ++m_camera.m_channelUsers;
+    if (m_counts)
+        ++m_camera.m_channelUsers;
 }
 
 AravisCamera::ChannelUse::~ChannelUse()
 {
+    if (!m_counts)
+        return;
     // The time first: a check that sees the channel free also sees when it was freed.
     m_camera.m_channelFreedAt = std::chrono::steady_clock::now().time_since_epoch().count();
     --m_camera.m_channelUsers;
@@ -663,6 +701,22 @@ bool AravisCamera::channelBusy(std::chrono::steady_clock::time_point& freedAt) c
 // ------------------------------------------------------------------ features
 
 template <typename Op>
+int AravisCamera::controlCall(Op op)
+{
+    if (m_gate->closed())
+        return static_cast<int>(WOX_E_GC_TIMEOUT);
+    // The GenICam engine reports some failed reads as its own errors: a time-out of any
+    // access on the way is the call's status.
+    const uint64_t closings = m_gate->closings();
+    int status = WOX_OK;
+    {
+        ChannelUse channel(*this);
+        status = op();
+    }
+    return m_gate->closings() != closings ? static_cast<int>(WOX_E_GC_TIMEOUT) : status;
+}
+
+template <typename Op>
 int AravisCamera::featureOp(Op op)
 {
     std::lock_guard<std::mutex> lock(m_lock);
@@ -670,8 +724,7 @@ int AravisCamera::featureOp(Op op)
         return static_cast<int>(WOX_E_PRECONDITION);
     if (!m_nodeMap)
         return static_cast<int>(WOX_E_CALLORDER);
-    ChannelUse channel(*this);
-    return op(*m_nodeMap);
+    return controlCall([&] { return op(*m_nodeMap); });
 }
 
 // A write may change the payload (Width, PixelFormat, chunks, a user set): a running stream
@@ -843,7 +896,14 @@ int AravisCamera::startGrabbing(Receiver* who)
         return notSupportedLocked("receiving another handle's multicast stream");
     if (who != m_controller || !m_nodeMap)
         return static_cast<int>(WOX_E_GC_ACCESS);
-    ChannelUse channel(*this);
+    return controlCall([&] { return startAcquisitionLocked(o, who); });
+}
+
+int AravisCamera::startAcquisitionLocked(Owner& o, Receiver* who)
+{
+    // A camera left streaming (by a session of ours that lost it, or by another program)
+    // starts cleanly only from a stop; a camera that does not stream takes it as nothing.
+    m_nodeMap->execute("AcquisitionStop");
     if (m_transmission == WOX_TRANSTYPE_MULTICAST_WITHOUT_RECV) {
         // The camera streams to the group; nothing of ours receives it.
         GError* error = nullptr;
@@ -1065,8 +1125,12 @@ int AravisCamera::optimalPacketSize()
     if (m_device == nullptr || !m_controlling || m_stream || m_sendingMulticast)
         return static_cast<int>(kEthernetPacketSize);
     ChannelUse channel(*this);
-    m_testedPacketSize = negotiatePacketSizeLocked();
-    return static_cast<int>(m_testedPacketSize);
+    const uint64_t closings = m_gate->closings();
+    const uint32_t size = negotiatePacketSizeLocked();
+    // A camera that did not answer measured nothing: asked again once it does.
+    if (!m_gate->closed() && m_gate->closings() == closings)
+        m_testedPacketSize = size;
+    return static_cast<int>(size);
 }
 
 uint32_t AravisCamera::testPacketLocked(UdpSocket& socket, uint32_t setting, uint32_t size)

@@ -6,11 +6,13 @@
 
 #include "AravisStream.h"
 #include "CameraBackend.h"
+#include "ControlGate.h"
 #include "GenicamNodeMap.h"
 #include "HostNetwork.h"
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -50,6 +52,11 @@ public:
     // the last one let it go. A camera serves one command at a time: while it works on
     // ours, any other check of it waits for its answer.
     bool channelBusy(std::chrono::steady_clock::time_point& freedAt) const;
+    // Calls fail at once (WOX_E_GC_TIMEOUT) since one timed out, and when that began.
+    bool controlSilent() const { return m_gate->closed(); }
+    ControlGate::Clock::time_point controlSilentSince() const { return m_gate->closedAt(); }
+    // The liveness monitor heard the camera after its calls began to fail: they go to it again.
+    void controlAnswered() { m_gate->reopen(); }
 
     CameraDeviceInfo deviceInfo() const override;
     bool isLost() const override;
@@ -107,6 +114,9 @@ private:
 
     private:
         AravisCamera& m_camera;
+        // A call while the camera does not answer leaves at once: it holds nothing, and the
+        // silence goes on counting.
+        const bool m_counts;
     };
 
     struct Owner {
@@ -133,11 +143,18 @@ private:
     void releaseControlLocked();
     // Hands the device, its node map and a running stream over for release, and forgets them.
     void disconnectLocked(bool cameraGone);
+    // A call over the control channel (m_lock held): WOX_E_GC_TIMEOUT at once while the camera
+    // does not answer on it; else the status of `op`, WOX_E_GC_TIMEOUT when it timed out itself.
+    template <typename Op>
+    int controlCall(Op op);
     template <typename Op>
     int featureOp(Op op);
     template <typename Op>
     int featureWrite(Op op);
+    int startAcquisitionLocked(Owner& owner, Receiver* who);
     void stopAcquisitionLocked(Owner& owner);
+    // Waits a while for the devices of earlier sessions to be let go.
+    void waitForReleases();
     // What the stream needs to know of the camera beyond the owner's settings (m_lock held).
     void describeStreamLocked(const Owner& owner, int64_t payload, StreamSettings& settings);
     // After a write: a running stream follows a PayloadSize that grew past its buffers.
@@ -180,6 +197,18 @@ private:
 
     std::atomic<int> m_channelUsers{0};
     std::atomic<std::chrono::steady_clock::rep> m_channelFreedAt{0};
+
+    const std::shared_ptr<ControlGate> m_gate;  // of every session of a GigE camera
+
+    // Devices of earlier sessions still being let go away from their callers: one whose camera
+    // stopped answering holds the camera's control privilege until its release has asked the
+    // camera to free it.
+    struct Releases {
+        std::mutex lock;  // protects pending
+        std::condition_variable done;
+        int pending = 0;
+    };
+    const std::shared_ptr<Releases> m_releases = std::make_shared<Releases>();
 
     std::atomic<bool> m_lost{false};
     std::atomic<bool> m_controlLost{false};

@@ -419,13 +419,24 @@ void AravisSystem::monitorLoop()
             if (n == 0 || !parseAckHeader(buffer, size_t(n), header) || header.answer != kReadRegAck)
                 continue;
             // Any answer, a refusal too, shows the camera is there.
-            std::lock_guard<std::mutex> lock(m_watchLock);
-            // A late answer to an earlier probe counts as well.
-            for (Watched& w : m_watched)
-                if (w.ip == from) {
+            std::vector<std::shared_ptr<AravisCamera>> heard;
+            {
+                std::lock_guard<std::mutex> lock(m_watchLock);
+                // A late answer to an earlier probe counts as well.
+                for (Watched& w : m_watched) {
+                    if (w.ip != from)
+                        continue;
                     w.lastAnswer = Clock::now();
                     w.unanswered = 0;
+                    // The answer to a check sent after the camera's calls began to fail at once:
+                    // it answers again, and its calls go to it again.
+                    if (header.ackId == w.probeId && w.camera->controlSilent() &&
+                        w.lastProbe > w.camera->controlSilentSince())
+                        heard.push_back(w.camera);
                 }
+            }
+            for (const auto& camera : heard)
+                camera->controlAnswered();
         }
     }
 }

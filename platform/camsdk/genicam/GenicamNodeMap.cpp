@@ -279,6 +279,12 @@ void watchReadsOf(ArvDeviceClass* kind)
         kind->write_memory == nullptr || kind->write_register == nullptr)
         return;
     const int count = g_watchedCount.load(std::memory_order_relaxed);
+    // A watched class whose functions another layer wrapped since (the control gate of GigE
+    // devices) is watched already: wrapping it again would call past that layer.
+    for (int i = 0; i < count; ++i) {
+        if (g_watched[i].kind == kind)
+            return;
+    }
     if (count == kMostWatchedClasses)
         return;
     g_watched[count] = {kind, kind->read_memory, kind->write_memory, kind->write_register};

@@ -5,6 +5,7 @@
 #include "SimModels.h"
 #include "SimSystem.h"
 #include "SdkHooks.h"
+#include "SdkLog.h"
 
 #include <QFile>
 #include <QHostAddress>
@@ -24,6 +25,14 @@ namespace sim {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// What a call of a camera silent on its control channel costs before it times out: a real
+// camera's GVCP time-out with its retries, shortened for the simulated cameras.
+constexpr auto kSilentCallTimeout = std::chrono::milliseconds(500);
+// The heartbeat time of a camera that tells none, and the range a camera's own is taken in.
+constexpr int64_t kDefaultHeartbeatMs = 3000;
+constexpr int64_t kShortestHeartbeatMs = 500;
+constexpr int64_t kLongestHeartbeatMs = 60000;
 
 // Bits of ChunkEnable_Reg and FrameSpecInfo_Reg.
 enum ChunkBit : uint32_t {
@@ -172,13 +181,20 @@ SimCamera::~SimCamera()
 
 void SimCamera::shutDown()
 {
+    std::thread silenceWatch;
     {
         std::unique_lock<std::mutex> lock(m_lock);
         m_shutDown = true;
         if (!m_lost)
             loseLocked(lock);
         m_hold.release();
+        m_controlChanged.notify_all();
+        silenceWatch = std::move(m_silenceWatch);
     }
+    if (silenceWatch.joinable() && silenceWatch.get_id() != std::this_thread::get_id())
+        silenceWatch.join();
+    else if (silenceWatch.joinable())
+        silenceWatch.detach();
     {
         std::lock_guard<std::mutex> lock(m_jobsLock);
         m_workerStop = true;
@@ -331,9 +347,11 @@ bool SimCamera::writeRegisters(uint64_t address, uint32_t size, const void* buff
 template <typename Op>
 int SimCamera::featureOp(Op op)
 {
-    std::lock_guard<std::mutex> lock(m_lock);
+    std::unique_lock<std::mutex> lock(m_lock);
     if (m_lost)
         return static_cast<int>(WOX_E_PRECONDITION);
+    if (const int status = controlChannelLocked(lock); status != WOX_OK)
+        return status;
     if (!m_nodeMap)
         return static_cast<int>(WOX_E_GC_GENERIC);
     pollUpgradeLocked();
@@ -657,7 +675,11 @@ bool SimCamera::accessible(unsigned accessMode)
 
 int SimCamera::open(Receiver* owner, unsigned accessMode, bool forUpgrade)
 {
-    std::lock_guard<std::mutex> lock(m_lock);
+    std::unique_lock<std::mutex> lock(m_lock);
+    if (!m_lost) {
+        if (const int status = controlChannelLocked(lock); status != WOX_OK)
+            return status;
+    }
     const int admitted = admissionLocked(accessMode, forUpgrade);
     if (admitted != WOX_OK)
         return admitted;
@@ -913,6 +935,7 @@ void SimCamera::pullCable()
 void SimCamera::loseLocked(std::unique_lock<std::mutex>& lock)
 {
     m_lost = true;
+    m_controlChanged.notify_all();
     m_acquiring = false;
     m_streamStop = true;
     m_streamWake.notify_all();
@@ -961,6 +984,101 @@ void SimCamera::plugCable()
     writeIdentityLocked();
     m_lost = false;
     settingsChangedLocked();
+}
+
+// ------------------------------------------------------------------ a silent control channel
+
+void SimCamera::setControlFault(bool on)
+{
+    std::lock_guard<std::mutex> control(m_faultControl);
+    std::thread ended;
+    bool back = false;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (on == m_controlFault || m_shutDown)
+            return;
+        m_controlFault = on;
+        // The watch of an earlier fault ended with it (or with the loss).
+        ended = std::move(m_silenceWatch);
+        if (on) {
+            m_silentFrom = Clock::now();
+            m_silenceWatch = std::thread(&SimCamera::silenceWatchLoop, this);
+        } else {
+            if (m_controlSilent)
+                sdkLog("Simulated camera %s answers on its control channel again", m_config.serial.c_str());
+            m_controlSilent = false;
+            back = m_lostToSilence;
+            m_lostToSilence = false;
+        }
+        m_controlChanged.notify_all();
+    }
+    if (ended.joinable())
+        ended.join();
+    // A camera lost to its silence answers discovery again: back, closed.
+    if (back)
+        plugCable();
+}
+
+unsigned SimCamera::controlTimeouts() const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_controlTimeouts;
+}
+
+int SimCamera::controlChannelLocked(std::unique_lock<std::mutex>& lock)
+{
+    if (!m_controlFault)
+        return WOX_OK;
+    if (m_controlSilent)
+        return static_cast<int>(WOX_E_GC_TIMEOUT);
+    // The call waits for an answer; the camera's stream goes on meanwhile. Calls made during
+    // the wait end with it, as they would queue behind it.
+    ++m_controlWaiters;
+    const bool ended = m_controlChanged.wait_for(lock, kSilentCallTimeout,
+                                                 [&] { return !m_controlFault || m_controlSilent || m_lost; });
+    --m_controlWaiters;
+    if (m_lost)
+        return static_cast<int>(WOX_E_PRECONDITION);
+    if (!m_controlFault)
+        return WOX_OK;  // it answered in time
+    if (!ended)
+        ++m_controlTimeouts;
+    if (!m_controlSilent) {
+        m_controlSilent = true;
+        sdkLog("Simulated camera %s does not answer on its control channel: its calls fail at once (time-out) "
+               "until it answers again",
+               m_config.serial.c_str());
+    }
+    // Busy with the call until now: the silence counts from here.
+    m_silentFrom = Clock::now();
+    m_controlChanged.notify_all();
+    return static_cast<int>(WOX_E_GC_TIMEOUT);
+}
+
+void SimCamera::silenceWatchLoop()
+{
+    std::unique_lock<std::mutex> lock(m_lock);
+    while (m_controlFault && !m_lost && !m_shutDown) {
+        int64_t heartbeatMs = kDefaultHeartbeatMs;
+        if (m_nodeMap && m_nodeMap->hasNode("GevHeartbeatTimeout") &&
+            m_nodeMap->readInt("GevHeartbeatTimeout", heartbeatMs))
+            heartbeatMs = std::min(std::max(heartbeatMs, kShortestHeartbeatMs), kLongestHeartbeatMs);
+        else
+            heartbeatMs = kDefaultHeartbeatMs;
+        const Clock::time_point due = m_silentFrom + std::chrono::milliseconds(heartbeatMs * 2 / 3);
+        if (m_controlWaiters > 0) {
+            m_controlChanged.wait(lock);  // busy with a call: its end says when
+            continue;
+        }
+        if (Clock::now() < due) {
+            m_controlChanged.wait_until(lock, due);
+            continue;
+        }
+        sdkLog("Simulated camera %s stopped answering on its control channel: lost", m_config.serial.c_str());
+        m_lostToSilence = true;
+        loseLocked(lock);
+        return;
+    }
 }
 
 void SimCamera::fireEvent(const char* name, unsigned short id)
@@ -1040,9 +1158,11 @@ bool SimCamera::acceptAction(const WOX_ACTION_CMD_INFO& cmd, int& status)
 
 int SimCamera::startGrabbing(Receiver* who)
 {
-    std::lock_guard<std::mutex> lock(m_lock);
+    std::unique_lock<std::mutex> lock(m_lock);
     if (m_lost)
         return static_cast<int>(WOX_E_PRECONDITION);
+    if (const int status = controlChannelLocked(lock); status != WOX_OK)
+        return status;
     auto it = m_owners.find(who);
     if (it == m_owners.end())
         return static_cast<int>(WOX_E_CALLORDER);

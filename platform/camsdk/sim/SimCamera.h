@@ -66,6 +66,10 @@ public:
     void setLossRate(unsigned packetPermille, unsigned framePermille);
     void pullCable();
     void plugCable();
+    // The camera stops answering on its control channel (or answers again): its stream goes on.
+    void setControlFault(bool on);
+    // Control calls that waited out the time-out of the silent channel.
+    unsigned controlTimeouts() const;
     void fireEvent(const char* name, unsigned short id);
     void pulseLine(unsigned line);
     // The stream thread's next free-running wake comes `periods` frame periods late.
@@ -182,6 +186,13 @@ private:
     void writeIdentityLocked();
     template <typename Op>
     int featureOp(Op op);
+    // Whether a control call may reach the camera now (m_lock held, let go while the call
+    // waits): WOX_OK; WOX_E_GC_TIMEOUT after the time-out a call of a silent camera costs,
+    // and at once once one has timed out; WOX_E_PRECONDITION when the camera was lost meanwhile.
+    int controlChannelLocked(std::unique_lock<std::mutex>& lock);
+    // The liveness verdict on a camera silent on its control channel: lost once it has been
+    // silent for two thirds of its heartbeat time, unless it answers again first.
+    void silenceWatchLoop();
     void afterWritesLocked();
     void settingsChangedLocked();
     std::chrono::steady_clock::duration framePeriodLocked() const;
@@ -232,7 +243,17 @@ private:
     bool m_scriptedReportLength = true;
 
     std::atomic<bool> m_lost{false};
-    bool m_shutDown = false;  // removed from the system: never comes back
+    bool m_shutDown = false;
+    // A silent control channel (a test's fault).
+    bool m_controlFault = false;
+    bool m_controlSilent = false;   // a call timed out: calls fail at once until the camera answers
+    bool m_lostToSilence = false;   // lost by the verdict: back, closed, once it answers
+    unsigned m_controlWaiters = 0;  // calls waiting out their time-out (the camera counts as busy)
+    unsigned m_controlTimeouts = 0;  // calls that waited it out
+    std::chrono::steady_clock::time_point m_silentFrom;  // the silence the verdict counts
+    std::condition_variable m_controlChanged;  // with m_lock: a fault's end, a time-out, a loss
+    std::thread m_silenceWatch;
+    std::mutex m_faultControl;  // one change of the fault at a time; taken before m_lock  // removed from the system: never comes back
     bool m_inUseElsewhere = false;
     std::map<Receiver*, Owner> m_owners;
     CameraLock m_hold;            // what this program holds of the camera, for the suite's other programs

@@ -178,6 +178,21 @@ int WOXSIM_PlugCable(const char* strSerial)
     return WOX_OK;
 }
 
+int WOXSIM_SetControlFault(const char* strSerial, bool bOn)
+{
+    auto camera = wox::cameraOf(strSerial);
+    if (!camera)
+        return static_cast<int>(WOX_E_PARAMETER);
+    camera->setControlFault(bOn);
+    return WOX_OK;
+}
+
+unsigned int WOXSIM_GetControlTimeouts(const char* strSerial)
+{
+    auto camera = wox::cameraOf(strSerial);
+    return camera ? camera->controlTimeouts() : 0;
+}
+
 int WOXSIM_FireEvent(const char* strSerial, const char* strEventName, unsigned short nEventId)
 {
     auto camera = wox::cameraOf(strSerial);

@@ -14,9 +14,12 @@
 #include "ZELEventLogWidget.h"
 #include "ZELMultiRenderWidget.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QList>
 #include <QMetaObject>
+
+#include <memory>
 
 namespace shelltest {
 
@@ -98,6 +101,31 @@ protected:
         QByteArray text(int(length) + 1, '\0');
         WOXSIM_GetCallList(text.data(), size_t(text.size()));
         return QByteArray(text.constData()).split('\n').contains(QByteArray(function));
+    }
+
+    // Steps a float feature in the features panel as an arrow key held in its box does: one
+    // queued edit after another on the GUI thread, from `first` by `step`. Waits until every
+    // edit was handled; how long they took goes to `tookMs`.
+    static ::testing::AssertionResult stepFloatFeature(QFeaturesWidget* panel, const QString& name, double first,
+                                                       double step, int steps, int timeoutMs, qint64* tookMs)
+    {
+        // Shared with the queued edits, which outlive this call when the wait gives up.
+        const auto handled = std::make_shared<int>(0);
+        QElapsedTimer took;
+        took.start();
+        for (int i = 0; i < steps; ++i) {
+            QMetaObject::invokeMethod(
+                panel,
+                [panel, name, value = first + step * i, handled] {
+                    SetFeatureValue(panel, QStringLiteral("Float"), name, QVariant(value));
+                    ++*handled;
+                },
+                Qt::QueuedConnection);
+        }
+        if (!dorvtest::waitUntil([&] { return *handled == steps; }, timeoutMs))
+            return ::testing::AssertionFailure() << *handled << " of " << steps << " steps were handled";
+        *tookMs = took.elapsed();
+        return ::testing::AssertionSuccess();
     }
 
     QString nameOf(int cameraId) const { return deviceTree()->GetCameraName(cameraId); }

@@ -1,8 +1,14 @@
 // The client with a real camera beside the simulated ones: the device tree lists Aravis's
-// fake GigE Vision camera, and opening it shows its live video, as a user would do it.
+// fake GigE Vision camera, and opening it shows its live video, as a user would do it; the
+// camera stopping to answer while the user edits it.
 #include "CameraShellFixture.h"
 #include "FakeGigeCamera.h"
 #include "PrivateNetwork.h"
+#include "QCameraTask.h"
+
+#include <QElapsedTimer>
+
+#include <cstdio>
 
 namespace {
 
@@ -74,4 +80,47 @@ TEST_F(RealCameraTest, TheDeviceTreeListsTheFakeCameraAndOpeningItShowsLiveVideo
 
     central()->OnStopGrabbing(fake.deviceId);
     EXPECT_FALSE(task->IsGrabbing());
+}
+
+// A real camera that stops answering while the user steps its exposure in the features panel
+// (an arrow key held in the box): the steps cost the window one control time-out, not one
+// each, and the camera goes offline as a lost camera does; answering again, it is found again.
+TEST_F(RealCameraTest, ExposureStepsOnACameraThatStopsAnsweringCostOneTimeOutAndTheCameraGoesOffline)
+{
+    ASSERT_TRUE(buildMainWindow());
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return listed("GV01").deviceId >= 0; }, shelltest::kEnumTimeoutMs));
+    const int id = listed("GV01").deviceId;
+    const QString name = nameOf(id);
+    ASSERT_TRUE(selectCamera(id));
+    ASSERT_TRUE(openThroughWindow(id, true));
+    QCameraTask* task = taskOf(id);
+    ASSERT_NE(task, nullptr);
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return task->GetFrameCount() >= 5; }, 20000));
+    auto* panel = qobject_cast<QFeaturesWidget*>(dock("Features")->widget());
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return panel->GetCameraID() == id; }));
+
+    m_camera.hang();
+    QElapsedTimer hung;
+    hung.start();
+    constexpr int kSteps = 30;
+    qint64 took = 0;
+    ASSERT_TRUE(stepFloatFeature(panel, QStringLiteral("ExposureTimeAbs"), 10000, 100, kSteps, 60000, &took));
+    std::printf("%d exposure steps on the silent camera took %lld ms\n", kSteps, static_cast<long long>(took));
+
+    // Silent on: offline, its widgets gone.
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return QCameraTaskList::GetInstance()->GetCamera(id) == nullptr; }, 30000));
+    std::printf("shown offline %lld ms after the first step\n", static_cast<long long>(hung.elapsed()));
+    EXPECT_NE(logLine(QStringLiteral("\"%1\" is offline.").arg(name)), nullptr);
+    EXPECT_EQ(deviceTree()->FindCameraItem(id), nullptr);
+
+    // Answering again, it is found again and opens.
+    m_camera.resume();
+    ASSERT_TRUE(dorvtest::waitUntil(
+        [&] {
+            deviceTree()->OnBtnRefresh();
+            return dorvtest::waitUntil([&] { return listed("GV01").deviceId >= 0; }, 3000);
+        },
+        shelltest::kEnumTimeoutMs));
+    EXPECT_TRUE(central()->OnOpenCamera(listed("GV01").deviceId, true));
 }

@@ -4,7 +4,8 @@
 // the control channel busy for seconds, a network path that carries only packets up
 // to some size, frames that carry chunk data after the image, packets lost on the way to a
 // camera that does not resend and to one that does, two cameras on a lossy link at once,
-// stream packets too big for the path, and block ids of 64 bits.
+// stream packets too big for the path, block ids of 64 bits, and a camera that stops answering
+// on its control channel (all of it, or all but the liveness checks) and answers again.
 #include "AravisFixture.h"
 #include "GvcpTestCamera.h"
 
@@ -1667,6 +1668,42 @@ GvcpTestCamera::StreamFrame lossyFrame(uint16_t block, uint32_t width, uint32_t 
 
 }  // namespace
 
+// ------------------------------------------------------------------ a camera that stops answering
+
+namespace {
+
+constexpr uint32_t kHeartbeatTimeout = 0x0938;
+constexpr uint32_t kAcquisitionStop = 0x20304;  // of the streaming descriptions above
+
+// Counts the camera's losses in g_losses from now on.
+::testing::AssertionResult countLosses(WOX_HANDLE h)
+{
+    g_losses = 0;
+    if (WOX_CC_RegisterExceptionCallBack(h, countLoss, nullptr) != 0)
+        return ::testing::AssertionFailure() << "the exception callback was refused";
+    return ::testing::AssertionSuccess();
+}
+
+// Lines of the SDK log that say a camera answers on its control channel again.
+int answersAgain(const QByteArray& log)
+{
+    return log.count("answers on its control channel again");
+}
+
+// The packets of our calls that reached the hung camera: all but the checks of its control
+// privilege (the liveness monitor's and Aravis's own heartbeat).
+size_t callsToHungCamera(const GvcpTestCamera& camera)
+{
+    size_t n = 0;
+    for (uint16_t command : {uint16_t(0x0080), uint16_t(0x0082), uint16_t(0x0084), uint16_t(0x0086)}) {
+        for (const GvcpTestCamera::Received& r : camera.unanswered(command))
+            n += !(command == 0x0080 && r.bytes.size() == 12 && r.bytes.mid(8, 4) == QByteArray("\x00\x00\x0A\x00", 4));
+    }
+    return n;
+}
+
+}  // namespace
+
 TEST_F(AravisCameraFaultTest, PacketsLostOnTheWayAreAskedAgainAndTheFrameArrivesWhole)
 {
     // A camera that resends what it is asked for. Each case: a whole frame, one that loses
@@ -2010,4 +2047,145 @@ TEST_F(AravisCameraFaultTest, TwoCamerasOnALossyLinkAtTheClientsDefaultsGetEvery
         }
         break;
     }
+}
+
+TEST_F(AravisCameraFaultTest, ACameraThatStopsAnsweringTimesOutOnceThenFailsAtOnceAndIsLost)
+{
+    WOX_HANDLE h = openCamera(m_info);
+    ASSERT_NE(h, nullptr);
+    ASSERT_TRUE(countLosses(h));
+
+    m_camera->hang();
+    WOX_CC_INTVALUE width{};
+    const auto hung = std::chrono::steady_clock::now();
+    EXPECT_EQ(unsigned(WOX_CC_GetIntValue(h, "Width", &width)), WOX_E_GC_TIMEOUT);
+    const auto timedOut = std::chrono::steady_clock::now();
+    std::printf("the first call timed out after %lld ms\n",
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(timedOut - hung).count()));
+    EXPECT_TRUE(sdkLogText().contains("does not answer on its control channel")) << sdkLogText().toStdString();
+
+    // A client stepping a feature: nothing more goes to the camera, so no call waits for an
+    // answer. On a slow machine the verdict may come meanwhile: the calls then fail as those
+    // of a lost camera do.
+    const size_t sent = callsToHungCamera(*m_camera);
+    for (int step = 0; step < 30; ++step) {
+        const unsigned status = unsigned(step % 2 ? WOX_CC_SetIntValue(h, "Width", 320 + 16 * step)
+                                                  : WOX_CC_GetIntValue(h, "Width", &width));
+        EXPECT_TRUE(status == WOX_E_GC_TIMEOUT || (status == WOX_E_PRECONDITION && g_losses > 0))
+            << "step " << step << ": " << std::hex << status;
+    }
+    std::printf("30 calls after the time-out took %lld ms\n",
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                           std::chrono::steady_clock::now() - timedOut)
+                                           .count()));
+    EXPECT_EQ(callsToHungCamera(*m_camera), sent) << "calls after the time-out went to the camera";
+
+    // Silent on: the liveness monitor's verdict, in two thirds of the heartbeat time.
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return g_losses > 0; }, 20000)) << sdkLogText().toStdString();
+    std::printf("lost %lld ms after the time-out\n",
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                           std::chrono::steady_clock::now() - timedOut)
+                                           .count()));
+    EXPECT_TRUE(sdkLogText().contains("stopped answering: lost"));
+    EXPECT_EQ(unsigned(WOX_CC_GetIntValue(h, "Width", &width)), WOX_E_PRECONDITION);
+    EXPECT_EQ(answersAgain(sdkLogText()), 0);
+    // The device of the lost session is let go away from any caller, once its last request
+    // to the camera has timed out.
+    EXPECT_TRUE(dorvtest::waitUntil([&] { return sdkLogText().contains("the device of its earlier session is let go"); },
+                                    20000));
+}
+
+TEST_F(AravisCameraFaultTest, ACameraThatAnswersAgainBeforeItsVerdictTakesCallsAgain)
+{
+    // A heartbeat time of a minute: the verdict is far off.
+    m_camera->setRegister(kHeartbeatTimeout, 60000);
+    WOX_HANDLE h = openCamera(m_info);
+    ASSERT_NE(h, nullptr);
+    ASSERT_TRUE(countLosses(h));
+
+    m_camera->hang();
+    WOX_CC_INTVALUE width{};
+    EXPECT_EQ(unsigned(WOX_CC_GetIntValue(h, "Width", &width)), WOX_E_GC_TIMEOUT);
+    const size_t sent = callsToHungCamera(*m_camera);
+    EXPECT_EQ(unsigned(WOX_CC_SetIntValue(h, "Width", 320)), WOX_E_GC_TIMEOUT);
+    EXPECT_EQ(callsToHungCamera(*m_camera), sent);
+
+    // The liveness monitor hears it again: calls go to it again.
+    m_camera->resume();
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return answersAgain(sdkLogText()) == 1; }, 20000))
+        << sdkLogText().toStdString();
+    EXPECT_EQ(WOX_CC_SetIntValue(h, "Width", 320), 0);
+    EXPECT_EQ(WOX_CC_GetIntValue(h, "Width", &width), 0);
+    EXPECT_EQ(width.nCurValue, 320u);
+    EXPECT_EQ(m_camera->registerValue(kWidthRegister), 320u);
+    EXPECT_EQ(g_losses, 0);
+    EXPECT_EQ(WOX_CC_IsDriverWorking(h), 1);
+}
+
+TEST_F(AravisCameraFaultTest, ACameraWhoseCommandsTimeOutButWhichAnswersItsLivenessCheckStaysOpenAndTakesCallsAgain)
+{
+    WOX_HANDLE h = openCamera(m_info);
+    ASSERT_NE(h, nullptr);
+    ASSERT_TRUE(countLosses(h));
+
+    m_camera->hang(true);
+    WOX_CC_INTVALUE width{};
+    EXPECT_EQ(unsigned(WOX_CC_GetIntValue(h, "Width", &width)), WOX_E_GC_TIMEOUT);
+    // Its liveness checks are answered: its calls go to it again, and it is not lost.
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return answersAgain(sdkLogText()) == 1; }, 20000))
+        << sdkLogText().toStdString();
+    const size_t reads = privilegeReads();
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return g_losses > 0 || privilegeReads() >= reads + 4; }, 20000));
+    EXPECT_EQ(g_losses, 0);
+
+    // A call goes to the camera again, and times out again.
+    const size_t sent = callsToHungCamera(*m_camera);
+    EXPECT_EQ(unsigned(WOX_CC_GetIntValue(h, "Width", &width)), WOX_E_GC_TIMEOUT);
+    EXPECT_GT(callsToHungCamera(*m_camera), sent);
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return answersAgain(sdkLogText()) == 2; }, 20000))
+        << sdkLogText().toStdString();
+
+    // Its commands are answered again.
+    m_camera->resume();
+    EXPECT_EQ(WOX_CC_GetIntValue(h, "Width", &width), 0);
+    EXPECT_EQ(width.nCurValue, 640u);
+    EXPECT_EQ(g_losses, 0);
+    EXPECT_EQ(WOX_CC_IsDriverWorking(h), 1);
+}
+
+TEST_F(AravisCameraFaultTest, ACameraLostWhileStreamingOpensAgainAndStartsFromAStop)
+{
+    m_camera->serveDescription(streamingDescription(8, 4, 32));
+    WOX_HANDLE h = openCamera(m_info);
+    ASSERT_NE(h, nullptr);
+    ASSERT_TRUE(countLosses(h));
+    ASSERT_EQ(WOX_CC_StartGrabbing(h), 0);
+    ASSERT_TRUE(streamReady());
+
+    // Silent while streaming, until the verdict; then back, still streaming as it was told.
+    m_camera->hang();
+    EXPECT_EQ(unsigned(WOX_CC_SetCommandValue(h, "AcquisitionStart")), WOX_E_GC_TIMEOUT);
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return g_losses > 0; }, 20000)) << sdkLogText().toStdString();
+    EXPECT_EQ(WOX_CC_StopGrabbing(h), 0);
+    destroy(h);
+    // The camera gives the lost session's control up once its heartbeat time is over.
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return m_camera->registerValue(kControlPrivilege) == 0; }, 20000));
+    m_camera->resume();
+    EXPECT_EQ(m_camera->registerValue(kAcquisitionStart), 1u);
+
+    // Found again and opened: the device of the lost session is let go first.
+    CameraDeviceInfo again{};
+    ASSERT_TRUE(waitForCamera("TST0001", again));
+    h = openCamera(again);
+    ASSERT_NE(h, nullptr);
+    const size_t before = m_camera->writtenAddresses().size();
+    ASSERT_EQ(WOX_CC_StartGrabbing(h), 0);
+    const std::vector<uint32_t> writes = m_camera->writtenAddresses();
+    const auto first = writes.begin() + long(before);
+    const auto stop = std::find(first, writes.end(), kAcquisitionStop);
+    const auto start = std::find(first, writes.end(), kAcquisitionStart);
+    EXPECT_NE(stop, writes.end()) << "the camera was not told to stop first";
+    EXPECT_NE(start, writes.end()) << "the camera was not told to start";
+    EXPECT_LT(stop - first, start - first);
+    stopAndRelease(h);
 }

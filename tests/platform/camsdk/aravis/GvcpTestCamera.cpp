@@ -315,13 +315,39 @@ QString GvcpTestCamera::xml() const
     return QString::fromUtf8(kXml);
 }
 
+namespace {
+
+// The packets of `all` with the command code given, oldest first.
+std::vector<GvcpTestCamera::Received> withCommand(const std::vector<GvcpTestCamera::Received>& all, uint16_t command)
+{
+    std::vector<GvcpTestCamera::Received> out;
+    for (const GvcpTestCamera::Received& r : all)
+        if (r.command == command)
+            out.push_back(r);
+    return out;
+}
+
+}  // namespace
+
 std::vector<GvcpTestCamera::Received> GvcpTestCamera::received(uint16_t command) const
 {
     std::lock_guard<std::mutex> lock(m_lock);
-    std::vector<Received> out;
-    for (const Received& r : m_received)
-        if (r.command == command)
-            out.push_back(r);
+    return withCommand(m_received, command);
+}
+
+std::vector<uint32_t> GvcpTestCamera::writtenAddresses() const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    std::vector<uint32_t> out;
+    for (const Received& r : m_received) {
+        const auto* p = reinterpret_cast<const uint8_t*>(r.bytes.constData());
+        if (r.command == 0x0082) {  // WRITEREG: address and value pairs
+            for (int i = 8; i + 8 <= r.bytes.size(); i += 8)
+                out.push_back(get32(p + i));
+        } else if (r.command == 0x0086 && r.bytes.size() >= 12) {  // WRITEMEM: one address
+            out.push_back(get32(p + 8));
+        }
+    }
     return out;
 }
 
@@ -485,6 +511,7 @@ void GvcpTestCamera::run()
 {
     uint8_t buffer[2048];
     while (!m_stop) {
+        expireControlOfHungCamera();
         pollfd p[2] = {{m_fd, POLLIN, 0}, {m_broadcastFd, POLLIN, 0}};
         if (::poll(p, m_broadcastFd >= 0 ? 2 : 1, 50) <= 0)
             continue;
@@ -574,6 +601,14 @@ void GvcpTestCamera::handle(const uint8_t* data, size_t size, uint32_t fromIp, u
     std::unique_lock<std::mutex> lock(m_lock);
     if (std::chrono::steady_clock::now() < m_silentUntil)
         return;
+    if (m_hang != Hang::None) {
+        const bool privilegeRead = command == 0x0080 && length == 4 && get32(p) == kRegControl;
+        if (m_hang == Hang::Everything || !privilegeRead) {
+            m_unanswered.push_back(
+                Received{command, flags, QByteArray(reinterpret_cast<const char*>(data), int(size)), fromIp});
+            return;
+        }
+    }
     m_received.push_back(Received{command, flags, QByteArray(reinterpret_cast<const char*>(data), int(size)), fromIp});
     // Answers come from the address the camera has now.
     const uint32_t self = toIp == 0xFFFFFFFFu || (toIp >> 24) != 127 ? m_identity.ip : toIp;
@@ -901,6 +936,36 @@ void GvcpTestCamera::changeIfReadLocked(uint32_t address, uint32_t count)
     writeWordLocked(m_changingAddress, readWordLocked(m_changingAddress) + 1);
     if (m_changesLeft > 0)
         --m_changesLeft;
+}
+
+void GvcpTestCamera::hang(bool answerPrivilegeReads)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_hang = answerPrivilegeReads ? Hang::AllButPrivilegeReads : Hang::Everything;
+    m_hungSince = std::chrono::steady_clock::now();
+}
+
+void GvcpTestCamera::expireControlOfHungCamera()
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (m_hang != Hang::Everything || m_controllerIp == 0 ||
+        std::chrono::steady_clock::now() - m_hungSince < std::chrono::milliseconds(readWordLocked(0x0938)))
+        return;
+    m_controllerIp = 0;
+    m_controllerPort = 0;
+    writeWordLocked(kRegControl, 0);
+}
+
+void GvcpTestCamera::resume()
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_hang = Hang::None;
+}
+
+std::vector<GvcpTestCamera::Received> GvcpTestCamera::unanswered(uint16_t command) const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return withCommand(m_unanswered, command);
 }
 
 void GvcpTestCamera::slowDownReads(uint32_t address, int ms)

@@ -63,6 +63,8 @@ public:
 
     // Commands received with the code given, oldest first.
     std::vector<Received> received(uint16_t command) const;
+    // The addresses of every register and memory write received, in the order they came.
+    std::vector<uint32_t> writtenAddresses() const;
     Identity identity() const;
     // Another host takes (or gives up) the control privilege.
     void holdByAnotherHost(bool hold);
@@ -147,6 +149,16 @@ public:
         uint64_t resent = 0;     // packets that went out again and arrive
     };
     StreamCounts streamCounts() const;
+    // The camera stops answering (a hung firmware, a switch port down while the link stays
+    // up): it takes every packet and answers none, until resume(); as its controller's
+    // heartbeat no longer reaches it, it gives the control privilege up once its heartbeat
+    // time is over. `answerPrivilegeReads`: reads of the control privilege register alone are
+    // still answered (the host's liveness checks and heartbeat), as by a camera whose command
+    // handling hangs while its network stack goes on.
+    void hang(bool answerPrivilegeReads = false);
+    void resume();
+    // Packets that arrived while the camera did not answer them, by command code, oldest first.
+    std::vector<Received> unanswered(uint16_t command) const;
 
 private:
     // The packets of a frame sent lately, by its block id; index: packet id.
@@ -173,6 +185,8 @@ private:
                              uint16_t id, uint32_t fromIp, uint16_t fromPort, uint32_t self);
 
     void run();
+    // A camera hung for its heartbeat time has no controller any more.
+    void expireControlOfHungCamera();
     void handle(const uint8_t* data, size_t size, uint32_t fromIp, uint16_t fromPort, uint32_t toIp);
     // Sends from the camera's own address where the loopback adapter allows it.
     bool sendPacket(const QByteArray& packet, uint32_t ip, uint16_t port, uint32_t fromIp);
@@ -225,4 +239,8 @@ private:
     std::deque<ResendJob> m_resendJobs;
     std::condition_variable m_resendWake;
     std::thread m_resender;
+    enum class Hang { None, Everything, AllButPrivilegeReads };
+    Hang m_hang = Hang::None;
+    std::chrono::steady_clock::time_point m_hungSince;
+    std::vector<Received> m_unanswered;
 };

@@ -1,0 +1,58 @@
+// The control channel of one open GigE Vision camera as our calls reach it. A camera that
+// stops answering (a hung firmware, a switch port gone down, a cable pulled while the link
+// light stays on) would cost every call Aravis's whole GVCP time-out with its retries, one
+// after another; a client changing a feature step by step would freeze for minutes before
+// the liveness monitor's verdict. So after ONE time-out the gate closes: every register or
+// memory access of the camera's Aravis device fails at once with Aravis's time-out error,
+// nothing goes on the wire, until the liveness monitor hears the camera again.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+typedef struct _ArvDevice ArvDevice;
+
+namespace wox {
+namespace aravis {
+
+class ControlGate
+{
+public:
+    using Clock = std::chrono::steady_clock;
+
+    // `camera` names the camera in the SDK log.
+    explicit ControlGate(std::string camera) : m_camera(std::move(camera)) {}
+
+    // Puts the gate between `device` (a GigE Vision device of Aravis) and its control
+    // channel until detach(); the device keeps a reference to the gate.
+    static void attach(ArvDevice* device, const std::shared_ptr<ControlGate>& gate);
+    // Calls of the device reach the camera whatever the gate says (a release that waits
+    // for the camera's answers away from any caller).
+    static void detach(ArvDevice* device);
+    // Makes sure Aravis's GigE Vision devices look for a gate; before the first is made.
+    static void install();
+
+    // Calls fail at once.
+    bool closed() const { return m_closed.load(); }
+    // How often the gate closed: a call that saw this change timed out itself.
+    uint64_t closings() const { return m_closings.load(); }
+    Clock::time_point closedAt() const { return Clock::time_point(Clock::duration(m_closedAt.load())); }
+    // A new session: the camera answered its open.
+    void reset() { m_closed = false; }
+    // A control access timed out.
+    void close();
+    // The camera answered the liveness monitor after the gate closed: calls go to it again.
+    void reopen();
+
+private:
+    const std::string m_camera;
+    std::atomic<bool> m_closed{false};
+    std::atomic<uint64_t> m_closings{0};
+    std::atomic<Clock::rep> m_closedAt{0};
+};
+
+}  // namespace aravis
+}  // namespace wox

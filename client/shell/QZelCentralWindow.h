@@ -221,15 +221,11 @@ private:
     ZELMultiRenderWidget* m_renderGrid = nullptr;
     ZELCollectionWidget* m_collection = nullptr;
     QEmbededdedImgInfoWidget* m_embeddedInfo = nullptr;
-    JUXCustomDockWidget* m_deviceDock = nullptr;
-    JUXCustomDockWidget* m_featuresDock = nullptr;
-    JUXCustomDockWidget* m_logDock = nullptr;
-    JUXCustomDockWidget* m_embeddedDock = nullptr;
-    JUXCustomDockWidget* m_statusDock = nullptr;
-    JUXCustomDockTitleBar* m_featuresTitle = nullptr;
-    JUXCustomDockTitleBar* m_logTitle = nullptr;
-    JUXCustomDockTitleBar* m_embeddedTitle = nullptr;
-    JUXCustomDockTitleBar* m_statusTitle = nullptr;
+    // The docks, in the order of the dock table in the source (also the order their sizes are
+    // stored in), and the kit's title bar of each (none on the device dock: it has its tool bar).
+    enum DockIndex : int { DockDevice, DockFeatures, DockLog, DockEmbedded, DockStatus, DockCount };
+    JUXCustomDockWidget* m_docks[DockCount] = {};
+    JUXCustomDockTitleBar* m_dockTitles[DockCount] = {};
     ZELCrossLine* m_horCrossLine = nullptr;
     ZELCrossLine* m_verCrossLine = nullptr;
     ZELCrossHelperWidget* m_crossHelper = nullptr;
@@ -247,12 +243,12 @@ private:
     QByteArray m_pendingState;
     QSize m_pendingSize;
     bool m_pendingMaximized = false;  // the client window was maximised when the layout was stored
-    // Each dock's size when the layout was stored (device, features, log, embedded information,
-    // status). A layout stored maximised and laid into a smaller normal window leaves the picture
-    // and the docks' contents no room: the docks keep their share of the window instead.
+    // Each dock's size when the layout was stored, in dock order. A layout stored maximised and
+    // laid into a smaller normal window leaves the picture and the docks' contents no room: the
+    // docks keep their share of the window instead.
     QList<QSize> m_storedDockSizes;
     QSize m_fittedSize;  // the window size the docks were last fitted to
-    JUXCustomDockWidget* MakeDock(const char* objectName, QWidget* content, Qt::DockWidgetAreas allowed);
+    bool AddDocks(QWidget* sharedPanel);
     // The dock mask of what the user has open now.
     int DockMaskFromView() const;
 

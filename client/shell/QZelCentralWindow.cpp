@@ -39,6 +39,7 @@
 #include <QTimer>
 #include <QTranslator>
 #include <QVariant>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -216,6 +217,7 @@ bool QZelCentralWindow::AddDocks(QWidget* sharedPanel)
         }
         m_docks[i] = dock;
         m_dockTitles[i] = title;
+        dock->installEventFilter(this);
         dock->setObjectName(QLatin1String(entry.objectName));
         dock->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable |
                           QDockWidget::DockWidgetFloatable);
@@ -664,7 +666,7 @@ void QZelCentralWindow::OnEmbeddWigtChanged(bool bVisible)
 {
     // Docks hidden with the window (at exit) or while it is being taken down were not closed
     // by the user; the stored mask stays as it is.
-    if (!m_initDone || m_releasing || !isVisible())
+    if (!m_initDone || m_releasing || m_reshowingDocks || !isVisible())
         return;
     m_dockMask = DockMaskFromView();
     if (QLocalCfg* cfg = QLocalCfg::GetInstance())
@@ -766,6 +768,12 @@ void QZelCentralWindow::changeEvent(QEvent* event)
 
 void QZelCentralWindow::closeEvent(QCloseEvent* event)
 {
+    // The layout as the user leaves it: once the client quits, the application closes every
+    // window, floating docks too, before this window is taken down.
+    if (m_initDone) {
+        SaveWindowSettings();
+        m_layoutStored = true;
+    }
     CloseAllCameras(QList<int>());
     // One of the dialog's pages may be waiting in a box right now: the dialog goes once that
     // has returned.
@@ -794,8 +802,45 @@ void QZelCentralWindow::CloseAllCameras(const QList<int>& keep)
     }
 }
 
+void QZelCentralWindow::KeepAboveMainWindow(QDockWidget* dock)
+{
+    QWindow* own = dock->windowHandle();
+    QWindow* top = window()->windowHandle();
+    // Named on every showing: the toolkit names the owner only when it makes the dock's native
+    // window, and one made before the main window had its own names some other window.
+    if (own && top && own != top)
+        own->setTransientParent(top);
+    if ((!top || !top->isExposed()) && !m_earlyDocks.contains(dock))
+        m_earlyDocks.append(dock);
+}
+
+void QZelCentralWindow::ShowEarlyDocksAgain()
+{
+    const QList<QPointer<QDockWidget>> early = m_earlyDocks;
+    m_earlyDocks.clear();
+    m_reshowingDocks = true;
+    for (QDockWidget* dock : early) {
+        if (dock && dock->isFloating() && dock->isVisible()) {
+            dock->hide();
+            dock->show();
+        }
+    }
+    m_reshowingDocks = false;
+}
+
 bool QZelCentralWindow::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::Show) {
+        for (QDockWidget* dock : m_docks) {
+            if (watched == dock && dock->isFloating())
+                KeepAboveMainWindow(dock);
+        }
+    }
+    if (watched == m_topWindow && event->type() == QEvent::Expose && m_topWindow->isExposed() &&
+        !m_earlyDocks.isEmpty()) {
+        // The main window is on the screen; the docks come up after this event is done with.
+        QTimer::singleShot(0, this, [this] { ShowEarlyDocksAgain(); });
+    }
     if (watched == m_renderGrid && event->type() == QEvent::Resize) {
         if (m_verCrossLine && m_verCrossLine->isVisible())
             OnSetCrossLineStyle();
@@ -812,6 +857,12 @@ void QZelCentralWindow::resizeEvent(QResizeEvent* event)
 
 void QZelCentralWindow::showEvent(QShowEvent* event)
 {
+    m_layoutStored = false;
+    QWindow* top = window()->windowHandle();
+    if (top && top != m_topWindow) {
+        m_topWindow = top;
+        top->installEventFilter(this);
+    }
     QMainWindow::showEvent(event);
     ApplyPendingState();
 }
@@ -852,7 +903,7 @@ void QZelCentralWindow::Release()
     COMMONINTERFACE::removeListener(COMMONINTERFACE::getListenerList(), this);
     COMMONINTERFACE::saveFavoritesXml();
     // A window that never finished building has no geometry worth keeping.
-    if (m_initDone)
+    if (m_initDone && !m_layoutStored)
         SaveWindowSettings();
     if (m_stopTimer) {
         m_stopTimer->stop();

@@ -26,8 +26,10 @@
 #include <QStringList>
 
 class QAction;
+class QDockWidget;
 class QTimer;
 class QTranslator;
+class QWindow;
 class JUXCustomDockWidget;
 class JUXCustomDockTitleBar;
 class JUXCustomLoadingDialog;
@@ -237,6 +239,7 @@ private:
     QTimer* m_stopTimer = nullptr;  // no parent: deleted by Release
     bool m_initDone = false;        // Init succeeded
     bool m_releasing = false;       // Release has begun: dock changes are no longer stored
+    bool m_layoutStored = false;    // the layout was stored as the window closed
     // The stored dock layout, laid out once more when this window is back at the size it had
     // when the layout was stored: restored while the window is still hidden, the docks are
     // fitted into whatever size the window has then and lose the sizes the user gave them.
@@ -249,6 +252,15 @@ private:
     QList<QSize> m_storedDockSizes;
     QSize m_fittedSize;  // the window size the docks were last fitted to
     bool AddDocks(QWidget* sharedPanel);
+    // Floating docks are tool windows of the main window, which the window manager keeps above
+    // it. One that comes up before the main window is on the screen is taken by the window
+    // manager for a window of its own, which the main window covers: it comes up once more
+    // when the main window is there.
+    void KeepAboveMainWindow(QDockWidget* dock);
+    void ShowEarlyDocksAgain();
+    QList<QPointer<QDockWidget>> m_earlyDocks;
+    QPointer<QWindow> m_topWindow;  // the main window's native window, watched for its showing
+    bool m_reshowingDocks = false;  // the early docks come up again: the user changed nothing
     // The dock mask of what the user has open now.
     int DockMaskFromView() const;
 

@@ -40,9 +40,11 @@
 #include <QTimer>
 #include <QTranslator>
 #include <QVariant>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <new>
 
 
@@ -55,6 +57,33 @@ constexpr int kMaskFeatures = 1;
 constexpr int kMaskLog = 2 | 4;
 constexpr int kMaskEmbedded = 8;
 constexpr int kMaskStatus = 16;
+
+// The docks, in the window's dock order: the name the stored layout knows each by, its title
+// (in the window's translation context), the mask bits that open it (none: always open), where
+// it may be docked and where it is first added.
+struct DockEntry {
+    const char* objectName;
+    const char* title;
+    int mask;
+    Qt::DockWidgetAreas allowed;
+    Qt::DockWidgetArea start;
+};
+const DockEntry kDocks[] = {
+    {"Device", QT_TRANSLATE_NOOP("QZelCentralWindow", "Device"), 0, Qt::LeftDockWidgetArea, Qt::LeftDockWidgetArea},
+    {"Features", QT_TRANSLATE_NOOP("QZelCentralWindow", "Features"), kMaskFeatures, Qt::LeftDockWidgetArea,
+     Qt::LeftDockWidgetArea},
+    {"Log", QT_TRANSLATE_NOOP("QZelCentralWindow", "Log"), kMaskLog, Qt::LeftDockWidgetArea, Qt::LeftDockWidgetArea},
+    {"EmbeddedInformation", QT_TRANSLATE_NOOP("QZelCentralWindow", "Embedded Information"), kMaskEmbedded,
+     Qt::RightDockWidgetArea, Qt::RightDockWidgetArea},
+    // Added on the right, then put behind the device dock's tab.
+    {"Status", QT_TRANSLATE_NOOP("QZelCentralWindow", "Status"), kMaskStatus, Qt::LeftDockWidgetArea,
+     Qt::RightDockWidgetArea},
+};
+
+QString dockTitle(int index)
+{
+    return QZelCentralWindow::tr(kDocks[index].title);
+}
 
 const char* const kSettingsOrganisation = "DORV";
 const char* const kSettingsApplication = "DORV_CAPTURE";
@@ -147,7 +176,7 @@ bool QZelCentralWindow::Init()
     // A dock without a stored choice (a first start, settings of an older client): as the
     // start shows it, from the stored mask and layout. The window is not shown yet: a dock
     // to be shown with it is one not hidden.
-    for (JUXCustomDockWidget* dock : Docks()) {
+    for (JUXCustomDockWidget* dock : m_docks) {
         if (!m_dockClosed.contains(dock->objectName()))
             m_dockClosed.insert(dock->objectName(), dock->isHidden());
     }
@@ -184,17 +213,50 @@ bool QZelCentralWindow::LoadTranslators()
     return true;
 }
 
-JUXCustomDockWidget* QZelCentralWindow::MakeDock(const char* objectName, QWidget* content, Qt::DockWidgetAreas allowed)
+bool QZelCentralWindow::AddDocks(QWidget* sharedPanel)
 {
-    auto* dock = new (std::nothrow) JUXCustomDockWidget;
-    if (!dock)
-        return nullptr;
-    dock->setObjectName(QLatin1String(objectName));
-    dock->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable |
-                      QDockWidget::DockWidgetFloatable);
-    dock->setAllowedAreas(allowed);
-    dock->setWidget(content);
-    return dock;
+    static_assert(std::size(kDocks) == DockCount, "one table entry per dock");
+    QWidget* const contents[DockCount] = {m_devList, sharedPanel, m_messageLog, m_embeddedInfo, m_collection};
+    for (int i = 0; i < DockCount; ++i) {
+        const DockEntry& entry = kDocks[i];
+        auto* dock = new (std::nothrow) JUXCustomDockWidget;
+        if (!dock)
+            return false;
+        JUXCustomDockTitleBar* title = nullptr;
+        if (i != DockDevice) {
+            title = new (std::nothrow) JUXCustomDockTitleBar(dockTitle(i));
+            if (!title) {
+                delete dock;
+                return false;
+            }
+        }
+        m_docks[i] = dock;
+        m_dockTitles[i] = title;
+        // Its close button, or the window manager's for a floating dock, closes it by the
+        // user's hand; a floating one is kept above this window as it shows (eventFilter).
+        dock->installEventFilter(this);
+        dock->setObjectName(QLatin1String(entry.objectName));
+        dock->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable |
+                          QDockWidget::DockWidgetFloatable);
+        dock->setAllowedAreas(entry.allowed);
+        dock->setWidget(contents[i]);
+        dock->setWindowTitle(dockTitle(i));
+        if (i == DockDevice) {
+            m_devListToolBar->setFixedHeight(34);
+            dock->setTitleBarWidget(m_devListToolBar);
+            dock->setMinimumWidth(300);
+        } else {
+            if (i == DockFeatures)
+                title->SetDrawHeightMinus(true);
+            dock->setTitleBarWidget(title);
+        }
+        if (i == DockFeatures) {
+            dock->setMinimumWidth(300);
+            dock->resize(300, 100);
+        }
+        addDockWidget(entry.start, dock);
+    }
+    return true;
 }
 
 bool QZelCentralWindow::InitUI()
@@ -212,13 +274,7 @@ bool QZelCentralWindow::InitUI()
         EVLOG_AT(EVLOG_ERROR, "ZEL", "QZelCentralWindow::InitUI", "a child of the window cannot be built");
         return false;
     }
-    QWidget* sharedPanel = COMMONINTERFACE::getFeatureTreeWidget(-1);
-    m_deviceDock = MakeDock("Device", m_devList, Qt::LeftDockWidgetArea);
-    m_featuresDock = MakeDock("Features", sharedPanel, Qt::LeftDockWidgetArea);
-    m_logDock = MakeDock("Log", m_messageLog, Qt::LeftDockWidgetArea);
-    m_embeddedDock = MakeDock("EmbeddedInformation", m_embeddedInfo, Qt::RightDockWidgetArea);
-    m_statusDock = MakeDock("Status", m_collection, Qt::LeftDockWidgetArea);
-    if (!m_deviceDock || !m_featuresDock || !m_logDock || !m_embeddedDock || !m_statusDock)
+    if (!AddDocks(COMMONINTERFACE::getFeatureTreeWidget(-1)))
         return false;
     m_loadingDialog = new (std::nothrow) JUXCustomLoadingDialog(this);
     m_stopTimer = new (std::nothrow) QTimer;
@@ -243,42 +299,12 @@ bool QZelCentralWindow::InitUI()
     m_currentRenderWidget = sharedCell;
     m_renderGrid->installEventFilter(this);
 
-    m_deviceDock->setWindowTitle(tr("Device"));
-    m_devListToolBar->setFixedHeight(34);
-    m_deviceDock->setTitleBarWidget(m_devListToolBar);
-    m_deviceDock->setMinimumWidth(300);
-    addDockWidget(Qt::LeftDockWidgetArea, m_deviceDock);
-
-    m_featuresDock->setWindowTitle(tr("Features"));
-    m_featuresTitle = new (std::nothrow) JUXCustomDockTitleBar(tr("Features"));
-    m_logTitle = new (std::nothrow) JUXCustomDockTitleBar(tr("Log"));
-    m_embeddedTitle = new (std::nothrow) JUXCustomDockTitleBar(tr("Embedded Information"));
-    m_statusTitle = new (std::nothrow) JUXCustomDockTitleBar(tr("Status"));
-    if (!m_featuresTitle || !m_logTitle || !m_embeddedTitle || !m_statusTitle)
-        return false;
-    m_featuresTitle->SetDrawHeightMinus(true);
-    m_featuresDock->setTitleBarWidget(m_featuresTitle);
-    m_featuresDock->setMinimumWidth(300);
-    m_featuresDock->resize(300, 100);
-    addDockWidget(Qt::LeftDockWidgetArea, m_featuresDock);
-
-    m_logDock->setWindowTitle(tr("Log"));
-    m_logDock->setTitleBarWidget(m_logTitle);
-    addDockWidget(Qt::LeftDockWidgetArea, m_logDock);
-
-    m_embeddedDock->setWindowTitle(tr("Embedded Information"));
-    m_embeddedDock->setTitleBarWidget(m_embeddedTitle);
-    addDockWidget(Qt::RightDockWidgetArea, m_embeddedDock);
-
-    m_statusDock->setWindowTitle(tr("Status"));
-    m_statusDock->setTitleBarWidget(m_statusTitle);
-    addDockWidget(Qt::RightDockWidgetArea, m_statusDock);
     COMMONINTERFACE::setCollectionWidget(m_collection);
 
-    resizeDocks({m_deviceDock, m_featuresDock}, {1, 1}, Qt::Vertical);
-    tabifyDockWidget(m_deviceDock, m_statusDock);
-    tabifyDockWidget(m_statusDock, m_logDock);
-    m_deviceDock->raise();
+    resizeDocks({m_docks[DockDevice], m_docks[DockFeatures]}, {1, 1}, Qt::Vertical);
+    tabifyDockWidget(m_docks[DockDevice], m_docks[DockStatus]);
+    tabifyDockWidget(m_docks[DockStatus], m_docks[DockLog]);
+    m_docks[DockDevice]->raise();
     setTabPosition(Qt::AllDockWidgetAreas, QTabWidget::North);
     LoadTabBarStyle();
 
@@ -303,17 +329,13 @@ void QZelCentralWindow::LoadTabBarStyle()
     setStyleSheet(QString::fromUtf8(file.readAll()));
 }
 
-QList<JUXCustomDockWidget*> QZelCentralWindow::Docks() const
-{
-    return {m_deviceDock, m_featuresDock, m_logDock, m_embeddedDock, m_statusDock};
-}
-
 // ---- The docks the user closed -----------------------------------------------------------------
 
 bool QZelCentralWindow::DockChangeIsUsers() const
 {
     const QGuiApplication* app = qGuiApp;
-    return m_initDone && !m_releasing && !m_closing && isVisible() && !(app && app->isSavingSession());
+    return m_initDone && !m_releasing && !m_closing && !m_reshowingDocks && isVisible() &&
+           !(app && app->isSavingSession());
 }
 
 void QZelCentralWindow::SetDockChoice(QDockWidget* dock, bool closed)
@@ -330,7 +352,7 @@ void QZelCentralWindow::SetDockChoice(QDockWidget* dock, bool closed)
 
 void QZelCentralWindow::ApplyUserDockChoices()
 {
-    for (JUXCustomDockWidget* dock : Docks()) {
+    for (JUXCustomDockWidget* dock : m_docks) {
         const auto choice = m_dockClosed.constFind(dock->objectName());
         if (choice == m_dockClosed.constEnd())
             continue;
@@ -345,14 +367,10 @@ int QZelCentralWindow::DockMaskFromChoices() const
 {
     const auto open = [this](const QDockWidget* dock) { return !m_dockClosed.value(dock->objectName(), true); };
     int mask = 0;
-    if (open(m_featuresDock))
-        mask |= kMaskFeatures;
-    if (open(m_logDock))
-        mask |= kMaskLog;
-    if (open(m_embeddedDock))
-        mask |= kMaskEmbedded;
-    if (open(m_statusDock))
-        mask |= kMaskStatus;
+    for (int i = 0; i < DockCount; ++i) {
+        if (open(m_docks[i]))
+            mask |= kDocks[i].mask;
+    }
     return mask;
 }
 
@@ -362,14 +380,11 @@ void QZelCentralWindow::ApplyViewSettings()
     if (!cfg)
         return;
     const int mask = cfg->GetViewShowFlage();
-    if (!(mask & kMaskFeatures))
-        m_featuresDock->hide();
-    if ((mask & kMaskLog) != kMaskLog)
-        m_logDock->hide();
-    if (!(mask & kMaskEmbedded))
-        m_embeddedDock->hide();
-    if (!(mask & kMaskStatus))
-        m_statusDock->hide();
+    for (int i = 0; i < DockCount; ++i) {
+        // Each of a dock's bits must be set for it to open.
+        if ((mask & kDocks[i].mask) != kDocks[i].mask)
+            m_docks[i]->hide();
+    }
     m_dockMask = mask;
 
     const int division = cfg->GetFrameShowFlage();
@@ -397,9 +412,9 @@ bool QZelCentralWindow::InitConnect()
         {this, SIGNAL(SigAdjustShowMsg(QString, QString)), this, SLOT(OnSigShowAdjustMsg(QString, QString))},
         {this, SIGNAL(SigShowSaveMsg(QString, QString)), this, SLOT(OnSigShowSaveMsg(QString, QString))},
         {m_stopTimer, SIGNAL(timeout()), this, SLOT(OnSingleStopRander())},
-        {m_embeddedDock, SIGNAL(visibilityChanged(bool)), this, SLOT(OnEmbeddWigtChanged(bool))},
-        {m_logDock, SIGNAL(visibilityChanged(bool)), this, SLOT(OnMsgLogWigtChanged(bool))},
-        {m_statusDock, SIGNAL(visibilityChanged(bool)), this, SLOT(OnColloctWigtChanged(bool))},
+        {m_docks[DockEmbedded], SIGNAL(visibilityChanged(bool)), this, SLOT(OnEmbeddWigtChanged(bool))},
+        {m_docks[DockLog], SIGNAL(visibilityChanged(bool)), this, SLOT(OnMsgLogWigtChanged(bool))},
+        {m_docks[DockStatus], SIGNAL(visibilityChanged(bool)), this, SLOT(OnColloctWigtChanged(bool))},
         {this, SIGNAL(SigStopRecording(long, bool, bool)), this, SLOT(OnSigStopRecording(long, bool, bool))},
         {m_renderGrid, SIGNAL(SigStartOrPauseRender(long)), this, SLOT(OnMultiRenderContinousShot(long))},
         {m_crossHelper, SIGNAL(SigCrossParameterChange()), this, SLOT(OnSetCrossLineStyle())},
@@ -414,20 +429,19 @@ bool QZelCentralWindow::InitConnect()
             return false;
         }
     }
-    for (JUXCustomDockWidget* dock : Docks()) {
+    for (JUXCustomDockWidget* dock : m_docks) {
         QAction* toggle = dock->toggleViewAction();
         // The dock's entry of the View menu: the user opens or closes it.
         connect(toggle, &QAction::triggered, this, [this, dock](bool open) {
             if (m_initDone && !m_releasing)
                 SetDockChoice(dock, !open);
         });
-        // However a dock comes to be shown, it is open.
+        // However a dock comes to be shown, it is open (the early docks' second showing
+        // changes nothing).
         connect(toggle, &QAction::toggled, this, [this, dock](bool open) {
-            if (open && m_initDone && !m_releasing)
+            if (open && m_initDone && !m_releasing && !m_reshowingDocks)
                 SetDockChoice(dock, false);
         });
-        // Its close button, or the window manager's for a floating dock (eventFilter).
-        dock->installEventFilter(this);
     }
     return true;
 }
@@ -512,7 +526,7 @@ void QZelCentralWindow::RestoreWindowSettings()
     m_storedDockSizes.clear();
     for (const QVariant& size : store.value(QStringLiteral("dockSizes")).toList())
         m_storedDockSizes.append(size.toSize());
-    for (const JUXCustomDockWidget* dock : Docks()) {
+    for (const JUXCustomDockWidget* dock : m_docks) {
         const QString key = closedKey(dock);
         if (store.contains(key))
             m_dockClosed.insert(dock->objectName(), store.value(key).toBool());
@@ -529,11 +543,11 @@ void QZelCentralWindow::SaveWindowSettings()
     store.setValue(QStringLiteral("size"), size());
     store.setValue(QStringLiteral("maximized"), window() != this && window()->isMaximized());
     QVariantList dockSizes;
-    for (const QDockWidget* dock : Docks())
+    for (const QDockWidget* dock : m_docks)
         dockSizes.append(dock ? dock->size() : QSize());
     store.setValue(QStringLiteral("dockSizes"), dockSizes);
     // The layout holds a dock as closed however it went; these say whether the user closed it.
-    for (const QDockWidget* dock : Docks())
+    for (const QDockWidget* dock : m_docks)
         store.setValue(closedKey(dock), m_dockClosed.value(dock->objectName(), dock->isHidden()));
     store.endGroup();
 }
@@ -570,7 +584,7 @@ void QZelCentralWindow::FitDocksToWindow()
     QList<int> widths;
     QList<int> heights;
     int index = 0;
-    for (QDockWidget* dock : Docks()) {
+    for (QDockWidget* dock : m_docks) {
         const QSize stored = m_storedDockSizes.value(index++);
         // Only what is laid out: a dock behind another's tab goes with the one shown, and its
         // own size is the stale one it had when it was last in front.
@@ -639,10 +653,11 @@ void QZelCentralWindow::changeFeatureWidget(int cameraId)
 {
     EVLOG_AT(EVLOG_INFO, "ZEL", "QZelCentralWindow::changeFeatureWidget", "change Feature Widget [CameraID : %d]",
              cameraId);
-    if (!m_featuresDock)
+    JUXCustomDockWidget* dock = m_docks[DockFeatures];
+    if (!dock)
         return;
     QWidget* panel = COMMONINTERFACE::getFeatureTreeWidget(cameraId);
-    QWidget* shown = m_featuresDock->widget();
+    QWidget* shown = dock->widget();
     if (!panel || panel == shown)
         return;
     if (auto* shownPanel = qobject_cast<QFeaturesWidget*>(shown))
@@ -652,15 +667,15 @@ void QZelCentralWindow::changeFeatureWidget(int cameraId)
         shown->hide();
         shown->setParent(nullptr);
     }
-    m_featuresDock->setWidget(panel);
+    dock->setWidget(panel);
     panel->show();
-    QWidget* oldTitle = m_featuresDock->titleBarWidget();
-    auto* title = new (std::nothrow) JUXCustomDockTitleBar(tr("Features"));
+    QWidget* oldTitle = dock->titleBarWidget();
+    auto* title = new (std::nothrow) JUXCustomDockTitleBar(dockTitle(DockFeatures));
     if (!title)
         return;
     title->SetDrawHeightMinus(true);
-    m_featuresDock->setTitleBarWidget(title);
-    m_featuresTitle = title;
+    dock->setTitleBarWidget(title);
+    m_dockTitles[DockFeatures] = title;
     delete oldTitle;
 }
 
@@ -806,15 +821,12 @@ void QZelCentralWindow::OnSigShowSaveMsg(QString strMsg, QString strSavePath)
 
 void QZelCentralWindow::RetranslateDocks()
 {
-    m_deviceDock->setWindowTitle(tr("Device"));
-    m_featuresDock->setWindowTitle(tr("Features"));
-    m_logDock->setWindowTitle(tr("Log"));
-    m_embeddedDock->setWindowTitle(tr("Embedded Information"));
-    m_statusDock->setWindowTitle(tr("Status"));
-    m_featuresTitle->SetTitleText(tr("Features"));
-    m_logTitle->SetTitleText(tr("Log"));
-    m_embeddedTitle->SetTitleText(tr("Embedded Information"));
-    m_statusTitle->SetTitleText(tr("Status"));
+    for (int i = 0; i < DockCount; ++i) {
+        if (m_docks[i])
+            m_docks[i]->setWindowTitle(dockTitle(i));
+        if (m_dockTitles[i])
+            m_dockTitles[i]->SetTitleText(dockTitle(i));
+    }
 }
 
 void QZelCentralWindow::changeEvent(QEvent* event)
@@ -822,14 +834,19 @@ void QZelCentralWindow::changeEvent(QEvent* event)
     QMainWindow::changeEvent(event);
     if (event->type() != QEvent::LanguageChange)
         return;
-    if (m_deviceDock && m_featuresDock && m_logDock && m_embeddedDock && m_statusDock && m_featuresTitle &&
-        m_logTitle && m_embeddedTitle && m_statusTitle)
-        RetranslateDocks();
+    RetranslateDocks();
 }
 
 void QZelCentralWindow::closeEvent(QCloseEvent* event)
 {
     m_closing = true;
+    // The layout as the user leaves it: once the client quits, the application closes every
+    // window, floating docks too, before this window is taken down. Which docks are closed is
+    // stored from the user's choices beside it.
+    if (m_initDone) {
+        SaveWindowSettings();
+        m_layoutStored = true;
+    }
     CloseAllCameras(QList<int>());
     // One of the dialog's pages may be waiting in a box right now: the dialog goes once that
     // has returned.
@@ -858,12 +875,49 @@ void QZelCentralWindow::CloseAllCameras(const QList<int>& keep)
     }
 }
 
+void QZelCentralWindow::KeepAboveMainWindow(QDockWidget* dock)
+{
+    QWindow* own = dock->windowHandle();
+    QWindow* top = window()->windowHandle();
+    // Named on every showing: the toolkit names the owner only when it makes the dock's native
+    // window, and one made before the main window had its own names some other window.
+    if (own && top && own != top)
+        own->setTransientParent(top);
+    if ((!top || !top->isExposed()) && !m_earlyDocks.contains(dock))
+        m_earlyDocks.append(dock);
+}
+
+void QZelCentralWindow::ShowEarlyDocksAgain()
+{
+    const QList<QPointer<QDockWidget>> early = m_earlyDocks;
+    m_earlyDocks.clear();
+    m_reshowingDocks = true;
+    for (QDockWidget* dock : early) {
+        if (dock && dock->isFloating() && dock->isVisible()) {
+            dock->hide();
+            dock->show();
+        }
+    }
+    m_reshowingDocks = false;
+}
+
 bool QZelCentralWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::Close) {
         auto* dock = qobject_cast<QDockWidget*>(watched);
         if (dock && m_dockClosed.contains(dock->objectName()) && DockChangeIsUsers())
             SetDockChoice(dock, true);
+    }
+    if (event->type() == QEvent::Show) {
+        for (QDockWidget* dock : m_docks) {
+            if (watched == dock && dock->isFloating())
+                KeepAboveMainWindow(dock);
+        }
+    }
+    if (watched == m_topWindow && event->type() == QEvent::Expose && m_topWindow->isExposed() &&
+        !m_earlyDocks.isEmpty()) {
+        // The main window is on the screen; the docks come up after this event is done with.
+        QTimer::singleShot(0, this, [this] { ShowEarlyDocksAgain(); });
     }
     if (watched == m_renderGrid && event->type() == QEvent::Resize) {
         if (m_verCrossLine && m_verCrossLine->isVisible())
@@ -881,6 +935,12 @@ void QZelCentralWindow::resizeEvent(QResizeEvent* event)
 
 void QZelCentralWindow::showEvent(QShowEvent* event)
 {
+    m_layoutStored = false;
+    QWindow* top = window()->windowHandle();
+    if (top && top != m_topWindow) {
+        m_topWindow = top;
+        top->installEventFilter(this);
+    }
     QMainWindow::showEvent(event);
     ApplyPendingState();
 }
@@ -909,9 +969,9 @@ void QZelCentralWindow::Release()
                 task->SetDeviceLostCallBack(nullptr, nullptr);
         }
     }
-    if (m_featuresDock && m_featuresDock->widget()) {
+    if (m_docks[DockFeatures] && m_docks[DockFeatures]->widget()) {
         // The dock must not delete a panel of the shared map.
-        QWidget* panel = m_featuresDock->widget();
+        QWidget* panel = m_docks[DockFeatures]->widget();
         panel->hide();
         panel->setParent(nullptr);
     }
@@ -921,7 +981,7 @@ void QZelCentralWindow::Release()
     COMMONINTERFACE::removeListener(COMMONINTERFACE::getListenerList(), this);
     COMMONINTERFACE::saveFavoritesXml();
     // A window that never finished building has no geometry worth keeping.
-    if (m_initDone)
+    if (m_initDone && !m_layoutStored)
         SaveWindowSettings();
     if (m_stopTimer) {
         m_stopTimer->stop();

@@ -26,8 +26,10 @@
 #include <QStringList>
 
 class QAction;
+class QDockWidget;
 class QTimer;
 class QTranslator;
+class QWindow;
 class JUXCustomDockWidget;
 class JUXCustomDockTitleBar;
 class JUXCustomLoadingDialog;
@@ -221,15 +223,11 @@ private:
     ZELMultiRenderWidget* m_renderGrid = nullptr;
     ZELCollectionWidget* m_collection = nullptr;
     QEmbededdedImgInfoWidget* m_embeddedInfo = nullptr;
-    JUXCustomDockWidget* m_deviceDock = nullptr;
-    JUXCustomDockWidget* m_featuresDock = nullptr;
-    JUXCustomDockWidget* m_logDock = nullptr;
-    JUXCustomDockWidget* m_embeddedDock = nullptr;
-    JUXCustomDockWidget* m_statusDock = nullptr;
-    JUXCustomDockTitleBar* m_featuresTitle = nullptr;
-    JUXCustomDockTitleBar* m_logTitle = nullptr;
-    JUXCustomDockTitleBar* m_embeddedTitle = nullptr;
-    JUXCustomDockTitleBar* m_statusTitle = nullptr;
+    // The docks, in the order of the dock table in the source (also the order their sizes are
+    // stored in), and the kit's title bar of each (none on the device dock: it has its tool bar).
+    enum DockIndex : int { DockDevice, DockFeatures, DockLog, DockEmbedded, DockStatus, DockCount };
+    JUXCustomDockWidget* m_docks[DockCount] = {};
+    JUXCustomDockTitleBar* m_dockTitles[DockCount] = {};
     ZELCrossLine* m_horCrossLine = nullptr;
     ZELCrossLine* m_verCrossLine = nullptr;
     ZELCrossHelperWidget* m_crossHelper = nullptr;
@@ -241,19 +239,28 @@ private:
     QTimer* m_stopTimer = nullptr;  // no parent: deleted by Release
     bool m_initDone = false;        // Init succeeded
     bool m_releasing = false;       // Release has begun: dock changes are no longer stored
+    bool m_layoutStored = false;    // the layout was stored as the window closed
     // The stored dock layout, laid out once more when this window is back at the size it had
     // when the layout was stored: restored while the window is still hidden, the docks are
     // fitted into whatever size the window has then and lose the sizes the user gave them.
     QByteArray m_pendingState;
     QSize m_pendingSize;
     bool m_pendingMaximized = false;  // the client window was maximised when the layout was stored
-    // Each dock's size when the layout was stored (device, features, log, embedded information,
-    // status). A layout stored maximised and laid into a smaller normal window leaves the picture
-    // and the docks' contents no room: the docks keep their share of the window instead.
+    // Each dock's size when the layout was stored, in dock order. A layout stored maximised and
+    // laid into a smaller normal window leaves the picture and the docks' contents no room: the
+    // docks keep their share of the window instead.
     QList<QSize> m_storedDockSizes;
     QSize m_fittedSize;  // the window size the docks were last fitted to
-    JUXCustomDockWidget* MakeDock(const char* objectName, QWidget* content, Qt::DockWidgetAreas allowed);
-    QList<JUXCustomDockWidget*> Docks() const;
+    bool AddDocks(QWidget* sharedPanel);
+    // Floating docks are tool windows of the main window, which the window manager keeps above
+    // it. One that comes up before the main window is on the screen is taken by the window
+    // manager for a window of its own, which the main window covers: it comes up once more
+    // when the main window is there.
+    void KeepAboveMainWindow(QDockWidget* dock);
+    void ShowEarlyDocksAgain();
+    QList<QPointer<QDockWidget>> m_earlyDocks;
+    QPointer<QWindow> m_topWindow;  // the main window's native window, watched for its showing
+    bool m_reshowingDocks = false;  // the early docks come up again: not the user's choice
 
     // ---- The docks the user closed --------------------------------------------------------
     // Which docks stay closed is the user's choice alone. A dock also disappears when the

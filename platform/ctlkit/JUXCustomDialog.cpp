@@ -1,22 +1,16 @@
 #include "JUXCustomDialog.h"
 
 #include "CtlKitModal.h"
+#include "CtlKitPlace.h"
 #include "JUXCustomPushButton.h"
 #include "JUXCustomTitleBar.h"
 
 #include <QEvent>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLayout>
-#include <QGuiApplication>
-#include <QScreen>
-
-#include <algorithm>
-#include <cstdlib>
-
-#if defined(DORV_CTLKIT_XCB)
-#include <xcb/xcb.h>
-#endif
 #include <QPainter>
+#include <QScreen>
 #include <QVBoxLayout>
 
 JUXCustomDialog::JUXCustomDialog(int style, QWidget* parent)
@@ -98,49 +92,15 @@ int JUXCustomDialog::exec(bool keepPosition)
     return exec();
 }
 
-namespace {
-
-// The top-left corner of a top-level window on the screen. A window the window manager placed
-// may not have told Qt where it is: on X the server is asked.
-QPoint screenPosition(const QWidget* window)
-{
-#if defined(DORV_CTLKIT_XCB)
-    if (QGuiApplication::platformName() == QLatin1String("xcb") && window->testAttribute(Qt::WA_WState_Created)) {
-        QPoint found = window->mapToGlobal(QPoint(0, 0));
-        if (xcb_connection_t* c = xcb_connect(nullptr, nullptr)) {
-            if (!xcb_connection_has_error(c)) {
-                const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
-                const xcb_translate_coordinates_cookie_t cookie =
-                    xcb_translate_coordinates(c, xcb_window_t(window->winId()), screen->root, 0, 0);
-                if (xcb_translate_coordinates_reply_t* reply = xcb_translate_coordinates_reply(c, cookie, nullptr)) {
-                    found = QPoint(reply->dst_x, reply->dst_y);
-                    std::free(reply);
-                }
-            }
-            xcb_disconnect(c);
-        }
-        return found;
-    }
-#endif
-    return window->mapToGlobal(QPoint(0, 0));
-}
-
-}  // namespace
-
 void JUXCustomDialog::placeOverParent()
 {
     if (layout())
         layout()->activate();  // the size the dialog opens with
     const QWidget* host = parentWidget()->window();
-    QRect placed(screenPosition(host) + host->rect().center() - rect().center(), size());
-    if (const QScreen* screen = host->screen()) {
-        // Whole on the host's screen, as near its centre as that allows.
-        const QRect room = screen->availableGeometry();
-        placed.moveRight(std::min(placed.right(), room.right()));
-        placed.moveBottom(std::min(placed.bottom(), room.bottom()));
-        placed.moveLeft(std::max(placed.left(), room.left()));
-        placed.moveTop(std::max(placed.top(), room.top()));
-    }
+    QRect placed(CtlKitPlace::contentsPosition(host) + host->rect().center() - rect().center(), size());
+    // Whole on the host's screen, as near its centre as that allows.
+    if (const QScreen* screen = host->screen())
+        placed = CtlKitPlace::keptWithin(placed, screen->availableGeometry());
     move(placed.topLeft());  // a position of the program's own, which window managers keep
 }
 

@@ -1,6 +1,7 @@
 #include "JUXCustomLoadingDialog.h"
 
 #include "CtlKitModal.h"
+#include "CtlKitPlace.h"
 
 #include <cmath>
 
@@ -15,6 +16,7 @@
 #include <QPointer>
 #include <QThread>
 #include <QTimer>
+#include <QWindow>
 
 namespace {
 const int kSpinnerSize = 36;
@@ -114,17 +116,59 @@ void JUXCustomLoadingDialog::showEvent(QShowEvent* event)
             responder->record(record);
         }
     }
-    if (parentWidget()) {
-        const QRect host = parentWidget()->window()->geometry();
-        move(host.center() - rect().center());
-    }
+    WatchHost(true);
+    PlaceOverHost();
     QDialog::showEvent(event);
 }
 
 void JUXCustomLoadingDialog::hideEvent(QHideEvent* event)
 {
     m_spin->stop();
+    WatchHost(false);
     QDialog::hideEvent(event);
+}
+
+void JUXCustomLoadingDialog::WatchHost(bool watch)
+{
+    if (m_host)
+        m_host->removeEventFilter(this);
+    if (m_hostWindow)
+        m_hostWindow->removeEventFilter(this);
+    m_host = nullptr;
+    m_hostWindow = nullptr;
+    QWidget* host = parentWidget() ? parentWidget()->window() : nullptr;
+    if (!watch || !host)
+        return;
+    m_host = host;
+    m_host->installEventFilter(this);
+    m_hostWindow = host->windowHandle();
+    if (m_hostWindow)
+        m_hostWindow->installEventFilter(this);
+}
+
+void JUXCustomLoadingDialog::PlaceOverHost()
+{
+    // Over the window where it really is; in the middle of the screen until the window manager
+    // has put the window there, then over it (the window's events bring the dialog back here).
+    QWidget* host = parentWidget() ? parentWidget()->window() : nullptr;
+    const QRect box = CtlKitPlace::centredOver(host, frameGeometry().size());
+    if (box.topLeft() != pos())
+        move(box.topLeft());
+}
+
+bool JUXCustomLoadingDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if (watched == m_host && !m_hostWindow && m_host->windowHandle()) {
+        // The window had no native window yet when the dialog came up.
+        m_hostWindow = m_host->windowHandle();
+        m_hostWindow->installEventFilter(this);
+    }
+    const bool hostMoved = watched == m_host && (type == QEvent::Move || type == QEvent::Resize || type == QEvent::Show);
+    const bool hostShown = watched == m_hostWindow && type == QEvent::Expose;
+    if (isVisible() && (hostMoved || hostShown))
+        PlaceOverHost();
+    return QDialog::eventFilter(watched, event);
 }
 
 void JUXCustomLoadingDialog::keyPressEvent(QKeyEvent* event)

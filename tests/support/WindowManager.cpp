@@ -68,6 +68,55 @@ bool managed(const QByteArray& display)
     return owner && owner->owner != XCB_WINDOW_NONE;
 }
 
+// A window list the window manager keeps on the root window.
+QVector<std::uint32_t> rootWindowList(const char* property)
+{
+    QVector<std::uint32_t> windows;
+    Connection x(nullptr);
+    if (!x.ok())
+        return windows;
+    std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
+        xcb_get_property_reply(
+            x.c, xcb_get_property(x.c, 0, x.screen->root, x.atom(property), XCB_ATOM_WINDOW, 0, 4096), nullptr),
+        &std::free);
+    if (!reply || reply->type != XCB_ATOM_WINDOW || reply->format != 32)
+        return windows;
+    const auto* ids = static_cast<const xcb_window_t*>(xcb_get_property_value(reply.get()));
+    const int count = xcb_get_property_value_length(reply.get()) / int(sizeof(xcb_window_t));
+    for (int i = 0; i < count; ++i)
+        windows.append(ids[i]);
+    return windows;
+}
+
+// Sends the window manager a request about a top-level window, as a pager or task bar does
+// (EWMH), and returns once the X server has passed it on.
+bool sendRequest(std::uint32_t window, const char* type, std::uint32_t first, std::uint32_t second)
+{
+    Connection x(nullptr);
+    if (!x.ok() || window == 0)
+        return false;
+    xcb_client_message_event_t message;
+    std::memset(&message, 0, sizeof message);
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    message.type = x.atom(type);
+    message.data.data32[0] = first;
+    message.data.data32[1] = second;
+    xcb_send_event(x.c, 0, x.screen->root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&message));
+    // The server drops what it has not yet read from a connection that has closed, and a busy
+    // server often finds the message and the close at once: the message would never reach the
+    // window manager. The answer to a request sent after it shows the server has taken it.
+    std::unique_ptr<xcb_get_input_focus_reply_t, decltype(&std::free)> taken(
+        xcb_get_input_focus_reply(x.c, xcb_get_input_focus(x.c), nullptr), &std::free);
+    return taken != nullptr;
+}
+
+// Where a request says it comes from: a pager or task bar, i.e. the user.
+constexpr std::uint32_t kSourceUser = 2;
+
 }  // namespace
 
 WindowManager::~WindowManager()
@@ -171,26 +220,41 @@ std::uint32_t nativeRoot()
 
 bool requestWindowClose(std::uint32_t window)
 {
+    return sendRequest(window, "_NET_CLOSE_WINDOW", XCB_CURRENT_TIME, kSourceUser);
+}
+
+bool requestWindowActivation(std::uint32_t window)
+{
+    return sendRequest(window, "_NET_ACTIVE_WINDOW", kSourceUser, XCB_CURRENT_TIME);
+}
+
+std::uint32_t activeWindow()
+{
+    return rootWindowList("_NET_ACTIVE_WINDOW").value(0, 0);
+}
+
+QVector<std::uint32_t> stackingOrder()
+{
+    return rootWindowList("_NET_CLIENT_LIST_STACKING");
+}
+
+QRect nativeGeometry(std::uint32_t window)
+{
     Connection x(nullptr);
     if (!x.ok() || window == 0)
-        return false;
-    xcb_client_message_event_t message;
-    std::memset(&message, 0, sizeof message);
-    message.response_type = XCB_CLIENT_MESSAGE;
-    message.format = 32;
-    message.window = window;
-    message.type = x.atom("_NET_CLOSE_WINDOW");
-    message.data.data32[0] = XCB_CURRENT_TIME;
-    message.data.data32[1] = 2;  // from a pager or task bar, i.e. the user
-    xcb_send_event(x.c, 0, x.screen->root,
-                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                   reinterpret_cast<const char*>(&message));
-    // The server drops what it has not yet read from a connection that has closed, and a busy
-    // server often finds the message and the close at once: the message would never reach the
-    // window manager. The answer to a request sent after it shows the server has taken it.
-    std::unique_ptr<xcb_get_input_focus_reply_t, decltype(&std::free)> taken(
-        xcb_get_input_focus_reply(x.c, xcb_get_input_focus(x.c), nullptr), &std::free);
-    return taken != nullptr;
+        return QRect();
+    std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&std::free)> attributes(
+        xcb_get_window_attributes_reply(x.c, xcb_get_window_attributes(x.c, window), nullptr), &std::free);
+    if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE)
+        return QRect();
+    std::unique_ptr<xcb_get_geometry_reply_t, decltype(&std::free)> geometry(
+        xcb_get_geometry_reply(x.c, xcb_get_geometry(x.c, window), nullptr), &std::free);
+    std::unique_ptr<xcb_translate_coordinates_reply_t, decltype(&std::free)> origin(
+        xcb_translate_coordinates_reply(x.c, xcb_translate_coordinates(x.c, window, x.screen->root, 0, 0), nullptr),
+        &std::free);
+    if (!geometry || !origin)
+        return QRect();
+    return QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
 }
 
 }  // namespace dorvtest

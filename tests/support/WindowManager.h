@@ -6,7 +6,9 @@
 #pragma once
 
 #include <QByteArray>
+#include <QRect>
 #include <QString>
+#include <QVector>
 
 #include <cstdint>
 #include <sys/types.h>
@@ -50,6 +52,15 @@ std::uint32_t nativeRoot();
 // Asks the window manager to close a top-level window, as its close button does; returns once
 // the X server has passed the request on (false when it could not be sent).
 bool requestWindowClose(std::uint32_t window);
+// Asks the window manager to activate a top-level window as the user does by clicking it (it
+// focuses and raises it); returns once the X server has passed the request on.
+bool requestWindowActivation(std::uint32_t window);
+// The window the window manager has active (_NET_ACTIVE_WINDOW; 0 when none or unknown).
+std::uint32_t activeWindow();
+// The top-level windows the window manager manages, bottom to top (_NET_CLIENT_LIST_STACKING).
+QVector<std::uint32_t> stackingOrder();
+// Where the window is on the screen as the X server has it (empty when unknown or unmapped).
+QRect nativeGeometry(std::uint32_t window);
 
 }  // namespace dorvtest
 

@@ -1,7 +1,8 @@
 // What the user sees of the tools on an X server with a window manager: the NIC
 // configurator's help icons and property values, a failed row that stays red when selected,
-// and boxes that open over their own window.
+// and boxes (the loading box too) that open over their own window.
 #include "JUXCustomComboBoxes.h"
+#include "JUXCustomLoadingDialog.h"
 #include "JUXCustomMessageBox.h"
 #include "JUXCustomTableWidget.h"
 #include "JUXCustomValueControls.h"
@@ -198,6 +199,42 @@ TEST_F(LooksScreenTest, BoxesOpenOverTheirWindow)
     EXPECT_LE((hostCentre - sheetCentre).manhattanLength(), 40)
         << "sheet centre " << sheetCentre.x() << "," << sheetCentre.y() << ", window centre " << hostCentre.x() << ","
         << hostCentre.y();
+}
+
+// The loading box over the middle of its window as the X server has both, whether it is asked
+// for once the window is in place or at the moment the window is shown, before the window
+// manager has placed it.
+TEST_F(LooksScreenTest, LoadingBoxOpensOverItsWindow)
+{
+    DORV_REQUIRE_SCREEN();
+    DORV_REQUIRE_WINDOW_MANAGER();
+    for (const bool placedFirst : {true, false}) {
+        SCOPED_TRACE(placedFirst ? "window in place" : "window just shown");
+        // Frameless and placed by the window manager, as the tools' windows are.
+        QWidget host(nullptr, Qt::Window | Qt::FramelessWindowHint);
+        host.resize(700, 500);
+        host.show();
+        if (placedFirst) {
+            ASSERT_TRUE(shownOnScreen(&host));
+        }
+        JUXCustomLoadingDialog loading(&host);
+        loading.SetLabelText(QStringLiteral("Configuring..."));
+        loading.show();
+        QRect window;
+        QRect box;
+        const bool centred = dorvtest::waitUntil(
+            [&] {
+                QApplication::processEvents();
+                window = dorvtest::nativeGeometry(std::uint32_t(host.winId()));
+                box = dorvtest::nativeGeometry(std::uint32_t(loading.winId()));
+                return !window.isEmpty() && !box.isEmpty() && (window.center() - box.center()).manhattanLength() <= 2;
+            },
+            10000);
+        EXPECT_TRUE(centred) << "box at " << box.x() << "," << box.y() << " " << box.width() << "x" << box.height()
+                             << ", window at " << window.x() << "," << window.y() << " " << window.width() << "x"
+                             << window.height();
+        loading.close();
+    }
 }
 
 }  // namespace

@@ -182,7 +182,8 @@ QStringList nonLiteralCalls(const QString& path)
 
 // True when every string literal (or run of adjacent ones) between `anchor` and the end of the braces or the function
 // that follows it, or of the statement when it ends first, is marked for translation (or empty).
-bool allTextsMarked(const QString& path, const QString& anchor, QString* unmarked)
+// `names`: literals the table holds that are names, not texts (each in quotes, as written).
+bool allTextsMarked(const QString& path, const QString& anchor, QString* unmarked, const QStringList& names = {})
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -213,6 +214,8 @@ bool allTextsMarked(const QString& path, const QString& anchor, QString* unmarke
             QStringLiteral("QT_TRANSLATE_NOOP\\(\\s*\"[^\"]*\"\\s*,\\s*(?:\"(?:[^\"\\\\]|\\\\.)*\"\\s*)+\\)")));
         block.remove(QRegularExpression(QStringLiteral("QT_TR_NOOP\\(\\s*(?:\"(?:[^\"\\\\]|\\\\.)*\"\\s*)+\\)")));
         block.remove(QStringLiteral("\"\""));
+        for (const QString& name : names)
+            block.remove(name);
         const QRegularExpressionMatch left = QRegularExpression(QStringLiteral("\"[^\"]*\"")).match(block);
         if (left.hasMatch()) {
             *unmarked = left.captured();
@@ -254,6 +257,7 @@ TEST(ToolTranslations, TextsHandedOverAsVariablesComeFromMarkedTables)
         const char* call;    // "file: argument"
         const char* file;    // relative to the source tree
         const char* anchor;  // where the table or the function returning the texts starts
+        const char* names = nullptr;  // literals of the table that are names, not texts, blank-separated
     } known[] = {
         {"CameraToolWindow.cpp: column.label", "tools/cameratable/CameraTableSpec.cpp", "s.columns = {"},
         {"MainWidget.cpp: column.label", "tools/cameratable/CameraTableSpec.cpp", "s.columns = {"},
@@ -288,6 +292,9 @@ TEST(ToolTranslations, TextsHandedOverAsVariablesComeFromMarkedTables)
         {"QZelMainWindow.cpp: t.source", "client/shell/QZelMainWindow.cpp", "kEntries[] = {"},
         {"QZelMainWindow.cpp: t.source", "client/shell/QZelMainWindow.cpp", "kMenuTitles[QZelMainWindow::MenuCount] = {"},
         {"QZelMainWindow.cpp: kProjectFilter", "client/shell/QZelMainWindow.cpp", "kProjectFilter ="},
+        // The dock table holds each dock's object name beside its title.
+        {"QZelCentralWindow.cpp: kDocks[index].title", "client/shell/QZelCentralWindow.cpp", "kDocks[] = {",
+         "\"Device\" \"Features\" \"Log\" \"EmbeddedInformation\" \"Status\""},
         {"ZELRetransmitCfg.cpp: kTexts[index]", "client/shell/ZELRetransmitCfg.cpp", "kTexts[] = {"},
         {"QEmbededdedImgInfoWidget.cpp: kTimestampText", "client/liveview/QEmbededdedImgInfoWidget.cpp",
          "kTimestampText[] ="},
@@ -300,8 +307,10 @@ TEST(ToolTranslations, TextsHandedOverAsVariablesComeFromMarkedTables)
         if (!k.anchor)
             continue;
         QString unmarked;
+        const QStringList names =
+            QString::fromLatin1(k.names ? k.names : "").split(QLatin1Char(' '), Qt::SkipEmptyParts);
         EXPECT_TRUE(allTextsMarked(kSource + QLatin1Char('/') + QLatin1String(k.file), QLatin1String(k.anchor),
-                                   &unmarked))
+                                   &unmarked, names))
             << k.file << " at " << k.anchor << ": " << unmarked.toStdString();
     }
     // The client's sources lie one level down.

@@ -16,30 +16,20 @@
 
 namespace {
 
-using livescreentest::LiveScreenTest;
+using livescreentest::WindowManagerScreenTest;
 using livescreentest::kPictureTimeoutMs;
 using livescreentest::showsPattern;
 
 constexpr int kCloseRepeatMs = 2000;
 
-class FullScreenWindowManagerTest : public LiveScreenTest
+class FullScreenWindowManagerTest : public WindowManagerScreenTest
 {
 protected:
-    void SetUp() override
-    {
-        LiveScreenTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        DORV_REQUIRE_WINDOW_MANAGER();
-    }
-
     // The client window as a user starts it, one camera acquiring in the single cell.
     ::testing::AssertionResult startClient(int* id)
     {
-        if (::testing::AssertionResult built = buildMainWindow(); !built)
-            return built;
-        if (!dorvtest::waitUntil([&] { return mainWindow()->isActiveWindow(); }, kPictureTimeoutMs))
-            return ::testing::AssertionFailure() << "the window manager never activated the main window";
+        if (::testing::AssertionResult started = WindowManagerScreenTest::startClient(); !started)
+            return started;
         *id = colourCameras().value(0, -1);
         if (*id < 0)
             return ::testing::AssertionFailure() << "no camera";

@@ -8,6 +8,7 @@
 
 #include "QPreviewWidget.h"
 #include "ScreenTest.h"
+#include "WindowManager.h"
 
 #include <QImage>
 
@@ -219,6 +220,29 @@ protected:
         if (ok)
             return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure() << "the picture is turned by " << got << " degrees; expected " << degrees;
+    }
+};
+
+// The same under a window manager (the tests skip where there is none).
+class WindowManagerScreenTest : public LiveScreenTest
+{
+protected:
+    void SetUp() override
+    {
+        LiveScreenTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        DORV_REQUIRE_WINDOW_MANAGER();
+    }
+
+    // The client window as a user starts it, activated by the window manager.
+    ::testing::AssertionResult startClient()
+    {
+        if (::testing::AssertionResult built = buildMainWindow(); !built)
+            return built;
+        if (!dorvtest::waitUntil([&] { return mainWindow()->isActiveWindow(); }, kPictureTimeoutMs))
+            return ::testing::AssertionFailure() << "the window manager never activated the main window";
+        return ::testing::AssertionSuccess();
     }
 };
 

@@ -71,30 +71,12 @@
 
 namespace {
 
-using livescreentest::LiveScreenTest;
+using livescreentest::WindowManagerScreenTest;
 using livescreentest::kPictureTimeoutMs;
 
-class WindowUseScreenTest : public LiveScreenTest
+class WindowUseScreenTest : public WindowManagerScreenTest
 {
 protected:
-    void SetUp() override
-    {
-        LiveScreenTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        DORV_REQUIRE_WINDOW_MANAGER();
-    }
-
-    // The client window as a user starts it, activated by the window manager.
-    ::testing::AssertionResult startClient()
-    {
-        if (::testing::AssertionResult built = buildMainWindow(); !built)
-            return built;
-        if (!dorvtest::waitUntil([&] { return mainWindow()->isActiveWindow(); }, kPictureTimeoutMs))
-            return ::testing::AssertionFailure() << "the window manager never activated the main window";
-        return ::testing::AssertionSuccess();
-    }
-
     // An English user manual in the test's folder, where Help > User Manual finds it.
     ::testing::AssertionResult placeManual()
     {

@@ -1,0 +1,6 @@
+# Where the client's windows come up and stay, under a window manager (openbox; the tests skip
+# where it is missing).
+dorv_add_screen_gtest(shell_placement_wm_screen_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/WindowPlacementScreenTest.cpp ${CMAKE_CURRENT_LIST_DIR}/LiveScreenFixture.h
+          ${CMAKE_CURRENT_LIST_DIR}/CameraShellFixture.h
+  LIBS dorv_shell Qt5::Test WINDOW_MANAGER)

@@ -60,7 +60,8 @@ fi
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/dorv-ccache}"
 export CCACHE_BASEDIR="$root"
 export CCACHE_NOHASHDIR=true
-export CCACHE_SLOPPINESS=pch_defines,include_file_mtime,include_file_ctime
+# ccache keeps checking every header's times (see scripts/test.sh).
+export CCACHE_SLOPPINESS=pch_defines
 
 cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DDORV_SANITIZE=address -DDORV_FUZZ=ON \
   -DDORV_BUILD_BENCH=OFF -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_CXX_FLAGS="-O1" \

@@ -13,7 +13,8 @@ name=dorv-capture
 
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/dorv-ccache}"
 export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-8G}"
-export CCACHE_SLOPPINESS=pch_defines,include_file_mtime,include_file_ctime
+# ccache keeps checking every header's times (see scripts/test.sh).
+export CCACHE_SLOPPINESS=pch_defines
 export CCACHE_BASEDIR="$root"
 export CCACHE_NOHASHDIR=true
 

@@ -18,7 +18,10 @@ tsan_test_jobs="${DORV_TSAN_TEST_JOBS:-$jobs}"
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/dorv-ccache}"
 export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-8G}"
 # __DATE__ stays in the hash: the About box shows the day it was built.
-export CCACHE_SLOPPINESS=pch_defines,include_file_mtime,include_file_ctime
+# Only the precompiled headers' sloppiness: ccache keeps checking every header's times, so a header
+# changed while a source that includes it compiles never leaves an object built from its older
+# version in the cache (an object compiled against an older, smaller class overflows the heap).
+export CCACHE_SLOPPINESS=pch_defines
 # Paths inside the checkout are hashed relative to it, so a fresh clone elsewhere reuses the cache.
 export CCACHE_BASEDIR="$root"
 export CCACHE_NOHASHDIR=true

@@ -7,6 +7,7 @@
 // while the rest works; limits and entries a client cannot use give a clear status; unusual
 // but valid descriptions evaluate; and a category listing itself is entered once.
 #include "GenicamNodeMap.h"
+#include "HostileDescriptions.h"
 #include "MemoryRegisters.h"
 
 extern "C" {
@@ -23,6 +24,7 @@ extern "C" {
 #include <string>
 #include <limits>
 #include <map>
+#include <memory>
 #include <vector>
 
 using wox::IntFeature;
@@ -45,34 +47,6 @@ std::string description(const std::string& nodes, const std::string& rootFeature
            "<Port Name=\"Device\"/></RegisterDescription>";
 }
 
-// `count` formulas, each reading the next `fanOut` times.
-std::string fanningFormulas(int count, int fanOut)
-{
-    std::string nodes = "<Integer Name=\"Value\"><pValue>F0</pValue></Integer>";
-    for (int i = 0; i < count; ++i) {
-        nodes += "<IntSwissKnife Name=\"F" + std::to_string(i) + "\">";
-        std::string formula;
-        for (int k = 0; k < fanOut; ++k) {
-            const std::string next = i + 1 < count ? "F" + std::to_string(i + 1) : std::string("Value_Reg");
-            nodes += "<pVariable Name=\"V" + std::to_string(k) + "\">" + next + "</pVariable>";
-            formula += (k ? "+V" : "V") + std::to_string(k);
-        }
-        nodes += "<Formula>" + formula + "</Formula></IntSwissKnife>";
-    }
-    return nodes;
-}
-
-// `count` formulas in a chain, each adding 1 to the next; the last reads the register.
-std::string formulaChain(int count)
-{
-    std::string nodes = "<Integer Name=\"Value\"><pValue>C0</pValue></Integer>";
-    for (int i = 0; i < count; ++i)
-        nodes += "<IntSwissKnife Name=\"C" + std::to_string(i) + "\"><pVariable Name=\"X\">" +
-                 (i + 1 < count ? "C" + std::to_string(i + 1) : std::string("Value_Reg")) +
-                 "</pVariable><Formula>X+1</Formula></IntSwissKnife>";
-    return nodes;
-}
-
 std::string nested(int depth)
 {
     std::string s;
@@ -88,6 +62,15 @@ std::string registerOf(const std::string& kind, const std::string& length)
 {
     return "<Integer Name=\"Value\"><pValue>R</pValue></Integer><" + kind + " Name=\"R\"><Address>0</Address><Length>" +
            length + "</Length><AccessMode>RW</AccessMode><pPort>Device</pPort></" + kind + ">";
+}
+
+// `nodes` in a description whose root category lists "Value" and "Other", a feature that
+// reads the register alone.
+std::unique_ptr<GenicamNodeMap> loadBesideOther(const std::string& nodes, Memory& memory, std::string& why)
+{
+    return GenicamNodeMap::load(description(nodes + "<Integer Name=\"Other\"><pValue>Value_Reg</pValue></Integer>",
+                                            "<pFeature>Value</pFeature><pFeature>Other</pFeature>"),
+                                &memory, &why);
 }
 
 TEST(GenicamNodeMap, TextsThatAreNoGenicamDescriptionAreRefusedAtLoad)
@@ -245,7 +228,7 @@ TEST(GenicamNodeMap, SharedButFiniteReferencesLoadAndEvaluate)
     }
     Memory memory;
     std::string why;
-    auto map = GenicamNodeMap::load(description(fanningFormulas(6, 2)), &memory, &why);
+    auto map = GenicamNodeMap::load(description(dorvtest::fanningFormulas("Value", 6, 2, "Value_Reg")), &memory, &why);
     ASSERT_NE(map, nullptr) << why;
     ASSERT_TRUE(map->writeInt("Value_Reg", 3));
     int64_t value = 0;
@@ -468,10 +451,7 @@ TEST(GenicamNodeMap, FeaturesTheEngineWouldEvaluateToMadeUpValuesAreUnavailableW
         SCOPED_TRACE(c.name);
         Memory memory;
         std::string why;
-        auto map = GenicamNodeMap::load(
-            description(c.nodes + "<Integer Name=\"Other\"><pValue>Value_Reg</pValue></Integer>",
-                        "<pFeature>Value</pFeature><pFeature>Other</pFeature>"),
-            &memory, &why);
+        auto map = loadBesideOther(c.nodes, memory, why);
         ASSERT_NE(map, nullptr) << why;
         EXPECT_TRUE(map->lackingNodes().empty());
         ASSERT_EQ(map->faultyNodes().count("Value"), 1u);
@@ -563,7 +543,7 @@ TEST(GenicamNodeMap, LongChainsLongFormulasAndLongTextsEndWithinTheStack)
     {
         Memory memory;
         std::string why;
-        auto map = GenicamNodeMap::load(description(formulaChain(20000)), &memory, &why);
+        auto map = GenicamNodeMap::load(description(dorvtest::formulaChain("Value", 20000, "Value_Reg")), &memory, &why);
         ASSERT_NE(map, nullptr) << why;
         IntFeature value{};
         EXPECT_EQ(unsigned(map->getInt("Value", value)), WOX_E_GC_ACCESS);
@@ -578,7 +558,7 @@ TEST(GenicamNodeMap, LongChainsLongFormulasAndLongTextsEndWithinTheStack)
     {
         Memory memory;
         std::string why;
-        auto map = GenicamNodeMap::load(description(formulaChain(200)), &memory, &why);
+        auto map = GenicamNodeMap::load(description(dorvtest::formulaChain("Value", 200, "Value_Reg")), &memory, &why);
         ASSERT_NE(map, nullptr) << why;
         ASSERT_TRUE(map->writeInt("Value_Reg", 5));
         IntFeature value{};
@@ -1208,28 +1188,21 @@ std::string floatRegAt(const char* name, const char* address)
 
 TEST(GenicamNodeMap, HostileDescriptionsOpenAndOnlyTheFeatureAtFaultFails)
 {
-    // Descriptions as broken as cameras in the field ship them, and worse. Each opens; "Value"
-    // gives the status of its case when read and when written, "Other" (the register alone)
-    // works, and nothing crashes or reads memory it should not. R (at 0x10) holds 0, Z (at
-    // 0x30) holds 0, FR (at 0x20) holds a float that is no number.
+    // Descriptions as broken as cameras in the field ship them, and worse: those the
+    // real-camera backend meets too, and more. Each opens; "Value" gives the status of its
+    // case when read and when written, "Other" (the register alone) works, and nothing crashes
+    // or reads memory it should not. R (at 0x10) holds 0, Z (at 0x30) holds 0, FR (at 0x20)
+    // holds a float that is no number.
     constexpr unsigned kAccess = WOX_E_GC_ACCESS;
     constexpr unsigned kGeneric = WOX_E_GC_GENERIC;
     constexpr unsigned kRange = WOX_E_GC_RANGE;
     const std::string r = intRegAt("R", "0x10");
     const std::string z = intRegAt("Z", "0x30");
     const std::string fr = floatRegAt("FR", "0x20");
-    const struct {
-        const char* name;
-        std::string nodes;
-        unsigned read;    // the status of a read of Value (0: it reads)
-        int64_t written;  // what is written to it
-        unsigned write;   // the status of that write
-    } cases[] = {
+    std::vector<dorvtest::HostileDescription> cases =
+        dorvtest::hostileDescriptions({"Value", "Value_Reg", "0x10", "LittleEndian"});
+    const dorvtest::HostileDescription own[] = {
         // Evaluations that could not end.
-        {"a value that is its own value", "<Integer Name=\"Value\"><pValue>Value</pValue></Integer>", kAccess, 1, kAccess},
-        {"two values reading each other", "<Integer Name=\"Value\"><pValue>A</pValue></Integer><Integer Name=\"A\">"
-                                          "<pValue>B</pValue></Integer><Integer Name=\"B\"><pValue>A</pValue></Integer>",
-         kAccess, 1, kAccess},
         {"a formula reading itself", "<IntSwissKnife Name=\"Value\"><pVariable Name=\"X\">Value</pVariable>"
                                      "<Formula>X+1</Formula></IntSwissKnife>",
          kAccess, 1, kAccess},
@@ -1240,27 +1213,16 @@ TEST(GenicamNodeMap, HostileDescriptionsOpenAndOnlyTheFeatureAtFaultFails)
          "Name=\"X\">L2</pVariable><Formula>X</Formula></IntSwissKnife><Integer Name=\"L2\"><pValue>L</pValue></Integer>" +
              r,
          kAccess, 1, kAccess},
-        {"forty formulas each reading the next twice", fanningFormulas(40, 2), kAccess, 1, kAccess},
-        {"a chain of 300 formulas", formulaChain(300), kAccess, 1, kAccess},
         // Nodes the description lacks, or names no node can have.
-        {"a value that is no node", "<Integer Name=\"Value\"><pValue>Missing</pValue></Integer>", kAccess, 1, kAccess},
         {"a maximum that is no node", "<Integer Name=\"Value\"><pValue>R</pValue><pMax>NoMax</pMax></Integer>" + r,
          kAccess, 1, kAccess},
         {"an empty name", "<Integer Name=\"Value\"><pValue></pValue></Integer><IntReg Name=\"\"><Address>0x10</Address>"
                           "<Length>4</Length><AccessMode>RW</AccessMode><pPort>Device</pPort></IntReg>",
          kAccess, 1, kAccess},
-        {"a register on a port the description lacks",
-         "<Integer Name=\"Value\"><pValue>P</pValue></Integer><IntReg Name=\"P\"><Address>0x10</Address><Length>4"
-         "</Length><AccessMode>RW</AccessMode><pPort>Nowhere</pPort></IntReg>",
-         kAccess, 1, kAccess},
         // Registers of lengths and places no register has.
-        {"an integer register of -1 bytes", registerOf("IntReg", "-1"), kAccess, 1, kAccess},
         {"an integer register of 100 MB", registerOf("MaskedIntReg", "100000000"), kAccess, 1, kAccess},
         {"a float register of three bytes", registerOf("FloatReg", "3"), kAccess, 1, kAccess},
         {"a register of no number of bytes", registerOf("IntReg", "four"), kAccess, 1, kAccess},
-        {"a string register of 256 MiB", "<StringReg Name=\"Value\"><Address>0x40</Address><Length>0x10000000</Length>"
-                                         "<AccessMode>RW</AccessMode><pPort>Device</pPort></StringReg>",
-         kAccess, 1, kAccess},
         {"a register whose length a node gives as -1",
          "<Integer Name=\"Value\"><pValue>N</pValue></Integer><IntReg Name=\"N\"><Address>0x10</Address><pLength>L"
          "</pLength><AccessMode>RW</AccessMode><pPort>Device</pPort></IntReg><Integer Name=\"L\"><Value>-1</Value>"
@@ -1273,59 +1235,46 @@ TEST(GenicamNodeMap, HostileDescriptionsOpenAndOnlyTheFeatureAtFaultFails)
         {"a string register without a terminating zero, written past its length",
          "<StringReg Name=\"Value\"><Address>0x48</Address><Length>8</Length><AccessMode>RW</AccessMode>"
          "<pPort>Device</pPort></StringReg>",
-         0, 9, kRange},
+         0, 9, kRange, 's'},
         // Numbers no feature can have.
-        {"an integer past 64 bits", "<Integer Name=\"Value\"><Value>99999999999999999999</Value></Integer>", kAccess, 1,
-         kAccess},
         {"a minimum past 64 bits", "<Integer Name=\"Value\"><pValue>R</pValue><Min>-99999999999999999999</Min></Integer>" + r,
          kAccess, 1, kAccess},
-        {"a float that is not a number", "<Float Name=\"Value\"><Value>NaN</Value></Float>", kAccess, 1, kAccess},
-        {"a float of infinite value", "<Float Name=\"Value\"><Value>INF</Value></Float>", kAccess, 1, kAccess},
-        {"a float register holding no number", "<Float Name=\"Value\"><pValue>FR</pValue></Float>" + fr, kGeneric, 1, 0},
-        {"an integer whose minimum is above its maximum",
-         "<Integer Name=\"Value\"><pValue>R</pValue><Min>10</Min><Max>5</Max></Integer>" + r, 0, 7, kRange},
+        {"a float of infinite value", "<Float Name=\"Value\"><Value>INF</Value></Float>", kAccess, 1, kAccess, 'f'},
+        {"a float register holding no number", "<Float Name=\"Value\"><pValue>FR</pValue></Float>" + fr, kGeneric, 1, 0,
+         'f'},
         {"a float whose minimum is above its maximum",
          "<Float Name=\"Value\"><pValue>F</pValue><Min>10</Min><Max>5</Max></Float>" + floatRegAt("F", "0x60"),
-         0, 7, kRange},
+         0, 7, kRange, 'f'},
         {"an increment past the whole range",
          "<Integer Name=\"Value\"><pValue>R</pValue><Min>0</Min><Max>100</Max><Inc>1000</Inc></Integer>" + r, 0, 50,
          kRange},
         // Limits and values that divide by zero.
-        {"a maximum that divides by zero",
-         "<Integer Name=\"Value\"><pValue>R</pValue><pMax>M</pMax></Integer><IntSwissKnife Name=\"M\"><pVariable "
-         "Name=\"D\">Z</pVariable><Formula>100 / D</Formula></IntSwissKnife>" + r + z,
-         kGeneric, 1, kGeneric},
         {"a float minimum that divides by zero",
          "<Float Name=\"Value\"><pValue>F</pValue><pMin>M</pMin></Float><SwissKnife Name=\"M\"><pVariable "
          "Name=\"D\">Z</pVariable><Formula>1 / D</Formula></SwissKnife>" + floatRegAt("F", "0x60") + z,
-         kGeneric, 1, kGeneric},
+         kGeneric, 1, kGeneric, 'f'},
         {"a converter that divides by zero both ways",
          "<IntConverter Name=\"Value\"><FormulaTo>100 / FROM</FormulaTo><FormulaFrom>100 / TO</FormulaFrom>"
          "<pValue>Z</pValue></IntConverter>" + z,
          kGeneric, 0, kRange},
         // Entries, commands and formulas the engine would make values up for.
         {"an enumeration without entries", "<Enumeration Name=\"Value\"><pValue>R</pValue></Enumeration>" + r, kAccess, 0,
-         kAccess},
-        {"an enumeration entry implemented through itself",
-         "<Enumeration Name=\"Value\"><EnumEntry Name=\"Off\"><Value>0</Value></EnumEntry><EnumEntry Name=\"E\">"
-         "<pIsImplemented>E</pIsImplemented><Value>1</Value></EnumEntry><pValue>R</pValue></Enumeration>" + r,
-         0, 1, kAccess},
-        {"a command without its value", "<Command Name=\"Value\"><pValue>R</pValue></Command>" + r, kAccess, 0, kAccess},
+         kAccess, 'e'},
+        {"a command without its value", "<Command Name=\"Value\"><pValue>R</pValue></Command>" + r, kAccess, 0, kAccess,
+         'c'},
         {"a formula the engine cannot parse",
          "<IntSwissKnife Name=\"Value\"><pVariable Name=\"A\">R</pVariable><Formula>(A+</Formula></IntSwissKnife>" + r,
          kAccess, 1, kAccess},
     };
+    cases.insert(cases.end(), std::begin(own), std::end(own));
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(c.what);
         Memory memory;
         const double notANumber = std::numeric_limits<double>::quiet_NaN();
         ASSERT_TRUE(memory.writeRegisters(0x20, 8, &notANumber));
         ASSERT_TRUE(memory.writeRegisters(0x48, 10, "ABCDEFGHIJ"));
         std::string why;
-        auto map = GenicamNodeMap::load(
-            description(c.nodes + "<Integer Name=\"Other\"><pValue>Value_Reg</pValue></Integer>",
-                        "<pFeature>Value</pFeature><pFeature>Other</pFeature>"),
-            &memory, &why);
+        auto map = loadBesideOther(c.nodes, memory, why);
         ASSERT_NE(map, nullptr) << why;
         EXPECT_EQ(map->features(), (std::vector<std::string>{"Value", "Other"}));
         EXPECT_EQ(unsigned(clientRead(*map, "Value")), c.read);
@@ -1336,7 +1285,7 @@ TEST(GenicamNodeMap, HostileDescriptionsOpenAndOnlyTheFeatureAtFaultFails)
             EXPECT_EQ(mode, WOX_AM_NA);
             EXPECT_EQ(map->faultyNodes().count("Value") + map->lackingNodes().count("Value"), 1u);
         }
-        if (c.read == kAccess || std::strstr(c.name, "no number")) {
+        if (c.read == kAccess || std::strstr(c.what, "no number")) {
             EXPECT_EQ(map->valueAsString("Value"), "") << "a feature file would save it";
         }
         EXPECT_EQ(unsigned(clientWrite(*map, "Value", c.written)), c.write);

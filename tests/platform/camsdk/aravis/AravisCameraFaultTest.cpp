@@ -6,6 +6,7 @@
 // camera that does not resend and to one that does, two cameras on a lossy link at once,
 // stream packets too big for the path, block ids of 64 bits, and a camera that stops answering
 // on its control channel (all of it, or all but the liveness checks) and answers again.
+#include "../HostileDescriptions.h"
 #include "AravisFixture.h"
 #include "GvcpTestCamera.h"
 
@@ -298,14 +299,8 @@ QByteArray transportCycleDescription()
 // Forty formulas, each reading the next one twice: 2^40 evaluations for `top`.
 QByteArray fanOutNodes(const char* top)
 {
-    QByteArray nodes = "  <Integer Name=\"" + QByteArray(top) + "\"><pValue>L0</pValue></Integer>\n";
-    for (int level = 0; level < 40; ++level) {
-        const QByteArray next = "L" + QByteArray::number(level + 1);
-        nodes += "  <IntSwissKnife Name=\"L" + QByteArray::number(level) + "\"><pVariable Name=\"X\">" + next +
-                 "</pVariable><pVariable Name=\"Y\">" + next + "</pVariable><Formula>X+Y</Formula></IntSwissKnife>\n";
-    }
-    nodes += "  <Integer Name=\"L40\"><Value>1</Value></Integer>\n";
-    return nodes;
+    return QByteArray::fromStdString(dorvtest::fanningFormulas(top, 40, 2, "L40") +
+                                     "<Integer Name=\"L40\"><Value>1</Value></Integer>\n");
 }
 
 std::atomic<int> g_losses{0};
@@ -375,58 +370,17 @@ TEST_F(AravisCameraFaultTest, HostileDescriptionsOpenAndOnlyTheFeatureAtFaultFai
     // Each case: F is at fault in its own way; W is the camera's width register (640), which
     // works. The camera opens, F gives the status of its case read and written, and neither
     // the SDK nor Aravis crashes, hangs or reads memory it should not.
-    constexpr unsigned kAccess = WOX_E_GC_ACCESS;
-    constexpr unsigned kGeneric = WOX_E_GC_GENERIC;
-    constexpr unsigned kRange = WOX_E_GC_RANGE;
-    const QByteArray z = intReg("Z", "0x20104", 4, "Device", "RW");  // holds 0
-    const struct {
-        const char* what;
-        QByteArray nodes;
-        char kind;        // of F: 'i'nteger, 'f'loat, 'e'numeration, 's'tring
-        unsigned read;    // the status of a read of F (0: it reads)
-        unsigned write;   // of a write of 2 to it
-    } cases[] = {
-        {"a cycle through two values", R"(  <Integer Name="F"><pValue>A</pValue></Integer>
-  <Integer Name="A"><pValue>B</pValue></Integer>
-  <Integer Name="B"><pValue>A</pValue></Integer>
-)", 'i', kAccess, kAccess},
-        {"a value that is its own value", "  <Integer Name=\"F\"><pValue>F</pValue></Integer>\n", 'i', kAccess, kAccess},
-        {"a forty-level formula fan-out", fanOutNodes("F"), 'i', kAccess, kAccess},
-        {"a value that is no node", "  <Integer Name=\"F\"><pValue>Missing</pValue></Integer>\n", 'i', kAccess, kAccess},
-        {"an integer register of no bytes",
-         "  <Integer Name=\"F\"><pValue>FReg</pValue></Integer>\n" + intReg("FReg", "0x20104", 0, "Device", "RW"), 'i',
-         kAccess, kAccess},
-        {"an integer register of -1 bytes",
-         "  <Integer Name=\"F\"><pValue>FReg</pValue></Integer>\n" + intReg("FReg", "0x20104", -1, "Device", "RW"), 'i',
-         kAccess, kAccess},
-        {"a string register of 256 MiB", R"(  <StringReg Name="F"><Address>0x20104</Address><Length>0x10000000</Length><AccessMode>RW</AccessMode><pPort>Device</pPort></StringReg>
-)", 's', kAccess, kAccess},
-        {"a register on a port the description lacks",
-         "  <Integer Name=\"F\"><pValue>FReg</pValue></Integer>\n" + intReg("FReg", "0x20104", 4, "Nowhere", "RW"), 'i',
-         kAccess, kAccess},
-        {"an integer past 64 bits", "  <Integer Name=\"F\"><Value>99999999999999999999</Value></Integer>\n", 'i',
-         kAccess, kAccess},
-        {"a float that is not a number", "  <Float Name=\"F\"><Value>nan</Value></Float>\n", 'f', kAccess, kAccess},
-        {"a maximum that divides by zero", R"(  <Integer Name="F"><pValue>WReg</pValue><pMax>M</pMax></Integer>
-  <IntSwissKnife Name="M"><pVariable Name="D">Z</pVariable><Formula>4096 / D</Formula></IntSwissKnife>
-)" + z, 'i', kGeneric, kGeneric},
-        {"a minimum above its maximum", "  <Integer Name=\"F\"><pValue>WReg</pValue><Min>10</Min><Max>5</Max></Integer>\n",
-         'i', 0, kRange},
-        {"an enumeration entry implemented through itself", R"(  <Enumeration Name="F"><EnumEntry Name="Off"><Value>0</Value></EnumEntry><EnumEntry Name="E"><pIsImplemented>E</pIsImplemented><Value>2</Value></EnumEntry><pValue>Z</pValue></Enumeration>
-)" + z, 'e', 0, kAccess},
-        {"a chain of 300 formulas", [] {
-             QByteArray nodes = "  <Integer Name=\"F\"><pValue>C0</pValue></Integer>\n";
-             for (int i = 0; i < 300; ++i)
-                 nodes += "  <IntSwissKnife Name=\"C" + QByteArray::number(i) + "\"><pVariable Name=\"X\">" +
-                          (i + 1 < 300 ? "C" + QByteArray::number(i + 1) : QByteArray("WReg")) +
-                          "</pVariable><Formula>X+1</Formula></IntSwissKnife>\n";
-             return nodes;
-         }(), 'i', kAccess, kAccess},
-    };
+    std::vector<dorvtest::HostileDescription> cases =
+        dorvtest::hostileDescriptions({"F", "WReg", "0x20104", "BigEndian"});
+    cases.push_back({"an integer register of no bytes",
+                     "<Integer Name=\"F\"><pValue>FReg</pValue></Integer>" +
+                         intReg("FReg", "0x20104", 0, "Device", "RW").toStdString(),
+                     WOX_E_GC_ACCESS, 2, WOX_E_GC_ACCESS});
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         m_camera->setRegister(kWidthRegister, 640);
-        m_camera->serveDescription(description(c.nodes + R"(  <Integer Name="W"><pValue>WReg</pValue></Integer>
+        m_camera->serveDescription(description(QByteArray::fromStdString(c.nodes) + R"(
+  <Integer Name="W"><pValue>WReg</pValue></Integer>
 )" + intReg("WReg", "0x20100", 4, "Device", "RW")));
         WOX_HANDLE h = nullptr;
         ASSERT_TRUE(returnsWithin([&] { h = openCamera(m_info); }, 10000));
@@ -442,26 +396,26 @@ TEST_F(AravisCameraFaultTest, HostileDescriptionsOpenAndOnlyTheFeatureAtFaultFai
                 switch (c.kind) {
                 case 'i':
                     read = WOX_CC_GetIntValue(h, "F", &integer);
-                    write = WOX_CC_SetIntValue(h, "F", 2);
+                    write = WOX_CC_SetIntValue(h, "F", unsigned(c.written));
                     break;
                 case 'f':
                     read = WOX_CC_GetFloatValue(h, "F", &real);
-                    write = WOX_CC_SetFloatValue(h, "F", 2);
+                    write = WOX_CC_SetFloatValue(h, "F", float(c.written));
                     break;
                 case 'e':
                     read = WOX_CC_GetEnumValue(h, "F", &choice);
-                    write = WOX_CC_SetEnumValue(h, "F", 2);
+                    write = WOX_CC_SetEnumValue(h, "F", unsigned(c.written));
                     break;
                 default:
                     read = WOX_CC_GetStringValue(h, "F", &text);
-                    write = WOX_CC_SetStringValue(h, "F", "xy");
+                    write = WOX_CC_SetStringValue(h, "F", std::string(size_t(c.written), 'x').c_str());
                     break;
                 }
             },
             10000));
         EXPECT_EQ(unsigned(read), c.read) << "read as " << integer.nCurValue << " / " << real.fCurValue;
         EXPECT_EQ(unsigned(write), c.write);
-        if (c.read == kAccess) {
+        if (c.read == WOX_E_GC_ACCESS) {
             WOX_XML_AccessMode mode = WOX_AM_RW;
             EXPECT_EQ(WOX_XML_GetNodeAccessMode(h, "F", &mode), 0);
             EXPECT_EQ(mode, WOX_AM_NA);

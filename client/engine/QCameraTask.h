@@ -267,8 +267,8 @@ private:
     // The copy of each frame to record or capture into the frame queue, made on a thread of its
     // own that the grab thread starts and ends: the grab thread only hands the frame over.
     class QueuePusher;
-    // Frames handed to the pusher and not yet copied, at most; the grab thread waits for the
-    // pusher only when it is this far behind. The buffers they hold are made in advance.
+    // Frames handed to the pusher and not yet copied, at most; a frame grabbed while the pusher
+    // is this far behind is the queue's drop. The buffers they hold are made in advance.
     static constexpr size_t kPushBacklog = 2;
     // Hands the grab buffer (its frame and record complete) to `pusher` for the queue when
     // saving or recording (grab thread).

@@ -472,8 +472,10 @@ void QCameraTask::DecodeEmbeddedInfo(const GrabFrameInfo& record, const uint8_t*
 // At a camera's full rate the copy into the queue costs as much as the fetch, and more on
 // memory a full queue last wrote a queue's length ago; on the grab thread it delays the fetch
 // of the next frame, which with one SDK buffer is then soon lost. The pusher copies the frames
-// in the order they were handed over; the grab thread waits only when it is kPushBacklog frames
-// behind, so the queue gets every frame it got before.
+// in the order they were handed over. The grab thread never waits for it: with one SDK buffer
+// the camera's next frame would be lost meanwhile. A frame grabbed while the pusher is
+// kPushBacklog frames behind (its CPU or the queue's lock held up) is dropped for the queue and
+// counted there, as when the queue is full: the recording's pace, never a frame the camera lost.
 class QCameraTask::QueuePusher
 {
 public:
@@ -494,15 +496,17 @@ public:
     QueuePusher& operator=(const QueuePusher&) = delete;
 
     // The caller has counted a reader of `frame` and a push (m_pushing); both end when the
-    // frame is in the queue.
-    void Hand(std::shared_ptr<FrameBuffer> frame, std::shared_ptr<QFrameBufManager> queue, size_t length)
+    // frame is in the queue. False, with nothing taken, when kPushBacklog frames wait already.
+    bool Hand(const std::shared_ptr<FrameBuffer>& frame, const std::shared_ptr<QFrameBufManager>& queue, size_t length)
     {
         {
-            std::unique_lock<std::mutex> lock(m_lock);
-            m_room.wait(lock, [this] { return m_jobs.size() < kPushBacklog; });
-            m_jobs.push_back(Job{std::move(frame), std::move(queue), length});
+            std::lock_guard<std::mutex> guard(m_lock);
+            if (m_jobs.size() >= kPushBacklog)
+                return false;
+            m_jobs.push_back(Job{frame, queue, length});
         }
         m_wake.notify_one();
+        return true;
     }
 
 private:
@@ -532,14 +536,12 @@ private:
             --m_task.m_pushing;
             lock.lock();
             m_jobs.pop_front();
-            m_room.notify_one();
         }
     }
 
     QCameraTask& m_task;
     std::mutex m_lock;  // guards the fields below
     std::condition_variable m_wake;  // a job or the stop
-    std::condition_variable m_room;  // a job done
     std::deque<Job> m_jobs;          // oldest first; the front one is being copied
     bool m_stop = false;
     std::thread m_thread;
@@ -559,12 +561,21 @@ void QCameraTask::HandFrameToQueue(QueuePusher& pusher, size_t length)
         std::lock_guard<std::mutex> guard(m_frameLock);
         ++m_grabBuffer->readers;
     }
-    pusher.Hand(m_grabBuffer, m_frameQueue, length);
+    if (pusher.Hand(m_grabBuffer, m_frameQueue, length))
+        return;
+    {
+        std::lock_guard<std::mutex> guard(m_frameLock);
+        --m_grabBuffer->readers;
+    }
+    m_frameQueue->CountDropped();
+    --m_pushing;
 }
 
 void QCameraTask::GrabThreadProc()
 {
     pthread_setname_np(pthread_self(), "dorv-grab");  // shown by top -H and the benchmarks
+    // With one SDK buffer the next frame is lost unless this thread is back within a frame
+    // period: it takes a core from the display and the recording's threads as soon as it wakes.
     {
         std::lock_guard<std::mutex> guard(m_saveLock);
         if (!m_frameQueue)

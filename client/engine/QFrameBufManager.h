@@ -27,6 +27,8 @@ public:
     // Copies one frame block (image bytes followed by its frame record) into the queue.
     // Never fails loudly: a frame that cannot be stored is counted as dropped.
     void PushFrame(const void* frame, size_t length);
+    // Counts a frame that never reached the queue (its copy fell behind) as dropped.
+    void CountDropped() { m_dropped.fetch_add(1, std::memory_order_relaxed); }
     // Copies the oldest frame into `dest` and zeroes the rest of `capacity`; false when
     // there is none, or when it does not fit (that frame is then discarded).
     bool PopFrame(void* dest, size_t capacity);

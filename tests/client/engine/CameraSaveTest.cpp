@@ -25,6 +25,7 @@
 
 struct QCameraTaskTestAccess {
     static uint32_t saveRounds(const QCameraTask& t) { return t.m_saveRounds.load(); }
+    static constexpr size_t kPushBacklog = QCameraTask::kPushBacklog;
     // Frames grabbed that are still on their way into the queue.
     static int pushesPending(const QCameraTask& t) { return t.m_pushing.load(); }
     // Held by a test, it keeps the save thread from taking frames: they wait in the queue.
@@ -53,6 +54,8 @@ struct QCameraTaskTestAccess {
 struct QFrameBufManagerTestAccess {
     // Held by a test, it keeps the nodes a reserve asks for from joining the queue.
     static std::mutex& prepareGate(QFrameBufManager& q) { return q.m_prepareGate; }
+    // Held by a test, it holds up every copy into the queue and every take from it.
+    static std::mutex& lock(QFrameBufManager& q) { return q.m_lock; }
 };
 
 using enginetest::SimCameraTest;
@@ -581,6 +584,41 @@ TEST_F(CameraSaveTest, TheRecordingsThreadsRunBelowTheGrabThread)
     }
     const uint32_t frames = task->GetFrameCount();
     ASSERT_TRUE(dorvtest::waitUntil([&] { return task->GetFrameCount() > frames + 3; }));
+    EXPECT_EQ(task->StopRecord(), 0);
+    EXPECT_GT(packetsIn(video), 0);
+}
+
+TEST_F(CameraSaveTest, ARecordingWhoseCopyIsHeldUpCostsTheCameraNoFrame)
+{
+    // The copy of each grabbed frame into the recording's queue may fall behind (its thread
+    // without a core, the queue's lock held); the grab thread goes on fetching the camera's
+    // frames all the same, and the frames the copy cannot take are the queue's drops.
+    ASSERT_EQ(WOXSIM_SetFeature(serial.constData(), "AcquisitionFrameRateEnable", "1"), WOX_OK);
+    ASSERT_EQ(WOXSIM_SetFeature(serial.constData(), "AcquisitionFrameRate", "200"), WOX_OK);
+    start(false);
+    const QString video = QDir::homePath() + QStringLiteral("/held.avi");
+    ASSERT_EQ(task->StartRecord(video, 0), 0);
+    const std::shared_ptr<QFrameBufManager> queue = QCameraTaskTestAccess::queue(*task);
+    ASSERT_TRUE(queue);
+    queue->WaitUntilPrepared();
+    uint32_t droppedBefore = 0;
+    queue->GetStatus(nullptr, nullptr, &droppedBefore);
+    uint32_t heldAt = 0;
+    {
+        std::lock_guard<std::mutex> hold(QFrameBufManagerTestAccess::lock(*queue));
+        heldAt = task->GetFrameCount();
+        // Far more frames than the copy can have taken before it stopped at the lock.
+        const uint32_t wanted = heldAt + 4 * QCameraTaskTestAccess::kPushBacklog + 10;
+        const bool grabbing = dorvtest::waitUntil([&] { return task->GetFrameCount() >= wanted; });
+        EXPECT_TRUE(grabbing) << "the grab thread stopped with the copy: " << task->GetFrameCount() - heldAt
+                              << " frames";
+    }
+    uint32_t dropped = 0;
+    queue->GetStatus(nullptr, nullptr, &dropped);
+    EXPECT_GE(dropped, droppedBefore + 2 * QCameraTaskTestAccess::kPushBacklog) << "the frames the copy missed are counted";
+    // The recording goes on once the copy does.
+    const uint32_t resumed = task->GetFrameCount();
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return task->GetFrameCount() > resumed + 3; }));
     EXPECT_EQ(task->StopRecord(), 0);
     EXPECT_GT(packetsIn(video), 0);
 }

@@ -200,29 +200,42 @@ if env -i LC_ALL=C ldd "$x/usr/libexec/dorv-capture/dorv-host-helper" | grep -e 
 fi
 
 echo "== the client and a tool started from the unpacked package"
+# As a user starts them: not root (a user of the machine's own when the test runs as root), the
+# client with the Chinese interface chosen in its settings, the tool with an empty HOME and its
+# language on the command line.
+as_user=()
+if [ "$(id -u)" = 0 ]; then
+  as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups --inh-caps=-all)
+  chmod 755 "$tmp"
+fi
 home="$tmp/home"
-mkdir -p "$home/.local/share/DORV/Local" "$tmp/run"
-chmod 700 "$tmp/run"
+empty_home="$tmp/empty-home"
+mkdir -p "$home/.local/share/DORV/Local" "$empty_home" "$tmp/run"
+chmod 700 "$tmp/run" "$empty_home"
 printf '[Common]\nLanguage=1\n' >"$home/.local/share/DORV/Local/LangConfig.ini"
+[ "$(id -u)" != 0 ] || chown -R 65534:65534 "$home" "$empty_home" "$tmp/run"
 # Each must map its libraries, its artwork and its Chinese texts from the package, nothing from
-# a build folder.
+# a build folder, and keep its files in the HOME it was given.
 check_program() {
-  local program="$1" translation="$2" pid maps ok=0
+  local program="$1" translation="$2" home="$3" pid maps ok=0
+  shift 3
   env -i HOME="$home" XDG_RUNTIME_DIR="$tmp/run" PATH=/usr/bin:/bin QT_QPA_PLATFORM=offscreen \
-    DORV_CAMERA_BACKENDS=sim "$x/usr/bin/$program" >"$tmp/$program.log" 2>&1 &
+    DORV_CAMERA_BACKENDS=sim "${as_user[@]}" "$x/usr/bin/$program" "$@" >"$tmp/$program.log" 2>&1 &
   pid=$!; pids+=("$pid")
-  for _ in $(seq 600); do
+  for _ in $(seq $((600 * ${DORV_TEST_WAIT_SCALE:-1}))); do
     kill -0 "$pid" 2>/dev/null || { cat "$tmp/$program.log"; fail "$program ended at start"; }
     maps="$(cat "/proc/$pid/maps" 2>/dev/null || true)"
     if grep -qF "$x/$lib/libDORVCommon.so" <<<"$maps" && grep -qF "$x/$lib/rcc/zel.rcc" <<<"$maps" \
-       && grep -qF "$x/$lib/$translation" <<<"$maps"; then ok=1; break; fi
+       && grep -qF "$x/$lib/$translation" <<<"$maps" \
+       && [ -d "$home/.local/share/DORV/Local" ]; then ok=1; break; fi
     sleep 0.1
   done
-  [ "$ok" = 1 ] || { cat "$tmp/$program.log"; fail "$program did not load its libraries and resources from the package"; }
+  [ "$ok" = 1 ] || { cat "$tmp/$program.log"; ls -la "$home"; fail "$program did not load its libraries and resources from the package or make its settings folder in $home"; }
   if grep -F -e "$root" <<<"$maps"; then fail "$program maps files of the build folder"; fi
+  [ "$(stat -c %u "/proc/$pid")" != 0 ] || fail "$program ran as root"
   kill "$pid"; wait "$pid" 2>/dev/null || true
-  echo "$program: libraries, artwork and $translation from the package"
+  echo "$program: libraries, artwork and $translation from the package, its settings folder in its HOME"
 }
-check_program DORV_CAPTURE DORV_zh_CN.qm
-check_program DORV_System_Info DORV_System_Info_zh_CN.qm
+check_program DORV_CAPTURE DORV_zh_CN.qm "$home"
+check_program DORV_System_Info DORV_System_Info_zh_CN.qm "$empty_home" CH
 echo "== Package checks passed"

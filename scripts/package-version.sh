@@ -6,7 +6,7 @@
 # it. (Short: lintian wants the package's file name under 72 characters.) Every build is named after what it was built from, so that a later build installs
 # over an earlier one: apt changes nothing when told to install a package of the version
 # already installed. A checkout's changes come after its commit and before any later commit.
-# Outside a git checkout the version is <project version>+<SOURCE_DATE_EPOCH or now>.
+# Outside a git checkout the version is <project version>+m<yyyymmddhhmmss of the build>.
 # SOURCE_DATE_EPOCH, when set, also stands for the time of the build.
 set -euo pipefail
 
@@ -18,7 +18,7 @@ upstream_of() { sed -n 's/^project(DORV_CAPTURE VERSION \([0-9.]*\).*/\1/p'; }
 if ! git -C "$root" rev-parse --verify -q HEAD >/dev/null 2>&1; then
   [ -z "$commit" ] || { echo "package-version: $root is no git checkout" >&2; exit 1; }
   upstream="$(upstream_of <"$root/CMakeLists.txt")"
-  echo "$upstream+$(stamp "${SOURCE_DATE_EPOCH:-$(date +%s)}")"
+  echo "$upstream+m$(stamp "${SOURCE_DATE_EPOCH:-$(date +%s)}")"
   exit 0
 fi
 

@@ -73,8 +73,8 @@ echo "== version"
 version="$(dpkg-deb -f "$deb" Version)"
 # (a checkout with changes adds the time of the build, which the two calls do not share)
 expected="$("$root/scripts/package-version.sh")"
-modified() { case "$1" in *.m*) echo yes ;; *) echo no ;; esac; }
-[ "${version%.m*}" = "${expected%.m*}" ] && [ "$(modified "$version")" = "$(modified "$expected")" ] \
+modified() { case "$1" in *[.+]m[0-9]*) echo yes ;; *) echo no ;; esac; }
+[ "${version%[.+]m[0-9]*}" = "${expected%[.+]m[0-9]*}" ] && [ "$(modified "$version")" = "$(modified "$expected")" ] \
   || fail "version $version is not this checkout's ($expected)"
 upstream="$(sed -n 's/^project(DORV_CAPTURE VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")"
 # Every build before builds had versions of their own was called by the project's version alone.

@@ -36,9 +36,15 @@ stage="$work/debian/$name"
 mkdir -p "$stage/DEBIAN"
 DESTDIR="$stage" cmake --install "$build" --strip >/dev/null
 
-version="$(sed -n 's/^project(DORV_CAPTURE VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")"
+# Each build's version names what it was built from (scripts/package-version.sh), so that a
+# later build installs over an earlier one.
+version="$("$root/scripts/package-version.sh")"
 arch="$(dpkg --print-architecture)"
 date="$(date -R -d @"${SOURCE_DATE_EPOCH:-$(git -C "$root" log -1 --format=%ct 2>/dev/null || date +%s)}")"
+
+# As Debian strips its programs: no compiler notes (.comment, .note) in them either.
+find "$stage/usr" -type f \( -perm /111 -o -name '*.so*' \) -exec sh -c 'head -c4 "$1" | grep -q ELF' _ {} \; \
+  -exec strip --remove-section=.comment --remove-section=.note {} +
 
 doc="$stage/usr/share/doc/$name"
 mkdir -p "$doc"
@@ -54,6 +60,8 @@ License: proprietary
 COPYRIGHT
 printf '%s (%s) stable; urgency=medium\n\n  * Version %s of the suite.\n\n -- DORV <support@dorv.invalid>  %s\n' \
   "$name" "$version" "$version" "$date" | gzip -9n >"$doc/changelog.gz"
+# What lintian reports of the package and is meant so, each with its reason.
+install -D -m 0644 "$root/packaging/lintian-overrides" "$stage/usr/share/lintian/overrides/$name"
 
 # Every file root-owned and readable, nothing writable but by its owner.
 find "$stage" -type d -exec chmod 0755 {} +
@@ -109,7 +117,10 @@ Description: camera client and tools for GigE Vision and USB3 Vision cameras
 CONTROL
 (cd "$stage" && find usr -type f -exec md5sum {} + | sort -k2 >DEBIAN/md5sums)
 chmod 0644 "$stage/DEBIAN/control" "$stage/DEBIAN/md5sums"
-# The one maintainer script: on purge it takes away the settings the helper wrote under /etc.
+# The maintainer scripts: postinst gives the new client the capability the driver installation
+# tool's Install gave the one it replaces; postrm takes away at purge the settings the helper
+# wrote under /etc.
+install -m 0755 "$root/packaging/postinst" "$stage/DEBIAN/postinst"
 install -m 0755 "$root/packaging/postrm" "$stage/DEBIAN/postrm"
 
 deb="$out/${name}_${version}_${arch}.deb"

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Builds the Debian package (scripts/package.sh) and checks it as a user meets it: its content
-# and owners, what it depends on and recommends, its one maintainer script (postrm, at purge),
-# lintian with no warning, the manual pages, the desktop entries and the metainfo, no path of the
-# build machine in any file, and the client and a tool started from the unpacked package, with no
-# build folder on any path, finding their libraries, artwork and translations there. Exits
-# non-zero on any failure.
+# and owners, its version, what it depends on and recommends, its maintainer scripts (postinst,
+# postrm), its life in a throwaway root (scripts/test-package-lifecycle.sh: upgrade over an older
+# build, removal, purge), lintian with every tag mended or explained, the manual pages, the
+# desktop entries and the metainfo, no path of the build machine in any file, and the client and
+# a tool started from the unpacked package, with no build folder on any path, finding their
+# libraries, artwork and translations there. Exits non-zero on any failure.
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -66,16 +67,41 @@ for font_package in $(dpkg-query -S "${chinese_fonts[@]}" 2>/dev/null | cut -d: 
 done
 [ "$font_named" = 1 ] || fail "no package with a font for the Chinese interface among the dependencies or recommendations"
 
+echo "== version"
+# Each build is named after what it was built from, later builds after earlier ones: apt
+# installs nothing over a package of the same version.
+version="$(dpkg-deb -f "$deb" Version)"
+# (a checkout with changes adds the time of the build, which the two calls do not share)
+expected="$("$root/scripts/package-version.sh")"
+modified() { case "$1" in *[.+]m[0-9]*) echo yes ;; *) echo no ;; esac; }
+[ "${version%[.+]m[0-9]*}" = "${expected%[.+]m[0-9]*}" ] && [ "$(modified "$version")" = "$(modified "$expected")" ] \
+  || fail "version $version is not this checkout's ($expected)"
+upstream="$(sed -n 's/^project(DORV_CAPTURE VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")"
+# Every build before builds had versions of their own was called by the project's version alone.
+earlier=("$upstream")
+if parent="$("$root/scripts/package-version.sh" HEAD~1 2>/dev/null)"; then earlier+=("$parent"); fi
+for before in "${earlier[@]}"; do
+  dpkg --compare-versions "$version" gt "$before" || fail "$version does not come after the earlier build $before"
+done
+echo "$version, after ${earlier[*]}"
+
 echo "== maintainer scripts"
-# Nothing runs at install, upgrade or removal. One script, postrm, takes away at purge the
-# files under /etc that the privileged helper writes, and nothing else.
+# Two scripts: postinst gives a new client the raw-socket capability where the driver tool's
+# Install set the host up, postrm takes away at purge the files under /etc that the privileged
+# helper writes; nothing else.
 info="$(dpkg-deb -I "$deb")"
-if grep -qE '^ +[0-9]+ bytes, +[0-9]+ lines +\*? *(preinst|postinst|prerm|config|triggers) ' <<<"$info"; then
-  fail "the package runs scripts at install or removal"
+if grep -qE '^ +[0-9]+ bytes, +[0-9]+ lines +\*? *(preinst|prerm|config|triggers) ' <<<"$info"; then
+  fail "the package runs scripts other than postinst and postrm"
 fi
 control="$tmp/control"
 dpkg-deb -e "$deb" "$control"
 [ -x "$control/postrm" ] || fail "no postrm to take away the helper's files at purge"
+[ -x "$control/postinst" ] || fail "no postinst to give an upgraded client its capability again"
+for script in postinst postrm; do
+  sh -n "$control/$script" || fail "$script does not parse"
+  grep -qx 'set -e' "$control/$script" || fail "$script does not stop at its first failure (set -e)"
+  if grep -nE '\b(wget|curl|apt-get|apt|ping|nc|ssh)\b' "$control/$script"; then fail "$script reaches the network"; fi
+done
 helper_files="$(dpkg-deb --fsys-tarfile "$deb" | tar -xOf - ./usr/libexec/dorv-capture/dorv-host-helper \
   | strings | grep -E '^/etc/(sysctl\.d|udev/rules\.d)/' | sort -u)"
 [ "$(wc -l <<<"$helper_files")" -eq 2 ] || fail "not the helper's two files under /etc: $helper_files"
@@ -97,9 +123,24 @@ check_postrm remove no
 check_postrm upgrade no
 check_postrm purge yes
 echo "postrm: $(tr '\n' ' ' <<<"$helper_files")taken away at purge alone"
+# Where setcap is missing (libcap2-bin is only recommended) postinst says so and the
+# installation goes on.
+fake="$tmp/postinst-without-setcap"
+mkdir -p "$fake/usr/lib/dorv-capture" "$fake/etc/sysctl.d" "$tmp/no-setcap"
+: >"$fake/usr/lib/dorv-capture/DORV_CAPTURE"
+: >"$fake/etc/sysctl.d/60-dorv-gige-vision.conf"
+for tool in sh grep; do ln -s "$(command -v "$tool")" "$tmp/no-setcap/$tool"; done
+env -i PATH="$tmp/no-setcap" DPKG_ROOT="$fake" sh "$control/postinst" configure 3.1 >"$tmp/postinst.out" 2>&1 \
+  || { cat "$tmp/postinst.out"; fail "postinst fails where setcap is missing"; }
+grep -q 'libcap2-bin' "$tmp/postinst.out" || fail "postinst does not say that setcap is missing: $(cat "$tmp/postinst.out")"
+
+echo "== install, upgrade, removal and purge in a throwaway root"
+lifecycle=("$root/scripts/test-package-lifecycle.sh" "$deb" "${earlier[-1]}" "$(mktemp -d "$tmp/lifecycle.XXXX")")
+if [ "$(id -u)" = 0 ]; then "${lifecycle[@]}"; else unshare -r -- "${lifecycle[@]}"; fi
 
 echo "== lintian"
-lintian --fail-on error,warning --tag-display-limit 0 "$deb"
+# Every tag, down to the informational ones, is mended or explained in packaging/lintian-overrides.
+lintian --fail-on error,warning,info --display-info --tag-display-limit 0 "$deb"
 
 x="$tmp/root"
 dpkg-deb -x "$deb" "$x"
@@ -159,29 +200,42 @@ if env -i LC_ALL=C ldd "$x/usr/libexec/dorv-capture/dorv-host-helper" | grep -e 
 fi
 
 echo "== the client and a tool started from the unpacked package"
+# As a user starts them: not root (a user of the machine's own when the test runs as root), the
+# client with the Chinese interface chosen in its settings, the tool with an empty HOME and its
+# language on the command line.
+as_user=()
+if [ "$(id -u)" = 0 ]; then
+  as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups --inh-caps=-all)
+  chmod 755 "$tmp"
+fi
 home="$tmp/home"
-mkdir -p "$home/.local/share/DORV/Local" "$tmp/run"
-chmod 700 "$tmp/run"
+empty_home="$tmp/empty-home"
+mkdir -p "$home/.local/share/DORV/Local" "$empty_home" "$tmp/run"
+chmod 700 "$tmp/run" "$empty_home"
 printf '[Common]\nLanguage=1\n' >"$home/.local/share/DORV/Local/LangConfig.ini"
+[ "$(id -u)" != 0 ] || chown -R 65534:65534 "$home" "$empty_home" "$tmp/run"
 # Each must map its libraries, its artwork and its Chinese texts from the package, nothing from
-# a build folder.
+# a build folder, and keep its files in the HOME it was given.
 check_program() {
-  local program="$1" translation="$2" pid maps ok=0
+  local program="$1" translation="$2" home="$3" pid maps ok=0
+  shift 3
   env -i HOME="$home" XDG_RUNTIME_DIR="$tmp/run" PATH=/usr/bin:/bin QT_QPA_PLATFORM=offscreen \
-    DORV_CAMERA_BACKENDS=sim "$x/usr/bin/$program" >"$tmp/$program.log" 2>&1 &
+    DORV_CAMERA_BACKENDS=sim "${as_user[@]}" "$x/usr/bin/$program" "$@" >"$tmp/$program.log" 2>&1 &
   pid=$!; pids+=("$pid")
-  for _ in $(seq 600); do
+  for _ in $(seq $((600 * ${DORV_TEST_WAIT_SCALE:-1}))); do
     kill -0 "$pid" 2>/dev/null || { cat "$tmp/$program.log"; fail "$program ended at start"; }
     maps="$(cat "/proc/$pid/maps" 2>/dev/null || true)"
     if grep -qF "$x/$lib/libDORVCommon.so" <<<"$maps" && grep -qF "$x/$lib/rcc/zel.rcc" <<<"$maps" \
-       && grep -qF "$x/$lib/$translation" <<<"$maps"; then ok=1; break; fi
+       && grep -qF "$x/$lib/$translation" <<<"$maps" \
+       && [ -d "$home/.local/share/DORV/Local" ]; then ok=1; break; fi
     sleep 0.1
   done
-  [ "$ok" = 1 ] || { cat "$tmp/$program.log"; fail "$program did not load its libraries and resources from the package"; }
+  [ "$ok" = 1 ] || { cat "$tmp/$program.log"; ls -la "$home"; fail "$program did not load its libraries and resources from the package or make its settings folder in $home"; }
   if grep -F -e "$root" <<<"$maps"; then fail "$program maps files of the build folder"; fi
+  [ "$(stat -c %u "/proc/$pid")" != 0 ] || fail "$program ran as root"
   kill "$pid"; wait "$pid" 2>/dev/null || true
-  echo "$program: libraries, artwork and $translation from the package"
+  echo "$program: libraries, artwork and $translation from the package, its settings folder in its HOME"
 }
-check_program DORV_CAPTURE DORV_zh_CN.qm
-check_program DORV_System_Info DORV_System_Info_zh_CN.qm
+check_program DORV_CAPTURE DORV_zh_CN.qm "$home"
+check_program DORV_System_Info DORV_System_Info_zh_CN.qm "$empty_home" CH
 echo "== Package checks passed"

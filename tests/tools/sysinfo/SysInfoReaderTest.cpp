@@ -116,6 +116,34 @@ TEST_F(SysInfoReaderTest, GraphicsChipsetIsTheFirstDisplayCardAndEmptyWithoutOne
     EXPECT_EQ(reader().graphicsChipset(), QStringLiteral("i915 (8086:3e92)"));
 }
 
+// A machine whose display controller no graphics driver took has no card under drm; the PCI
+// bus still names it. Other devices on the bus (a bridge, a network card) are no chipset.
+TEST_F(SysInfoReaderTest, GraphicsChipsetFallsBackToADisplayControllerOnThePciBus)
+{
+    tree.write(QStringLiteral("/sys/bus/pci/devices/0000:00:00.0/class"), "0x060000\n");
+    tree.write(QStringLiteral("/sys/bus/pci/devices/0000:00:00.0/vendor"), "0x8086\n");
+    tree.write(QStringLiteral("/sys/bus/pci/devices/0000:00:00.0/device"), "0x0d57\n");
+    tree.write(QStringLiteral("/sys/bus/pci/devices/0000:00:03.0/class"), "0x020000\n");
+    tree.write(QStringLiteral("/sys/bus/pci/devices/0000:00:03.0/vendor"), "0x1af4\n");
+    tree.write(QStringLiteral("/sys/bus/pci/devices/0000:00:03.0/device"), "0x1041\n");
+    EXPECT_EQ(reader().graphicsChipset(), QString()) << "a bridge and a network card only";
+
+    tree.write(QStringLiteral("/sys/bus/pci/devices/0000:01:00.0/class"), "0x030000\n");
+    tree.write(QStringLiteral("/sys/bus/pci/devices/0000:01:00.0/vendor"), "0x10de\n");
+    tree.write(QStringLiteral("/sys/bus/pci/devices/0000:01:00.0/device"), "0x1c82\n");
+    EXPECT_EQ(reader().graphicsChipset(), QStringLiteral("10de:1c82")) << "no driver took it";
+
+    tree.write(QStringLiteral("/sys/bus/pci/drivers/vfio-pci/bind"), "");
+    tree.link(QStringLiteral("/sys/bus/pci/devices/0000:01:00.0/driver"),
+              tree.root + QStringLiteral("/sys/bus/pci/drivers/vfio-pci"));
+    EXPECT_EQ(reader().graphicsChipset(), QStringLiteral("vfio-pci (10de:1c82)"));
+
+    // A card the kernel drives comes first.
+    tree.write(QStringLiteral("/sys/class/drm/card0/device/vendor"), "0x1af4\n");
+    tree.write(QStringLiteral("/sys/class/drm/card0/device/device"), "0x1050\n");
+    EXPECT_EQ(reader().graphicsChipset(), QStringLiteral("1af4:1050"));
+}
+
 TEST(SysInfoConstants, ByteOrderMatchesTheMachine)
 {
     const quint16 probe = 1;

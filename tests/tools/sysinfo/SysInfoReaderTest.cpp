@@ -120,17 +120,18 @@ TEST_F(SysInfoReaderTest, GraphicsChipsetIsTheFirstDisplayCardAndEmptyWithoutOne
 // bus still names it. Other devices on the bus (a bridge, a network card) are no chipset.
 TEST_F(SysInfoReaderTest, GraphicsChipsetFallsBackToADisplayControllerOnThePciBus)
 {
-    tree.write(QStringLiteral("/sys/bus/pci/devices/0000:00:00.0/class"), "0x060000\n");
-    tree.write(QStringLiteral("/sys/bus/pci/devices/0000:00:00.0/vendor"), "0x8086\n");
-    tree.write(QStringLiteral("/sys/bus/pci/devices/0000:00:00.0/device"), "0x0d57\n");
-    tree.write(QStringLiteral("/sys/bus/pci/devices/0000:00:03.0/class"), "0x020000\n");
-    tree.write(QStringLiteral("/sys/bus/pci/devices/0000:00:03.0/vendor"), "0x1af4\n");
-    tree.write(QStringLiteral("/sys/bus/pci/devices/0000:00:03.0/device"), "0x1041\n");
+    const auto pciDevice = [&](const QString& slot, const QByteArray& deviceClass, const QByteArray& vendor,
+                               const QByteArray& device) {
+        const QString folder = QStringLiteral("/sys/bus/pci/devices/") + slot;
+        tree.write(folder + QStringLiteral("/class"), deviceClass + "\n");
+        tree.write(folder + QStringLiteral("/vendor"), vendor + "\n");
+        tree.write(folder + QStringLiteral("/device"), device + "\n");
+    };
+    pciDevice(QStringLiteral("0000:00:00.0"), "0x060000", "0x8086", "0x0d57");
+    pciDevice(QStringLiteral("0000:00:03.0"), "0x020000", "0x1af4", "0x1041");
     EXPECT_EQ(reader().graphicsChipset(), QString()) << "a bridge and a network card only";
 
-    tree.write(QStringLiteral("/sys/bus/pci/devices/0000:01:00.0/class"), "0x030000\n");
-    tree.write(QStringLiteral("/sys/bus/pci/devices/0000:01:00.0/vendor"), "0x10de\n");
-    tree.write(QStringLiteral("/sys/bus/pci/devices/0000:01:00.0/device"), "0x1c82\n");
+    pciDevice(QStringLiteral("0000:01:00.0"), "0x030000", "0x10de", "0x1c82");
     EXPECT_EQ(reader().graphicsChipset(), QStringLiteral("10de:1c82")) << "no driver took it";
 
     tree.write(QStringLiteral("/sys/bus/pci/drivers/vfio-pci/bind"), "");

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QStringList>
+#include <QTextCodec>
 #include <QVector>
 
 namespace ipchecks {
@@ -125,6 +126,60 @@ SettingProblem staticSettingProblem(const QString& addressText, const QString& m
     if (isSubnetOrBroadcast(gateway, prefix))
         return problem(IpField::Gateway, gatewayCaption, edge.arg(gatewayText));
     return {};
+}
+
+namespace {
+
+QTextCodec* userIdCodec()
+{
+    return QTextCodec::codecForName("GBK");
+}
+
+// The characters of the text, a surrogate pair as one.
+QStringList characters(const QString& text)
+{
+    QStringList list;
+    for (int i = 0; i < text.size(); ++i) {
+        const int length = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        list << text.mid(i, length);
+        i += length - 1;
+    }
+    return list;
+}
+
+}  // namespace
+
+QString fitUserId(const QString& text, int bytes)
+{
+    QTextCodec* codec = userIdCodec();
+    QString fitted;
+    int used = 0;
+    for (const QString& character : characters(text)) {
+        // A character the code page cannot hold goes out as one byte, "?".
+        const int size = codec && codec->canEncode(character) ? codec->fromUnicode(character).size() : 1;
+        if (used + size > bytes)
+            break;
+        used += size;
+        fitted += character;
+    }
+    return fitted;
+}
+
+SettingProblem userIdProblem(const QString& text, const QString& caption)
+{
+    QTextCodec* codec = userIdCodec();
+    QStringList refused;
+    for (const QString& character : characters(text))
+        if (codec && !codec->canEncode(character) && !refused.contains(character))
+            refused << character;
+    if (refused.isEmpty())
+        return {};
+    return SettingProblem{IpField::UserId,
+                          caption + QLatin1Char(' ') +
+                              QCoreApplication::translate("IpChecks",
+                                                          "the camera cannot store %1 in its name; use other "
+                                                          "letters.")
+                                  .arg(QStringLiteral("\"") + refused.join(QString()) + QStringLiteral("\""))};
 }
 
 const char* ipConfigTextKey(uint32_t bits)

@@ -21,7 +21,7 @@ bool parseAddress(const QString& text, uint32_t* address);
 // The static setting a camera may be given: the address a host address of its subnet, the
 // mask contiguous, the gateway 0.0.0.0 (none) or a host address of the same subnet.
 // `field` names the editor at fault; `text` says why, after that editor's caption.
-enum class IpField { None, Address, Mask, Gateway };
+enum class IpField { None, Address, Mask, Gateway, UserId };
 struct SettingProblem {
     IpField field = IpField::None;
     QString text;  // empty when nothing is wrong
@@ -32,6 +32,12 @@ SettingProblem staticSettingProblem(const QString& address, const QString& mask,
 bool isValidStaticAddress(const QString& text);
 bool isValidStaticGateway(const QString& text);
 bool isValidStaticMask(const QString& text);
+
+// A camera keeps its user-defined name in a field of `bytes` bytes, in the "GBK" code page.
+// The longest start of `text` whose whole characters fit (never half a character); and the
+// problem of a name with characters the code page has no bytes for, after `caption`.
+QString fitUserId(const QString& text, int bytes);
+SettingProblem userIdProblem(const QString& text, const QString& caption);
 
 // "Static IP", "DHCP" or "LLA" of a camera's current IP configuration bits.
 const char* ipConfigTextKey(uint32_t ipConfigBits);

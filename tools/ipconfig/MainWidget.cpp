@@ -29,6 +29,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -45,6 +46,7 @@ const char kEditStyle[] = "color:#666666; font-size:14px; font-family:Microsoft 
 const char kValidStyle[] = "color:#666666; font-size:13px; font-family:Segoe UI;";
 // The font stays that of a valid text: a field must not change its size when it turns red.
 const char kInvalidStyle[] = "color:red; font-size:13px; font-family:Segoe UI;";
+const char kInvalidEditStyle[] = "color:red; font-size:14px; font-family:Microsoft YaHei;";
 const char kProblemStyle[] = "color:red; font-size:12px;";
 const char kUserIdCodec[] = "GBK";
 constexpr int kUserIdBytes = 15;  // the 16-byte field always keeps its NUL
@@ -155,6 +157,8 @@ bool MainWidget::CreateWidgets()
     m_maskEdit = new JUXCustomLineEdit(m_detailBox);
     m_gatewayEdit = new JUXCustomLineEdit(m_detailBox);
     m_userIdEdit = new JUXCustomLineEdit(m_detailBox);
+    m_userIdEdit->setToolTip(tr("The camera keeps at most 15 bytes of its name: 15 letters or digits, or 7 Chinese "
+                                "characters."));
     for (JUXCustomLineEdit* edit : {m_ipEdit, m_maskEdit, m_gatewayEdit, m_userIdEdit}) {
         edit->setFixedSize(200, 26);  // never squashed by the rows beside them
         edit->setStyleSheet(kEditStyle);
@@ -188,6 +192,8 @@ bool MainWidget::CreateConnections()
            connect(m_ipEdit, SIGNAL(textChanged(const QString)), this, SLOT(OnIpAddrChanged(QString))) &&
            connect(m_maskEdit, SIGNAL(textChanged(const QString)), this, SLOT(OnSubnetMaskChanged(QString))) &&
            connect(m_gatewayEdit, SIGNAL(textChanged(const QString)), this, SLOT(OnGatewayChanged(QString))) &&
+           connect(m_userIdEdit, &QLineEdit::textEdited, this, &MainWidget::fitTypedUserId) &&
+           connect(m_userIdEdit, &QLineEdit::textChanged, this, &MainWidget::showSettingProblem) &&
            connect(m_batchDlg, SIGNAL(SigOk()), this, SLOT(OnBatchSettingBtnOk())) &&
            connect(m_worker, SIGNAL(SigEndThread()), this, SLOT(OnEndSaveThread())) &&
            connect(m_worker, SIGNAL(SigRefresh()), this, SLOT(OnBtnRefresh())) &&
@@ -442,7 +448,7 @@ void MainWidget::ApplyDeviceState(unsigned int state)
         w->setEnabled(true);
     m_userIdCaption->setEnabled(state == 1);
     m_userIdEdit->setEnabled(state == 1);
-    m_saveBtn->setEnabled(!m_staticRadio->isChecked() || staticSettingProblem().text.isEmpty());
+    m_saveBtn->setEnabled(settingProblem().text.isEmpty());
 }
 
 void MainWidget::OnSelectStaticIp()
@@ -471,7 +477,7 @@ void MainWidget::OnSelectDHCP()
         return;
     ApplyDeviceState(info.deviceState);
     setAddressEditorsEnabled(false);
-    showStaticSettingProblem();  // nothing to check: no address is sent
+    showSettingProblem();  // no address is sent: only the user ID is checked
 }
 
 void MainWidget::OnSelectLLA()
@@ -485,15 +491,42 @@ ipchecks::SettingProblem MainWidget::staticSettingProblem() const
                                           m_ipCaption->text(), m_maskCaption->text(), m_gatewayCaption->text());
 }
 
-void MainWidget::showStaticSettingProblem()
+ipchecks::SettingProblem MainWidget::settingProblem() const
 {
-    const ipchecks::SettingProblem problem =
-        m_staticRadio->isChecked() ? staticSettingProblem() : ipchecks::SettingProblem();
+    if (m_staticRadio->isChecked()) {
+        const ipchecks::SettingProblem problem = staticSettingProblem();
+        if (!problem.text.isEmpty())
+            return problem;
+    }
+    // The name is sent only when the camera is free to be renamed (the editor enabled).
+    if (!m_userIdEdit->isEnabledTo(this))
+        return {};
+    return ipchecks::userIdProblem(m_userIdEdit->text(), m_userIdCaption->text());
+}
+
+void MainWidget::fitTypedUserId(const QString& text)
+{
+    const QString fitted = ipchecks::fitUserId(text, kUserIdBytes);
+    if (fitted == text)
+        return;
+    const int cursor = std::min(m_userIdEdit->cursorPosition(), int(fitted.size()));
+    m_userIdEdit->setText(fitted);
+    m_userIdEdit->setCursorPosition(cursor);
+}
+
+void MainWidget::showSettingProblem()
+{
+    const ipchecks::SettingProblem problem = settingProblem();
     const std::pair<JUXCustomLineEdit*, ipchecks::IpField> edits[] = {{m_ipEdit, ipchecks::IpField::Address},
                                                                       {m_maskEdit, ipchecks::IpField::Mask},
-                                                                      {m_gatewayEdit, ipchecks::IpField::Gateway}};
-    for (const auto& edit : edits)
-        edit.first->setStyleSheet(QString::fromLatin1(problem.field == edit.second ? kInvalidStyle : kValidStyle));
+                                                                      {m_gatewayEdit, ipchecks::IpField::Gateway},
+                                                                      {m_userIdEdit, ipchecks::IpField::UserId}};
+    for (const auto& edit : edits) {
+        const bool userId = edit.first == m_userIdEdit;
+        const bool faulty = problem.field == edit.second;
+        edit.first->setStyleSheet(QString::fromLatin1(userId ? (faulty ? kInvalidEditStyle : kEditStyle)
+                                                             : (faulty ? kInvalidStyle : kValidStyle)));
+    }
     m_problem->setText(problem.text);
     long id = 0;
     StructDeviceInfo info;
@@ -502,17 +535,17 @@ void MainWidget::showStaticSettingProblem()
 
 void MainWidget::OnIpAddrChanged(QString)
 {
-    showStaticSettingProblem();
+    showSettingProblem();
 }
 
 void MainWidget::OnSubnetMaskChanged(QString)
 {
-    showStaticSettingProblem();
+    showSettingProblem();
 }
 
 void MainWidget::OnGatewayChanged(QString)
 {
-    showStaticSettingProblem();
+    showSettingProblem();
 }
 
 void MainWidget::OnBtnSave()
@@ -522,9 +555,10 @@ void MainWidget::OnBtnSave()
     StructDeviceInfo info;
     if (!currentCamera(&id, &info))
         return;
-    if (m_staticRadio->isChecked()) {
-        // Even asked directly, nothing is sent that the camera would refuse without naming why.
-        const QString problem = staticSettingProblem().text;
+    {
+        // Even asked directly, nothing is sent that the camera would refuse or change without
+        // naming why.
+        const QString problem = settingProblem().text;
         if (!problem.isEmpty()) {
             JUXCustomMessageBox::simple(this, problem, QString(), tr("Prompt"),
                                         JUXCustomAdaptiveStringWidget::HintWarning);
@@ -548,8 +582,9 @@ void MainWidget::OnBtnSave()
         gige.nIpCfgCurrent = kIpModeLla;
     }
     std::memset(gige.chUserDefinedName, 0, sizeof gige.chUserDefinedName);
-    ZELInterface::string2Uchar(m_userIdEdit->text(), reinterpret_cast<unsigned char*>(gige.chUserDefinedName),
-                               kUserIdBytes, kUserIdCodec);
+    // Whole characters only: a name cut inside a character would read back as garbage.
+    ZELInterface::string2Uchar(ipchecks::fitUserId(m_userIdEdit->text(), kUserIdBytes),
+                               reinterpret_cast<unsigned char*>(gige.chUserDefinedName), kUserIdBytes, kUserIdCodec);
     gige.chUserDefinedName[kUserIdBytes] = '\0';
 
     m_saveBtn->setEnabled(false);
@@ -650,6 +685,8 @@ void MainWidget::RetranslateUi()
     m_maskCaption->setText(tr("Subnet Mask:"));
     m_gatewayCaption->setText(tr("Default Gateway:"));
     m_userIdCaption->setText(tr("Device User ID:"));
+    m_userIdEdit->setToolTip(tr("The camera keeps at most 15 bytes of its name: 15 letters or digits, or 7 Chinese "
+                                "characters."));
     m_saveBtn->setText(tr("Save"));
     m_batchBtn->setText(tr("   Batch Modify IP"));
     m_refreshBtn->setText(tr("Refresh"));
@@ -659,7 +696,7 @@ void MainWidget::RetranslateUi()
     m_table->setHorizontalHeaderLabels(labels);
     for (int i = 0; i < 8; ++i)
         m_nameLabels[i]->setText(tr(kDetailNames[i]));
-    showStaticSettingProblem();
+    showSettingProblem();
 }
 
 void MainWidget::changeEvent(QEvent* event)

@@ -90,8 +90,12 @@ private:
     bool currentCamera(long* id, StructDeviceInfo* info) const;
     void setAddressEditorsEnabled(bool enabled);
     ipchecks::SettingProblem staticSettingProblem() const;
+    // The static setting's problem when Static IP is checked, else (or then none) the user ID's.
+    ipchecks::SettingProblem settingProblem() const;
+    // Typing or pasting past the camera's name field keeps what fits, in whole characters.
+    void fitTypedUserId(const QString& text);
     // Marks the editor at fault, says why beside it and allows Save only without a problem.
-    void showStaticSettingProblem();
+    void showSettingProblem();
 
     long m_detailCamId = -1;  // the camera of the detail box, by identity (rows move)
 

@@ -197,9 +197,28 @@ QString SysInfoReader::operatingSystem() const
     return name + QStringLiteral(" (") + architecture + QStringLiteral(")") + QStringLiteral(" (Build %1)").arg(build);
 }
 
+namespace {
+
+// "driver (vendor:device)" of a device folder in sysfs; the ids alone without a driver, the
+// driver alone without ids; empty when the folder tells neither.
+QString describeDevice(const QString& device)
+{
+    const QString driver = QFileInfo(QFileInfo(device + QStringLiteral("/driver")).symLinkTarget()).fileName();
+    QString vendor = readTrimmed(device + QStringLiteral("/vendor"));
+    QString model = readTrimmed(device + QStringLiteral("/device"));
+    vendor.remove(QStringLiteral("0x"));
+    model.remove(QStringLiteral("0x"));
+    if (vendor.isEmpty() || model.isEmpty())
+        return driver;
+    const QString ids = vendor + QLatin1Char(':') + model;
+    return driver.isEmpty() ? ids : driver + QStringLiteral(" (") + ids + QLatin1Char(')');
+}
+
+}  // namespace
+
 QString SysInfoReader::graphicsChipset() const
 {
-    // The first display card the kernel knows: its driver and PCI ids, e.g. "i915 (8086:3e92)".
+    // The first display card the kernel drives: its driver and PCI ids, e.g. "i915 (8086:3e92)".
     const QDir drm(m_prefix + QStringLiteral("/sys/class/drm"));
     static const QRegularExpression card(QStringLiteral("^card\\d+$"));
     QStringList cards = drm.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::System).filter(card);
@@ -207,20 +226,21 @@ QString SysInfoReader::graphicsChipset() const
         return a.mid(4).toInt() < b.mid(4).toInt();
     });
     for (const QString& name : cards) {
-        const QString device = drm.filePath(name) + QStringLiteral("/device");
-        const QString driver = QFileInfo(QFileInfo(device + QStringLiteral("/driver")).symLinkTarget()).fileName();
-        QString vendor = readTrimmed(device + QStringLiteral("/vendor"));
-        QString model = readTrimmed(device + QStringLiteral("/device"));
-        if (driver.isEmpty() && vendor.isEmpty()) {
+        const QString text = describeDevice(drm.filePath(name) + QStringLiteral("/device"));
+        if (!text.isEmpty())
+            return text;
+    }
+    // A display controller on the PCI bus that no graphics driver took (none installed, or
+    // the card handed to a virtual machine): still the machine's chipset, by its ids.
+    const QDir pci(m_prefix + QStringLiteral("/sys/bus/pci/devices"));
+    for (const QString& name : pci.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::System, QDir::Name)) {
+        const QString device = pci.filePath(name);
+        // Base class 0x03: VGA, XGA, 3D and other display controllers.
+        if (!readTrimmed(device + QStringLiteral("/class")).startsWith(QLatin1String("0x03")))
             continue;
-        }
-        vendor.remove(QStringLiteral("0x"));
-        model.remove(QStringLiteral("0x"));
-        if (vendor.isEmpty() || model.isEmpty()) {
-            return driver;
-        }
-        const QString ids = vendor + QLatin1Char(':') + model;
-        return driver.isEmpty() ? ids : driver + QStringLiteral(" (") + ids + QLatin1Char(')');
+        const QString text = describeDevice(device);
+        if (!text.isEmpty())
+            return text;
     }
     return QString();
 }

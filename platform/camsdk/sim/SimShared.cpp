@@ -105,7 +105,10 @@ QJsonObject toJson(const SharedCamera& c)
     o["persistentMask"] = double(c.persistentMask);
     o["persistentGateway"] = double(c.persistentGateway);
     o["ipConfig"] = double(c.ipConfig);
-    o["userId"] = QString::fromStdString(c.userId);
+    // The name is the camera's bytes, in whatever code page the program that wrote it used
+    // (the tools write GBK): kept as hexadecimal, since a JSON text holds only valid Unicode.
+    o["userIdBytes"] = QString::fromLatin1(QByteArray::fromStdString(c.userId).toHex());
+    o["userId"] = QString::fromStdString(c.userId);  // for a reader of the file; lossy
     o["version"] = QString::fromStdString(c.version);
     o["userSetDefault"] = double(c.userSetDefault);
     o["userSets"] = double(c.userSets);
@@ -123,7 +126,10 @@ SharedCamera fromJson(const QJsonObject& o)
     c.persistentMask = uint32_t(o["persistentMask"].toDouble());
     c.persistentGateway = uint32_t(o["persistentGateway"].toDouble());
     c.ipConfig = uint32_t(o["ipConfig"].toDouble());
-    c.userId = o["userId"].toString().toStdString();
+    if (o.contains("userIdBytes"))
+        c.userId = QByteArray::fromHex(o["userIdBytes"].toString().toLatin1()).toStdString();
+    else
+        c.userId = o["userId"].toString().toStdString();
     c.version = o["version"].toString().toStdString();
     c.userSetDefault = int64_t(o["userSetDefault"].toDouble());
     c.userSets = uint64_t(o["userSets"].toDouble());

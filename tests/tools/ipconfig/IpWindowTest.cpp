@@ -22,7 +22,9 @@
 #include <QElapsedTimer>
 #include <QThread>
 #include <QTimer>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QApplication>
 #include <QLayout>
 #include <QSettings>
 #include <QTableWidgetItem>
@@ -350,6 +352,73 @@ TEST_F(IpWindowTest, SaveChangesTheCameraAndRefreshes)
         sawLoading = sawLoading || r.kind == JUXCustomBoxRecord::Loading;
     EXPECT_TRUE(sawLoading);
     EXPECT_TRUE(w->saveButton()->isEnabled());
+}
+
+// The camera keeps its name in 15 bytes of GBK. What the user types stops where the field is
+// full, in whole characters; a character GBK has no bytes for is named beside the editors and
+// nothing is sent; a Chinese name reaches the camera as GBK and comes back into the table.
+TEST_F(IpWindowTest, UserIdTakesWhatTheCameraCanKeep)
+{
+    useGigeCameras({101});
+    auto w = openWindow(1);
+    w->show();
+    w->table()->setCurrentCell(0, 1);
+    ASSERT_TRUE(w->userIdEdit()->isEnabled());
+    // Each character as the keyboard delivers it, with its text.
+    const auto type = [&](const QString& text) {
+        w->userIdEdit()->setFocus();
+        w->userIdEdit()->selectAll();
+        QKeyEvent erase(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
+        QApplication::sendEvent(w->userIdEdit(), &erase);
+        for (const QChar c : text) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(w->userIdEdit(), &press);
+        }
+    };
+    const struct {
+        const char* typed;
+        const char* shown;
+        const char* problem;  // empty: none
+    } cases[] = {
+        {"ABCDEFGHIJKLMNOPQRST", "ABCDEFGHIJKLMNO", ""},
+        {"\xe7\x9b\xb8\xe6\x9c\xba\xe7\x9b\xb8\xe6\x9c\xba\xe7\x9b\xb8\xe6\x9c\xba\xe7\x9b\xb8\xe6\x9c\xba",  // 8 Chinese characters
+         "\xe7\x9b\xb8\xe6\x9c\xba\xe7\x9b\xb8\xe6\x9c\xba\xe7\x9b\xb8\xe6\x9c\xba\xe7\x9b\xb8", ""},
+        {"ABCDEFGHIJKLMN\xe7\x9b\xb8", "ABCDEFGHIJKLMN", ""},  // half of it would not fit
+        {"Kamera \xc3\x84\xc3\x96", "Kamera \xc3\x84\xc3\x96",
+         "Device User ID: the camera cannot store \"\xc3\x84\xc3\x96\" in its name"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        type(QString::fromUtf8(c.typed));
+        EXPECT_EQ(w->userIdEdit()->text(), QString::fromUtf8(c.shown));
+        const bool accepted = c.problem[0] == 0;
+        EXPECT_EQ(w->problemLabel()->text().isEmpty(), accepted) << w->problemLabel()->text().toStdString();
+        EXPECT_TRUE(accepted || w->problemLabel()->text().startsWith(QString::fromUtf8(c.problem)))
+            << w->problemLabel()->text().toStdString();
+        EXPECT_EQ(w->saveButton()->isEnabled(), accepted);
+        EXPECT_EQ(w->userIdEdit()->styleSheet().contains(QLatin1String("red")), !accepted);
+    }
+    // Asked directly, Save sends nothing and says why.
+    responder.clear();
+    w->OnBtnSave();
+    ASSERT_EQ(responder.count(), 1);
+    EXPECT_EQ(responder.last().text, w->problemLabel()->text());
+    EXPECT_STREQ(device("SIMIP1").SpecialInfo.stGigEInfo.chUserDefinedName, "");
+
+    type(QString::fromUtf8("\xe7\x9b\xb8\xe6\x9c\xba" "A1"));
+    EXPECT_TRUE(w->problemLabel()->text().isEmpty());
+    w->saveButton()->click();  // runs the loading dialog until the worker ends
+    EXPECT_STREQ(device("SIMIP1").SpecialInfo.stGigEInfo.chUserDefinedName, "\xCF\xE0\xBB\xFA" "A1");
+    EXPECT_TRUE(dorvtest::waitUntil([&] {
+        return w->refreshButton()->isEnabled() && w->table()->item(0, 2) &&
+               w->table()->item(0, 2)->text() == QString::fromUtf8("\xe7\x9b\xb8\xe6\x9c\xba" "A1");
+    }, 10000));
+
+    // Set by the program rather than typed, a name too long is still cut in whole characters.
+    w->table()->setCurrentCell(0, 1);
+    w->userIdEdit()->setText(QString::fromUtf8("ABCDEFGHIJKLMN\xe7\x9b\xb8"));
+    w->saveButton()->click();
+    EXPECT_STREQ(device("SIMIP1").SpecialInfo.stGigEInfo.chUserDefinedName, "ABCDEFGHIJKLMN");
 }
 
 TEST_F(IpWindowTest, EditorsAndSaveKeepTheirCameraWhenTheTableIsSortedOrARowGoes)

@@ -116,6 +116,35 @@ TEST_F(SysInfoReaderTest, GraphicsChipsetIsTheFirstDisplayCardAndEmptyWithoutOne
     EXPECT_EQ(reader().graphicsChipset(), QStringLiteral("i915 (8086:3e92)"));
 }
 
+// A machine whose display controller no graphics driver took has no card under drm; the PCI
+// bus still names it. Other devices on the bus (a bridge, a network card) are no chipset.
+TEST_F(SysInfoReaderTest, GraphicsChipsetFallsBackToADisplayControllerOnThePciBus)
+{
+    const auto pciDevice = [&](const QString& slot, const QByteArray& deviceClass, const QByteArray& vendor,
+                               const QByteArray& device) {
+        const QString folder = QStringLiteral("/sys/bus/pci/devices/") + slot;
+        tree.write(folder + QStringLiteral("/class"), deviceClass + "\n");
+        tree.write(folder + QStringLiteral("/vendor"), vendor + "\n");
+        tree.write(folder + QStringLiteral("/device"), device + "\n");
+    };
+    pciDevice(QStringLiteral("0000:00:00.0"), "0x060000", "0x8086", "0x0d57");
+    pciDevice(QStringLiteral("0000:00:03.0"), "0x020000", "0x1af4", "0x1041");
+    EXPECT_EQ(reader().graphicsChipset(), QString()) << "a bridge and a network card only";
+
+    pciDevice(QStringLiteral("0000:01:00.0"), "0x030000", "0x10de", "0x1c82");
+    EXPECT_EQ(reader().graphicsChipset(), QStringLiteral("10de:1c82")) << "no driver took it";
+
+    tree.write(QStringLiteral("/sys/bus/pci/drivers/vfio-pci/bind"), "");
+    tree.link(QStringLiteral("/sys/bus/pci/devices/0000:01:00.0/driver"),
+              tree.root + QStringLiteral("/sys/bus/pci/drivers/vfio-pci"));
+    EXPECT_EQ(reader().graphicsChipset(), QStringLiteral("vfio-pci (10de:1c82)"));
+
+    // A card the kernel drives comes first.
+    tree.write(QStringLiteral("/sys/class/drm/card0/device/vendor"), "0x1af4\n");
+    tree.write(QStringLiteral("/sys/class/drm/card0/device/device"), "0x1050\n");
+    EXPECT_EQ(reader().graphicsChipset(), QStringLiteral("1af4:1050"));
+}
+
 TEST(SysInfoConstants, ByteOrderMatchesTheMachine)
 {
     const quint16 probe = 1;

@@ -4,6 +4,10 @@
     <context>
         <name>MainWidget</name>
         <message>
+            <source>The camera keeps at most 15 bytes of its name: 15 letters or digits, or 7 Chinese characters.</source>
+            <translation>相机名称最多保存 15 个字节：15 个字母或数字，或 7 个汉字。</translation>
+        </message>
+        <message>
             <source>IP Configurator</source>
             <translation>IP配置工具</translation>
         </message>
@@ -203,6 +207,10 @@
     </context>
     <context>
         <name>IpChecks</name>
+        <message>
+            <source>the camera cannot store %1 in its name; use other letters.</source>
+            <translation>相机名称中无法保存 %1，请改用其他字符。</translation>
+        </message>
         <message>
             <source>%1 is not in the subnet of the camera&apos;s address.</source>
             <translation>%1 不在相机地址所在的子网中。</translation>

@@ -116,48 +116,34 @@ protected:
         return ::testing::AssertionSuccess();
     }
 
-    // Sends the first frame of a stream until the stream has it. On a busy machine the frame
-    // can still come before the stream's receiving socket takes packets, and it is never seen;
-    // a copy that comes after all is the same block, which is handed over once.
-    ::testing::AssertionResult sendFirstFrame(WOX_HANDLE h, const GvcpTestCamera::StreamFrame& frame) const
-    {
-        return sendFirstFrame(h, frame, *m_camera);
-    }
-    ::testing::AssertionResult sendFirstFrame(WOX_HANDLE h, const GvcpTestCamera::StreamFrame& frame,
-                                              GvcpTestCamera& camera) const
-    {
-        const uint32_t before = netStatistics(h).nNetRecvFrameCount;
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(5000 * dorvtest::waitScale());
-        do {
-            if (!camera.sendFrame(frame))
-                return ::testing::AssertionFailure() << "the camera could not send block " << frame.blockId;
-            if (dorvtest::waitUntil([&] { return netStatistics(h).nNetRecvFrameCount > before; }, 500))
-                return ::testing::AssertionSuccess();
-        } while (std::chrono::steady_clock::now() < until);
-        return ::testing::AssertionFailure() << "the stream never had its first frame; " << describe(netStatistics(h));
-    }
-
     // Starts a stream's frames: whole frames of `width` x `height` pixels with new block ids,
-    // from 1, until one of them arrives whole; it is taken. A first frame can come while the
-    // stream's socket begins to take packets, in part, and Aravis then throws later copies of
-    // that block away as late ones: each try is a block of its own. The frame number of the
-    // block that arrived and the next block id to send; block 0 when none arrived.
-    std::pair<uint32_t, uint16_t> startFrames(WOX_HANDLE h, uint32_t width, uint32_t height,
-                                              GvcpTestCamera& camera) const
+    // from `firstBlock`, until one of them arrives whole; it is taken. A first frame can come
+    // while the stream's socket begins to take packets, in part, and Aravis then throws later
+    // copies of that block away as late ones, for as long as the process may be held off the
+    // processor: each try is a block of its own. The frame number of the block that arrived
+    // and the next block id to send; block 0 when none arrived. With `extendedIds` the blocks
+    // carry 64-bit ids.
+    std::pair<uint32_t, uint64_t> startFrames(WOX_HANDLE h, uint32_t width, uint32_t height,
+                                              GvcpTestCamera& camera, uint64_t firstBlock = 1,
+                                              bool extendedIds = false) const
     {
         std::vector<unsigned char> pixels(size_t(width) * height);
         const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(frameWaitMs());
-        uint16_t block = 0;
+        uint64_t block = firstBlock;
         do {
-            if (!camera.sendFrame(wholeFrame(++block, width, height)))
+            GvcpTestCamera::StreamFrame frame = wholeFrame(0, width, height);
+            frame.blockId = block;
+            frame.extendedIds = extendedIds;
+            frame.payload = framePixels(block, int(pixels.size()));
+            if (!camera.sendFrame(frame))
                 return {0, 0};
             // A try before this one may still come, late: the frames of this try are waited for.
             GrabFrameInfo info{};
             while (WOX_CC_GetOneFrameTimeout(h, pixels.data(), unsigned(pixels.size()), &info, 500) == 0) {
-                if (QByteArray(reinterpret_cast<const char*>(pixels.data()), int(pixels.size())) ==
-                    framePixels(block, int(pixels.size())))
-                    return {info.nFrameNum, uint16_t(block + 1)};
+                if (QByteArray(reinterpret_cast<const char*>(pixels.data()), int(pixels.size())) == frame.payload)
+                    return {info.nFrameNum, block + 1};
             }
+            ++block;
         } while (std::chrono::steady_clock::now() < until);
         return {0, 0};
     }
@@ -696,6 +682,10 @@ TEST_F(AravisCameraFaultTest, FramesWithChunksArriveWithTheirValuesAndTheImageAl
         ASSERT_EQ(m_camera->registerValue(0x20308), 1u);
         ASSERT_EQ(WOX_CC_StartGrabbing(h), 0) << sdkLogText().toStdString();
         ASSERT_TRUE(streamReady());
+        // The stream runs with an image frame without chunks; the chunk frames follow it.
+        const std::pair<uint32_t, uint64_t> started = startFrames(h, 8, 4, *m_camera);
+        ASSERT_GT(started.second, 0u) << "no frame of the stream's start arrives";
+        const WOX_MATCH_INFO_NET_DETECT before = netStatistics(h);
 
         const struct {
             const char* layout;
@@ -708,6 +698,7 @@ TEST_F(AravisCameraFaultTest, FramesWithChunksArriveWithTheirValuesAndTheImageAl
         for (const auto& c : cases) {
             SCOPED_TRACE(c.layout);
             ++block;
+            const uint16_t blockId = uint16_t(started.second + block - 1);
             const QByteArray image = framePixels(block, 32);
             // 3.000250008 s after the camera's start, in its ticks of 8 ns.
             const uint64_t ticks = (3000250000ull + 8u * block) / 8u;
@@ -736,15 +727,12 @@ TEST_F(AravisCameraFaultTest, FramesWithChunksArriveWithTheirValuesAndTheImageAl
             ASSERT_EQ(payload.size(), 104);
 
             GvcpTestCamera::StreamFrame frame;
-            frame.blockId = block;
+            frame.blockId = blockId;
             frame.payloadType = c.payloadType;
             frame.timestamp = 5000000000ull * block;
             frame.width = 8;
             frame.height = 4;
             frame.payload = payload;
-            if (block == 1)
-                ASSERT_TRUE(sendFirstFrame(h, frame));
-            else
             ASSERT_TRUE(m_camera->sendFrame(frame));
 
             std::vector<unsigned char> pixels(128, 0xEE);
@@ -768,10 +756,11 @@ TEST_F(AravisCameraFaultTest, FramesWithChunksArriveWithTheirValuesAndTheImageAl
             EXPECT_EQ(info.nSecondCount, 3u);
             EXPECT_EQ(info.nCycleCount, 2u);
             EXPECT_EQ(info.nCycleOffset, 8u * block) << "ticks " << ticks;
+            EXPECT_EQ(info.nFrameNum, started.first + block);
         }
         const WOX_MATCH_INFO_NET_DETECT net = netStatistics(h);
-        EXPECT_EQ(net.nLostFrameCount, 0u);
-        EXPECT_EQ(net.nNetRecvFrameCount, 2u);
+        EXPECT_EQ(net.nLostFrameCount, before.nLostFrameCount);
+        EXPECT_EQ(net.nNetRecvFrameCount, before.nNetRecvFrameCount + 2u);
         stopAndRelease(h);
         m_camera->setRegister(0x20308, 0);
     }
@@ -827,42 +816,45 @@ TEST_F(AravisCameraFaultTest, AnIncompleteFrameOfACameraWithoutResendHoldsBackNo
         const size_t resendRequests = m_camera->received(0x0040).size();
         ASSERT_EQ(WOX_CC_StartGrabbing(h), 0);
         ASSERT_TRUE(streamReady());
-        for (uint16_t block = 1; block <= 4; ++block) {
-            GvcpTestCamera::StreamFrame frame = wholeFrame(block, 128, 128);
-            if (block == 2)
+        // The stream runs; then three frames by their place after the one that started it,
+        // the first of them incomplete.
+        const std::pair<uint32_t, uint64_t> started = startFrames(h, 128, 128, *m_camera);
+        ASSERT_GT(started.second, 0u) << "no frame of the stream's start arrives";
+        const WOX_MATCH_INFO_NET_DETECT before = netStatistics(h);
+        auto blockAt = [&](uint32_t place) { return uint16_t(started.second - 1 + place); };
+        for (uint32_t place = 1; place <= 3; ++place) {
+            GvcpTestCamera::StreamFrame frame = wholeFrame(blockAt(place), 128, 128);
+            if (place == 1)
                 frame.lostPackets = {1};
-            if (block == 1)
-                ASSERT_TRUE(sendFirstFrame(h, frame));
-            else
-                ASSERT_TRUE(m_camera->sendFrame(frame));
+            ASSERT_TRUE(m_camera->sendFrame(frame));
         }
         const int firstPacket = m_camera->dataBytesPerPacket();
         ASSERT_GT(firstPacket, 0);
         ASSERT_LT(firstPacket, kFrameBytes);
-        const std::vector<uint32_t> expected = c.handOver ? std::vector<uint32_t>{1, 2, 3, 4} : std::vector<uint32_t>{1, 3, 4};
+        const std::vector<uint32_t> expected = c.handOver ? std::vector<uint32_t>{1, 2, 3} : std::vector<uint32_t>{2, 3};
         std::vector<unsigned char> pixels(kFrameBytes);
-        for (uint32_t number : expected) {
+        for (uint32_t place : expected) {
             GrabFrameInfo info{};
             ASSERT_EQ(WOX_CC_GetOneFrameTimeout(h, pixels.data(), unsigned(pixels.size()), &info, frameWaitMs()), 0)
-                << "frame " << number << " does not come";
-            EXPECT_EQ(info.nFrameNum, number);
+                << "frame " << place << " after the start does not come";
+            EXPECT_EQ(info.nFrameNum, started.first + place);
             EXPECT_EQ(info.nWidth, 128);
             EXPECT_EQ(info.nHeight, 128);
             const QByteArray got(reinterpret_cast<const char*>(pixels.data()), kFrameBytes);
-            if (number == 2) {
+            if (place == 1) {
                 EXPECT_GT(info.nLostPacket, 0u);
                 // The packets that came are in their places.
-                EXPECT_TRUE(got.mid(firstPacket) == framePixels(2, kFrameBytes).mid(firstPacket));
+                EXPECT_TRUE(got.mid(firstPacket) == framePixels(blockAt(1), kFrameBytes).mid(firstPacket));
             } else {
                 EXPECT_EQ(info.nLostPacket, 0u);
-                EXPECT_TRUE(got == framePixels(number, kFrameBytes)) << "frame " << number;
+                EXPECT_TRUE(got == framePixels(blockAt(place), kFrameBytes)) << "frame " << place;
             }
         }
         EXPECT_EQ(m_camera->received(0x0040).size(), resendRequests)
             << "a camera that declares no resend was asked to resend";
         const WOX_MATCH_INFO_NET_DETECT net = netStatistics(h);
-        EXPECT_EQ(net.nNetRecvFrameCount, expected.size());
-        EXPECT_EQ(net.nLostFrameCount, 4u - expected.size());
+        EXPECT_EQ(net.nNetRecvFrameCount - before.nNetRecvFrameCount, expected.size());
+        EXPECT_EQ(net.nLostFrameCount - before.nLostFrameCount, 3u - expected.size());
         EXPECT_GT(net.nLostPacketCount, 0);
         EXPECT_EQ(WOX_CC_StopGrabbing(h), 0);
         m_camera->setRegister(kAcquisitionStart, 0);
@@ -892,31 +884,35 @@ TEST_F(AravisCameraFaultTest, LostPacketsAreThePacketsThatNeverCame)
             ASSERT_EQ(WOX_CC_SetThrowAbnormalImage(h, false), 0);
             ASSERT_EQ(WOX_CC_StartGrabbing(h), 0);
             ASSERT_TRUE(streamReady());
-            const std::vector<std::vector<uint32_t>> lost = {{}, {}, {3, 6}, {}, {}, {4}, {}, {}};
+            const std::pair<uint32_t, uint64_t> started = startFrames(h, 128, 128, *m_camera);
+            ASSERT_GT(started.second, 0u) << "no frame of the stream's start arrives";
+            const WOX_MATCH_INFO_NET_DETECT before = netStatistics(h);
+            // The frames after the one that started the stream, by the packets each loses.
+            const std::vector<std::vector<uint32_t>> lost = {{}, {3, 6}, {}, {}, {4}, {}, {}};
             ASSERT_GT(kFrameBytes / m_camera->dataBytesPerPacket(), 8);
             std::vector<uint32_t> lostInFrames;
             std::vector<unsigned char> pixels(kFrameBytes);
-            uint16_t block = 0;
+            uint32_t place = 0;
             for (const std::vector<uint32_t>& packets : lost) {
-                GvcpTestCamera::StreamFrame frame = wholeFrame(++block, 128, 128);
+                GvcpTestCamera::StreamFrame frame = wholeFrame(uint16_t(started.second + place), 128, 128);
+                ++place;
                 frame.lostPackets = packets;
-                if (block == 1) {
-                    ASSERT_TRUE(packets.empty());
-                    ASSERT_TRUE(sendFirstFrame(h, frame));
-                    continue;
-                }
                 ASSERT_TRUE(m_camera->sendFrame(frame));
                 // One frame at a time once Aravis has the one before: an incomplete frame is
                 // finished with the next, or when Aravis stops waiting for its packets.
                 if (!packets.empty())
                     continue;
-                ASSERT_TRUE(dorvtest::waitUntil([&] { return netStatistics(h).nNetRecvFrameCount >= block; },
-                                                frameWaitMs()))
-                    << "Aravis never had " << block << " frames";
+                ASSERT_TRUE(dorvtest::waitUntil(
+                    [&] { return netStatistics(h).nNetRecvFrameCount >= before.nNetRecvFrameCount + place; },
+                    frameWaitMs()))
+                    << "Aravis never had " << place << " frames after the start";
             }
-            for (uint16_t n = 0; n < block; ++n) {
+            for (uint32_t n = 0; n < place;) {
                 GrabFrameInfo info{};
                 ASSERT_EQ(WOX_CC_GetOneFrameTimeout(h, pixels.data(), unsigned(pixels.size()), &info, frameWaitMs()), 0);
+                if (info.nFrameNum <= started.first)
+                    continue;  // a try of the start, late
+                ++n;
                 if (info.nLostPacket > 0)
                     lostInFrames.push_back(info.nLostPacket);
             }
@@ -925,8 +921,8 @@ TEST_F(AravisCameraFaultTest, LostPacketsAreThePacketsThatNeverCame)
             if (runAgainAfterAPause(run))
                 continue;
             EXPECT_EQ(lostInFrames.size(), 2u);
-            EXPECT_EQ(net.nLostPacketCount, 3) << describe(net);
-            EXPECT_EQ(net.nLostFrameCount, 0u);
+            EXPECT_EQ(net.nLostPacketCount - before.nLostPacketCount, 3) << describe(net);
+            EXPECT_EQ(net.nLostFrameCount, before.nLostFrameCount);
             break;
         }
     }
@@ -945,12 +941,18 @@ TEST_F(AravisCameraFaultTest, FramesAreNumberedByTheirExtendedBlockIdsAndALateIn
     ASSERT_EQ(WOX_CC_StartGrabbing(h), 0);
     ASSERT_TRUE(streamReady());
 
-    const uint64_t first = 0xFFFFFFFEull;
-    // Block ids past the first, by their frame numbers; the eighth never leaves the camera.
+    // The stream starts a few blocks short of 32 bits; the frames after its first are sent
+    // by their steps from the next block id, and numbered by them. The sixth never leaves the
+    // camera; the fourth, the first past 32 bits, loses a packet.
+    const std::pair<uint32_t, uint64_t> started = startFrames(h, 128, 128, *m_camera, 0xFFFFFFFCull, true);
+    ASSERT_GT(started.second, 0u) << "no frame of the stream's start arrives";
+    const WOX_MATCH_INFO_NET_DETECT before = netStatistics(h);
+    const uint64_t first = started.second;
+    const uint32_t numberOfFirst = started.first + 1;
     const struct {
         uint64_t step;
         bool incomplete;
-    } sent[] = {{0, false}, {1, false}, {2, false}, {3, false}, {4, true}, {5, false}, {6, false}, {8, false}};
+    } sent[] = {{0, false}, {1, false}, {2, false}, {3, true}, {4, false}, {5, false}, {7, false}};
     auto frameOf = [&](uint64_t step, bool incomplete) {
         GvcpTestCamera::StreamFrame frame;
         frame.blockId = first + step;
@@ -969,48 +971,48 @@ TEST_F(AravisCameraFaultTest, FramesAreNumberedByTheirExtendedBlockIdsAndALateIn
     uint32_t handedOver = 0;
     for (const auto& f : sent) {
         ++handedOver;
-        if (handedOver == 1) {
-            ASSERT_FALSE(f.incomplete);
-            ASSERT_TRUE(sendFirstFrame(h, frameOf(f.step, f.incomplete)));
-            continue;
-        }
         ASSERT_TRUE(send(f.step, f.incomplete));
         if (f.incomplete)
             continue;
-        ASSERT_TRUE(dorvtest::waitUntil([&] { return netStatistics(h).nNetRecvFrameCount >= handedOver; },
-                                        frameWaitMs()))
-            << "Aravis never had " << handedOver << " frames";
+        ASSERT_TRUE(dorvtest::waitUntil(
+            [&] { return netStatistics(h).nNetRecvFrameCount >= before.nNetRecvFrameCount + handedOver; },
+            frameWaitMs()))
+            << "Aravis never had " << handedOver << " frames after the start";
     }
 
     std::vector<unsigned char> pixels(kFrameBytes);
-    std::set<uint32_t> numbers;
+    std::set<uint32_t> steps;
     uint32_t newestComplete = 0;
-    for (size_t n = 0; n < sizeof sent / sizeof sent[0]; ++n) {
+    for (size_t n = 0; n < sizeof sent / sizeof sent[0];) {
         GrabFrameInfo info{};
         ASSERT_EQ(WOX_CC_GetOneFrameTimeout(h, pixels.data(), unsigned(pixels.size()), &info, frameWaitMs()), 0)
             << "after " << n << " frames";
-        EXPECT_TRUE(numbers.insert(info.nFrameNum).second) << "frame number " << info.nFrameNum << " twice";
+        if (info.nFrameNum <= started.first)
+            continue;  // a try of the start, late
+        ++n;
+        const uint32_t step = info.nFrameNum - numberOfFirst;
+        EXPECT_TRUE(steps.insert(step).second) << "frame number " << info.nFrameNum << " twice";
         if (info.nLostPacket > 0) {
-            EXPECT_EQ(info.nFrameNum, 5u);
+            EXPECT_EQ(step, 3u);
             continue;
         }
         EXPECT_GT(info.nFrameNum, newestComplete) << "complete frames in their order";
         newestComplete = info.nFrameNum;
         EXPECT_TRUE(QByteArray(reinterpret_cast<const char*>(pixels.data()), kFrameBytes) ==
-                    framePixels(first + info.nFrameNum - 1, kFrameBytes))
+                    framePixels(first + step, kFrameBytes))
             << "frame " << info.nFrameNum;
     }
-    EXPECT_EQ(numbers, (std::set<uint32_t>{1, 2, 3, 4, 5, 6, 7, 9}));
+    EXPECT_EQ(steps, (std::set<uint32_t>{0, 1, 2, 3, 4, 5, 7}));
 
     // The numbers go on from the newest block id, whatever came late.
-    ASSERT_TRUE(send(9, false));
+    ASSERT_TRUE(send(8, false));
     GrabFrameInfo info{};
     ASSERT_EQ(WOX_CC_GetOneFrameTimeout(h, pixels.data(), unsigned(pixels.size()), &info, frameWaitMs()), 0);
-    EXPECT_EQ(info.nFrameNum, 10u);
+    EXPECT_EQ(info.nFrameNum, numberOfFirst + 8);
     EXPECT_EQ(info.nLostPacket, 0u);
     const WOX_MATCH_INFO_NET_DETECT net = netStatistics(h);
-    EXPECT_EQ(net.nNetRecvFrameCount, 9u);
-    EXPECT_EQ(net.nLostFrameCount, 1u) << "the frame that never left the camera";
+    EXPECT_EQ(net.nNetRecvFrameCount - before.nNetRecvFrameCount, 8u);
+    EXPECT_EQ(net.nLostFrameCount - before.nLostFrameCount, 1u) << "the frame that never left the camera";
     EXPECT_EQ(WOX_CC_StopGrabbing(h), 0);
 }
 
@@ -1090,11 +1092,11 @@ TEST_F(AravisCameraFaultTest, FramesWaitingForResentPacketsLeaveBuffersForNewerO
     // The stream runs (its first frame whole, taken by the caller); then the sixty.
     std::vector<unsigned char> pixels(kSmall);
     GrabFrameInfo info{};
-    ASSERT_TRUE(sendFirstFrame(h, frameOf(1)));
-    ASSERT_EQ(WOX_CC_GetOneFrameTimeout(h, pixels.data(), unsigned(pixels.size()), &info, frameWaitMs()), 0);
-    ASSERT_EQ(info.nFrameNum, 1u);
-    const uint16_t whole = 62;
-    for (uint16_t block = 2; block <= whole; ++block) {
+    const std::pair<uint32_t, uint64_t> started = startFrames(h, 64, 32, *m_camera);
+    ASSERT_GT(started.second, 0u) << "no frame of the stream's start arrives";
+    const uint16_t firstLossy = uint16_t(started.second);
+    const uint16_t whole = uint16_t(firstLossy + 60);
+    for (uint16_t block = firstLossy; block <= whole; ++block) {
         GvcpTestCamera::StreamFrame frame = frameOf(block);
         if (block < whole)
             frame.lostPackets = {1};
@@ -1104,7 +1106,7 @@ TEST_F(AravisCameraFaultTest, FramesWaitingForResentPacketsLeaveBuffersForNewerO
     EXPECT_TRUE(dorvtest::waitUntil(
         [&] {
             return WOX_CC_GetOneFrameTimeout(h, pixels.data(), unsigned(pixels.size()), &info, 100) == 0 &&
-                   info.nFrameNum == whole;
+                   info.nFrameNum == started.first + 61;
         },
         int(frameWaitMs())))
         << netStatistics(h).nLostFrameCount << " frames lost";

@@ -1882,6 +1882,108 @@ TEST_F(AravisCameraFaultTest, LostPacketsAreThePacketsNoResendBroughtWhateverCam
     }
 }
 
+TEST_F(AravisCameraFaultTest, PacketsArrivingOutOfOrderGiveWholeFramesAndNoLoss)
+{
+    // A link that reorders a frame's packets (a switch's queues, bonded ports), at the
+    // client's defaults: one SDK buffer, resend on with its defaults. Every frame arrives
+    // whole; a packet that comes late is no lost packet, and what Aravis may ask again of a
+    // camera that resends arrives twice and is counted once.
+    m_camera->serveDescription(streamingDescription(128, 128, kFrameBytes));
+    m_camera->answerPacketResend();
+    ProcessorPauseWatch pauses;
+    for (const bool resends : {true, false}) {
+        SCOPED_TRACE(resends ? "a camera that resends" : "a camera without resend");
+        m_camera->declarePacketResend(resends);
+        for (int run = 1;; ++run) {
+            SCOPED_TRACE("run " + std::to_string(run));
+            WOX_HANDLE h = openCamera(m_info);
+            ASSERT_NE(h, nullptr);
+            ASSERT_EQ(WOX_CC_SetImageNodeNum(h, 1), 0);
+            // Packets of Ethernet's size: a dozen data packets to a frame.
+            const unsigned char packetSize[4] = {0, 0, 1500 >> 8, 1500 & 0xFF};
+            ASSERT_EQ(WOX_CC_PortWrite(WOX_CC_GetTlProxy(h), 0x0D04, packetSize, 4), 0);
+            ASSERT_EQ(WOX_CC_StartGrabbing(h), 0);
+            ASSERT_TRUE(streamReady());
+            const int dataBytes = m_camera->dataBytesPerPacket();
+            const uint32_t data = uint32_t((kFrameBytes + dataBytes - 1) / dataBytes);
+            ASSERT_GE(data, 8u);
+            const uint32_t trailer = data + 1;
+            const std::pair<uint32_t, uint64_t> started = startFrames(h, 128, 128, *m_camera);
+            ASSERT_GT(started.second, 0u) << "no frame of the stream's start arrives";
+            const WOX_MATCH_INFO_NET_DETECT before = netStatistics(h);
+            m_camera->takeLongestPause();
+            pauses.takeLongest();
+            auto upTo = [](uint32_t from, uint32_t to) {
+                std::vector<uint32_t> ids;
+                for (uint32_t id = from; id <= to; ++id)
+                    ids.push_back(id);
+                return ids;
+            };
+            std::vector<uint32_t> backwards = {0};
+            for (uint32_t id = data; id >= 1; --id)
+                backwards.push_back(id);
+            std::vector<uint32_t> trailerEarly = upTo(0, data - 2);
+            trailerEarly.insert(trailerEarly.end(), {trailer, data - 1, data});
+            std::vector<uint32_t> trailerBeforeData = {0, trailer};
+            std::vector<uint32_t> firstDataLast = upTo(0, 0);
+            for (uint32_t id : upTo(2, trailer))
+                firstDataLast.push_back(id);
+            firstDataLast.push_back(1);
+            const struct {
+                const char* what;
+                std::vector<uint32_t> order;
+            } cases[] = {
+                {"two data packets swapped", {0, 1, 2, 4, 3}},
+                {"the trailer before the last two data packets", trailerEarly},
+                {"the trailer right after the leader", trailerBeforeData},
+                {"the data packets backwards", backwards},
+                {"the leader after the first data packet", {1, 0}},
+                {"the first data packet last of all", firstDataLast},
+            };
+            std::vector<unsigned char> pixels(kFrameBytes);
+            std::map<uint32_t, GrabFrameInfo> got;
+            std::map<uint32_t, bool> right;
+            uint32_t place = 0;
+            for (const auto& c : cases) {
+                ++place;
+                GvcpTestCamera::StreamFrame frame = wholeFrame(uint16_t(started.second - 1 + place), 128, 128);
+                frame.arrivalOrder = c.order;
+                ASSERT_TRUE(m_camera->sendFrame(frame));
+                // One frame at a time, taken as the client takes it.
+                while (got.count(place) == 0) {
+                    GrabFrameInfo info{};
+                    if (WOX_CC_GetOneFrameTimeout(h, pixels.data(), unsigned(pixels.size()), &info, frameWaitMs()) != 0)
+                        break;
+                    if (info.nFrameNum <= started.first)
+                        continue;  // a try of the start, late
+                    const uint32_t at = info.nFrameNum - started.first;
+                    got[at] = info;
+                    right[at] = QByteArray(reinterpret_cast<const char*>(pixels.data()), kFrameBytes) ==
+                                framePixels(uint16_t(started.second - 1 + at), kFrameBytes);
+                }
+            }
+            const WOX_MATCH_INFO_NET_DETECT net = netStatistics(h);
+            const bool again = runAgainAfterAHoldUp(run, pauses, *m_camera);
+            ASSERT_NO_FATAL_FAILURE(stopAndRelease(h));
+            if (again)
+                continue;
+            place = 0;
+            for (const auto& c : cases) {
+                ++place;
+                SCOPED_TRACE(c.what);
+                ASSERT_EQ(got.count(place), 1u) << "the frame never came; " << describe(net);
+                EXPECT_EQ(got[place].nLostPacket, 0u);
+                EXPECT_TRUE(right[place]) << "its pixels";
+                EXPECT_EQ(got[place].nWidth, 128);
+            }
+            EXPECT_EQ(net.nLostPacketCount, before.nLostPacketCount) << describe(net);
+            EXPECT_EQ(net.nLostFrameCount, before.nLostFrameCount) << describe(net);
+            EXPECT_EQ(net.nNetRecvFrameCount - before.nNetRecvFrameCount, place) << describe(net);
+            break;
+        }
+    }
+}
+
 TEST_F(AravisCameraFaultTest, PacketsTooBigForThePathAreNamedInTheLogOnce)
 {
     // The stream's packets are set to 9000 bytes and the path carries 1500: every frame's

@@ -836,7 +836,15 @@ bool GvcpTestCamera::sendFrames(const std::vector<StreamFrame>& frames)
         std::lock_guard<std::mutex> lock(m_lock);
         for (size_t f = 0; f < made.size(); ++f) {
             const std::vector<uint32_t>& lost = frames[f].lostPackets;
-            for (uint32_t id = 0; id < made[f].packets.size(); ++id) {
+            const uint32_t count = uint32_t(made[f].packets.size());
+            std::vector<uint32_t> order;
+            for (uint32_t id : frames[f].arrivalOrder)
+                if (id < count && std::find(order.begin(), order.end(), id) == order.end())
+                    order.push_back(id);
+            for (uint32_t id = 0; id < count; ++id)
+                if (std::find(order.begin(), order.end(), id) == order.end())
+                    order.push_back(id);
+            for (uint32_t id : order) {
                 const QByteArray& packet = made[f].packets[id];
                 const bool periodic = m_losePeriod > 0 && ++m_sinceLoss % m_losePeriod == 0;
                 ++m_counts.sent;

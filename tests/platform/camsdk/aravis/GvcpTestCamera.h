@@ -90,6 +90,9 @@ public:
         QByteArray payload;
         int packetBytes = 0;                // payload bytes of a data packet; 0: as the host set the packet size
         std::vector<uint32_t> lostPackets;  // packet ids lost on the way (the leader is 0)
+        // Packet ids in the order they reach the host, as over a link that reorders them (a
+        // switch's queues, bonded ports); ids left out follow in their own order. Empty: in order.
+        std::vector<uint32_t> arrivalOrder;
     };
     bool sendFrame(const StreamFrame& frame);
     // Sends these frames back to back, every packet made before the first leaves.

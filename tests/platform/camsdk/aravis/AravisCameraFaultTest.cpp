@@ -2293,3 +2293,76 @@ TEST_F(AravisCameraFaultTest, ACameraLostWhileStreamingOpensAgainAndStartsFromAS
     EXPECT_LT(stop - first, start - first);
     stopAndRelease(h);
 }
+
+TEST_F(AravisCameraFaultTest, AnOpenAfterALossWaitsForTheLostSessionsControlToRunOutAndNoLonger)
+{
+    // A camera whose commands hang while its network stack goes on: our session is lost, its
+    // release never reaches the camera, and the camera, back, keeps the lost session as its
+    // controller until its heartbeat time (6 s) is over. An open right then is refused at
+    // first and succeeds once the privilege runs out. Held by another host instead, the open
+    // is refused once that time is over: the user's wait is bounded either way.
+    constexpr int kHeartbeatMs = 6000;
+    const struct {
+        const char* holder;
+        bool anotherHost;
+    } cases[] = {{"held by the lost session", false}, {"held by another host", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.holder);
+        // A run in which the machine held this process up for the heartbeat time, so that the
+        // camera was free before the open asked, is made again; the fifth is judged regardless.
+        for (int run = 1;; ++run) {
+            SCOPED_TRACE("run " + std::to_string(run));
+            m_camera->setRegister(kHeartbeatTimeout, kHeartbeatMs);
+            m_camera->keepControllerUntilHeartbeatEnds();
+            WOX_HANDLE h = openCamera(m_info);
+            ASSERT_NE(h, nullptr);
+            ASSERT_TRUE(countLosses(h));
+            const QByteArray logBefore = sdkLogText();
+            const int letGoBefore = logBefore.count("the device of its earlier session is let go");
+            const int refusedBefore = m_camera->controlRefusals();
+
+            m_camera->hang();
+            ASSERT_TRUE(dorvtest::waitUntil([&] { return g_losses > 0; }, 30000)) << sdkLogText().toStdString();
+            destroy(h);
+            // The lost session's device is let go while the camera is silent: its release is lost.
+            ASSERT_TRUE(dorvtest::waitUntil(
+                [&] { return sdkLogText().count("the device of its earlier session is let go") > letGoBefore; }, 30000));
+            if (c.anotherHost)
+                m_camera->holdByAnotherHost(true);
+            m_camera->resume();
+
+            CameraDeviceInfo again{};
+            ASSERT_TRUE(waitForCamera("TST0001", again));
+            WOX_HANDLE next = handleFor(again);
+            ASSERT_NE(next, nullptr);
+            const auto asked = std::chrono::steady_clock::now();
+            const unsigned status = unsigned(WOX_CC_OpenDevice(next, WOX_ACCESS_CONTROL, 0));
+            const auto waited =
+                std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked);
+            std::printf("the open took %lld ms\n", static_cast<long long>(waited.count()));
+            if (m_camera->controlRefusals() == refusedBefore && run < 5) {
+                std::printf("the camera was free before the open asked: the run is made again\n");
+                destroy(next);
+                ASSERT_TRUE(
+                    dorvtest::waitUntil([&] { return m_camera->registerValue(kControlPrivilege) == 0; }, 20000));
+                continue;
+            }
+            EXPECT_GT(m_camera->controlRefusals(), refusedBefore) << "the camera never refused the open: nothing was tested";
+            // Never past the lost session's heartbeat time, with room for a loaded machine.
+            EXPECT_LT(waited.count(), kHeartbeatMs + 2000 * dorvtest::waitScale());
+            EXPECT_TRUE(sdkLogText().contains("held by its lost session")) << sdkLogText().toStdString();
+            if (c.anotherHost) {
+                EXPECT_EQ(status, WOX_E_ACCESS_DENIED);
+                m_camera->holdByAnotherHost(false);
+            } else {
+                EXPECT_EQ(status, 0u) << std::hex << status;
+                // It is ours: it takes a write.
+                EXPECT_EQ(WOX_CC_SetIntValue(next, "Width", 320), 0);
+                EXPECT_EQ(m_camera->registerValue(kWidthRegister), 320u);
+            }
+            destroy(next);
+            ASSERT_TRUE(dorvtest::waitUntil([&] { return m_camera->registerValue(kControlPrivilege) == 0; }, 20000));
+            break;
+    }
+    }
+}

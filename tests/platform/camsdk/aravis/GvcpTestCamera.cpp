@@ -362,6 +362,8 @@ void GvcpTestCamera::holdByAnotherHost(bool hold)
     std::lock_guard<std::mutex> lock(m_lock);
     m_controllerIp = hold ? 0x7F000063 : 0;  // 127.0.0.99, a host nobody in the test is
     m_controllerPort = hold ? 50000 : 0;
+    // Its heartbeats keep coming, as far as the camera is concerned.
+    m_heardController = std::chrono::steady_clock::now() + std::chrono::hours(1);
     writeWordLocked(kRegControl, hold ? 2 : 0);
 }
 
@@ -601,6 +603,11 @@ void GvcpTestCamera::handle(const uint8_t* data, size_t size, uint32_t fromIp, u
     std::unique_lock<std::mutex> lock(m_lock);
     if (std::chrono::steady_clock::now() < m_silentUntil)
         return;
+    if (m_heartbeatKeepsControl) {
+        expireSilentControllerLocked();
+        if (m_controllerIp != 0 && mayWriteLocked(fromIp, fromPort))
+            m_heardController = std::chrono::steady_clock::now();
+    }
     if (m_hang != Hang::None) {
         const bool privilegeRead = command == 0x0080 && length == 4 && get32(p) == kRegControl;
         if (m_hang == Hang::Everything || !privilegeRead) {
@@ -693,9 +700,12 @@ void GvcpTestCamera::handle(const uint8_t* data, size_t size, uint32_t fromIp, u
             if (address == kRegControl) {
                 const bool free = m_controllerIp == 0;
                 if (!free && !mayWriteLocked(fromIp, fromPort)) {
+                    ++m_controlRefusals;
                     status = 0x8006;
                     break;
                 }
+                if (free && value != 0)
+                    m_heardController = std::chrono::steady_clock::now();
                 m_controllerIp = value != 0 ? fromIp : 0;
                 m_controllerPort = value != 0 ? fromPort : 0;
                 writeWordLocked(address, value);
@@ -953,9 +963,36 @@ void GvcpTestCamera::hang(bool answerPrivilegeReads)
     m_hungSince = std::chrono::steady_clock::now();
 }
 
+void GvcpTestCamera::keepControllerUntilHeartbeatEnds()
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_heartbeatKeepsControl = true;
+    m_heardController = std::chrono::steady_clock::now();
+}
+
+int GvcpTestCamera::controlRefusals() const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_controlRefusals;
+}
+
+void GvcpTestCamera::expireSilentControllerLocked()
+{
+    if (m_controllerIp == 0 ||
+        std::chrono::steady_clock::now() - m_heardController < std::chrono::milliseconds(readWordLocked(0x0938)))
+        return;
+    m_controllerIp = 0;
+    m_controllerPort = 0;
+    writeWordLocked(kRegControl, 0);
+}
+
 void GvcpTestCamera::expireControlOfHungCamera()
 {
     std::lock_guard<std::mutex> lock(m_lock);
+    if (m_heartbeatKeepsControl) {
+        expireSilentControllerLocked();
+        return;
+    }
     if (m_hang != Hang::Everything || m_controllerIp == 0 ||
         std::chrono::steady_clock::now() - m_hungSince < std::chrono::milliseconds(readWordLocked(0x0938)))
         return;

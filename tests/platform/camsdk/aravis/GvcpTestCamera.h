@@ -160,6 +160,13 @@ public:
     // handling hangs while its network stack goes on.
     void hang(bool answerPrivilegeReads = false);
     void resume();
+    // From now on the camera keeps its controller until it has heard nothing from it for its
+    // heartbeat time, hung or not, as a camera whose network stack goes on while its commands
+    // hang: the controller's packets that arrive during a hang keep it, though unanswered (a
+    // release among them too). Meanwhile it refuses control to anyone else.
+    void keepControllerUntilHeartbeatEnds();
+    // Requests for the control privilege refused since the camera started.
+    int controlRefusals() const;
     // Packets that arrived while the camera did not answer them, by command code, oldest first.
     std::vector<Received> unanswered(uint16_t command) const;
 
@@ -244,6 +251,11 @@ private:
     std::thread m_resender;
     enum class Hang { None, Everything, AllButPrivilegeReads };
     Hang m_hang = Hang::None;
+    bool m_heartbeatKeepsControl = false;
+    std::chrono::steady_clock::time_point m_heardController;
+    int m_controlRefusals = 0;
+    // Drops a controller silent for the heartbeat time; the lock held.
+    void expireSilentControllerLocked();
     std::chrono::steady_clock::time_point m_hungSince;
     std::vector<Received> m_unanswered;
 };

@@ -2366,3 +2366,45 @@ TEST_F(AravisCameraFaultTest, AnOpenAfterALossWaitsForTheLostSessionsControlToRu
     }
     }
 }
+
+TEST_F(AravisCameraFaultTest, NonsenseOnTheControlChannelIsAClearErrorAndALogLineAndTheCameraWorksOn)
+{
+    // Broken firmware answering a read of Width with nonsense: each case fails that read with
+    // its status and a line in the SDK log, never a hang or a crash, and the camera's other
+    // features and the register itself, answered right again, work on.
+    using Nonsense = GvcpTestCamera::Nonsense;
+    const struct {
+        const char* what;
+        Nonsense kind;
+        unsigned status;
+        const char* logged;
+    } cases[] = {
+        {"the answer under another request's id", Nonsense::WrongAckId, WOX_E_GC_TIMEOUT,
+         "does not answer on its control channel"},
+        {"an answer without the bytes asked for", Nonsense::ShortAck, WOX_E_GC_TIMEOUT,
+         "does not answer on its control channel"},
+        {"a write's acknowledge instead of the read's", Nonsense::AckOfAnotherCommand, WOX_E_GC_TIMEOUT,
+         "does not answer on its control channel"},
+        {"an error status", Nonsense::ErrorStatus, WOX_E_GC_GENERIC, "the camera answered a read of Width with an error"},
+    };
+    WOX_HANDLE h = openCamera(m_info);
+    ASSERT_NE(h, nullptr);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int logBefore = sdkLogText().size();
+        m_camera->answerReadsWithNonsense(kWidthRegister, c.kind);
+        WOX_CC_INTVALUE width{};
+        unsigned status = 0;
+        EXPECT_TRUE(returnsWithin([&] { status = unsigned(WOX_CC_GetIntValue(h, "Width", &width)); }, 30000));
+        EXPECT_EQ(status, c.status) << std::hex << status;
+        const QByteArray logged = sdkLogText().mid(logBefore);
+        EXPECT_TRUE(logged.contains(c.logged)) << logged.toStdString();
+        // Answered right again: the register reads again once the camera is heard.
+        m_camera->answerReadsWithNonsense(0, Nonsense::None);
+        EXPECT_TRUE(dorvtest::waitUntil([&] { return WOX_CC_GetIntValue(h, "Width", &width) == 0; }, 20000))
+            << sdkLogText().toStdString();
+        EXPECT_EQ(width.nCurValue, 640u);
+        WOX_CC_STRINGVALUE name{};
+        EXPECT_EQ(WOX_CC_GetStringValue(h, "DeviceUserID", &name), 0);
+    }
+}

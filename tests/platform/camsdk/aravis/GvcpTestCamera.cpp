@@ -688,8 +688,12 @@ void GvcpTestCamera::handle(const uint8_t* data, size_t size, uint32_t fromIp, u
             changeIfReadLocked(get32(p + i), 4);
         }
         status = exclusiveElsewhere ? 0x8006 : 0;
+        bool hit = false;
+        for (uint16_t i = 0; i + 4 <= length; i += 4)
+            hit = hit || (m_nonsense != Nonsense::None && get32(p + i) == m_nonsenseAddress);
+        const Nonsense kind = m_nonsense;
         lock.unlock();
-        reply(status, 0x0081, id, payload, fromIp, fromPort, self);
+        replyToRead(hit, status, 0x0081, id, payload, fromIp, fromPort, self, kind);
         return;
     }
     case 0x0082: {  // WRITEREG
@@ -741,8 +745,11 @@ void GvcpTestCamera::handle(const uint8_t* data, size_t size, uint32_t fromIp, u
             payload.append(reinterpret_cast<const char*>(m_memory.data() + address), count);
             changeIfReadLocked(address, count);
         }
+        const bool hit = m_nonsense != Nonsense::None && m_nonsenseAddress >= address &&
+                         uint64_t(m_nonsenseAddress) < uint64_t(address) + count;
+        const Nonsense kind = m_nonsense;
         lock.unlock();
-        reply(status, 0x0085, id, payload, fromIp, fromPort, self);
+        replyToRead(hit, status, 0x0085, id, payload, fromIp, fromPort, self, kind);
         return;
     }
     case 0x0086: {  // WRITEMEM
@@ -961,6 +968,40 @@ void GvcpTestCamera::hang(bool answerPrivilegeReads)
     std::lock_guard<std::mutex> lock(m_lock);
     m_hang = answerPrivilegeReads ? Hang::AllButPrivilegeReads : Hang::Everything;
     m_hungSince = std::chrono::steady_clock::now();
+}
+
+void GvcpTestCamera::answerReadsWithNonsense(uint32_t address, Nonsense kind)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_nonsenseAddress = address;
+    m_nonsense = kind;
+}
+
+void GvcpTestCamera::replyToRead(bool hit, uint16_t status, uint16_t answer, uint16_t id, QByteArray payload,
+                                 uint32_t ip, uint16_t port, uint32_t fromIp, Nonsense kind)
+{
+    if (!hit)
+        kind = Nonsense::None;
+    switch (kind) {
+    case Nonsense::None:
+        break;
+    case Nonsense::WrongAckId:
+        id = uint16_t(id + 0x100) == 0 ? 1 : uint16_t(id + 0x100);
+        break;
+    case Nonsense::ShortAck:
+        // READMEM's answer keeps its address, READREG's half a register.
+        payload.truncate(answer == 0x0085 ? 4 : 2);
+        break;
+    case Nonsense::AckOfAnotherCommand:
+        answer = uint16_t(answer + 2);  // WRITEREG_ACK, WRITEMEM_ACK
+        payload = QByteArray(4, '\0');
+        break;
+    case Nonsense::ErrorStatus:
+        status = 0x8FFF;
+        payload.clear();
+        break;
+    }
+    reply(status, answer, id, payload, ip, port, fromIp);
 }
 
 void GvcpTestCamera::keepControllerUntilHeartbeatEnds()

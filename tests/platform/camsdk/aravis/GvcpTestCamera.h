@@ -167,6 +167,16 @@ public:
     void keepControllerUntilHeartbeatEnds();
     // Requests for the control privilege refused since the camera started.
     int controlRefusals() const;
+    // What a camera with broken firmware answers to a read (READREG, READMEM) of a register.
+    enum class Nonsense {
+        None,
+        WrongAckId,        // the right answer under another request's id
+        ShortAck,          // the answer without the bytes asked for
+        AckOfAnotherCommand,  // a write's acknowledge instead of the read's
+        ErrorStatus,       // an error status (GEV_STATUS_ERROR) with nothing read
+    };
+    // Reads of the register at `address` are answered with `kind` from now on.
+    void answerReadsWithNonsense(uint32_t address, Nonsense kind);
     // Packets that arrived while the camera did not answer them, by command code, oldest first.
     std::vector<Received> unanswered(uint16_t command) const;
 
@@ -252,6 +262,11 @@ private:
     enum class Hang { None, Everything, AllButPrivilegeReads };
     Hang m_hang = Hang::None;
     bool m_heartbeatKeepsControl = false;
+    uint32_t m_nonsenseAddress = 0;
+    Nonsense m_nonsense = Nonsense::None;
+    // Sends the answer to a read, nonsense if it reads the register with nonsense answers.
+    void replyToRead(bool hit, uint16_t status, uint16_t answer, uint16_t id, QByteArray payload, uint32_t ip,
+                     uint16_t port, uint32_t fromIp, Nonsense kind);
     std::chrono::steady_clock::time_point m_heardController;
     int m_controlRefusals = 0;
     // Drops a controller silent for the heartbeat time; the lock held.

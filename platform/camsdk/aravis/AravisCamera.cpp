@@ -607,16 +607,21 @@ int AravisCamera::open(Receiver* owner, unsigned accessMode, bool)
         bool cameraRefused = false;
         {
             std::lock_guard<std::mutex> lock(m_lock);
+            // A try that began once the privilege had run out is the last: the camera's
+            // refusal then is its own, or another host's.
+            const auto began = std::chrono::steady_clock::now();
             const int status = openLocked(owner, accessMode, cameraRefused);
             const auto now = std::chrono::steady_clock::now();
-            if (!cameraRefused || now >= heldUntil)
+            if (!cameraRefused || began >= heldUntil)
                 return status;
             if (!said) {
                 sdkLog("Real camera %s refuses control, held by its lost session until its heartbeat time is "
                        "over: tried again for up to %lld ms",
                        modelOf(m_info).c_str(),
                        static_cast<long long>(
-                           std::chrono::duration_cast<std::chrono::milliseconds>(heldUntil - now).count()));
+                           std::chrono::duration_cast<std::chrono::milliseconds>(
+                               std::max(heldUntil - now, std::chrono::steady_clock::duration::zero()))
+                               .count()));
                 said = true;
             }
         }

@@ -2355,7 +2355,7 @@ TEST_F(AravisCameraFaultTest, AnOpenAfterALossWaitsForTheLostSessionsControlToRu
                 EXPECT_EQ(status, WOX_E_ACCESS_DENIED);
                 m_camera->holdByAnotherHost(false);
             } else {
-                EXPECT_EQ(status, 0u) << std::hex << status;
+                EXPECT_EQ(status, 0u) << std::hex << status << "\n" << sdkLogText().toStdString();
                 // It is ours: it takes a write.
                 EXPECT_EQ(WOX_CC_SetIntValue(next, "Width", 320), 0);
                 EXPECT_EQ(m_camera->registerValue(kWidthRegister), 320u);

@@ -269,6 +269,8 @@ GvcpTestCamera::GvcpTestCamera(const Identity& identity, bool zippedXml, bool be
         ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
         ::setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
         ::setsockopt(fd, IPPROTO_IP, IP_PKTINFO, &on, sizeof on);
+        // When each packet arrived, however late this camera's thread gets to it.
+        ::setsockopt(fd, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on);
         sockaddr_in a;
         std::memset(&a, 0, sizeof a);
         a.sin_family = AF_INET;
@@ -520,7 +522,7 @@ void GvcpTestCamera::run()
         const int fd = (p[0].revents & POLLIN) ? m_fd : m_broadcastFd;
         sockaddr_in from;
         iovec iov{buffer, sizeof buffer};
-        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(in_pktinfo))];
+        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(in_pktinfo)) + CMSG_SPACE(sizeof(timespec))];
         msghdr msg;
         std::memset(&msg, 0, sizeof msg);
         msg.msg_name = &from;
@@ -533,14 +535,22 @@ void GvcpTestCamera::run()
         if (n <= 0)
             continue;
         uint32_t to = 0;
+        auto arrived = std::chrono::steady_clock::now();
         for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c != nullptr; c = CMSG_NXTHDR(&msg, c)) {
             if (c->cmsg_level == IPPROTO_IP && c->cmsg_type == IP_PKTINFO) {
                 in_pktinfo info;
                 std::memcpy(&info, CMSG_DATA(c), sizeof info);
                 to = ntohl(info.ipi_addr.s_addr);
+            } else if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_TIMESTAMPNS) {
+                timespec stamp;
+                std::memcpy(&stamp, CMSG_DATA(c), sizeof stamp);
+                const auto age = std::chrono::system_clock::now().time_since_epoch() -
+                                 (std::chrono::seconds(stamp.tv_sec) + std::chrono::nanoseconds(stamp.tv_nsec));
+                if (age > std::chrono::system_clock::duration::zero())
+                    arrived -= std::chrono::duration_cast<std::chrono::steady_clock::duration>(age);
             }
         }
-        handle(buffer, size_t(n), ntohl(from.sin_addr.s_addr), ntohs(from.sin_port), to);
+        handle(buffer, size_t(n), ntohl(from.sin_addr.s_addr), ntohs(from.sin_port), to, arrived);
     }
 }
 
@@ -588,7 +598,8 @@ bool GvcpTestCamera::sendPacket(const QByteArray& packet, uint32_t ip, uint16_t 
     return ::sendmsg(m_fd, &msg, 0) == packet.size();
 }
 
-void GvcpTestCamera::handle(const uint8_t* data, size_t size, uint32_t fromIp, uint16_t fromPort, uint32_t toIp)
+void GvcpTestCamera::handle(const uint8_t* data, size_t size, uint32_t fromIp, uint16_t fromPort, uint32_t toIp,
+                            std::chrono::steady_clock::time_point arrived)
 {
     if (size < 8 || data[0] != 0x42)
         return;
@@ -604,9 +615,9 @@ void GvcpTestCamera::handle(const uint8_t* data, size_t size, uint32_t fromIp, u
     if (std::chrono::steady_clock::now() < m_silentUntil)
         return;
     if (m_heartbeatKeepsControl) {
-        expireSilentControllerLocked();
+        expireSilentControllerLocked(arrived);
         if (m_controllerIp != 0 && mayWriteLocked(fromIp, fromPort))
-            m_heardController = std::chrono::steady_clock::now();
+            m_heardController = std::max(m_heardController, arrived);
     }
     if (m_hang != Hang::None) {
         const bool privilegeRead = command == 0x0080 && length == 4 && get32(p) == kRegControl;
@@ -709,7 +720,7 @@ void GvcpTestCamera::handle(const uint8_t* data, size_t size, uint32_t fromIp, u
                     break;
                 }
                 if (free && value != 0)
-                    m_heardController = std::chrono::steady_clock::now();
+                    m_heardController = arrived;
                 m_controllerIp = value != 0 ? fromIp : 0;
                 m_controllerPort = value != 0 ? fromPort : 0;
                 writeWordLocked(address, value);
@@ -1017,10 +1028,9 @@ int GvcpTestCamera::controlRefusals() const
     return m_controlRefusals;
 }
 
-void GvcpTestCamera::expireSilentControllerLocked()
+void GvcpTestCamera::expireSilentControllerLocked(std::chrono::steady_clock::time_point at)
 {
-    if (m_controllerIp == 0 ||
-        std::chrono::steady_clock::now() - m_heardController < std::chrono::milliseconds(readWordLocked(0x0938)))
+    if (m_controllerIp == 0 || at - m_heardController < std::chrono::milliseconds(readWordLocked(0x0938)))
         return;
     m_controllerIp = 0;
     m_controllerPort = 0;
@@ -1031,7 +1041,7 @@ void GvcpTestCamera::expireControlOfHungCamera()
 {
     std::lock_guard<std::mutex> lock(m_lock);
     if (m_heartbeatKeepsControl) {
-        expireSilentControllerLocked();
+        expireSilentControllerLocked(std::chrono::steady_clock::now());
         return;
     }
     if (m_hang != Hang::Everything || m_controllerIp == 0 ||

@@ -207,7 +207,9 @@ private:
     void run();
     // A camera hung for its heartbeat time has no controller any more.
     void expireControlOfHungCamera();
-    void handle(const uint8_t* data, size_t size, uint32_t fromIp, uint16_t fromPort, uint32_t toIp);
+    // `arrived`: when the packet reached the camera's socket.
+    void handle(const uint8_t* data, size_t size, uint32_t fromIp, uint16_t fromPort, uint32_t toIp,
+                std::chrono::steady_clock::time_point arrived);
     // Sends from the camera's own address where the loopback adapter allows it.
     bool sendPacket(const QByteArray& packet, uint32_t ip, uint16_t port, uint32_t fromIp);
     void reply(uint16_t status, uint16_t answer, uint16_t id, const QByteArray& payload, uint32_t ip, uint16_t port,
@@ -269,8 +271,8 @@ private:
                      uint16_t port, uint32_t fromIp, Nonsense kind);
     std::chrono::steady_clock::time_point m_heardController;
     int m_controlRefusals = 0;
-    // Drops a controller silent for the heartbeat time; the lock held.
-    void expireSilentControllerLocked();
+    // Drops a controller silent for the heartbeat time at `at`; the lock held.
+    void expireSilentControllerLocked(std::chrono::steady_clock::time_point at);
     std::chrono::steady_clock::time_point m_hungSince;
     std::vector<Received> m_unanswered;
 };

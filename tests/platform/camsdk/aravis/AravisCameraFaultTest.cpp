@@ -128,7 +128,9 @@ protected:
                                               bool extendedIds = false) const
     {
         std::vector<unsigned char> pixels(size_t(width) * height);
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(frameWaitMs());
+        // A guard against a stream that never starts, long enough for a machine that holds
+        // this process up for seconds at a time.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(3 * frameWaitMs());
         uint64_t block = firstBlock;
         do {
             GvcpTestCamera::StreamFrame frame = wholeFrame(0, width, height);
@@ -1810,6 +1812,7 @@ TEST_F(AravisCameraFaultTest, LostPacketsAreThePacketsNoResendBroughtWhateverCam
     const std::set<uint32_t> brokenFrames = {16, 32};
     constexpr uint32_t kBroken = 6;  // packets in a row each of them loses
     constexpr uint32_t kFrames = 40;
+    ProcessorPauseWatch pauses;
     for (int run = 1;; ++run) {
         SCOPED_TRACE("run " + std::to_string(run));
         WOX_HANDLE h = openCamera(m_info);
@@ -1828,6 +1831,7 @@ TEST_F(AravisCameraFaultTest, LostPacketsAreThePacketsNoResendBroughtWhateverCam
         ASSERT_GT(started.second, 0u) << "no frame of the stream's start arrives";
         const WOX_MATCH_INFO_NET_DETECT before = netStatistics(h);
         m_camera->takeLongestPause();
+        pauses.takeLongest();
         // Frames by their place after the one that started the stream, 1 to kFrames.
         auto blockAt = [&](uint32_t place) { return uint16_t(started.second - 1 + place); };
         std::vector<unsigned char> pixels(kFrameBytes);
@@ -1861,8 +1865,9 @@ TEST_F(AravisCameraFaultTest, LostPacketsAreThePacketsNoResendBroughtWhateverCam
             ASSERT_TRUE(readUntil(std::min<size_t>(kFrames, place + 3u))) << describe(netStatistics(h));
         }
         const WOX_MATCH_INFO_NET_DETECT net = netStatistics(h);
+        const bool again = runAgainAfterAHoldUp(run, pauses, *m_camera);
         ASSERT_NO_FATAL_FAILURE(stopAndRelease(h));
-        if (runAgainAfterAPause(run))
+        if (again)
             continue;
         for (uint32_t place = 1; place <= kFrames; ++place) {
             SCOPED_TRACE("frame " + std::to_string(place));

@@ -588,12 +588,19 @@ void AravisCamera::disconnectLocked(bool cameraGone)
 
 std::chrono::steady_clock::time_point AravisCamera::waitForReleases()
 {
-    std::unique_lock<std::mutex> lock(m_releases->lock);
-    if (m_releases->pending > 0 &&
-        !m_releases->done.wait_for(lock, kReleaseWait, [&] { return m_releases->pending == 0; }))
+    bool stillPending = false;
+    std::chrono::steady_clock::time_point heldUntil;
+    {
+        std::unique_lock<std::mutex> lock(m_releases->lock);
+        stillPending = m_releases->pending > 0 &&
+                       !m_releases->done.wait_for(lock, kReleaseWait, [&] { return m_releases->pending == 0; });
+        heldUntil = m_releases->heldUntil;
+    }
+    // The camera's lock comes before the releases' lock (a loss takes both): not inside it.
+    if (stillPending)
         sdkLog("Real camera %s: the device of its earlier session is still being let go; opened regardless",
                modelOf(deviceInfo()).c_str());
-    return m_releases->heldUntil;
+    return heldUntil;
 }
 
 int AravisCamera::open(Receiver* owner, unsigned accessMode, bool)

@@ -59,8 +59,11 @@ constexpr int kDescriptionReadMs = 200;
 // the camera to free its control privilege, which a camera back after a loss answers at once,
 // and a silent camera drops by itself once its heartbeat time (3 s) is over.
 constexpr auto kReleaseWait = std::chrono::milliseconds(3000);
-// How often an open asks again for control the camera still keeps for a lost session.
+// How often an open asks again for control the camera still keeps for a lost session, and
+// how late a camera may notice that session's heartbeat time is over (many check it on a
+// coarse tick).
 constexpr auto kControlRetry = std::chrono::milliseconds(250);
+constexpr auto kHeartbeatSlack = std::chrono::milliseconds(1000);
 
 GInetAddress* inetAddress(uint32_t ip)
 {
@@ -608,7 +611,7 @@ int AravisCamera::open(Receiver* owner, unsigned accessMode, bool)
     // A camera back after a loss may still hold the lost session's control privilege, whose
     // release never reached it: it refuses control until that session's heartbeat time is
     // over, and the open tries again until then. Another host's control is refused at once.
-    const auto heldUntil = waitForReleases() + kControlRetry;
+    const auto heldUntil = waitForReleases() + kHeartbeatSlack;
     bool said = false;
     for (;;) {
         bool cameraRefused = false;

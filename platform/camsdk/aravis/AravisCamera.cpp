@@ -59,6 +59,11 @@ constexpr int kDescriptionReadMs = 200;
 // the camera to free its control privilege, which a camera back after a loss answers at once,
 // and a silent camera drops by itself once its heartbeat time (3 s) is over.
 constexpr auto kReleaseWait = std::chrono::milliseconds(3000);
+// How often an open asks again for control the camera still keeps for a lost session, and
+// how late a camera may notice that session's heartbeat time is over (many check it on a
+// coarse tick).
+constexpr auto kControlRetry = std::chrono::milliseconds(250);
+constexpr auto kHeartbeatSlack = std::chrono::milliseconds(1000);
 
 GInetAddress* inetAddress(uint32_t ip)
 {
@@ -502,6 +507,7 @@ int AravisCamera::connectLocked(bool control, bool exclusive)
             heartbeatMs = value;
         g_clear_error(&error);
     }
+    m_heartbeatMs = heartbeatMs;
     // Lost once the camera has been silent for two thirds of its heartbeat time: the loss
     // is reported before the camera itself gives our control up.
     m_system.watch(shared_from_this(), m_session, ip, std::max(300u, heartbeatMs * 2 / 3));
@@ -559,17 +565,21 @@ void AravisCamera::disconnectLocked(bool cameraGone)
     ControlGate::detach(device);
     // A device whose camera is gone or silent waits for the camera's answers before it lets go.
     if (cameraGone || m_gate->closed()) {
+        const auto heartbeat = std::chrono::milliseconds(m_gige && m_heartbeatMs > 0 ? m_heartbeatMs : 0);
         {
             std::lock_guard<std::mutex> releases(m_releases->lock);
             ++m_releases->pending;
+            m_releases->heldUntil = std::max(m_releases->heldUntil, std::chrono::steady_clock::now() + heartbeat);
         }
-        m_system.retire([stream, nodeMap, device, releases = m_releases, model = modelOf(m_info)]() mutable {
+        m_system.retire([stream, nodeMap, device, heartbeat, releases = m_releases, model = modelOf(m_info)]() mutable {
             stream.reset();
             nodeMap.reset();
             g_object_unref(device);
             sdkLog("Real camera %s: the device of its earlier session is let go", model.c_str());
             std::lock_guard<std::mutex> lock(releases->lock);
             --releases->pending;
+            // Its release may not have reached the camera: its privilege runs out by itself.
+            releases->heldUntil = std::max(releases->heldUntil, std::chrono::steady_clock::now() + heartbeat);
             releases->done.notify_all();
         });
         return;
@@ -579,20 +589,58 @@ void AravisCamera::disconnectLocked(bool cameraGone)
     g_object_unref(device);
 }
 
-void AravisCamera::waitForReleases()
+std::chrono::steady_clock::time_point AravisCamera::waitForReleases()
 {
-    std::unique_lock<std::mutex> lock(m_releases->lock);
-    if (m_releases->pending == 0)
-        return;
-    if (!m_releases->done.wait_for(lock, kReleaseWait, [&] { return m_releases->pending == 0; }))
+    bool stillPending = false;
+    std::chrono::steady_clock::time_point heldUntil;
+    {
+        std::unique_lock<std::mutex> lock(m_releases->lock);
+        stillPending = m_releases->pending > 0 &&
+                       !m_releases->done.wait_for(lock, kReleaseWait, [&] { return m_releases->pending == 0; });
+        heldUntil = m_releases->heldUntil;
+    }
+    // The camera's lock comes before the releases' lock (a loss takes both): not inside it.
+    if (stillPending)
         sdkLog("Real camera %s: the device of its earlier session is still being let go; opened regardless",
                modelOf(deviceInfo()).c_str());
+    return heldUntil;
 }
 
 int AravisCamera::open(Receiver* owner, unsigned accessMode, bool)
 {
-    waitForReleases();
-    std::lock_guard<std::mutex> lock(m_lock);
+    // A camera back after a loss may still hold the lost session's control privilege, whose
+    // release never reached it: it refuses control until that session's heartbeat time is
+    // over, and the open tries again until then. Another host's control is refused at once.
+    const auto heldUntil = waitForReleases() + kHeartbeatSlack;
+    bool said = false;
+    for (;;) {
+        bool cameraRefused = false;
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            // A try that began once the privilege had run out is the last: the camera's
+            // refusal then is its own, or another host's.
+            const auto began = std::chrono::steady_clock::now();
+            const int status = openLocked(owner, accessMode, cameraRefused);
+            const auto now = std::chrono::steady_clock::now();
+            if (!cameraRefused || began >= heldUntil)
+                return status;
+            if (!said) {
+                sdkLog("Real camera %s refuses control, held by its lost session until its heartbeat time is "
+                       "over: tried again for up to %lld ms",
+                       modelOf(m_info).c_str(),
+                       static_cast<long long>(
+                           std::chrono::duration_cast<std::chrono::milliseconds>(
+                               std::max(heldUntil - now, std::chrono::steady_clock::duration::zero()))
+                               .count()));
+                said = true;
+            }
+        }
+        std::this_thread::sleep_for(kControlRetry);
+    }
+}
+
+int AravisCamera::openLocked(Receiver* owner, unsigned accessMode, bool& cameraRefused)
+{
     const int admitted = admissionLocked(accessMode);
     if (admitted != WOX_OK)
         return admitted;
@@ -603,6 +651,7 @@ int AravisCamera::open(Receiver* owner, unsigned accessMode, bool)
         status = connectLocked(!monitor, exclusive);
     else if (!monitor)
         status = takeControlLocked(exclusive);
+    cameraRefused = m_gige && !monitor && status == static_cast<int>(WOX_E_ACCESS_DENIED);
     if (status != WOX_OK)
         return status;
     Owner& o = m_owners[owner];

@@ -153,8 +153,11 @@ private:
     int featureWrite(Op op);
     int startAcquisitionLocked(Owner& owner, Receiver* who);
     void stopAcquisitionLocked(Owner& owner);
-    // Waits a while for the devices of earlier sessions to be let go.
-    void waitForReleases();
+    // Waits a while for the devices of earlier sessions to be let go; until when the camera may
+    // still hold a lost session's control privilege.
+    std::chrono::steady_clock::time_point waitForReleases();
+    // One try at an open (m_lock held); `cameraRefused`: the camera refused us its control.
+    int openLocked(Receiver* owner, unsigned accessMode, bool& cameraRefused);
     // What the stream needs to know of the camera beyond the owner's settings (m_lock held).
     void describeStreamLocked(const Owner& owner, int64_t payload, StreamSettings& settings);
     // After a write: a running stream follows a PayloadSize that grew past its buffers.
@@ -183,6 +186,7 @@ private:
     std::unique_ptr<genicam::GenicamNodeMap> m_nodeMap;
     bool m_controlling = false;  // m_device holds the control privilege
     uint64_t m_session = 0;      // counts connections, so a late loss verdict is told apart
+    unsigned m_heartbeatMs = 0;  // the camera's heartbeat time in this connection
     std::map<Receiver*, Owner> m_owners;
     std::set<Receiver*> m_staleOwners;  // open when the camera was lost: closing them succeeds
     Receiver* m_controller = nullptr;
@@ -204,9 +208,12 @@ private:
     // stopped answering holds the camera's control privilege until its release has asked the
     // camera to free it.
     struct Releases {
-        std::mutex lock;  // protects pending
+        std::mutex lock;  // protects pending and heldUntil
         std::condition_variable done;
         int pending = 0;
+        // A lost session's privilege runs out on the camera a heartbeat time after the last
+        // packet its device may have sent: the camera refuses others control until then.
+        std::chrono::steady_clock::time_point heldUntil;
     };
     const std::shared_ptr<Releases> m_releases = std::make_shared<Releases>();
 

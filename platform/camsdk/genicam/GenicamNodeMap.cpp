@@ -1751,6 +1751,13 @@ int GenicamNodeMap::valueStatus(const char* name, GError*& error, bool nonzero)
         return divisionCheck(name, nonzero);
     // A converter's formula that divides by zero fails the engine's read: the log says which.
     const bool evaluation = error->domain != ARV_DEVICE_ERROR;
+    // A camera that answered with an error status is named, once for each feature and answer;
+    // one that did not answer in time is named by its control channel's gate.
+    if (!evaluation && error->code != ARV_DEVICE_ERROR_TIMEOUT && m_log) {
+        const std::string message = error->message ? error->message : "";
+        if (m_answersLogged.insert(std::string(name) + '\n' + message).second)
+            m_log(std::string("the camera answered a read of ") + name + " with an error: " + message);
+    }
     const int status = statusOf(error);
     if (evaluation)
         divisionCheck(name, false);

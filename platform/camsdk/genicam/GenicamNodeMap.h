@@ -204,6 +204,7 @@ private:
     std::unique_ptr<Checks> m_checks;  // null when no value reads a division or a register of a read length
     std::function<void(const std::string&)> m_log;
     std::set<std::string> m_limitsLogged;  // limits the log has named as not evaluated
+    std::set<std::string> m_answersLogged;  // features and the camera's error answers to reading them
     std::unique_ptr<RegisterReads> m_reads;
 };
 

@@ -117,48 +117,36 @@ protected:
         return ::testing::AssertionSuccess();
     }
 
-    // Sends the first frame of a stream until the stream has it. On a busy machine the frame
-    // can still come before the stream's receiving socket takes packets, and it is never seen;
-    // a copy that comes after all is the same block, which is handed over once.
-    ::testing::AssertionResult sendFirstFrame(WOX_HANDLE h, const GvcpTestCamera::StreamFrame& frame) const
-    {
-        return sendFirstFrame(h, frame, *m_camera);
-    }
-    ::testing::AssertionResult sendFirstFrame(WOX_HANDLE h, const GvcpTestCamera::StreamFrame& frame,
-                                              GvcpTestCamera& camera) const
-    {
-        const uint32_t before = netStatistics(h).nNetRecvFrameCount;
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(5000 * dorvtest::waitScale());
-        do {
-            if (!camera.sendFrame(frame))
-                return ::testing::AssertionFailure() << "the camera could not send block " << frame.blockId;
-            if (dorvtest::waitUntil([&] { return netStatistics(h).nNetRecvFrameCount > before; }, 500))
-                return ::testing::AssertionSuccess();
-        } while (std::chrono::steady_clock::now() < until);
-        return ::testing::AssertionFailure() << "the stream never had its first frame; " << describe(netStatistics(h));
-    }
-
     // Starts a stream's frames: whole frames of `width` x `height` pixels with new block ids,
-    // from 1, until one of them arrives whole; it is taken. A first frame can come while the
-    // stream's socket begins to take packets, in part, and Aravis then throws later copies of
-    // that block away as late ones: each try is a block of its own. The frame number of the
-    // block that arrived and the next block id to send; block 0 when none arrived.
-    std::pair<uint32_t, uint16_t> startFrames(WOX_HANDLE h, uint32_t width, uint32_t height,
-                                              GvcpTestCamera& camera) const
+    // from `firstBlock`, until one of them arrives whole; it is taken. A first frame can come
+    // while the stream's socket begins to take packets, in part, and Aravis then throws later
+    // copies of that block away as late ones, for as long as the process may be held off the
+    // processor: each try is a block of its own. The frame number of the block that arrived
+    // and the next block id to send; block 0 when none arrived. With `extendedIds` the blocks
+    // carry 64-bit ids.
+    std::pair<uint32_t, uint64_t> startFrames(WOX_HANDLE h, uint32_t width, uint32_t height,
+                                              GvcpTestCamera& camera, uint64_t firstBlock = 1,
+                                              bool extendedIds = false) const
     {
         std::vector<unsigned char> pixels(size_t(width) * height);
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(frameWaitMs());
-        uint16_t block = 0;
+        // A guard against a stream that never starts, long enough for a machine that holds
+        // this process up for seconds at a time.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(3 * frameWaitMs());
+        uint64_t block = firstBlock;
         do {
-            if (!camera.sendFrame(wholeFrame(++block, width, height)))
+            GvcpTestCamera::StreamFrame frame = wholeFrame(0, width, height);
+            frame.blockId = block;
+            frame.extendedIds = extendedIds;
+            frame.payload = framePixels(block, int(pixels.size()));
+            if (!camera.sendFrame(frame))
                 return {0, 0};
             // A try before this one may still come, late: the frames of this try are waited for.
             GrabFrameInfo info{};
             while (WOX_CC_GetOneFrameTimeout(h, pixels.data(), unsigned(pixels.size()), &info, 500) == 0) {
-                if (QByteArray(reinterpret_cast<const char*>(pixels.data()), int(pixels.size())) ==
-                    framePixels(block, int(pixels.size())))
-                    return {info.nFrameNum, uint16_t(block + 1)};
+                if (QByteArray(reinterpret_cast<const char*>(pixels.data()), int(pixels.size())) == frame.payload)
+                    return {info.nFrameNum, block + 1};
             }
+            ++block;
         } while (std::chrono::steady_clock::now() < until);
         return {0, 0};
     }
@@ -650,6 +638,10 @@ TEST_F(AravisCameraFaultTest, FramesWithChunksArriveWithTheirValuesAndTheImageAl
         ASSERT_EQ(m_camera->registerValue(0x20308), 1u);
         ASSERT_EQ(WOX_CC_StartGrabbing(h), 0) << sdkLogText().toStdString();
         ASSERT_TRUE(streamReady());
+        // The stream runs with an image frame without chunks; the chunk frames follow it.
+        const std::pair<uint32_t, uint64_t> started = startFrames(h, 8, 4, *m_camera);
+        ASSERT_GT(started.second, 0u) << "no frame of the stream's start arrives";
+        const WOX_MATCH_INFO_NET_DETECT before = netStatistics(h);
 
         const struct {
             const char* layout;
@@ -662,6 +654,7 @@ TEST_F(AravisCameraFaultTest, FramesWithChunksArriveWithTheirValuesAndTheImageAl
         for (const auto& c : cases) {
             SCOPED_TRACE(c.layout);
             ++block;
+            const uint16_t blockId = uint16_t(started.second + block - 1);
             const QByteArray image = framePixels(block, 32);
             // 3.000250008 s after the camera's start, in its ticks of 8 ns.
             const uint64_t ticks = (3000250000ull + 8u * block) / 8u;
@@ -690,15 +683,12 @@ TEST_F(AravisCameraFaultTest, FramesWithChunksArriveWithTheirValuesAndTheImageAl
             ASSERT_EQ(payload.size(), 104);
 
             GvcpTestCamera::StreamFrame frame;
-            frame.blockId = block;
+            frame.blockId = blockId;
             frame.payloadType = c.payloadType;
             frame.timestamp = 5000000000ull * block;
             frame.width = 8;
             frame.height = 4;
             frame.payload = payload;
-            if (block == 1)
-                ASSERT_TRUE(sendFirstFrame(h, frame));
-            else
             ASSERT_TRUE(m_camera->sendFrame(frame));
 
             std::vector<unsigned char> pixels(128, 0xEE);
@@ -722,10 +712,11 @@ TEST_F(AravisCameraFaultTest, FramesWithChunksArriveWithTheirValuesAndTheImageAl
             EXPECT_EQ(info.nSecondCount, 3u);
             EXPECT_EQ(info.nCycleCount, 2u);
             EXPECT_EQ(info.nCycleOffset, 8u * block) << "ticks " << ticks;
+            EXPECT_EQ(info.nFrameNum, started.first + block);
         }
         const WOX_MATCH_INFO_NET_DETECT net = netStatistics(h);
-        EXPECT_EQ(net.nLostFrameCount, 0u);
-        EXPECT_EQ(net.nNetRecvFrameCount, 2u);
+        EXPECT_EQ(net.nLostFrameCount, before.nLostFrameCount);
+        EXPECT_EQ(net.nNetRecvFrameCount, before.nNetRecvFrameCount + 2u);
         stopAndRelease(h);
         m_camera->setRegister(0x20308, 0);
     }
@@ -781,42 +772,45 @@ TEST_F(AravisCameraFaultTest, AnIncompleteFrameOfACameraWithoutResendHoldsBackNo
         const size_t resendRequests = m_camera->received(0x0040).size();
         ASSERT_EQ(WOX_CC_StartGrabbing(h), 0);
         ASSERT_TRUE(streamReady());
-        for (uint16_t block = 1; block <= 4; ++block) {
-            GvcpTestCamera::StreamFrame frame = wholeFrame(block, 128, 128);
-            if (block == 2)
+        // The stream runs; then three frames by their place after the one that started it,
+        // the first of them incomplete.
+        const std::pair<uint32_t, uint64_t> started = startFrames(h, 128, 128, *m_camera);
+        ASSERT_GT(started.second, 0u) << "no frame of the stream's start arrives";
+        const WOX_MATCH_INFO_NET_DETECT before = netStatistics(h);
+        auto blockAt = [&](uint32_t place) { return uint16_t(started.second - 1 + place); };
+        for (uint32_t place = 1; place <= 3; ++place) {
+            GvcpTestCamera::StreamFrame frame = wholeFrame(blockAt(place), 128, 128);
+            if (place == 1)
                 frame.lostPackets = {1};
-            if (block == 1)
-                ASSERT_TRUE(sendFirstFrame(h, frame));
-            else
-                ASSERT_TRUE(m_camera->sendFrame(frame));
+            ASSERT_TRUE(m_camera->sendFrame(frame));
         }
         const int firstPacket = m_camera->dataBytesPerPacket();
         ASSERT_GT(firstPacket, 0);
         ASSERT_LT(firstPacket, kFrameBytes);
-        const std::vector<uint32_t> expected = c.handOver ? std::vector<uint32_t>{1, 2, 3, 4} : std::vector<uint32_t>{1, 3, 4};
+        const std::vector<uint32_t> expected = c.handOver ? std::vector<uint32_t>{1, 2, 3} : std::vector<uint32_t>{2, 3};
         std::vector<unsigned char> pixels(kFrameBytes);
-        for (uint32_t number : expected) {
+        for (uint32_t place : expected) {
             GrabFrameInfo info{};
             ASSERT_EQ(WOX_CC_GetOneFrameTimeout(h, pixels.data(), unsigned(pixels.size()), &info, frameWaitMs()), 0)
-                << "frame " << number << " does not come";
-            EXPECT_EQ(info.nFrameNum, number);
+                << "frame " << place << " after the start does not come";
+            EXPECT_EQ(info.nFrameNum, started.first + place);
             EXPECT_EQ(info.nWidth, 128);
             EXPECT_EQ(info.nHeight, 128);
             const QByteArray got(reinterpret_cast<const char*>(pixels.data()), kFrameBytes);
-            if (number == 2) {
+            if (place == 1) {
                 EXPECT_GT(info.nLostPacket, 0u);
                 // The packets that came are in their places.
-                EXPECT_TRUE(got.mid(firstPacket) == framePixels(2, kFrameBytes).mid(firstPacket));
+                EXPECT_TRUE(got.mid(firstPacket) == framePixels(blockAt(1), kFrameBytes).mid(firstPacket));
             } else {
                 EXPECT_EQ(info.nLostPacket, 0u);
-                EXPECT_TRUE(got == framePixels(number, kFrameBytes)) << "frame " << number;
+                EXPECT_TRUE(got == framePixels(blockAt(place), kFrameBytes)) << "frame " << place;
             }
         }
         EXPECT_EQ(m_camera->received(0x0040).size(), resendRequests)
             << "a camera that declares no resend was asked to resend";
         const WOX_MATCH_INFO_NET_DETECT net = netStatistics(h);
-        EXPECT_EQ(net.nNetRecvFrameCount, expected.size());
-        EXPECT_EQ(net.nLostFrameCount, 4u - expected.size());
+        EXPECT_EQ(net.nNetRecvFrameCount - before.nNetRecvFrameCount, expected.size());
+        EXPECT_EQ(net.nLostFrameCount - before.nLostFrameCount, 3u - expected.size());
         EXPECT_GT(net.nLostPacketCount, 0);
         EXPECT_EQ(WOX_CC_StopGrabbing(h), 0);
         m_camera->setRegister(kAcquisitionStart, 0);
@@ -846,31 +840,35 @@ TEST_F(AravisCameraFaultTest, LostPacketsAreThePacketsThatNeverCame)
             ASSERT_EQ(WOX_CC_SetThrowAbnormalImage(h, false), 0);
             ASSERT_EQ(WOX_CC_StartGrabbing(h), 0);
             ASSERT_TRUE(streamReady());
-            const std::vector<std::vector<uint32_t>> lost = {{}, {}, {3, 6}, {}, {}, {4}, {}, {}};
+            const std::pair<uint32_t, uint64_t> started = startFrames(h, 128, 128, *m_camera);
+            ASSERT_GT(started.second, 0u) << "no frame of the stream's start arrives";
+            const WOX_MATCH_INFO_NET_DETECT before = netStatistics(h);
+            // The frames after the one that started the stream, by the packets each loses.
+            const std::vector<std::vector<uint32_t>> lost = {{}, {3, 6}, {}, {}, {4}, {}, {}};
             ASSERT_GT(kFrameBytes / m_camera->dataBytesPerPacket(), 8);
             std::vector<uint32_t> lostInFrames;
             std::vector<unsigned char> pixels(kFrameBytes);
-            uint16_t block = 0;
+            uint32_t place = 0;
             for (const std::vector<uint32_t>& packets : lost) {
-                GvcpTestCamera::StreamFrame frame = wholeFrame(++block, 128, 128);
+                GvcpTestCamera::StreamFrame frame = wholeFrame(uint16_t(started.second + place), 128, 128);
+                ++place;
                 frame.lostPackets = packets;
-                if (block == 1) {
-                    ASSERT_TRUE(packets.empty());
-                    ASSERT_TRUE(sendFirstFrame(h, frame));
-                    continue;
-                }
                 ASSERT_TRUE(m_camera->sendFrame(frame));
                 // One frame at a time once Aravis has the one before: an incomplete frame is
                 // finished with the next, or when Aravis stops waiting for its packets.
                 if (!packets.empty())
                     continue;
-                ASSERT_TRUE(dorvtest::waitUntil([&] { return netStatistics(h).nNetRecvFrameCount >= block; },
-                                                frameWaitMs()))
-                    << "Aravis never had " << block << " frames";
+                ASSERT_TRUE(dorvtest::waitUntil(
+                    [&] { return netStatistics(h).nNetRecvFrameCount >= before.nNetRecvFrameCount + place; },
+                    frameWaitMs()))
+                    << "Aravis never had " << place << " frames after the start";
             }
-            for (uint16_t n = 0; n < block; ++n) {
+            for (uint32_t n = 0; n < place;) {
                 GrabFrameInfo info{};
                 ASSERT_EQ(WOX_CC_GetOneFrameTimeout(h, pixels.data(), unsigned(pixels.size()), &info, frameWaitMs()), 0);
+                if (info.nFrameNum <= started.first)
+                    continue;  // a try of the start, late
+                ++n;
                 if (info.nLostPacket > 0)
                     lostInFrames.push_back(info.nLostPacket);
             }
@@ -879,8 +877,8 @@ TEST_F(AravisCameraFaultTest, LostPacketsAreThePacketsThatNeverCame)
             if (runAgainAfterAPause(run))
                 continue;
             EXPECT_EQ(lostInFrames.size(), 2u);
-            EXPECT_EQ(net.nLostPacketCount, 3) << describe(net);
-            EXPECT_EQ(net.nLostFrameCount, 0u);
+            EXPECT_EQ(net.nLostPacketCount - before.nLostPacketCount, 3) << describe(net);
+            EXPECT_EQ(net.nLostFrameCount, before.nLostFrameCount);
             break;
         }
     }
@@ -899,12 +897,18 @@ TEST_F(AravisCameraFaultTest, FramesAreNumberedByTheirExtendedBlockIdsAndALateIn
     ASSERT_EQ(WOX_CC_StartGrabbing(h), 0);
     ASSERT_TRUE(streamReady());
 
-    const uint64_t first = 0xFFFFFFFEull;
-    // Block ids past the first, by their frame numbers; the eighth never leaves the camera.
+    // The stream starts a few blocks short of 32 bits; the frames after its first are sent
+    // by their steps from the next block id, and numbered by them. The sixth never leaves the
+    // camera; the fourth, the first past 32 bits, loses a packet.
+    const std::pair<uint32_t, uint64_t> started = startFrames(h, 128, 128, *m_camera, 0xFFFFFFFCull, true);
+    ASSERT_GT(started.second, 0u) << "no frame of the stream's start arrives";
+    const WOX_MATCH_INFO_NET_DETECT before = netStatistics(h);
+    const uint64_t first = started.second;
+    const uint32_t numberOfFirst = started.first + 1;
     const struct {
         uint64_t step;
         bool incomplete;
-    } sent[] = {{0, false}, {1, false}, {2, false}, {3, false}, {4, true}, {5, false}, {6, false}, {8, false}};
+    } sent[] = {{0, false}, {1, false}, {2, false}, {3, true}, {4, false}, {5, false}, {7, false}};
     auto frameOf = [&](uint64_t step, bool incomplete) {
         GvcpTestCamera::StreamFrame frame;
         frame.blockId = first + step;
@@ -923,48 +927,48 @@ TEST_F(AravisCameraFaultTest, FramesAreNumberedByTheirExtendedBlockIdsAndALateIn
     uint32_t handedOver = 0;
     for (const auto& f : sent) {
         ++handedOver;
-        if (handedOver == 1) {
-            ASSERT_FALSE(f.incomplete);
-            ASSERT_TRUE(sendFirstFrame(h, frameOf(f.step, f.incomplete)));
-            continue;
-        }
         ASSERT_TRUE(send(f.step, f.incomplete));
         if (f.incomplete)
             continue;
-        ASSERT_TRUE(dorvtest::waitUntil([&] { return netStatistics(h).nNetRecvFrameCount >= handedOver; },
-                                        frameWaitMs()))
-            << "Aravis never had " << handedOver << " frames";
+        ASSERT_TRUE(dorvtest::waitUntil(
+            [&] { return netStatistics(h).nNetRecvFrameCount >= before.nNetRecvFrameCount + handedOver; },
+            frameWaitMs()))
+            << "Aravis never had " << handedOver << " frames after the start";
     }
 
     std::vector<unsigned char> pixels(kFrameBytes);
-    std::set<uint32_t> numbers;
+    std::set<uint32_t> steps;
     uint32_t newestComplete = 0;
-    for (size_t n = 0; n < sizeof sent / sizeof sent[0]; ++n) {
+    for (size_t n = 0; n < sizeof sent / sizeof sent[0];) {
         GrabFrameInfo info{};
         ASSERT_EQ(WOX_CC_GetOneFrameTimeout(h, pixels.data(), unsigned(pixels.size()), &info, frameWaitMs()), 0)
             << "after " << n << " frames";
-        EXPECT_TRUE(numbers.insert(info.nFrameNum).second) << "frame number " << info.nFrameNum << " twice";
+        if (info.nFrameNum <= started.first)
+            continue;  // a try of the start, late
+        ++n;
+        const uint32_t step = info.nFrameNum - numberOfFirst;
+        EXPECT_TRUE(steps.insert(step).second) << "frame number " << info.nFrameNum << " twice";
         if (info.nLostPacket > 0) {
-            EXPECT_EQ(info.nFrameNum, 5u);
+            EXPECT_EQ(step, 3u);
             continue;
         }
         EXPECT_GT(info.nFrameNum, newestComplete) << "complete frames in their order";
         newestComplete = info.nFrameNum;
         EXPECT_TRUE(QByteArray(reinterpret_cast<const char*>(pixels.data()), kFrameBytes) ==
-                    framePixels(first + info.nFrameNum - 1, kFrameBytes))
+                    framePixels(first + step, kFrameBytes))
             << "frame " << info.nFrameNum;
     }
-    EXPECT_EQ(numbers, (std::set<uint32_t>{1, 2, 3, 4, 5, 6, 7, 9}));
+    EXPECT_EQ(steps, (std::set<uint32_t>{0, 1, 2, 3, 4, 5, 7}));
 
     // The numbers go on from the newest block id, whatever came late.
-    ASSERT_TRUE(send(9, false));
+    ASSERT_TRUE(send(8, false));
     GrabFrameInfo info{};
     ASSERT_EQ(WOX_CC_GetOneFrameTimeout(h, pixels.data(), unsigned(pixels.size()), &info, frameWaitMs()), 0);
-    EXPECT_EQ(info.nFrameNum, 10u);
+    EXPECT_EQ(info.nFrameNum, numberOfFirst + 8);
     EXPECT_EQ(info.nLostPacket, 0u);
     const WOX_MATCH_INFO_NET_DETECT net = netStatistics(h);
-    EXPECT_EQ(net.nNetRecvFrameCount, 9u);
-    EXPECT_EQ(net.nLostFrameCount, 1u) << "the frame that never left the camera";
+    EXPECT_EQ(net.nNetRecvFrameCount - before.nNetRecvFrameCount, 8u);
+    EXPECT_EQ(net.nLostFrameCount - before.nLostFrameCount, 1u) << "the frame that never left the camera";
     EXPECT_EQ(WOX_CC_StopGrabbing(h), 0);
 }
 
@@ -1044,11 +1048,11 @@ TEST_F(AravisCameraFaultTest, FramesWaitingForResentPacketsLeaveBuffersForNewerO
     // The stream runs (its first frame whole, taken by the caller); then the sixty.
     std::vector<unsigned char> pixels(kSmall);
     GrabFrameInfo info{};
-    ASSERT_TRUE(sendFirstFrame(h, frameOf(1)));
-    ASSERT_EQ(WOX_CC_GetOneFrameTimeout(h, pixels.data(), unsigned(pixels.size()), &info, frameWaitMs()), 0);
-    ASSERT_EQ(info.nFrameNum, 1u);
-    const uint16_t whole = 62;
-    for (uint16_t block = 2; block <= whole; ++block) {
+    const std::pair<uint32_t, uint64_t> started = startFrames(h, 64, 32, *m_camera);
+    ASSERT_GT(started.second, 0u) << "no frame of the stream's start arrives";
+    const uint16_t firstLossy = uint16_t(started.second);
+    const uint16_t whole = uint16_t(firstLossy + 60);
+    for (uint16_t block = firstLossy; block <= whole; ++block) {
         GvcpTestCamera::StreamFrame frame = frameOf(block);
         if (block < whole)
             frame.lostPackets = {1};
@@ -1058,7 +1062,7 @@ TEST_F(AravisCameraFaultTest, FramesWaitingForResentPacketsLeaveBuffersForNewerO
     EXPECT_TRUE(dorvtest::waitUntil(
         [&] {
             return WOX_CC_GetOneFrameTimeout(h, pixels.data(), unsigned(pixels.size()), &info, 100) == 0 &&
-                   info.nFrameNum == whole;
+                   info.nFrameNum == started.first + 61;
         },
         int(frameWaitMs())))
         << netStatistics(h).nLostFrameCount << " frames lost";
@@ -1762,6 +1766,7 @@ TEST_F(AravisCameraFaultTest, LostPacketsAreThePacketsNoResendBroughtWhateverCam
     const std::set<uint32_t> brokenFrames = {16, 32};
     constexpr uint32_t kBroken = 6;  // packets in a row each of them loses
     constexpr uint32_t kFrames = 40;
+    ProcessorPauseWatch pauses;
     for (int run = 1;; ++run) {
         SCOPED_TRACE("run " + std::to_string(run));
         WOX_HANDLE h = openCamera(m_info);
@@ -1780,6 +1785,7 @@ TEST_F(AravisCameraFaultTest, LostPacketsAreThePacketsNoResendBroughtWhateverCam
         ASSERT_GT(started.second, 0u) << "no frame of the stream's start arrives";
         const WOX_MATCH_INFO_NET_DETECT before = netStatistics(h);
         m_camera->takeLongestPause();
+        pauses.takeLongest();
         // Frames by their place after the one that started the stream, 1 to kFrames.
         auto blockAt = [&](uint32_t place) { return uint16_t(started.second - 1 + place); };
         std::vector<unsigned char> pixels(kFrameBytes);
@@ -1813,8 +1819,9 @@ TEST_F(AravisCameraFaultTest, LostPacketsAreThePacketsNoResendBroughtWhateverCam
             ASSERT_TRUE(readUntil(std::min<size_t>(kFrames, place + 3u))) << describe(netStatistics(h));
         }
         const WOX_MATCH_INFO_NET_DETECT net = netStatistics(h);
+        const bool again = runAgainAfterAHoldUp(run, pauses, *m_camera);
         ASSERT_NO_FATAL_FAILURE(stopAndRelease(h));
-        if (runAgainAfterAPause(run))
+        if (again)
             continue;
         for (uint32_t place = 1; place <= kFrames; ++place) {
             SCOPED_TRACE("frame " + std::to_string(place));
@@ -1831,6 +1838,108 @@ TEST_F(AravisCameraFaultTest, LostPacketsAreThePacketsNoResendBroughtWhateverCam
         EXPECT_EQ(net.nLostFrameCount, before.nLostFrameCount) << describe(net);
         EXPECT_GE(net.nResendPacketCount - before.nResendPacketCount, int64_t(kFrames / 5)) << describe(net);
         break;
+    }
+}
+
+TEST_F(AravisCameraFaultTest, PacketsArrivingOutOfOrderGiveWholeFramesAndNoLoss)
+{
+    // A link that reorders a frame's packets (a switch's queues, bonded ports), at the
+    // client's defaults: one SDK buffer, resend on with its defaults. Every frame arrives
+    // whole; a packet that comes late is no lost packet, and what Aravis may ask again of a
+    // camera that resends arrives twice and is counted once.
+    m_camera->serveDescription(streamingDescription(128, 128, kFrameBytes));
+    m_camera->answerPacketResend();
+    ProcessorPauseWatch pauses;
+    for (const bool resends : {true, false}) {
+        SCOPED_TRACE(resends ? "a camera that resends" : "a camera without resend");
+        m_camera->declarePacketResend(resends);
+        for (int run = 1;; ++run) {
+            SCOPED_TRACE("run " + std::to_string(run));
+            WOX_HANDLE h = openCamera(m_info);
+            ASSERT_NE(h, nullptr);
+            ASSERT_EQ(WOX_CC_SetImageNodeNum(h, 1), 0);
+            // Packets of Ethernet's size: a dozen data packets to a frame.
+            const unsigned char packetSize[4] = {0, 0, 1500 >> 8, 1500 & 0xFF};
+            ASSERT_EQ(WOX_CC_PortWrite(WOX_CC_GetTlProxy(h), 0x0D04, packetSize, 4), 0);
+            ASSERT_EQ(WOX_CC_StartGrabbing(h), 0);
+            ASSERT_TRUE(streamReady());
+            const int dataBytes = m_camera->dataBytesPerPacket();
+            const uint32_t data = uint32_t((kFrameBytes + dataBytes - 1) / dataBytes);
+            ASSERT_GE(data, 8u);
+            const uint32_t trailer = data + 1;
+            const std::pair<uint32_t, uint64_t> started = startFrames(h, 128, 128, *m_camera);
+            ASSERT_GT(started.second, 0u) << "no frame of the stream's start arrives";
+            const WOX_MATCH_INFO_NET_DETECT before = netStatistics(h);
+            m_camera->takeLongestPause();
+            pauses.takeLongest();
+            auto upTo = [](uint32_t from, uint32_t to) {
+                std::vector<uint32_t> ids;
+                for (uint32_t id = from; id <= to; ++id)
+                    ids.push_back(id);
+                return ids;
+            };
+            std::vector<uint32_t> backwards = {0};
+            for (uint32_t id = data; id >= 1; --id)
+                backwards.push_back(id);
+            std::vector<uint32_t> trailerEarly = upTo(0, data - 2);
+            trailerEarly.insert(trailerEarly.end(), {trailer, data - 1, data});
+            std::vector<uint32_t> trailerBeforeData = {0, trailer};
+            std::vector<uint32_t> firstDataLast = upTo(0, 0);
+            for (uint32_t id : upTo(2, trailer))
+                firstDataLast.push_back(id);
+            firstDataLast.push_back(1);
+            const struct {
+                const char* what;
+                std::vector<uint32_t> order;
+            } cases[] = {
+                {"two data packets swapped", {0, 1, 2, 4, 3}},
+                {"the trailer before the last two data packets", trailerEarly},
+                {"the trailer right after the leader", trailerBeforeData},
+                {"the data packets backwards", backwards},
+                {"the leader after the first data packet", {1, 0}},
+                {"the first data packet last of all", firstDataLast},
+            };
+            std::vector<unsigned char> pixels(kFrameBytes);
+            std::map<uint32_t, GrabFrameInfo> got;
+            std::map<uint32_t, bool> right;
+            uint32_t place = 0;
+            for (const auto& c : cases) {
+                ++place;
+                GvcpTestCamera::StreamFrame frame = wholeFrame(uint16_t(started.second - 1 + place), 128, 128);
+                frame.arrivalOrder = c.order;
+                ASSERT_TRUE(m_camera->sendFrame(frame));
+                // One frame at a time, taken as the client takes it.
+                while (got.count(place) == 0) {
+                    GrabFrameInfo info{};
+                    if (WOX_CC_GetOneFrameTimeout(h, pixels.data(), unsigned(pixels.size()), &info, frameWaitMs()) != 0)
+                        break;
+                    if (info.nFrameNum <= started.first)
+                        continue;  // a try of the start, late
+                    const uint32_t at = info.nFrameNum - started.first;
+                    got[at] = info;
+                    right[at] = QByteArray(reinterpret_cast<const char*>(pixels.data()), kFrameBytes) ==
+                                framePixels(uint16_t(started.second - 1 + at), kFrameBytes);
+                }
+            }
+            const WOX_MATCH_INFO_NET_DETECT net = netStatistics(h);
+            const bool again = runAgainAfterAHoldUp(run, pauses, *m_camera);
+            ASSERT_NO_FATAL_FAILURE(stopAndRelease(h));
+            if (again)
+                continue;
+            place = 0;
+            for (const auto& c : cases) {
+                ++place;
+                SCOPED_TRACE(c.what);
+                ASSERT_EQ(got.count(place), 1u) << "the frame never came; " << describe(net);
+                EXPECT_EQ(got[place].nLostPacket, 0u);
+                EXPECT_TRUE(right[place]) << "its pixels";
+                EXPECT_EQ(got[place].nWidth, 128);
+            }
+            EXPECT_EQ(net.nLostPacketCount, before.nLostPacketCount) << describe(net);
+            EXPECT_EQ(net.nLostFrameCount, before.nLostFrameCount) << describe(net);
+            EXPECT_EQ(net.nNetRecvFrameCount - before.nNetRecvFrameCount, place) << describe(net);
+            break;
+        }
     }
 }
 
@@ -2142,4 +2251,119 @@ TEST_F(AravisCameraFaultTest, ACameraLostWhileStreamingOpensAgainAndStartsFromAS
     EXPECT_NE(start, writes.end()) << "the camera was not told to start";
     EXPECT_LT(stop - first, start - first);
     stopAndRelease(h);
+}
+
+TEST_F(AravisCameraFaultTest, AnOpenAfterALossWaitsForTheLostSessionsControlToRunOutAndNoLonger)
+{
+    // A camera whose commands hang while its network stack goes on: our session is lost, its
+    // release never reaches the camera, and the camera, back, keeps the lost session as its
+    // controller until its heartbeat time (6 s) is over. An open right then is refused at
+    // first and succeeds once the privilege runs out. Held by another host instead, the open
+    // is refused once that time is over: the user's wait is bounded either way.
+    constexpr int kHeartbeatMs = 6000;
+    const struct {
+        const char* holder;
+        bool anotherHost;
+    } cases[] = {{"held by the lost session", false}, {"held by another host", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.holder);
+        // A run in which the machine held this process up for the heartbeat time, so that the
+        // camera was free before the open asked, is made again; the fifth is judged regardless.
+        for (int run = 1;; ++run) {
+            SCOPED_TRACE("run " + std::to_string(run));
+            m_camera->setRegister(kHeartbeatTimeout, kHeartbeatMs);
+            m_camera->keepControllerUntilHeartbeatEnds();
+            WOX_HANDLE h = openCamera(m_info);
+            ASSERT_NE(h, nullptr);
+            ASSERT_TRUE(countLosses(h));
+            const QByteArray logBefore = sdkLogText();
+            const int letGoBefore = logBefore.count("the device of its earlier session is let go");
+            const int refusedBefore = m_camera->controlRefusals();
+
+            m_camera->hang();
+            ASSERT_TRUE(dorvtest::waitUntil([&] { return g_losses > 0; }, 30000)) << sdkLogText().toStdString();
+            destroy(h);
+            // The lost session's device is let go while the camera is silent: its release is lost.
+            ASSERT_TRUE(dorvtest::waitUntil(
+                [&] { return sdkLogText().count("the device of its earlier session is let go") > letGoBefore; }, 30000));
+            if (c.anotherHost)
+                m_camera->holdByAnotherHost(true);
+            m_camera->resume();
+
+            CameraDeviceInfo again{};
+            ASSERT_TRUE(waitForCamera("TST0001", again));
+            WOX_HANDLE next = handleFor(again);
+            ASSERT_NE(next, nullptr);
+            const auto asked = std::chrono::steady_clock::now();
+            const unsigned status = unsigned(WOX_CC_OpenDevice(next, WOX_ACCESS_CONTROL, 0));
+            const auto waited =
+                std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked);
+            std::printf("the open took %lld ms\n", static_cast<long long>(waited.count()));
+            if (m_camera->controlRefusals() == refusedBefore && run < 5) {
+                std::printf("the camera was free before the open asked: the run is made again\n");
+                destroy(next);
+                ASSERT_TRUE(
+                    dorvtest::waitUntil([&] { return m_camera->registerValue(kControlPrivilege) == 0; }, 20000));
+                continue;
+            }
+            EXPECT_GT(m_camera->controlRefusals(), refusedBefore) << "the camera never refused the open: nothing was tested";
+            // Never past the lost session's heartbeat time, with room for a loaded machine.
+            EXPECT_LT(waited.count(), kHeartbeatMs + 2000 * dorvtest::waitScale());
+            EXPECT_TRUE(sdkLogText().contains("held by its lost session")) << sdkLogText().toStdString();
+            if (c.anotherHost) {
+                EXPECT_EQ(status, WOX_E_ACCESS_DENIED);
+                m_camera->holdByAnotherHost(false);
+            } else {
+                EXPECT_EQ(status, 0u) << std::hex << status << "\n" << sdkLogText().toStdString();
+                // It is ours: it takes a write.
+                EXPECT_EQ(WOX_CC_SetIntValue(next, "Width", 320), 0);
+                EXPECT_EQ(m_camera->registerValue(kWidthRegister), 320u);
+            }
+            destroy(next);
+            ASSERT_TRUE(dorvtest::waitUntil([&] { return m_camera->registerValue(kControlPrivilege) == 0; }, 20000));
+            break;
+    }
+    }
+}
+
+TEST_F(AravisCameraFaultTest, NonsenseOnTheControlChannelIsAClearErrorAndALogLineAndTheCameraWorksOn)
+{
+    // Broken firmware answering a read of Width with nonsense: each case fails that read with
+    // its status and a line in the SDK log, never a hang or a crash, and the camera's other
+    // features and the register itself, answered right again, work on.
+    using Nonsense = GvcpTestCamera::Nonsense;
+    const struct {
+        const char* what;
+        Nonsense kind;
+        unsigned status;
+        const char* logged;
+    } cases[] = {
+        {"the answer under another request's id", Nonsense::WrongAckId, WOX_E_GC_TIMEOUT,
+         "does not answer on its control channel"},
+        {"an answer without the bytes asked for", Nonsense::ShortAck, WOX_E_GC_TIMEOUT,
+         "does not answer on its control channel"},
+        {"a write's acknowledge instead of the read's", Nonsense::AckOfAnotherCommand, WOX_E_GC_TIMEOUT,
+         "does not answer on its control channel"},
+        {"an error status", Nonsense::ErrorStatus, WOX_E_GC_GENERIC, "the camera answered a read of Width with an error"},
+    };
+    WOX_HANDLE h = openCamera(m_info);
+    ASSERT_NE(h, nullptr);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int logBefore = sdkLogText().size();
+        m_camera->answerReadsWithNonsense(kWidthRegister, c.kind);
+        WOX_CC_INTVALUE width{};
+        unsigned status = 0;
+        EXPECT_TRUE(returnsWithin([&] { status = unsigned(WOX_CC_GetIntValue(h, "Width", &width)); }, 30000));
+        EXPECT_EQ(status, c.status) << std::hex << status;
+        const QByteArray logged = sdkLogText().mid(logBefore);
+        EXPECT_TRUE(logged.contains(c.logged)) << logged.toStdString();
+        // Answered right again: the register reads again once the camera is heard.
+        m_camera->answerReadsWithNonsense(0, Nonsense::None);
+        EXPECT_TRUE(dorvtest::waitUntil([&] { return WOX_CC_GetIntValue(h, "Width", &width) == 0; }, 20000))
+            << sdkLogText().toStdString();
+        EXPECT_EQ(width.nCurValue, 640u);
+        WOX_CC_STRINGVALUE name{};
+        EXPECT_EQ(WOX_CC_GetStringValue(h, "DeviceUserID", &name), 0);
+    }
 }

@@ -269,6 +269,8 @@ GvcpTestCamera::GvcpTestCamera(const Identity& identity, bool zippedXml, bool be
         ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
         ::setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
         ::setsockopt(fd, IPPROTO_IP, IP_PKTINFO, &on, sizeof on);
+        // When each packet arrived, however late this camera's thread gets to it.
+        ::setsockopt(fd, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on);
         sockaddr_in a;
         std::memset(&a, 0, sizeof a);
         a.sin_family = AF_INET;
@@ -362,6 +364,8 @@ void GvcpTestCamera::holdByAnotherHost(bool hold)
     std::lock_guard<std::mutex> lock(m_lock);
     m_controllerIp = hold ? 0x7F000063 : 0;  // 127.0.0.99, a host nobody in the test is
     m_controllerPort = hold ? 50000 : 0;
+    // Its heartbeats keep coming, as far as the camera is concerned.
+    m_heardController = std::chrono::steady_clock::now() + std::chrono::hours(1);
     writeWordLocked(kRegControl, hold ? 2 : 0);
 }
 
@@ -518,7 +522,7 @@ void GvcpTestCamera::run()
         const int fd = (p[0].revents & POLLIN) ? m_fd : m_broadcastFd;
         sockaddr_in from;
         iovec iov{buffer, sizeof buffer};
-        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(in_pktinfo))];
+        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(in_pktinfo)) + CMSG_SPACE(sizeof(timespec))];
         msghdr msg;
         std::memset(&msg, 0, sizeof msg);
         msg.msg_name = &from;
@@ -531,14 +535,22 @@ void GvcpTestCamera::run()
         if (n <= 0)
             continue;
         uint32_t to = 0;
+        auto arrived = std::chrono::steady_clock::now();
         for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c != nullptr; c = CMSG_NXTHDR(&msg, c)) {
             if (c->cmsg_level == IPPROTO_IP && c->cmsg_type == IP_PKTINFO) {
                 in_pktinfo info;
                 std::memcpy(&info, CMSG_DATA(c), sizeof info);
                 to = ntohl(info.ipi_addr.s_addr);
+            } else if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_TIMESTAMPNS) {
+                timespec stamp;
+                std::memcpy(&stamp, CMSG_DATA(c), sizeof stamp);
+                const auto age = std::chrono::system_clock::now().time_since_epoch() -
+                                 (std::chrono::seconds(stamp.tv_sec) + std::chrono::nanoseconds(stamp.tv_nsec));
+                if (age > std::chrono::system_clock::duration::zero())
+                    arrived -= std::chrono::duration_cast<std::chrono::steady_clock::duration>(age);
             }
         }
-        handle(buffer, size_t(n), ntohl(from.sin_addr.s_addr), ntohs(from.sin_port), to);
+        handle(buffer, size_t(n), ntohl(from.sin_addr.s_addr), ntohs(from.sin_port), to, arrived);
     }
 }
 
@@ -586,7 +598,8 @@ bool GvcpTestCamera::sendPacket(const QByteArray& packet, uint32_t ip, uint16_t 
     return ::sendmsg(m_fd, &msg, 0) == packet.size();
 }
 
-void GvcpTestCamera::handle(const uint8_t* data, size_t size, uint32_t fromIp, uint16_t fromPort, uint32_t toIp)
+void GvcpTestCamera::handle(const uint8_t* data, size_t size, uint32_t fromIp, uint16_t fromPort, uint32_t toIp,
+                            std::chrono::steady_clock::time_point arrived)
 {
     if (size < 8 || data[0] != 0x42)
         return;
@@ -601,6 +614,11 @@ void GvcpTestCamera::handle(const uint8_t* data, size_t size, uint32_t fromIp, u
     std::unique_lock<std::mutex> lock(m_lock);
     if (std::chrono::steady_clock::now() < m_silentUntil)
         return;
+    if (m_heartbeatKeepsControl) {
+        expireSilentControllerLocked(arrived);
+        if (m_controllerIp != 0 && mayWriteLocked(fromIp, fromPort))
+            m_heardController = std::max(m_heardController, arrived);
+    }
     if (m_hang != Hang::None) {
         const bool privilegeRead = command == 0x0080 && length == 4 && get32(p) == kRegControl;
         if (m_hang == Hang::Everything || !privilegeRead) {
@@ -681,8 +699,12 @@ void GvcpTestCamera::handle(const uint8_t* data, size_t size, uint32_t fromIp, u
             changeIfReadLocked(get32(p + i), 4);
         }
         status = exclusiveElsewhere ? 0x8006 : 0;
+        bool hit = false;
+        for (uint16_t i = 0; i + 4 <= length; i += 4)
+            hit = hit || (m_nonsense != Nonsense::None && get32(p + i) == m_nonsenseAddress);
+        const Nonsense kind = m_nonsense;
         lock.unlock();
-        reply(status, 0x0081, id, payload, fromIp, fromPort, self);
+        replyToRead(hit, status, 0x0081, id, payload, fromIp, fromPort, self, kind);
         return;
     }
     case 0x0082: {  // WRITEREG
@@ -693,9 +715,12 @@ void GvcpTestCamera::handle(const uint8_t* data, size_t size, uint32_t fromIp, u
             if (address == kRegControl) {
                 const bool free = m_controllerIp == 0;
                 if (!free && !mayWriteLocked(fromIp, fromPort)) {
+                    ++m_controlRefusals;
                     status = 0x8006;
                     break;
                 }
+                if (free && value != 0)
+                    m_heardController = arrived;
                 m_controllerIp = value != 0 ? fromIp : 0;
                 m_controllerPort = value != 0 ? fromPort : 0;
                 writeWordLocked(address, value);
@@ -731,8 +756,11 @@ void GvcpTestCamera::handle(const uint8_t* data, size_t size, uint32_t fromIp, u
             payload.append(reinterpret_cast<const char*>(m_memory.data() + address), count);
             changeIfReadLocked(address, count);
         }
+        const bool hit = m_nonsense != Nonsense::None && m_nonsenseAddress >= address &&
+                         uint64_t(m_nonsenseAddress) < uint64_t(address) + count;
+        const Nonsense kind = m_nonsense;
         lock.unlock();
-        reply(status, 0x0085, id, payload, fromIp, fromPort, self);
+        replyToRead(hit, status, 0x0085, id, payload, fromIp, fromPort, self, kind);
         return;
     }
     case 0x0086: {  // WRITEMEM
@@ -836,7 +864,15 @@ bool GvcpTestCamera::sendFrames(const std::vector<StreamFrame>& frames)
         std::lock_guard<std::mutex> lock(m_lock);
         for (size_t f = 0; f < made.size(); ++f) {
             const std::vector<uint32_t>& lost = frames[f].lostPackets;
-            for (uint32_t id = 0; id < made[f].packets.size(); ++id) {
+            const uint32_t count = uint32_t(made[f].packets.size());
+            std::vector<uint32_t> order;
+            for (uint32_t id : frames[f].arrivalOrder)
+                if (id < count && std::find(order.begin(), order.end(), id) == order.end())
+                    order.push_back(id);
+            for (uint32_t id = 0; id < count; ++id)
+                if (std::find(order.begin(), order.end(), id) == order.end())
+                    order.push_back(id);
+            for (uint32_t id : order) {
                 const QByteArray& packet = made[f].packets[id];
                 const bool periodic = m_losePeriod > 0 && ++m_sinceLoss % m_losePeriod == 0;
                 ++m_counts.sent;
@@ -945,9 +981,69 @@ void GvcpTestCamera::hang(bool answerPrivilegeReads)
     m_hungSince = std::chrono::steady_clock::now();
 }
 
+void GvcpTestCamera::answerReadsWithNonsense(uint32_t address, Nonsense kind)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_nonsenseAddress = address;
+    m_nonsense = kind;
+}
+
+void GvcpTestCamera::replyToRead(bool hit, uint16_t status, uint16_t answer, uint16_t id, QByteArray payload,
+                                 uint32_t ip, uint16_t port, uint32_t fromIp, Nonsense kind)
+{
+    if (!hit)
+        kind = Nonsense::None;
+    switch (kind) {
+    case Nonsense::None:
+        break;
+    case Nonsense::WrongAckId:
+        id = uint16_t(id + 0x100) == 0 ? 1 : uint16_t(id + 0x100);
+        break;
+    case Nonsense::ShortAck:
+        // READMEM's answer keeps its address, READREG's half a register.
+        payload.truncate(answer == 0x0085 ? 4 : 2);
+        break;
+    case Nonsense::AckOfAnotherCommand:
+        answer = uint16_t(answer + 2);  // WRITEREG_ACK, WRITEMEM_ACK
+        payload = QByteArray(4, '\0');
+        break;
+    case Nonsense::ErrorStatus:
+        status = 0x8FFF;
+        payload.clear();
+        break;
+    }
+    reply(status, answer, id, payload, ip, port, fromIp);
+}
+
+void GvcpTestCamera::keepControllerUntilHeartbeatEnds()
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_heartbeatKeepsControl = true;
+    m_heardController = std::chrono::steady_clock::now();
+}
+
+int GvcpTestCamera::controlRefusals() const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_controlRefusals;
+}
+
+void GvcpTestCamera::expireSilentControllerLocked(std::chrono::steady_clock::time_point at)
+{
+    if (m_controllerIp == 0 || at - m_heardController < std::chrono::milliseconds(readWordLocked(0x0938)))
+        return;
+    m_controllerIp = 0;
+    m_controllerPort = 0;
+    writeWordLocked(kRegControl, 0);
+}
+
 void GvcpTestCamera::expireControlOfHungCamera()
 {
     std::lock_guard<std::mutex> lock(m_lock);
+    if (m_heartbeatKeepsControl) {
+        expireSilentControllerLocked(std::chrono::steady_clock::now());
+        return;
+    }
     if (m_hang != Hang::Everything || m_controllerIp == 0 ||
         std::chrono::steady_clock::now() - m_hungSince < std::chrono::milliseconds(readWordLocked(0x0938)))
         return;

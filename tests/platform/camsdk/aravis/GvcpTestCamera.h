@@ -90,6 +90,9 @@ public:
         QByteArray payload;
         int packetBytes = 0;                // payload bytes of a data packet; 0: as the host set the packet size
         std::vector<uint32_t> lostPackets;  // packet ids lost on the way (the leader is 0)
+        // Packet ids in the order they reach the host, as over a link that reorders them (a
+        // switch's queues, bonded ports); ids left out follow in their own order. Empty: in order.
+        std::vector<uint32_t> arrivalOrder;
     };
     bool sendFrame(const StreamFrame& frame);
     // Sends these frames back to back, every packet made before the first leaves.
@@ -157,6 +160,23 @@ public:
     // handling hangs while its network stack goes on.
     void hang(bool answerPrivilegeReads = false);
     void resume();
+    // From now on the camera keeps its controller until it has heard nothing from it for its
+    // heartbeat time, hung or not, as a camera whose network stack goes on while its commands
+    // hang: the controller's packets that arrive during a hang keep it, though unanswered (a
+    // release among them too). Meanwhile it refuses control to anyone else.
+    void keepControllerUntilHeartbeatEnds();
+    // Requests for the control privilege refused since the camera started.
+    int controlRefusals() const;
+    // What a camera with broken firmware answers to a read (READREG, READMEM) of a register.
+    enum class Nonsense {
+        None,
+        WrongAckId,        // the right answer under another request's id
+        ShortAck,          // the answer without the bytes asked for
+        AckOfAnotherCommand,  // a write's acknowledge instead of the read's
+        ErrorStatus,       // an error status (GEV_STATUS_ERROR) with nothing read
+    };
+    // Reads of the register at `address` are answered with `kind` from now on.
+    void answerReadsWithNonsense(uint32_t address, Nonsense kind);
     // Packets that arrived while the camera did not answer them, by command code, oldest first.
     std::vector<Received> unanswered(uint16_t command) const;
 
@@ -187,7 +207,9 @@ private:
     void run();
     // A camera hung for its heartbeat time has no controller any more.
     void expireControlOfHungCamera();
-    void handle(const uint8_t* data, size_t size, uint32_t fromIp, uint16_t fromPort, uint32_t toIp);
+    // `arrived`: when the packet reached the camera's socket.
+    void handle(const uint8_t* data, size_t size, uint32_t fromIp, uint16_t fromPort, uint32_t toIp,
+                std::chrono::steady_clock::time_point arrived);
     // Sends from the camera's own address where the loopback adapter allows it.
     bool sendPacket(const QByteArray& packet, uint32_t ip, uint16_t port, uint32_t fromIp);
     void reply(uint16_t status, uint16_t answer, uint16_t id, const QByteArray& payload, uint32_t ip, uint16_t port,
@@ -241,6 +263,16 @@ private:
     std::thread m_resender;
     enum class Hang { None, Everything, AllButPrivilegeReads };
     Hang m_hang = Hang::None;
+    bool m_heartbeatKeepsControl = false;
+    uint32_t m_nonsenseAddress = 0;
+    Nonsense m_nonsense = Nonsense::None;
+    // Sends the answer to a read, nonsense if it reads the register with nonsense answers.
+    void replyToRead(bool hit, uint16_t status, uint16_t answer, uint16_t id, QByteArray payload, uint32_t ip,
+                     uint16_t port, uint32_t fromIp, Nonsense kind);
+    std::chrono::steady_clock::time_point m_heardController;
+    int m_controlRefusals = 0;
+    // Drops a controller silent for the heartbeat time at `at`; the lock held.
+    void expireSilentControllerLocked(std::chrono::steady_clock::time_point at);
     std::chrono::steady_clock::time_point m_hungSince;
     std::vector<Received> m_unanswered;
 };

@@ -412,9 +412,6 @@ bool QZelCentralWindow::InitConnect()
         {this, SIGNAL(SigAdjustShowMsg(QString, QString)), this, SLOT(OnSigShowAdjustMsg(QString, QString))},
         {this, SIGNAL(SigShowSaveMsg(QString, QString)), this, SLOT(OnSigShowSaveMsg(QString, QString))},
         {m_stopTimer, SIGNAL(timeout()), this, SLOT(OnSingleStopRander())},
-        {m_docks[DockEmbedded], SIGNAL(visibilityChanged(bool)), this, SLOT(OnEmbeddWigtChanged(bool))},
-        {m_docks[DockLog], SIGNAL(visibilityChanged(bool)), this, SLOT(OnMsgLogWigtChanged(bool))},
-        {m_docks[DockStatus], SIGNAL(visibilityChanged(bool)), this, SLOT(OnColloctWigtChanged(bool))},
         {this, SIGNAL(SigStopRecording(long, bool, bool)), this, SLOT(OnSigStopRecording(long, bool, bool))},
         {m_renderGrid, SIGNAL(SigStartOrPauseRender(long)), this, SLOT(OnMultiRenderContinousShot(long))},
         {m_crossHelper, SIGNAL(SigCrossParameterChange()), this, SLOT(OnSetCrossLineStyle())},
@@ -429,6 +426,9 @@ bool QZelCentralWindow::InitConnect()
             return false;
         }
     }
+    // The stored dock mask follows the user's choices made here and in eventFilter, not the
+    // docks' visibility: a dock is also hidden behind another's tab, with the window at exit
+    // and by the desktop session's end.
     for (JUXCustomDockWidget* dock : m_docks) {
         QAction* toggle = dock->toggleViewAction();
         // The dock's entry of the View menu: the user opens or closes it.
@@ -737,23 +737,6 @@ void QZelCentralWindow::OnLoadingDlgShow(bool bShow, QString strText)
 
 void QZelCentralWindow::OnAcquisitionModeChanged() {}
 
-void QZelCentralWindow::OnEmbeddWigtChanged(bool bVisible)
-{
-    // Nothing to store: the dock mask follows the user's choices (SetDockChoice), never what
-    // is visible. A dock is also hidden behind another's tab, with the window at exit and by
-    // the session's end.
-}
-
-void QZelCentralWindow::OnMsgLogWigtChanged(bool bVisible)
-{
-    OnEmbeddWigtChanged(bVisible);
-}
-
-void QZelCentralWindow::OnColloctWigtChanged(bool bVisible)
-{
-    OnEmbeddWigtChanged(bVisible);
-}
-
 // ---- Message relays ----------------------------------------------------------------------------
 
 void QZelCentralWindow::EmitShowMsg(const QString& title, const QString& detail, QPixmap* pixmap)
@@ -852,6 +835,17 @@ void QZelCentralWindow::closeEvent(QCloseEvent* event)
     // has returned.
     WindowRemoval::Remove(m_classifiedFeatures.data());
     m_classifiedFeatures = nullptr;
+}
+
+void QZelCentralWindow::ExitCancelled()
+{
+    m_closing = false;
+    // When the desktop session ends, Qt closes the top-level windows one by one and stops at
+    // the first that stays: floating docks it came to before the question are gone, though
+    // the user closed none of them. The session goes on, and so do they.
+    const QGuiApplication* app = qGuiApp;
+    if (m_initDone && !m_releasing && app && app->isSavingSession())
+        ApplyUserDockChoices();
 }
 
 void QZelCentralWindow::CloseAllCameras(const QList<int>& keep)

@@ -58,6 +58,8 @@ public:
     bool Init();
     bool IsFirstEnumFinished() const;
     void CloseFeatureEditor();
+    // The user answered no to leaving the client: this window goes on as before the question.
+    void ExitCancelled();
     int CurrentCameraId() const { return m_currentCameraId; }
     // Folder the translation files are loaded from: the program folder unless set (tests).
     static void SetTranslationFolder(const QString& folder);
@@ -167,9 +169,6 @@ public slots:
     void OnSigShowSaveMsg(QString strMsg, QString strSavePath);
     void OnSingleStopRander();
     void OnClassifedFeatuerClosed();
-    void OnEmbeddWigtChanged(bool bVisible);
-    void OnMsgLogWigtChanged(bool bVisible);
-    void OnColloctWigtChanged(bool bVisible);
     void OnLossPacketSerious();
     void OnSigStopRecording(long lCameraID, bool bShowImg, bool bFromRecording);
     void OnSetCrossLineStyle();
@@ -269,7 +268,7 @@ private:
     // come back from the user's choices, stored beside it ("deviceClosed", "logClosed", ...).
     // A dock closed by the user, by the dock's name; every dock has an entry once Init is done.
     QMap<QString, bool> m_dockClosed;
-    bool m_closing = false;  // closeEvent ran: the window and its docks are going away
+    bool m_closing = false;  // closeEvent ran, and no question since kept the client running
     // Whether a dock that closes now is closed by the user (its close button, the window
     // manager's for a floating dock).
     bool DockChangeIsUsers() const;

@@ -739,6 +739,7 @@ void QZelMainWindow::closeEvent(QCloseEvent* event)
         event->accept();
     } else {
         event->ignore();
+        m_central->ExitCancelled();
     }
 }
 

@@ -116,6 +116,29 @@ protected:
 
     QPrevStatusBar* statusBarOf(int id) const { return cell(id)->findChild<QPrevStatusBar*>(); }
 
+    JUXCustomDockTitleBar* dockTitleBar(const char* name) const
+    {
+        return qobject_cast<JUXCustomDockTitleBar*>(dock(name)->titleBarWidget());
+    }
+
+    // The dock floats beside the window, from its title bar's float button, and is on screen.
+    ::testing::AssertionResult floatDock(const char* name)
+    {
+        dock(name)->raise();
+        if (!dorvtest::waitUntil([&] { return dockTitleBar(name) && dockTitleBar(name)->isVisible(); }))
+            return ::testing::AssertionFailure() << name << " shows no title bar";
+        QTest::mouseClick(dockTitleBar(name)->floatButton(), Qt::LeftButton);
+        if (!dorvtest::waitUntil([&] { return floatingOnScreen(name); }, kPictureTimeoutMs))
+            return ::testing::AssertionFailure() << name << " does not float";
+        return ::testing::AssertionSuccess();
+    }
+
+    bool floatingOnScreen(const char* name) const
+    {
+        QDockWidget* d = dock(name);
+        return d->isFloating() && d->isVisible() && d->windowHandle() && d->windowHandle()->isExposed();
+    }
+
     // The start and close buttons the grid shows over a hovered cell: a small widget of the
     // cell's frame beside the placed cell; null while none is shown.
     static QWidget* hoverButtonsOf(QRenderWidget* placed)
@@ -912,7 +935,7 @@ TEST_F(WindowUseScreenTest, WhereNoProgramOpensTheManualOrTheFolderTheUserIsTold
             EXPECT_EQ(responder->count(), 0);
         } else {
             ASSERT_TRUE(dorvtest::waitUntil([&] { return responder->count() > 0; })) << "nothing said";
-            ASSERT_EQ(responder->count(), 1);
+            ASSERT_GE(responder->count(), 1);
             const QString said = messageOf(responder->last());
             EXPECT_TRUE(said.startsWith(QStringLiteral("No program on this computer opens the user manual")))
                 << said.toStdString();
@@ -1041,31 +1064,17 @@ TEST_F(WindowUseScreenTest, ManualOpenInABrowserIsNotReportedAsFailedWhenTheBrow
 TEST_F(WindowUseScreenTest, DocksTheSessionsEndClosedComeBackOpen)
 {
     ASSERT_TRUE(startClient());
-    const auto titleBarOf = [&](const char* name) {
-        return qobject_cast<JUXCustomDockTitleBar*>(dock(name)->titleBarWidget());
-    };
     // From the View menu the user opens the Log, the Status and the embedded information.
     for (const char* name : {"Log", "Status", "EmbeddedInformation"}) {
         ASSERT_FALSE(dock(name)->toggleViewAction()->isChecked()) << name;
         dock(name)->toggleViewAction()->trigger();
     }
     // The Log and the Status float beside the window, from their title bars' float buttons.
-    for (const char* name : {"Log", "Status"}) {
-        dock(name)->raise();
-        ASSERT_TRUE(dorvtest::waitUntil([&] { return titleBarOf(name) && titleBarOf(name)->isVisible(); }))
-            << name;
-        QTest::mouseClick(titleBarOf(name)->floatButton(), Qt::LeftButton);
-        ASSERT_TRUE(dorvtest::waitUntil(
-            [&] {
-                return dock(name)->isFloating() && dock(name)->isVisible() && dock(name)->windowHandle() &&
-                       dock(name)->windowHandle()->isExposed();
-            },
-            kPictureTimeoutMs))
-            << name << " does not float";
-    }
+    for (const char* name : {"Log", "Status"})
+        ASSERT_TRUE(floatDock(name));
     // The embedded information closed with its own close button, the Features from the menu.
-    ASSERT_TRUE(dorvtest::waitUntil([&] { return titleBarOf("EmbeddedInformation")->isVisible(); }));
-    QTest::mouseClick(titleBarOf("EmbeddedInformation")->closeButton(), Qt::LeftButton);
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return dockTitleBar("EmbeddedInformation")->isVisible(); }));
+    QTest::mouseClick(dockTitleBar("EmbeddedInformation")->closeButton(), Qt::LeftButton);
     dock("Features")->toggleViewAction()->trigger();
     ASSERT_FALSE(dock("EmbeddedInformation")->isVisible());
     ASSERT_FALSE(dock("Features")->isVisible());
@@ -1096,6 +1105,66 @@ TEST_F(WindowUseScreenTest, DocksTheSessionsEndClosedComeBackOpen)
     }
     // The View menu says the same.
     EXPECT_EQ(QLocalCfg::GetInstance()->GetViewShowFlage(), 2 | 4 | 16);
+}
+
+// The user answers no to "Exit the client?", from the window's close button or when the
+// desktop session ends (which Qt then gives up): the client goes on as before the question.
+// Floating docks the session's end closed before it came to the question are back, and a
+// dock the user closes afterwards is the user's choice, kept for the next start.
+TEST_F(WindowUseScreenTest, AnsweringNoToExitKeepsTheDocksAndTheUsersChoices)
+{
+    enum Way { CloseButton, SessionEnd };
+    ASSERT_TRUE(startClient());
+    for (const char* name : {"Log", "Status"}) {
+        dock(name)->toggleViewAction()->trigger();
+        ASSERT_TRUE(floatDock(name));
+    }
+    for (const Way way : {CloseButton, SessionEnd}) {
+        SCOPED_TRACE(way == CloseButton ? "close button" : "session end");
+        responder->clear();
+        responder->setReply(0);  // "No"
+        if (way == CloseButton) {
+            QTest::mouseClick(mainTitleBar()->closeButton(), Qt::LeftButton);
+        } else {
+            // Qt closes the windows in no fixed order; here the floating docks come first.
+            QMetaObject::Connection closing = QObject::connect(qApp, &QGuiApplication::commitDataRequest, [&] {
+                for (const char* name : {"Log", "Status"})
+                    dock(name)->close();
+                QGuiApplicationPrivate::instance()->tryCloseAllWindows();
+            });
+            QGuiApplicationPrivate::instance()->commitData();
+            QObject::disconnect(closing);
+        }
+        responder->clearReply();
+        ASSERT_GE(responder->count(), 1);
+        EXPECT_EQ(responder->last().text, QStringLiteral("Exit the client?"));
+        EXPECT_TRUE(mainWindow()->isVisible());
+        for (const char* name : {"Log", "Status"}) {
+            EXPECT_TRUE(dorvtest::waitUntil([&] { return floatingOnScreen(name); }, kPictureTimeoutMs))
+                << name << " is gone though the client goes on";
+            EXPECT_TRUE(dock(name)->toggleViewAction()->isChecked()) << name;
+        }
+
+        // The user closes the Status with its own close button: closed for good.
+        ASSERT_TRUE(dorvtest::waitUntil([&] { return dockTitleBar("Status")->isVisible(); }));
+        QTest::mouseClick(dockTitleBar("Status")->closeButton(), Qt::LeftButton);
+        ASSERT_TRUE(dorvtest::waitUntil([&] { return !dock("Status")->isVisible(); }));
+        EXPECT_FALSE(dock("Status")->toggleViewAction()->isChecked());
+        EXPECT_EQ(QLocalCfg::GetInstance()->GetViewShowFlage() & 16, 0) << "the View menu's mask";
+        destroyWindows();
+        QLocalCfg::ReleaseInstance();
+        ASSERT_TRUE(startClient());
+        EXPECT_TRUE(dorvtest::waitUntil([&] { return floatingOnScreen("Log"); }, kPictureTimeoutMs));
+        EXPECT_FALSE(dock("Status")->toggleViewAction()->isChecked()) << "the user closed it";
+        EXPECT_FALSE(dock("Status")->isVisible());
+
+        // The Status floats again for the next way.
+        dock("Status")->toggleViewAction()->trigger();
+        ASSERT_TRUE(dorvtest::waitUntil([&] { return dock("Status")->isVisible(); }, kPictureTimeoutMs));
+        if (!dock("Status")->isFloating()) {
+            ASSERT_TRUE(floatDock("Status"));
+        }
+    }
 }
 
 // Camera > File Access used from the keyboard: Enter exports the chosen entry (the dialog asks

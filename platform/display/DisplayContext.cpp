@@ -177,8 +177,8 @@ int DisplayContext::updateFrame(const void* data, int width, int height, unsigne
             if (m_frame.raw && m_frame.raw.use_count() == 1) {
                 // No display reads the newest frame, and none can take it while the lock is
                 // held: its own buffer takes the next frame, in place. It is the buffer the last
-                // picture was drawn from, still in the caches, so the copy costs about a memcpy
-                // between warm buffers; the spare would be two frames old.
+                // picture was drawn from, warmer in the caches than the spare (two frames old),
+                // and one frame buffer less is in play.
                 copyRawFrame(std::const_pointer_cast<RawFrame>(m_frame.raw).get(), layout, method, data, width,
                              height, pitch);
                 ++m_frameSerial;

@@ -131,6 +131,34 @@ int DisplayContext::setBayerMethod(unsigned int method)
     return recordHandle(StatusOk);
 }
 
+namespace {
+
+// Whether a frame of `layout` kept as it came can be made of these arguments.
+bool rawFrameFits(PixelLayout layout, const void* data, int width, int height, unsigned int pitch)
+{
+    return data && frameBytes(layout, width, height, pitch) > 0 && (!isBayer(layout) || (width >= 2 && height >= 2));
+}
+
+// Fills `raw` with the caller's frame, rows packed without gaps.
+void copyRawFrame(RawFrame* raw, PixelLayout layout, unsigned int method, const void* data, int width, int height,
+                  unsigned int pitch)
+{
+    raw->layout = layout;
+    raw->width = width;
+    raw->height = height;
+    raw->bayerMethod = method;
+    raw->bytes.resize(size_t(width) * size_t(height));
+    const auto* in = static_cast<const std::uint8_t*>(data);
+    if (pitch == 0 || pitch == unsigned(width)) {
+        std::memcpy(raw->bytes.data(), in, raw->bytes.size());
+    } else {
+        for (int y = 0; y < height; ++y)
+            std::memcpy(raw->bytes.data() + size_t(y) * width, in + size_t(y) * pitch, size_t(width));
+    }
+}
+
+}  // namespace
+
 int DisplayContext::updateFrame(const void* data, int width, int height, unsigned int pitch)
 {
     PixelLayout layout;
@@ -144,6 +172,18 @@ int DisplayContext::updateFrame(const void* data, int width, int height, unsigne
         layout = m_layout;
         method = m_bayerMethod;
         if (convertsWhereShown(layout, method)) {
+            if (!rawFrameFits(layout, data, width, height, pitch))
+                return recordHandle(StatusInvalidArgument);
+            if (m_frame.raw && m_frame.raw.use_count() == 1) {
+                // No display reads the newest frame, and none can take it while the lock is
+                // held: its own buffer takes the next frame, in place. It is the buffer the last
+                // picture was drawn from, warmer in the caches than the spare (two frames old),
+                // and one frame buffer less is in play.
+                copyRawFrame(std::const_pointer_cast<RawFrame>(m_frame.raw).get(), layout, method, data, width,
+                             height, pitch);
+                ++m_frameSerial;
+                return recordHandle(StatusOk);
+            }
             // Whatever display held the spare frame has dropped it (under this lock).
             if (m_spareRaw && m_spareRaw.use_count() == 1)
                 raw.swap(m_spareRaw);
@@ -155,24 +195,9 @@ int DisplayContext::updateFrame(const void* data, int width, int height, unsigne
     int status = StatusOk;
     if (convertsWhereShown(layout, method)) {
         // Kept as it came; a port converts the pixels it shows when it draws them.
-        if (!data || frameBytes(layout, width, height, pitch) <= 0 || (isBayer(layout) && (width < 2 || height < 2))) {
-            status = StatusInvalidArgument;
-        } else {
-            if (!raw)
-                raw = std::make_shared<RawFrame>();
-            raw->layout = layout;
-            raw->width = width;
-            raw->height = height;
-            raw->bayerMethod = method;
-            raw->bytes.resize(size_t(width) * size_t(height));
-            const auto* in = static_cast<const std::uint8_t*>(data);
-            if (pitch == 0 || pitch == unsigned(width)) {
-                std::memcpy(raw->bytes.data(), in, raw->bytes.size());
-            } else {
-                for (int y = 0; y < height; ++y)
-                    std::memcpy(raw->bytes.data() + size_t(y) * width, in + size_t(y) * pitch, size_t(width));
-            }
-        }
+        if (!raw)
+            raw = std::make_shared<RawFrame>();
+        copyRawFrame(raw.get(), layout, method, data, width, height, pitch);
     } else {
         // Every Bayer method is kept raw (setBayerMethod takes no other): only the other layouts
         // are converted whole here.

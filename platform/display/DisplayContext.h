@@ -81,7 +81,9 @@ private:
     SourceFrame m_frame;  // newest frame, shared with displays in progress
     QImage m_spare;  // buffer of the frame before, reused when no display holds it
     // Raw buffer of the frame before, reused when no display holds it; displays drop their
-    // share of a raw frame under m_lock, so that its reuse follows their last read.
+    // share of a raw frame under m_lock, so that its reuse follows their last read. A frame that
+    // comes while no display holds the newest goes into the newest's own buffer instead, under
+    // m_lock (the spare is the colder of the two).
     std::shared_ptr<RawFrame> m_spareRaw;
     std::uint64_t m_frameSerial = 0;
     std::map<unsigned int, Port> m_ports;

@@ -225,6 +225,91 @@ TEST_F(DisplayThreadTest, WindowDeletedWhileAThreadDrawsIntoItIsDropped)
     EXPECT_TRUE(dorvtest::waitUntil([&] { return showsQuadrants(m_window.get()); }));
 }
 
+// A frame that comes while no display reads the newest one is written into that one's own
+// buffer. Displays of another port that start meanwhile must show one whole frame or the
+// other, never rows of both, and never a frame that was not the newest when they started.
+TEST_F(DisplayThreadTest, FramesRewrittenInPlaceAreNeverShownHalfWritten)
+{
+    constexpr int kBigWidth = 640;  // a copy long enough for displays to start during it
+    constexpr int kBigHeight = 480;
+    const HB_HANDLE handle = m_handle;
+    ASSERT_EQ(HB_Init(handle, HB_FORMAT_MONO8, 1, 1), HB_OK);
+    ASSERT_EQ(HB_AddSubPortEx(handle, 1, 0, HB_FILTER_POINT), HB_OK);
+    const std::uint8_t greys[2] = {40, 200};
+    const std::vector<std::uint8_t> frames[2] = {std::vector<std::uint8_t>(size_t(kBigWidth) * kBigHeight, greys[0]),
+                                                 std::vector<std::uint8_t>(size_t(kBigWidth) * kBigHeight, greys[1])};
+    auto overview = makeWindow(48, 36);
+    const std::uintptr_t mainId = idOf(m_window.get());
+    const std::uintptr_t overviewId = idOf(overview.get());
+    ASSERT_NE(dorvdisplay::attachDisplayWindow(m_window.get()), nullptr);
+    ASSERT_NE(dorvdisplay::attachDisplayWindow(overview.get()), nullptr);
+
+    std::atomic<int> updates{0};
+    std::atomic<int> overviewPictures{0};
+    std::atomic<bool> failedUpdate{false};
+    // The render thread takes frame after frame and shows some of them; the overview's port
+    // thread draws whenever it can.
+    m_worker = std::thread([&] {
+        for (int i = 0; !m_stop; ++i) {
+            if (HB_UpdateFrameData(handle, frames[i % 2].data(), kBigWidth, kBigHeight, 0) != HB_OK)
+                failedUpdate = true;
+            ++updates;
+            if (i % 16 == 0)
+                HB_Display(handle, 0, mainId);
+        }
+    });
+    std::thread portThread([&] {
+        while (!m_stop) {
+            if (HB_Display(handle, 1, overviewId) == HB_OK)
+                ++overviewPictures;
+        }
+    });
+
+    // Every picture the GUI thread finds on either window is one grey all over.
+    const auto wholeFrame = [&](QWidget* widget, std::string* seen) {
+        if (dorvdisplay::presentedPictures(widget) == 0)
+            return true;  // the window shows its own background until the first picture
+        const QImage image = shown(widget);
+        const QRgb first = image.pixel(0, 0);
+        if (qRed(first) != greys[0] && qRed(first) != greys[1]) {
+            *seen = describe(first);
+            return false;
+        }
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixel(x, y) != first) {
+                    *seen = describe(first) + " beside " + describe(image.pixel(x, y));
+                    return false;
+                }
+        return true;
+    };
+    int checked = 0;
+    bool whole = true;
+    std::string seen;
+    const bool enough = dorvtest::waitUntil(
+        [&] {
+            whole = whole && wholeFrame(overview.get(), &seen) && wholeFrame(m_window.get(), &seen);
+            ++checked;
+            return !whole || (checked >= 100 && updates >= 2000 && overviewPictures >= 200);
+        },
+        30000);
+    m_stop = true;
+    m_worker.join();
+    portThread.join();
+    EXPECT_TRUE(whole) << "a picture showed " << seen;
+    EXPECT_TRUE(enough) << updates.load() << " frames, " << overviewPictures.load() << " overview pictures, "
+                        << checked << " checked";
+    EXPECT_FALSE(failedUpdate.load());
+
+    // Once the frames stop, both windows show the last one.
+    const std::uint8_t last = greys[(updates.load() - 1) % 2];
+    ASSERT_EQ(HB_Display(handle, 1, overviewId), HB_OK);
+    ASSERT_EQ(HB_Display(handle, 0, mainId), HB_OK);
+    EXPECT_TRUE(dorvtest::waitUntil([&] {
+        return qRed(shown(overview.get()).pixel(10, 10)) == last && qRed(shown(m_window.get()).pixel(10, 10)) == last;
+    }));
+}
+
 TEST_F(DisplayThreadTest, PortsChangeAndHandlesDieWhileThreadsDisplay)
 {
     const HB_HANDLE handle = m_handle;  // the threads' copy; the field is cleared below

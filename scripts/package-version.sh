@@ -3,8 +3,8 @@
 # or that a build of <commit> got when one is named:
 #   <project version>+git<the commit's date, UTC: yyyymmddhhmmss>.<its short name>
 # and, for a checkout with changes not committed yet, ".m<yyyymmddhhmmss of the build>" after
-# it. (Short: lintian wants the package's file name under 72 characters.) Every build is named after what it was built from, so that a later build installs
-# over an earlier one: apt changes nothing when told to install a package of the version
+# it. (Short: lintian wants the package's file name under 72 characters.) Every build is named
+# after what it was built from, so that a later build installs over an earlier one: apt changes nothing when told to install a package of the version
 # already installed. A checkout's changes come after its commit and before any later commit.
 # Outside a git checkout the version is <project version>+m<yyyymmddhhmmss of the build>.
 # SOURCE_DATE_EPOCH, when set, also stands for the time of the build.

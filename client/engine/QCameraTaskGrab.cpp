@@ -574,8 +574,6 @@ void QCameraTask::HandFrameToQueue(QueuePusher& pusher, size_t length)
 void QCameraTask::GrabThreadProc()
 {
     pthread_setname_np(pthread_self(), "dorv-grab");  // shown by top -H and the benchmarks
-    // With one SDK buffer the next frame is lost unless this thread is back within a frame
-    // period: it takes a core from the display and the recording's threads as soon as it wakes.
     {
         std::lock_guard<std::mutex> guard(m_saveLock);
         if (!m_frameQueue)

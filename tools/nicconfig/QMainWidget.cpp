@@ -324,6 +324,9 @@ void QMainWidget::readJumbo()
     const NicAdapterRecord* adapter = selected();
     if (!adapter ||
         !readNumber(*m_system, QString::fromLocal8Bit(adapter->driverKey), kJumboKeyword, &packet)) {
+        // Not the previous adapter's tick: there is nothing to turn on or off.
+        m_jumboOn = false;
+        m_jumbo->setChecked(false);
         m_jumbo->setEnabled(false);
         return;
     }

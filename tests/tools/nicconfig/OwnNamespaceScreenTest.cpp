@@ -303,6 +303,7 @@ TEST(OwnNamespaceScreenTest, AdaptersPluggedInAndRemovedWhileOpenComeAndGo)
                                                             window.propertiesButton(), window.ipButton(),
                                                             window.applyButton()})
         EXPECT_FALSE(control->isEnabled()) << control->metaObject()->className();
+    EXPECT_FALSE(window.jumboBox()->isChecked()) << "the gone adapter's tick is left behind";
     EXPECT_EQ(responder.count(), 0);
     window.close();
 }

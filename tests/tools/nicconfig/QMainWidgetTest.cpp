@@ -291,10 +291,13 @@ TEST_F(QMainWidgetTest, AdaptersComingAndGoingKeepWhatTheUserIsChanging)
     EXPECT_FALSE(window->jumboBox()->isChecked());
     EXPECT_EQ(window->receiveBox()->value(), 128);
 
-    // None left: the window says so; one plugged in again: it is offered with its values.
+    // None left: the window says so, with no tick left over from the adapter that went; one
+    // plugged in again: it is offered with its values.
+    window->jumboBox()->click();
     store->adapters.clear();
     store->changed();
     EXPECT_TRUE(window->noAdapterNote()->isVisibleTo(window.get()));
+    EXPECT_FALSE(window->jumboBox()->isChecked());
     for (QWidget* control : std::initializer_list<QWidget*>{window->adapterBox(), window->jumboBox(),
                                                             window->receiveBox(), window->propertiesButton(),
                                                             window->ipButton(), window->applyButton()})

@@ -35,6 +35,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <iostream>
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -174,19 +175,31 @@ TEST(OwnNamespaceScreenTest, OnlyThisNamespacesAdaptersAreOfferedAndApplyClaimsN
     window.close();
 }
 
+// The window on screen, opened where the namespace has only its loopback adapter.
+class LoopbackOnlyScreenTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        DORV_REQUIRE_SCREEN();
+        QString why;
+        ASSERT_TRUE(dorvtest::onlyLoopbackNetwork(&why)) << why.toStdString();
+        shown = std::make_unique<QMainWidget>();
+        ASSERT_TRUE(shown->isInitialised());
+        shown->move(100, 100);
+        ASSERT_TRUE(dorvtest::showOnScreen(shown.get()));
+    }
+
+    JUXCustomTestResponder responder;
+    std::unique_ptr<QMainWidget> shown;
+};
+
 // With only the loopback adapter, there is nothing to configure: the window says so where
 // the user looks, and nothing in it can be used but Close.
-TEST(OwnNamespaceScreenTest, WithOnlyLoopbackTheWindowSaysThereIsNoAdapter)
+TEST_F(LoopbackOnlyScreenTest, WithOnlyLoopbackTheWindowSaysThereIsNoAdapter)
 {
-    DORV_REQUIRE_SCREEN();
-    QString why;
-    ASSERT_TRUE(dorvtest::onlyLoopbackNetwork(&why)) << why.toStdString();
-    JUXCustomTestResponder responder;
-    QMainWidget window;
-    ASSERT_TRUE(window.isInitialised());
+    QMainWidget& window = *shown;
     EXPECT_TRUE(window.adapters().isEmpty());
-    window.move(100, 100);
-    ASSERT_TRUE(dorvtest::showOnScreen(&window));
     JUXCustomLabel* note = window.noAdapterNote();
     ASSERT_TRUE(note->isVisible());
     EXPECT_TRUE(note->text().startsWith(QStringLiteral("No Ethernet network adapter was found."))) << note->text().toStdString();
@@ -222,17 +235,11 @@ TEST(OwnNamespaceScreenTest, WithOnlyLoopbackTheWindowSaysThereIsNoAdapter)
 // namespace) come and go in its list as the kernel announces them; the adapter the user is
 // changing keeps its unapplied value while others come and go; with the last one gone the
 // window says again that there is none.
-TEST(OwnNamespaceScreenTest, AdaptersPluggedInAndRemovedWhileOpenComeAndGo)
+TEST_F(LoopbackOnlyScreenTest, AdaptersPluggedInAndRemovedWhileOpenComeAndGo)
 {
-    DORV_REQUIRE_SCREEN();
-    QString why;
-    ASSERT_TRUE(dorvtest::onlyLoopbackNetwork(&why)) << why.toStdString();
-    JUXCustomTestResponder responder;
-    QMainWidget window;
-    ASSERT_TRUE(window.isInitialised());
-    window.move(100, 100);
-    ASSERT_TRUE(dorvtest::showOnScreen(&window));
+    QMainWidget& window = *shown;
     ASSERT_TRUE(window.noAdapterNote()->isVisible());
+    QString why;
 
     QList<QByteArray> present;
     struct Unplug

@@ -466,15 +466,14 @@ void QMainWidget::OnCloseBtnClicked()
 
 void QMainWidget::OnBtnDeviceManager()
 {
-    // The list may change while the sheet is open: it gets its own copy of the id.
     if (const NicAdapterRecord* adapter = selected()) {
-        const QByteArray command = QByteArray("/DeviceID ") + adapter->instanceId;
-        DeviceProperties_RunDLL(this, command, kShowNormal);
+        DeviceProperties_RunDLL(this, QByteArray("/DeviceID ") + adapter->instanceId, kShowNormal);
     }
 }
 
 void QMainWidget::OnBtnIPSet()
 {
+    // The list may change while the dialog is open: it gets its own copy of the description.
     if (const NicAdapterRecord* adapter = selected()) {
         const QByteArray description = adapter->description;
         ShowIPv4PropertiesDialog(this, description);

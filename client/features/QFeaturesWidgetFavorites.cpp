@@ -250,7 +250,6 @@ void QFeaturesWidget::OnEndFeatureImExThread(int nThreadType, bool bResult)
         if (!messages)
             return;
         if (bResult) {
-            m_lastFeatureFile.replace(QLatin1Char('/'), QLatin1Char('\\'));
             const WindowRemoval::ModalScope scope(this);
             QPointer<JUXCustomSaveDoneHintDlg> hint = new JUXCustomSaveDoneHintDlg(this);
             hint->SetMsgText(tr("Save features succeed."), QStringLiteral("/select,%1").arg(m_lastFeatureFile));

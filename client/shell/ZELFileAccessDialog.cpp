@@ -255,9 +255,7 @@ void ZELFileAccessDialog::OnEndFileAccess(int nThreadType, bool bResult, QString
                  bResult ? "succeed" : "failed", m_cameraId);
         if (bResult) {
             JUXCustomSaveDoneHintDlg hint(this);
-            QString link = m_filePath;
-            link.replace(QLatin1Char('/'), QLatin1Char('\\'));
-            hint.SetMsgText(tr("Exported."), QStringLiteral("/select,%1").arg(link));
+            hint.SetMsgText(tr("Exported."), QStringLiteral("/select,%1").arg(m_filePath));
             hint.exec(false);
         } else {
             JUXCustomMessageBox::information(this, tr("Fail to export.") + QStringLiteral("\r\n") + strError,

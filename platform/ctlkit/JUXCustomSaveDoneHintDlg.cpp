@@ -61,21 +61,32 @@ QString JUXCustomSaveDoneHintDlg::MsgText() const
     return m_hint->text();
 }
 
-QString JUXCustomSaveDoneHintDlg::LinkFolder() const
+namespace {
+
+// The folder `path` names, or the one holding the file it names (or a "/select," target that
+// is gone); empty when there is none.
+QString folderOf(const QString& path)
 {
-    QString path = m_argument.trimmed();
-    const bool select = path.startsWith(kSelectPrefix, Qt::CaseInsensitive);
-    if (select)
-        path = path.mid(kSelectPrefix.size()).trimmed();
-    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
     if (path.isEmpty())
         return QString();
     const QFileInfo info(path);
     if (info.isDir())
         return info.absoluteFilePath();
-    // A file (or a "/select," target that is gone): the folder that holds it.
     const QFileInfo folder(info.absolutePath());
     return folder.isDir() ? folder.absoluteFilePath() : QString();
+}
+
+}  // namespace
+
+QString JUXCustomSaveDoneHintDlg::LinkFolder() const
+{
+    QString path = m_argument.trimmed();
+    if (path.startsWith(kSelectPrefix, Qt::CaseInsensitive))
+        path = path.mid(kSelectPrefix.size()).trimmed();
+    if (QFileInfo::exists(path) || !path.contains(QLatin1Char('\\')))
+        return folderOf(path);
+    const QString windowsFolder = folderOf(QString(path).replace(QLatin1Char('\\'), QLatin1Char('/')));
+    return windowsFolder.isEmpty() ? folderOf(path) : windowsFolder;
 }
 
 bool JUXCustomSaveDoneHintDlg::OpenLink()

@@ -1,7 +1,8 @@
 // "Saved" hint: a completion message and, when a path was given, a link that opens the
 // file manager on it. The link argument is "/select,<file>" (its folder is opened) or a
-// path of a file or folder; back-slashes count as slashes. The path is handed to the
-// desktop's opener as one argument, never to a shell.
+// path of a file or folder, as the system names it (a back-slash is part of a name); one
+// that names nothing is read once more with back-slashes as slashes, as a Windows path. The
+// path is handed to the desktop's opener as one argument, never to a shell.
 #pragma once
 
 #include "JUXCustomDialog.h"

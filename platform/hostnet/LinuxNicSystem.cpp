@@ -1,5 +1,7 @@
 #include "LinuxNicSystem.h"
 
+#include "NicLinkWatch.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -26,6 +28,19 @@ QByteArray readSmallFile(const QString& path)
 LinuxNicSystem::LinuxNicSystem(const QString& sysfsRoot, InterfaceList interfaces)
     : m_root(sysfsRoot), m_interfaces(std::move(interfaces))
 {
+}
+
+LinuxNicSystem::~LinuxNicSystem() = default;
+
+bool LinuxNicSystem::watchAdapters(std::function<void()> changed)
+{
+    auto watch = std::make_unique<NicLinkWatch>();
+    if (!watch->isWatching()) {
+        return false;
+    }
+    QObject::connect(watch.get(), &NicLinkWatch::linksChanged, watch.get(), std::move(changed));
+    m_watch = std::move(watch);
+    return true;
 }
 
 bool LinuxNicSystem::find(const QByteArray& interfaceName, NicInterface* nic)

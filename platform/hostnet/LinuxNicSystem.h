@@ -11,13 +11,17 @@
 // allowed sizes are the standard one and the largest up to 9014 the driver takes; the
 // receive and transmit buffers are the driver's ring sizes. Writing needs the network
 // administration capability; a refused write leaves the old value. The kernel applies both
-// at once, so restarting an adapter leaves the link alone.
+// at once, so restarting an adapter leaves the link alone. Adapters coming and going are
+// told by the kernel's link notifications (NicLinkWatch).
 #pragma once
 
 #include "NicKernel.h"
 #include "NicSystem.h"
 
 #include <functional>
+#include <memory>
+
+class NicLinkWatch;
 
 class LinuxNicSystem : public NicSystem
 {
@@ -26,12 +30,14 @@ public:
     using InterfaceList = std::function<QList<NicInterface>()>;
     explicit LinuxNicSystem(const QString& sysfsRoot = QStringLiteral("/sys"),
                             InterfaceList interfaces = NicKernel::interfaces);
+    ~LinuxNicSystem() override;
 
     QList<NicAdapterRecord> listAdapters(const QString& enumerator) override;
     bool readValue(const QString& keyPath, const QString& name, QByteArray* value) override;
     bool valueNames(const QString& keyPath, QStringList* names) override;
     bool writeValue(const QString& keyPath, const QString& name, const QByteArray& value) override;
     bool setAdapterEnabled(const NicAdapterRecord& adapter, bool enabled) override;
+    bool watchAdapters(std::function<void()> changed) override;
 
     // Ring sizes of an interface; false when the driver does not report them.
     using Rings = NicRings;
@@ -56,4 +62,5 @@ private:
 
     QString m_root;
     InterfaceList m_interfaces;
+    std::unique_ptr<NicLinkWatch> m_watch;
 };

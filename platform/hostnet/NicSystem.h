@@ -11,6 +11,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 struct NicAdapterRecord
 {
     QByteArray description;  // what the user sees; equal descriptions mean the same model
@@ -34,4 +36,12 @@ public:
     // What the user should know about the writes since the last call (how long they last, why
     // one was refused), in the user's language; empty when nothing.
     virtual QString takeNotice() { return QString(); }
+    // Calls `changed` from the calling thread's event loop whenever adapters may have come or
+    // gone (also when nothing did: the caller lists them again and compares). False when this
+    // system cannot tell; `changed` is then never called.
+    virtual bool watchAdapters(std::function<void()> changed)
+    {
+        (void)changed;
+        return false;
+    }
 };

@@ -269,9 +269,8 @@ void MainWidget::onEndThread(long lCameraID, uint nThreadType, QString strFilePa
     } else if (isExport(nThreadType)) {
         ShowLoadingDialog(false);
         auto* hint = new JUXCustomSaveDoneHintDlg(this, QString(), QString());
-        QString link = strFilePath;
-        link.replace(QLatin1Char('/'), QLatin1Char('\\'));
-        hint->SetMsgText(tr("Exporting process is over.") + failures, link);
+        // The folder the files went to, as the system names it.
+        hint->SetMsgText(tr("Exporting process is over.") + failures, strFilePath);
         hint->exec();
         delete hint;
     }

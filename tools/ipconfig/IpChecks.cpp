@@ -1,5 +1,7 @@
 #include "IpChecks.h"
 
+#include "CameraUserId.h"
+
 #include <QCoreApplication>
 #include <QStringList>
 #include <QTextCodec>
@@ -128,48 +130,11 @@ SettingProblem staticSettingProblem(const QString& addressText, const QString& m
     return {};
 }
 
-namespace {
-
-QTextCodec* userIdCodec()
-{
-    return QTextCodec::codecForName("GBK");
-}
-
-// The characters of the text, a surrogate pair as one.
-QStringList characters(const QString& text)
-{
-    QStringList list;
-    for (int i = 0; i < text.size(); ++i) {
-        const int length = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
-        list << text.mid(i, length);
-        i += length - 1;
-    }
-    return list;
-}
-
-}  // namespace
-
-QString fitUserId(const QString& text, int bytes)
-{
-    QTextCodec* codec = userIdCodec();
-    QString fitted;
-    int used = 0;
-    for (const QString& character : characters(text)) {
-        // A character the code page cannot hold goes out as one byte, "?".
-        const int size = codec && codec->canEncode(character) ? codec->fromUnicode(character).size() : 1;
-        if (used + size > bytes)
-            break;
-        used += size;
-        fitted += character;
-    }
-    return fitted;
-}
-
 SettingProblem userIdProblem(const QString& text, const QString& caption)
 {
-    QTextCodec* codec = userIdCodec();
+    QTextCodec* codec = camerauserid::codec();
     QStringList refused;
-    for (const QString& character : characters(text))
+    for (const QString& character : camerauserid::characters(text))
         if (codec && !codec->canEncode(character) && !refused.contains(character))
             refused << character;
     if (refused.isEmpty())

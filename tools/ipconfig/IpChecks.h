@@ -33,10 +33,8 @@ bool isValidStaticAddress(const QString& text);
 bool isValidStaticGateway(const QString& text);
 bool isValidStaticMask(const QString& text);
 
-// A camera keeps its user-defined name in a field of `bytes` bytes, in the "GBK" code page.
-// The longest start of `text` whose whole characters fit (never half a character); and the
-// problem of a name with characters the code page has no bytes for, after `caption`.
-QString fitUserId(const QString& text, int bytes);
+// The problem of a camera's user-defined name with characters its code page has no bytes for
+// (CameraUserId.h), after `caption`.
 SettingProblem userIdProblem(const QString& text, const QString& caption);
 
 // "Static IP", "DHCP" or "LLA" of a camera's current IP configuration bits.

@@ -6,6 +6,7 @@
 #include "QSaveThread.h"
 
 #include "CameraInfoView.h"
+#include "CameraUserId.h"
 #include "JUXCustomAdaptiveStringWidget.h"
 #include "JUXCustomButtons.h"
 #include "JUXCustomCheckHeaderView.h"
@@ -48,8 +49,6 @@ const char kValidStyle[] = "color:#666666; font-size:13px; font-family:Segoe UI;
 const char kInvalidStyle[] = "color:red; font-size:13px; font-family:Segoe UI;";
 const char kInvalidEditStyle[] = "color:red; font-size:14px; font-family:Microsoft YaHei;";
 const char kProblemStyle[] = "color:red; font-size:12px;";
-const char kUserIdCodec[] = "GBK";
-constexpr int kUserIdBytes = 15;  // the 16-byte field always keeps its NUL
 
 QString refreshButtonStyle(const QString& base)
 {
@@ -506,7 +505,7 @@ ipchecks::SettingProblem MainWidget::settingProblem() const
 
 void MainWidget::fitTypedUserId(const QString& text)
 {
-    const QString fitted = ipchecks::fitUserId(text, kUserIdBytes);
+    const QString fitted = camerauserid::fit(text);
     if (fitted == text)
         return;
     const int cursor = std::min(m_userIdEdit->cursorPosition(), int(fitted.size()));
@@ -583,9 +582,11 @@ void MainWidget::OnBtnSave()
     }
     std::memset(gige.chUserDefinedName, 0, sizeof gige.chUserDefinedName);
     // Whole characters only: a name cut inside a character would read back as garbage.
-    ZELInterface::string2Uchar(ipchecks::fitUserId(m_userIdEdit->text(), kUserIdBytes),
-                               reinterpret_cast<unsigned char*>(gige.chUserDefinedName), kUserIdBytes, kUserIdCodec);
-    gige.chUserDefinedName[kUserIdBytes] = '\0';
+    static_assert(sizeof gige.chUserDefinedName == camerauserid::kFieldBytes, "the name's field");
+    ZELInterface::string2Uchar(camerauserid::fit(m_userIdEdit->text()),
+                               reinterpret_cast<unsigned char*>(gige.chUserDefinedName), camerauserid::kTextBytes,
+                               camerauserid::kCodecName);
+    gige.chUserDefinedName[camerauserid::kTextBytes] = '\0';
 
     m_saveBtn->setEnabled(false);
     m_refreshBtn->setEnabled(false);

@@ -17,6 +17,7 @@
 #include <QPixmap>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <initializer_list>
 
 namespace {
@@ -139,14 +140,12 @@ bool QMainWidget::init()
     SetTitleText(tr("NIC Configurator"));
     setFixedSize(kWidth, kHeight);
     buildControls();
-    listAdapters(QStringLiteral("USB"));
-    listAdapters(QStringLiteral("PCI"));
-    if (m_adapters.isEmpty()) {
-        // Nothing to choose or change: the window says so instead of offering empty controls.
-        m_noAdapterNote->show();
-        for (QWidget* control : std::initializer_list<QWidget*>{m_adapterBox, m_properties, m_ip, m_apply})
-            control->setEnabled(false);
-    }
+    // Watched before the first look, so that no adapter plugged in meanwhile goes unseen.
+    m_system->watchAdapters([this] { refreshAdapters(); });
+    m_adapters = presentAdapters();
+    for (const NicAdapterRecord& adapter : m_adapters)
+        m_adapterBox->addItem(QString::fromLocal8Bit(adapter.description));
+    showAdapterState();
 
     if (!connect(m_adapterBox, SIGNAL(currentIndexChanged(int)), this, SLOT(OnAdapterChanged(int))) ||
         !connect(m_apply, SIGNAL(clicked()), this, SLOT(OnApplyBtnClicked())) ||
@@ -164,8 +163,8 @@ void QMainWidget::buildControls()
 {
     m_adapterBox = new JUXCustomComboBox;
     m_adapterBox->setFixedHeight(25);
-    m_noAdapterNote = new JUXCustomLabel(tr("No Ethernet network adapter was found. Connect one and open the "
-                                            "configurator again."));
+    m_noAdapterNote = new JUXCustomLabel(tr("No Ethernet network adapter was found. Connect one: it appears "
+                                            "here."));
     m_noAdapterNote->setObjectName(QStringLiteral("noAdapterNote"));
     m_noAdapterNote->setWordWrap(true);
     m_noAdapterNote->setContentsMargins(0, 2, 0, 6);
@@ -242,15 +241,68 @@ void QMainWidget::buildControls()
     JUXCustom::answerEnter(this, m_apply);
 }
 
-void QMainWidget::listAdapters(const QString& enumerator)
+namespace {
+
+bool sameAdapter(const NicAdapterRecord& a, const NicAdapterRecord& b)
 {
-    for (const NicAdapterRecord& found : m_system->listAdapters(enumerator)) {
-        NicAdapterRecord record = found;
-        record.description = record.description.left(1023);
-        record.driverKey = record.driverKey.left(1023);
-        record.instanceId = record.instanceId.left(127);
-        m_adapterBox->addItem(QString::fromLocal8Bit(record.description));
-        m_adapters.append(record);
+    return a.description == b.description && a.driverKey == b.driverKey && a.instanceId == b.instanceId;
+}
+
+}  // namespace
+
+// USB adapters first, then the others, each as long as its record's fields hold.
+QList<NicAdapterRecord> QMainWidget::presentAdapters() const
+{
+    QList<NicAdapterRecord> list;
+    for (const QString& enumerator : {QStringLiteral("USB"), QStringLiteral("PCI")}) {
+        for (const NicAdapterRecord& found : m_system->listAdapters(enumerator)) {
+            NicAdapterRecord record = found;
+            record.description = record.description.left(1023);
+            record.driverKey = record.driverKey.left(1023);
+            record.instanceId = record.instanceId.left(127);
+            list.append(record);
+        }
+    }
+    return list;
+}
+
+// With no adapter there is nothing to choose or change: the window says so instead of
+// offering empty controls.
+void QMainWidget::showAdapterState()
+{
+    const bool any = !m_adapters.isEmpty();
+    m_noAdapterNote->setVisible(!any);
+    for (QWidget* control : std::initializer_list<QWidget*>{m_adapterBox, m_properties, m_ip, m_apply})
+        control->setEnabled(any);
+}
+
+void QMainWidget::refreshAdapters()
+{
+    const QList<NicAdapterRecord> present = presentAdapters();
+    if (std::equal(present.begin(), present.end(), m_adapters.begin(), m_adapters.end(), sameAdapter)) {
+        return;  // a link went up or down, or its MTU changed: nothing to list anew
+    }
+    int kept = -1;
+    if (const NicAdapterRecord* before = selected()) {
+        for (int i = 0; i < present.size() && kept < 0; ++i) {
+            if (sameAdapter(present.at(i), *before)) {
+                kept = i;
+            }
+        }
+    }
+    m_adapters = present;
+    m_refilling = true;
+    m_adapterBox->clear();
+    for (const NicAdapterRecord& adapter : m_adapters)
+        m_adapterBox->addItem(QString::fromLocal8Bit(adapter.description));
+    m_adapterBox->setCurrentIndex(kept >= 0 ? kept : 0);
+    m_refilling = false;
+    showAdapterState();
+    m_selected = kept >= 0 ? kept : 0;
+    // The adapter being changed is still there: its values stay as the user left them.
+    // Otherwise what the window shows now is another adapter's, read afresh.
+    if (kept < 0) {
+        readProperties();
     }
 }
 
@@ -272,6 +324,9 @@ void QMainWidget::readJumbo()
     const NicAdapterRecord* adapter = selected();
     if (!adapter ||
         !readNumber(*m_system, QString::fromLocal8Bit(adapter->driverKey), kJumboKeyword, &packet)) {
+        // Not the previous adapter's tick: there is nothing to turn on or off.
+        m_jumboOn = false;
+        m_jumbo->setChecked(false);
         m_jumbo->setEnabled(false);
         return;
     }
@@ -353,6 +408,9 @@ bool QMainWidget::writeBuffers(Buffers which, int value)
 
 void QMainWidget::OnAdapterChanged(int nIndex)
 {
+    if (m_refilling) {
+        return;
+    }
     m_selected = nIndex;
     readProperties();
 }
@@ -415,7 +473,9 @@ void QMainWidget::OnBtnDeviceManager()
 
 void QMainWidget::OnBtnIPSet()
 {
+    // The list may change while the dialog is open: it gets its own copy of the description.
     if (const NicAdapterRecord* adapter = selected()) {
-        ShowIPv4PropertiesDialog(this, adapter->description);
+        const QByteArray description = adapter->description;
+        ShowIPv4PropertiesDialog(this, description);
     }
 }

@@ -1,5 +1,7 @@
 // The network adapter configurator's window: the host's adapters, and for the selected one
 // jumbo frames, receive and transmit buffers, its device properties and IPv4 settings.
+// Adapters plugged in or removed while it is open come and go in its list; what the user is
+// changing for the selected adapter stays as long as that adapter does.
 #pragma once
 
 #include "JUXCustomDialog.h"
@@ -37,7 +39,7 @@ public:
     JUXCustomPushButton* ipButton() const { return m_ip; }
     JUXCustomPushButton* applyButton() const { return m_apply; }
     JUXCustomPushButton* closeButton() const { return m_close; }
-    // Says plainly that there is no adapter to configure; hidden while there is one.
+    // Says plainly that there is no adapter to configure yet; hidden while there is one.
     JUXCustomLabel* noAdapterNote() const { return m_noAdapterNote; }
 
     static constexpr int kStandardJumboPacket = 1514;
@@ -54,7 +56,9 @@ private:
 
     bool init();
     void buildControls();
-    void listAdapters(const QString& enumerator);
+    QList<NicAdapterRecord> presentAdapters() const;
+    void refreshAdapters();
+    void showAdapterState();
     const NicAdapterRecord* selected() const;
     void readProperties();
     void readJumbo();
@@ -70,6 +74,7 @@ private:
     int m_receiveValue = 0;
     int m_transmitValue = 0;
     bool m_initialised = false;
+    bool m_refilling = false;  // the adapter box is being filled again: not the user's choice
 
     JUXCustomComboBox* m_adapterBox = nullptr;
     JUXCustomLabel* m_noAdapterNote = nullptr;

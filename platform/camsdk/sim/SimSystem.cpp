@@ -1,14 +1,17 @@
 #include "SimSystem.h"
 
+#include "CameraUserId.h"
 #include "SimCamera.h"
 #include "SimModels.h"
 #include "SdkLog.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QHostAddress>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QString>
+#include <QTextCodec>
 
 #include <cstring>
 
@@ -32,6 +35,27 @@ QString simConfigPath()
     const QString programData =
         QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/DORV/Local/SimCameras.ini";
     return QFileInfo::exists(programData) ? programData : QString();
+}
+
+// The code page of the settings file: UTF-8, or GBK (a Chinese editor's) where its bytes are no
+// UTF-8 text.
+const char* settingsCodecOf(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return "UTF-8";
+    const QByteArray bytes = file.read(1 << 20);
+    QTextCodec::ConverterState state;
+    QTextCodec::codecForName("UTF-8")->toUnicode(bytes.constData(), bytes.size(), &state);
+    return state.invalidChars > 0 ? camerauserid::kCodecName : "UTF-8";
+}
+
+// A camera's name as its bytes read.
+QString userIdText(const std::string& bytes)
+{
+    QTextCodec* codec = camerauserid::codec();
+    const QByteArray name = QByteArray::fromStdString(bytes);
+    return codec ? codec->toUnicode(name) : QString::fromLatin1(name);
 }
 
 // Default camera i: the models in turn, on the simulated adapter's subnet.
@@ -74,6 +98,7 @@ void SimSystem::readSetLocked()
             configs.push_back(defaultConfig(i, m_adapter));
     } else {
         QSettings ini(path, QSettings::IniFormat);
+        ini.setIniCodec(settingsCodecOf(path));
         ini.beginGroup("Adapter");
         m_adapter.ip = parseIp(ini.value("Ip").toString(), m_adapter.ip);
         m_adapter.mask = parseIp(ini.value("Mask").toString(), m_adapter.mask);
@@ -95,7 +120,10 @@ void SimSystem::readSetLocked()
             const QString serial = ini.value("Serial").toString();
             if (!serial.isEmpty())
                 config.serial = serial.left(15).toStdString();
-            config.userId = ini.value("UserID").toString().left(15).toStdString();
+            // Kept as the suite's programs name a camera: GBK, whole characters within the bytes
+            // the user ID register keeps.
+            const QString userId = ini.value("UserID").toString();
+            config.userId = camerauserid::encodeFitted(userId).toStdString();
             config.ip = parseIp(ini.value("Ip").toString(), config.ip);
             config.mask = parseIp(ini.value("Mask").toString(), config.mask);
             config.gateway = parseIp(ini.value("Gateway").toString(), config.gateway);
@@ -114,7 +142,7 @@ void SimSystem::readSetLocked()
         c.base = QString("%1 %2 %3 %4 %5")
                      .arg(QString::fromLatin1(c.model->modelName), QHostAddress(c.ip).toString(),
                           QHostAddress(c.mask).toString(), QHostAddress(c.gateway).toString(),
-                          QString::fromStdString(c.userId))
+                          userIdText(c.userId))
                      .toStdString();
         configs[i].mac = 0x02444F000000ull | (static_cast<uint64_t>(i + 1) << 8) |
                          static_cast<uint64_t>(std::hash<std::string>()(configs[i].serial) & 0xFF);

@@ -278,6 +278,7 @@ TEST_F(CameraLossTest, LossWhileThePanelsSavedHintIsUpRemovesThePanelAfterTheHin
     responder->setHandler([&](const JUXCustomBoxRecord& record, QDialog*) {
         if (record.kind == JUXCustomBoxRecord::SaveDoneHint && !lost) {
             EXPECT_EQ(record.text, QStringLiteral("Save features succeed."));
+            EXPECT_EQ(record.detail, QStringLiteral("/select,") + target) << "the file as Linux names it";
             loseCamera(gige);
             lost = true;
         }

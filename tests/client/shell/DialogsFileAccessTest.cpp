@@ -198,7 +198,7 @@ TEST_F(DialogsFileAccessTest, ExportAndImportRoundTripKeepTheBytes)
     EXPECT_EQ(lastResult().kind, JUXCustomBoxRecord::SaveDoneHint);
     EXPECT_EQ(hintText, "Exported.");
     EXPECT_EQ(dialog.FilePath(), tempPath("out.yvf"));
-    EXPECT_EQ(hintLink, "/select," + QString(tempPath("out.yvf")).replace('/', '\\'));
+    EXPECT_EQ(hintLink, "/select," + tempPath("out.yvf"));
     EXPECT_EQ(QDir(hintFolder), QDir(tempPath("")));
     EXPECT_EQ(readFile(tempPath("out.yvf")), bytes);
     EXPECT_EQ(dialog.ProgressDialog()->TitleText(), "Export Progress");

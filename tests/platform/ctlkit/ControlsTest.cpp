@@ -263,6 +263,9 @@ TEST_F(SaveDoneHintTest, LinkOpensTheFolderOfTheSavedFile)
     QFile(file).open(QIODevice::WriteOnly);
     QString backslashed = file;
     backslashed.replace(QLatin1Char('/'), QLatin1Char('\\'));
+    // A back-slash is part of a Linux name: such a folder is itself, not a path of others.
+    const QString named = tempPath(QStringLiteral("Line\\3"));
+    ASSERT_TRUE(QDir().mkpath(named));
 
     struct Case {
         QString argument;
@@ -274,6 +277,8 @@ TEST_F(SaveDoneHintTest, LinkOpensTheFolderOfTheSavedFile)
         {folder, folder},
         {file, folder},
         {folder + QStringLiteral("/gone.bmp"), folder},
+        {named, named},
+        {QStringLiteral("/select,") + named + QStringLiteral("/Image_1.bmp"), named},
         {QStringLiteral("/select,") + folder + QStringLiteral("/x; rm -rf ~"), folder},
         {QString(), QString()},
         {QStringLiteral("/select,"), QString()},

@@ -7,6 +7,7 @@
 
 #include "JUXCustomCheckHeaderView.h"
 #include "JUXCustomPushButton.h"
+#include "JUXCustomSaveDoneHintDlg.h"
 #include "JUXCustomTableWidget.h"
 #include "JUXCustomTestResponder.h"
 #include "TextFit.h"
@@ -16,6 +17,7 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QTableWidgetItem>
 #include <QTranslator>
 
@@ -114,6 +116,34 @@ TEST_F(FeatureWindowTest, ExportsEveryCheckedCameraAndShowsTheHintOnce)
             EXPECT_EQ(r.iconStyle, JUXCustomAdaptiveStringWidget::HintWarning) << "no completion mark";
         }
     EXPECT_EQ(overs, 1);
+}
+
+// The end hint's link is the folder the files went to, as Linux names it: a back-slash in a
+// folder's name stays, the link opens that very folder, and where nothing opens folders the
+// hint shows that path.
+TEST_F(FeatureWindowTest, ExportHintLinksTheFolderTheFilesWentTo)
+{
+    auto w = openWindow(3);
+    w->header()->setCheckState(0, Qt::Checked, true);
+    const QString folder = tempPath(QStringLiteral("Line\\3 features"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ZELInterface::setFileDialogHook([&](const ZELInterface::FileDialogRequest&, QString*) { return folder; });
+    QString argument, opened, shown;
+    responder.setHandler([&](const JUXCustomBoxRecord& record, QDialog* box) {
+        if (auto* hint = qobject_cast<JUXCustomSaveDoneHintDlg*>(box)) {
+            argument = hint->LinkArgument();
+            opened = hint->LinkFolder();
+            hint->ShowFolderUnopened();
+            shown = hint->LinkLabel()->text();
+        }
+        return record.defaultAnswer;
+    });
+    w->exportButton()->click();
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return w->runningCount() == 0 && w->isEnabled(); }, 15000));
+    EXPECT_EQ(QDir(folder).entryList({QStringLiteral("*.yvt")}).size(), 3);
+    EXPECT_EQ(argument, folder);
+    EXPECT_EQ(opened, folder);
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("\n") + folder)) << shown.toStdString();
 }
 
 TEST_F(FeatureWindowTest, EndOfAnImportShowsTheCompletionMarkOnlyWhenEveryCameraMadeIt)

@@ -28,6 +28,7 @@
 #include <QLayout>
 #include <QSettings>
 #include <QTableWidgetItem>
+#include <QTextCodec>
 #include <QTranslator>
 
 #include <atomic>
@@ -352,6 +353,52 @@ TEST_F(IpWindowTest, SaveChangesTheCameraAndRefreshes)
         sawLoading = sawLoading || r.kind == JUXCustomBoxRecord::Loading;
     EXPECT_TRUE(sawLoading);
     EXPECT_TRUE(w->saveButton()->isEnabled());
+}
+
+// The simulated cameras' settings file names them as the window does: GBK on the camera, cut
+// between characters within the 15 bytes the window sends, whether the file is UTF-8 or GBK
+// (a Chinese editor's). The table shows each name as the camera keeps it.
+TEST_F(IpWindowTest, UserIdsOfTheSimulatedCamerasFileAreCutAsTheWindowCutsThem)
+{
+    const struct {
+        const char* written;  // UTF-8
+        const char* shown;
+        QByteArray bytes;     // on the camera
+    } cases[] = {
+        {"ABCDEFGHIJKLMNOPQRST", "ABCDEFGHIJKLMNO", "ABCDEFGHIJKLMNO"},
+        // 8 Chinese characters: 16 bytes of GBK, one too many.
+        {"\xe7\x9b\xb8\xe6\x9c\xba\xe7\x9b\xb8\xe6\x9c\xba\xe7\x9b\xb8\xe6\x9c\xba\xe7\x9b\xb8\xe6\x9c\xba",
+         "\xe7\x9b\xb8\xe6\x9c\xba\xe7\x9b\xb8\xe6\x9c\xba\xe7\x9b\xb8\xe6\x9c\xba\xe7\x9b\xb8",
+         "\xCF\xE0\xBB\xFA\xCF\xE0\xBB\xFA\xCF\xE0\xBB\xFA\xCF\xE0"},
+        {"ABCDEFGHIJKLMN\xe7\x9b\xb8", "ABCDEFGHIJKLMN", "ABCDEFGHIJKLMN"},  // half of it would not fit
+        {"\xe7\x9b\xb8\xe6\x9c\xba" "A1", "\xe7\x9b\xb8\xe6\x9c\xba" "A1", "\xCF\xE0\xBB\xFA" "A1"},
+    };
+    for (const char* codec : {"UTF-8", "GBK"}) {
+        SCOPED_TRACE(codec);
+        QByteArray ini = "[Adapter]\nIp=192.168.10.1\nMask=255.255.255.0\n[Cameras]\nCount=4\n";
+        int n = 0;
+        for (const auto& c : cases) {
+            ++n;
+            ini += "[Camera" + QByteArray::number(n) + "]\nModel=GigEMono\nSerial=SIMIP" + QByteArray::number(n) +
+                   "\nIp=192.168.10.10" + QByteArray::number(n) + "\nUserID=" +
+                   QTextCodec::codecForName(codec)->fromUnicode(QString::fromUtf8(c.written)) + "\n";
+        }
+        useCameraSet(ini);
+        auto w = openWindow(4);
+        n = 0;
+        for (const auto& c : cases) {
+            const QByteArray serial = "SIMIP" + QByteArray::number(++n);
+            SCOPED_TRACE(serial.constData());
+            const CameraDeviceInfo camera = device(serial.constData());
+            EXPECT_EQ(QByteArray(camera.SpecialInfo.stGigEInfo.chUserDefinedName,
+                                 int(strnlen(camera.SpecialInfo.stGigEInfo.chUserDefinedName, 16))),
+                      c.bytes);
+            const int row = rowOfSerial(*w, QString::fromLatin1(serial));
+            ASSERT_GE(row, 0);
+            ASSERT_NE(w->table()->item(row, 2), nullptr);
+            EXPECT_EQ(w->table()->item(row, 2)->text(), QString::fromUtf8(c.shown));
+        }
+    }
 }
 
 // The camera keeps its name in 15 bytes of GBK. What the user types stops where the field is

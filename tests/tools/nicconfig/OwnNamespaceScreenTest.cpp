@@ -1,6 +1,8 @@
 // The NIC configurator started in a network namespace of its own (the test program enters one
 // before it starts), on the real system: sysfs still shows the host's adapters, and the window
-// must offer none of them, nor show their details, nor change one.
+// must offer none of them, nor show their details, nor change one. Links the test adds to its
+// namespace while the window is open stand for adapters plugged in and removed.
+#include "JUXCustomButtons.h"
 #include "JUXCustomComboBoxes.h"
 #include "JUXCustomLabels.h"
 #include "JUXCustomPushButton.h"
@@ -19,8 +21,21 @@
 #include <QSet>
 #include <QWindow>
 
+#include <algorithm>
+
+#include <linux/if_link.h>
+#include <linux/netlink.h>
+#include <linux/rtnetlink.h>
+#include <linux/veth.h>
+#include <net/if.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <initializer_list>
 #include <iostream>
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -32,6 +47,98 @@ QSet<QByteArray> namespaceInterfaces()
     for (const NicInterface& nic : NicKernel::interfaces())
         names.insert(nic.name);
     return names;
+}
+
+
+// One rtnetlink request about a link, by name; its answer is the kernel's error number (0 done).
+class LinkRequest
+{
+public:
+    LinkRequest(int type, int flags)
+    {
+        std::memset(m_buffer, 0, sizeof m_buffer);
+        header()->nlmsg_type = static_cast<__u16>(type);
+        header()->nlmsg_flags = static_cast<__u16>(NLM_F_REQUEST | NLM_F_ACK | flags);
+        header()->nlmsg_len = NLMSG_LENGTH(sizeof(ifinfomsg));
+        reinterpret_cast<ifinfomsg*>(NLMSG_DATA(header()))->ifi_family = AF_UNSPEC;
+    }
+    rtattr* add(int type, const void* data = nullptr, int size = 0)
+    {
+        auto* attribute = reinterpret_cast<rtattr*>(m_buffer + NLMSG_ALIGN(header()->nlmsg_len));
+        attribute->rta_type = static_cast<unsigned short>(type);
+        attribute->rta_len = static_cast<unsigned short>(RTA_LENGTH(size));
+        if (size > 0)
+            std::memcpy(RTA_DATA(attribute), data, size_t(size));
+        header()->nlmsg_len = NLMSG_ALIGN(header()->nlmsg_len) + RTA_ALIGN(attribute->rta_len);
+        return attribute;
+    }
+    rtattr* addName(int type, const QByteArray& name) { return add(type, name.constData(), name.size() + 1); }
+    // Ends a nested attribute begun with add(type).
+    void close(rtattr* nest)
+    {
+        nest->rta_len = static_cast<unsigned short>(m_buffer + header()->nlmsg_len - reinterpret_cast<char*>(nest));
+    }
+    int send()
+    {
+        const int fd = ::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE);
+        if (fd < 0)
+            return errno;
+        int error = EIO;
+        if (::send(fd, m_buffer, header()->nlmsg_len, 0) == ssize_t(header()->nlmsg_len)) {
+            alignas(nlmsghdr) char answer[4096];
+            const ssize_t got = ::recv(fd, answer, sizeof answer, 0);
+            const auto* reply = reinterpret_cast<const nlmsghdr*>(answer);
+            if (got >= ssize_t(NLMSG_LENGTH(sizeof(nlmsgerr))) && reply->nlmsg_type == NLMSG_ERROR)
+                error = -static_cast<const nlmsgerr*>(NLMSG_DATA(reply))->error;
+        }
+        ::close(fd);
+        return error;
+    }
+
+private:
+    nlmsghdr* header() { return reinterpret_cast<nlmsghdr*>(m_buffer); }
+    alignas(nlmsghdr) char m_buffer[1024];
+};
+
+// Adds a link standing for an adapter plugged in: a dummy one where the kernel has them, else
+// a veth pair ("<name>" and "<name>p"). The names of the links that came, or empty with the
+// reason.
+QList<QByteArray> plugLink(const QByteArray& name, QString* why)
+{
+    LinkRequest dummy(RTM_NEWLINK, NLM_F_CREATE | NLM_F_EXCL);
+    dummy.addName(IFLA_IFNAME, name);
+    rtattr* info = dummy.add(IFLA_LINKINFO);
+    dummy.addName(IFLA_INFO_KIND, "dummy");
+    dummy.close(info);
+    int error = dummy.send();
+    if (error == 0)
+        return {name};
+    LinkRequest pair(RTM_NEWLINK, NLM_F_CREATE | NLM_F_EXCL);
+    pair.addName(IFLA_IFNAME, name);
+    info = pair.add(IFLA_LINKINFO);
+    pair.addName(IFLA_INFO_KIND, "veth");
+    rtattr* data = pair.add(IFLA_INFO_DATA);
+    ifinfomsg peerInfo{};
+    peerInfo.ifi_family = AF_UNSPEC;
+    rtattr* peer = pair.add(VETH_INFO_PEER, &peerInfo, sizeof peerInfo);
+    pair.addName(IFLA_IFNAME, name + "p");
+    pair.close(peer);
+    pair.close(data);
+    pair.close(info);
+    const int pairError = pair.send();
+    if (pairError == 0)
+        return {name, name + "p"};
+    *why = QStringLiteral("no link can be added here (dummy: %1; veth: %2)")
+               .arg(QString::fromLocal8Bit(std::strerror(error)), QString::fromLocal8Bit(std::strerror(pairError)));
+    return {};
+}
+
+// Removes a link (with its veth peer), as if its adapter were unplugged.
+bool unplugLink(const QByteArray& name)
+{
+    LinkRequest request(RTM_DELLINK, 0);
+    request.addName(IFLA_IFNAME, name);
+    return request.send() == 0;
 }
 
 TEST(OwnNamespaceScreenTest, OnlyThisNamespacesAdaptersAreOfferedAndApplyClaimsNothing)
@@ -68,19 +175,31 @@ TEST(OwnNamespaceScreenTest, OnlyThisNamespacesAdaptersAreOfferedAndApplyClaimsN
     window.close();
 }
 
+// The window on screen, opened where the namespace has only its loopback adapter.
+class LoopbackOnlyScreenTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        DORV_REQUIRE_SCREEN();
+        QString why;
+        ASSERT_TRUE(dorvtest::onlyLoopbackNetwork(&why)) << why.toStdString();
+        shown = std::make_unique<QMainWidget>();
+        ASSERT_TRUE(shown->isInitialised());
+        shown->move(100, 100);
+        ASSERT_TRUE(dorvtest::showOnScreen(shown.get()));
+    }
+
+    JUXCustomTestResponder responder;
+    std::unique_ptr<QMainWidget> shown;
+};
+
 // With only the loopback adapter, there is nothing to configure: the window says so where
 // the user looks, and nothing in it can be used but Close.
-TEST(OwnNamespaceScreenTest, WithOnlyLoopbackTheWindowSaysThereIsNoAdapter)
+TEST_F(LoopbackOnlyScreenTest, WithOnlyLoopbackTheWindowSaysThereIsNoAdapter)
 {
-    DORV_REQUIRE_SCREEN();
-    QString why;
-    ASSERT_TRUE(dorvtest::onlyLoopbackNetwork(&why)) << why.toStdString();
-    JUXCustomTestResponder responder;
-    QMainWidget window;
-    ASSERT_TRUE(window.isInitialised());
+    QMainWidget& window = *shown;
     EXPECT_TRUE(window.adapters().isEmpty());
-    window.move(100, 100);
-    ASSERT_TRUE(dorvtest::showOnScreen(&window));
     JUXCustomLabel* note = window.noAdapterNote();
     ASSERT_TRUE(note->isVisible());
     EXPECT_TRUE(note->text().startsWith(QStringLiteral("No Ethernet network adapter was found."))) << note->text().toStdString();
@@ -109,6 +228,90 @@ TEST(OwnNamespaceScreenTest, WithOnlyLoopbackTheWindowSaysThereIsNoAdapter)
         EXPECT_EQ(edit->text(), QStringLiteral("\u2014"));
         EXPECT_TRUE(dorvtest::showsWhole(edit, edit->text())) << edit->text().toStdString();
     }
+    window.close();
+}
+
+// Adapters plugged in and removed while the window is open (links added to and removed from the
+// namespace) come and go in its list as the kernel announces them; the adapter the user is
+// changing keeps its unapplied value while others come and go; with the last one gone the
+// window says again that there is none.
+TEST_F(LoopbackOnlyScreenTest, AdaptersPluggedInAndRemovedWhileOpenComeAndGo)
+{
+    QMainWidget& window = *shown;
+    ASSERT_TRUE(window.noAdapterNote()->isVisible());
+    QString why;
+
+    QList<QByteArray> present;
+    struct Unplug
+    {
+        QList<QByteArray>& links;
+        ~Unplug()
+        {
+            for (const QByteArray& name : links)
+                unplugLink(name);  // the namespace is the next test's too
+        }
+    } unplug{present};
+    const auto offered = [&] {
+        QList<QByteArray> names;
+        for (int i = 0; i < window.adapterBox()->count(); ++i)
+            names << window.adapterBox()->itemText(i).toLocal8Bit();
+        return names;
+    };
+    const auto offersPresent = [&] {
+        QList<QByteArray> expected = present;
+        std::sort(expected.begin(), expected.end());
+        return dorvtest::waitUntil([&] { return offered() == expected; }, 5000);
+    };
+
+    const QList<QByteArray> second = plugLink("dorvnicb", &why);
+    if (second.isEmpty())
+        GTEST_SKIP() << why.toStdString() << "; this run may not change the network (network administration given up)";
+    present << second;
+    for (const NicInterface& nic : NicKernel::interfaces())
+        if (nic.name == "dorvnicb" && NicKernel::sysfsShows(QStringLiteral("/sys"), nic))
+            GTEST_SKIP() << "sysfs shows this namespace here: a link of no device is no adapter";
+    ASSERT_TRUE(offersPresent()) << offered().join(' ').constData();
+    EXPECT_FALSE(window.noAdapterNote()->isVisible());
+    for (QWidget* control : std::initializer_list<QWidget*>{window.adapterBox(), window.jumboBox(),
+                                                            window.propertiesButton(), window.ipButton(),
+                                                            window.applyButton()})
+        EXPECT_TRUE(control->isEnabled()) << control->metaObject()->className();
+
+    // The user turns jumbo frames on for it, and has not applied that yet.
+    window.adapterBox()->setCurrentIndex(int(offered().indexOf("dorvnicb")));
+    ASSERT_FALSE(window.jumboBox()->isChecked());
+    window.jumboBox()->click();
+    const auto stillEdited = [&] {
+        EXPECT_EQ(window.adapterBox()->currentText(), QStringLiteral("dorvnicb"));
+        ASSERT_GE(window.selectedAdapter(), 0);
+        ASSERT_LT(window.selectedAdapter(), window.adapters().size());
+        EXPECT_EQ(window.adapters().at(window.selectedAdapter()).driverKey, QByteArray("dorvnicb"));
+        EXPECT_TRUE(window.jumboBox()->isChecked());
+    };
+
+    // Another one comes, listed before it; then goes again.
+    const QList<QByteArray> first = plugLink("dorvnica", &why);
+    ASSERT_FALSE(first.isEmpty()) << why.toStdString();
+    present << first;
+    ASSERT_TRUE(offersPresent()) << offered().join(' ').constData();
+    stillEdited();
+    ASSERT_TRUE(unplugLink("dorvnica"));
+    for (const QByteArray& name : first)
+        present.removeAll(name);
+    ASSERT_TRUE(offersPresent()) << offered().join(' ').constData();
+    stillEdited();
+
+    // The last one goes: nothing to configure, as when the window opened.
+    ASSERT_TRUE(unplugLink("dorvnicb"));
+    present.clear();
+    ASSERT_TRUE(offersPresent()) << offered().join(' ').constData();
+    EXPECT_TRUE(dorvtest::waitUntil([&] { return window.noAdapterNote()->isVisible(); }, 3000));
+    for (QWidget* control : std::initializer_list<QWidget*>{window.adapterBox(), window.jumboBox(),
+                                                            window.propertiesButton(), window.ipButton(),
+                                                            window.applyButton()})
+        EXPECT_FALSE(control->isEnabled()) << control->metaObject()->className();
+    EXPECT_FALSE(window.jumboBox()->isChecked()) << "the gone adapter's tick is left behind";
+    EXPECT_EQ(responder.count(), 0);
     window.close();
 }
 

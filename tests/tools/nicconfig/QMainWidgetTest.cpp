@@ -222,7 +222,7 @@ TEST_F(QMainWidgetTest, HostWithoutAdaptersSaysSoAndDoesNothing)
     EXPECT_EQ(window.adapterBox()->count(), 0);
     EXPECT_TRUE(window.noAdapterNote()->isVisibleTo(&window));
     EXPECT_EQ(window.noAdapterNote()->text(),
-              QStringLiteral("No Ethernet network adapter was found. Connect one and open the configurator again."));
+              QStringLiteral("No Ethernet network adapter was found. Connect one: it appears here."));
     for (QWidget* control : std::initializer_list<QWidget*>{window.adapterBox(), window.jumboBox(), window.receiveBox(),
                                                             window.transmitBox(), window.propertiesButton(),
                                                             window.ipButton(), window.applyButton()})
@@ -235,6 +235,83 @@ TEST_F(QMainWidgetTest, HostWithoutAdaptersSaysSoAndDoesNothing)
     window.propertiesButton()->click();
     window.ipButton()->click();
     EXPECT_EQ(responder.count(), 0);
+}
+
+// Adapters plugged in or removed while the window is open: the list follows them, and what the
+// user is changing for the selected adapter stays while that adapter does, wherever it moves
+// in the list. A notification that changes nothing (a link went up) leaves everything alone.
+TEST_F(QMainWidgetTest, AdaptersComingAndGoingKeepWhatTheUserIsChanging)
+{
+    const QString keyD = QStringLiteral("{4d36e972-e325-11ce-bfc1-08002be10318}\\0004");
+    store->addDriver(keyD, "1514", {"1514", "9014"}, 128, 128);
+    auto window = makeWindow();
+    ASSERT_TRUE(store->changed) << "the window watches the adapters";
+    window->adapterBox()->setCurrentIndex(2);  // Realtek, PCI
+    ASSERT_EQ(window->receiveBox()->value(), 2048);
+    window->jumboBox()->click();  // off, from 9014
+    window->receiveBox()->setValue(1024);
+    const auto expectEdited = [&](int index) {
+        EXPECT_EQ(window->selectedAdapter(), index);
+        EXPECT_EQ(window->adapterBox()->currentIndex(), index);
+        EXPECT_EQ(window->adapterBox()->currentText(), QStringLiteral("Realtek PCIe GbE"));
+        EXPECT_FALSE(window->jumboBox()->isChecked());
+        EXPECT_EQ(window->receiveBox()->value(), 1024);
+        EXPECT_EQ(window->transmitBox()->value(), 2048);
+    };
+    const auto texts = [&] {
+        QStringList list;
+        for (int i = 0; i < window->adapterBox()->count(); ++i)
+            list << window->adapterBox()->itemText(i);
+        return list;
+    };
+
+    store->changed();  // nothing came or went
+    expectEdited(2);
+    store->adapters["PCI"].prepend({"Broadcom NetXtreme", keyD.toLatin1(), "PCI\\VEN_14E4&DEV_165F\\1"});
+    store->changed();
+    EXPECT_EQ(texts(), (QStringList{"USB GigE Adapter", "Broadcom NetXtreme", "Intel Gigabit CT", "Realtek PCIe GbE",
+                                    "Intel Gigabit CT"}));
+    expectEdited(3);
+    store->adapters["USB"].clear();  // unplugged
+    store->changed();
+    ASSERT_EQ(window->adapters().size(), 4);
+    expectEdited(2);
+    EXPECT_TRUE(store->writes.isEmpty());
+
+    // Applied, the edits reach the adapter that was being changed.
+    window->applyButton()->click();
+    EXPECT_EQ(store->writes, (QList<Write>{{kKeyC, "*JumboPacket", "1514"}, {kKeyC, "*ReceiveBuffers", "1024"}}));
+
+    // The selected adapter gone, the first one is shown with its own values.
+    window->jumboBox()->click();
+    store->adapters["PCI"].removeAt(2);
+    store->changed();
+    EXPECT_EQ(window->selectedAdapter(), 0);
+    EXPECT_EQ(window->adapterBox()->currentText(), QStringLiteral("Broadcom NetXtreme"));
+    EXPECT_FALSE(window->jumboBox()->isChecked());
+    EXPECT_EQ(window->receiveBox()->value(), 128);
+
+    // None left: the window says so, with no tick left over from the adapter that went; one
+    // plugged in again: it is offered with its values.
+    window->jumboBox()->click();
+    store->adapters.clear();
+    store->changed();
+    EXPECT_TRUE(window->noAdapterNote()->isVisibleTo(window.get()));
+    EXPECT_FALSE(window->jumboBox()->isChecked());
+    for (QWidget* control : std::initializer_list<QWidget*>{window->adapterBox(), window->jumboBox(),
+                                                            window->receiveBox(), window->propertiesButton(),
+                                                            window->ipButton(), window->applyButton()})
+        EXPECT_FALSE(control->isEnabled()) << control->metaObject()->className();
+    EXPECT_EQ(window->receiveBox()->text(), QStringLiteral("\u2014"));
+    store->addAdapter("USB", "USB GigE Adapter", kKeyUsb.toLatin1(), "USB\\VID_0B95&PID_1790\\1");
+    store->changed();
+    EXPECT_FALSE(window->noAdapterNote()->isVisibleTo(window.get()));
+    EXPECT_EQ(texts(), QStringList{"USB GigE Adapter"});
+    for (QWidget* control : std::initializer_list<QWidget*>{window->adapterBox(), window->jumboBox(),
+                                                            window->receiveBox(), window->propertiesButton(),
+                                                            window->ipButton(), window->applyButton()})
+        EXPECT_TRUE(control->isEnabled()) << control->metaObject()->className();
+    EXPECT_EQ(window->receiveBox()->value(), 512);
 }
 
 // An adapter whose driver reports no buffer counts: the boxes show a dash, rather than keep the

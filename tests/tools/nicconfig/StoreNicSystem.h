@@ -9,7 +9,8 @@
 #include <QStringList>
 
 // An adapter store held in memory: the adapters per bus and, per key path, the values in
-// the order they were stored. It keeps every write and state change it was asked for.
+// the order they were stored. It keeps every write and state change it was asked for, and the
+// watcher of its adapters, for a test to call when it changed them.
 class StoreNicSystem : public NicSystem
 {
 public:
@@ -96,6 +97,11 @@ public:
         stateChanges.append({adapter.instanceId, enabled});
         return !refusedStateChanges.contains(adapter.instanceId);
     }
+    bool watchAdapters(std::function<void()> watcher) override
+    {
+        changed = std::move(watcher);
+        return true;
+    }
 
     QMap<QString, QList<NicAdapterRecord>> adapters;
     QMap<QString, QList<QPair<QString, QByteArray>>> values;
@@ -103,4 +109,5 @@ public:
     QSet<QByteArray> refusedStateChanges;
     QList<Write> writes;
     QList<StateChange> stateChanges;
+    std::function<void()> changed;
 };

@@ -12,8 +12,8 @@
         <translation>网卡:</translation>
     </message>
     <message>
-        <source>No Ethernet network adapter was found. Connect one and open the configurator again.</source>
-        <translation>未找到以太网网卡。请连接网卡后重新打开配置工具。</translation>
+        <source>No Ethernet network adapter was found. Connect one: it appears here.</source>
+        <translation>未找到以太网网卡。连接网卡后，它会出现在这里。</translation>
     </message>
     <message>
         <source>Jumbo Frame</source>

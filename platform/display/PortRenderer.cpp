@@ -606,7 +606,7 @@ bool samplePicture(const SourceFrame& frame, const SamplePlan& plan, QImage* out
     const int uprightWidth = sideways ? picture.height() : picture.width();
     const int uprightHeight = sideways ? picture.width() : picture.height();
     const bool linear = plan.view.filter == Filter::Linear;
-    const std::uint8_t* mosaic = frame.raw ? frame.raw->bytes.data() : nullptr;
+    const std::uint8_t* mosaic = frame.raw ? frame.raw->data() : nullptr;
     std::unique_ptr<EdgeSampler::Rows> edgeRows;
     if (plan.edge && mosaic)
         edgeRows.reset(new EdgeSampler::Rows(plan.edgeSampler, mosaic));

@@ -741,7 +741,7 @@ void runRecordingRates(int id, const QString& folder, double fullRateFps)
 // ---- 3. the display path alone -------------------------------------------------------------
 
 struct DisplayFigures {
-    double updateMs = 0;   // pushing one frame (a copy; the whole conversion for the old path)
+    double updateMs = 0;   // taking one frame (lent; a copy and the whole conversion for the old path)
     double displayMs = 0;  // making one picture
     double poolMs = 0;     // Qt's pool threads meanwhile, per picture
     double guiMs = 0;      // the GUI thread putting the pictures on screen, per picture
@@ -825,10 +825,11 @@ DisplayFigures measureDisplay(const DisplayMode& mode, const std::vector<std::ui
                 WOX_IC_ConvertPixelType(codec, &param);
                 bytes = converted.data();
             }
+            // The mosaic is lent, as the client lends its frame buffer: read in place, never copied.
             if (hyperBlit)
-                HB_UpdateFrameData(hb, bytes, int(kWidth), int(kHeight), 0);
+                (convertFirst ? HB_UpdateFrameData : HB_LendFrameData)(hb, bytes, int(kWidth), int(kHeight), 0);
             else
-                WOXR_UpdateFrameData(woxr, bytes, int(kWidth), int(kHeight), 0);
+                (convertFirst ? WOXR_UpdateFrameData : WOXR_LendFrameData)(woxr, bytes, int(kWidth), int(kHeight), 0);
             const double t1 = threadCpuMs();
             if (hyperBlit)
                 HB_Display(hb, 0, id);
@@ -921,12 +922,12 @@ void runDisplayPath(double frameMemcpy, QString only)
         spin(0.2);
         const double pictureMemcpy = memcpyMs(size_t(w.width) * w.height * 4);
         const double pictureMemset = memsetMs(size_t(w.width) * w.height * 4);
-        // What no picture can cost less than in this design: the frame taken (one memcpy of it),
-        // the picture written once (a memset of it) and blitted once on the GUI thread (a memcpy).
-        const double floorMs = frameMemcpy + pictureMemset + pictureMemcpy;
+        // What no picture can cost less than in this design: the picture written once (a memset
+        // of it). The frame is lent, not copied, and the X server copies the picture out of
+        // shared memory; where it cannot, the GUI thread blits it once more (a memcpy).
+        const double floorMs = pictureMemset;
         std::printf("  %dx%d window; one memcpy of the picture (%d bytes) %.3f ms, one memset %.3f ms; the least a "
-                    "picture can cost (frame memcpy + picture memset + picture memcpy) %.3f ms = %.1fx the source "
-                    "memcpy:\n",
+                    "picture can cost (picture memset) %.3f ms = %.1fx the source memcpy:\n",
                     w.width, w.height, w.width * w.height * 4, pictureMemcpy, pictureMemset, floorMs,
                     frameMemcpy > 0 ? floorMs / frameMemcpy : 0.0);
         std::printf("    per picture: drawing thread (draw + take the frame) + Qt pool threads + GUI thread = "

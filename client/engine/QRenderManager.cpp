@@ -387,15 +387,23 @@ int QRenderManager::Start()
             EVLOG_AT(5, kRenderManagerModule, "QRenderManager::Start", "Frame too large: %ux%u", m_nextWidth, m_nextHeight);
             return -2;
         }
-        if (sourceSize > m_sourceCapacity || !m_sourceBuffer) {
-            std::unique_ptr<uint8_t[]> grown(new (std::nothrow) uint8_t[sourceSize + kFrameRecordSize]);
+        // A buffer the display library may still read is never freed: the spare one takes its
+        // place, at least as large (a draw under way may still take it with the old size).
+        size_t wanted = sourceSize;
+        if (m_lentSource && m_lentSource == m_sourceBuffer.get()) {
+            std::swap(m_sourceBuffer, m_spareSource);
+            std::swap(m_sourceCapacity, m_spareCapacity);
+            wanted = std::max(wanted, m_spareCapacity);
+        }
+        if (wanted > m_sourceCapacity || !m_sourceBuffer) {
+            std::unique_ptr<uint8_t[]> grown(new (std::nothrow) uint8_t[wanted + kFrameRecordSize]);
             if (!grown) {
                 EVLOG_AT(5, kRenderManagerModule, "QRenderManager::Start", "CAMERA_CREAT_BUF_FAILED");
                 return -2;
             }
-            std::memset(grown.get(), 0, sourceSize + kFrameRecordSize);
+            std::memset(grown.get(), 0, wanted + kFrameRecordSize);
             m_sourceBuffer = std::move(grown);
-            m_sourceCapacity = sourceSize;
+            m_sourceCapacity = wanted;
         }
         m_pixelType = m_nextPixelType;
         m_width = m_nextWidth;
@@ -456,8 +464,11 @@ void QRenderManager::Stop()
     {
         std::lock_guard<std::mutex> source(m_sourceLock);
         std::lock_guard<std::mutex> display(m_displayLock);
-        m_sourceBuffer.reset();
+        m_sourceBuffer.reset();  // the handles that could read it are gone
         m_sourceCapacity = 0;
+        m_spareSource.reset();
+        m_spareCapacity = 0;
+        m_lentSource = nullptr;
         m_sourceSize = 0;
         m_displaySize = 0;
         m_displayBuffer.reset();
@@ -570,12 +581,18 @@ void QRenderManager::RenderThreadProc()
             UpdateDisplayRate();
             {
                 std::lock_guard<std::mutex> guard(m_sourceLock);
-                if (m_frameCallBack && m_sourceBuffer && m_sourceSize == sourceSize) {
+                uint8_t* target = m_frameCallBack && m_sourceBuffer && m_sourceSize == sourceSize
+                                      ? FrameTargetLocked(sourceSize)
+                                      : nullptr;
+                if (target) {
                     bool success = false;
                     float rate = m_cameraRate.load();
-                    m_frameCallBack(m_sourceBuffer.get(), sourceSize + kFrameRecordSize, &rate, &success,
-                                    m_frameUser);
+                    m_frameCallBack(target, sourceSize + kFrameRecordSize, &rate, &success, m_frameUser);
                     if (success) {
+                        if (target != m_sourceBuffer.get()) {
+                            std::swap(m_sourceBuffer, m_spareSource);
+                            std::swap(m_sourceCapacity, m_spareCapacity);
+                        }
                         m_cameraRate = rate;
                         m_hasFrameData = true;
                     }
@@ -779,6 +796,20 @@ bool QRenderManager::GrowDisplayBuffer(size_t size)
     return true;
 }
 
+uint8_t* QRenderManager::FrameTargetLocked(size_t size)
+{
+    if (m_lentSource != m_sourceBuffer.get())
+        return m_sourceBuffer.get();
+    if (!m_spareSource || m_spareCapacity < size) {
+        std::unique_ptr<uint8_t[]> grown(new (std::nothrow) uint8_t[size + kFrameRecordSize]);
+        if (!grown)
+            return nullptr;
+        m_spareSource = std::move(grown);
+        m_spareCapacity = size;
+    }
+    return m_spareSource.get();
+}
+
 void QRenderManager::Draw(uint32_t pixelType, uint32_t width, uint32_t height, size_t sourceSize,
                           size_t displaySize)
 {
@@ -819,6 +850,16 @@ void QRenderManager::Draw(uint32_t pixelType, uint32_t width, uint32_t height, s
             if (status == 1) {
                 std::lock_guard<std::mutex> guard(m_displayLock);
                 status = push(m_displayBuffer.get());
+            }
+        } else if (direct && (mosaic || pixelType == kMono8)) {
+            // Lent, not copied: the library reads it in place until the next frame is pushed.
+            std::lock_guard<std::mutex> guard(m_sourceLock);
+            status = 0;
+            if (m_sourceBuffer) {
+                status = gdi ? WOXR_LendFrameData(woxr(handle), m_sourceBuffer.get(), int(width), int(height), 0)
+                             : HB_LendFrameData(hb(handle), m_sourceBuffer.get(), int(width), int(height), 0);
+                if (status == 1)
+                    m_lentSource = m_sourceBuffer.get();
             }
         } else if (direct) {
             std::lock_guard<std::mutex> guard(m_sourceLock);

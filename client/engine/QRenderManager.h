@@ -155,6 +155,9 @@ private:
     int ConvertToDisplayFrame(uint32_t pixelType, uint32_t width, uint32_t height, size_t sourceSize,
                               size_t displaySize, uint32_t target);
     bool GrowDisplayBuffer(size_t size);  // display lock held
+    // Source lock held: the buffer the next frame goes into (not the lent one), large enough;
+    // null when no memory is left for it.
+    uint8_t* FrameTargetLocked(size_t size);
     void ReportInitFailure(uint32_t pixelType, bool direct3D);
     void DestroyEnginesLocked();
     void DestroyHyperBlitLocked();
@@ -200,6 +203,12 @@ private:
     mutable std::mutex m_sourceLock;
     std::unique_ptr<uint8_t[]> m_sourceBuffer;
     size_t m_sourceCapacity = 0;  // image bytes the source buffer holds (record not counted)
+    // Mosaics and Mono8 are lent to the display library, which reads them in place until the
+    // next frame is pushed: while the source buffer is lent, the next frame goes into the spare
+    // one, and the two change places. Only a buffer that is not lent is written or freed.
+    std::unique_ptr<uint8_t[]> m_spareSource;
+    size_t m_spareCapacity = 0;
+    const uint8_t* m_lentSource = nullptr;
     size_t m_sourceSize = 0;
     size_t m_displaySize = 0;
     uint32_t m_pixelType = kNoFormat;

@@ -67,14 +67,35 @@ int DisplayContext::lastError(unsigned int port) const
 
 int DisplayContext::init(PixelLayout layout)
 {
-    std::lock_guard<std::mutex> guard(m_lock);
+    std::unique_lock<std::mutex> lock(m_lock);
     m_layout = layout;
     m_initialised = true;
-    m_frame = SourceFrame();
+    SourceFrame dropped;
+    std::swap(dropped, m_frame);
     m_spare = QImage();
     m_spareRaw.reset();
     ++m_frameSerial;
-    return recordHandle(StatusOk);
+    const int status = recordHandle(StatusOk);
+    waitUntilUnread(lock, dropped);
+    return status;
+}
+
+void DisplayContext::waitUntilUnread(std::unique_lock<std::mutex>& lock, const SourceFrame& dropped)
+{
+    // Displays drop their shares under m_lock, so the count cannot rise again meanwhile.
+    if (dropped.raw && dropped.raw->lent)
+        m_frameDropped.wait(lock, [&] { return dropped.raw.use_count() == 1; });
+}
+
+void DisplayContext::releaseLentFrame()
+{
+    std::unique_lock<std::mutex> lock(m_lock);
+    if (!m_frame.raw || !m_frame.raw->lent)
+        return;
+    SourceFrame dropped;
+    std::swap(dropped, m_frame);
+    ++m_frameSerial;
+    waitUntilUnread(lock, dropped);
 }
 
 int DisplayContext::addPort(unsigned int port, Filter filter)
@@ -174,7 +195,7 @@ int DisplayContext::updateFrame(const void* data, int width, int height, unsigne
         if (convertsWhereShown(layout, method)) {
             if (!rawFrameFits(layout, data, width, height, pitch))
                 return recordHandle(StatusInvalidArgument);
-            if (m_frame.raw && m_frame.raw.use_count() == 1) {
+            if (m_frame.raw && !m_frame.raw->lent && m_frame.raw.use_count() == 1) {
                 // No display reads the newest frame, and none can take it while the lock is
                 // held: its own buffer takes the next frame, in place. It is the buffer the last
                 // picture was drawn from, warmer in the caches than the spare (two frames old),
@@ -203,7 +224,7 @@ int DisplayContext::updateFrame(const void* data, int width, int height, unsigne
         // are converted whole here.
         status = convertFrame(layout, data, width, height, pitch, &converted);
     }
-    std::lock_guard<std::mutex> guard(m_lock);
+    std::unique_lock<std::mutex> lock(m_lock);
     if (status != StatusOk)
         return recordHandle(status);
     if (layout != m_layout)  // HB_Init with another layout came in between: drop the frame
@@ -211,16 +232,53 @@ int DisplayContext::updateFrame(const void* data, int width, int height, unsigne
     SourceFrame next;
     if (raw) {
         next.raw = raw;
-        if (m_frame.raw)
+        if (m_frame.raw && !m_frame.raw->lent)
             m_spareRaw = std::const_pointer_cast<RawFrame>(m_frame.raw);
     } else {
         next.converted.swap(converted);
         if (!m_frame.converted.isNull())
             m_spare.swap(m_frame.converted);
     }
-    m_frame = std::move(next);
+    std::swap(next, m_frame);
     ++m_frameSerial;
-    return recordHandle(StatusOk);
+    status = recordHandle(StatusOk);
+    waitUntilUnread(lock, next);  // a lent frame replaced: its owner may reuse it on return
+    return status;
+}
+
+int DisplayContext::lendFrame(const void* data, int width, int height, unsigned int pitch)
+{
+    // From a draw callback the wait for the displays reading the frame before would wait for
+    // the very display that called.
+    if (t_drawing && t_drawing->context == this)
+        return report(t_drawing->port, StatusInvalidArgument);
+    auto raw = std::make_shared<RawFrame>();
+    {
+        std::unique_lock<std::mutex> lock(m_lock);
+        if (!m_initialised)
+            return recordHandle(StatusNotInitialised);
+        const bool inPlace = convertsWhereShown(m_layout, m_bayerMethod) && (pitch == 0 || pitch == unsigned(width));
+        if (inPlace) {
+            if (!rawFrameFits(m_layout, data, width, height, pitch))
+                return recordHandle(StatusInvalidArgument);
+            raw->layout = m_layout;
+            raw->width = width;
+            raw->height = height;
+            raw->bayerMethod = m_bayerMethod;
+            raw->lent = static_cast<const std::uint8_t*>(data);
+            SourceFrame dropped;
+            dropped.raw = std::move(raw);
+            std::swap(dropped, m_frame);
+            if (dropped.raw && !dropped.raw->lent)
+                m_spareRaw = std::const_pointer_cast<RawFrame>(dropped.raw);
+            ++m_frameSerial;
+            const int status = recordHandle(StatusOk);
+            waitUntilUnread(lock, dropped);
+            return status;
+        }
+    }
+    // Converted whole (or rows with gaps): read during the call alone, as updateFrame does.
+    return updateFrame(data, width, height, pitch);
 }
 
 int DisplayContext::display(unsigned int port, std::uintptr_t window)
@@ -265,6 +323,7 @@ int DisplayContext::display(unsigned int port, std::uintptr_t window)
     const auto dropFrame = [this, &frame] {
         std::lock_guard<std::mutex> guard(m_lock);
         frame = SourceFrame();
+        m_frameDropped.notify_all();
     };
 
     int status = StatusOk;

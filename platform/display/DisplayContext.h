@@ -8,6 +8,7 @@
 #include <QColor>
 #include <QImage>
 
+#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -35,6 +36,12 @@ public:
     int setVerticalSync(unsigned int port, unsigned int period);
     int setCallback(unsigned int port, unsigned int kind, PortCallback callback);
     int updateFrame(const void* data, int width, int height, unsigned int pitch);
+    // As updateFrame, except that a frame kept as it came (a layout converted where shown, rows
+    // without gaps) is not copied: the ports read `data` in place until the next frame, init or
+    // releaseLentFrame returns, each of which waits for the displays still reading it.
+    int lendFrame(const void* data, int width, int height, unsigned int pitch);
+    // Drops a lent frame; returns once no display reads it any more.
+    void releaseLentFrame();
     int setBayerMethod(unsigned int method);
     int display(unsigned int port, std::uintptr_t window);
     int setDisplayRect(unsigned int port, const RectF* display, const RectF* target);
@@ -70,6 +77,9 @@ private:
         int status = StatusOk;
     };
 
+    // Waits (on `lock`, which holds m_lock) until no display shares `dropped`, when it is a lent frame.
+    void waitUntilUnread(std::unique_lock<std::mutex>& lock, const SourceFrame& dropped);
+
     int record(unsigned int port, int status);     // outcome of a call on one port
     int recordHandle(int status);                  // outcome of a call on the whole handle
 
@@ -79,6 +89,7 @@ private:
     PixelLayout m_layout = PixelLayout::Mono8;
     unsigned int m_bayerMethod = kBayerNearest;
     SourceFrame m_frame;  // newest frame, shared with displays in progress
+    std::condition_variable m_frameDropped;  // a display dropped its share of a frame
     QImage m_spare;  // buffer of the frame before, reused when no display holds it
     // Raw buffer of the frame before, reused when no display holds it; displays drop their
     // share of a raw frame under m_lock, so that its reuse follows their last read. A frame that

@@ -287,7 +287,7 @@ bool edgeRows(const RawFrame& raw, int y0, int rows, int x0, int n, QRgb* out, q
     EdgeSampler sampler;
     if (y0 < 0 || rows <= 0 || y0 + rows > raw.height || !sampler.buildRun(raw.layout, raw.width, raw.height, x0, n))
         return false;
-    EdgeSampler::Rows converted(sampler, raw.bytes.data());
+    EdgeSampler::Rows converted(sampler, raw.data());
     std::vector<uint8_t> planes(3 * size_t(n));
     for (int k = 0; k < rows; ++k) {
         converted.planes(y0 + k, planes.data());
@@ -307,7 +307,7 @@ const QRgb* frameRow(const SourceFrame& frame, int y, int x0, int n, QRgb* scrat
     const RawFrame& raw = *frame.raw;
     if (isEdge(raw))
         return edgeRows(raw, y, 1, x0, n, scratch, 0) ? scratch : nullptr;
-    const int status = WOX_IC_ConvertDisplayRow(codecPixelType(raw.layout), raw.bytes.data(), raw.bytes.size(),
+    const int status = WOX_IC_ConvertDisplayRow(codecPixelType(raw.layout), raw.data(), raw.size(),
                                                 uint32_t(raw.width), uint32_t(raw.height), raw.bayerMethod,
                                                 uint32_t(y), uint32_t(x0), uint32_t(n),
                                                 reinterpret_cast<uint8_t*>(scratch));
@@ -319,7 +319,7 @@ bool rawPlanes(const RawFrame& raw, int y, int x0, int n, std::uint8_t* scratch,
     if (raw.layout == PixelLayout::Mono8) {
         if (y < 0 || y >= raw.height || x0 < 0 || n <= 0 || x0 + n > raw.width)
             return false;
-        planes[0] = planes[1] = planes[2] = raw.bytes.data() + size_t(y) * size_t(raw.width) + size_t(x0);
+        planes[0] = planes[1] = planes[2] = raw.data() + size_t(y) * size_t(raw.width) + size_t(x0);
         return true;
     }
     for (int c = 0; c < 3; ++c)
@@ -328,10 +328,10 @@ bool rawPlanes(const RawFrame& raw, int y, int x0, int n, std::uint8_t* scratch,
         EdgeSampler sampler;
         if (y < 0 || y >= raw.height || !sampler.buildRun(raw.layout, raw.width, raw.height, x0, n))
             return false;
-        EdgeSampler::Rows(sampler, raw.bytes.data()).planes(y, scratch);
+        EdgeSampler::Rows(sampler, raw.data()).planes(y, scratch);
         return true;
     }
-    return WOX_IC_ConvertDisplayPlanes(codecPixelType(raw.layout), raw.bytes.data(), raw.bytes.size(),
+    return WOX_IC_ConvertDisplayPlanes(codecPixelType(raw.layout), raw.data(), raw.size(),
                                        uint32_t(raw.width), uint32_t(raw.height), raw.bayerMethod, uint32_t(y),
                                        uint32_t(x0), uint32_t(n), scratch, scratch + n, scratch + 2 * size_t(n)) ==
            WOX_IC_OK;

@@ -28,13 +28,18 @@ int convertFrame(PixelLayout layout, const void* data, int width, int height, un
                  QImage* out);
 
 // A frame kept as it came (rows without gaps), for layouts whose pixels are converted only where
-// a port shows them.
+// a port shows them: in its own bytes, or read in place from a caller's buffer that the caller
+// lent (`lent`, which then holds width x height bytes).
 struct RawFrame {
     PixelLayout layout = PixelLayout::Mono8;
     int width = 0;
     int height = 0;
     unsigned int bayerMethod = kBayerNearest;
     std::vector<std::uint8_t> bytes;
+    const std::uint8_t* lent = nullptr;
+
+    const std::uint8_t* data() const { return lent ? lent : bytes.data(); }
+    size_t size() const { return lent ? size_t(width) * size_t(height) : bytes.size(); }
 };
 
 // Whether frames of `layout` are kept as they came and converted row by row where shown: Mono8

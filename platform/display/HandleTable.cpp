@@ -45,14 +45,18 @@ std::shared_ptr<DisplayContext> findHandle(Library library, std::uintptr_t handl
 
 bool destroyHandle(Library library, std::uintptr_t handle)
 {
-    std::shared_ptr<DisplayContext> doomed;
-    HandleTable& t = table();
-    std::lock_guard<std::mutex> guard(t.lock);
-    const auto it = t.handles.find({library, handle});
-    if (it == t.handles.end())
-        return false;
-    doomed = std::move(it->second);  // freed after the lock, or by the last call in progress
-    t.handles.erase(it);
+    std::shared_ptr<DisplayContext> doomed;  // freed after the lock, or by the last call in progress
+    {
+        HandleTable& t = table();
+        std::lock_guard<std::mutex> guard(t.lock);
+        const auto it = t.handles.find({library, handle});
+        if (it == t.handles.end())
+            return false;
+        doomed = std::move(it->second);
+        t.handles.erase(it);
+    }
+    // The caller may free a buffer it lent once this returns, calls in progress or not.
+    doomed->releaseLentFrame();
     return true;
 }
 

@@ -144,6 +144,14 @@ int HB_UpdateFrameData(HB_HANDLE handle, const void* pData, int width, int heigh
     });
 }
 
+int HB_LendFrameData(HB_HANDLE handle, const void* pData, int width, int height,
+                     unsigned int nPitch)
+{
+    return withContext(handle, [&](DisplayContext& c) {
+        return c.lendFrame(pData, width, height, nPitch);
+    });
+}
+
 int HB_SetBayerInterpolation(HB_HANDLE handle, unsigned int method)
 {
     return withContext(handle, [&](DisplayContext& c) { return c.setBayerMethod(method); });

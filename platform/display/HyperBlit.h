@@ -151,6 +151,15 @@ int HB_SetCallBack(HB_HANDLE handle, unsigned int port, unsigned int kind, HB_CA
 int HB_UpdateFrameData(HB_HANDLE handle, const void* pData, int width, int height,
                        unsigned int nPitch);
 
+// HB_UpdateFrameData without the copy, for a caller that keeps its frame buffer: a Bayer or
+// Mono8 frame with rows without gaps (nPitch 0 or the width) is read in place by every port,
+// converted where shown, until the next HB_UpdateFrameData, HB_LendFrameData, HB_Init or
+// HB_DestroyHandle on the handle returns; each of those waits for the displays still reading it.
+// Until then the caller keeps pData allocated and unchanged. Other frames are copied or
+// converted as HB_UpdateFrameData does. Not from a draw callback of the handle.
+int HB_LendFrameData(HB_HANDLE handle, const void* pData, int width, int height,
+                     unsigned int nPitch);
+
 // Bayer interpolation (HB_BAYER_METHOD) for the frames pushed from now on.
 int HB_SetBayerInterpolation(HB_HANDLE handle, unsigned int method);
 

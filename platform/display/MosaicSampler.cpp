@@ -26,6 +26,16 @@ constexpr size_t kWeightedBlock = 3 * 128;
 constexpr std::uint8_t kZeroByte = 0x80;  // a shuffle control byte that gives 0
 
 #if defined(__x86_64__)
+// Eight pixels into the picture; `stream` (32-byte aligned pictures only) past the caches: a
+// picture read next by the X server is written to memory without first being read in.
+inline __attribute__((target("avx2"), always_inline)) void storeEight(QRgb* out, __m256i pixels, bool stream)
+{
+    if (stream)
+        _mm256_stream_si256(reinterpret_cast<__m256i*>(out), pixels);
+    else
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), pixels);
+}
+
 inline __attribute__((target("avx2"))) __m256i loadTwo(const std::uint8_t* low, const std::uint8_t* high)
 {
     return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(low))),
@@ -38,7 +48,7 @@ inline __attribute__((target("avx2"))) __m256i loadTwo(const std::uint8_t* low, 
 template <unsigned Rows, bool Shared>
 __attribute__((target("avx2"))) void pickRowAvx2(const std::uint8_t* const rows[3], const std::int32_t* bases,
                                                  const std::uint8_t* tables, const std::uint32_t* blockTables,
-                                                 int blocks, QRgb* out)
+                                                 int blocks, QRgb* out, bool stream)
 {
     const __m256i alpha = _mm256_set1_epi32(int(0xFF000000u));
     for (int b = 0; b < blocks; ++b) {
@@ -55,7 +65,7 @@ __attribute__((target("avx2"))) void pickRowAvx2(const std::uint8_t* const rows[
             const __m256i control = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + 32 * r));
             acc = _mm256_or_si256(acc, _mm256_shuffle_epi8(bytes, control));
         }
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 8 * b), acc);
+        storeEight(out + 8 * b, acc, stream);
     }
 }
 
@@ -64,7 +74,7 @@ __attribute__((target("avx2"))) void pickRowAvx2(const std::uint8_t* const rows[
 template <unsigned Rows, bool Shared>
 __attribute__((target("avx2"))) void pickRunAvx2(const std::uint8_t* const rows[3], std::int32_t base,
                                                  std::int32_t apart, std::int32_t step, const std::uint8_t* table,
-                                                 int blocks, QRgb* out)
+                                                 int blocks, QRgb* out, bool stream)
 {
     const __m256i alpha = _mm256_set1_epi32(int(0xFF000000u));
     __m256i control[3];
@@ -86,30 +96,30 @@ __attribute__((target("avx2"))) void pickRunAvx2(const std::uint8_t* const rows[
             acc = _mm256_or_si256(acc, _mm256_shuffle_epi8(bytes, control[r]));
             at[r] += step;
         }
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 8 * b), acc);
+        storeEight(out + 8 * b, acc, stream);
     }
 }
 
 template <bool Shared>
 void pickRun(const std::uint8_t* const rows[3], unsigned rowMask, std::int32_t base, std::int32_t apart,
-             std::int32_t step, const std::uint8_t* table, int blocks, QRgb* out)
+             std::int32_t step, const std::uint8_t* table, int blocks, QRgb* out, bool stream)
 {
     switch (rowMask) {
-    case 2: return pickRunAvx2<2, Shared>(rows, base, apart, step, table, blocks, out);
-    case 3: return pickRunAvx2<3, Shared>(rows, base, apart, step, table, blocks, out);
-    default: return pickRunAvx2<7, Shared>(rows, base, apart, step, table, blocks, out);
+    case 2: return pickRunAvx2<2, Shared>(rows, base, apart, step, table, blocks, out, stream);
+    case 3: return pickRunAvx2<3, Shared>(rows, base, apart, step, table, blocks, out, stream);
+    default: return pickRunAvx2<7, Shared>(rows, base, apart, step, table, blocks, out, stream);
     }
 }
 
 template <bool Shared>
 void pickRowRows(const std::uint8_t* const rows[3], unsigned rowMask, const std::int32_t* bases,
-                 const std::uint8_t* tables, const std::uint32_t* blockTables, int blocks, QRgb* out)
+                 const std::uint8_t* tables, const std::uint32_t* blockTables, int blocks, QRgb* out, bool stream)
 {
     // Mono8 reads the row alone, Bayer nearest the row and the one above.
     switch (rowMask) {
-    case 2: return pickRowAvx2<2, Shared>(rows, bases, tables, blockTables, blocks, out);
-    case 3: return pickRowAvx2<3, Shared>(rows, bases, tables, blockTables, blocks, out);
-    default: return pickRowAvx2<7, Shared>(rows, bases, tables, blockTables, blocks, out);
+    case 2: return pickRowAvx2<2, Shared>(rows, bases, tables, blockTables, blocks, out, stream);
+    case 3: return pickRowAvx2<3, Shared>(rows, bases, tables, blockTables, blocks, out, stream);
+    default: return pickRowAvx2<7, Shared>(rows, bases, tables, blockTables, blocks, out, stream);
     }
 }
 
@@ -119,7 +129,8 @@ void pickRowRows(const std::uint8_t* const rows[3], unsigned rowMask, const std:
 template <bool Shared>
 __attribute__((target("avx2"))) void weightedRowAvx2(const std::uint8_t* const rows[3], unsigned rowMask,
                                                      const std::int32_t* bases, const std::uint8_t* tables,
-                                                     const std::uint32_t* blockTables, int blocks, QRgb* out)
+                                                     const std::uint32_t* blockTables, int blocks, QRgb* out,
+                                                     bool stream)
 {
     const __m256i alpha = _mm256_set1_epi32(int(0xFF000000u));
     const __m256i two = _mm256_set1_epi16(2);
@@ -152,7 +163,7 @@ __attribute__((target("avx2"))) void weightedRowAvx2(const std::uint8_t* const r
         x = _mm256_srli_epi16(x, 2);
         y = _mm256_srli_epi16(y, 2);
         // Packing takes the 128-bit halves in turn: x low, y low, x high, y high.
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 8 * b), _mm256_or_si256(_mm256_packus_epi16(x, y), alpha));
+        storeEight(out + 8 * b, _mm256_or_si256(_mm256_packus_epi16(x, y), alpha), stream);
     }
 }
 
@@ -419,7 +430,7 @@ void ColumnSampler::findRuns(Kind& kind)
         kind.runs.clear();
 }
 
-void ColumnSampler::row(const std::uint8_t* mosaic, int y, QRgb* out) const
+void ColumnSampler::row(const std::uint8_t* mosaic, int y, QRgb* out, bool stream) const
 {
     const std::uint8_t* const rows[3] = {mosaic + size_t(mirroredIndex(y - 1, m_height)) * size_t(m_width),
                                          mosaic + size_t(y) * size_t(m_width),
@@ -427,25 +438,26 @@ void ColumnSampler::row(const std::uint8_t* mosaic, int y, QRgb* out) const
     const Kind& kind = m_kinds[y & 1];
     int done = 0;
 #if defined(__x86_64__)
+    stream = stream && (reinterpret_cast<std::uintptr_t>(out) & 31) == 0;
     if (!kind.runs.empty()) {
         for (const BlockRun& run : kind.runs)
             (kind.sharedBases ? pickRun<true> : pickRun<false>)(rows, kind.rowMask, run.base, run.apart, run.step,
                                                                 kind.tables.data() + run.table, run.count,
-                                                                out + 8 * run.first);
+                                                                out + 8 * run.first, stream);
         done = kind.simdPixels;
     } else if (kind.kernel != Kernel::Scalar) {
         if (kind.kernel == Kernel::Pick && kind.sharedBases)
             pickRowRows<true>(rows, kind.rowMask, kind.bases.data(), kind.tables.data(), kind.blockTables.data(),
-                              kind.simdPixels / 8, out);
+                              kind.simdPixels / 8, out, stream);
         else if (kind.kernel == Kernel::Pick)
             pickRowRows<false>(rows, kind.rowMask, kind.bases.data(), kind.tables.data(), kind.blockTables.data(),
-                               kind.simdPixels / 8, out);
+                               kind.simdPixels / 8, out, stream);
         else if (kind.sharedBases)
             weightedRowAvx2<true>(rows, kind.rowMask, kind.bases.data(), kind.tables.data(), kind.blockTables.data(),
-                                  kind.simdPixels / 8, out);
+                                  kind.simdPixels / 8, out, stream);
         else
             weightedRowAvx2<false>(rows, kind.rowMask, kind.bases.data(), kind.tables.data(), kind.blockTables.data(),
-                            kind.simdPixels / 8, out);
+                            kind.simdPixels / 8, out, stream);
         done = kind.simdPixels;
     }
 #endif

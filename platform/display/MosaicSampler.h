@@ -29,8 +29,10 @@ public:
     int count() const { return m_count; }
 
     // Pixels of frame row y at the columns, in their order, into `out` (count() pixels).
-    // `mosaic` holds the frame's rows without gaps; no byte outside them is read.
-    void row(const std::uint8_t* mosaic, int y, QRgb* out) const;
+    // `mosaic` holds the frame's rows without gaps; no byte outside them is read. `stream`: the
+    // row is not read back soon (a picture the X server copies): written past the caches where
+    // it can be, which the caller ends with a store fence before handing the picture on.
+    void row(const std::uint8_t* mosaic, int y, QRgb* out, bool stream = false) const;
 
     // How the rows are made, for measurements: "avx2 byte picks" (or "... in runs"), "avx2 weighted
     // taps", "scalar".

@@ -606,7 +606,7 @@ bool samplePicture(const SourceFrame& frame, const SamplePlan& plan, QImage* out
     const int uprightWidth = sideways ? picture.height() : picture.width();
     const int uprightHeight = sideways ? picture.width() : picture.height();
     const bool linear = plan.view.filter == Filter::Linear;
-    const std::uint8_t* mosaic = frame.raw ? frame.raw->bytes.data() : nullptr;
+    const std::uint8_t* mosaic = frame.raw ? frame.raw->data() : nullptr;
     std::unique_ptr<EdgeSampler::Rows> edgeRows;
     if (plan.edge && mosaic)
         edgeRows.reset(new EdgeSampler::Rows(plan.edgeSampler, mosaic));
@@ -690,6 +690,8 @@ bool samplePicture(const SourceFrame& frame, const SamplePlan& plan, QImage* out
     // Upside down, Nearest makes the upright rows from the last: the picture is written top to
     // bottom, the order its cache lines are best fetched in.
     const bool fromLast = copiesRepeats && turns == 2;
+    // Rows written straight into a picture the window hands to the X server bypass the caches.
+    const bool streams = !sideways && plan.direct && !edgeRows;
     for (int step = 0; step < uprightHeight; ++step) {
         const int uy = fromLast ? uprightHeight - 1 - step : step;
         // Upright row uy is a picture row (turned by 0 or 2, written in place, right to left
@@ -710,7 +712,7 @@ bool samplePicture(const SourceFrame& frame, const SamplePlan& plan, QImage* out
         } else if (plan.direct && edgeRows) {
             edgeRows->pixels(plan.ys.first[size_t(uy)], dst);
         } else if (plan.direct) {
-            plan.sampler.row(mosaic, plan.ys.first[size_t(uy)], dst);
+            plan.sampler.row(mosaic, plan.ys.first[size_t(uy)], dst, streams);
         } else if (plan.planar) {
             const Slot* a = planesAt(plan.ys.first[size_t(uy)]);
             if (!a)
@@ -752,6 +754,10 @@ bool samplePicture(const SourceFrame& frame, const SamplePlan& plan, QImage* out
                       base + picture.top() * stride + picture.left(), stride);
         }
     }
+#if defined(__x86_64__)
+    if (streams)
+        _mm_sfence();  // the rows written past the caches are in memory before the picture goes on
+#endif
     return true;
 }
 

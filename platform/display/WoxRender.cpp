@@ -82,6 +82,14 @@ int WOXR_UpdateFrameData(WOXR_HANDLE handle, const void* pData, int width, int h
     });
 }
 
+int WOXR_LendFrameData(WOXR_HANDLE handle, const void* pData, int width, int height,
+                       unsigned int nPitch)
+{
+    return withContext(handle, [&](DisplayContext& c) {
+        return c.lendFrame(pData, width, height, nPitch);
+    });
+}
+
 int WOXR_SetBayerInterpolation(WOXR_HANDLE handle, unsigned int method)
 {
     return withContext(handle, [&](DisplayContext& c) { return c.setBayerMethod(method); });

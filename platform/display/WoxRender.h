@@ -83,6 +83,9 @@ int WOXR_SetCallBack(WOXR_HANDLE handle, unsigned int port, unsigned int kind,
 // nPitch: byte distance between rows, 0 for rows without gaps.
 int WOXR_UpdateFrameData(WOXR_HANDLE handle, const void* pData, int width, int height,
                          unsigned int nPitch);
+// Takes the frame without copying it where it can; see HB_LendFrameData.
+int WOXR_LendFrameData(WOXR_HANDLE handle, const void* pData, int width, int height,
+                       unsigned int nPitch);
 // Bayer interpolation of the mosaic formats (0 nearest, 1 bilinear, 2 edge-directed).
 int WOXR_SetBayerInterpolation(WOXR_HANDLE handle, unsigned int method);
 int WOXR_Display(WOXR_HANDLE handle, unsigned int port, WOXR_WINDOW window);

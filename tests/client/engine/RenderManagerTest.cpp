@@ -426,6 +426,50 @@ TEST_F(RenderManagerTest, StopJoinsTheOverviewPortThreadBeforeReleasingTheHandle
     m_manager->Stop();
 }
 
+// Mosaics are lent to the display library, which reads them in place: the next frames go into
+// the other source buffer, never into the one the main view and the overview's port thread may
+// still be drawing from. Every picture on either window is one whole frame, and the windows end
+// on the last one (run under ThreadSanitizer, a frame written into the lent buffer is a race).
+TEST_F(RenderManagerTest, FramesKeepComingWhileTheLibraryReadsTheLentOne)
+{
+    constexpr uint32_t kSide = 64;
+    const uint8_t greys[2] = {40, 200};
+    startShowing(kBayerRG8, kSide, kSide, QRenderManager::kEngineDirect3D, greys[0]);
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return showsGrey(m_window.get(), greys[0], 3); }));
+    m_port = makeWindow(48, 48);
+    ASSERT_TRUE(m_manager->AddSubPort(1, idOf(m_port.get()), false));
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return showsGrey(m_port.get(), greys[0], 3); }));
+
+    // One grey all over, the one or the other.
+    const auto whole = [&](QWidget* widget) {
+        const QImage image = widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QRgb first = image.pixel(image.width() / 2, image.height() / 2);
+        if (std::abs(qRed(first) - greys[0]) > 3 && std::abs(qRed(first) - greys[1]) > 3)
+            return false;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixel(x, y) != first)
+                    return false;
+        return true;
+    };
+    const size_t bytes = QRenderManager::SourceSize(kBayerRG8, kSide, kSide);
+    int frames = 0;
+    const int callsBefore = m_source.calls.load();
+    bool allWhole = true;
+    // The frames change while the render thread takes them and both threads draw them.
+    dorvtest::waitUntil([&] {
+        m_source.set(bytes, greys[++frames % 2]);
+        allWhole = allWhole && whole(m_window.get()) && whole(m_port.get());
+        return !allWhole || (frames >= 60 && m_source.calls.load() >= callsBefore + 30);
+    });
+    EXPECT_TRUE(allWhole);
+    EXPECT_GE(m_source.calls.load(), callsBefore + 30);
+    const uint8_t last = greys[frames % 2];
+    EXPECT_TRUE(dorvtest::waitUntil(
+        [&] { return showsGrey(m_window.get(), last, 3) && showsGrey(m_port.get(), last, 3); }));
+    m_manager->DelSubPort(1);
+}
+
 TEST_F(RenderManagerTest, OverviewPortAddedBeforeTheEngineJoinsItAtSetUp)
 {
     m_port = makeWindow(48, 48);

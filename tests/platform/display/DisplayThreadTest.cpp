@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <string>
 #include <thread>
 
 using namespace displaytest;
@@ -223,6 +224,80 @@ TEST_F(DisplayThreadTest, WindowDeletedWhileAThreadDrawsIntoItIsDropped)
     m_worker.join();
     EXPECT_EQ(heldStatus.load(), HB_E_NO_WINDOW);
     EXPECT_TRUE(dorvtest::waitUntil([&] { return showsQuadrants(m_window.get()); }));
+}
+
+// A lent frame is read in place by the displays of every port; the call that replaces it (the
+// next frame, lent or copied, HB_Init or HB_DestroyHandle) returns only once no display reads it
+// any more, so that its owner may then reuse the buffer. A lend from a draw callback, which
+// would wait for its own display, is refused.
+TEST_F(DisplayThreadTest, ALentFrameIsHeldUntilNoDisplayReadsIt)
+{
+    const HB_HANDLE handle = m_handle;
+    ASSERT_EQ(HB_Init(handle, HB_FORMAT_MONO8, 1, 1), HB_OK);
+    ASSERT_EQ(HB_AddSubPortEx(handle, 1, 0, HB_FILTER_POINT), HB_OK);
+    std::vector<std::uint8_t> lent = quadrantFrame(Layout::Mono8, kWidth, kHeight);
+    const std::vector<std::uint8_t> next(lent.size(), 77);
+    auto overview = makeWindow(48, 36);
+    const std::uintptr_t overviewId = idOf(overview.get());
+    ASSERT_NE(dorvdisplay::attachDisplayWindow(overview.get()), nullptr);
+
+    struct Gate {
+        HB_HANDLE handle;
+        std::atomic<bool> armed{false};
+        std::atomic<bool> inside{false};
+        std::atomic<bool> released{false};
+        std::atomic<int> lendInside{0};
+    } gate;
+    gate.handle = handle;
+    auto hold = [](HB_HANDLE h, unsigned int, void* user) {
+        auto* g = static_cast<Gate*>(user);
+        if (!g->armed.exchange(false))
+            return;
+        g->lendInside = HB_LendFrameData(h, g, 4, 4, 0);
+        g->inside = true;
+        spinUntil([g] { return g->released.load(); });
+    };
+    ASSERT_EQ(HB_SetCallBack(handle, 1, HB_CALLBACK_DRAW, hold, &gate), HB_OK);
+
+    for (const char* replacement : {"a copied frame", "a lent frame", "HB_Init", "HB_DestroyHandle"}) {
+        SCOPED_TRACE(replacement);
+        gate.inside = false;
+        gate.released = false;
+        ASSERT_EQ(HB_LendFrameData(handle, lent.data(), kWidth, kHeight, 0), HB_OK);
+        gate.armed = true;
+        std::atomic<int> displayed{0};
+        std::thread port([&] { displayed = HB_Display(handle, 1, overviewId); });
+        ASSERT_TRUE(dorvtest::waitUntil([&] { return gate.inside.load(); }));
+        EXPECT_EQ(gate.lendInside.load(), HB_E_INVALID_ARGUMENT);
+
+        std::atomic<bool> returned{false};
+        std::thread replacing([&] {
+            const std::string which = replacement;
+            if (which == "a copied frame")
+                HB_UpdateFrameData(handle, next.data(), kWidth, kHeight, 0);
+            else if (which == "a lent frame")
+                HB_LendFrameData(handle, next.data(), kWidth, kHeight, 0);
+            else if (which == "HB_Init")
+                HB_Init(handle, HB_FORMAT_MONO8, 1, 1);
+            else
+                HB_DestroyHandle(handle);
+            returned = true;
+        });
+        // However long the display is held, the replacing call waits for it (a call that
+        // returned early is caught here whenever it is quick enough, never a false alarm).
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_FALSE(returned.load());
+        gate.released = true;
+        ASSERT_TRUE(dorvtest::waitUntil([&] { return returned.load(); }));
+        // Its owner may free the buffer now: the display on its way out reads it no more.
+        lent.clear();
+        lent.shrink_to_fit();
+        replacing.join();
+        port.join();
+        EXPECT_EQ(displayed.load(), HB_OK);
+        lent = quadrantFrame(Layout::Mono8, kWidth, kHeight);
+    }
+    m_handle = HB_CreateHandle();  // the fixture's own, destroyed in TearDown
 }
 
 // A frame that comes while no display reads the newest one is written into that one's own

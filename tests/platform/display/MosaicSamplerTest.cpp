@@ -11,7 +11,9 @@
 
 #include <QImage>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -67,13 +69,21 @@ TEST(ColumnSampler, MakesThePixelsOfTheWholeConvertedFrame)
                             (name == "three to two" || name == "halved" || name == "shrunk 2.5 times")) {
                             EXPECT_STREQ(sampler.kernelName(0), "avx2 byte picks in runs");
                         }
-                        std::vector<QRgb> row(set.columns.size());
+                        // Aligned as a picture's rows are, so that rows streamed past the caches
+                        // (as into a picture for the X server) take the streaming stores.
+                        std::vector<QRgb> storage(set.columns.size() + 8);
+                        QRgb* const row =
+                            storage.data() + (8 - (reinterpret_cast<std::uintptr_t>(storage.data()) / 4) % 8) % 8;
                         for (const int y : {0, 1, 2, size.height / 2, size.height - 2, size.height - 1}) {
-                            sampler.row(mosaic.get(), y, row.data());
-                            const QRgb* expected = reinterpret_cast<const QRgb*>(whole.constScanLine(y));
-                            for (size_t i = 0; i < row.size(); ++i)
-                                ASSERT_EQ(row[i], expected[set.columns[i]] | 0xFF000000u)
-                                    << "row " << y << ", pixel " << i << " (column " << set.columns[i] << ")";
+                            for (const bool stream : {false, true}) {
+                                std::fill(storage.begin(), storage.end(), 0u);
+                                sampler.row(mosaic.get(), y, row, stream);
+                                const QRgb* expected = reinterpret_cast<const QRgb*>(whole.constScanLine(y));
+                                for (size_t i = 0; i < set.columns.size(); ++i)
+                                    ASSERT_EQ(row[i], expected[set.columns[i]] | 0xFF000000u)
+                                        << "row " << y << (stream ? " streamed" : "") << ", pixel " << i
+                                        << " (column " << set.columns[i] << ")";
+                            }
                             if (!bayer)
                                 break;
                         }

@@ -16,6 +16,7 @@
 #include <QElapsedTimer>
 
 #include <cmath>
+#include <functional>
 #include <cstring>
 #include <sstream>
 
@@ -256,7 +257,8 @@ TEST_F(ShownPartTest, EveryViewOfARawFrameShowsWhatTheWholeConvertedFrameShows)
 // One port kept across changes mid-stream, as the live view keeps it: every picture after a
 // change of zoom, pan, rotation, window size, interpolation (the edge-aware one among them) or
 // frame size is what a fresh port shows of the whole converted frame, never the sampling of the
-// picture before.
+// picture before. Every other frame is lent (read in place, as the client lends its buffer)
+// instead of copied, and a lent frame is shown once more after a change of view alone.
 TEST_F(ShownPartTest, APortKeptAcrossChangesShowsEachNewViewCorrectly)
 {
     DORV_REQUIRE_SCREEN();
@@ -276,29 +278,53 @@ TEST_F(ShownPartTest, APortKeptAcrossChangesShowsEachNewViewCorrectly)
         HB_HANDLE kept = HB_CreateHandle();
         ASSERT_EQ(HB_Init(kept, HB_FORMAT_BAYER_GB8, 1, 1), HB_OK);
         ASSERT_EQ(HB_AddSubPortEx(kept, 0, 0, filter.value), HB_OK);
-        for (const Step& step : steps) {
-            const View& view = *step.view;
-            SCOPED_TRACE(std::string(filter.name) + ", " + std::to_string(step.size.width) + " wide, method " +
-                         std::to_string(step.method) + ", " + view.name);
+        std::vector<std::uint8_t> lentFrame;  // held as long as the handle may read it
+        // Sets the kept port to `view`, takes a frame with `push` (none: the one it has) and
+        // shows it beside what a fresh port shows of the whole converted frame.
+        const auto showsTheWholeFramesView = [&](const View& view, const std::vector<std::uint8_t>& whole,
+                                                 unsigned int method, FrameSize size, const std::function<int()>& push) {
             m_raw->setGeometry(0, 0, view.windowWidth, view.windowHeight);
             m_whole->setGeometry(view.windowWidth + 20, 0, view.windowWidth, view.windowHeight);
             QApplication::processEvents();
-            const std::vector<std::uint8_t> raw = mosaic(step.size);
-            const std::vector<std::uint8_t> whole = convertedWhole(raw, WOX_IC_PIXEL_BAYER_GB8, step.method, step.size);
-            ASSERT_FALSE(whole.empty());
             float angle = view.angle;
             const HB_ROTATION rotation{&angle, view.angle != 0.0f ? 1u : 0u, {0, 0, 1}, 0};
             const std::uint64_t rawBefore = dorvdisplay::presentedPictures(m_raw.get());
             const std::uint64_t wholeBefore = dorvdisplay::presentedPictures(m_whole.get());
             ASSERT_EQ(HB_SetDisplayRect(kept, 0, &view.display, &view.target), HB_OK);
             ASSERT_EQ(HB_Rotate(kept, 0, &rotation), HB_OK);
-            ASSERT_EQ(HB_SetBayerInterpolation(kept, step.method), HB_OK);
-            ASSERT_EQ(HB_UpdateFrameData(kept, raw.data(), step.size.width, step.size.height, 0), HB_OK);
+            ASSERT_EQ(HB_SetBayerInterpolation(kept, method), HB_OK);
+            if (push) {
+                ASSERT_EQ(push(), HB_OK);
+            }
             ASSERT_EQ(HB_Display(kept, 0, std::uintptr_t(m_raw->winId())), HB_OK);
-            ASSERT_EQ(show(HB_FORMAT_BGRX32, step.method, whole.data(), filter, view, m_whole.get(), step.size), "");
+            ASSERT_EQ(show(HB_FORMAT_BGRX32, method, whole.data(), filter, view, m_whole.get(), size), "");
             ASSERT_TRUE(waitForPictures(rawBefore, wholeBefore));
             ASSERT_EQ(firstDifference(dorvtest::grabWidgetArea(m_raw.get()), dorvtest::grabWidgetArea(m_whole.get())),
                       "");
+        };
+        for (size_t s = 0; s < std::size(steps); ++s) {
+            const Step& step = steps[s];
+            const bool lend = s % 2 == 1;
+            SCOPED_TRACE(std::string(filter.name) + ", " + std::to_string(step.size.width) + " wide, method " +
+                         std::to_string(step.method) + ", " + step.view->name + (lend ? ", lent" : ", copied"));
+            const std::vector<std::uint8_t> raw = mosaic(step.size);
+            const std::vector<std::uint8_t> whole = convertedWhole(raw, WOX_IC_PIXEL_BAYER_GB8, step.method, step.size);
+            ASSERT_FALSE(whole.empty());
+            if (lend)
+                lentFrame = raw;  // not lent now: the copied frame of the step before replaced it
+            showsTheWholeFramesView(*step.view, whole, step.method, step.size, [&] {
+                return lend ? HB_LendFrameData(kept, lentFrame.data(), step.size.width, step.size.height, 0)
+                            : HB_UpdateFrameData(kept, raw.data(), step.size.width, step.size.height, 0);
+            });
+            if (HasFatalFailure())
+                return;
+            if (lend) {
+                // The view of the step before, from the lent frame alone.
+                SCOPED_TRACE(std::string("then ") + steps[s - 1].view->name);
+                showsTheWholeFramesView(*steps[s - 1].view, whole, step.method, step.size, nullptr);
+                if (HasFatalFailure())
+                    return;
+            }
         }
         HB_DestroyHandle(kept);
     }

@@ -35,7 +35,8 @@ QFrameBufManager* QFrameBufManager::Create(uint32_t nodeCount, size_t nodeSize)
 }
 
 QFrameBufManager::QFrameBufManager(std::unique_ptr<CJuxSample> pool, uint32_t nodeCount, size_t nodeSize)
-    : m_pool(std::move(pool)), m_createdNodes(nodeCount), m_wantedNodes(nodeCount), m_nodeSize(nodeSize)
+    : m_pool(std::move(pool)), m_createdNodes(nodeCount), m_wantedNodes(nodeCount), m_poolNodes(nodeCount),
+      m_nodeSize(nodeSize)
 {
 }
 
@@ -45,6 +46,35 @@ QFrameBufManager::~QFrameBufManager()
     m_stopPreparing = true;
     if (m_preparer.joinable())
         m_preparer.join();
+    deleteNodes(m_prepared.exchange(nullptr));
+}
+
+JuxNode* QFrameBufManager::AdoptPreparedLocked() const
+{
+    JuxNode* surplus = nullptr;
+    if (m_prepared.load(std::memory_order_relaxed)) {
+        JuxNode* node = m_prepared.exchange(nullptr, std::memory_order_acquire);
+        while (node) {
+            JuxNode* next = node->next;
+            node->next = nullptr;
+            m_preparedCount.fetch_sub(1);
+            if (m_pool->NodeCount() < m_wantedNodes.load()) {
+                m_pool->AdoptFree(node);
+            } else {
+                // A reset meanwhile wants fewer nodes.
+                node->next = surplus;
+                surplus = node;
+            }
+            node = next;
+        }
+        m_poolNodes.store(m_pool->NodeCount());
+    }
+    return surplus;
+}
+
+bool QFrameBufManager::NeedsNodes() const
+{
+    return !m_stopPreparing.load() && m_poolNodes.load() + m_preparedCount.load() < m_wantedNodes.load();
 }
 
 void QFrameBufManager::PushFrame(const void* frame, size_t length)
@@ -54,14 +84,17 @@ void QFrameBufManager::PushFrame(const void* frame, size_t length)
 
     JuxNode* node = nullptr;
     bool overwrite = false;
+    JuxNode* surplus = nullptr;
     {
         std::lock_guard<std::mutex> guard(m_lock);
+        surplus = AdoptPreparedLocked();
         node = m_pool->TakeFree();
         if (!node) {
             node = m_pool->TakeFilled();  // the oldest waiting frame gives way
             overwrite = node != nullptr;
         }
     }
+    deleteNodes(surplus);
     if (!node) {
         // Every node is taken out or in use by a copy in flight; this frame is lost.
         m_dropped.fetch_add(1, std::memory_order_relaxed);
@@ -143,14 +176,15 @@ void QFrameBufManager::ReturnFrame(JuxNode* node)
 
 JuxNode* QFrameBufManager::TrimLocked()
 {
-    JuxNode* surplus = nullptr;
-    while (m_pool->NodeCount() > m_wantedNodes) {
+    JuxNode* surplus = AdoptPreparedLocked();
+    while (m_pool->NodeCount() > m_wantedNodes.load()) {
         JuxNode* node = m_pool->ReleaseFree();
         if (!node)
             break;  // the rest are taken out: they go when they come back
         node->next = surplus;
         surplus = node;
     }
+    m_poolNodes.store(m_pool->NodeCount());
     return surplus;
 }
 
@@ -159,15 +193,17 @@ bool QFrameBufManager::Reserve(uint32_t nodeCount)
     if (!m_pool)
         return false;
     std::lock_guard<std::mutex> control(m_preparerLock);
+    JuxNode* surplus = nullptr;
     {
         std::lock_guard<std::mutex> guard(m_lock);
-        if (nodeCount > m_wantedNodes)
-            m_wantedNodes = nodeCount;
-        // A thread at work sees the new number before it ends.
-        if (m_preparing || PreparedLocked())
-            return true;
-        m_preparing = true;
+        surplus = AdoptPreparedLocked();
+        if (nodeCount > m_wantedNodes.load())
+            m_wantedNodes.store(nodeCount);
     }
+    deleteNodes(surplus);
+    // A thread at work sees the new number before it ends (PrepareNodes).
+    if (!NeedsNodes() || m_preparing.exchange(true))
+        return true;
     // The thread before has said it ends; it holds nothing any more.
     if (m_preparer.joinable())
         m_preparer.join();
@@ -185,55 +221,44 @@ bool QFrameBufManager::Reserve(uint32_t nodeCount)
     } catch (const std::system_error&) {
         std::lock_guard<std::mutex> guard(m_lock);
         m_preparing = false;
-        m_wantedNodes = m_pool->NodeCount();
+        m_wantedNodes.store(m_pool->NodeCount());
         return false;
     }
     started.wait();
     return true;
 }
 
-bool QFrameBufManager::PreparedLocked() const
-{
-    return m_stopPreparing.load() || m_pool->NodeCount() >= m_wantedNodes;
-}
-
 void QFrameBufManager::PrepareNodes()
 {
     for (;;) {
-        {
-            std::lock_guard<std::mutex> guard(m_lock);
-            if (PreparedLocked()) {
-                m_preparing = false;
-                return;
+        while (NeedsNodes()) {
+            JuxNode* node = nullptr;
+            bool complete = false;
+            {
+                std::lock_guard<std::mutex> gate(m_prepareGate);
+                node = CJuxSample::NewNode(m_nodeSize, false);
+                complete = node && CJuxSample::FaultIn(*node, &m_stopPreparing);
             }
-        }
-        JuxNode* node = nullptr;
-        bool complete = false;
-        {
-            std::lock_guard<std::mutex> gate(m_prepareGate);
-            node = CJuxSample::NewNode(m_nodeSize, false);
-            complete = node && CJuxSample::FaultIn(*node, &m_stopPreparing);
-        }
-        bool done = false;
-        {
-            std::lock_guard<std::mutex> guard(m_lock);
             if (!node) {
-                // Memory ran out: the queue stays at what it has.
-                m_wantedNodes = m_pool->NodeCount();
-                m_preparing = false;
-                return;
+                // Memory ran out: the queue stays at what it has and has been handed.
+                m_wantedNodes.store(m_poolNodes.load() + m_preparedCount.load());
+                break;
             }
-            // Stopped, or a reset meanwhile wants fewer nodes: this one is not needed.
-            done = !complete || PreparedLocked();
-            if (done)
-                m_preparing = false;
-            else
-                m_pool->AdoptFree(node);
+            if (!complete) {
+                delete node;  // stopped
+                break;
+            }
+            // Counted before it is seen: the count never says fewer than are handed over.
+            m_preparedCount.fetch_add(1);
+            node->next = m_prepared.load(std::memory_order_relaxed);
+            while (!m_prepared.compare_exchange_weak(node->next, node, std::memory_order_release,
+                                                     std::memory_order_relaxed)) {
+            }
         }
-        if (done) {
-            delete node;  // unmapped with the queue's lock free: pushes go on meanwhile
+        // Done: unless a reserve raised the number meanwhile and left it to this thread.
+        m_preparing.store(false);
+        if (!NeedsNodes() || m_preparing.exchange(true))
             return;
-        }
     }
 }
 
@@ -241,10 +266,17 @@ uint32_t QFrameBufManager::PendingNodes() const
 {
     if (!m_pool)
         return 0;
-    std::lock_guard<std::mutex> guard(m_lock);
-    if (!m_preparing)
-        return 0;
-    return m_wantedNodes > m_pool->NodeCount() ? m_wantedNodes - m_pool->NodeCount() : 0;
+    JuxNode* surplus = nullptr;
+    uint32_t pending = 0;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        surplus = AdoptPreparedLocked();
+        const uint32_t wanted = m_wantedNodes.load();
+        if (m_preparing.load() && wanted > m_pool->NodeCount())
+            pending = wanted - m_pool->NodeCount();
+    }
+    deleteNodes(surplus);
+    return pending;
 }
 
 void QFrameBufManager::WaitUntilPrepared()
@@ -260,11 +292,14 @@ void QFrameBufManager::GetStatus(uint32_t* fillPercent, uint32_t* takenOut, uint
         return;
     uint32_t filled = 0;
     uint32_t nodes = 0;
+    JuxNode* surplus = nullptr;
     {
         std::lock_guard<std::mutex> guard(m_lock);
+        surplus = AdoptPreparedLocked();
         filled = m_pool->FilledCount();
         nodes = m_pool->NodeCount();
     }
+    deleteNodes(surplus);
     if (nodes == 0)
         return;
     if (fillPercent) {
@@ -281,8 +316,15 @@ uint32_t QFrameBufManager::NodeCount() const
 {
     if (!m_pool)
         return 0;
-    std::lock_guard<std::mutex> guard(m_lock);
-    return m_pool->NodeCount();
+    JuxNode* surplus = nullptr;
+    uint32_t nodes = 0;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        surplus = AdoptPreparedLocked();
+        nodes = m_pool->NodeCount();
+    }
+    deleteNodes(surplus);
+    return nodes;
 }
 
 uint32_t QFrameBufManager::FilledCount() const
@@ -301,9 +343,17 @@ void QFrameBufManager::Reset(bool keepPrepared)
     {
         std::lock_guard<std::mutex> guard(m_lock);
         m_pool->Empty();
-        m_wantedNodes = keepPrepared ? std::max(m_createdNodes, m_pool->NodeCount()) : m_createdNodes;
+        // The nodes handed over so far count as the queue's own.
+        JuxNode* prepared = AdoptPreparedLocked();
+        m_wantedNodes.store(keepPrepared ? std::max(m_createdNodes, m_pool->NodeCount()) : m_createdNodes);
         surplus = TrimLocked();
         m_pool->EmptyAndShrink();
+        while (prepared) {
+            JuxNode* next = prepared->next;
+            prepared->next = surplus;
+            surplus = prepared;
+            prepared = next;
+        }
     }
     deleteNodes(surplus);
     m_takenOut.store(0, std::memory_order_relaxed);

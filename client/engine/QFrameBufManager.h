@@ -2,7 +2,10 @@
 // its save thread (takes). Frames are copied into preallocated nodes; when the saver falls
 // behind, the newest frame overwrites the oldest waiting one and the drop count rises.
 // Nodes added by Reserve are prepared by a background thread and join the queue only once
-// their memory is backed: a push never pays for it and never waits for it.
+// their memory is backed: a push never pays for it and never waits for it. That thread takes
+// no lock of the queue's: it hands each node over through a list of its own, and the next
+// caller that holds the queue's lock anyway takes it in. Low in priority, it is often taken
+// off its core; it can never be so while a push waits for it.
 #pragma once
 
 #include "CJuxSample.h"
@@ -73,23 +76,35 @@ private:
     // Frees nodes while the pool has more than m_wantedNodes (lock held); returns them for
     // deletion outside the lock.
     JuxNode* TrimLocked();
-    // The preparing thread: makes nodes while the pool has fewer than m_wantedNodes.
+    // Takes the nodes the preparing thread handed over into the pool, as many as are wanted
+    // (lock held); returns the rest for deletion outside the lock.
+    JuxNode* AdoptPreparedLocked() const;
+    // The preparing thread: makes nodes while the queue and what it handed over are fewer
+    // than m_wantedNodes.
     void PrepareNodes();
-    // True when the preparing thread has no more to do (lock held); it then ends.
-    bool PreparedLocked() const;
+    // True while the queue wants more nodes than it has and has been handed; read without
+    // the lock.
+    bool NeedsNodes() const;
 
+    // Written under m_lock; read anywhere.
     std::unique_ptr<CJuxSample> m_pool;
-    mutable std::mutex m_lock;  // guards m_pool and m_wantedNodes; never held while bytes are copied
+    mutable std::mutex m_lock;  // guards m_pool; never held while bytes are copied
     const uint32_t m_createdNodes;
-    uint32_t m_wantedNodes;
+    // Written under m_lock, and by the preparing thread when memory runs out.
+    std::atomic<uint32_t> m_wantedNodes;
+    mutable std::atomic<uint32_t> m_poolNodes;  // the pool's count, updated under m_lock
     const size_t m_nodeSize;
     std::atomic<uint32_t> m_takenOut{0};
     std::atomic<uint32_t> m_dropped{0};
 
     std::mutex m_preparerLock;  // guards starting and joining m_preparer; taken before m_lock
     std::thread m_preparer;
-    bool m_preparing = false;  // m_preparer is at work (m_lock)
+    std::atomic<bool> m_preparing{false};  // a preparing thread is at work, or about to be
     std::atomic<bool> m_stopPreparing{false};
+    // Nodes made and written by the preparing thread, not yet in the pool: pushed by it alone,
+    // taken all at once under m_lock.
+    mutable std::atomic<JuxNode*> m_prepared{nullptr};
+    mutable std::atomic<uint32_t> m_preparedCount{0};
     // Held by the preparing thread while it makes a node: whoever holds it keeps the
     // nodes asked for pending.
     std::mutex m_prepareGate;

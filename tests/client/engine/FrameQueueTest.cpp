@@ -1,4 +1,5 @@
 #include "QFrameBufManager.h"
+#include "TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +7,14 @@
 #include <atomic>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
+
+struct QFrameBufManagerTestAccess {
+    // Held by a test, it holds up every copy into the queue and every take from it.
+    static std::mutex& lock(QFrameBufManager& q) { return q.m_lock; }
+};
 
 namespace {
 
@@ -392,6 +399,38 @@ TEST(FrameQueue, TwoThreadStressKeepsEveryFrameAccountedFor)
         EXPECT_TRUE(intact);
         EXPECT_TRUE(ordered);
     }
+}
+
+// The thread that prepares a reserve's nodes runs at background priority and is often off its
+// core for long on a busy machine; a copy into the queue or a take from it must never wait for
+// it there. It takes no lock they take: with the queue's lock held all along, as by a copy that
+// is under way, every node is still made and handed over, and each one joins the queue with
+// the next call that holds the lock.
+TEST(FrameQueue, ThePreparationNeedsNoLockThatCopiesAndTakesHold)
+{
+    constexpr size_t kSize = (size_t(2) << 20) - 4096;  // nodes of their own mapping
+    auto queue = makeQueue(2, kSize);
+    ASSERT_TRUE(queue);
+    ASSERT_TRUE(queue->Reserve(6));
+    std::atomic<bool> prepared{false};
+    std::thread waiter;
+    {
+        std::lock_guard<std::mutex> held(QFrameBufManagerTestAccess::lock(*queue));
+        waiter = std::thread([&] {
+            queue->WaitUntilPrepared();
+            prepared = true;
+        });
+        EXPECT_TRUE(dorvtest::waitUntil([&] { return prepared.load(); }))
+            << "the preparation waited for the lock a copy holds";
+    }
+    waiter.join();  // at the latest now that the lock is free
+    EXPECT_EQ(queue->NodeCount(), 6u);
+    EXPECT_EQ(queue->PendingNodes(), 0u);
+    std::vector<uint8_t> frame(kSize, 5);
+    for (int i = 0; i < 6; ++i)
+        queue->PushFrame(frame.data(), frame.size());
+    EXPECT_EQ(statusOf(*queue).dropped, 0u) << "six nodes hold six frames";
+    EXPECT_EQ(queue->FilledCount(), 6u);
 }
 
 // Nodes a reserve asks for are prepared on a thread of their own while frames come and go:

@@ -118,6 +118,17 @@ std::map<int, ThreadTime> threadTimes(bool withSwitches = false)
     return out;
 }
 
+// The CPU time so far (ms) of the threads named `name`, or with `waits` their time waiting for
+// a core while they could run.
+double namedThreadsMs(const char* name, bool waits = false)
+{
+    double ms = 0;
+    for (const auto& entry : threadTimes())
+        if (entry.second.name == name)
+            ms += waits ? entry.second.waitMs : entry.second.ms;
+    return ms;
+}
+
 // CPU (ms) the threads chosen by `pick` spent between two tables.
 template <typename Pick>
 double spent(const std::map<int, ThreadTime>& before, const std::map<int, ThreadTime>& after, Pick pick)
@@ -370,13 +381,7 @@ bool runFullRate(int id, const QString& folder, double seconds, double frameMemc
     QWidget* video = videoWindowOf(id);
     // The grab thread without the recording: its fetch (the SDK's copy of the frame), the
     // frame's publication and its bookkeeping; the recording adds the copy into its queue.
-    const auto grabCpu = [] {
-        double ms = 0;
-        for (const auto& entry : threadTimes())
-            if (entry.second.name == "dorv-grab")
-                ms += entry.second.ms;
-        return ms;
-    };
+    const auto grabCpu = [] { return namedThreadsMs("dorv-grab"); };
     const uint32_t countBefore = task.GetFrameCount();
     const double grabCpuBefore = grabCpu();
     const double delivered = deliveredRate(task, 1.0);
@@ -728,13 +733,7 @@ void runRecordingRates(int id, const QString& folder, double fullRateFps)
         spin(1.0);
         // The copying thread's waits for a core: what holds it up when frames are dropped
         // while the queue has room.
-        const auto copyWaitMs = [] {
-            double ms = 0;
-            for (const auto& entry : threadTimes())
-                if (entry.second.name == "dorv-push")
-                    ms += entry.second.waitMs;
-            return ms;
-        };
+        const auto copyWaitMs = [] { return namedThreadsMs("dorv-push", true); };
         const double waitBefore = copyWaitMs();
         const Figures f = runAll({&task}, Path::Avi, folder, QStringLiteral("rate%1").arg(index++), kRecordStepSeconds,
                                  pump)[0];

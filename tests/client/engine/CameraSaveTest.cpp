@@ -177,6 +177,18 @@ protected:
             5000));
     }
 
+    // Starts recording `video` in `format` and waits until its queue is prepared; `queue` is the
+    // queue, `dropped` its drops so far.
+    void startRecordingWithQueuePrepared(const QString& video, int format, std::shared_ptr<QFrameBufManager>& queue,
+                                         uint32_t& dropped)
+    {
+        ASSERT_EQ(task->StartRecord(video, format), 0);
+        queue = QCameraTaskTestAccess::queue(*task);
+        ASSERT_TRUE(queue);
+        queue->WaitUntilPrepared();
+        queue->GetStatus(nullptr, nullptr, &dropped);
+    }
+
     // The image bytes of the newest frame.
     QByteArray newestFrame()
     {
@@ -602,12 +614,9 @@ TEST_F(CameraSaveTest, ARecordingWhoseCopyIsHeldUpCostsTheCameraNoFrame)
     ASSERT_EQ(WOXSIM_SetFeature(serial.constData(), "AcquisitionFrameRate", "200"), WOX_OK);
     start(false);
     const QString video = QDir::homePath() + QStringLiteral("/held.avi");
-    ASSERT_EQ(task->StartRecord(video, 0), 0);
-    const std::shared_ptr<QFrameBufManager> queue = QCameraTaskTestAccess::queue(*task);
-    ASSERT_TRUE(queue);
-    queue->WaitUntilPrepared();
+    std::shared_ptr<QFrameBufManager> queue;
     uint32_t droppedBefore = 0;
-    queue->GetStatus(nullptr, nullptr, &droppedBefore);
+    ASSERT_NO_FATAL_FAILURE(startRecordingWithQueuePrepared(video, 0, queue, droppedBefore));
     uint32_t heldAt = 0;
     {
         std::lock_guard<std::mutex> hold(QFrameBufManagerTestAccess::lock(*queue));
@@ -640,12 +649,9 @@ TEST_F(CameraSaveTest, ABurstOfFullHdFramesWhileTheCopyIsHeldUpIsRecordedWhole)
     start(true, kBigWidth, kBigHeight);
     grabOne();  // the grab loop runs, the buffers are those of this size
     const QString video = QDir::homePath() + QStringLiteral("/burst.raw");
-    ASSERT_EQ(task->StartRecord(video, 2), 0);
-    const std::shared_ptr<QFrameBufManager> queue = QCameraTaskTestAccess::queue(*task);
-    ASSERT_TRUE(queue);
-    queue->WaitUntilPrepared();
+    std::shared_ptr<QFrameBufManager> queue;
     uint32_t droppedBefore = 0;
-    queue->GetStatus(nullptr, nullptr, &droppedBefore);
+    ASSERT_NO_FATAL_FAILURE(startRecordingWithQueuePrepared(video, 2, queue, droppedBefore));
     {
         std::lock_guard<std::mutex> hold(QFrameBufManagerTestAccess::lock(*queue));
         for (uint32_t i = 0; i < kBurst; ++i) {

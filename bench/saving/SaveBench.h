@@ -57,11 +57,12 @@ struct QCameraTaskTestAccess {
     }
     // Frames the running recording has handed to its encoder so far.
     static uint32_t framesRecorded(QCameraTask& t) { return uint32_t(t.m_framesRecorded.load()); }
-    // Frames waiting in the queue now.
-    static uint32_t queueWaiting(QCameraTask& t)
+    // The frame queue: its count of waiting frames is read under its own lock alone, never
+    // under the save lock, which the save thread holds while it encodes a frame.
+    static std::shared_ptr<QFrameBufManager> queue(QCameraTask& t)
     {
         std::lock_guard<std::mutex> guard(t.m_saveLock);
-        return t.m_frameQueue ? t.m_frameQueue->FilledCount() : 0;
+        return t.m_frameQueue;
     }
     // The queue's nodes and those a recording asked for that are still being prepared.
     static std::pair<uint32_t, uint32_t> queueNodes(QCameraTask& t)
@@ -201,6 +202,7 @@ inline std::vector<Figures> runAll(const std::vector<QCameraTask*>& tasks, Path 
     std::vector<std::pair<uint32_t, uint32_t>> first(n);
     std::vector<uint32_t> droppedBefore(n);
     QStringList paths;
+    std::vector<std::shared_ptr<QFrameBufManager>> queues(n);
     for (size_t i = 0; i < n; ++i) {
         droppedBefore[i] = QCameraTaskTestAccess::queueDropped(*tasks[i]);
         const QString file = QStringLiteral("%1/%2-cam%3.%4").arg(folder, tag).arg(i).arg(QLatin1String(extension(path)));
@@ -210,11 +212,13 @@ inline std::vector<Figures> runAll(const std::vector<QCameraTask*>& tasks, Path 
         if (started != 0)
             std::fprintf(stderr, "camera %zu: start failed (%d)\n", i, started);
         first[i] = QCameraTaskTestAccess::countAndNumber(*tasks[i]);
+        queues[i] = QCameraTaskTestAccess::queue(*tasks[i]);
     }
     const auto t0 = Clock::now();
     const auto look = [&] {
         for (size_t i = 0; i < n; ++i)
-            figures[i].mostWaiting = std::max(figures[i].mostWaiting, QCameraTaskTestAccess::queueWaiting(*tasks[i]));
+            if (queues[i])
+                figures[i].mostWaiting = std::max(figures[i].mostWaiting, queues[i]->FilledCount());
     };
     while (secondsSince(t0) < seconds) {
         pump();

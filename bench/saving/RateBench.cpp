@@ -117,12 +117,13 @@ int main(int argc, char** argv)
         task->StopGrabbing();
         QDir(folder).removeRecursively();
         QDir().mkpath(folder);
+        const char* missed = f.missed();
         std::printf("  setting %6.0f fps: camera %7.1f fps, %5u grabbed, %u lost before the queue, %u dropped, "
-                    "%5d %s%s\n",
+                    "%5d %s%s%s\n",
                     rate, delivered, f.grabbed, f.lostBeforeQueue(), f.dropped, f.saved,
-                    video ? "read back by FFmpeg" : "pictures written", f.drained ? "" : ", queue still filling");
+                    video ? "read back by FFmpeg" : "pictures written", missed ? ": " : "", missed ? missed : "");
         // A frame the camera sent and the engine never got is lost as much as one dropped.
-        if (!f.keptUp() || f.lostBeforeQueue() > 0)
+        if (missed)
             break;
         highest = rate;
         highestDelivered = delivered;

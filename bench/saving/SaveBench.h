@@ -22,6 +22,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -56,6 +57,13 @@ struct QCameraTaskTestAccess {
     }
     // Frames the running recording has handed to its encoder so far.
     static uint32_t framesRecorded(QCameraTask& t) { return uint32_t(t.m_framesRecorded.load()); }
+    // The frame queue: its count of waiting frames is read under its own lock alone, never
+    // under the save lock, which the save thread holds while it encodes a frame.
+    static std::shared_ptr<QFrameBufManager> queue(QCameraTask& t)
+    {
+        std::lock_guard<std::mutex> guard(t.m_saveLock);
+        return t.m_frameQueue;
+    }
     // The queue's nodes and those a recording asked for that are still being prepared.
     static std::pair<uint32_t, uint32_t> queueNodes(QCameraTask& t)
     {
@@ -142,11 +150,29 @@ struct Figures {
     uint32_t dropped = 0;    // frames the frame queue overwrote before they were saved
     int saved = -1;          // frames FFmpeg reads back from the file, or pictures written
     bool drained = false;    // the queue emptied soon after the time was up: the saver keeps pace
+    uint32_t mostWaiting = 0;  // the most frames seen waiting in the queue (looked at between pumps)
+    uint32_t nodes = 0;        // the queue's nodes at the end
     // Nothing the engine grabbed was lost on the way to the file, and the saver keeps
     // pace (a queue that only fills up would drop frames in a longer run). The file may
     // hold a frame more: one can arrive between the last count and the stop.
     bool keptUp() const { return dropped == 0 && saved >= int(grabbed) && drained; }
     uint32_t lostBeforeQueue() const { return delivered > grabbed ? delivered - grabbed : 0; }
+    // Why the run did not keep up; null when it did. A frame dropped while the queue had room
+    // was never copied into it: the thread that copies the grabbed frames fell its backlog
+    // behind (held off its core), which says nothing of the saver's pace.
+    const char* missed() const
+    {
+        if (lostBeforeQueue() > 0)
+            return "frames lost before the queue";
+        if (dropped > 0)
+            return mostWaiting + 2 >= nodes ? "dropped at a full queue: the saver's pace"
+                                            : "dropped with room in the queue: the copy into it was held up";
+        if (!drained)
+            return "the queue did not empty: the saver's pace";
+        if (saved < int(grabbed))
+            return "fewer frames saved than grabbed";
+        return nullptr;
+    }
 };
 
 enum class Path { Avi, Mp4, Raw, Jpeg };
@@ -176,6 +202,7 @@ inline std::vector<Figures> runAll(const std::vector<QCameraTask*>& tasks, Path 
     std::vector<std::pair<uint32_t, uint32_t>> first(n);
     std::vector<uint32_t> droppedBefore(n);
     QStringList paths;
+    std::vector<std::shared_ptr<QFrameBufManager>> queues(n);
     for (size_t i = 0; i < n; ++i) {
         droppedBefore[i] = QCameraTaskTestAccess::queueDropped(*tasks[i]);
         const QString file = QStringLiteral("%1/%2-cam%3.%4").arg(folder, tag).arg(i).arg(QLatin1String(extension(path)));
@@ -185,10 +212,18 @@ inline std::vector<Figures> runAll(const std::vector<QCameraTask*>& tasks, Path 
         if (started != 0)
             std::fprintf(stderr, "camera %zu: start failed (%d)\n", i, started);
         first[i] = QCameraTaskTestAccess::countAndNumber(*tasks[i]);
+        queues[i] = QCameraTaskTestAccess::queue(*tasks[i]);
     }
     const auto t0 = Clock::now();
-    while (secondsSince(t0) < seconds)
+    const auto look = [&] {
+        for (size_t i = 0; i < n; ++i)
+            if (queues[i])
+                figures[i].mostWaiting = std::max(figures[i].mostWaiting, queues[i]->FilledCount());
+    };
+    while (secondsSince(t0) < seconds) {
         pump();
+        look();
+    }
     // What is queued when the time is up is saved before the figures are read.
     for (size_t i = 0; i < n; ++i) {
         uint32_t fill = 100;
@@ -197,10 +232,13 @@ inline std::vector<Figures> runAll(const std::vector<QCameraTask*>& tasks, Path 
         do {
             uint32_t dropped = 0;
             tasks[i]->GetSaveBufferStatus(fill, taken, dropped);
-            if (fill > 0)
+            if (fill > 0) {
                 pump();
+                look();
+            }
         } while (fill > 0 && secondsSince(drain0) < kDrainSeconds);
         figures[i].drained = fill == 0;
+        figures[i].nodes = QCameraTaskTestAccess::queueNodes(*tasks[i]).first;
         const auto last = QCameraTaskTestAccess::countAndNumber(*tasks[i]);
         figures[i].dropped = QCameraTaskTestAccess::queueDropped(*tasks[i]) - droppedBefore[i];
         figures[i].seconds = secondsSince(t0);

@@ -11,9 +11,12 @@
 //     for a core, the CPU of this process's threads by kind and that of other programs on the
 //     bench's cores; the losses while the recording's queue is prepared are counted apart.
 //  2. The recording's highest drop-free rate, display on: rising camera rates, 3 s each,
-//     until a frame is dropped or lost; beside it the ffmpeg program encoding the same camera's
-//     frames to MJPEG on the same cores (it inherits this process's CPU set: run both under
-//     one `taskset`).
+//     until a frame is dropped or lost or the queue no longer empties, then two rates between
+//     the last kept up with and the first missed; each rate says why it was missed (frames lost
+//     before the queue, dropped at a full queue or with room in it, a queue that did not empty).
+//     A recording at the full rate, not measured, first has the queue's nodes made. Beside it
+//     the ffmpeg program encoding the same camera's frames to MJPEG on the same cores (it
+//     inherits this process's CPU set: run both under one `taskset`).
 //  3. The display path alone: a 1080p BayerRG8 frame into a 742x417 cell and a 1280x720
 //     window, CPU per picture of every thread of this process that works on it: the thread that
 //     draws it, Qt's pool threads, the GUI thread that puts it on screen (goals: at most 1.0 ms
@@ -21,8 +24,8 @@
 //     the whole frame first; the X server's CPU per picture beside.
 // With "display" as its argument it runs the display path (3.) alone (a further argument: only
 // the modes whose names hold it, in the 1280x720 window when it is "720:" followed by that);
-// with "fullrate" (then its
-// seconds) the full rate (1.) alone. The full rate runs with the SDK buffers the client gives the
+// with "fullrate" (then its seconds) the full rate (1.) alone; with "recording" the recording's
+// rates (2.) alone. The full rate runs with the SDK buffers the client gives the
 // camera from its settings (one by default), the recording's rates (2.) with the most the
 // settings offer, so that frames the SDK's ring pushes out do not end the climb;
 // "--sdk-buffers N" anywhere among the arguments sets N for both.
@@ -71,6 +74,8 @@ constexpr int kWarmUpMs = 3000;
 constexpr float kFirstRecordRate = 60.0f;
 constexpr float kRecordRateStep = 1.15f;
 constexpr double kRecordStepSeconds = 3.0;
+// Rates tried between the last one kept up with and the first missed: the figure to 4 %.
+constexpr int kRecordRateRefinements = 2;
 constexpr int kReferenceFrames = 240;
 constexpr float kReferenceRate = 60.0f;
 constexpr int kDisplayRounds = 300;
@@ -111,6 +116,17 @@ std::map<int, ThreadTime> threadTimes(bool withSwitches = false)
         out[tid.toInt()] = t;
     }
     return out;
+}
+
+// The CPU time so far (ms) of the threads named `name`, or with `waits` their time waiting for
+// a core while they could run.
+double namedThreadsMs(const char* name, bool waits = false)
+{
+    double ms = 0;
+    for (const auto& entry : threadTimes())
+        if (entry.second.name == name)
+            ms += waits ? entry.second.waitMs : entry.second.ms;
+    return ms;
 }
 
 // CPU (ms) the threads chosen by `pick` spent between two tables.
@@ -365,13 +381,7 @@ bool runFullRate(int id, const QString& folder, double seconds, double frameMemc
     QWidget* video = videoWindowOf(id);
     // The grab thread without the recording: its fetch (the SDK's copy of the frame), the
     // frame's publication and its bookkeeping; the recording adds the copy into its queue.
-    const auto grabCpu = [] {
-        double ms = 0;
-        for (const auto& entry : threadTimes())
-            if (entry.second.name == "dorv-grab")
-                ms += entry.second.ms;
-        return ms;
-    };
+    const auto grabCpu = [] { return namedThreadsMs("dorv-grab"); };
     const uint32_t countBefore = task.GetFrameCount();
     const double grabCpuBefore = grabCpu();
     const double delivered = deliveredRate(task, 1.0);
@@ -693,28 +703,80 @@ void runRecordingRates(int id, const QString& folder, double fullRateFps)
     const uint32_t bitRate = SaveRules::VideoBitRate(settings->GetVideoQuality());
     const auto pump = [] { spin(0.01); };
     std::printf("2. the AVI recording's highest drop-free rate, the cell showing the camera meanwhile:\n");
-    float highest = 0;
-    double highestDelivered = 0;
-    int index = 0;
-    for (float rate = kFirstRecordRate; rate < float(fullRateFps) * 1.2f; rate = std::round(rate * kRecordRateStep)) {
-        if (!setRate(task, rate))
-            break;
-        spin(1.0);
-        const double delivered = deliveredRate(task, 1.0);
-        const Figures f = runAll({&task}, Path::Avi, folder, QStringLiteral("rate%1").arg(index++), kRecordStepSeconds,
-                                 pump)[0];
+    // The queue keeps its nodes from one recording to the next of the same frame size. A
+    // recording at the camera's full rate, not measured, has them all made first, so that no
+    // step counts the frames a queue still being prepared drops (run alone, nothing before
+    // the climb has made them).
+    {
+        const auto startAt = Clock::now();
+        if (!fullRate(task) || task.StartRecord(folder + QStringLiteral("/prepare.avi"), 0) != 0) {
+            std::fprintf(stderr, "the recording does not start\n");
+            return;
+        }
+        // Looked at every 50 ms, the GUI thread sleeping in between: the preparing thread
+        // runs at background priority.
+        bool prepared = false;
+        while (!(prepared = QCameraTaskTestAccess::queueNodes(task).second == 0) && secondsSince(startAt) < 60)
+            spin(0.05);
+        task.StopRecord();
         QDir(folder).removeRecursively();
         QDir().mkpath(folder);
+        std::printf("  the recording's queue: %u nodes, %s %.1f s after a recording at the full rate started\n",
+                    QCameraTaskTestAccess::queueNodes(task).first, prepared ? "all prepared" : "STILL PREPARING",
+                    secondsSince(startAt));
+    }
+    // One rate: whether the recording kept up, and the camera's rate meanwhile.
+    int index = 0;
+    const auto tryRate = [&](float rate, double& delivered) {
+        if (!setRate(task, rate))
+            return false;
+        spin(1.0);
+        // The copying thread's waits for a core: what holds it up when frames are dropped
+        // while the queue has room.
+        const auto copyWaitMs = [] { return namedThreadsMs("dorv-push", true); };
+        const double waitBefore = copyWaitMs();
+        const Figures f = runAll({&task}, Path::Avi, folder, QStringLiteral("rate%1").arg(index++), kRecordStepSeconds,
+                                 pump)[0];
+        const double copyWait = copyWaitMs() - waitBefore;
+        // The camera's rate over the whole step: a second's count alone moves with the machine's
+        // hold-ups of the grab thread.
+        delivered = f.seconds > 0 ? f.delivered / f.seconds : 0.0;
+        QDir(folder).removeRecursively();
+        QDir().mkpath(folder);
+        const char* missed = f.missed();
         std::printf("  setting %6.0f fps: camera %7.1f fps, %5u grabbed, %u lost by the engine, %u dropped, %5d "
-                    "read back by FFmpeg%s\n",
-                    rate, delivered, f.grabbed, f.lostBeforeQueue(), f.dropped, f.saved,
-                    f.drained ? "" : ", queue still filling");
-        if (!f.keptUp() || f.lostBeforeQueue() > 0)
+                    "read back by FFmpeg; at most %u of %u queued; the copy waited %.0f ms for a core%s%s\n",
+                    rate, delivered, f.grabbed, f.lostBeforeQueue(), f.dropped, f.saved, f.mostWaiting, f.nodes,
+                    copyWait, missed ? ": " : "", missed ? missed : "");
+        return missed == nullptr;
+    };
+    float highest = 0, missedAt = 0;
+    double highestDelivered = 0;
+    for (float rate = kFirstRecordRate; rate < float(fullRateFps) * 1.2f; rate = std::round(rate * kRecordRateStep)) {
+        double delivered = 0;
+        if (!tryRate(rate, delivered)) {
+            missedAt = rate;
             break;
+        }
         highest = rate;
         highestDelivered = delivered;
-        if (delivered < rate * 0.9)
-            break;  // the link's limit: the camera is at its full rate
+        // The camera at its full rate (the link's limit): a rate it does not reach far below that
+        // is a held-up count, not the link.
+        if (delivered < rate * 0.9 && rate >= fullRateFps * 0.9)
+            break;
+    }
+    // Between the last rate kept up with and the first missed, halving the step's ratio.
+    for (int round = 0; round < kRecordRateRefinements && highest > 0 && missedAt > 0; ++round) {
+        const float rate = std::round(std::sqrt(highest * missedAt));
+        if (rate <= highest || rate >= missedAt)
+            break;
+        double delivered = 0;
+        if (tryRate(rate, delivered)) {
+            highest = rate;
+            highestDelivered = delivered;
+        } else {
+            missedAt = rate;
+        }
     }
 
     // The same camera's frames, raw, encoded by the ffmpeg program on this process's CPU set.
@@ -978,7 +1040,8 @@ int main(int argc, char** argv)
         return 1;
     g_serverPid = server.pid();
     // "display" as the first argument measures the display path alone (3.), "fullrate" the
-    // full rate alone (1.); "--sdk-buffers N" overrides the client's SDK buffers.
+    // full rate alone (1.), "recording" the recording's rates alone (2.); "--sdk-buffers N"
+    // overrides the client's SDK buffers.
     QStringList args;
     uint32_t sdkBuffersAsked = 0;
     for (int i = 1; i < argc; ++i) {
@@ -989,7 +1052,8 @@ int main(int argc, char** argv)
     }
     const bool displayOnly = args.value(0) == QLatin1String("display");
     const bool fullRateOnly = args.value(0) == QLatin1String("fullrate");
-    const QString secondsArg = fullRateOnly ? args.value(1) : displayOnly ? QString() : args.value(0);
+    const bool recordingOnly = args.value(0) == QLatin1String("recording");
+    const QString secondsArg = fullRateOnly ? args.value(1) : displayOnly || recordingOnly ? QString() : args.value(0);
     const double seconds = secondsArg.isEmpty() ? 20.0 : std::max(1.0, secondsArg.toDouble());
     int result = 1;
     {
@@ -1045,7 +1109,7 @@ int main(int argc, char** argv)
             }
             spin(kWarmUpMs / 1000.0);
             const double fullRateFps = deliveredRate(*task, 1.0);
-            if (runFullRate(id, folder, seconds, frameMemcpy, sdkBuffers)) {
+            if (recordingOnly || runFullRate(id, folder, seconds, frameMemcpy, sdkBuffers)) {
                 if (!fullRateOnly) {
                     if (sdkBuffersAsked == 0)
                         task->SetImageNodeNum(kSdkBuffers);
@@ -1057,7 +1121,7 @@ int main(int argc, char** argv)
             central.OnCloseCamera(id);
             spin(0.5);
         }
-        if (!fullRateOnly)
+        if (!fullRateOnly && !recordingOnly)
             runDisplayPath(frameMemcpy, displayOnly ? args.value(1) : QString());
         std::printf("load average at the end: %s\n", qPrintable(loadAverage()));
     }

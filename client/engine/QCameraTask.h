@@ -267,9 +267,15 @@ private:
     // The copy of each frame to record or capture into the frame queue, made on a thread of its
     // own that the grab thread starts and ends: the grab thread only hands the frame over.
     class QueuePusher;
-    // Frames handed to the pusher and not yet copied, at most; a frame grabbed while the pusher
-    // is this far behind is the queue's drop. The buffers they hold are made in advance.
-    static constexpr size_t kPushBacklog = 2;
+    // Frames handed to the pusher and not yet copied, at most, for frames of `payload` bytes;
+    // a frame grabbed while the pusher is this far behind is the queue's drop. The buffers they
+    // hold are made in advance, as many as fit in kPushBacklogBytes, from 2 to 8: the pusher
+    // held off its core for a few milliseconds while the grab thread empties the SDK's buffers
+    // at once (a burst of frames) costs the recording nothing.
+    static size_t PushBacklog(size_t payload);
+    static constexpr size_t kPushBacklogBytes = size_t(16) << 20;
+    static constexpr size_t kMinPushBacklog = 2;
+    static constexpr size_t kMaxPushBacklog = 8;
     // Hands the grab buffer (its frame and record complete) to `pusher` for the queue when
     // saving or recording (grab thread).
     void HandFrameToQueue(QueuePusher& pusher, size_t length);

@@ -345,7 +345,7 @@ bool QCameraTask::GrowFrameBuffers(size_t payload, bool withQueue)
     // machine while the SDK's ring fills). Without the memory for them the grab thread makes
     // one when it needs it.
     std::vector<std::shared_ptr<FrameBuffer>> spares;
-    for (size_t i = 0; grab->bytes && i < 1 + kPushBacklog; ++i) {
+    for (size_t i = 0; grab->bytes && i < 1 + PushBacklog(payload); ++i) {
         auto spare = std::make_shared<FrameBuffer>();
         spare->bytes = newFrameBytes(payload);
         if (!spare->bytes)
@@ -474,7 +474,7 @@ void QCameraTask::DecodeEmbeddedInfo(const GrabFrameInfo& record, const uint8_t*
 // of the next frame, which with one SDK buffer is then soon lost. The pusher copies the frames
 // in the order they were handed over. The grab thread never waits for it: with one SDK buffer
 // the camera's next frame would be lost meanwhile. A frame grabbed while the pusher is
-// kPushBacklog frames behind (its CPU or the queue's lock held up) is dropped for the queue and
+// PushBacklog frames behind (its CPU or the queue's lock held up) is dropped for the queue and
 // counted there, as when the queue is full: the recording's pace, never a frame the camera lost.
 class QCameraTask::QueuePusher
 {
@@ -496,12 +496,13 @@ public:
     QueuePusher& operator=(const QueuePusher&) = delete;
 
     // The caller has counted a reader of `frame` and a push (m_pushing); both end when the
-    // frame is in the queue. False, with nothing taken, when kPushBacklog frames wait already.
-    bool Hand(const std::shared_ptr<FrameBuffer>& frame, const std::shared_ptr<QFrameBufManager>& queue, size_t length)
+    // frame is in the queue. False, with nothing taken, when `backlog` frames wait already.
+    bool Hand(const std::shared_ptr<FrameBuffer>& frame, const std::shared_ptr<QFrameBufManager>& queue, size_t length,
+              size_t backlog)
     {
         {
             std::lock_guard<std::mutex> guard(m_lock);
-            if (m_jobs.size() >= kPushBacklog)
+            if (m_jobs.size() >= backlog)
                 return false;
             m_jobs.push_back(Job{frame, queue, length});
         }
@@ -547,6 +548,11 @@ private:
     std::thread m_thread;
 };
 
+size_t QCameraTask::PushBacklog(size_t payload)
+{
+    return std::clamp(kPushBacklogBytes / std::max<size_t>(payload, 1), kMinPushBacklog, kMaxPushBacklog);
+}
+
 void QCameraTask::HandFrameToQueue(QueuePusher& pusher, size_t length)
 {
     // Counted first, then the flags read: a stop that clears a flag and then finds no push
@@ -556,12 +562,14 @@ void QCameraTask::HandFrameToQueue(QueuePusher& pusher, size_t length)
         --m_pushing;
         return;
     }
+    size_t backlog = kMinPushBacklog;
     {
         // Counted as a reader: the next publishes leave the buffer alone until it is copied.
         std::lock_guard<std::mutex> guard(m_frameLock);
         ++m_grabBuffer->readers;
+        backlog = PushBacklog(m_frameCapacity);
     }
-    if (pusher.Hand(m_grabBuffer, m_frameQueue, length))
+    if (pusher.Hand(m_grabBuffer, m_frameQueue, length, backlog))
         return;
     {
         std::lock_guard<std::mutex> guard(m_frameLock);

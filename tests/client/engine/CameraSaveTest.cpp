@@ -25,7 +25,12 @@
 
 struct QCameraTaskTestAccess {
     static uint32_t saveRounds(const QCameraTask& t) { return t.m_saveRounds.load(); }
-    static constexpr size_t kPushBacklog = QCameraTask::kPushBacklog;
+    // Frames the copy into the queue may fall behind by, at the task's frame size.
+    static size_t pushBacklog(QCameraTask& t)
+    {
+        std::lock_guard<std::mutex> guard(t.m_frameLock);
+        return QCameraTask::PushBacklog(t.m_frameCapacity);
+    }
     // Frames grabbed that are still on their way into the queue.
     static int pushesPending(const QCameraTask& t) { return t.m_pushing.load(); }
     // Held by a test, it keeps the save thread from taking frames: they wait in the queue.
@@ -170,6 +175,18 @@ protected:
         ASSERT_TRUE(dorvtest::waitUntil(
             [&] { return task->GetFrameCount() > before && QCameraTaskTestAccess::pushesPending(*task) == 0; },
             5000));
+    }
+
+    // Starts recording `video` in `format` and waits until its queue is prepared; `queue` is the
+    // queue, `dropped` its drops so far.
+    void startRecordingWithQueuePrepared(const QString& video, int format, std::shared_ptr<QFrameBufManager>& queue,
+                                         uint32_t& dropped)
+    {
+        ASSERT_EQ(task->StartRecord(video, format), 0);
+        queue = QCameraTaskTestAccess::queue(*task);
+        ASSERT_TRUE(queue);
+        queue->WaitUntilPrepared();
+        queue->GetStatus(nullptr, nullptr, &dropped);
     }
 
     // The image bytes of the newest frame.
@@ -597,30 +614,59 @@ TEST_F(CameraSaveTest, ARecordingWhoseCopyIsHeldUpCostsTheCameraNoFrame)
     ASSERT_EQ(WOXSIM_SetFeature(serial.constData(), "AcquisitionFrameRate", "200"), WOX_OK);
     start(false);
     const QString video = QDir::homePath() + QStringLiteral("/held.avi");
-    ASSERT_EQ(task->StartRecord(video, 0), 0);
-    const std::shared_ptr<QFrameBufManager> queue = QCameraTaskTestAccess::queue(*task);
-    ASSERT_TRUE(queue);
-    queue->WaitUntilPrepared();
+    std::shared_ptr<QFrameBufManager> queue;
     uint32_t droppedBefore = 0;
-    queue->GetStatus(nullptr, nullptr, &droppedBefore);
+    ASSERT_NO_FATAL_FAILURE(startRecordingWithQueuePrepared(video, 0, queue, droppedBefore));
     uint32_t heldAt = 0;
     {
         std::lock_guard<std::mutex> hold(QFrameBufManagerTestAccess::lock(*queue));
         heldAt = task->GetFrameCount();
         // Far more frames than the copy can have taken before it stopped at the lock.
-        const uint32_t wanted = heldAt + 4 * QCameraTaskTestAccess::kPushBacklog + 10;
+        const uint32_t wanted = heldAt + 4 * uint32_t(QCameraTaskTestAccess::pushBacklog(*task)) + 10;
         const bool grabbing = dorvtest::waitUntil([&] { return task->GetFrameCount() >= wanted; });
         EXPECT_TRUE(grabbing) << "the grab thread stopped with the copy: " << task->GetFrameCount() - heldAt
                               << " frames";
     }
     uint32_t dropped = 0;
     queue->GetStatus(nullptr, nullptr, &dropped);
-    EXPECT_GE(dropped, droppedBefore + 2 * QCameraTaskTestAccess::kPushBacklog) << "the frames the copy missed are counted";
+    EXPECT_GE(dropped, droppedBefore + 2 * QCameraTaskTestAccess::pushBacklog(*task))
+        << "the frames the copy missed are counted";
     // The recording goes on once the copy does.
     const uint32_t resumed = task->GetFrameCount();
     ASSERT_TRUE(dorvtest::waitUntil([&] { return task->GetFrameCount() > resumed + 3; }));
     EXPECT_EQ(task->StopRecord(), 0);
     EXPECT_GT(packetsIn(video), 0);
+}
+
+TEST_F(CameraSaveTest, ABurstOfFullHdFramesWhileTheCopyIsHeldUpIsRecordedWhole)
+{
+    // After the grab thread was held up it takes the frames waiting in the SDK's buffers one
+    // right after the other, while the thread that copies them into the queue may be off its
+    // core: eight 1920x1080 frames in a row reach the recording though none is copied meanwhile.
+    constexpr uint32_t kBurst = 8;
+    constexpr uint32_t kBigWidth = 1920;
+    constexpr uint32_t kBigHeight = 1080;
+    start(true, kBigWidth, kBigHeight);
+    grabOne();  // the grab loop runs, the buffers are those of this size
+    const QString video = QDir::homePath() + QStringLiteral("/burst.raw");
+    std::shared_ptr<QFrameBufManager> queue;
+    uint32_t droppedBefore = 0;
+    ASSERT_NO_FATAL_FAILURE(startRecordingWithQueuePrepared(video, 2, queue, droppedBefore));
+    {
+        std::lock_guard<std::mutex> hold(QFrameBufManagerTestAccess::lock(*queue));
+        for (uint32_t i = 0; i < kBurst; ++i) {
+            const uint32_t before = task->GetFrameCount();
+            ASSERT_TRUE(task->SetCommandNodeValue(QStringLiteral("TriggerSoftware")));
+            ASSERT_TRUE(dorvtest::waitUntil([&] { return task->GetFrameCount() > before; }, 5000)) << "frame " << i;
+        }
+        EXPECT_EQ(QCameraTaskTestAccess::pushesPending(*task), int(kBurst)) << "every frame of the burst waits";
+    }
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return QCameraTaskTestAccess::pushesPending(*task) == 0; }, 5000));
+    uint32_t dropped = 0;
+    queue->GetStatus(nullptr, nullptr, &dropped);
+    EXPECT_EQ(dropped, droppedBefore);
+    ASSERT_EQ(task->StopRecord(), 0);
+    EXPECT_EQ(QFileInfo(video).size(), qint64(kBurst) * kBigWidth * kBigHeight);
 }
 
 TEST_F(CameraSaveTest, RecordStartAndStopFailures)

@@ -1,11 +1,13 @@
 // The firmware updater's window as it reaches an X server: the package row reads as a caption,
-// a gap, then the path field, a line as high as the Upgrade button.
+// a gap, then the path field, a line as high as the Upgrade button; its folder button looks
+// usable only when it is.
 #include "FirmwareSim.h"
 #include "MainWidget.h"
 
 #include "JUXCustomBrowserBtn.h"
 #include "JUXCustomLabels.h"
 #include "JUXCustomPushButton.h"
+#include "JUXCustomTableWidget.h"
 #include "ScreenTest.h"
 
 #include <QApplication>
@@ -72,6 +74,50 @@ TEST_F(FirmwareScreenTest, PackageCaptionStandsApartFromItsPathField)
     EXPECT_GE(fieldStart - textEnd - 1, 5) << "blank columns between the caption and its field";
 
     EXPECT_LE(chooser->height(), window.upgradeButton()->height() + 4);
+    window.close();
+}
+
+// Vivid pixels (the folder's yellow) of `image`.
+int vividPixels(const QImage& image)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            count += image.pixelColor(x, y).hsvSaturation() > 120 ? 1 : 0;
+    return count;
+}
+
+// The package chooser's folder button can be pressed only with a camera checked; until then it
+// is greyed out like the Upgrade button beside it, not the yellow folder that invites a click.
+TEST_F(FirmwareScreenTest, PackageChooserLooksUsableOnlyWithACameraChecked)
+{
+    DORV_REQUIRE_SCREEN();
+    MainWidget window;
+    window.move(100, 100);
+    ASSERT_TRUE(dorvtest::showOnScreen(&window));
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return window.CountRowsWithCheckBox() == 3; }, 10000));
+    QWidget* folder = window.packageChooser()->GetOpenBtn();
+    ASSERT_FALSE(folder->isEnabled());
+    const auto vividOnScreen = [&] {
+        QApplication::processEvents();
+        return vividPixels(dorvtest::grabWidgetArea(folder));
+    };
+    // Drawn at all: the button's area is not the window's plain white.
+    ASSERT_TRUE(dorvtest::waitUntil([&] {
+        QApplication::processEvents();
+        const QImage image = dorvtest::grabWidgetArea(folder);
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixelColor(x, y).value() < 230)
+                    return true;
+        return false;
+    }, 5000)) << "the folder button was not drawn";
+    EXPECT_EQ(vividOnScreen(), 0) << "the folder looks ready to click with no camera checked";
+
+    window.table()->userToggled(0, 0);
+    ASSERT_TRUE(folder->isEnabled());
+    EXPECT_TRUE(dorvtest::waitUntil([&] { return vividOnScreen() > 20; }, 5000))
+        << "the folder is not shown in colour once a camera is checked";
     window.close();
 }
 

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 class FirmwareScreenTest : public FirmwareSimTest
@@ -27,15 +29,24 @@ protected:
     }
 };
 
+// The pixels of `image` for which `hit` holds.
+int countPixels(const QImage& image, const std::function<bool(const QColor&)>& hit)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            count += hit(image.pixelColor(x, y)) ? 1 : 0;
+    return count;
+}
+
 // Columns of `image` holding a pixel darker than `limit` in any channel.
 QVector<bool> inkedColumns(const QImage& image, int limit)
 {
     QVector<bool> inked(image.width(), false);
     for (int x = 0; x < image.width(); ++x)
-        for (int y = 0; y < image.height() && !inked[x]; ++y) {
-            const QColor c = image.pixelColor(x, y);
-            inked[x] = c.red() < limit || c.green() < limit || c.blue() < limit;
-        }
+        inked[x] = countPixels(image.copy(x, 0, 1, image.height()), [&](const QColor& c) {
+                       return c.red() < limit || c.green() < limit || c.blue() < limit;
+                   }) > 0;
     return inked;
 }
 
@@ -77,16 +88,6 @@ TEST_F(FirmwareScreenTest, PackageCaptionStandsApartFromItsPathField)
     window.close();
 }
 
-// Vivid pixels (the folder's yellow) of `image`.
-int vividPixels(const QImage& image)
-{
-    int count = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            count += image.pixelColor(x, y).hsvSaturation() > 120 ? 1 : 0;
-    return count;
-}
-
 // The package chooser's folder button can be pressed only with a camera checked; until then it
 // is greyed out like the Upgrade button beside it, not the yellow folder that invites a click.
 TEST_F(FirmwareScreenTest, PackageChooserLooksUsableOnlyWithACameraChecked)
@@ -100,17 +101,13 @@ TEST_F(FirmwareScreenTest, PackageChooserLooksUsableOnlyWithACameraChecked)
     ASSERT_FALSE(folder->isEnabled());
     const auto vividOnScreen = [&] {
         QApplication::processEvents();
-        return vividPixels(dorvtest::grabWidgetArea(folder));
+        // The folder's yellow.
+        return countPixels(dorvtest::grabWidgetArea(folder), [](const QColor& c) { return c.hsvSaturation() > 120; });
     };
     // Drawn at all: the button's area is not the window's plain white.
     ASSERT_TRUE(dorvtest::waitUntil([&] {
         QApplication::processEvents();
-        const QImage image = dorvtest::grabWidgetArea(folder);
-        for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x)
-                if (image.pixelColor(x, y).value() < 230)
-                    return true;
-        return false;
+        return countPixels(dorvtest::grabWidgetArea(folder), [](const QColor& c) { return c.value() < 230; }) > 0;
     }, 5000)) << "the folder button was not drawn";
     EXPECT_EQ(vividOnScreen(), 0) << "the folder looks ready to click with no camera checked";
 

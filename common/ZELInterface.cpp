@@ -1,5 +1,7 @@
 #include "ZELInterface.h"
 
+#include "CtlKitPlace.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -99,14 +101,26 @@ private:
     QString m_chosen;
 };
 
+// Runs a dialog over the middle of its parent's window. Qt centres a dialog on where it
+// believes the parent window is, and a frameless window the window manager placed is not
+// there: the tools' dialogs opened in a corner of the screen, away from their window.
+// Owned by a guard, not the stack: the parent may go while the dialog is up.
+int runPlaced(const QPointer<QFileDialog>& dialog, QWidget* parent)
+{
+    if (parent) {
+        dialog->adjustSize();
+        dialog->move(CtlKitPlace::centredOver(parent->window(), dialog->size()).topLeft());
+    }
+    return dialog->exec();
+}
+
 QString runSaveDialog(const FileDialogRequest& request, QString* selectedFilter)
 {
-    // Owned by a guard, not the stack: the parent may go while the dialog is up.
     QPointer<SaveDialog> dialog = new SaveDialog(request.parent, request.caption, request.startPath, request.filter);
     dialog->setOptions(request.options);
     if (selectedFilter && !selectedFilter->isEmpty())
         dialog->selectNameFilter(*selectedFilter);
-    const int result = dialog->exec();
+    const int result = runPlaced(dialog.data(), request.parent);
     if (!dialog)
         return QString();
     QString chosen;
@@ -119,21 +133,36 @@ QString runSaveDialog(const FileDialogRequest& request, QString* selectedFilter)
     return chosen;
 }
 
+// An existing file or folder, as Qt's own getOpenFileName and getExistingDirectory ask for one.
+QString runPickDialog(const FileDialogRequest& request, QString* selectedFilter)
+{
+    const bool folder = request.kind == FileDialogKind::Directory;
+    QPointer<QFileDialog> dialog = new QFileDialog(request.parent, request.caption, request.startPath,
+                                                   folder ? QString() : request.filter);
+    dialog->setFileMode(folder ? QFileDialog::Directory : QFileDialog::ExistingFile);
+    dialog->setOptions(request.options);
+    if (!folder && selectedFilter && !selectedFilter->isEmpty())
+        dialog->selectNameFilter(*selectedFilter);
+    const int result = runPlaced(dialog, request.parent);
+    if (!dialog)
+        return QString();
+    QString chosen;
+    if (result == QDialog::Accepted) {
+        chosen = dialog->selectedFiles().value(0);
+        if (!folder && selectedFilter)
+            *selectedFilter = dialog->selectedNameFilter();
+    }
+    delete dialog;
+    return chosen;
+}
+
 QString runDialog(const FileDialogRequest& request, QString* selectedFilter)
 {
     if (dialogHook())
         return dialogHook()(request, selectedFilter);
-    switch (request.kind) {
-    case FileDialogKind::Open:
-        return QFileDialog::getOpenFileName(request.parent, request.caption, request.startPath, request.filter,
-                                            selectedFilter, request.options);
-    case FileDialogKind::Save:
+    if (request.kind == FileDialogKind::Save)
         return runSaveDialog(request, selectedFilter);
-    case FileDialogKind::Directory:
-        return QFileDialog::getExistingDirectory(request.parent, request.caption, request.startPath,
-                                                 request.options);
-    }
-    return QString();
+    return runPickDialog(request, selectedFilter);
 }
 
 QString startFolder(const QString& dir)

@@ -2,6 +2,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyle>
 #include <QStyleOptionButton>
 
 namespace {
@@ -73,7 +74,15 @@ void JUXCustomPushButton::paintEvent(QPaintEvent* event)
     // follows the picture, which then acts as the icon.
     QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    const QPixmap pixmap(currentBackgroundImage());
+    const QString image = currentBackgroundImage();
+    QPixmap pixmap(image);
+    // A button with no picture of its own for the disabled state (the package chooser's folder
+    // has one for every state) would look as ready to click as when enabled: greyed out then.
+    if (!isEnabled() && !pixmap.isNull() && image == cBackgroundImage(JUXCustom::ItemNormal)) {
+        QStyleOption option;
+        option.initFrom(this);
+        pixmap = style()->generatedIconPixmap(QIcon::Disabled, pixmap, &option);
+    }
     if (text().isEmpty()) {
         if (!pixmap.isNull()) {
             // Fill the button, keeping the picture's proportions.

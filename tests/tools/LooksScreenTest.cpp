@@ -1,6 +1,7 @@
 // What the user sees of the tools on an X server with a window manager: the NIC
 // configurator's help icons and property values, a failed row that stays red when selected,
-// and boxes (the loading box too) that open over their own window.
+// boxes (the loading box too) and file dialogs that open over their own window.
+#include "CtlKitPlace.h"
 #include "JUXCustomComboBoxes.h"
 #include "JUXCustomLoadingDialog.h"
 #include "JUXCustomMessageBox.h"
@@ -13,19 +14,26 @@
 #include "StoreNicSystem.h"
 #include "TestEnvironment.h"
 #include "WindowManager.h"
+#include "ZELInterface.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QResource>
+#include <QTemporaryDir>
 #include <QTableWidgetItem>
 #include <QTimer>
 #include <QWindow>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -199,6 +207,60 @@ TEST_F(LooksScreenTest, BoxesOpenOverTheirWindow)
     EXPECT_LE((hostCentre - sheetCentre).manhattanLength(), 40)
         << "sheet centre " << sheetCentre.x() << "," << sheetCentre.y() << ", window centre " << hostCentre.x() << ","
         << hostCentre.y();
+}
+
+// The file dialogs of the common library (a tool's Export, Import and Save as Files) open over
+// their window as the X server has it, not where the toolkit believes a window is that the
+// window manager placed.
+TEST_F(LooksScreenTest, FileDialogsOpenOverTheirWindow)
+{
+    DORV_REQUIRE_SCREEN();
+    DORV_REQUIRE_WINDOW_MANAGER();
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    // Frameless and placed by the window manager, as the tools' windows are.
+    QWidget host(nullptr, Qt::Window | Qt::FramelessWindowHint);
+    host.resize(900, 600);
+    host.show();
+    ASSERT_TRUE(shownOnScreen(&host));
+    const std::vector<std::pair<const char*, std::function<QString()>>> asks = {
+        {"folder", [&] { return ZELInterface::getExistingDirectory(&host, QStringLiteral("Export"), folder.path()); }},
+        {"open", [&] {
+             return ZELInterface::getOpenFileName(&host, QStringLiteral("Import"), folder.path(),
+                                                  QStringLiteral("Features (*.txt)"));
+         }},
+        {"save", [&] {
+             return ZELInterface::getSaveFileName(&host, QStringLiteral("Save"), folder.path(),
+                                                  QStringLiteral("SystemInfo.txt"), QStringLiteral("File (*.txt)"));
+         }},
+    };
+    for (const auto& ask : asks) {
+        SCOPED_TRACE(ask.first);
+        QRect window;
+        QRect dialog;
+        bool seen = false;
+        QTimer watch;
+        QElapsedTimer running;
+        running.start();
+        // Answered from inside its own modal loop once the X server shows it, or given up on.
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            auto* shown = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!shown)
+                return;
+            // Frames as the X server has them. The dialog is placed before the window manager
+            // adds its title bar, which moves its middle down by half of that bar.
+            window = CtlKitPlace::frameOnScreen(&host);
+            dialog = CtlKitPlace::frameOnScreen(shown);
+            seen = !window.isEmpty() && !dialog.isEmpty() && (window.center() - dialog.center()).manhattanLength() <= 30;
+            if (seen || running.elapsed() > 10000 * dorvtest::waitScale())
+                shown->reject();
+        });
+        watch.start(20);
+        EXPECT_TRUE(ask.second().isEmpty());
+        EXPECT_TRUE(seen) << "dialog at " << dialog.x() << "," << dialog.y() << " " << dialog.width() << "x"
+                          << dialog.height() << ", window at " << window.x() << "," << window.y() << " "
+                          << window.width() << "x" << window.height();
+    }
 }
 
 // The loading box over the middle of its window as the X server has both, whether it is asked

@@ -1,11 +1,13 @@
 // The firmware updater's window as it reaches an X server: the package row reads as a caption,
-// a gap, then the path field, a line as high as the Upgrade button.
+// a gap, then the path field, a line as high as the Upgrade button; its folder button looks
+// usable only when it is.
 #include "FirmwareSim.h"
 #include "MainWidget.h"
 
 #include "JUXCustomBrowserBtn.h"
 #include "JUXCustomLabels.h"
 #include "JUXCustomPushButton.h"
+#include "JUXCustomTableWidget.h"
 #include "ScreenTest.h"
 
 #include <QApplication>
@@ -13,6 +15,8 @@
 #include <QWindow>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -25,15 +29,24 @@ protected:
     }
 };
 
+// The pixels of `image` for which `hit` holds.
+int countPixels(const QImage& image, const std::function<bool(const QColor&)>& hit)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            count += hit(image.pixelColor(x, y)) ? 1 : 0;
+    return count;
+}
+
 // Columns of `image` holding a pixel darker than `limit` in any channel.
 QVector<bool> inkedColumns(const QImage& image, int limit)
 {
     QVector<bool> inked(image.width(), false);
     for (int x = 0; x < image.width(); ++x)
-        for (int y = 0; y < image.height() && !inked[x]; ++y) {
-            const QColor c = image.pixelColor(x, y);
-            inked[x] = c.red() < limit || c.green() < limit || c.blue() < limit;
-        }
+        inked[x] = countPixels(image.copy(x, 0, 1, image.height()), [&](const QColor& c) {
+                       return c.red() < limit || c.green() < limit || c.blue() < limit;
+                   }) > 0;
     return inked;
 }
 
@@ -72,6 +85,36 @@ TEST_F(FirmwareScreenTest, PackageCaptionStandsApartFromItsPathField)
     EXPECT_GE(fieldStart - textEnd - 1, 5) << "blank columns between the caption and its field";
 
     EXPECT_LE(chooser->height(), window.upgradeButton()->height() + 4);
+    window.close();
+}
+
+// The package chooser's folder button can be pressed only with a camera checked; until then it
+// is greyed out like the Upgrade button beside it, not the yellow folder that invites a click.
+TEST_F(FirmwareScreenTest, PackageChooserLooksUsableOnlyWithACameraChecked)
+{
+    DORV_REQUIRE_SCREEN();
+    MainWidget window;
+    window.move(100, 100);
+    ASSERT_TRUE(dorvtest::showOnScreen(&window));
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return window.CountRowsWithCheckBox() == 3; }, 10000));
+    QWidget* folder = window.packageChooser()->GetOpenBtn();
+    ASSERT_FALSE(folder->isEnabled());
+    const auto vividOnScreen = [&] {
+        QApplication::processEvents();
+        // The folder's yellow.
+        return countPixels(dorvtest::grabWidgetArea(folder), [](const QColor& c) { return c.hsvSaturation() > 120; });
+    };
+    // Drawn at all: the button's area is not the window's plain white.
+    ASSERT_TRUE(dorvtest::waitUntil([&] {
+        QApplication::processEvents();
+        return countPixels(dorvtest::grabWidgetArea(folder), [](const QColor& c) { return c.value() < 230; }) > 0;
+    }, 5000)) << "the folder button was not drawn";
+    EXPECT_EQ(vividOnScreen(), 0) << "the folder looks ready to click with no camera checked";
+
+    window.table()->userToggled(0, 0);
+    ASSERT_TRUE(folder->isEnabled());
+    EXPECT_TRUE(dorvtest::waitUntil([&] { return vividOnScreen() > 20; }, 5000))
+        << "the folder is not shown in colour once a camera is checked";
     window.close();
 }
 

@@ -686,7 +686,7 @@ void AravisCamera::close(Receiver* owner)
         disconnectLocked(false);
 }
 
-void AravisCamera::lose(uint64_t session)
+void AravisCamera::lose(uint64_t session, const std::string& why)
 {
     std::vector<Receiver*> owners;
     {
@@ -694,7 +694,7 @@ void AravisCamera::lose(uint64_t session)
         if (session != m_session || m_device == nullptr || m_lost)
             return;
         m_lost = true;
-        sdkLog("Real camera %s stopped answering: lost", modelOf(m_info).c_str());
+        sdkLog("Real camera %s stopped answering: lost (%s)", modelOf(m_info).c_str(), why.c_str());
         for (auto& entry : m_owners) {
             owners.push_back(entry.first);
             m_staleOwners.insert(entry.first);

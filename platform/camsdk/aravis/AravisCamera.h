@@ -43,8 +43,9 @@ public:
     std::string adapterName() const;
     uint32_t adapterIp() const;
 
-    // The liveness monitor's verdict on the open session `session`: the camera stopped answering.
-    void lose(uint64_t session);
+    // The liveness monitor's verdict on the open session `session`: the camera stopped answering
+    // (`why`, for the log).
+    void lose(uint64_t session, const std::string& why);
     // Aravis reported that the control privilege (or the USB device) is gone.
     void signalControlLost() { m_controlLost = true; }
     bool takeControlLost() { return m_controlLost.exchange(false); }

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 namespace wox {
 namespace aravis {
@@ -366,55 +367,16 @@ void AravisSystem::monitorLoop()
 {
     UdpSocket socket;
     socket.bind(0, 0);
-    uint8_t buffer[64];
-    for (;;) {
-        std::vector<std::pair<std::shared_ptr<AravisCamera>, uint64_t>> lost;
-        {
-            std::unique_lock<std::mutex> lock(m_watchLock);
-            m_watchChanged.wait(lock, [&] { return !m_watched.empty(); });
-            const auto now = Clock::now();
-            for (auto it = m_watched.begin(); it != m_watched.end();) {
-                // A camera busy with an operation of ours answers no check until it is done:
-                // silence counts only from when our operation let the channel go.
-                Clock::time_point freedAt;
-                const bool busy = it->camera->channelBusy(freedAt);
-                if (busy || freedAt > it->lastAnswer) {
-                    it->lastAnswer = busy ? now : freedAt;
-                    it->unanswered = 0;
-                }
-                // Several probes within the allowed silence: one lost packet is no lost camera.
-                const auto period = std::chrono::milliseconds(std::max(100u, it->silenceMs / 8));
-                // Silence is judged by probes that went out and had their time to be answered,
-                // not by the clock alone: this thread kept off the processor for longer than the
-                // allowed silence (a loaded machine) sent no probe in that time.
-                const bool silent = it->ip != 0 && now - it->lastAnswer > std::chrono::milliseconds(it->silenceMs) &&
-                                    it->unanswered >= kProbesOfASilentCamera && now - it->lastProbe >= period;
-                if (it->camera->takeControlLost() || silent) {
-                    lost.emplace_back(it->camera, it->session);
-                    it = m_watched.erase(it);
-                    continue;
-                }
-                if (it->ip != 0 && now - it->lastProbe >= period) {
-                    it->probeId = nextRequestId();
-                    it->lastProbe = now;
-                    ++it->unanswered;
-                    socket.sendTo(it->ip, kGvcpPort, readRegisterCommand(it->probeId, kRegControlPrivilege));
-                }
-                ++it;
-            }
-        }
-        for (auto& entry : lost)
-            entry.first->lose(entry.second);
-        // Answers of the probes, until the next tick.
-        const auto tickEnd = Clock::now() + std::chrono::milliseconds(kMonitorTickMs);
+    // Takes the answers of the probes until `until`; those already in the socket at once.
+    const auto takeAnswers = [&](Clock::time_point until) {
+        uint8_t buffer[64];
         for (;;) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(tickEnd - Clock::now()).count();
-            if (left <= 0)
-                break;
+            const auto left = std::max<long long>(
+                0, std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count());
             uint32_t from = 0;
             const int n = socket.receive(buffer, sizeof buffer, static_cast<int>(left), &from);
-            if (n < 0)
-                break;
+            if (n < 0 || (n == 0 && left == 0))
+                return;
             GvcpAckHeader header;
             if (n == 0 || !parseAckHeader(buffer, size_t(n), header) || header.answer != kReadRegAck)
                 continue;
@@ -438,6 +400,59 @@ void AravisSystem::monitorLoop()
             for (const auto& camera : heard)
                 camera->controlAnswered();
         }
+    };
+    for (;;) {
+        // Answers that came while this thread was held off the processor (a loaded machine)
+        // are taken before any camera is judged: else the probes they answer would count as
+        // unanswered, and a camera that answered every one of them would be lost.
+        takeAnswers(Clock::now());
+        std::vector<std::pair<std::shared_ptr<AravisCamera>, uint64_t>> lost;
+        std::vector<std::string> why;
+        {
+            std::unique_lock<std::mutex> lock(m_watchLock);
+            m_watchChanged.wait(lock, [&] { return !m_watched.empty(); });
+            const auto now = Clock::now();
+            for (auto it = m_watched.begin(); it != m_watched.end();) {
+                // A camera busy with an operation of ours answers no check until it is done:
+                // silence counts only from when our operation let the channel go.
+                Clock::time_point freedAt;
+                const bool busy = it->camera->channelBusy(freedAt);
+                if (busy || freedAt > it->lastAnswer) {
+                    it->lastAnswer = busy ? now : freedAt;
+                    it->unanswered = 0;
+                }
+                // Several probes within the allowed silence: one lost packet is no lost camera.
+                const auto period = std::chrono::milliseconds(std::max(100u, it->silenceMs / 8));
+                // Silence is judged by probes that went out and had their time to be answered,
+                // not by the clock alone: this thread kept off the processor for longer than the
+                // allowed silence (a loaded machine) sent no probe in that time.
+                const bool silent = it->ip != 0 && now - it->lastAnswer > std::chrono::milliseconds(it->silenceMs) &&
+                                    it->unanswered >= kProbesOfASilentCamera && now - it->lastProbe >= period;
+                const bool controlLost = it->camera->takeControlLost();
+                if (controlLost || silent) {
+                    lost.emplace_back(it->camera, it->session);
+                    const long long quietMs =
+                        std::chrono::duration_cast<std::chrono::milliseconds>(now - it->lastAnswer).count();
+                    why.push_back(controlLost ? std::string("it no longer grants this computer control")
+                                              : "no answer to " + std::to_string(it->unanswered) +
+                                                    " checks of its control channel in " + std::to_string(quietMs) +
+                                                    " ms");
+                    it = m_watched.erase(it);
+                    continue;
+                }
+                if (it->ip != 0 && now - it->lastProbe >= period) {
+                    it->probeId = nextRequestId();
+                    it->lastProbe = now;
+                    ++it->unanswered;
+                    socket.sendTo(it->ip, kGvcpPort, readRegisterCommand(it->probeId, kRegControlPrivilege));
+                }
+                ++it;
+            }
+        }
+        for (size_t i = 0; i < lost.size(); ++i)
+            lost[i].first->lose(lost[i].second, why[i]);
+        // Answers of the probes, until the next tick.
+        takeAnswers(Clock::now() + std::chrono::milliseconds(kMonitorTickMs));
     }
 }
 

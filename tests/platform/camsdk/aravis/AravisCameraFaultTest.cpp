@@ -79,20 +79,12 @@ protected:
         m_camera = std::make_unique<GvcpTestCamera>();
         ASSERT_TRUE(m_camera->running()) << "the GVCP port is taken";
         ASSERT_TRUE(waitForCamera("TST0001", m_info));
-        m_logFolder = homePath() + "/DORV/SdkLog";
-        ASSERT_EQ(WOX_CC_SetSDKLogPath(m_logFolder.toLocal8Bit().constData()), 0);
     }
 
     void TearDown() override
     {
         AravisTest::TearDown();
         m_camera.reset();
-    }
-
-    QByteArray sdkLogText() const
-    {
-        QFile log(m_logFolder + "/WOXCameraControl_" + QDate::currentDate().toString("yyyyMMdd") + ".log");
-        return log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
     }
 
     // Reads of the control privilege the camera answered (the liveness checks among them).
@@ -212,7 +204,6 @@ protected:
 
     std::unique_ptr<GvcpTestCamera> m_camera;
     CameraDeviceInfo m_info{};
-    QString m_logFolder;
 };
 
 // Runs `call` and tells whether it came back within the time; a call that never does ends
@@ -640,7 +631,7 @@ TEST_F(AravisCameraFaultTest, FramesWithChunksArriveWithTheirValuesAndTheImageAl
         ASSERT_TRUE(streamReady());
         // The stream runs with an image frame without chunks; the chunk frames follow it.
         const std::pair<uint32_t, uint64_t> started = startFrames(h, 8, 4, *m_camera);
-        ASSERT_GT(started.second, 0u) << "no frame of the stream's start arrives";
+        ASSERT_GT(started.second, 0u) << "no frame of the stream's start arrives; " << describe(netStatistics(h));
         const WOX_MATCH_INFO_NET_DETECT before = netStatistics(h);
 
         const struct {
@@ -775,7 +766,7 @@ TEST_F(AravisCameraFaultTest, AnIncompleteFrameOfACameraWithoutResendHoldsBackNo
         // The stream runs; then three frames by their place after the one that started it,
         // the first of them incomplete.
         const std::pair<uint32_t, uint64_t> started = startFrames(h, 128, 128, *m_camera);
-        ASSERT_GT(started.second, 0u) << "no frame of the stream's start arrives";
+        ASSERT_GT(started.second, 0u) << "no frame of the stream's start arrives; " << describe(netStatistics(h));
         const WOX_MATCH_INFO_NET_DETECT before = netStatistics(h);
         auto blockAt = [&](uint32_t place) { return uint16_t(started.second - 1 + place); };
         for (uint32_t place = 1; place <= 3; ++place) {
@@ -841,7 +832,7 @@ TEST_F(AravisCameraFaultTest, LostPacketsAreThePacketsThatNeverCame)
             ASSERT_EQ(WOX_CC_StartGrabbing(h), 0);
             ASSERT_TRUE(streamReady());
             const std::pair<uint32_t, uint64_t> started = startFrames(h, 128, 128, *m_camera);
-            ASSERT_GT(started.second, 0u) << "no frame of the stream's start arrives";
+            ASSERT_GT(started.second, 0u) << "no frame of the stream's start arrives; " << describe(netStatistics(h));
             const WOX_MATCH_INFO_NET_DETECT before = netStatistics(h);
             // The frames after the one that started the stream, by the packets each loses.
             const std::vector<std::vector<uint32_t>> lost = {{}, {3, 6}, {}, {}, {4}, {}, {}};
@@ -901,7 +892,7 @@ TEST_F(AravisCameraFaultTest, FramesAreNumberedByTheirExtendedBlockIdsAndALateIn
     // by their steps from the next block id, and numbered by them. The sixth never leaves the
     // camera; the fourth, the first past 32 bits, loses a packet.
     const std::pair<uint32_t, uint64_t> started = startFrames(h, 128, 128, *m_camera, 0xFFFFFFFCull, true);
-    ASSERT_GT(started.second, 0u) << "no frame of the stream's start arrives";
+    ASSERT_GT(started.second, 0u) << "no frame of the stream's start arrives; " << describe(netStatistics(h));
     const WOX_MATCH_INFO_NET_DETECT before = netStatistics(h);
     const uint64_t first = started.second;
     const uint32_t numberOfFirst = started.first + 1;
@@ -1049,7 +1040,7 @@ TEST_F(AravisCameraFaultTest, FramesWaitingForResentPacketsLeaveBuffersForNewerO
     std::vector<unsigned char> pixels(kSmall);
     GrabFrameInfo info{};
     const std::pair<uint32_t, uint64_t> started = startFrames(h, 64, 32, *m_camera);
-    ASSERT_GT(started.second, 0u) << "no frame of the stream's start arrives";
+    ASSERT_GT(started.second, 0u) << "no frame of the stream's start arrives; " << describe(netStatistics(h));
     const uint16_t firstLossy = uint16_t(started.second);
     const uint16_t whole = uint16_t(firstLossy + 60);
     for (uint16_t block = firstLossy; block <= whole; ++block) {
@@ -1710,7 +1701,7 @@ TEST_F(AravisCameraFaultTest, PacketsLostOnTheWayAreAskedAgainAndTheFrameArrives
             const int dataBytes = m_camera->dataBytesPerPacket();
             ASSERT_EQ(dataBytes, 1500 - 20 - 8 - 8);
             const std::pair<uint32_t, uint16_t> started = startFrames(h, c.width, c.height, *m_camera);
-            ASSERT_GT(started.second, 0u) << "no frame of the stream's start arrives";
+            ASSERT_GT(started.second, 0u) << "no frame of the stream's start arrives; " << describe(netStatistics(h));
             const uint16_t lossy = started.second;
             const WOX_MATCH_INFO_NET_DETECT before = netStatistics(h);
             const size_t asked = m_camera->received(0x0040).size();
@@ -1782,7 +1773,7 @@ TEST_F(AravisCameraFaultTest, LostPacketsAreThePacketsNoResendBroughtWhateverCam
         const int dataBytes = m_camera->dataBytesPerPacket();
         ASSERT_EQ(dataBytes, 1500 - 20 - 8 - 8);
         const std::pair<uint32_t, uint16_t> started = startFrames(h, 128, 128, *m_camera);
-        ASSERT_GT(started.second, 0u) << "no frame of the stream's start arrives";
+        ASSERT_GT(started.second, 0u) << "no frame of the stream's start arrives; " << describe(netStatistics(h));
         const WOX_MATCH_INFO_NET_DETECT before = netStatistics(h);
         m_camera->takeLongestPause();
         pauses.takeLongest();
@@ -1868,7 +1859,7 @@ TEST_F(AravisCameraFaultTest, PacketsArrivingOutOfOrderGiveWholeFramesAndNoLoss)
             ASSERT_GE(data, 8u);
             const uint32_t trailer = data + 1;
             const std::pair<uint32_t, uint64_t> started = startFrames(h, 128, 128, *m_camera);
-            ASSERT_GT(started.second, 0u) << "no frame of the stream's start arrives";
+            ASSERT_GT(started.second, 0u) << "no frame of the stream's start arrives; " << describe(netStatistics(h));
             const WOX_MATCH_INFO_NET_DETECT before = netStatistics(h);
             m_camera->takeLongestPause();
             pauses.takeLongest();
@@ -2035,7 +2026,8 @@ TEST_F(AravisCameraFaultTest, TwoCamerasOnALossyLinkAtTheClientsDefaultsGetEvery
         GvcpTestCamera::StreamCounts countsBefore[2];
         for (int i = 0; i < 2; ++i) {
             started[i] = startFrames(handles[i], kWidth, kHeight, *cameras[i]);
-            ASSERT_GT(started[i].second, 0u) << "no frame of camera " << i + 1 << "'s start arrives";
+            ASSERT_GT(started[i].second, 0u)
+                << "no frame of camera " << i + 1 << "'s start arrives; " << describe(netStatistics(handles[i]));
             before[i] = netStatistics(handles[i]);
             countsBefore[i] = cameras[i]->streamCounts();
             cameras[i]->loseEveryNthPacket(23);

@@ -8,11 +8,14 @@
 #include "TestEnvironment.h"
 #include "WOXCameraControl.h"
 
+#include <QDate>
+#include <QFile>
 #include <QStringList>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -89,10 +92,15 @@ protected:
             ASSERT_TRUE(dorvtest::packetSocketRefused()) << "the run without the raw-socket capability has it";
         }
         qputenv("DORV_CAMERA_BACKENDS", "aravis");
+        m_logFolder = homePath() + "/DORV/SdkLog";
+        ASSERT_EQ(WOX_CC_SetSDKLogPath(m_logFolder.toLocal8Bit().constData()), 0);
     }
 
     void TearDown() override
     {
+        // A test that failed shows what the SDK logged meanwhile (a camera lost, refused, ...).
+        if (HasFailure() && !m_logFolder.isEmpty())
+            std::printf("The SDK log of the failed test:\n%s\n", sdkLogText().constData());
         for (WOX_HANDLE h : m_handles)
             WOX_CC_DestroyHandle(h);
         m_handles.clear();
@@ -136,6 +144,13 @@ protected:
         return ::testing::AssertionFailure() << "discovery does not find " << serial;
     }
 
+    // What the SDK logged since the test began.
+    QByteArray sdkLogText() const
+    {
+        QFile log(m_logFolder + "/WOXCameraControl_" + QDate::currentDate().toString("yyyyMMdd") + ".log");
+        return log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
+    }
+
     // Starts Aravis's fake GigE Vision camera (serial GV01) on the loopback adapter.
     ::testing::AssertionResult startFakeCamera(const QStringList& options = QStringList())
     {
@@ -172,6 +187,7 @@ protected:
         EXPECT_EQ(WOX_CC_DestroyHandle(h), 0);
     }
 
+    QString m_logFolder;
     CameraDeviceInfo m_fakeInfo{};
     std::vector<WOX_HANDLE> m_handles;
     dorvtest::FakeGigeCamera m_fake;

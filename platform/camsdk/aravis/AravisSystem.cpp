@@ -370,9 +370,14 @@ void AravisSystem::monitorLoop()
     // Takes the answers of the probes until `until`; those already in the socket at once.
     const auto takeAnswers = [&](Clock::time_point until) {
         uint8_t buffer[64];
+        // Past `until`, only what is already waiting, and never more than a socket's worth:
+        // a peer that keeps sending cannot keep the cameras from being judged.
+        int waitingLeft = 1024;
         for (;;) {
             const auto left = std::max<long long>(
                 0, std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count());
+            if (left == 0 && --waitingLeft < 0)
+                return;
             uint32_t from = 0;
             const int n = socket.receive(buffer, sizeof buffer, static_cast<int>(left), &from);
             if (n < 0 || (n == 0 && left == 0))

@@ -63,39 +63,62 @@ TEST_F(AravisStreamTest, HundredsOfFramesWithTheirRecordsInEveryPixelFormat)
     const Format formats[] = {{"Mono8", WOX_PIXEL_Mono8, 1}, {"Mono16", 0x01100007u, 2},
                               {"BayerRG8", WOX_PIXEL_BayerRG8, 1}, {"RGB8", WOX_PIXEL_RGB8_Packed, 3}};
     std::vector<unsigned char> buffer(width * height * 3);
+    // The fake camera gives our control up when it has heard nothing from us for its heartbeat
+    // time (3 s), which only a process held off the processor that long (the sanitizers on a
+    // loaded machine) brings about: our heartbeat goes every second. The SDK then reports the
+    // camera lost and says why; the format is run again on a new open, twice at most, so that
+    // a heartbeat that really stops still fails here.
+    const QByteArray controlGivenUp = "it no longer grants this computer control";
     for (const Format& f : formats) {
         SCOPED_TRACE(f.name);
-        ASSERT_EQ(WOX_CC_SetEnumValueByString(h, "PixelFormat", f.name), 0);
-        ASSERT_EQ(WOX_CC_StartGrabbing(h), 0);
-        const unsigned frames = f.code == WOX_PIXEL_Mono8 ? 300 : 30;
-        uint32_t last = 0;
-        uint64_t lastStamp = 0;
-        for (unsigned n = 0; n < frames; ++n) {
-            GrabFrameInfo info{};
-            const int status = WOX_CC_GetOneFrameTimeout(h, buffer.data(), unsigned(buffer.size()), &info, frameWaitMs());
+        for (int attempt = 1;; ++attempt) {
+            const int givenUpBefore = sdkLogText().count(controlGivenUp);
+            ASSERT_EQ(WOX_CC_SetEnumValueByString(h, "PixelFormat", f.name), 0);
+            ASSERT_EQ(WOX_CC_StartGrabbing(h), 0);
+            const unsigned frames = f.code == WOX_PIXEL_Mono8 ? 300 : 30;
+            uint32_t last = 0;
+            uint64_t lastStamp = 0;
+            int status = 0;
+            unsigned n = 0;
+            for (; n < frames; ++n) {
+                GrabFrameInfo info{};
+                status = WOX_CC_GetOneFrameTimeout(h, buffer.data(), unsigned(buffer.size()), &info, frameWaitMs());
+                if (status != 0)
+                    break;
+                ASSERT_EQ(info.nWidth, width);
+                ASSERT_EQ(info.nHeight, height);
+                ASSERT_EQ(info.enPixelType, f.code);
+                ASSERT_EQ(info.nFrameLen, width * height * f.bytesPerPixel);
+                ASSERT_EQ(info.nLostPacket, 0u);
+                ASSERT_GT(info.nFrameNum, last) << "frame numbers rise";
+                const uint64_t stamp = (uint64_t(info.nDevTimeStampHigh) << 32) | info.nDevTimeStampLow;
+                ASSERT_GE(stamp, lastStamp);
+                ASSERT_GT(info.nHostTimeStamp, 0);
+                last = info.nFrameNum;
+                lastStamp = stamp;
+            }
+            if (status != 0 && attempt < 3 && sdkLogText().count(controlGivenUp) > givenUpBefore) {
+                std::printf("%s: the camera gave our control up at frame %u: run again on a new open\n", f.name, n);
+                destroy(h);
+                ASSERT_TRUE(waitForCamera("GV01", m_fakeInfo));
+                h = openCamera(m_fakeInfo);
+                ASSERT_NE(h, nullptr);
+                smallFastStream(h, width, height);
+                continue;
+            }
             ASSERT_EQ(status, 0) << std::hex << status << std::dec << " at frame " << n << "; "
                                  << describe(netStatistics(h));
-            ASSERT_EQ(info.nWidth, width);
-            ASSERT_EQ(info.nHeight, height);
-            ASSERT_EQ(info.enPixelType, f.code);
-            ASSERT_EQ(info.nFrameLen, width * height * f.bytesPerPixel);
-            ASSERT_EQ(info.nLostPacket, 0u);
-            ASSERT_GT(info.nFrameNum, last) << "frame numbers rise";
-            const uint64_t stamp = (uint64_t(info.nDevTimeStampHigh) << 32) | info.nDevTimeStampLow;
-            ASSERT_GE(stamp, lastStamp);
-            ASSERT_GT(info.nHostTimeStamp, 0);
-            last = info.nFrameNum;
-            lastStamp = stamp;
+            if (f.code == WOX_PIXEL_Mono8) {
+                // The camera's picture itself: its diagonal ramp spans the grey scale.
+                const auto range = std::minmax_element(buffer.begin(), buffer.begin() + width * height);
+                EXPECT_GT(*range.second - *range.first, 200) << "the pixels arrive as the camera sent them";
+            }
+            ASSERT_EQ(WOX_CC_StopGrabbing(h), 0);
+            const WOX_MATCH_INFO_NET_DETECT s = netStatistics(h);
+            EXPECT_GE(s.nNetRecvFrameCount, frames);
+            EXPECT_GE(uint64_t(s.nReceiveDataSize), uint64_t(frames) * width * height * f.bytesPerPixel);
+            break;
         }
-        if (f.code == WOX_PIXEL_Mono8) {
-            // The camera's picture itself: its diagonal ramp spans the grey scale.
-            const auto range = std::minmax_element(buffer.begin(), buffer.begin() + width * height);
-            EXPECT_GT(*range.second - *range.first, 200) << "the pixels arrive as the camera sent them";
-        }
-        ASSERT_EQ(WOX_CC_StopGrabbing(h), 0);
-        const WOX_MATCH_INFO_NET_DETECT s = netStatistics(h);
-        EXPECT_GE(s.nNetRecvFrameCount, frames);
-        EXPECT_GE(uint64_t(s.nReceiveDataSize), uint64_t(frames) * width * height * f.bytesPerPixel);
     }
 
     // A buffer too small for the frame gets its length and nothing else.

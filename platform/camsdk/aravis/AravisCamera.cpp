@@ -20,6 +20,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <string>
 #include <strings.h>
 #include <thread>
 #include <vector>
@@ -571,16 +573,32 @@ void AravisCamera::disconnectLocked(bool cameraGone)
             ++m_releases->pending;
             m_releases->heldUntil = std::max(m_releases->heldUntil, std::chrono::steady_clock::now() + heartbeat);
         }
-        m_system.retire([stream, nodeMap, device, heartbeat, releases = m_releases, model = modelOf(m_info)]() mutable {
+        // The device is let go when its last reference goes, which need not be ours: noted from
+        // the end of its finalisation (the data it carries goes last, after its release was sent),
+        // on whichever thread that is.
+        struct LetGo {
+            std::shared_ptr<Releases> releases;
+            std::chrono::milliseconds heartbeat;
+            std::string model;
+        };
+        g_object_set_data_full(G_OBJECT(device), "dorv-let-go", new LetGo{m_releases, heartbeat, modelOf(m_info)},
+                               [](gpointer data) {
+                                   std::unique_ptr<LetGo> letGo(static_cast<LetGo*>(data));
+                                   sdkLog("Real camera %s: the device of its earlier session is let go",
+                                          letGo->model.c_str());
+                                   std::lock_guard<std::mutex> lock(letGo->releases->lock);
+                                   --letGo->releases->pending;
+                                   // Its release may not have reached the camera: its privilege
+                                   // runs out by itself.
+                                   letGo->releases->heldUntil =
+                                       std::max(letGo->releases->heldUntil,
+                                                std::chrono::steady_clock::now() + letGo->heartbeat);
+                                   letGo->releases->done.notify_all();
+                               });
+        m_system.retire([stream, nodeMap, device]() mutable {
             stream.reset();
             nodeMap.reset();
             g_object_unref(device);
-            sdkLog("Real camera %s: the device of its earlier session is let go", model.c_str());
-            std::lock_guard<std::mutex> lock(releases->lock);
-            --releases->pending;
-            // Its release may not have reached the camera: its privilege runs out by itself.
-            releases->heldUntil = std::max(releases->heldUntil, std::chrono::steady_clock::now() + heartbeat);
-            releases->done.notify_all();
         });
         return;
     }

@@ -9,6 +9,7 @@
 #include "QFunction.h"
 #include "QLocalCfg.h"
 #include "QRenderManager.h"
+#include "ThreadPriority.h"
 
 #include <algorithm>
 #include <chrono>
@@ -519,8 +520,12 @@ private:
 
     void Run()
     {
-        // At the grab thread's priority: the grab thread waits for it when it is far behind.
+        // At the grab thread's priority, so that it keeps up with the camera, but a batch
+        // thread: the grab thread wakes it for every frame, and its wake-up may not take the
+        // grab thread's core in the middle of that frame. It copies once the grab thread
+        // waits for the next frame, or on another core.
         pthread_setname_np(pthread_self(), "dorv-push");
+        threadpriority::BatchCallingThread();
         std::unique_lock<std::mutex> lock(m_lock);
         for (;;) {
             m_wake.wait(lock, [this] { return m_stop || !m_jobs.empty(); });

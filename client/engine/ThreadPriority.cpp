@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -32,11 +33,25 @@ int CallingThreadNice()
 
 bool LowerCallingThread()
 {
+    const bool batch = BatchCallingThread();
     // The main thread's id is the process's.
     const int background = std::min(19, niceOf(id_t(getpid())) + kBackgroundSteps);
     if (CallingThreadNice() >= background)
+        return batch;
+    return setpriority(PRIO_PROCESS, callingThreadId(), background) == 0 && batch;
+}
+
+bool BatchCallingThread()
+{
+    const int policy = sched_getscheduler(0);  // pid 0: the calling thread
+    if (policy == SCHED_BATCH)
         return true;
-    return setpriority(PRIO_PROCESS, callingThreadId(), background) == 0;
+    // A policy someone chose for the process (real-time, idle) stays as it is.
+    if (policy != SCHED_OTHER)
+        return false;
+    // The policy's change keeps the thread's nice value.
+    const sched_param param{};
+    return sched_setscheduler(0, SCHED_BATCH, &param) == 0;
 }
 
 }  // namespace threadpriority

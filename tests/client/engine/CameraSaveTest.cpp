@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -528,11 +529,13 @@ TEST_F(CameraSaveTest, RecordingsOpenWithEveryFrame)
     }
 }
 
-// Every thread of this process: kernel id, name and nice value.
+// Every thread of this process: kernel id, name, nice value and whether it is a batch thread
+// (its wake-ups never take a core from the thread running there).
 struct ThreadNice {
     int tid;
     QByteArray name;
     int nice;
+    bool batch;
 };
 
 std::vector<ThreadNice> threadNices()
@@ -545,7 +548,7 @@ std::vector<ThreadNice> threadNices()
         const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
         if (fields.size() > 16)
             out.push_back({tid.toInt(), readFile(tasks.filePath(tid + QStringLiteral("/comm"))).trimmed(),
-                           fields[16].toInt()});
+                           fields[16].toInt(), sched_getscheduler(pid_t(tid.toInt())) == SCHED_BATCH});
     }
     return out;
 }
@@ -569,8 +572,10 @@ int niceOf(const std::vector<ThreadNice>& threads, const char* name)
 TEST_F(CameraSaveTest, TheRecordingsThreadsRunBelowTheGrabThread)
 {
     // When the CPUs are short, the recording drops frames at its queue; the grab thread,
-    // ahead of it, loses none. The thread that copies the grabbed frames into the queue, which
-    // the grab thread waits for when it falls behind, runs at the grab thread's priority.
+    // ahead of it, loses none. The thread that copies the grabbed frames into the queue keeps
+    // pace with the camera at the grab thread's priority. It and every thread of the recording
+    // are batch threads: woken by the grab thread for each frame (or by each other), they
+    // never push the grab thread off its core in the middle of a frame.
     start(false);
     // The threads name themselves as they start, which may be after the start returned.
     ASSERT_TRUE(dorvtest::waitUntil([&] {
@@ -578,8 +583,11 @@ TEST_F(CameraSaveTest, TheRecordingsThreadsRunBelowTheGrabThread)
         const ThreadNice* save = threadNamed(threads, "dorv-save");
         const ThreadNice* grab = threadNamed(threads, "dorv-grab");
         const ThreadNice* push = threadNamed(threads, "dorv-push");
-        return save && grab && push && save->nice > grab->nice && push->nice == grab->nice;
-    })) << "the save thread runs at the grab thread's priority, the queue's copy below it, or one is missing";
+        return save && grab && push && save->nice > grab->nice && save->batch && push->nice == grab->nice &&
+               push->batch;
+    })) << "the save thread runs at the grab thread's priority, the queue's copy below it, one of them is not "
+           "a batch thread, or one is missing";
+    EXPECT_FALSE(threadNamed(threadNices(), "dorv-grab")->batch) << "the grab thread takes its core when a frame comes";
     std::vector<int> before;
     for (const ThreadNice& t : threadNices())
         before.push_back(t.tid);
@@ -590,6 +598,7 @@ TEST_F(CameraSaveTest, TheRecordingsThreadsRunBelowTheGrabThread)
     for (const ThreadNice& t : threads) {
         if (t.tid == int(getpid())) {
             EXPECT_EQ(t.nice, grab) << "the grab thread runs at the main thread's priority";
+            EXPECT_FALSE(t.batch) << "the main thread";
         } else if (t.name == "dorv-render" || t.name == "dorv-disprate" || t.name == "dorv-port") {
             // The display's threads, which an acquisition may start at any moment.
             continue;
@@ -597,6 +606,7 @@ TEST_F(CameraSaveTest, TheRecordingsThreadsRunBelowTheGrabThread)
             // The encoder's threads, one per slice (none on a single CPU), the recording's own
             // and the one preparing its queue.
             EXPECT_GT(t.nice, grab) << "thread " << t.name.constData() << " started by the recording";
+            EXPECT_TRUE(t.batch) << "thread " << t.name.constData() << " started by the recording";
         }
     }
     const uint32_t frames = task->GetFrameCount();

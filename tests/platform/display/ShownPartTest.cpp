@@ -191,6 +191,34 @@ protected:
         });
     }
 
+    // Calls `check` with every frame size, pattern, method below `methods` (Mono8: the first
+    // alone) and view, the frame converted whole and the two windows side by side at the view's
+    // size; stops at a fatal failure.
+    void forEveryView(unsigned int methods,
+                      const std::function<void(FrameSize size, const std::vector<std::uint8_t>& raw,
+                                               const Pattern& pattern, unsigned int method,
+                                               const std::vector<std::uint8_t>& whole, const View& view)>& check)
+    {
+        for (const auto& frame : kFrames) {
+            const std::vector<std::uint8_t> raw = mosaic(frame.size);
+            for (const Pattern& pattern : kPatterns) {
+                const bool bayer = pattern.codec != WOX_IC_PIXEL_MONO8;
+                for (unsigned int method = 0; method < (bayer ? methods : 1u); ++method) {
+                    const std::vector<std::uint8_t> whole = convertedWhole(raw, pattern.codec, method, frame.size);
+                    ASSERT_FALSE(whole.empty()) << pattern.name;
+                    for (const View* view = frame.views; view != frame.views + frame.count; ++view) {
+                        m_raw->setGeometry(0, 0, view->windowWidth, view->windowHeight);
+                        m_whole->setGeometry(view->windowWidth + 20, 0, view->windowWidth, view->windowHeight);
+                        QApplication::processEvents();
+                        check(frame.size, raw, pattern, method, whole, *view);
+                        if (HasFatalFailure())
+                            return;
+                    }
+                }
+            }
+        }
+    }
+
     bool waitUntil(const std::function<bool()>& done)
     {
         QElapsedTimer timer;
@@ -228,38 +256,22 @@ std::string firstDifference(const QImage& shown, const QImage& expected)
 TEST_F(ShownPartTest, EveryViewOfARawFrameShowsWhatTheWholeConvertedFrameShows)
 {
     DORV_REQUIRE_SCREEN();
-    for (const auto& frame : kFrames) {
-        const std::vector<std::uint8_t> raw = mosaic(frame.size);
-        for (const Pattern& pattern : kPatterns) {
-            const bool bayer = pattern.codec != WOX_IC_PIXEL_MONO8;
-            for (unsigned int method = 0; method < (bayer ? 3u : 1u); ++method) {
-                const std::vector<std::uint8_t> whole = convertedWhole(raw, pattern.codec, method, frame.size);
-                ASSERT_FALSE(whole.empty()) << pattern.name;
-                for (const View* view = frame.views; view != frame.views + frame.count; ++view) {
-                    m_raw->setGeometry(0, 0, view->windowWidth, view->windowHeight);
-                    m_whole->setGeometry(view->windowWidth + 20, 0, view->windowWidth, view->windowHeight);
-                    QApplication::processEvents();
-                    for (const Filter& filter : kFilters) {
-                        SCOPED_TRACE(std::to_string(frame.size.width) + "x" + std::to_string(frame.size.height) +
-                                     " " + pattern.name + ", method " + std::to_string(method) + ", " +
-                                     view->name + ", " + filter.name);
-                        const std::uint64_t rawBefore = dorvdisplay::presentedPictures(m_raw.get());
-                        const std::uint64_t wholeBefore = dorvdisplay::presentedPictures(m_whole.get());
-                        ASSERT_EQ(show(pattern.format, method, raw.data(), filter, *view, m_raw.get(), frame.size),
-                                  "");
-                        ASSERT_EQ(
-                            show(HB_FORMAT_BGRX32, method, whole.data(), filter, *view, m_whole.get(), frame.size),
-                            "");
-                        ASSERT_TRUE(waitForPictures(rawBefore, wholeBefore));
-                        const QImage shown = dorvtest::grabWidgetArea(m_raw.get());
-                        const QImage expected = dorvtest::grabWidgetArea(m_whole.get());
-                        ASSERT_FALSE(shown.isNull());
-                        ASSERT_EQ(firstDifference(shown, expected), "");
-                    }
-                }
-            }
+    forEveryView(3, [&](FrameSize size, const std::vector<std::uint8_t>& raw, const Pattern& pattern,
+                        unsigned int method, const std::vector<std::uint8_t>& whole, const View& view) {
+        for (const Filter& filter : kFilters) {
+            SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height) + " " + pattern.name +
+                         ", method " + std::to_string(method) + ", " + view.name + ", " + filter.name);
+            const std::uint64_t rawBefore = dorvdisplay::presentedPictures(m_raw.get());
+            const std::uint64_t wholeBefore = dorvdisplay::presentedPictures(m_whole.get());
+            ASSERT_EQ(show(pattern.format, method, raw.data(), filter, view, m_raw.get(), size), "");
+            ASSERT_EQ(show(HB_FORMAT_BGRX32, method, whole.data(), filter, view, m_whole.get(), size), "");
+            ASSERT_TRUE(waitForPictures(rawBefore, wholeBefore));
+            const QImage shown = dorvtest::grabWidgetArea(m_raw.get());
+            const QImage expected = dorvtest::grabWidgetArea(m_whole.get());
+            ASSERT_FALSE(shown.isNull());
+            ASSERT_EQ(firstDifference(shown, expected), "");
         }
-    }
+    });
 }
 
 // The vector loops of every level below the processor's own (which the test above runs) show
@@ -275,39 +287,24 @@ TEST_F(ShownPartTest, EveryVectorLevelShowsWhatTheWholeConvertedFrameShows)
     const int levels = int(dorvdisplay::processorVectorLevel());
     if (levels == 0)
         GTEST_SKIP() << "this processor runs the scalar loops alone";
-    for (const auto& frame : kFrames) {
-        const std::vector<std::uint8_t> raw = mosaic(frame.size);
-        for (const Pattern& pattern : kPatterns) {
-            const bool bayer = pattern.codec != WOX_IC_PIXEL_MONO8;
-            for (unsigned int method = 0; method < (bayer ? 2u : 1u); ++method) {
-                const std::vector<std::uint8_t> whole = convertedWhole(raw, pattern.codec, method, frame.size);
-                ASSERT_FALSE(whole.empty()) << pattern.name;
-                for (const View* view = frame.views; view != frame.views + frame.count; ++view) {
-                    m_raw->setGeometry(0, 0, view->windowWidth, view->windowHeight);
-                    m_whole->setGeometry(view->windowWidth + 20, 0, view->windowWidth, view->windowHeight);
-                    QApplication::processEvents();
-                    const std::uint64_t wholeBefore = dorvdisplay::presentedPictures(m_whole.get());
-                    ASSERT_EQ(show(HB_FORMAT_BGRX32, method, whole.data(), kFilters[0], *view, m_whole.get(),
-                                   frame.size),
-                              "");
-                    ASSERT_TRUE(waitUntil([&] { return dorvdisplay::presentedPictures(m_whole.get()) > wholeBefore; }));
-                    const QImage expected = dorvtest::grabWidgetArea(m_whole.get());
-                    ASSERT_FALSE(expected.isNull());
-                    for (int level = 0; level < levels; ++level) {
-                        SCOPED_TRACE(std::to_string(frame.size.width) + "x" + std::to_string(frame.size.height) + " " +
-                                     pattern.name + ", method " + std::to_string(method) + ", " + view->name +
-                                     ", vector level " + std::to_string(level));
-                        dorvdisplay::limitVectorLevel(VectorLevel(level));
-                        const std::uint64_t rawBefore = dorvdisplay::presentedPictures(m_raw.get());
-                        ASSERT_EQ(show(pattern.format, method, raw.data(), kFilters[0], *view, m_raw.get(), frame.size),
-                                  "");
-                        ASSERT_TRUE(waitForPictures(rawBefore, 0, false));
-                        ASSERT_EQ(firstDifference(dorvtest::grabWidgetArea(m_raw.get()), expected), "");
-                    }
-                }
-            }
+    forEveryView(2, [&](FrameSize size, const std::vector<std::uint8_t>& raw, const Pattern& pattern,
+                        unsigned int method, const std::vector<std::uint8_t>& whole, const View& view) {
+        const std::uint64_t wholeBefore = dorvdisplay::presentedPictures(m_whole.get());
+        ASSERT_EQ(show(HB_FORMAT_BGRX32, method, whole.data(), kFilters[0], view, m_whole.get(), size), "");
+        ASSERT_TRUE(waitUntil([&] { return dorvdisplay::presentedPictures(m_whole.get()) > wholeBefore; }));
+        const QImage expected = dorvtest::grabWidgetArea(m_whole.get());
+        ASSERT_FALSE(expected.isNull());
+        for (int level = 0; level < levels; ++level) {
+            SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height) + " " + pattern.name +
+                         ", method " + std::to_string(method) + ", " + view.name + ", vector level " +
+                         std::to_string(level));
+            dorvdisplay::limitVectorLevel(VectorLevel(level));
+            const std::uint64_t rawBefore = dorvdisplay::presentedPictures(m_raw.get());
+            ASSERT_EQ(show(pattern.format, method, raw.data(), kFilters[0], view, m_raw.get(), size), "");
+            ASSERT_TRUE(waitForPictures(rawBefore, 0, false));
+            ASSERT_EQ(firstDifference(dorvtest::grabWidgetArea(m_raw.get()), expected), "");
         }
-    }
+    });
 }
 
 // One port kept across changes mid-stream, as the live view keeps it: every picture after a

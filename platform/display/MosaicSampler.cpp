@@ -538,7 +538,7 @@ void ColumnSampler::row(const std::uint8_t* mosaic, int y, QRgb* out, bool strea
                                                                 kind.tables.data() + run.table, run.count,
                                                                 out + 8 * run.first, stream);
         done = kind.simdPixels;
-    } else if (kind.kernel != Kernel::Scalar) {
+    } else {
         stream = stream && aligned(32);
         if (kind.kernel == Kernel::Pick && kind.sharedBases)
             pickRowRows<true>(rows, kind.rowMask, kind.bases.data(), kind.tables.data(), kind.blockTables.data(),

@@ -104,6 +104,7 @@ const View kSmallViews[] = {
     {"upside down, zoomed", {0.1f, 0.6f, 0.2f, 0.9f}, {0.0f, 1.0f, 0.0f, 1.0f}, 180.0f, 130, 100},
     {"turned right, zoomed, in part of the window", {0.2f, 0.9f, 0.0f, 0.5f}, {0.1f, 0.8f, 0.25f, 0.9f}, 270.0f,
      160, 120},
+    {"one pixel wide, at an odd column", {0.31f, 0.33f, 0.1f, 0.9f}, {0.0f, 1.0f, 0.0f, 1.0f}, 0.0f, 1, 60},
 };
 
 const View kLargeViews[] = {

@@ -21,7 +21,8 @@
 //     window, CPU per picture of every thread of this process that works on it: the thread that
 //     draws it, Qt's pool threads, the GUI thread that puts it on screen (goals: at most 1.0 ms
 //     in the cell, at most twice a memcpy of the source frame in the window), beside converting
-//     the whole frame first; the X server's CPU per picture beside.
+//     the whole frame first; the X server's CPU per picture beside; and the least a picture
+//     can cost: a memset of it, and its write past the caches after another thread read it.
 // With "display" as its argument it runs the display path (3.) alone (a further argument: only
 // the modes whose names hold it, in the 1280x720 window when it is "720:" followed by that);
 // with "fullrate" (then its seconds) the full rate (1.) alone; with "recording" the recording's
@@ -61,6 +62,10 @@
 #include <unistd.h>
 #include <vector>
 
+#if defined(__x86_64__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 using namespace benchsupport;
@@ -82,6 +87,8 @@ constexpr int kDisplayRounds = 300;
 // Each mode is measured this many times, the passes interleaved with the other modes', and its
 // median pass is printed: a shared machine's noise moves single passes by a quarter and more.
 constexpr int kDisplayPasses = 5;
+// Between two pictures pushed by the display path's measurement (ms).
+constexpr int kDisplayPauseMs = 2;
 
 // Every thread of this process: its name and CPU time so far (ms), the time it waited for a
 // core while it could run (ms) and the times it was taken off a core against its will.
@@ -902,7 +909,7 @@ DisplayFigures measureDisplay(const DisplayMode& mode, const std::vector<std::ui
                 update += t1 - t0;
                 display += t2 - t1;
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));  // the GUI thread shows them meanwhile
+            std::this_thread::sleep_for(std::chrono::milliseconds(kDisplayPauseMs));  // the GUI thread shows them meanwhile
         }
         after = threadTimes();
         serverAfter = processMainThreadMs(g_serverPid);
@@ -937,6 +944,67 @@ double memsetMs(size_t bytes)
     volatile unsigned char sink = to[bytes / 2];
     (void)sink;
     return (threadCpuMs() - start) / rounds;
+}
+
+// CPU time (ms) of writing a picture of `bytes` bytes past the caches (streaming stores, as the
+// display writes rows for the X server) in the display path's conditions: three pictures in
+// turn, each read by another thread once written (as the X server copies it), one every
+// `pauseMs` as the measurement below pushes them. The least the drawing thread can spend on a
+// picture; the median of the rounds.
+double pictureWriteMs(size_t bytes, int pauseMs)
+{
+    constexpr int kPictures = 3;
+    constexpr int kRounds = 200;
+    std::vector<std::vector<unsigned char>> pictures(kPictures, std::vector<unsigned char>(bytes + 64, 1));
+    std::vector<unsigned char> screen(bytes);
+    std::mutex lock;  // guards written and read
+    std::condition_variable changed;
+    int written = -1, read = -1;
+    bool done = false;
+    std::thread reader([&] {
+        std::unique_lock<std::mutex> guard(lock);
+        while (true) {
+            changed.wait(guard, [&] { return done || written > read; });
+            if (done)
+                return;
+            const int picture = written;
+            guard.unlock();
+            std::memcpy(screen.data(), pictures[size_t(picture % kPictures)].data(), bytes);
+            guard.lock();
+            read = picture;
+            changed.notify_all();
+        }
+    });
+    std::vector<double> times;
+    for (int i = 0; i < kRounds; ++i) {
+        unsigned char* to = pictures[size_t(i % kPictures)].data();
+        to += (64 - reinterpret_cast<std::uintptr_t>(to) % 64) % 64;
+        const double start = threadCpuMs();
+#if defined(__x86_64__)
+        const __m128i value = _mm_set1_epi8(char(i));
+        for (size_t at = 0; at + 16 <= bytes; at += 16)
+            _mm_stream_si128(reinterpret_cast<__m128i*>(to + at), value);
+        _mm_sfence();
+#else
+        std::memset(to, i & 0xFF, bytes);
+#endif
+        times.push_back(threadCpuMs() - start);
+        {
+            std::unique_lock<std::mutex> guard(lock);
+            written = i;
+            changed.notify_all();
+            changed.wait(guard, [&] { return read == i; });
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+    }
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        done = true;
+        changed.notify_all();
+    }
+    reader.join();
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
 }
 
 void runDisplayPath(double frameMemcpy, QString only)
@@ -984,14 +1052,18 @@ void runDisplayPath(double frameMemcpy, QString only)
         spin(0.2);
         const double pictureMemcpy = memcpyMs(size_t(w.width) * w.height * 4);
         const double pictureMemset = memsetMs(size_t(w.width) * w.height * 4);
-        // What no picture can cost less than in this design: the picture written once (a memset
-        // of it). The frame is lent, not copied, and the X server copies the picture out of
-        // shared memory; where it cannot, the GUI thread blits it once more (a memcpy).
+        // What no picture can cost less than in this design: the picture written once. The frame
+        // is lent, not copied, and the X server copies the picture out of shared memory; where it
+        // cannot, the GUI thread blits it once more (a memcpy). Written once hot in the caches (a
+        // memset), and as the display writes it: past the caches, after the server read it.
         const double floorMs = pictureMemset;
+        const double writeMs = pictureWriteMs(size_t(w.width) * w.height * 4, kDisplayPauseMs);
         std::printf("  %dx%d window; one memcpy of the picture (%d bytes) %.3f ms, one memset %.3f ms; the least a "
-                    "picture can cost (picture memset) %.3f ms = %.1fx the source memcpy:\n",
+                    "picture can cost (picture memset) %.3f ms = %.1fx the source memcpy; the picture written past "
+                    "the caches after another thread read it, one every %d ms, %.3f ms = %.1fx the source memcpy:\n",
                     w.width, w.height, w.width * w.height * 4, pictureMemcpy, pictureMemset, floorMs,
-                    frameMemcpy > 0 ? floorMs / frameMemcpy : 0.0);
+                    frameMemcpy > 0 ? floorMs / frameMemcpy : 0.0, kDisplayPauseMs, writeMs,
+                    frameMemcpy > 0 ? writeMs / frameMemcpy : 0.0);
         std::printf("    per picture: drawing thread (draw + take the frame) + Qt pool threads + GUI thread = "
                     "this process; the X server beside\n");
         // Every pass of every mode first, then each mode's median pass by the process's total.

@@ -1,20 +1,56 @@
 // Types shared by the two display libraries' common engine (not part of their C interfaces).
 #pragma once
 
+#include <algorithm>
+#include <atomic>
 #include <functional>
 
 namespace dorvdisplay {
 
-// Whether the processor runs AVX2, asked once: the display's vector loops are built for it
-// beside the baseline and picked by this at run time.
-inline bool ProcessorHasAvx2()
+// How wide the display's vector loops go; each level runs the loops of the levels below it too.
+// The loops of every level are built beside the baseline and chosen at run time, so the library
+// runs on any x86-64 processor (and builds elsewhere with the scalar loops alone).
+// No wider level: rows made with AVX-512 byte permutes over 64 bytes cost what AVX2's cost, the
+// picture's writes to memory bounding both.
+enum class VectorLevel : int {
+    Scalar = 0,
+    Ssse3 = 1,  // byte shuffles of 16 bytes
+    Avx2 = 2,   // byte shuffles within both 16-byte halves of 32 bytes
+};
+
+namespace detail {
+inline std::atomic<int> g_vectorLimit{int(VectorLevel::Avx2)};
+}
+
+// What the processor runs, asked once.
+inline VectorLevel processorVectorLevel()
 {
 #if defined(__x86_64__)
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    return avx2;
+    static const VectorLevel level = __builtin_cpu_supports("avx2")    ? VectorLevel::Avx2
+                                     : __builtin_cpu_supports("ssse3") ? VectorLevel::Ssse3
+                                                                       : VectorLevel::Scalar;
+    return level;
 #else
-    return false;
+    return VectorLevel::Scalar;
 #endif
+}
+
+// The level the loops are chosen by: the processor's, no higher than the limit.
+inline VectorLevel vectorLevel()
+{
+    return VectorLevel(std::min(int(processorVectorLevel()), detail::g_vectorLimit.load(std::memory_order_relaxed)));
+}
+
+// Loops chosen from now on go no wider than `most`, so that every level can be checked on one
+// processor against the scalar loops (a sampling worked out before keeps its loops).
+inline void limitVectorLevel(VectorLevel most)
+{
+    detail::g_vectorLimit.store(int(most), std::memory_order_relaxed);
+}
+
+inline bool ProcessorHasAvx2()
+{
+    return vectorLevel() >= VectorLevel::Avx2;
 }
 
 // Status values; HyperBlit.h and WoxRender.h give them their public names.

@@ -167,6 +167,70 @@ __attribute__((target("avx2"))) void weightedRowAvx2(const std::uint8_t* const r
     }
 }
 
+// The pick and weighted tables four pixels at a time, for processors without AVX2: each group
+// of a block is one 16-byte shuffle per row. `stream`: 16-byte aligned pictures only.
+inline __attribute__((target("ssse3"), always_inline)) void storeFour(QRgb* out, __m128i pixels, bool stream)
+{
+    if (stream)
+        _mm_stream_si128(reinterpret_cast<__m128i*>(out), pixels);
+    else
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), pixels);
+}
+
+inline __attribute__((target("ssse3"), always_inline)) __m128i load16(const std::uint8_t* at)
+{
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+}
+
+template <unsigned Rows>
+__attribute__((target("ssse3"))) void pickRowSsse3(const std::uint8_t* const rows[3], const std::int32_t* bases,
+                                                   const std::uint8_t* tables, const std::uint32_t* blockTables,
+                                                   int blocks, QRgb* out, bool stream)
+{
+    const __m128i alpha = _mm_set1_epi32(int(0xFF000000u));
+    for (int b = 0; b < blocks; ++b) {
+        const std::uint8_t* t = tables + blockTables[b];
+        for (int half = 0; half < 2; ++half) {
+            const std::int32_t base = bases[2 * b + half];
+            __m128i acc = alpha;
+            for (int r = 0; r < 3; ++r)
+                if (Rows & (1u << r))
+                    acc = _mm_or_si128(acc, _mm_shuffle_epi8(load16(rows[r] + base), load16(t + 32 * r + 16 * half)));
+            storeFour(out + 8 * b + 4 * half, acc, stream);
+        }
+    }
+}
+
+// Pixels 0, 1 (group 0) and 2, 3 (group 1) of a block, then 4, 5 (group 2) and 6, 7 (group 3):
+// the halves of the tables' two 32-byte vectors in turn.
+__attribute__((target("ssse3"))) void weightedRowSsse3(const std::uint8_t* const rows[3], unsigned rowMask,
+                                                       const std::int32_t* bases, const std::uint8_t* tables,
+                                                       const std::uint32_t* blockTables, int blocks, QRgb* out,
+                                                       bool stream)
+{
+    const __m128i alpha = _mm_set1_epi32(int(0xFF000000u));
+    const __m128i two = _mm_set1_epi16(2);
+    for (int b = 0; b < blocks; ++b) {
+        const std::int32_t* base = bases + 4 * b;
+        const std::uint8_t* t = tables + blockTables[b];
+        for (int half = 0; half < 2; ++half) {
+            __m128i x = two;
+            __m128i y = two;
+            for (int r = 0; r < 3; ++r) {
+                if (!(rowMask & (1u << r)))
+                    continue;
+                const std::uint8_t* tr = t + 128 * r + 16 * half;
+                const __m128i bx = _mm_shuffle_epi8(load16(rows[r] + base[2 * half]), load16(tr));
+                const __m128i by = _mm_shuffle_epi8(load16(rows[r] + base[2 * half + 1]), load16(tr + 64));
+                x = _mm_add_epi16(x, _mm_maddubs_epi16(bx, load16(tr + 32)));
+                y = _mm_add_epi16(y, _mm_maddubs_epi16(by, load16(tr + 96)));
+            }
+            const __m128i pixels = _mm_packus_epi16(_mm_srli_epi16(x, 2), _mm_srli_epi16(y, 2));
+            storeFour(out + 8 * b + 4 * half, _mm_or_si128(pixels, alpha), stream);
+        }
+    }
+}
+
 #endif
 
 }  // namespace
@@ -250,13 +314,24 @@ bool ColumnSampler::build(PixelLayout layout, unsigned int method, int width, in
                 for (int k = 0; k < 4; ++k)
                     if (t.weight[ch][k] != 0)
                         kind.rowMask |= 1u << t.row[ch][k];
-        if (!m_wide || !ProcessorHasAvx2() || (!buildPick(kind) && !buildWeighted(kind))) {
+        // The widest loops that serve these columns; the scalar loop makes what the blocks leave.
+        const VectorLevel level = std::min(m_most, vectorLevel());
+        const auto reset = [&kind] {
             kind.kernel = Kernel::Scalar;
+            kind.level = VectorLevel::Scalar;
             kind.simdPixels = 0;
             kind.bases.clear();
             kind.tables.clear();
+            kind.blockTables.clear();
             kind.runs.clear();
-        }
+        };
+        const bool built = level >= VectorLevel::Ssse3 && (buildPick(kind) || buildWeighted(kind));
+        kind.level = level;
+        // Runs hold a block's table in registers: a form of the 32-byte loop alone.
+        if (level != VectorLevel::Avx2)
+            kind.runs.clear();
+        if (!built)
+            reset();
         // The scalar loop makes only the pixels after the blocks.
         kind.taps.erase(kind.taps.begin(), kind.taps.begin() + kind.simdPixels);
         kind.taps.shrink_to_fit();
@@ -438,28 +513,49 @@ void ColumnSampler::row(const std::uint8_t* mosaic, int y, QRgb* out, bool strea
     const Kind& kind = m_kinds[y & 1];
     int done = 0;
 #if defined(__x86_64__)
-    stream = stream && (reinterpret_cast<std::uintptr_t>(out) & 31) == 0;
-    if (!kind.runs.empty()) {
+    const auto aligned = [out](std::uintptr_t bytes) {
+        return (reinterpret_cast<std::uintptr_t>(out) & (bytes - 1)) == 0;
+    };
+    const int blocks = kind.simdPixels / 8;
+    if (kind.kernel == Kernel::Scalar) {
+        // the scalar loop below makes the row
+    } else if (kind.level == VectorLevel::Ssse3) {
+        stream = stream && aligned(16);
+        if (kind.kernel == Kernel::Pick && kind.rowMask == 2)
+            pickRowSsse3<2>(rows, kind.bases.data(), kind.tables.data(), kind.blockTables.data(), blocks, out, stream);
+        else if (kind.kernel == Kernel::Pick && kind.rowMask == 3)
+            pickRowSsse3<3>(rows, kind.bases.data(), kind.tables.data(), kind.blockTables.data(), blocks, out, stream);
+        else if (kind.kernel == Kernel::Pick)
+            pickRowSsse3<7>(rows, kind.bases.data(), kind.tables.data(), kind.blockTables.data(), blocks, out, stream);
+        else
+            weightedRowSsse3(rows, kind.rowMask, kind.bases.data(), kind.tables.data(), kind.blockTables.data(), blocks,
+                             out, stream);
+        done = kind.simdPixels;
+    } else if (!kind.runs.empty()) {
+        stream = stream && aligned(32);
         for (const BlockRun& run : kind.runs)
             (kind.sharedBases ? pickRun<true> : pickRun<false>)(rows, kind.rowMask, run.base, run.apart, run.step,
                                                                 kind.tables.data() + run.table, run.count,
                                                                 out + 8 * run.first, stream);
         done = kind.simdPixels;
-    } else if (kind.kernel != Kernel::Scalar) {
+    } else {
+        stream = stream && aligned(32);
         if (kind.kernel == Kernel::Pick && kind.sharedBases)
             pickRowRows<true>(rows, kind.rowMask, kind.bases.data(), kind.tables.data(), kind.blockTables.data(),
-                              kind.simdPixels / 8, out, stream);
+                              blocks, out, stream);
         else if (kind.kernel == Kernel::Pick)
             pickRowRows<false>(rows, kind.rowMask, kind.bases.data(), kind.tables.data(), kind.blockTables.data(),
-                               kind.simdPixels / 8, out, stream);
+                               blocks, out, stream);
         else if (kind.sharedBases)
             weightedRowAvx2<true>(rows, kind.rowMask, kind.bases.data(), kind.tables.data(), kind.blockTables.data(),
-                                  kind.simdPixels / 8, out, stream);
+                                  blocks, out, stream);
         else
             weightedRowAvx2<false>(rows, kind.rowMask, kind.bases.data(), kind.tables.data(), kind.blockTables.data(),
-                            kind.simdPixels / 8, out, stream);
+                                   blocks, out, stream);
         done = kind.simdPixels;
     }
+#else
+    (void)stream;
 #endif
     for (int i = done; i < m_count; ++i) {
         const PixelTaps& t = kind.taps[size_t(i - done)];
@@ -478,8 +574,11 @@ const char* ColumnSampler::kernelName(int rowParity) const
 {
     const Kind& kind = m_kinds[rowParity & 1];
     switch (kind.kernel) {
-    case Kernel::Pick: return kind.runs.empty() ? "avx2 byte picks" : "avx2 byte picks in runs";
-    case Kernel::Weighted: return "avx2 weighted taps";
+    case Kernel::Pick:
+        if (kind.level == VectorLevel::Ssse3)
+            return "ssse3 byte picks";
+        return kind.runs.empty() ? "avx2 byte picks" : "avx2 byte picks in runs";
+    case Kernel::Weighted: return kind.level == VectorLevel::Ssse3 ? "ssse3 weighted taps" : "avx2 weighted taps";
     default: return "scalar";
     }
 }

@@ -17,9 +17,10 @@ namespace dorvdisplay {
 class ColumnSampler
 {
 public:
-    // `wide`: use the processor's vector instructions where it has them (off: the scalar loop
-    // alone, as on processors without them).
-    explicit ColumnSampler(bool wide = true) : m_wide(wide) {}
+    // `most`: the widest loops used, where the processor runs them (Scalar: the scalar loop
+    // alone, as on processors without vector instructions). The level is chosen when the
+    // tables are built.
+    explicit ColumnSampler(VectorLevel most = VectorLevel::Avx2) : m_most(most) {}
 
     // Tables for `columns` (frame columns, any order, repeats allowed) of width x height frames of
     // `layout` (Mono8 or a Bayer layout) demosaiced with `method` (nearest or bilinear). False for
@@ -34,8 +35,8 @@ public:
     // it can be, which the caller ends with a store fence before handing the picture on.
     void row(const std::uint8_t* mosaic, int y, QRgb* out, bool stream = false) const;
 
-    // How the rows are made, for measurements: "avx2 byte picks" (or "... in runs"), "avx2 weighted
-    // taps", "scalar".
+    // How the rows are made, for tests and measurements: "avx2 byte picks" (or "... in runs"),
+    // "ssse3 byte picks", "avx2 weighted taps", "ssse3 weighted taps", "scalar".
     const char* kernelName(int rowParity) const;
 
 private:
@@ -46,6 +47,7 @@ private:
         std::uint8_t row[3][4];
         std::uint8_t weight[3][4];
     };
+    // Blocks of 8 pixels in two groups (Pick) or four (Weighted), each from 16 bytes of a row.
     enum class Kernel { Scalar, Pick, Weighted };
     // Blocks [first, first + count) read the table at `table`, the first from `base` (its
     // second group from `base + apart`), each block `step` bytes after the one before.
@@ -62,6 +64,7 @@ private:
         std::vector<PixelTaps> taps;  // the pixels after the blocks (all without them)
         unsigned rowMask = 0;  // the rows any byte comes from (bit 0 above, 1 the row, 2 below)
         Kernel kernel = Kernel::Scalar;
+        VectorLevel level = VectorLevel::Scalar;  // the instructions the kernel runs on
         int simdPixels = 0;  // pixels made eight at a time; the rest by the scalar loop
         bool sharedBases = false;  // every block's eight pixels read the same 16 bytes of a row
         std::vector<std::int32_t> bases;  // where each group's 16 bytes start in a row
@@ -82,7 +85,7 @@ private:
     bool buildPick(Kind& kind) const;
     bool buildWeighted(Kind& kind) const;
 
-    bool m_wide = true;
+    VectorLevel m_most = VectorLevel::Avx2;
     int m_width = 0;
     int m_height = 0;
     int m_count = 0;

@@ -692,6 +692,9 @@ bool samplePicture(const SourceFrame& frame, const SamplePlan& plan, QImage* out
     const bool fromLast = copiesRepeats && turns == 2;
     // Rows written straight into a picture the window hands to the X server bypass the caches.
     const bool streams = !sideways && plan.direct && !edgeRows;
+    // A streamed row is not copied: reading it back from memory costs more than making it again
+    // from the frame rows it came from, which are still in the caches.
+    const bool copies = copiesRepeats && !streams;
     for (int step = 0; step < uprightHeight; ++step) {
         const int uy = fromLast ? uprightHeight - 1 - step : step;
         // Upright row uy is a picture row (turned by 0 or 2, written in place, right to left
@@ -702,7 +705,7 @@ bool samplePicture(const SourceFrame& frame, const SamplePlan& plan, QImage* out
         else if (turns == 2)
             dst = base + (picture.top() + uprightHeight - 1 - uy) * stride + picture.left();
         const std::uint32_t wy = linear && !plan.averaged ? plan.ys.weight[size_t(uy)] : 0;
-        if (copiesRepeats && previous && plan.ys.first[size_t(uy)] == plan.ys.first[size_t(fromLast ? uy + 1 : uy - 1)]) {
+        if (copies && previous && plan.ys.first[size_t(uy)] == plan.ys.first[size_t(fromLast ? uy + 1 : uy - 1)]) {
             std::copy(previous, previous + uprightWidth, dst);
         } else if (plan.averaged) {
             if (!plan.area.row(uy, areaRow, turns == 2 ? line.data() : dst, areaMeans))

@@ -6,6 +6,7 @@
 // The tolerance is zero: both paths interpolate the same converted pixels with the same
 // weights, so any difference is a pixel converted wrongly or read from the wrong place.
 #include "DisplayTestSupport.h"
+#include "DisplayTypes.h"
 #include "DisplayWindow.h"
 #include "HyperBlit.h"
 #include "ImgCodec.h"
@@ -103,6 +104,7 @@ const View kSmallViews[] = {
     {"upside down, zoomed", {0.1f, 0.6f, 0.2f, 0.9f}, {0.0f, 1.0f, 0.0f, 1.0f}, 180.0f, 130, 100},
     {"turned right, zoomed, in part of the window", {0.2f, 0.9f, 0.0f, 0.5f}, {0.1f, 0.8f, 0.25f, 0.9f}, 270.0f,
      160, 120},
+    {"one pixel wide, at an odd column", {0.31f, 0.33f, 0.1f, 0.9f}, {0.0f, 1.0f, 0.0f, 1.0f}, 0.0f, 1, 60},
 };
 
 const View kLargeViews[] = {
@@ -184,10 +186,45 @@ protected:
     // Waits until the windows put a new picture on the screen (the second only when `both`).
     bool waitForPictures(std::uint64_t rawBefore, std::uint64_t wholeBefore, bool both = true)
     {
+        return waitUntil([&] {
+            return dorvdisplay::presentedPictures(m_raw.get()) > rawBefore &&
+                   (!both || dorvdisplay::presentedPictures(m_whole.get()) > wholeBefore);
+        });
+    }
+
+    // Calls `check` with every frame size, pattern, method below `methods` (Mono8: the first
+    // alone) and view, the frame converted whole and the two windows side by side at the view's
+    // size; stops at a fatal failure.
+    void forEveryView(unsigned int methods,
+                      const std::function<void(FrameSize size, const std::vector<std::uint8_t>& raw,
+                                               const Pattern& pattern, unsigned int method,
+                                               const std::vector<std::uint8_t>& whole, const View& view)>& check)
+    {
+        for (const auto& frame : kFrames) {
+            const std::vector<std::uint8_t> raw = mosaic(frame.size);
+            for (const Pattern& pattern : kPatterns) {
+                const bool bayer = pattern.codec != WOX_IC_PIXEL_MONO8;
+                for (unsigned int method = 0; method < (bayer ? methods : 1u); ++method) {
+                    const std::vector<std::uint8_t> whole = convertedWhole(raw, pattern.codec, method, frame.size);
+                    ASSERT_FALSE(whole.empty()) << pattern.name;
+                    for (const View* view = frame.views; view != frame.views + frame.count; ++view) {
+                        m_raw->setGeometry(0, 0, view->windowWidth, view->windowHeight);
+                        m_whole->setGeometry(view->windowWidth + 20, 0, view->windowWidth, view->windowHeight);
+                        QApplication::processEvents();
+                        check(frame.size, raw, pattern, method, whole, *view);
+                        if (HasFatalFailure())
+                            return;
+                    }
+                }
+            }
+        }
+    }
+
+    bool waitUntil(const std::function<bool()>& done)
+    {
         QElapsedTimer timer;
         timer.start();
-        while (dorvdisplay::presentedPictures(m_raw.get()) <= rawBefore ||
-               (both && dorvdisplay::presentedPictures(m_whole.get()) <= wholeBefore)) {
+        while (!done()) {
             if (timer.elapsed() > 5000 * dorvtest::waitScale())
                 return false;
             QApplication::processEvents(QEventLoop::AllEvents, 10);
@@ -220,38 +257,55 @@ std::string firstDifference(const QImage& shown, const QImage& expected)
 TEST_F(ShownPartTest, EveryViewOfARawFrameShowsWhatTheWholeConvertedFrameShows)
 {
     DORV_REQUIRE_SCREEN();
-    for (const auto& frame : kFrames) {
-        const std::vector<std::uint8_t> raw = mosaic(frame.size);
-        for (const Pattern& pattern : kPatterns) {
-            const bool bayer = pattern.codec != WOX_IC_PIXEL_MONO8;
-            for (unsigned int method = 0; method < (bayer ? 3u : 1u); ++method) {
-                const std::vector<std::uint8_t> whole = convertedWhole(raw, pattern.codec, method, frame.size);
-                ASSERT_FALSE(whole.empty()) << pattern.name;
-                for (const View* view = frame.views; view != frame.views + frame.count; ++view) {
-                    m_raw->setGeometry(0, 0, view->windowWidth, view->windowHeight);
-                    m_whole->setGeometry(view->windowWidth + 20, 0, view->windowWidth, view->windowHeight);
-                    QApplication::processEvents();
-                    for (const Filter& filter : kFilters) {
-                        SCOPED_TRACE(std::to_string(frame.size.width) + "x" + std::to_string(frame.size.height) +
-                                     " " + pattern.name + ", method " + std::to_string(method) + ", " +
-                                     view->name + ", " + filter.name);
-                        const std::uint64_t rawBefore = dorvdisplay::presentedPictures(m_raw.get());
-                        const std::uint64_t wholeBefore = dorvdisplay::presentedPictures(m_whole.get());
-                        ASSERT_EQ(show(pattern.format, method, raw.data(), filter, *view, m_raw.get(), frame.size),
-                                  "");
-                        ASSERT_EQ(
-                            show(HB_FORMAT_BGRX32, method, whole.data(), filter, *view, m_whole.get(), frame.size),
-                            "");
-                        ASSERT_TRUE(waitForPictures(rawBefore, wholeBefore));
-                        const QImage shown = dorvtest::grabWidgetArea(m_raw.get());
-                        const QImage expected = dorvtest::grabWidgetArea(m_whole.get());
-                        ASSERT_FALSE(shown.isNull());
-                        ASSERT_EQ(firstDifference(shown, expected), "");
-                    }
-                }
-            }
+    forEveryView(3, [&](FrameSize size, const std::vector<std::uint8_t>& raw, const Pattern& pattern,
+                        unsigned int method, const std::vector<std::uint8_t>& whole, const View& view) {
+        for (const Filter& filter : kFilters) {
+            SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height) + " " + pattern.name +
+                         ", method " + std::to_string(method) + ", " + view.name + ", " + filter.name);
+            const std::uint64_t rawBefore = dorvdisplay::presentedPictures(m_raw.get());
+            const std::uint64_t wholeBefore = dorvdisplay::presentedPictures(m_whole.get());
+            ASSERT_EQ(show(pattern.format, method, raw.data(), filter, view, m_raw.get(), size), "");
+            ASSERT_EQ(show(HB_FORMAT_BGRX32, method, whole.data(), filter, view, m_whole.get(), size), "");
+            ASSERT_TRUE(waitForPictures(rawBefore, wholeBefore));
+            const QImage shown = dorvtest::grabWidgetArea(m_raw.get());
+            const QImage expected = dorvtest::grabWidgetArea(m_whole.get());
+            ASSERT_FALSE(shown.isNull());
+            ASSERT_EQ(firstDifference(shown, expected), "");
         }
-    }
+    });
+}
+
+// The vector loops of every level below the processor's own (which the test above runs) show
+// the same pictures: Nearest, where the columns of a raw frame are converted by those loops
+// alone, for every Bayer pattern with both methods they take and Mono8, in every view.
+TEST_F(ShownPartTest, EveryVectorLevelShowsWhatTheWholeConvertedFrameShows)
+{
+    DORV_REQUIRE_SCREEN();
+    using dorvdisplay::VectorLevel;
+    struct Restore {
+        ~Restore() { dorvdisplay::limitVectorLevel(VectorLevel::Avx2); }
+    } restore;
+    const int levels = int(dorvdisplay::processorVectorLevel());
+    if (levels == 0)
+        GTEST_SKIP() << "this processor runs the scalar loops alone";
+    forEveryView(2, [&](FrameSize size, const std::vector<std::uint8_t>& raw, const Pattern& pattern,
+                        unsigned int method, const std::vector<std::uint8_t>& whole, const View& view) {
+        const std::uint64_t wholeBefore = dorvdisplay::presentedPictures(m_whole.get());
+        ASSERT_EQ(show(HB_FORMAT_BGRX32, method, whole.data(), kFilters[0], view, m_whole.get(), size), "");
+        ASSERT_TRUE(waitUntil([&] { return dorvdisplay::presentedPictures(m_whole.get()) > wholeBefore; }));
+        const QImage expected = dorvtest::grabWidgetArea(m_whole.get());
+        ASSERT_FALSE(expected.isNull());
+        for (int level = 0; level < levels; ++level) {
+            SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height) + " " + pattern.name +
+                         ", method " + std::to_string(method) + ", " + view.name + ", vector level " +
+                         std::to_string(level));
+            dorvdisplay::limitVectorLevel(VectorLevel(level));
+            const std::uint64_t rawBefore = dorvdisplay::presentedPictures(m_raw.get());
+            ASSERT_EQ(show(pattern.format, method, raw.data(), kFilters[0], view, m_raw.get(), size), "");
+            ASSERT_TRUE(waitForPictures(rawBefore, 0, false));
+            ASSERT_EQ(firstDifference(dorvtest::grabWidgetArea(m_raw.get()), expected), "");
+        }
+    });
 }
 
 // One port kept across changes mid-stream, as the live view keeps it: every picture after a

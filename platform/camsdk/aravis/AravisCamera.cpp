@@ -1437,6 +1437,19 @@ int AravisCamera::setTransmission(Receiver* who, const WOX_TRANSMISSION_TYPE& ty
     }
     if (who != m_controller)
         return static_cast<int>(WOX_E_GC_ACCESS);
+    if (multicast && m_device != nullptr) {
+        // The stream channel points at the group from now on, so that a monitor (of this
+        // program or another) may join before the stream starts.
+        const int status = controlCall([&] {
+            GError* error = nullptr;
+            if (!arv_device_write_register(m_device, kRegStreamDestination, type.nDestIp, &error) ||
+                !arv_device_write_register(m_device, kRegStreamHostPort, type.nDestPort, &error))
+                return portStatus(error);
+            return static_cast<int>(WOX_OK);
+        });
+        if (status != WOX_OK)
+            return status;
+    }
     m_transmission = t;
     m_multicastGroup = multicast ? type.nDestIp : 0;
     m_multicastPort = multicast ? type.nDestPort : 0;

@@ -311,6 +311,9 @@ MulticastStream::OpenFrame* MulticastStream::frameFor(uint64_t blockId, Clock::t
         if (f.used && f.blockId == blockId)
             return &f;
     }
+    // A stream joined in the middle of a block begins with the next block's leader.
+    if (m_numbering.newest() == 0 && !leader)
+        return nullptr;
     const int64_t step = m_numbering.stepTo(blockId);
     uint64_t number = 0;
     if (step > 0 && step <= kLargestStep) {

@@ -495,7 +495,7 @@ TEST_F(AravisMulticastTest, TheMonitorsStreamEndsCleanlyWhenTheControllerStopsAn
     m_camera->resume();
 }
 
-TEST_F(AravisMulticastTest, AMonitorOfACameraStreamingToNoGroupIsRefusedAndNeverWritesIt)
+TEST_F(AravisMulticastTest, AMonitorJoinsTheGroupTheControllerChoseAndNoOtherAndNeverWritesTheCamera)
 {
     WOX_HANDLE control = openCamera(m_info);
     ASSERT_NE(control, nullptr);
@@ -504,28 +504,44 @@ TEST_F(AravisMulticastTest, AMonitorOfACameraStreamingToNoGroupIsRefusedAndNever
     WOX_TRANSMISSION_TYPE unicast{};
     EXPECT_EQ(unsigned(WOX_GIGE_SetTransmissionType(monitor, &unicast)), WOX_E_GC_ACCESS)
         << "a monitor chooses no stream of the camera's";
-    const size_t writes = m_camera->writtenAddresses().size();
+    size_t writes = m_camera->writtenAddresses().size();
+    // The camera streams to this host alone.
     EXPECT_EQ(unsigned(WOX_CC_StartGrabbing(monitor)), WOX_E_GC_ACCESS);
     EXPECT_TRUE(sdkLogText().contains("a monitor receives only a multicast stream"));
-    // A monitor that wants another group than the camera's gets none.
-    WOX_TRANSMISSION_TYPE other{};
-    other.enTransmissionType = WOX_TRANSTYPE_MULTICAST;
+    // The controller chooses the group: a monitor wanting another one gets none, one wanting
+    // it joins before the stream starts.
+    WOX_TRANSMISSION_TYPE group{};
+    group.enTransmissionType = WOX_TRANSTYPE_MULTICAST;
+    group.nDestIp = kGroup;
+    group.nDestPort = kPort;
+    ASSERT_EQ(WOX_GIGE_SetTransmissionType(control, &group), 0);
+    EXPECT_EQ(m_camera->registerValue(kStreamDestination), kGroup);
+    writes = m_camera->writtenAddresses().size();
+    WOX_TRANSMISSION_TYPE other = group;
     other.nDestIp = 0xEF010203;
-    other.nDestPort = kPort;
-    ASSERT_EQ(WOX_GIGE_SetTransmissionType(monitor, &other), 0);
-    EXPECT_EQ(m_camera->writtenAddresses().size(), writes);
-    destroy(monitor);
-    monitor = nullptr;
-    destroy(control);
-    control = startController();
-    ASSERT_NE(control, nullptr);
-    monitor = openCamera(m_info, WOX_ACCESS_MONITOR);
-    ASSERT_NE(monitor, nullptr);
     ASSERT_EQ(WOX_GIGE_SetTransmissionType(monitor, &other), 0);
     EXPECT_EQ(unsigned(WOX_CC_StartGrabbing(monitor)), WOX_E_GC_ACCESS);
-    other.nDestIp = kGroup;
-    ASSERT_EQ(WOX_GIGE_SetTransmissionType(monitor, &other), 0);
-    EXPECT_EQ(WOX_CC_StartGrabbing(monitor), 0);
+    ASSERT_EQ(WOX_GIGE_SetTransmissionType(monitor, &group), 0);
+    ASSERT_EQ(WOX_CC_StartGrabbing(monitor), 0);
+    EXPECT_EQ(m_camera->writtenAddresses().size(), writes) << "a monitor only reads the camera";
+    ASSERT_EQ(WOX_CC_SetImageNodeNum(control, 8), 0);
+    ASSERT_EQ(WOX_CC_StartGrabbing(control), 0);
+
+    // The camera was streaming already to the group when the monitor joined, in the middle
+    // of a block: its stream begins with the next whole one.
+    GroupSender host;
+    GvcpTestCamera::StreamFrame tail = wholeFrame(40, kWidth, kHeight);
+    const int stride = m_camera->dataBytesPerPacket();
+    for (uint32_t id = 6; id * uint32_t(stride) < uint32_t(kFrameBytes); ++id)
+        ASSERT_TRUE(host.send(gvspPacket(40, 3, id, tail.payload.mid(int(id - 1) * stride, stride))));
+    ASSERT_TRUE(m_camera->sendFrame(wholeFrame(41, kWidth, kHeight)));
+    Received r;
+    ASSERT_TRUE(next(monitor, r));
+    EXPECT_EQ(r.pixels, framePixels(41, kFrameBytes));
+    EXPECT_EQ(r.info.nFrameNum, 1u);
+    const WOX_MATCH_INFO_NET_DETECT net = netStatistics(monitor);
+    EXPECT_EQ(net.nLostFrameCount, 0u) << describe(net);
+    EXPECT_EQ(net.nLostPacketCount, 0) << describe(net);
     stopAll({control, monitor});
 }
 

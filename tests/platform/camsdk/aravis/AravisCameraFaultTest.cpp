@@ -528,11 +528,6 @@ QByteArray chunkCameraDescription()
                                                intReg("ChunkOffsetY", "48", 4, "ChunkPort", "RO"));
 }
 
-void bigEndian(QByteArray& b, uint64_t v, int bytes)
-{
-    for (int i = bytes - 1; i >= 0; --i)
-        b.append(char(v >> (8 * i)));
-}
 
 
 // Whether a thread of this process may be raised above normal programs: a real-time

@@ -3,8 +3,10 @@
 // with the same record as a unicast stream; on a lossy link the monitor counts incomplete
 // frames and goes on; hostile packets sent to the group are loss, never a crash; the
 // monitor's stream ends cleanly when the controller stops and when the camera is lost; a
-// monitor in a second program (this test program started again) receives the same frames.
+// monitor in a second program (this test program started again) receives the same frames;
+// the device finder offers the camera as a multicast stream to join.
 #include "AravisFixture.h"
+#include "FinderRecorder.h"
 #include "GvcpTestCamera.h"
 #include "StreamingDescription.h"
 
@@ -78,41 +80,26 @@ private:
     int m_fd;
 };
 
-void put16(QByteArray& b, uint16_t v)
-{
-    b.append(char(v >> 8));
-    b.append(char(v));
-}
-
-void put32(QByteArray& b, uint32_t v)
-{
-    put16(b, uint16_t(v >> 16));
-    put16(b, uint16_t(v));
-}
-
 // A GVSP packet with the standard header: `format` 1 leader, 2 trailer, 3 data.
 QByteArray gvspPacket(uint16_t block, uint8_t format, uint32_t packetId, const QByteArray& body)
 {
     QByteArray p;
-    put16(p, 0);
-    put16(p, block);
-    put32(p, (uint32_t(format) << 24) | (packetId & 0xFFFFFF));
+    bigEndian(p, 0, 2);
+    bigEndian(p, block, 2);
+    bigEndian(p, (uint32_t(format) << 24) | (packetId & 0xFFFFFF), 4);
     return p + body;
 }
 
 QByteArray imageLeader(uint32_t width, uint32_t height)
 {
     QByteArray b;
-    put16(b, 0);
-    put16(b, 1);
-    put32(b, 0);
-    put32(b, 0);
-    put32(b, 0x01080001);
-    put32(b, width);
-    put32(b, height);
-    put32(b, 0);
-    put32(b, 0);
-    put32(b, 0);
+    bigEndian(b, 1, 4);           // flags, payload type: an image
+    bigEndian(b, 0, 8);           // time stamp
+    bigEndian(b, 0x01080001, 4);  // Mono8
+    bigEndian(b, width, 4);
+    bigEndian(b, height, 4);
+    bigEndian(b, 0, 8);           // offsets
+    bigEndian(b, 0, 4);           // padding
     return b;
 }
 
@@ -543,6 +530,31 @@ TEST_F(AravisMulticastTest, AMonitorJoinsTheGroupTheControllerChoseAndNoOtherAnd
     EXPECT_EQ(net.nLostFrameCount, 0u) << describe(net);
     EXPECT_EQ(net.nLostPacketCount, 0) << describe(net);
     stopAll({control, monitor});
+}
+
+TEST_F(AravisMulticastTest, TheFinderOffersACameraStreamingToAGroupAsMulticastByItsRegisters)
+{
+    // The camera's description names no stream channel features: its bootstrap registers
+    // tell the group and port.
+    WOX_HANDLE control = startController();
+    ASSERT_NE(control, nullptr);
+    QDevFinder finder;
+    FinderRecorder recorder(finder);
+    finder.Refresh();
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return recorder.count("end") == 1 && !finder.isRefreshing(); },
+                                    kPassTimeoutMs));
+    bool seen = false;
+    for (const FinderReport& report : recorder.of("newDev")) {
+        const StructDeviceInfo device = report.device();
+        if (device.transportLayer != TransportGigE)
+            continue;
+        seen = true;
+        EXPECT_EQ(device.deviceState, quint32(DeviceState::MulticastDisConnect));
+        EXPECT_EQ(device.multicastIp, kGroup);
+        EXPECT_EQ(device.multicastPort, kPort);
+    }
+    EXPECT_TRUE(seen) << "the finder reports the camera";
+    stopAll({control});
 }
 
 // The monitor of the second program: this test program started again by the test below, in

@@ -8,6 +8,13 @@
 
 #include <cstdint>
 
+// Appends the low `bytes` bytes of `v` in the wire's byte order.
+inline void bigEndian(QByteArray& b, uint64_t v, int bytes)
+{
+    for (int i = bytes - 1; i >= 0; --i)
+        b.append(char(v >> (8 * i)));
+}
+
 // The pixels of a test frame: a pattern of its own for each block id.
 inline QByteArray framePixels(uint64_t block, int size)
 {
@@ -28,6 +35,7 @@ inline GvcpTestCamera::StreamFrame wholeFrame(uint16_t block, uint32_t width, ui
     return frame;
 }
 
+// A GenICam description of the test camera with these nodes.
 inline QByteArray description(const QByteArray& nodes)
 {
     return R"(<?xml version="1.0" encoding="utf-8"?>
@@ -40,6 +48,7 @@ inline QByteArray description(const QByteArray& nodes)
 )";
 }
 
+// An integer register node of the description.
 inline QByteArray intReg(const char* name, const char* address, int length, const char* port, const char* access)
 {
     return QByteArray("  <IntReg Name=\"") + name + "\"><Address>" + address + "</Address><Length>" +
@@ -47,6 +56,7 @@ inline QByteArray intReg(const char* name, const char* address, int length, cons
            "</pPort><Sign>Unsigned</Sign><Endianess>BigEndian</Endianess></IntReg>\n";
 }
 
+// A camera streaming Mono8 frames of this geometry and payload, and the features `more` adds.
 inline QByteArray streamingDescription(int width, int height, qint64 payload, const QByteArray& more = QByteArray())
 {
     return description("  <Integer Name=\"F\"><Value>1</Value></Integer>\n"

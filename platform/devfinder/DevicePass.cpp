@@ -16,6 +16,20 @@ constexpr quint32 kUsb3Bcd = 0x0300;  // bcdUSB of a USB 3.0 link
 
 bool isMulticastAddress(quint32 ip) { return (ip >> 28) == 0xE; }  // 224.0.0.0/4
 
+// Bootstrap registers of a GigE Vision camera's first stream channel.
+constexpr qint64 kRegStreamHostPort = 0x0D00;
+constexpr qint64 kRegStreamDestination = 0x0D18;
+
+// A 32-bit register read through a camera's port, in the wire's byte order.
+bool readBigEndian(void* port, qint64 address, quint32& value)
+{
+    unsigned char bytes[4] = {};
+    if (WOX_CC_PortRead(port, address, bytes, sizeof bytes) != WOX_OK)
+        return false;
+    value = quint32(bytes[0]) << 24 | quint32(bytes[1]) << 16 | quint32(bytes[2]) << 8 | bytes[3];
+    return true;
+}
+
 QString macText(const uint8_t (&mac)[6])
 {
     return QString::asprintf("%02X:%02X:%02X:%02X:%02X:%02X", mac[0], mac[1], mac[2], mac[3], mac[4], mac[5]);
@@ -91,12 +105,23 @@ bool readMulticastStream(const CameraDeviceInfo& info, quint32* group, quint32* 
     bool multicast = false;
     if (WOX_CC_OpenDevice(handle, WOX_ACCESS_MONITOR, 0) == WOX_OK) {
         WOX_CC_INTVALUE address{};
-        if (WOX_CC_GetIntValue(handle, "GevSCDA", &address) == WOX_OK && isMulticastAddress(address.nCurValue)) {
-            multicast = true;
-            *group = address.nCurValue;
-            // A camera without the host-port feature leaves the port to the receiver's default.
-            WOX_CC_INTVALUE hostPort{};
-            *port = WOX_CC_GetIntValue(handle, "GevSCPHostPort", &hostPort) == WOX_OK ? hostPort.nCurValue : 0;
+        if (WOX_CC_GetIntValue(handle, "GevSCDA", &address) == WOX_OK) {
+            if (isMulticastAddress(address.nCurValue)) {
+                multicast = true;
+                *group = address.nCurValue;
+                // A camera without the host-port feature leaves the port to the receiver's default.
+                WOX_CC_INTVALUE hostPort{};
+                *port = WOX_CC_GetIntValue(handle, "GevSCPHostPort", &hostPort) == WOX_OK ? hostPort.nCurValue : 0;
+            }
+        } else if (void* registers = WOX_CC_GetTlProxy(handle)) {
+            // A description without the stream channel's features: its bootstrap registers
+            // tell where the camera streams to.
+            quint32 destination = 0, hostPort = 0;
+            if (readBigEndian(registers, kRegStreamDestination, destination) && isMulticastAddress(destination)) {
+                multicast = true;
+                *group = destination;
+                *port = readBigEndian(registers, kRegStreamHostPort, hostPort) ? (hostPort & 0xFFFFu) : 0;
+            }
         }
         WOX_CC_CloseDevice(handle);
     }

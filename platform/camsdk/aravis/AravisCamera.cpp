@@ -552,6 +552,10 @@ void AravisCamera::disconnectLocked(bool cameraGone)
     std::shared_ptr<StreamRun> stream(std::move(m_stream));
     if (stream)
         stream->stop();
+    // The multicast streams end with the session: a lost camera's monitors get no more frames.
+    for (auto& entry : m_multicast)
+        entry.second->stop();
+    m_multicast.clear();
     if (m_device == nullptr)
         return;
     m_system.unwatch(this);
@@ -699,6 +703,8 @@ void AravisCamera::close(Receiver* owner)
         m_transmission = WOX_TRANSTYPE_UNICAST;
         if (!m_owners.empty())
             releaseControlLocked();
+    } else {
+        stopMulticastLocked(o, owner);
     }
     if (m_owners.empty())
         disconnectLocked(false);
@@ -959,8 +965,13 @@ int AravisCamera::startGrabbing(Receiver* who)
     if (it == m_owners.end())
         return static_cast<int>(WOX_E_CALLORDER);
     Owner& o = it->second;
-    if (o.access == WOX_ACCESS_MONITOR)
-        return notSupportedLocked("receiving another handle's multicast stream");
+    if (o.access == WOX_ACCESS_MONITOR) {
+        if (!m_nodeMap)
+            return static_cast<int>(WOX_E_GC_ACCESS);
+        if (o.receiving)
+            return WOX_OK;
+        return controlCall([&] { return startMonitorLocked(o, who); });
+    }
     if (who != m_controller || !m_nodeMap)
         return static_cast<int>(WOX_E_GC_ACCESS);
     return controlCall([&] { return startAcquisitionLocked(o, who); });
@@ -992,6 +1003,48 @@ int AravisCamera::startAcquisitionLocked(Owner& o, Receiver* who)
     StreamSettings settings;
     describeStreamLocked(o, payload, settings);
     int status = WOX_OK;
+    if (m_transmission == WOX_TRANSTYPE_MULTICAST) {
+        // The camera streams to the group, and this handle receives it there as every other
+        // member does: Aravis's stream would set the channel to this host alone.
+        GError* error = nullptr;
+        // A camera with no packet size of its own gets the largest that reaches this host, as
+        // Aravis gives a unicast stream's.
+        if (settings.packetSize < kSmallestPacketSize) {
+            const uint32_t size = m_testedPacketSize > 0 ? m_testedPacketSize : negotiatePacketSizeLocked();
+            guint32 setting = 0;
+            if (!arv_device_read_register(m_device, kRegStreamPacketSize, &setting, &error) ||
+                !arv_device_write_register(m_device, kRegStreamPacketSize,
+                                           (setting & ~(kFireTestPacket | kPacketSizeBits)) | size, &error))
+                return portStatus(error);
+            settings.packetSize = size;
+        }
+        if (!arv_device_write_register(m_device, kRegStreamDestination, m_multicastGroup, &error) ||
+            !arv_device_write_register(m_device, kRegStreamHostPort, m_multicastPort, &error))
+            return portStatus(error);
+        MulticastSettings multicast;
+        multicast.stream = settings;
+        multicast.group = m_multicastGroup;
+        multicast.port = m_multicastPort;
+        multicast.adapterIp = m_adapter.ip;
+        // Joined before the camera starts, so that its first frame is received whole.
+        std::unique_ptr<MulticastStream> stream = MulticastStream::start(multicast, who, status);
+        if (!stream)
+            return status;
+        if (m_nodeMap->hasNode("TLParamsLocked"))
+            m_nodeMap->writeInt("TLParamsLocked", 1);
+        status = m_nodeMap->execute("AcquisitionStart");
+        if (status != WOX_OK) {
+            stream->stop();
+            if (m_nodeMap->hasNode("TLParamsLocked"))
+                m_nodeMap->writeInt("TLParamsLocked", 0);
+            return status;
+        }
+        m_multicast[who] = std::move(stream);
+        m_sendingMulticast = true;
+        o.receiving = true;
+        o.stats = WOX_MATCH_INFO_NET_DETECT{};
+        return WOX_OK;
+    }
     m_stream = StreamRun::start(m_device, settings, who, status);
     if (!m_stream)
         return status;
@@ -1009,6 +1062,58 @@ int AravisCamera::startAcquisitionLocked(Owner& o, Receiver* who)
     o.receiving = true;
     o.stats = WOX_MATCH_INFO_NET_DETECT{};
     return WOX_OK;
+}
+
+int AravisCamera::startMonitorLocked(Owner& o, Receiver* who)
+{
+    // The stream channel as the camera's controller (of this program or another) set it up;
+    // a monitor only reads it.
+    GError* error = nullptr;
+    guint32 destination = 0, hostPort = 0;
+    if (!arv_device_read_register(m_device, kRegStreamDestination, &destination, &error) ||
+        !arv_device_read_register(m_device, kRegStreamHostPort, &hostPort, &error))
+        return portStatus(error);
+    const uint16_t port = static_cast<uint16_t>(hostPort & kPacketSizeBits);
+    if ((destination >> 28) != 0xE || port == 0) {
+        sdkLog("Real camera %s: a monitor receives only a multicast stream, and the camera streams to no group "
+               "(its stream channel sends to %u.%u.%u.%u port %u) (status 0x%08x)",
+               modelOf(m_info).c_str(), destination >> 24, (destination >> 16) & 0xFF, (destination >> 8) & 0xFF,
+               destination & 0xFF, unsigned(port), unsigned(WOX_E_GC_ACCESS));
+        return static_cast<int>(WOX_E_GC_ACCESS);
+    }
+    if (o.multicastGroup != 0 && o.multicastGroup != destination) {
+        sdkLog("Real camera %s streams to another multicast group than the monitor asked for (status 0x%08x)",
+               modelOf(m_info).c_str(), unsigned(WOX_E_GC_ACCESS));
+        return static_cast<int>(WOX_E_GC_ACCESS);
+    }
+    int64_t payload = 0;
+    if (!m_nodeMap->readInt("PayloadSize", payload) || payload <= 0) {
+        sdkLog("Real camera %s reports no PayloadSize: no stream", modelOf(m_info).c_str());
+        return static_cast<int>(WOX_E_GC_GENERIC);
+    }
+    MulticastSettings multicast;
+    describeStreamLocked(o, payload, multicast.stream);
+    multicast.group = destination;
+    multicast.port = port;
+    multicast.adapterIp = m_adapter.ip;
+    int status = WOX_OK;
+    std::unique_ptr<MulticastStream> stream = MulticastStream::start(multicast, who, status);
+    if (!stream)
+        return status;
+    m_multicast[who] = std::move(stream);
+    o.receiving = true;
+    o.stats = WOX_MATCH_INFO_NET_DETECT{};
+    return WOX_OK;
+}
+
+void AravisCamera::stopMulticastLocked(Owner& o, Receiver* who)
+{
+    auto it = m_multicast.find(who);
+    if (it == m_multicast.end())
+        return;
+    it->second->stop();
+    o.stats = it->second->statistics();
+    m_multicast.erase(it);
 }
 
 void AravisCamera::describeStreamLocked(const Owner& o, int64_t payload, StreamSettings& settings)
@@ -1101,6 +1206,7 @@ void AravisCamera::stopAcquisitionLocked(Owner& o)
         o.stats = m_stream->statistics();
         m_stream.reset();
     }
+    stopMulticastLocked(o, m_controller);
     m_sendingMulticast = false;
 }
 
@@ -1114,6 +1220,8 @@ int AravisCamera::stopGrabbing(Receiver* who)
         return static_cast<int>(m_lost ? WOX_E_PRECONDITION : WOX_E_CALLORDER);
     if (who == m_controller)
         stopAcquisitionLocked(it->second);
+    else
+        stopMulticastLocked(it->second, who);
     it->second.receiving = false;
     return WOX_OK;
 }
@@ -1127,6 +1235,8 @@ void AravisCamera::setThrowAbnormal(Receiver* who, bool dropIncomplete)
     it->second.throwAbnormal = dropIncomplete;
     if (who == m_controller && m_stream)
         m_stream->setThrowAbnormal(dropIncomplete);
+    if (auto m = m_multicast.find(who); m != m_multicast.end())
+        m->second->setThrowAbnormal(dropIncomplete);
 }
 
 int AravisCamera::setImageNodeNum(Receiver* who, unsigned count)
@@ -1138,6 +1248,8 @@ int AravisCamera::setImageNodeNum(Receiver* who, unsigned count)
     it->second.buffers = count;
     if (who == m_controller && m_stream)
         m_stream->setBufferCount(count);
+    if (auto m = m_multicast.find(who); m != m_multicast.end())
+        m->second->setBufferCount(count);
     return WOX_OK;
 }
 
@@ -1149,7 +1261,10 @@ int AravisCamera::netDetect(Receiver* who, WOX_MATCH_INFO_NET_DETECT& out)
     auto it = m_owners.find(who);
     if (it == m_owners.end())
         return static_cast<int>(WOX_E_CALLORDER);
-    out = (who == m_controller && m_stream) ? m_stream->statistics() : it->second.stats;
+    if (auto m = m_multicast.find(who); m != m_multicast.end())
+        out = m->second->statistics();
+    else
+        out = (who == m_controller && m_stream) ? m_stream->statistics() : it->second.stats;
     return WOX_OK;
 }
 
@@ -1313,11 +1428,28 @@ int AravisCamera::setTransmission(Receiver* who, const WOX_TRANSMISSION_TYPE& ty
         return status;
     if (it->second.receiving)
         return static_cast<int>(WOX_E_CALLORDER);
-    // Aravis's stream receives only what is sent to this host alone.
-    if (it->second.access == WOX_ACCESS_MONITOR || t == WOX_TRANSTYPE_MULTICAST)
-        return notSupportedLocked("receiving a multicast stream");
+    if (it->second.access == WOX_ACCESS_MONITOR) {
+        // A monitor only chooses which group it wants: the controller sets the camera up.
+        if (!multicast)
+            return static_cast<int>(WOX_E_GC_ACCESS);
+        it->second.multicastGroup = type.nDestIp;
+        return WOX_OK;
+    }
     if (who != m_controller)
         return static_cast<int>(WOX_E_GC_ACCESS);
+    if (multicast && m_device != nullptr) {
+        // The stream channel points at the group from now on, so that a monitor (of this
+        // program or another) may join before the stream starts.
+        const int status = controlCall([&] {
+            GError* error = nullptr;
+            if (!arv_device_write_register(m_device, kRegStreamDestination, type.nDestIp, &error) ||
+                !arv_device_write_register(m_device, kRegStreamHostPort, type.nDestPort, &error))
+                return portStatus(error);
+            return static_cast<int>(WOX_OK);
+        });
+        if (status != WOX_OK)
+            return status;
+    }
     m_transmission = t;
     m_multicastGroup = multicast ? type.nDestIp : 0;
     m_multicastPort = multicast ? type.nDestPort : 0;

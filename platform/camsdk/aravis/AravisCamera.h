@@ -9,6 +9,7 @@
 #include "ControlGate.h"
 #include "GenicamNodeMap.h"
 #include "HostNetwork.h"
+#include "MulticastStream.h"
 
 #include <atomic>
 #include <chrono>
@@ -128,6 +129,8 @@ private:
         unsigned resendPercent = 10;
         unsigned resendTimeoutMs = 50;
         unsigned buffers = 8;
+        // A monitor: the group it asked to receive; 0: whichever the camera streams to.
+        uint32_t multicastGroup = 0;
         WOX_MATCH_INFO_NET_DETECT stats{};  // of the last acquisition
     };
     struct Callbacks {
@@ -153,6 +156,10 @@ private:
     template <typename Op>
     int featureWrite(Op op);
     int startAcquisitionLocked(Owner& owner, Receiver* who);
+    // A monitor receives the group the camera's stream channel sends to (m_lock held).
+    int startMonitorLocked(Owner& owner, Receiver* who);
+    // The handle's multicast stream, stopped and its counts kept (m_lock held).
+    void stopMulticastLocked(Owner& owner, Receiver* who);
     void stopAcquisitionLocked(Owner& owner);
     // Waits a while for the devices of earlier sessions to be let go; until when the camera may
     // still hold a lost session's control privilege.
@@ -193,6 +200,8 @@ private:
     Receiver* m_controller = nullptr;
     bool m_exclusive = false;
     std::unique_ptr<StreamRun> m_stream;
+    // What each handle receiving a multicast stream (the controller's own, a monitor's) has.
+    std::map<Receiver*, std::unique_ptr<MulticastStream>> m_multicast;
     uint32_t m_transmission = WOX_TRANSTYPE_UNICAST;
     uint32_t m_multicastGroup = 0;
     uint16_t m_multicastPort = 0;

@@ -592,7 +592,18 @@ void StreamRun::readChunks(ArvBuffer* buffer, GrabFrameInfo& frame) const
         frame.nChunkHeight = static_cast<uint16_t>(v);
 }
 
-uint64_t StreamRun::frameNumberOf(uint64_t id)
+int64_t BlockNumbering::stepTo(uint64_t id) const
+{
+    if (id == 0 || m_lastId == 0)
+        return 1;
+    if (id <= 0xFFFF && m_lastId <= 0xFFFF) {
+        const int64_t forward = (int64_t(id) - int64_t(m_lastId) + 0xFFFF) % 0xFFFF;
+        return forward < 0x8000 ? forward : forward - 0xFFFF;
+    }
+    return int64_t(id - m_lastId);
+}
+
+uint64_t BlockNumbering::numberOf(uint64_t id)
 {
     // Block id 0 names no frame (16-bit ids leave it out, and Aravis keeps 0 for a frame it
     // learnt no id of): such a frame takes the newest number and the sequence stays as it is.
@@ -606,16 +617,9 @@ uint64_t StreamRun::frameNumberOf(uint64_t id)
         m_lastId = id;
         return m_frameNumber;
     }
-    // A GigE Vision 1.x block id has 16 bits and leaves out 0 when it wraps; an extended
-    // one has 64. A buffer Aravis finishes late (an incomplete one, after newer frames)
-    // keeps its own number and leaves the newest where it is.
-    int64_t step = 0;
-    if (id <= 0xFFFF && m_lastId <= 0xFFFF) {
-        const int64_t forward = (int64_t(id) - int64_t(m_lastId) + 0xFFFF) % 0xFFFF;
-        step = forward < 0x8000 ? forward : forward - 0xFFFF;
-    } else {
-        step = int64_t(id - m_lastId);
-    }
+    // A buffer Aravis finishes late (an incomplete one, after newer frames) keeps its own
+    // number and leaves the newest where it is.
+    const int64_t step = stepTo(id);
     if (step <= 0)
         return uint64_t(std::max<int64_t>(1, int64_t(m_frameNumber) + step));
     m_frameNumber += uint64_t(step);
@@ -767,7 +771,7 @@ void StreamRun::handOver(ArvBuffer* buffer)
         m_pool->giveBack(buffer);
         return;
     }
-    const uint64_t number = frameNumberOf(id);
+    const uint64_t number = m_numbering.numberOf(id);
     if (std::find(m_decided.begin(), m_decided.end(), number) != m_decided.end()) {
         m_pool->giveBack(buffer);
         return;
@@ -776,7 +780,7 @@ void StreamRun::handOver(ArvBuffer* buffer)
     m_decidedNext = (m_decidedNext + 1) % m_decided.size();
     {
         std::lock_guard<std::mutex> lock(m_lock);
-        m_sent = m_frameNumber;
+        m_sent = m_numbering.newest();
     }
 
     const bool complete = status == ARV_BUFFER_STATUS_SUCCESS;

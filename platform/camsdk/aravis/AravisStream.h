@@ -63,6 +63,28 @@ size_t socketBufferBytes(size_t payload, double frameRate);
 // one, and that tail. `frameBytes` 0: the frame fills PayloadSize.
 double resendRequestRatio(unsigned percent, size_t payload, size_t frameBytes, uint32_t packetSize);
 
+// The frame numbers of a stream's block ids, counted from 1: a GigE Vision 1.x block id has
+// 16 bits and leaves out 0 when it wraps, an extended one has 64. A block older than the
+// newest seen keeps its own number and leaves the newest where it is.
+class BlockNumbering
+{
+public:
+    uint64_t numberOf(uint64_t id);
+    // The step from the newest block id seen to `id`, in frames; 0 or less: not newer.
+    int64_t stepTo(uint64_t id) const;
+    uint64_t newest() const { return m_frameNumber; }
+    // The camera began its block ids anew (a new acquisition): `id` is the next frame.
+    uint64_t restartAt(uint64_t id)
+    {
+        m_lastId = id;
+        return ++m_frameNumber;
+    }
+
+private:
+    uint64_t m_frameNumber = 0;  // of the newest block id seen
+    uint64_t m_lastId = 0;
+};
+
 class StreamRun
 {
 public:
@@ -92,8 +114,6 @@ private:
     static void newBuffer(ArvStream* stream, void* self);
     void handOver(ArvBuffer* buffer);
     void addBuffers(unsigned count, size_t payload);
-    // The frame number of a block id; one older than the newest seen leaves the newest as it is.
-    uint64_t frameNumberOf(uint64_t id);
     // Counts the packets a frame just decided on lost; its own share of them.
     uint32_t countLostPackets(uint64_t number, bool complete, size_t frameBytes);
     // The packets of a frame as learnt from whole frames in a row; 0 before the first pair.
@@ -137,8 +157,7 @@ private:
     bool m_stop = false;
     bool m_priorityRaised = false;
     StreamGeometry m_geometry;     // of the last complete frame, for incomplete ones
-    uint64_t m_frameNumber = 0;    // of the newest block id seen
-    uint64_t m_lastId = 0;
+    BlockNumbering m_numbering;
     uint64_t m_missingSeen = 0;
     // The packets of a frame, learnt from whole frames in a row, and what the packets counted
     // so far tell of the lost ones: the frames sent should have had their packets each, and

@@ -9,6 +9,7 @@
 #include "../HostileDescriptions.h"
 #include "AravisFixture.h"
 #include "GvcpTestCamera.h"
+#include "StreamingDescription.h"
 
 #include <QDate>
 #include <QDir>
@@ -42,26 +43,6 @@ constexpr uint32_t kWidthRegister = 0x20100;
 constexpr uint32_t kControlPrivilege = 0x0A00;
 constexpr uint32_t kAcquisitionStart = 0x20300;  // of the streaming descriptions below
 constexpr int kFrameBytes = 128 * 128;           // of the frames that lose a packet
-
-// The pixels of a test frame: a pattern of its own for each block id.
-QByteArray framePixels(uint64_t block, int size)
-{
-    QByteArray image;
-    for (int i = 0; i < size; ++i)
-        image.append(char(block * 7 + uint64_t(i)));
-    return image;
-}
-
-// A whole 8-bit frame of `width` x `height` pixels, the pattern of its block id.
-GvcpTestCamera::StreamFrame wholeFrame(uint16_t block, uint32_t width, uint32_t height)
-{
-    GvcpTestCamera::StreamFrame frame;
-    frame.blockId = block;
-    frame.width = width;
-    frame.height = height;
-    frame.payload = framePixels(block, int(width * height));
-    return frame;
-}
 
 unsigned frameWaitMs()
 {
@@ -242,25 +223,6 @@ QString clientElementText(WOX_HANDLE h, const char* element)
         }
     }
     return reader.hasError() ? QStringLiteral("(%1)").arg(reader.errorString()) : QStringLiteral("(none)");
-}
-
-QByteArray description(const QByteArray& nodes)
-{
-    return R"(<?xml version="1.0" encoding="utf-8"?>
-<RegisterDescription ModelName="GVCP-Test" VendorName="DORV Test" StandardNameSpace="None"
-    SchemaMajorVersion="1" SchemaMinorVersion="1" SchemaSubMinorVersion="0" MajorVersion="1" MinorVersion="0"
-    SubMinorVersion="0" ProductGuid="0" VersionGuid="0" xmlns="http://www.genicam.org/GenApi/Version_1_1">
-  <Category Name="Root" NameSpace="Standard"><pFeature>F</pFeature></Category>
-)" + nodes + R"(  <Port Name="Device" NameSpace="Standard"></Port>
-</RegisterDescription>
-)";
-}
-
-QByteArray intReg(const char* name, const char* address, int length, const char* port, const char* access)
-{
-    return QByteArray("  <IntReg Name=\"") + name + "\"><Address>" + address + "</Address><Length>" +
-           QByteArray::number(length) + "</Length><AccessMode>" + access + "</AccessMode><pPort>" + port +
-           "</pPort><Sign>Unsigned</Sign><Endianess>BigEndian</Endianess></IntReg>\n";
 }
 
 // The cycle behind features Aravis itself reads of every GigE Vision camera.
@@ -545,27 +507,6 @@ namespace {
 // A camera streaming Mono8 frames of the size given, with acquisition commands whose
 // registers a test reads (AcquisitionStart at 0x20300, AcquisitionStop at 0x20304), and
 // `more` nodes.
-QByteArray streamingDescription(int width, int height, qint64 payload, const QByteArray& more = QByteArray())
-{
-    return description("  <Integer Name=\"F\"><Value>1</Value></Integer>\n"
-                       "  <Integer Name=\"Width\"><Value>" +
-                       QByteArray::number(width) +
-                       "</Value></Integer>\n"
-                       "  <Integer Name=\"Height\"><Value>" +
-                       QByteArray::number(height) +
-                       "</Value></Integer>\n"
-                       "  <Integer Name=\"PixelFormat\"><Value>17301505</Value></Integer>\n"
-                       "  <Integer Name=\"PayloadSize\"><Value>" +
-                       QByteArray::number(payload) +
-                       "</Value></Integer>\n"
-                       "  <Command Name=\"AcquisitionStart\"><pValue>AcquisitionStartReg</pValue>"
-                       "<CommandValue>1</CommandValue></Command>\n"
-                       "  <Command Name=\"AcquisitionStop\"><pValue>AcquisitionStopReg</pValue>"
-                       "<CommandValue>1</CommandValue></Command>\n" +
-                       intReg("AcquisitionStartReg", "0x20300", 4, "Device", "RW") +
-                       intReg("AcquisitionStopReg", "0x20304", 4, "Device", "RW") + more);
-}
-
 // A camera streaming 8x4 Mono8 frames with chunks: the frame id, its geometry and position,
 // the exposure time, a raw gain, the time stamp in the camera's ticks, the line states and
 // a counter, in one chunk after the image's.
@@ -587,11 +528,6 @@ QByteArray chunkCameraDescription()
                                                intReg("ChunkOffsetY", "48", 4, "ChunkPort", "RO"));
 }
 
-void bigEndian(QByteArray& b, uint64_t v, int bytes)
-{
-    for (int i = bytes - 1; i >= 0; --i)
-        b.append(char(v >> (8 * i)));
-}
 
 
 // Whether a thread of this process may be raised above normal programs: a real-time

@@ -273,9 +273,6 @@ TEST_F(AravisDeviceTest, WhatARealCameraCannotDoIsRefusedAsNotSupported)
     WOX_BOARD_DEVICE_TYPE board{};
     unsigned percent = 0;
     unsigned char debug[128] = {};
-    WOX_TRANSMISSION_TYPE multicast{};
-    multicast.enTransmissionType = WOX_TRANSTYPE_MULTICAST;
-    multicast.nDestIp = 0xEF010203;
     const QString image = tempPath(QStringLiteral("firmware.bin"));
     struct Case {
         const char* what;
@@ -288,7 +285,6 @@ TEST_F(AravisDeviceTest, WhatARealCameraCannotDoIsRefusedAsNotSupported)
         {"device events", [&] {
              return WOX_CC_RegisterAllEventCallBack(h, [](WOX_EVENT_OUT_INFO*, void*) {}, nullptr);
          }},
-        {"receiving multicast", [&] { return WOX_GIGE_SetTransmissionType(h, &multicast); }},
         {"file access without its features", [&] {
              WOX_CC_FILE_ACCESS request{};
              request.pUserFileName = "/tmp/unused";
@@ -310,5 +306,4 @@ TEST_F(AravisDeviceTest, WhatARealCameraCannotDoIsRefusedAsNotSupported)
     const QByteArray text = log.readAll();
     EXPECT_TRUE(text.contains("firmware upgrade (use the camera maker's own tool) is not supported through Aravis"));
     EXPECT_TRUE(text.contains("delivering device events is not supported"));
-    EXPECT_TRUE(text.contains("receiving a multicast stream is not supported"));
 }

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -145,8 +146,57 @@ TEST_F(AravisStreamTest, AMonitorReadsWhileTheControllerStreams)
         ASSERT_EQ(WOX_CC_GetIntValueEx(monitor, "Width", &width), 0);
         ASSERT_EQ(width.nCurValue, 256);
     }
-    // Aravis receives only what is sent to this host alone: a monitor gets no stream.
-    EXPECT_EQ(unsigned(WOX_CC_StartGrabbing(monitor)), WOX_E_SUPPORT);
+    // The camera streams to this host alone: a monitor receives only a multicast group.
+    EXPECT_EQ(unsigned(WOX_CC_StartGrabbing(monitor)), WOX_E_GC_ACCESS);
+    EXPECT_EQ(WOX_CC_StopGrabbing(control), 0);
+}
+
+TEST_F(AravisStreamTest, AravisFakeCameraStreamingToAGroupReachesTheControllerAndAMonitor)
+{
+    // Another camera's GVSP than the tests' own: both handles receive the group's frames,
+    // the same frames by their time stamps, with the same pixels.
+    ASSERT_TRUE(startFakeCamera());
+    WOX_HANDLE control = openCamera(m_fakeInfo);
+    ASSERT_NE(control, nullptr);
+    smallFastStream(control, 256, 128);
+    WOX_TRANSMISSION_TYPE type{};
+    type.enTransmissionType = WOX_TRANSTYPE_MULTICAST;
+    type.nDestIp = 0xEFC00101;  // 239.192.1.1
+    type.nDestPort = 1042;
+    ASSERT_EQ(WOX_GIGE_SetTransmissionType(control, &type), 0);
+    ASSERT_EQ(WOX_CC_StartGrabbing(control), 0);
+    WOX_HANDLE monitor = openCamera(m_fakeInfo, WOX_ACCESS_MONITOR);
+    ASSERT_NE(monitor, nullptr);
+    ASSERT_EQ(WOX_CC_SetImageNodeNum(monitor, 64), 0);
+    ASSERT_EQ(WOX_CC_StartGrabbing(monitor), 0);
+    std::map<uint64_t, QByteArray> byStamp[2];
+    std::vector<unsigned char> buffer(256 * 128);
+    for (WOX_HANDLE h : {control, monitor}) {
+        std::map<uint64_t, QByteArray>& frames = byStamp[h == control ? 0 : 1];
+        uint32_t lastNumber = 0;
+        while (frames.size() < 30) {
+            GrabFrameInfo info{};
+            ASSERT_EQ(WOX_CC_GetOneFrameTimeout(h, buffer.data(), unsigned(buffer.size()), &info, frameWaitMs()), 0)
+                << describe(netStatistics(h));
+            EXPECT_EQ(info.nWidth, 256);
+            EXPECT_EQ(info.nHeight, 128);
+            ASSERT_EQ(info.nFrameLen, 256u * 128u);
+            EXPECT_GT(info.nFrameNum, lastNumber);
+            lastNumber = info.nFrameNum;
+            frames[uint64_t(info.nDevTimeStampHigh) << 32 | info.nDevTimeStampLow] =
+                QByteArray(reinterpret_cast<const char*>(buffer.data()), int(info.nFrameLen));
+        }
+    }
+    int same = 0;
+    for (const auto& frame : byStamp[1]) {
+        auto it = byStamp[0].find(frame.first);
+        if (it == byStamp[0].end())
+            continue;
+        ++same;
+        EXPECT_EQ(it->second, frame.second);
+    }
+    EXPECT_GT(same, 0) << "the monitor received frames the controller did";
+    EXPECT_EQ(WOX_CC_StopGrabbing(monitor), 0);
     EXPECT_EQ(WOX_CC_StopGrabbing(control), 0);
 }
 

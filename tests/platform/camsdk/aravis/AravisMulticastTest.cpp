@@ -1,0 +1,642 @@
+// A real camera streaming to a multicast group, on the tests' own GVCP camera: the controller
+// that chose multicast with receiving and a monitor on another handle both get every frame
+// with the same record as a unicast stream; on a lossy link the monitor counts incomplete
+// frames and goes on; hostile packets sent to the group are loss, never a crash; the
+// monitor's stream ends cleanly when the controller stops and when the camera is lost; a
+// monitor in a second program (this test program started again) receives the same frames;
+// the device finder offers the camera as a multicast stream to join.
+#include "AravisFixture.h"
+#include "FinderRecorder.h"
+#include "GvcpTestCamera.h"
+#include "StreamingDescription.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t kGroup = 0xEFC00101;  // 239.192.1.1, the default group
+constexpr uint16_t kPort = 1042;
+constexpr uint32_t kWidth = 128, kHeight = 128;
+constexpr int kFrameBytes = int(kWidth * kHeight);
+constexpr uint32_t kStreamDestination = 0x0D18;
+constexpr uint32_t kStreamPort = 0x0D00;
+constexpr uint32_t kAcquisitionStart = 0x20300;
+constexpr uint32_t kStreamPacketSize = 0x0D04;
+
+unsigned frameWaitMs()
+{
+    return unsigned(5000 * dorvtest::waitScale());
+}
+
+// A frame read from a handle with its pixels.
+struct Received {
+    GrabFrameInfo info{};
+    QByteArray pixels;
+};
+
+// Sends datagrams to the group as any host on the link could.
+class GroupSender
+{
+public:
+    GroupSender() : m_fd(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0))
+    {
+        // Out of the loopback adapter, where the group's members are.
+        in_addr loopback{};
+        loopback.s_addr = htonl(INADDR_LOOPBACK);
+        ::setsockopt(m_fd, IPPROTO_IP, IP_MULTICAST_IF, &loopback, sizeof loopback);
+    }
+    ~GroupSender()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    GroupSender(const GroupSender&) = delete;
+    GroupSender& operator=(const GroupSender&) = delete;
+
+    bool send(const QByteArray& packet) const
+    {
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_addr.s_addr = htonl(kGroup);
+        to.sin_port = htons(kPort);
+        return ::sendto(m_fd, packet.constData(), size_t(packet.size()), 0, reinterpret_cast<const sockaddr*>(&to),
+                        sizeof to) == packet.size();
+    }
+
+private:
+    int m_fd;
+};
+
+// A GVSP packet with the standard header: `format` 1 leader, 2 trailer, 3 data.
+QByteArray gvspPacket(uint16_t block, uint8_t format, uint32_t packetId, const QByteArray& body)
+{
+    QByteArray p;
+    bigEndian(p, 0, 2);
+    bigEndian(p, block, 2);
+    bigEndian(p, (uint32_t(format) << 24) | (packetId & 0xFFFFFF), 4);
+    return p + body;
+}
+
+QByteArray imageLeader(uint32_t width, uint32_t height)
+{
+    QByteArray b;
+    bigEndian(b, 1, 4);           // flags, payload type: an image
+    bigEndian(b, 0, 8);           // time stamp
+    bigEndian(b, 0x01080001, 4);  // Mono8
+    bigEndian(b, width, 4);
+    bigEndian(b, height, 4);
+    bigEndian(b, 0, 8);           // offsets
+    bigEndian(b, 0, 4);           // padding
+    return b;
+}
+
+class AravisMulticastTest : public AravisTest
+{
+protected:
+    void SetUp() override
+    {
+        AravisTest::SetUp();
+        if (IsSkipped())
+            return;
+        m_camera = std::make_unique<GvcpTestCamera>();
+        ASSERT_TRUE(m_camera->running()) << "the GVCP port is taken";
+        m_camera->serveDescription(streamingDescription(int(kWidth), int(kHeight), kFrameBytes));
+        m_camera->setTimestampTickFrequency(1000000000ull);
+        // The stream's packets as on an Ethernet link without jumbo frames: a dozen a frame.
+        m_camera->setRegister(kStreamPacketSize, 1500);
+        ASSERT_TRUE(waitForCamera("TST0001", m_info));
+    }
+
+    void TearDown() override
+    {
+        AravisTest::TearDown();
+        m_camera.reset();
+    }
+
+    // The controller, streaming to the default group and receiving it there.
+    WOX_HANDLE startController(unsigned queue = 32)
+    {
+        WOX_HANDLE h = openCamera(m_info);
+        if (h == nullptr)
+            return nullptr;
+        WOX_TRANSMISSION_TYPE type{};
+        type.enTransmissionType = WOX_TRANSTYPE_MULTICAST;
+        type.nDestIp = kGroup;
+        type.nDestPort = kPort;
+        EXPECT_EQ(WOX_GIGE_SetTransmissionType(h, &type), 0);
+        EXPECT_EQ(WOX_CC_SetImageNodeNum(h, queue), 0);
+        const int status = WOX_CC_StartGrabbing(h);
+        EXPECT_EQ(status, 0) << std::hex << status;
+        return status == 0 ? h : nullptr;
+    }
+
+    // A monitor on a handle of its own, receiving what the camera streams.
+    WOX_HANDLE startMonitor(bool dropIncomplete = true, unsigned queue = 32)
+    {
+        WOX_HANDLE h = openCamera(m_info, WOX_ACCESS_MONITOR);
+        if (h == nullptr)
+            return nullptr;
+        EXPECT_EQ(WOX_CC_SetImageNodeNum(h, queue), 0);
+        EXPECT_EQ(WOX_CC_SetThrowAbnormalImage(h, dropIncomplete), 0);
+        const int status = WOX_CC_StartGrabbing(h);
+        EXPECT_EQ(status, 0) << std::hex << status;
+        return status == 0 ? h : nullptr;
+    }
+
+    // The next frame of a handle; false when none came in time.
+    static bool next(WOX_HANDLE h, Received& out, unsigned waitMs = frameWaitMs())
+    {
+        std::vector<unsigned char> buffer(kFrameBytes);
+        out = Received();
+        if (WOX_CC_GetOneFrameTimeout(h, buffer.data(), unsigned(buffer.size()), &out.info, waitMs) != 0)
+            return false;
+        out.pixels = QByteArray(reinterpret_cast<const char*>(buffer.data()), int(out.info.nFrameLen));
+        return true;
+    }
+
+    // Whether a run is made again: the test's camera paused as long as a frame may wait for
+    // its packets, held off the processor on a loaded machine, and the frame was rightly
+    // decided incomplete. The fifth run is judged whatever happened.
+    bool runAgainAfterAPause(int run)
+    {
+        const auto pause = m_camera->takeLongestPause();
+        if (pause < std::chrono::milliseconds(200) || run >= 5)
+            return false;
+        std::printf("The test's camera paused %lld ms in a frame: the run is made again\n",
+                    static_cast<long long>(pause.count() / 1000));
+        return true;
+    }
+
+    void stopAll(std::initializer_list<WOX_HANDLE> handles)
+    {
+        for (WOX_HANDLE h : handles) {
+            EXPECT_EQ(WOX_CC_StopGrabbing(h), 0);
+            destroy(h);
+        }
+        m_camera->setRegister(kAcquisitionStart, 0);
+    }
+
+    std::unique_ptr<GvcpTestCamera> m_camera;
+    CameraDeviceInfo m_info{};
+};
+
+TEST_F(AravisMulticastTest, TheControllerAndAMonitorBothReceiveEveryFrameWholeWithTheSameRecord)
+{
+    const struct {
+        const char* ids;
+        bool extended;
+        uint64_t firstBlock;
+    } cases[] = {{"16-bit block ids across their wrap", false, 0xFFFA}, {"64-bit block ids", true, 0xFFFFFFFAull}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ids);
+        for (int run = 1;; ++run) {
+            m_camera->takeLongestPause();
+            WOX_HANDLE control = startController();
+            ASSERT_NE(control, nullptr);
+            EXPECT_EQ(m_camera->registerValue(kStreamDestination), kGroup);
+            EXPECT_EQ(m_camera->registerValue(kStreamPort) & 0xFFFF, kPort);
+            const size_t writesBefore = m_camera->writtenAddresses().size();
+            WOX_HANDLE monitor = startMonitor();
+            ASSERT_NE(monitor, nullptr);
+            EXPECT_EQ(m_camera->writtenAddresses().size(), writesBefore) << "a monitor only reads the camera";
+
+            const int frames = 10;
+            std::vector<GvcpTestCamera::StreamFrame> sent;
+            uint64_t block = c.firstBlock;
+            for (int i = 0; i < frames; ++i, ++block) {
+                if (!c.extended && uint16_t(block) == 0)
+                    ++block;  // a 16-bit id leaves 0 out
+                GvcpTestCamera::StreamFrame f = wholeFrame(0, kWidth, kHeight);
+                f.blockId = c.extended ? block : uint16_t(block);
+                f.extendedIds = c.extended;
+                f.timestamp = 1000000000ull * 5 + uint64_t(i) * 40000000ull;
+                f.payload = framePixels(block, kFrameBytes);
+                sent.push_back(f);
+            }
+            ASSERT_TRUE(m_camera->sendFrames(sent));
+            std::vector<Received> got[2];
+            for (WOX_HANDLE h : {control, monitor}) {
+                std::vector<Received>& list = got[h == control ? 0 : 1];
+                Received r;
+                while (list.size() < size_t(frames) && next(h, r))
+                    list.push_back(r);
+            }
+            const WOX_MATCH_INFO_NET_DETECT netControl = netStatistics(control);
+            const WOX_MATCH_INFO_NET_DETECT netMonitor = netStatistics(monitor);
+            stopAll({control, monitor});
+            if ((got[0].size() < size_t(frames) || got[1].size() < size_t(frames)) && runAgainAfterAPause(run))
+                continue;
+            for (int who = 0; who < 2; ++who) {
+                SCOPED_TRACE(who == 0 ? "controller" : "monitor");
+                ASSERT_EQ(got[who].size(), size_t(frames)) << describe(who == 0 ? netControl : netMonitor);
+                for (int i = 0; i < frames; ++i) {
+                    const GrabFrameInfo& info = got[who][size_t(i)].info;
+                    EXPECT_EQ(got[who][size_t(i)].pixels, sent[size_t(i)].payload) << "frame " << i;
+                    EXPECT_EQ(info.nFrameNum, uint32_t(i + 1));
+                    EXPECT_EQ(info.nWidth, kWidth);
+                    EXPECT_EQ(info.nHeight, kHeight);
+                    EXPECT_EQ(info.enPixelType, 0x01080001u);
+                    EXPECT_EQ(info.nFrameLen, uint32_t(kFrameBytes));
+                    EXPECT_EQ(info.nLostPacket, 0u);
+                    const uint64_t stamp = uint64_t(info.nDevTimeStampHigh) << 32 | info.nDevTimeStampLow;
+                    EXPECT_EQ(stamp, sent[size_t(i)].timestamp);
+                    EXPECT_GT(info.nHostTimeStamp, 0);
+                }
+            }
+            for (const WOX_MATCH_INFO_NET_DETECT& net : {netControl, netMonitor}) {
+                EXPECT_EQ(net.nNetRecvFrameCount, uint32_t(frames)) << describe(net);
+                EXPECT_EQ(net.nLostFrameCount, 0u) << describe(net);
+                EXPECT_EQ(net.nLostPacketCount, 0) << describe(net);
+                EXPECT_EQ(net.nReceiveDataSize, int64_t(frames) * kFrameBytes) << describe(net);
+            }
+            break;
+        }
+    }
+}
+
+TEST_F(AravisMulticastTest, AMonitorOnALossyLinkCountsIncompleteFramesAndGoesOn)
+{
+    // Frames of a dozen data packets and more; some lose packets on the way, one its leader,
+    // one its trailer. Nothing is asked again on a group. The monitor's frames that lost a
+    // packet are dropped or handed over as its abnormal-image setting says, their packets
+    // counted, and the frames after them arrive.
+    const std::vector<std::vector<uint32_t>> lost = {{}, {3, 6}, {}, {0}, {}, {4}, {}, {}, {}};
+    const uint32_t lostCount = 5;  // every lost list above, and the trailer lost below
+    const struct {
+        const char* setting;
+        bool drop;
+    } cases[] = {{"incomplete frames dropped", true}, {"incomplete frames kept", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.setting);
+        for (int run = 1;; ++run) {
+            m_camera->takeLongestPause();
+            WOX_HANDLE control = startController();
+            ASSERT_NE(control, nullptr);
+            WOX_HANDLE monitor = startMonitor(c.drop);
+            ASSERT_NE(monitor, nullptr);
+            std::vector<GvcpTestCamera::StreamFrame> sent;
+            for (size_t i = 0; i < lost.size(); ++i) {
+                GvcpTestCamera::StreamFrame f = wholeFrame(uint16_t(i + 1), kWidth, kHeight);
+                f.lostPackets = lost[i];
+                sent.push_back(f);
+            }
+            // The trailer of the seventh frame: its last packet id.
+            const uint32_t packets = uint32_t(2 + (kFrameBytes + m_camera->dataBytesPerPacket() - 1) /
+                                                      m_camera->dataBytesPerPacket());
+            sent[6].lostPackets = {packets - 1};
+            ASSERT_TRUE(m_camera->sendFrames(sent));
+            std::vector<Received> frames;
+            Received r;
+            while (next(monitor, r)) {
+                frames.push_back(r);
+                if (r.info.nFrameNum == lost.size())
+                    break;
+            }
+            ASSERT_TRUE(dorvtest::waitUntil(
+                [&] { return netStatistics(monitor).nLostPacketCount >= int64_t(lostCount); }, 2000));
+            const WOX_MATCH_INFO_NET_DETECT net = netStatistics(monitor);
+            stopAll({control, monitor});
+            if (net.nLostPacketCount != int64_t(lostCount) && runAgainAfterAPause(run))
+                continue;
+            ASSERT_FALSE(frames.empty());
+            EXPECT_EQ(frames.back().info.nFrameNum, lost.size()) << "the last frame arrives: " << describe(net);
+            EXPECT_EQ(net.nLostPacketCount, int64_t(lostCount)) << describe(net);
+            uint32_t incomplete = 0;
+            for (const Received& f : frames) {
+                const size_t i = f.info.nFrameNum - 1;
+                ASSERT_LT(i, lost.size());
+                const bool whole = sent[i].lostPackets.empty();
+                if (whole) {
+                    EXPECT_EQ(f.pixels, sent[i].payload) << "frame " << i;
+                    EXPECT_EQ(f.info.nLostPacket, 0u);
+                } else {
+                    ++incomplete;
+                    EXPECT_EQ(f.info.nLostPacket, uint32_t(sent[i].lostPackets.size())) << "frame " << i;
+                    // What came is in place; the leader lost leaves the stream's geometry.
+                    EXPECT_EQ(f.info.nWidth, kWidth);
+                    EXPECT_EQ(f.info.nFrameLen, uint32_t(kFrameBytes));
+                    EXPECT_EQ(f.pixels.left(100), sent[i].payload.left(100)) << "frame " << i;
+                }
+            }
+            EXPECT_EQ(incomplete, c.drop ? 0u : 4u);
+            EXPECT_EQ(frames.size(), c.drop ? lost.size() - 4 : lost.size());
+            EXPECT_EQ(net.nLostFrameCount, c.drop ? 4u : 0u) << describe(net);
+            break;
+        }
+    }
+}
+
+TEST_F(AravisMulticastTest, HostilePacketsOnTheGroupAreLossNeverACrash)
+{
+    // Before a frame of the camera's, a host on the link sends the group packets of its own.
+    // The frame they spoil is lost (dropped: the monitor drops incomplete frames), one they do
+    // not spoil arrives whole, and the frame after arrives whole on both handles either way.
+    WOX_HANDLE control = startController();
+    ASSERT_NE(control, nullptr);
+    WOX_HANDLE monitor = startMonitor(true);
+    ASSERT_NE(monitor, nullptr);
+    const int stride = m_camera->dataBytesPerPacket();
+    ASSERT_GT(stride, 0);
+    const QByteArray junk(stride, char(0x5A));
+    struct Case {
+        const char* what;
+        bool spoils;  // the frame of the block the packets name is lost
+        std::function<std::vector<QByteArray>(uint16_t block)> packets;
+    };
+    const std::vector<Case> cases = {
+        {"packets shorter than their header", false,
+         [](uint16_t block) {
+             std::vector<QByteArray> p;
+             const QByteArray whole = gvspPacket(block, 3, 1, QByteArray(8, 'x'));
+             for (int n = 0; n < 8; ++n)
+                 p.push_back(whole.left(n));
+             QByteArray extended = whole.left(12);
+             extended[4] = char(0x83);  // the extended header announced, not there
+             p.push_back(extended);
+             return p;
+         }},
+        {"a packet of an unknown kind", false, [&](uint16_t block) {
+             return std::vector<QByteArray>{gvspPacket(block, 9, 1, junk)};
+         }},
+        {"a packet of an earlier block", false, [&](uint16_t block) {
+             return std::vector<QByteArray>{gvspPacket(uint16_t(block - 1), 3, 1, junk)};
+         }},
+        {"block id 0", false, [&](uint16_t) { return std::vector<QByteArray>{gvspPacket(0, 3, 1, junk)}; }},
+        {"a packet id past any the frame has", true, [&](uint16_t block) {
+             return std::vector<QByteArray>{gvspPacket(block, 3, 0xFFFFFF, junk)};
+         }},
+        {"data past the end of the buffer", true, [&](uint16_t block) {
+             return std::vector<QByteArray>{gvspPacket(block, 3, uint32_t(kFrameBytes / stride + 2), junk)};
+         }},
+        {"a data packet larger than the stream's packets", true, [&](uint16_t block) {
+             return std::vector<QByteArray>{gvspPacket(block, 3, 1, QByteArray(stride + 64, char(0x5A)))};
+         }},
+        {"a leader announcing an absurd image", true, [&](uint16_t block) {
+             return std::vector<QByteArray>{gvspPacket(block, 1, 0, imageLeader(0xFFFFFFFF, 0xFFFFFFFF))};
+         }},
+        {"a leader too short for its fields", true, [&](uint16_t block) {
+             return std::vector<QByteArray>{gvspPacket(block, 1, 0, QByteArray(4, char(0)))};
+         }},
+        {"a trailer claiming the leader's id", true, [&](uint16_t block) {
+             return std::vector<QByteArray>{gvspPacket(block, 2, 0, QByteArray(8, char(0)))};
+         }},
+    };
+    GroupSender host;
+    uint16_t block = 1;
+    uint32_t expectLost = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const WOX_MATCH_INFO_NET_DETECT before = netStatistics(monitor);
+        const uint16_t spoiled = block;
+        for (const QByteArray& p : c.packets(spoiled))
+            ASSERT_TRUE(host.send(p));
+        ASSERT_TRUE(m_camera->sendFrame(wholeFrame(spoiled, kWidth, kHeight)));
+        ASSERT_TRUE(m_camera->sendFrame(wholeFrame(uint16_t(spoiled + 1), kWidth, kHeight)));
+        block = uint16_t(block + 2);
+        expectLost += c.spoils ? 1 : 0;
+        for (WOX_HANDLE h : {control, monitor}) {
+            SCOPED_TRACE(h == control ? "controller" : "monitor");
+            Received r;
+            ASSERT_TRUE(next(h, r));
+            if (!c.spoils) {
+                EXPECT_EQ(r.pixels, framePixels(spoiled, kFrameBytes));
+                ASSERT_TRUE(next(h, r));
+            }
+            EXPECT_EQ(r.pixels, framePixels(uint16_t(spoiled + 1), kFrameBytes));
+            EXPECT_EQ(r.info.nLostPacket, 0u);
+        }
+        // A spoiled block without its trailer is decided on once nothing more comes for it.
+        if (c.spoils) {
+            EXPECT_TRUE(dorvtest::waitUntil(
+                [&] { return netStatistics(monitor).nLostPacketCount > before.nLostPacketCount; }, 2000));
+        }
+        const WOX_MATCH_INFO_NET_DETECT after = netStatistics(monitor);
+        EXPECT_EQ(after.nLostFrameCount, before.nLostFrameCount + (c.spoils ? 1 : 0)) << describe(after);
+        if (!c.spoils) {
+            EXPECT_EQ(after.nLostPacketCount, before.nLostPacketCount) << describe(after);
+        }
+    }
+    EXPECT_EQ(netStatistics(control).nLostFrameCount, expectLost);
+    stopAll({control, monitor});
+}
+
+TEST_F(AravisMulticastTest, TheMonitorsStreamEndsCleanlyWhenTheControllerStopsAndWhenTheCameraIsLost)
+{
+    WOX_HANDLE control = startController();
+    ASSERT_NE(control, nullptr);
+    WOX_HANDLE monitor = startMonitor();
+    ASSERT_NE(monitor, nullptr);
+    ASSERT_TRUE(m_camera->sendFrame(wholeFrame(700, kWidth, kHeight)));
+    Received r;
+    ASSERT_TRUE(next(monitor, r));
+    EXPECT_EQ(r.pixels, framePixels(700, kFrameBytes));
+
+    // The controller stops, with the first packets of a frame on the way: the monitor's
+    // wait ends without a frame, and nothing is left waiting.
+    GvcpTestCamera::StreamFrame cut = wholeFrame(701, kWidth, kHeight);
+    cut.lostPackets = {3, 4, 5, 6, 7, 8, 9, 10};
+    cut.lostPackets.push_back(uint32_t(2 + (kFrameBytes + m_camera->dataBytesPerPacket() - 1) /
+                                               m_camera->dataBytesPerPacket()) - 1);
+    ASSERT_TRUE(m_camera->sendFrame(cut));
+    ASSERT_EQ(WOX_CC_StopGrabbing(control), 0);
+    std::vector<unsigned char> buffer(kFrameBytes);
+    GrabFrameInfo info{};
+    EXPECT_EQ(unsigned(WOX_CC_GetOneFrameTimeout(monitor, buffer.data(), unsigned(buffer.size()), &info, 600)),
+              WOX_E_NODATA);
+    EXPECT_TRUE(dorvtest::waitUntil([&] { return netStatistics(monitor).nLostFrameCount == 1; }, 2000))
+        << "the frame cut short is counted lost: " << describe(netStatistics(monitor));
+
+    // The controller starts again, and the camera numbers its blocks from 1 again: the
+    // monitor, still receiving, takes them as the frames after.
+    ASSERT_EQ(WOX_CC_StartGrabbing(control), 0);
+    ASSERT_TRUE(m_camera->sendFrame(wholeFrame(1, kWidth, kHeight)));
+    ASSERT_TRUE(next(monitor, r));
+    EXPECT_EQ(r.pixels, framePixels(1, kFrameBytes));
+    ASSERT_TRUE(next(control, r));
+
+    // The camera stops answering: both handles are told at once, the monitor's wait fails
+    // rather than waiting out its time, and both close.
+    m_camera->hang();
+    const auto began = std::chrono::steady_clock::now();
+    const unsigned status = unsigned(
+        WOX_CC_GetOneFrameTimeout(monitor, buffer.data(), unsigned(buffer.size()), &info, 60000 * dorvtest::waitScale()));
+    EXPECT_NE(status, 0u);
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(30 * dorvtest::waitScale()));
+    EXPECT_EQ(WOX_CC_StopGrabbing(monitor), 0);
+    EXPECT_EQ(WOX_CC_StopGrabbing(control), 0);
+    destroy(monitor);
+    destroy(control);
+    m_camera->resume();
+}
+
+TEST_F(AravisMulticastTest, AMonitorJoinsTheGroupTheControllerChoseAndNoOtherAndNeverWritesTheCamera)
+{
+    WOX_HANDLE control = openCamera(m_info);
+    ASSERT_NE(control, nullptr);
+    WOX_HANDLE monitor = openCamera(m_info, WOX_ACCESS_MONITOR);
+    ASSERT_NE(monitor, nullptr);
+    WOX_TRANSMISSION_TYPE unicast{};
+    EXPECT_EQ(unsigned(WOX_GIGE_SetTransmissionType(monitor, &unicast)), WOX_E_GC_ACCESS)
+        << "a monitor chooses no stream of the camera's";
+    size_t writes = m_camera->writtenAddresses().size();
+    // The camera streams to this host alone.
+    EXPECT_EQ(unsigned(WOX_CC_StartGrabbing(monitor)), WOX_E_GC_ACCESS);
+    EXPECT_TRUE(sdkLogText().contains("a monitor receives only a multicast stream"));
+    // The controller chooses the group: a monitor wanting another one gets none, one wanting
+    // it joins before the stream starts.
+    WOX_TRANSMISSION_TYPE group{};
+    group.enTransmissionType = WOX_TRANSTYPE_MULTICAST;
+    group.nDestIp = kGroup;
+    group.nDestPort = kPort;
+    ASSERT_EQ(WOX_GIGE_SetTransmissionType(control, &group), 0);
+    EXPECT_EQ(m_camera->registerValue(kStreamDestination), kGroup);
+    writes = m_camera->writtenAddresses().size();
+    WOX_TRANSMISSION_TYPE other = group;
+    other.nDestIp = 0xEF010203;
+    ASSERT_EQ(WOX_GIGE_SetTransmissionType(monitor, &other), 0);
+    EXPECT_EQ(unsigned(WOX_CC_StartGrabbing(monitor)), WOX_E_GC_ACCESS);
+    ASSERT_EQ(WOX_GIGE_SetTransmissionType(monitor, &group), 0);
+    ASSERT_EQ(WOX_CC_StartGrabbing(monitor), 0);
+    EXPECT_EQ(m_camera->writtenAddresses().size(), writes) << "a monitor only reads the camera";
+    ASSERT_EQ(WOX_CC_SetImageNodeNum(control, 8), 0);
+    ASSERT_EQ(WOX_CC_StartGrabbing(control), 0);
+
+    // The camera was streaming already to the group when the monitor joined, in the middle
+    // of a block: its stream begins with the next whole one.
+    GroupSender host;
+    GvcpTestCamera::StreamFrame tail = wholeFrame(40, kWidth, kHeight);
+    const int stride = m_camera->dataBytesPerPacket();
+    for (uint32_t id = 6; id * uint32_t(stride) < uint32_t(kFrameBytes); ++id)
+        ASSERT_TRUE(host.send(gvspPacket(40, 3, id, tail.payload.mid(int(id - 1) * stride, stride))));
+    ASSERT_TRUE(m_camera->sendFrame(wholeFrame(41, kWidth, kHeight)));
+    Received r;
+    ASSERT_TRUE(next(monitor, r));
+    EXPECT_EQ(r.pixels, framePixels(41, kFrameBytes));
+    EXPECT_EQ(r.info.nFrameNum, 1u);
+    const WOX_MATCH_INFO_NET_DETECT net = netStatistics(monitor);
+    EXPECT_EQ(net.nLostFrameCount, 0u) << describe(net);
+    EXPECT_EQ(net.nLostPacketCount, 0) << describe(net);
+    stopAll({control, monitor});
+}
+
+TEST_F(AravisMulticastTest, TheFinderOffersACameraStreamingToAGroupAsMulticastByItsRegisters)
+{
+    // The camera's description names no stream channel features: its bootstrap registers
+    // tell the group and port.
+    WOX_HANDLE control = startController();
+    ASSERT_NE(control, nullptr);
+    QDevFinder finder;
+    FinderRecorder recorder(finder);
+    finder.Refresh();
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return recorder.count("end") == 1 && !finder.isRefreshing(); },
+                                    kPassTimeoutMs));
+    bool seen = false;
+    for (const FinderReport& report : recorder.of("newDev")) {
+        const StructDeviceInfo device = report.device();
+        if (device.transportLayer != TransportGigE)
+            continue;
+        seen = true;
+        EXPECT_EQ(device.deviceState, quint32(DeviceState::MulticastDisConnect));
+        EXPECT_EQ(device.multicastIp, kGroup);
+        EXPECT_EQ(device.multicastPort, kPort);
+    }
+    EXPECT_TRUE(seen) << "the finder reports the camera";
+    stopAll({control});
+}
+
+// The monitor of the second program: this test program started again by the test below, in
+// its network namespace. It opens the camera as a monitor, says so, and reads the frames it
+// is told to, each whole with the pixels of its block (the blocks count from 1).
+class AravisMonitorProgram : public AravisTest
+{
+};
+
+TEST_F(AravisMonitorProgram, DISABLED_ReceivesAsTheMonitorOfAnotherProgram)
+{
+    const int frames = qEnvironmentVariableIntValue("DORV_TEST_MONITOR_FRAMES");
+    ASSERT_GT(frames, 0) << "started by the test of a monitor in a second program only";
+    CameraDeviceInfo info{};
+    ASSERT_TRUE(waitForCamera("TST0001", info));
+    WOX_HANDLE monitor = openCamera(info, WOX_ACCESS_MONITOR);
+    ASSERT_NE(monitor, nullptr);
+    ASSERT_EQ(WOX_CC_SetImageNodeNum(monitor, unsigned(frames) + 2), 0);
+    ASSERT_EQ(WOX_CC_StartGrabbing(monitor), 0);
+    std::printf("monitor ready\n");
+    std::fflush(stdout);
+    std::vector<unsigned char> buffer(kFrameBytes);
+    for (int i = 1; i <= frames; ++i) {
+        GrabFrameInfo frame{};
+        ASSERT_EQ(WOX_CC_GetOneFrameTimeout(monitor, buffer.data(), unsigned(buffer.size()), &frame, frameWaitMs()), 0)
+            << "frame " << i << ": " << describe(netStatistics(monitor));
+        EXPECT_EQ(frame.nFrameNum, uint32_t(i));
+        EXPECT_EQ(frame.nLostPacket, 0u);
+        ASSERT_EQ(frame.nFrameLen, uint32_t(kFrameBytes));
+        EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(buffer.data()), kFrameBytes), framePixels(uint64_t(i), kFrameBytes))
+            << "frame " << i;
+    }
+    EXPECT_EQ(WOX_CC_StopGrabbing(monitor), 0);
+    std::printf("monitor received %d whole frames\n", frames);
+}
+
+TEST_F(AravisMulticastTest, AMonitorInASecondProgramReceivesTheSameFrames)
+{
+    WOX_HANDLE control = startController();
+    ASSERT_NE(control, nullptr);
+    const int frames = 8;
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DORV_TEST_MONITOR_FRAMES"), QString::number(frames));
+    program.setProcessEnvironment(environment);
+    program.setProcessChannelMode(QProcess::MergedChannels);
+    program.start(QCoreApplication::applicationFilePath(),
+                  {QStringLiteral("--gtest_also_run_disabled_tests"),
+                   QStringLiteral("--gtest_filter=AravisMonitorProgram.DISABLED_ReceivesAsTheMonitorOfAnotherProgram")});
+    ASSERT_TRUE(program.waitForStarted(10000));
+    QByteArray output;
+    const bool ready = dorvtest::waitUntil(
+        [&] {
+            output += program.readAll();
+            return output.contains("monitor ready") || program.state() == QProcess::NotRunning;
+        },
+        30000);
+    ASSERT_TRUE(ready && output.contains("monitor ready")) << output.toStdString();
+    std::vector<GvcpTestCamera::StreamFrame> sent;
+    for (int i = 1; i <= frames; ++i)
+        sent.push_back(wholeFrame(uint16_t(i), kWidth, kHeight));
+    ASSERT_TRUE(m_camera->sendFrames(sent));
+    for (int i = 1; i <= frames; ++i) {
+        Received r;
+        ASSERT_TRUE(next(control, r)) << "frame " << i;
+        EXPECT_EQ(r.pixels, sent[size_t(i - 1)].payload);
+    }
+    const bool ended = dorvtest::waitUntil(
+        [&] {
+            output += program.readAll();
+            return program.state() == QProcess::NotRunning;
+        },
+        30000);
+    if (!ended) {
+        program.kill();
+        program.waitForFinished(10000);
+    }
+    output += program.readAll();
+    ASSERT_TRUE(ended) << output.toStdString();
+    EXPECT_EQ(program.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains("monitor received 8 whole frames")) << output.toStdString();
+    stopAll({control});
+}
+
+}  // namespace

@@ -222,20 +222,26 @@ echo "== libraries from declared dependencies"
 # Every library a program or library of the package links, unless it is one of the package's
 # own, comes from a package among the dependencies: what dpkg-shlibdeps found is not taken on
 # trust (package.sh keeps its warnings quiet).
-linked=0
+declare -A needed_by=()
 while read -r elf; do
   for needed in $(readelf -d "$elf" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
-    [ -f "$x/$lib/$needed" ] && continue
-    holders="$(holders_of "*/$needed")"
-    [ -n "$holders" ] || fail "${elf#"$x"} links $needed, which no package of this machine holds"
-    named=0
-    for holder in $holders; do named_in "$holder" "$depends" && named=1; done
-    [ "$named" = 1 ] || fail "${elf#"$x"} links $needed, from $(tr '\n' ' ' <<<"$holders")which is not among the dependencies"
-    linked=$((linked + 1))
+    [ -f "$x/$lib/$needed" ] || needed_by[$needed]+="${elf#"$x"} "
   done
 done < <(find "$x/usr" -type f -exec sh -c 'head -c4 "$1" | grep -q ELF && echo "$1"' _ {} \;)
-[ "$linked" -gt 0 ] || fail "no linked library found in the package's programs"
-echo "$linked links to other packages' libraries, each from a dependency"
+[ "${#needed_by[@]}" -gt 0 ] || fail "no linked library found in the package's programs"
+# One look in dpkg's database for all of them: "<packages>: <path>" for every file of that name.
+patterns=()
+for needed in "${!needed_by[@]}"; do patterns+=("*/$needed"); done
+owners="$({ dpkg-query -S "${patterns[@]}" 2>/dev/null || true; })"
+for needed in "${!needed_by[@]}"; do
+  holders="$({ grep -F "/$needed" <<<"$owners" || true; } | awk -v n="$needed" -F': ' '{k = split($2, p, "/"); if (p[k] == n) print $1}' \
+    | tr ',' '\n' | sed 's/^ *//; s/:.*//' | sort -u)"
+  [ -n "$holders" ] || fail "${needed_by[$needed]}link $needed, which no package of this machine holds"
+  named=0
+  for holder in $holders; do named_in "$holder" "$depends" && named=1; done
+  [ "$named" = 1 ] || fail "${needed_by[$needed]}link $needed, from $(tr '\n' ' ' <<<"$holders")which is not among the dependencies"
+done
+echo "${#needed_by[@]} libraries of other packages linked, each from a dependency"
 
 echo "== no path of the build machine"
 if grep -rlaF -e "$root" "$x" ; then fail "files above hold a path of the build machine"; fi

@@ -89,12 +89,36 @@ for ffmpeg_lib in libavformat libavcodec libavutil libswscale; do
   fi
   depends="$depends, $holder"
 done
+# Qt plugins the programs load by name, which no program links either: the X11 platform, and
+# SVG pictures (the artwork's SVG drawings stand behind .png names in the resource bundles, read
+# by the SVG image format, and icons drawn by the SVG icon engine). Their packages are named
+# unless a library of the programs already brought them in.
+for qt_plugin in platforms/libqxcb.so imageformats/libqsvg.so iconengines/libqsvgicon.so; do
+  holder="$(dpkg-query -S "*/qt5/plugins/$qt_plugin" 2>/dev/null | head -n 1 | cut -d: -f1)"
+  if [ -z "$holder" ]; then
+    echo "package: no installed package holds the Qt plugin $qt_plugin" >&2
+    exit 1
+  fi
+  grep -qE "(^|, )$holder( |,|$)" <<<"$depends" || depends="$depends, $holder"
+done
 
-# What the programs start or need beyond their libraries: ping (the IP configurator and the
-# client ask whether an address a camera is to get answers already); recommended, xdg-open
-# (the user manual and saved pictures' folder open in the desktop's programs) and a font with
-# Chinese characters for the Chinese interface (without one its texts show as empty boxes).
-depends="$depends, iputils-ping"
+# The system programs the suite starts, each by the field packaging/system-programs gives its
+# package; recommended besides, a font with Chinese characters for the Chinese interface
+# (without one its texts show as empty boxes).
+recommends=""
+suggests=""
+while read -r program package field _; do
+  case "$program" in ''|'#'*) continue ;; esac
+  case "$field" in
+    Depends) depends="$depends, $package" ;;
+    Recommends) recommends="$recommends, $package" ;;
+    Suggests) suggests="$suggests, $package" ;;
+    -) ;;
+    *) echo "package: packaging/system-programs: $program has no field Depends, Recommends, Suggests or -" >&2; exit 1 ;;
+  esac
+done <"$root/packaging/system-programs"
+recommends="${recommends#, }, fonts-noto-cjk | fonts-wqy-microhei"
+suggests="${suggests#, }"
 
 cat >"$stage/DEBIAN/control" <<CONTROL
 Package: $name
@@ -103,8 +127,8 @@ Architecture: $arch
 Maintainer: DORV <support@dorv.invalid>
 Installed-Size: $(du -sk --exclude=DEBIAN "$stage" | cut -f1)
 Depends: $depends
-Recommends: pkexec, libcap2-bin, xdg-utils, fonts-noto-cjk | fonts-wqy-microhei
-Suggests: network-manager
+Recommends: $recommends
+Suggests: $suggests
 Section: graphics
 Priority: optional
 Homepage: https://dorv.invalid/

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Debian package (scripts/package.sh) and checks it as a user meets it: its content
-# and owners, its version, what it depends on and recommends, its maintainer scripts (postinst,
+# and owners, its version, what it depends on and recommends (each library its programs link,
+# each Qt plugin they load and each system program they start brought in by the package's own
+# fields, as on a clean system where apt installs nothing else), its maintainer scripts (postinst,
 # postrm), its life in a throwaway root (scripts/test-package-lifecycle.sh: upgrade over an older
 # build, removal, purge), lintian with every tag mended or explained, the manual pages, the
 # desktop entries and the metainfo, no path of the build machine in any file, and the client and
@@ -18,6 +20,11 @@ cleanup() {
 }
 trap cleanup EXIT
 fail() { echo "package: $*" >&2; exit 1; }
+# The package names a control field lists (alternatives too, without versions); whether one is there.
+names_of() { tr ',|' '\n\n' <<<"$1" | sed 's/(.*//; s/^ *//; s/ *$//' | sed '/^$/d'; }
+named_in() { names_of "$2" | grep -qxF -- "$1"; }
+# The packages of this machine that hold the files matching a pattern.
+holders_of() { { dpkg-query -S "$1" 2>/dev/null || true; } | sed 's/: .*//' | tr ',' '\n' | sed 's/^ *//; s/:.*//' | sort -u; }
 
 echo "== Package: $(basename "$deb")"
 programs=(DORV_CAPTURE DORV_Ip_Configurator DORV_Import_Export_Features DORV_Firmware_Updater
@@ -66,6 +73,31 @@ for font_package in $(dpkg-query -S "${chinese_fonts[@]}" 2>/dev/null | cut -d: 
   grep -qE "(^|[,|] *)$font_package($| |,)" <<<"$depends, $recommends" && font_named=1
 done
 [ "$font_named" = 1 ] || fail "no package with a font for the Chinese interface among the dependencies or recommendations"
+# Every system program the sources start is listed in packaging/system-programs, and each
+# listed one is named in the field given there, by the package that holds it on this machine
+# (where this machine has it).
+suggests="$(dpkg-deb -f "$deb" Suggests)"
+field_of() { case "$1" in Depends) echo "$depends" ;; Recommends) echo "$recommends" ;; Suggests) echo "$suggests" ;; esac; }
+system_programs="$root/packaging/system-programs"
+mapfile -t started < <(grep -rhoE --include='*.cpp' --include='*.h' \
+  '\b[A-Za-z_]*(run|runner|start|startDetached|execute|systemProgram|findExecutable|setProgram)\((QStringLiteral|QLatin1String|QString)\("[^"]+"' \
+  "$root/client" "$root/common" "$root/platform" "$root/tools" | sed 's/^.*("//; s/"$//' | sort -u)
+[ "${#started[@]}" -gt 0 ] || fail "no program the sources start was found (has the way they start programs changed?)"
+for program in "${started[@]}"; do
+  grep -qE "^$program[[:space:]]" "$system_programs" \
+    || fail "the sources start $program, which packaging/system-programs does not list with its package"
+done
+while read -r program package field _; do
+  case "$program" in ''|'#'*) continue ;; esac
+  if [ "$field" != - ]; then
+    named_in "$package" "$(field_of "$field")" || fail "$program: $package is not among the package's $field"
+  fi
+  holders="$(holders_of "*bin/$program")"
+  if [ -n "$holders" ] && ! grep -qx "$package" <<<"$holders"; then
+    fail "$program comes from $(tr '\n' ' ' <<<"$holders")on this machine, not from $package as packaging/system-programs says"
+  fi
+  echo "$program: $package ($field)${holders:+, its holder here}"
+done <"$system_programs"
 
 echo "== version"
 # Each build is named after what it was built from, later builds after earlier ones: apt
@@ -186,6 +218,31 @@ client_entry="$x/usr/share/applications/com.dorv.Capture.desktop"
 grep -qx "Exec=DORV_CAPTURE %f" "$client_entry" || fail "the client's entry does not take the file it opens"
 grep -qE "^MimeType=(.*;)?$project_type;" "$client_entry" || fail "the client's entry does not open $project_type"
 
+echo "== libraries from declared dependencies"
+# Every library a program or library of the package links, unless it is one of the package's
+# own, comes from a package among the dependencies: what dpkg-shlibdeps found is not taken on
+# trust (package.sh keeps its warnings quiet).
+declare -A needed_by=()
+while read -r elf; do
+  for needed in $(readelf -d "$elf" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
+    [ -f "$x/$lib/$needed" ] || needed_by[$needed]+="${elf#"$x"} "
+  done
+done < <(find "$x/usr" -type f -exec sh -c 'head -c4 "$1" | grep -q ELF && echo "$1"' _ {} \;)
+[ "${#needed_by[@]}" -gt 0 ] || fail "no linked library found in the package's programs"
+# One look in dpkg's database for all of them: "<packages>: <path>" for every file of that name.
+patterns=()
+for needed in "${!needed_by[@]}"; do patterns+=("*/$needed"); done
+owners="$({ dpkg-query -S "${patterns[@]}" 2>/dev/null || true; })"
+for needed in "${!needed_by[@]}"; do
+  holders="$({ grep -F "/$needed" <<<"$owners" || true; } | awk -v n="$needed" -F': ' '{k = split($2, p, "/"); if (p[k] == n) print $1}' \
+    | tr ',' '\n' | sed 's/^ *//; s/:.*//' | sort -u)"
+  [ -n "$holders" ] || fail "${needed_by[$needed]}link $needed, which no package of this machine holds"
+  named=0
+  for holder in $holders; do named_in "$holder" "$depends" && named=1; done
+  [ "$named" = 1 ] || fail "${needed_by[$needed]}link $needed, from $(tr '\n' ' ' <<<"$holders")which is not among the dependencies"
+done
+echo "${#needed_by[@]} libraries of other packages linked, each from a dependency"
+
 echo "== no path of the build machine"
 if grep -rlaF -e "$root" "$x" ; then fail "files above hold a path of the build machine"; fi
 for file in "$x/$lib"/*; do
@@ -214,27 +271,47 @@ mkdir -p "$home/.local/share/DORV/Local" "$empty_home" "$tmp/run"
 chmod 700 "$tmp/run" "$empty_home"
 printf '[Common]\nLanguage=1\n' >"$home/.local/share/DORV/Local/LangConfig.ini"
 [ "$(id -u)" != 0 ] || chown -R 65534:65534 "$home" "$empty_home" "$tmp/run"
+# On an X server of their own where this machine has Xvfb, as on a desktop (the X11 platform
+# plugin is one the programs need from their dependencies), else on the offscreen platform.
+screen=(QT_QPA_PLATFORM=offscreen)
+platform_plugin=platforms/libqoffscreen.so
+if command -v Xvfb >/dev/null 2>&1; then
+  Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x800x24 3>"$tmp/displayfd" >"$tmp/xvfb.log" 2>&1 &
+  pids+=("$!")
+  for _ in $(seq $((300 * ${DORV_TEST_WAIT_SCALE:-1}))); do [ -s "$tmp/displayfd" ] && break; sleep 0.1; done
+  [ -s "$tmp/displayfd" ] || { cat "$tmp/xvfb.log"; fail "Xvfb did not start"; }
+  screen=(QT_QPA_PLATFORM=xcb DISPLAY=":$(head -n 1 "$tmp/displayfd")")
+  platform_plugin=platforms/libqxcb.so
+fi
 # Each must map its libraries, its artwork and its Chinese texts from the package, nothing from
-# a build folder, and keep its files in the HOME it was given.
+# a build folder, and keep its files in the HOME it was given; the Qt plugins it loads (its
+# platform and the SVG image format its artwork is drawn with, whatever else) come from the
+# package's dependencies.
 check_program() {
-  local program="$1" translation="$2" home="$3" pid maps ok=0
+  local program="$1" translation="$2" home="$3" pid maps ok=0 plugin holder
   shift 3
-  env -i HOME="$home" XDG_RUNTIME_DIR="$tmp/run" PATH=/usr/bin:/bin QT_QPA_PLATFORM=offscreen \
+  env -i HOME="$home" XDG_RUNTIME_DIR="$tmp/run" PATH=/usr/bin:/bin "${screen[@]}" \
     DORV_CAMERA_BACKENDS=sim "${as_user[@]}" "$x/usr/bin/$program" "$@" >"$tmp/$program.log" 2>&1 &
   pid=$!; pids+=("$pid")
   for _ in $(seq $((600 * ${DORV_TEST_WAIT_SCALE:-1}))); do
     kill -0 "$pid" 2>/dev/null || { cat "$tmp/$program.log"; fail "$program ended at start"; }
     maps="$(cat "/proc/$pid/maps" 2>/dev/null || true)"
     if grep -qF "$x/$lib/libDORVCommon.so" <<<"$maps" && grep -qF "$x/$lib/rcc/zel.rcc" <<<"$maps" \
-       && grep -qF "$x/$lib/$translation" <<<"$maps" \
+       && grep -qF "$x/$lib/$translation" <<<"$maps" && grep -q "/qt5/plugins/$platform_plugin\$" <<<"$maps" \
+       && grep -q "/qt5/plugins/imageformats/libqsvg.so\$" <<<"$maps" \
        && [ -d "$home/.local/share/DORV/Local" ]; then ok=1; break; fi
     sleep 0.1
   done
-  [ "$ok" = 1 ] || { cat "$tmp/$program.log"; ls -la "$home"; fail "$program did not load its libraries and resources from the package or make its settings folder in $home"; }
+  [ "$ok" = 1 ] || { cat "$tmp/$program.log"; ls -la "$home"; fail "$program did not load its libraries, resources and Qt plugins ($platform_plugin, imageformats/libqsvg.so) from the package and its dependencies or make its settings folder in $home"; }
   if grep -F -e "$root" <<<"$maps"; then fail "$program maps files of the build folder"; fi
+  for plugin in $(grep -o '/[^ ]*/qt5/plugins/[^ ]*\.so$' <<<"$maps" | sort -u); do
+    holder="$(holders_of "$plugin")"
+    [ -n "$holder" ] || fail "$program loads the Qt plugin $plugin, which no package holds"
+    named_in "$holder" "$depends" || fail "$program loads the Qt plugin $plugin of $holder, which is not among the dependencies"
+  done
   [ "$(stat -c %u "/proc/$pid")" != 0 ] || fail "$program ran as root"
   kill "$pid"; wait "$pid" 2>/dev/null || true
-  echo "$program: libraries, artwork and $translation from the package, its settings folder in its HOME"
+  echo "$program: libraries, artwork and $translation from the package, its Qt plugins ($platform_plugin, imageformats/libqsvg.so, ...) from its dependencies, its settings folder in its HOME"
 }
 check_program DORV_CAPTURE DORV_zh_CN.qm "$home"
 check_program DORV_System_Info DORV_System_Info_zh_CN.qm "$empty_home" CH

@@ -25,6 +25,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class QAction;
 class QDockWidget;
 class QTimer;
@@ -67,6 +69,10 @@ public:
     // under "<program folder>/manual" unless another folder is set (tests).
     static QString UserManualPath();
     static void SetManualFolder(const QString& folder);
+    // Whether this system has a font with Chinese characters: fontconfig's answer unless a
+    // check is set (tests; an empty one puts fontconfig's back).
+    static bool ChineseFontInstalled();
+    static void SetChineseFontCheck(std::function<bool()> check);
 
     // Listener bus.
     void OnNotify(int event, void* data) override;

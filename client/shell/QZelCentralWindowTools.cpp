@@ -4,11 +4,13 @@
 #include "QZelCentralWindow.h"
 
 #include "Evlog.h"
+#include "QFunction.h"
 #include "QZelToolBar.h"
 #include "ToolLauncher.h"
 #include "ZELInterface.h"
 
 #include <QCoreApplication>
+#include <QFontDatabase>
 #include <QTranslator>
 
 namespace {
@@ -25,7 +27,27 @@ const ToolLauncher::Tool kRestartedTools[] = {ToolLauncher::IpConfigurator, Tool
 // The client's translation files, in load order: its own texts, Qt's, the control kit's.
 const char* const kToolsTranslationFiles[] = {"DORV_zh_CN.qm", "qt_zh_CN.qm", "CtlKit_zh_CN.qm"};
 
+constexpr int kIconInformation = 1;
+
+std::function<bool()>& chineseFontCheck()
+{
+    static std::function<bool()> check;
+    return check;
+}
+
 }  // namespace
+
+bool QZelCentralWindow::ChineseFontInstalled()
+{
+    if (chineseFontCheck())
+        return chineseFontCheck()();
+    return !QFontDatabase().families(QFontDatabase::SimplifiedChinese).isEmpty();
+}
+
+void QZelCentralWindow::SetChineseFontCheck(std::function<bool()> check)
+{
+    chineseFontCheck() = std::move(check);
+}
 
 void QZelCentralWindow::LaunchIpConfigurator()
 {
@@ -56,6 +78,15 @@ void QZelCentralWindow::SwitchToChinese()
 {
     if (ZELInterface::language() == QLatin1String("Zh_cn"))
         return;
+    // Without a font that has Chinese characters every new text would be drawn as empty boxes
+    // (the package only recommends one): the user is told why, while the language in force
+    // can still say it, and how to mend it. The switch goes on.
+    if (!ChineseFontInstalled())
+        QFunction::ShowMessageBox(this,
+                                  tr("No font with Chinese characters is installed on this computer, so the "
+                                     "Chinese texts show as empty boxes. Install one, for example:\n"
+                                     "sudo apt install fonts-noto-cjk"),
+                                  QString(), QString(), kIconInformation);
     ZELInterface::setLanguage(QStringLiteral("Zh_cn"));
     // A translation file that does not load leaves its part in English, as at start-up; the
     // switch still ends, so that the tools follow the language the client now stores.

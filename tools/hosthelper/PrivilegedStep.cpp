@@ -35,6 +35,16 @@ QString sudoCommand(const Setup& setup, const QStringList& words)
     return QStringLiteral("sudo ") + quoted.join(QLatin1Char(' '));
 }
 
+// The helper's reports; where pkexec could not ask for the administrator's password (no
+// authentication agent runs in the user's session, or polkit cannot be reached) and so ran
+// nothing, the sudo command that does the same, for the outcome to offer.
+QString pkexecReports(int exitCode, const QByteArray& output, const QString& sudo)
+{
+    if (exitCode == kNoAuthorisation && !sudo.isEmpty())
+        return sudo;
+    return QString::fromLocal8Bit(output).trimmed();
+}
+
 }  // namespace
 
 QString installedHelper()
@@ -86,10 +96,11 @@ void start(QObject* owner, const Setup& setup, const QStringList& words,
     }
     auto* process = new QProcess(owner);
     process->setProcessChannelMode(QProcess::SeparateChannels);
+    const QString sudo = setup.administrator ? QString() : sudoCommand(setup, words);
     QObject::connect(process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), process,
-                     [process, done](int code, QProcess::ExitStatus status) {
-                         done(status == QProcess::NormalExit ? code : -1,
-                              QString::fromLocal8Bit(process->readAllStandardOutput()).trimmed());
+                     [process, done, sudo](int code, QProcess::ExitStatus status) {
+                         const int exitCode = status == QProcess::NormalExit ? code : -1;
+                         done(exitCode, pkexecReports(exitCode, process->readAllStandardOutput(), sudo));
                          process->deleteLater();
                      });
     QObject::connect(process, &QProcess::errorOccurred, process, [process, done](QProcess::ProcessError error) {
@@ -119,15 +130,25 @@ int run(const Setup& setup, const QStringList& words, QString* reports)
         process.waitForFinished();
         return -1;
     }
-    *reports = QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
-    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    const int exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    *reports = pkexecReports(exitCode, process.readAllStandardOutput(),
+                             setup.administrator ? QString() : sudoCommand(setup, words));
+    return exitCode;
 }
 
 QString outcome(int exitCode, const QString& reports)
 {
-    if (exitCode == kNotAuthorised || exitCode == kNoAuthorisation)
-        return QCoreApplication::translate("PrivilegedStep",
-                                           "Administrator rights were not granted, so nothing was changed.");
+    if (exitCode == kNotAuthorised || exitCode == kNoAuthorisation) {
+        const QString notGranted =
+            QCoreApplication::translate("PrivilegedStep", "Administrator rights were not granted, so nothing was changed.");
+        if (exitCode == kNotAuthorised || !reports.startsWith(QLatin1String("sudo ")))
+            return notGranted;
+        return notGranted + QLatin1Char('\n') +
+               QCoreApplication::translate("PrivilegedStep",
+                                           "If no password was asked for (no authentication agent runs in this "
+                                           "session), run as administrator:\n%1")
+                   .arg(reports);
+    }
     if (exitCode == 0 || exitCode == kFailed)
         return HostProblems::describe(reports);
     if (exitCode == -1)

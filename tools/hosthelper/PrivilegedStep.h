@@ -46,7 +46,8 @@ void start(QObject* owner, const Setup& setup, const QStringList& words,
 // Runs the command and waits for it (the polkit agent asks in a window of its own).
 int run(const Setup& setup, const QStringList& words, QString* reports);
 // What the user is told about an ended command (in the user's language): the reports of the
-// helper, or why it did not run.
+// helper, or why it did not run. Where pkexec could ask nobody for the password, start() and
+// run() report the sudo command instead, and the outcome offers it.
 QString outcome(int exitCode, const QString& reports);
 
 }  // namespace PrivilegedStep

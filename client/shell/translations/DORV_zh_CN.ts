@@ -2050,6 +2050,12 @@ Configurator.</source>
         <translation>本计算机上没有可打开用户手册的程序。请用网页浏览器打开此文件：
 %1</translation>
     </message>
+    <message>
+        <source>No font with Chinese characters is installed on this computer, so the Chinese texts show as empty boxes. Install one, for example:
+sudo apt install fonts-noto-cjk</source>
+        <translation>本计算机上未安装含中文字符的字体，因此中文文字显示为空白方框。请安装一种字体，例如：
+sudo apt install fonts-noto-cjk</translation>
+    </message>
 </context>
 <context>
     <name>QZelMainWindow</name>

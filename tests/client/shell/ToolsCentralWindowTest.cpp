@@ -134,4 +134,46 @@ TEST_F(ToolsCentralWindowTest, SwitchToChineseRestartsAToolRunningInEnglish)
     EXPECT_TRUE(toolRunsIn("Zh_cn"));
 }
 
+// Without a font that has Chinese characters the Chinese interface is drawn as empty boxes:
+// the switch tells the user so while the interface is still English, and goes on.
+TEST_F(ToolsCentralWindowTest, WithoutAChineseFontTheSwitchToChineseSaysHowToGetOneAndGoesOn)
+{
+    ASSERT_TRUE(buildCentralWindow());
+    struct CheckReset {
+        ~CheckReset() { QZelCentralWindow::SetChineseFontCheck(nullptr); }
+    } reset;
+    const struct {
+        const char* name;
+        bool font;
+    } cases[] = {{"a font with Chinese characters", true}, {"no such font", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QZelCentralWindow::SetChineseFontCheck([&c] { return c.font; });
+        central()->SwitchToEnglish();
+        ASSERT_EQ(ZELInterface::language(), QStringLiteral("En"));
+        responder->clear();
+
+        central()->SwitchToChinese();
+        EXPECT_EQ(ZELInterface::language(), QStringLiteral("Zh_cn"));
+        EXPECT_NE(QCoreApplication::translate("QZelCentralWindow", "Device"), QStringLiteral("Device"))
+            << "the switch went on";
+        if (c.font) {
+            EXPECT_EQ(responder->count(), 0);
+            continue;
+        }
+        ASSERT_EQ(responder->count(), 1);
+        const JUXCustomBoxRecord box = responder->last();
+        const QString said = box.detail.isEmpty() ? box.text : box.detail;
+        EXPECT_TRUE(said.startsWith(QStringLiteral("No font with Chinese characters is installed")))
+            << "said in English, before the switch: " << said.toStdString();
+        EXPECT_TRUE(said.endsWith(QStringLiteral("sudo apt install fonts-noto-cjk"))) << said.toStdString();
+        for (const QString& button : box.buttons)
+            EXPECT_TRUE(button.toLatin1() == button.toUtf8()) << "a button in Chinese: " << button.toStdString();
+    }
+    // This machine's own answer: the test machine has a font with Chinese characters, as its
+    // screen tests need.
+    QZelCentralWindow::SetChineseFontCheck(nullptr);
+    EXPECT_TRUE(QZelCentralWindow::ChineseFontInstalled());
+}
+
 }  // namespace

@@ -236,6 +236,65 @@ TEST(PrivilegedStepTest, OnlyAnInstalledCopyStartsTheInstalledHelperThroughPkexe
     }
 }
 
+// pkexec that ran nothing: the user dismissed the password question (126), or nobody could be
+// asked (127: no authentication agent in the session, polkit out of reach). Only the second
+// gives the user the sudo command, as a refusal does; both say nothing was changed.
+class PkexecAnswerTest : public dorvtest::IsolatedTest
+{
+protected:
+    QString fakePkexec(int exitCode)
+    {
+        const QString path = tempPath(QStringLiteral("pkexec-%1").arg(exitCode));
+        QFile script(path);
+        EXPECT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write(QStringLiteral("#!/bin/sh\necho 'Error executing command as another user: No authentication "
+                                    "agent found.' >&2\nexit %1\n")
+                         .arg(exitCode)
+                         .toUtf8());
+        script.close();
+        script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        return path;
+    }
+};
+
+TEST_F(PkexecAnswerTest, WhereNobodyCouldBeAskedTheSudoCommandIsOfferedWhereTheUserSaidNoItIsNot)
+{
+    const QString helper = PrivilegedStep::installedHelper();
+    const QStringList words{"set-mtu", "enp3s0", "9000"};
+    const QString sudo = "sudo " + helper + " set-mtu enp3s0 9000";
+    const QString notGranted = "Administrator rights were not granted, so nothing was changed.";
+    const struct {
+        int exitCode;
+        bool offersSudo;
+    } cases[] = {{PrivilegedStep::kNoAuthorisation, true}, {PrivilegedStep::kNotAuthorised, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.exitCode);
+        const PrivilegedStep::Setup setup{helper, fakePkexec(c.exitCode), "/usr/lib/dorv-capture/DORV_Driver_Installation_Tool",
+                                          false, [](const QString&) { return true; }};
+        QString waited;
+        ASSERT_EQ(PrivilegedStep::run(setup, words, &waited), c.exitCode);
+        int startedCode = 0;
+        QString started;
+        bool ended = false;
+        QObject owner;
+        PrivilegedStep::start(&owner, setup, words, [&](int code, const QString& reports) {
+            startedCode = code;
+            started = reports;
+            ended = true;
+        });
+        ASSERT_TRUE(dorvtest::waitUntil([&] { return ended; }, 30000));
+        EXPECT_EQ(startedCode, c.exitCode);
+        for (const QString& reports : {waited, started}) {
+            const QString said = PrivilegedStep::outcome(c.exitCode, reports);
+            EXPECT_TRUE(said.startsWith(notGranted)) << said.toStdString();
+            if (c.offersSudo)
+                EXPECT_TRUE(said.endsWith("run as administrator:\n" + sudo)) << said.toStdString();
+            else
+                EXPECT_EQ(said, notGranted);
+        }
+    }
+}
+
 // The refusal's command is pasted into a shell with administrator rights: the shell must read it
 // back as exactly the helper and its words, whatever an adapter's name holds, and run nothing else.
 TEST(PrivilegedStepTest, TheSudoCommandReadsBackAsItsWordsInAShell)

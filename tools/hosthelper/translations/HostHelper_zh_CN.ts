@@ -79,6 +79,12 @@
         <translation>未获得管理员权限，因此未做任何更改。</translation>
     </message>
     <message>
+        <source>If no password was asked for (no authentication agent runs in this session), run as administrator:
+%1</source>
+        <translation>如果没有询问密码（此会话中没有运行身份验证代理），请以管理员身份运行：
+%1</translation>
+    </message>
+    <message>
         <source>The administrator step could not be run.
 %1</source>
         <translation>无法运行管理员步骤。

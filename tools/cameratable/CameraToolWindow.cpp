@@ -1,5 +1,6 @@
 #include "CameraToolWindow.h"
 
+#include "CameraCodePage.h"
 #include "CameraInfoView.h"
 #include "JUXCustomCheckHeaderView.h"
 #include "JUXCustomMessageBox.h"
@@ -137,24 +138,24 @@ QString CameraToolWindow::modelNameOf(const StructDeviceInfo& info) const
 {
     const CameraInfoView view(info.cameraInfo);
     if (m_kind == CameraToolKind::IpConfigurator || info.transportLayer == TransportGigE)
-        return view.gigeModelName("GBK");
-    return view.usbModelName("GBK");
+        return view.gigeModelName(cameracodepage::kName);
+    return view.usbModelName(cameracodepage::kName);
 }
 
 QString CameraToolWindow::userNameOf(const StructDeviceInfo& info) const
 {
     const CameraInfoView view(info.cameraInfo);
     if (m_kind == CameraToolKind::IpConfigurator || info.transportLayer == TransportGigE)
-        return view.gigeUserName("GBK");
-    return view.usbUserName("GBK");
+        return view.gigeUserName(cameracodepage::kName);
+    return view.usbUserName(cameracodepage::kName);
 }
 
 QString CameraToolWindow::serialNumberOf(const StructDeviceInfo& info) const
 {
     const CameraInfoView view(info.cameraInfo);
     if (m_kind == CameraToolKind::IpConfigurator || info.transportLayer == TransportGigE)
-        return view.gigeSerialNumber("GBK");
-    return view.usbSerialNumber("GBK");
+        return view.gigeSerialNumber(cameracodepage::kName);
+    return view.usbSerialNumber(cameracodepage::kName);
 }
 
 void CameraToolWindow::UpdateTableRow(int row, const QVariant& dataVar)

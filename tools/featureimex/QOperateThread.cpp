@@ -1,5 +1,6 @@
 #include "QOperateThread.h"
 
+#include "CameraCodePage.h"
 #include "CameraInfoView.h"
 #include "Evlog.h"
 #include "FileWrite.h"
@@ -89,21 +90,21 @@ void QOperateThread::SetSdkFileTask(uint type, const StructDeviceInfo& device, c
 QString QOperateThread::modelName() const
 {
     const CameraInfoView view(m_device.cameraInfo);
-    return m_device.transportLayer == TransportGigE ? view.gigeModelName("GBK") : view.usbModelName("GBK");
+    return m_device.transportLayer == TransportGigE ? view.gigeModelName(cameracodepage::kName) : view.usbModelName(cameracodepage::kName);
 }
 
 QString QOperateThread::serialNumber() const
 {
     const CameraInfoView view(m_device.cameraInfo);
-    return m_device.transportLayer == TransportGigE ? view.gigeSerialNumber("GBK") : view.usbSerialNumber("GBK");
+    return m_device.transportLayer == TransportGigE ? view.gigeSerialNumber(cameracodepage::kName) : view.usbSerialNumber(cameracodepage::kName);
 }
 
 QString QOperateThread::exportFileName(const StructDeviceInfo& device)
 {
     const CameraInfoView view(device.cameraInfo);
     const bool gige = device.transportLayer == TransportGigE;
-    QString model = gige ? view.gigeModelName("GBK") : view.usbModelName("GBK");
-    QString serial = gige ? view.gigeSerialNumber("GBK") : view.usbSerialNumber("GBK");
+    QString model = gige ? view.gigeModelName(cameracodepage::kName) : view.usbModelName(cameracodepage::kName);
+    QString serial = gige ? view.gigeSerialNumber(cameracodepage::kName) : view.usbSerialNumber(cameracodepage::kName);
     // The names come from the camera: they must not reach outside the chosen folder.
     QFunction::RemoveInvalidFileNameChars(model);
     QFunction::RemoveInvalidFileNameChars(serial);

@@ -129,8 +129,7 @@ QString QCameraControl::CameraLabel() const
 {
     const CameraInfoView view(m_deviceInfo);
     const bool gige = m_deviceInfo.nTLayerType == WOX_GIGE_DEVICE;
-    return QStringLiteral("%1 %2").arg(gige ? view.gigeModelName(cameracodepage::kName) : view.usbModelName(cameracodepage::kName),
-                                       gige ? view.gigeSerialNumber(cameracodepage::kName) : view.usbSerialNumber(cameracodepage::kName));
+    return QStringLiteral("%1 %2").arg(view.modelName(gige), view.serialNumber(gige));
 }
 
 int QCameraControl::DisConnectCamera()

@@ -99,6 +99,11 @@ public:
     QString usbSerialNumber(const char* codec = "UTF-8") const;
     QString usbUserName(const char* codec = cameracodepage::kName) const;
 
+    // The camera's own texts from its GigE or its USB3 block, in the cameras' code page.
+    QString modelName(bool gige) const { return gige ? gigeModelName() : usbModelName(cameracodepage::kName); }
+    QString serialNumber(bool gige) const { return gige ? gigeSerialNumber() : usbSerialNumber(cameracodepage::kName); }
+    QString userName(bool gige) const { return gige ? gigeUserName() : usbUserName(); }
+
 private:
     quint32 u32(int offset) const;
     QString text(int offset, int width, const char* codec) const;

@@ -1,6 +1,5 @@
 #include "CameraToolWindow.h"
 
-#include "CameraCodePage.h"
 #include "CameraInfoView.h"
 #include "JUXCustomCheckHeaderView.h"
 #include "JUXCustomMessageBox.h"
@@ -134,28 +133,25 @@ bool CameraToolWindow::connectTableSignals()
     return connect(m_header, SIGNAL(SigSortByColumn(int, bool)), this, SLOT(onSortTableWidget(int, bool)));
 }
 
+// The IP configurator lists GigE cameras only; the other tools read each camera's own block.
+bool CameraToolWindow::readsGigE(const StructDeviceInfo& info) const
+{
+    return m_kind == CameraToolKind::IpConfigurator || info.transportLayer == TransportGigE;
+}
+
 QString CameraToolWindow::modelNameOf(const StructDeviceInfo& info) const
 {
-    const CameraInfoView view(info.cameraInfo);
-    if (m_kind == CameraToolKind::IpConfigurator || info.transportLayer == TransportGigE)
-        return view.gigeModelName(cameracodepage::kName);
-    return view.usbModelName(cameracodepage::kName);
+    return CameraInfoView(info.cameraInfo).modelName(readsGigE(info));
 }
 
 QString CameraToolWindow::userNameOf(const StructDeviceInfo& info) const
 {
-    const CameraInfoView view(info.cameraInfo);
-    if (m_kind == CameraToolKind::IpConfigurator || info.transportLayer == TransportGigE)
-        return view.gigeUserName(cameracodepage::kName);
-    return view.usbUserName(cameracodepage::kName);
+    return CameraInfoView(info.cameraInfo).userName(readsGigE(info));
 }
 
 QString CameraToolWindow::serialNumberOf(const StructDeviceInfo& info) const
 {
-    const CameraInfoView view(info.cameraInfo);
-    if (m_kind == CameraToolKind::IpConfigurator || info.transportLayer == TransportGigE)
-        return view.gigeSerialNumber(cameracodepage::kName);
-    return view.usbSerialNumber(cameracodepage::kName);
+    return CameraInfoView(info.cameraInfo).serialNumber(readsGigE(info));
 }
 
 void CameraToolWindow::UpdateTableRow(int row, const QVariant& dataVar)

@@ -1,6 +1,5 @@
 #include "QOperateThread.h"
 
-#include "CameraCodePage.h"
 #include "CameraInfoView.h"
 #include "Evlog.h"
 #include "FileWrite.h"
@@ -89,22 +88,20 @@ void QOperateThread::SetSdkFileTask(uint type, const StructDeviceInfo& device, c
 
 QString QOperateThread::modelName() const
 {
-    const CameraInfoView view(m_device.cameraInfo);
-    return m_device.transportLayer == TransportGigE ? view.gigeModelName(cameracodepage::kName) : view.usbModelName(cameracodepage::kName);
+    return CameraInfoView(m_device.cameraInfo).modelName(m_device.transportLayer == TransportGigE);
 }
 
 QString QOperateThread::serialNumber() const
 {
-    const CameraInfoView view(m_device.cameraInfo);
-    return m_device.transportLayer == TransportGigE ? view.gigeSerialNumber(cameracodepage::kName) : view.usbSerialNumber(cameracodepage::kName);
+    return CameraInfoView(m_device.cameraInfo).serialNumber(m_device.transportLayer == TransportGigE);
 }
 
 QString QOperateThread::exportFileName(const StructDeviceInfo& device)
 {
     const CameraInfoView view(device.cameraInfo);
     const bool gige = device.transportLayer == TransportGigE;
-    QString model = gige ? view.gigeModelName(cameracodepage::kName) : view.usbModelName(cameracodepage::kName);
-    QString serial = gige ? view.gigeSerialNumber(cameracodepage::kName) : view.usbSerialNumber(cameracodepage::kName);
+    QString model = view.modelName(gige);
+    QString serial = view.serialNumber(gige);
     // The names come from the camera: they must not reach outside the chosen folder.
     QFunction::RemoveInvalidFileNameChars(model);
     QFunction::RemoveInvalidFileNameChars(serial);

@@ -380,7 +380,8 @@ TEST_F(IpWindowTest, UserIdsAndSerialsOfTheSimulatedCamerasFileAreCutAsTheWindow
         int n = 0;
         for (const auto& c : cases) {
             const QByteArray text = QTextCodec::codecForName(codec)->fromUnicode(QString::fromUtf8(c.written));
-            ini += "[Camera" + QByteArray::number(++n) + "]\nModel=GigEMono\nSerial=" + text +
+            ++n;
+            ini += "[Camera" + QByteArray::number(n) + "]\nModel=GigEMono\nSerial=" + text +
                    "\nIp=192.168.10.10" + QByteArray::number(n) + "\nUserID=" + text + "\n";
         }
         useCameraSet(ini);

@@ -1,5 +1,6 @@
 #include "DeviceTexts.h"
 
+#include "CameraCodePage.h"
 #include "CameraInfoView.h"
 #include "ZELInterface.h"
 
@@ -31,15 +32,15 @@ namespace DeviceTexts {
 QString gigeNodeText(const StructDeviceInfo& record, bool newNode)
 {
     const CameraInfoView view(record.cameraInfo);
-    const char* codec = newNode ? "GBK" : "UTF-8";
-    return nameText(view.gigeUserName("GBK"), view.gigeManufacturer(codec), view.gigeModelName(codec),
+    const char* codec = newNode ? cameracodepage::kName : "UTF-8";
+    return nameText(view.gigeUserName(cameracodepage::kName), view.gigeManufacturer(codec), view.gigeModelName(codec),
                     view.gigeSerialNumber(codec));
 }
 
 QString usbNodeText(const StructDeviceInfo& record)
 {
     const CameraInfoView view(record.cameraInfo);
-    return nameText(view.usbUserName("GBK"), view.usbManufacturer("UTF-8"), view.usbModelName("UTF-8"),
+    return nameText(view.usbUserName(cameracodepage::kName), view.usbManufacturer("UTF-8"), view.usbModelName("UTF-8"),
                     view.usbSerialNumber("UTF-8"));
 }
 

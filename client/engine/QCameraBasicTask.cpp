@@ -1,6 +1,7 @@
 #include "QCameraBasicTask.h"
 
 #include "AppErrorCode.h"
+#include "CameraCodePage.h"
 #include "Evlog.h"
 #include "QCameraTask.h"
 #include "QFunction.h"
@@ -104,11 +105,11 @@ QString QCameraBasicTask::GetModelName() const
     switch (m_deviceInfo.nTLayerType) {
     case kTransportGigE: {
         const auto& field = m_deviceInfo.SpecialInfo.stGigEInfo.chModelName;
-        return ZELInterface::char2QString(reinterpret_cast<const char*>(field), int(sizeof field), "GBK");
+        return ZELInterface::char2QString(reinterpret_cast<const char*>(field), int(sizeof field), cameracodepage::kName);
     }
     case kTransportUsb3: {
         const auto& field = m_deviceInfo.SpecialInfo.stUsb3VInfo.chModelName;
-        return ZELInterface::char2QString(reinterpret_cast<const char*>(field), int(sizeof field), "GBK");
+        return ZELInterface::char2QString(reinterpret_cast<const char*>(field), int(sizeof field), cameracodepage::kName);
     }
     default:
         return QString();
@@ -121,11 +122,11 @@ QString QCameraBasicTask::GetSerialNumber() const
     switch (m_deviceInfo.nTLayerType) {
     case kTransportGigE: {
         const auto& field = m_deviceInfo.SpecialInfo.stGigEInfo.chSerialNumber;
-        return ZELInterface::char2QString(reinterpret_cast<const char*>(field), int(sizeof field), "GBK");
+        return ZELInterface::char2QString(reinterpret_cast<const char*>(field), int(sizeof field), cameracodepage::kName);
     }
     case kTransportUsb3: {
         const auto& field = m_deviceInfo.SpecialInfo.stUsb3VInfo.chSerialNumber;
-        return ZELInterface::char2QString(reinterpret_cast<const char*>(field), int(sizeof field), "GBK");
+        return ZELInterface::char2QString(reinterpret_cast<const char*>(field), int(sizeof field), cameracodepage::kName);
     }
     default:
         return QString();

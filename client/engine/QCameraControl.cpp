@@ -1,5 +1,6 @@
 #include "QCameraControl.h"
 
+#include "CameraCodePage.h"
 #include "CameraInfoView.h"
 #include "Evlog.h"
 #include "XmlCheck.h"
@@ -128,8 +129,7 @@ QString QCameraControl::CameraLabel() const
 {
     const CameraInfoView view(m_deviceInfo);
     const bool gige = m_deviceInfo.nTLayerType == WOX_GIGE_DEVICE;
-    return QStringLiteral("%1 %2").arg(gige ? view.gigeModelName("GBK") : view.usbModelName("GBK"),
-                                       gige ? view.gigeSerialNumber("GBK") : view.usbSerialNumber("GBK"));
+    return QStringLiteral("%1 %2").arg(view.modelName(gige), view.serialNumber(gige));
 }
 
 int QCameraControl::DisConnectCamera()
@@ -243,7 +243,7 @@ bool QCameraControl::GetStringNodeValue(const QString& name, QString* value, int
         value->clear();
         return false;
     }
-    *value = ZELInterface::char2QString(record.chCurValue, int(sizeof record.chCurValue), "GBK");
+    *value = ZELInterface::char2QString(record.chCurValue, int(sizeof record.chCurValue), cameracodepage::kName);
     if (maxLength)
         *maxLength = record.nMaxLength;
     return true;
@@ -310,7 +310,7 @@ QByteArray QCameraControl::EncodeStringValue(const QString& value)
     // always finds a terminator.
     char text[kStringValueBytes + 1];
     std::memset(text, 0, sizeof text);
-    ZELInterface::string2Char(value, text, kStringValueBytes, "GBK");
+    ZELInterface::string2Char(value, text, kStringValueBytes, cameracodepage::kName);
     return QByteArray(text);
 }
 

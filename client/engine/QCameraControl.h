@@ -42,7 +42,7 @@ public:
     bool GetFloatNodeValue(const QString& name, WOX_CC_FLOATVALUE* value, int* status = nullptr);
     bool GetIntegerNodeValue(const QString& name, WOX_CC_INTVALUE* value, int* status = nullptr);
     bool GetLongLongNodeValue(const QString& name, WOX_CC_INTVALUE_EX* value, int* status = nullptr);
-    // Decoded from "GBK"; empty on failure.
+    // Decoded from the cameras' code page; empty on failure.
     bool GetStringNodeValue(const QString& name, QString* value, int64_t* maxLength = nullptr,
                             int* status = nullptr);
     bool SetBoolNodeValue(const QString& name, bool value, int* status = nullptr);
@@ -50,9 +50,9 @@ public:
     bool SetEnumNodeValue(const QString& name, uint32_t value, int* status = nullptr);
     bool SetFloatNodeValue(const QString& name, float value, int* status = nullptr);
     bool SetIntegerNodeValue(const QString& name, uint32_t value, int* status = nullptr);
-    // Encoded to "GBK", at most 255 bytes.
+    // Encoded to the cameras' code page, at most 255 bytes.
     bool SetStringNodeValue(const QString& name, const QString& value, int* status = nullptr);
-    // The bytes a string feature write hands to the SDK: the "GBK" encoding, cut to 255.
+    // The bytes a string feature write hands to the SDK: its encoding in the cameras' code page, cut to 255.
     static QByteArray EncodeStringValue(const QString& value);
     // The node's access mode, 0 when it cannot be read.
     uint32_t GetNodeAccessMode(const QString& name, int* status = nullptr);

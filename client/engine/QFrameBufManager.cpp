@@ -303,8 +303,10 @@ void QFrameBufManager::GetStatus(uint32_t* fillPercent, uint32_t* takenOut, uint
     if (nodes == 0)
         return;
     if (fillPercent) {
+        // Truncated, so that only a full queue reads 100; but a queue with a frame waiting
+        // never reads 0: with a thousand nodes the first ten frames would not show.
         const float percent = float(filled) / float(nodes) * 100.0f;
-        *fillPercent = percent >= 100.0f ? 100u : uint32_t(percent);
+        *fillPercent = percent >= 100.0f ? 100u : std::max(uint32_t(percent), filled > 0 ? 1u : 0u);
     }
     if (takenOut)
         *takenOut = m_takenOut.load(std::memory_order_relaxed);

@@ -53,8 +53,8 @@ public:
     // Waits until the preparation Reserve started is over (every node in, or memory out).
     void WaitUntilPrepared();
 
-    // Fill percent (0..100), frames taken out since creation or reset, frames dropped since
-    // creation. Null out-parameters are skipped.
+    // Fill percent (0..100: 0 only when empty, 100 only when full), frames taken out since
+    // creation or reset, frames dropped since creation. Null out-parameters are skipped.
     void GetStatus(uint32_t* fillPercent, uint32_t* takenOut, uint32_t* dropped) const;
     // Nodes the queue has now (nodes taken out included).
     uint32_t NodeCount() const;

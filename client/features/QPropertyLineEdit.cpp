@@ -1,5 +1,6 @@
 #include "QPropertyLineEdit.h"
 
+#include "CameraCodePage.h"
 #include "QFunction.h"
 #include "ZELInterface.h"
 
@@ -65,7 +66,7 @@ bool QPropertyLineEdit::GetValue(QVariant& value)
     if (current == m_lastText)
         return false;
     if (m_kind == PROPERTY_EDIT_TEXT) {
-        const QString cut = ZELInterface::cutString(current, std::max(0, m_maxLength - 1), "GBK");
+        const QString cut = ZELInterface::cutString(current, std::max(0, m_maxLength - 1), cameracodepage::kName);
         setText(cut);
         value = cut;
         m_lastText = cut;

@@ -29,7 +29,7 @@ public:
     // Maximum first. Each range setter also sets the kind.
     void SetFloatRange(float maximum, float minimum);
     void SetIntRange(int64_t maximum, int64_t minimum);
-    // Bytes of the "GBK" encoding, terminating zero included; sets the text kind.
+    // Bytes of the encoding in the cameras' code page, terminating zero included; sets the text kind.
     void SetMaxLength(int length);
     // True with the value when the text yields a new one; false when nothing is to be written.
     bool GetValue(QVariant& value);

@@ -118,10 +118,11 @@ bool QPreviewWidget::InitLayout()
 
 void QPreviewWidget::LoadNoVideoPixmap()
 {
-    const QString path = ZELInterface::language() == QLatin1String("Zh_cn")
-                             ? QStringLiteral(":/ZEL/multi-frame/no-video.png")
-                             : QStringLiteral(":/ZEL/multi-frame/no-video-en.png");
-    m_noVideo = QPixmap(path);
+    const bool chinese = ZELInterface::language() == QLatin1String("Zh_cn");
+    m_noVideo = QPixmap(chinese ? QStringLiteral(":/ZEL/multi-frame/no-video.png")
+                                : QStringLiteral(":/ZEL/multi-frame/no-video-en.png"));
+    m_noCamera = QPixmap(chinese ? QStringLiteral(":/ZEL/multi-frame/no-camera.png")
+                                 : QStringLiteral(":/ZEL/multi-frame/no-camera-en.png"));
 }
 
 QString QPreviewWidget::FrozenFrameFolder()
@@ -564,6 +565,14 @@ void QPreviewWidget::PaintBackground(QPainter& painter)
     }
     if (!m_background.isNull())
         painter.drawImage(box, m_background.scaled(box.size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    // Over it the words the grid's empty cells show, in their picture and at their scale: at
+    // most its own size and four fifths of the space, in the middle.
+    if (!m_noCamera.isNull()) {
+        QSize size = m_noCamera.size() / m_noCamera.devicePixelRatio();
+        size.scale(size.boundedTo(box.size() * 0.8), Qt::KeepAspectRatio);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawPixmap(QRect(box.center() - QPoint(size.width() / 2, size.height() / 2), size), m_noCamera);
+    }
 }
 
 void QPreviewWidget::paintEvent(QPaintEvent* event)

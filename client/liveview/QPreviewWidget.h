@@ -99,6 +99,8 @@ private:
     bool InitWidgets();
     bool InitConnections();
     bool InitLayout();
+    // The no-video picture, and the no-camera picture of the grid's empty cells, of the
+    // current language.
     void LoadNoVideoPixmap();
     void ZoomAt(double anchorX, double anchorY);
     bool FrameOverflowsView() const;
@@ -134,6 +136,7 @@ private:
     QSize m_viewSize{-1, -1};
     QImage m_background;
     QPixmap m_noVideo;
+    QPixmap m_noCamera;
     ZoomTable m_zoomTable;
     VisibleRect m_visible{0.0f, 1.0f, 0.0f, 1.0f};
     PlacementRect m_placement{0.0f, 1.0f, 0.0f, 1.0f};

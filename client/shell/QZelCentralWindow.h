@@ -305,6 +305,8 @@ private:
 
     // ---- Saving (QZelCentralWindowSave.cpp) ---------------------------------------------------
     QString m_lastSaveFolder;
+    // The picture dialog's type of the last picture saved (empty: none yet, the first type).
+    QString m_lastPictureFilter;
     QString m_recordPath;
     // What this window started per camera and has not finished yet; a stop the engine
     // reports is acted on only for such a run.

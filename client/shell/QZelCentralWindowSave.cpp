@@ -21,6 +21,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QStringList>
 
 namespace {
 
@@ -31,6 +32,29 @@ constexpr int kFailureIcon = 3;
 
 // Picture formats of QCameraTask::SaveCurrentFrame.
 enum PictureFormat : int { PictureBmp = 0, PictureJpeg = 1, PictureRaw = 2 };
+
+// The picture dialog's types, each with its format.
+const struct {
+    const char* filter;
+    PictureFormat format;
+} kPictureTypes[] = {{"Images (*.bmp)", PictureBmp}, {"RawData (*.raw)", PictureRaw}, {"Images (*.jpg)", PictureJpeg}};
+
+QString PictureFilters()
+{
+    QStringList filters;
+    for (const auto& type : kPictureTypes)
+        filters << QLatin1String(type.filter);
+    return filters.join(QLatin1String(";;"));
+}
+
+QString PictureFilterOf(int format)
+{
+    for (const auto& type : kPictureTypes) {
+        if (type.format == format)
+            return QLatin1String(type.filter);
+    }
+    return QString();
+}
 
 // "text\r\n(Error Code : 0x...)", the detail of a failure box.
 QString FailureDetail(int code)
@@ -87,10 +111,10 @@ void QZelCentralWindow::OnActionSaveImg()
     const QString folder = StartFolder(m_lastSaveFolder.isEmpty() ? settings->GetOutputFolder() : m_lastSaveFolder);
     const QString proposed =
         QStringLiteral("%1/%2").arg(folder, QDateTime::currentDateTime().toString(QLatin1String(kTimeFormat)));
-    QString chosenFilter;
-    QString path =
-        ZELInterface::getSaveFileName(m_renderGrid, tr("Save Image"), proposed, QString(),
-                                      QStringLiteral("Images (*.bmp);;RawData (*.raw);;Images (*.jpg)"), &chosenFilter);
+    // The dialog opens on the type of the last picture saved from here.
+    QString chosenFilter = m_lastPictureFilter;
+    QString path = ZELInterface::getSaveFileName(m_renderGrid, tr("Save Image"), proposed, QString(), PictureFilters(),
+                                                 &chosenFilter);
     if (path.isEmpty())
         return;
     m_lastSaveFolder = FolderOf(path);
@@ -101,6 +125,7 @@ void QZelCentralWindow::OnActionSaveImg()
     const int format = suffix == QLatin1String("jpg")   ? PictureJpeg
                        : suffix == QLatin1String("raw") ? PictureRaw
                                                         : PictureBmp;
+    m_lastPictureFilter = PictureFilterOf(format);
 
     QCameraBasicTask* entry = nullptr;
     QCameraTask* task = TaskOf(m_currentCameraId, &entry);

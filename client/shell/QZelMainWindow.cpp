@@ -2,6 +2,7 @@
 
 #include "ActionId.h"
 #include "COMMONINTERFACE.h"
+#include "ClientWindowSlot.h"
 #include "JUXCustomLoadingDialog.h"
 #include "JUXCustomMenu.h"
 #include "JUXCustomMessageBox.h"
@@ -209,13 +210,29 @@ bool QZelMainWindow::Init()
     SetCameraActionsEnabled(false);
     m_menus[MenuEngine]->setEnabled(true);
 
+    m_windowSlot.reset(new (std::nothrow) ClientWindowSlot);
     const QScreen* screen = QGuiApplication::primaryScreen();
     const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1280, 800);
     const QRect place = InitialGeometry(available);
     resize(place.size());
-    move(place.topLeft());
+    move(place.topLeft() + CascadeOffset(place.size(), available));
     setMinimumSize(700, 450);
     return true;
+}
+
+QPoint QZelMainWindow::CascadeOffset(const QSize& size, const QRect& available) const
+{
+    return m_windowSlot ? ClientWindowSlot::Offset(m_windowSlot->Index(), size, available) : QPoint();
+}
+
+void QZelMainWindow::PlaceOnScreen()
+{
+    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    move(QPoint(area.left() + (area.width() - width()) / 2, area.top() + (area.height() - height()) / 2) +
+         CascadeOffset(size(), area));
 }
 
 void QZelMainWindow::Release()

@@ -15,6 +15,9 @@
 #include <QStringList>
 #include <QVector>
 
+#include <memory>
+
+class ClientWindowSlot;
 class QAction;
 class QActionGroup;
 class QVBoxLayout;
@@ -33,6 +36,9 @@ public:
     ~QZelMainWindow() override;
 
     bool Init();
+    // Moves the shown window to its start place on the screen that holds it: centred on the
+    // available area, cascaded below the windows of the clients already running.
+    void PlaceOnScreen();
     bool OpenProject(const QString& path);
     void WarnIfFirewallOn();
 
@@ -71,6 +77,8 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    // This client's step of the cascade for a window of `size` on `available`.
+    QPoint CascadeOffset(const QSize& size, const QRect& available) const;
     bool CreateMenus();
     void RetranslateMenus();
     void LoadRecentFiles();
@@ -99,6 +107,8 @@ private:
 
     CFirewallHelper m_firewall;
     QZelCentralWindow* m_central = nullptr;
+    // This client's place among the running clients' windows.
+    std::unique_ptr<ClientWindowSlot> m_windowSlot;
     QVBoxLayout* m_layout = nullptr;
     QActionGroup* m_group = nullptr;
     JUXCustomMenu* m_menus[MenuCount] = {};

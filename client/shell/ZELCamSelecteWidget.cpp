@@ -1,5 +1,6 @@
 #include "ZELCamSelecteWidget.h"
 
+#include "CameraCodePage.h"
 #include "CameraInfoView.h"
 #include "JUXCustomContainers.h"
 #include "JUXCustomPushButton.h"
@@ -36,12 +37,12 @@ QString ZELCamSelecteWidget::CameraText(const StructDeviceInfo& device)
 {
     const auto* block = reinterpret_cast<const unsigned char*>(&device.cameraInfo);
     QString name = ZELInterface::uchar2QString(block + CameraInfoField::GigeUserName,
-                                               CameraInfoField::GigeUserNameWidth, "GBK");
+                                               CameraInfoField::GigeUserNameWidth, cameracodepage::kName);
     if (name.isEmpty())
         name = ZELInterface::uchar2QString(block + CameraInfoField::GigeModelName,
-                                           CameraInfoField::GigeModelNameWidth, "GBK");
+                                           CameraInfoField::GigeModelNameWidth, cameracodepage::kName);
     const QString serial = ZELInterface::uchar2QString(block + CameraInfoField::GigeSerialNumber,
-                                                       CameraInfoField::GigeSerialNumberWidth, "GBK");
+                                                       CameraInfoField::GigeSerialNumberWidth, cameracodepage::kName);
     return QStringLiteral("%1 (%2)").arg(name, serial);
 }
 

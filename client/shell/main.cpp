@@ -10,10 +10,8 @@
 
 #include <QApplication>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QIcon>
 #include <QResource>
-#include <QScreen>
 
 namespace {
 // How long the client waits for each tool program to close at exit.
@@ -44,14 +42,10 @@ int main(int argc, char** argv)
         return 0;
     }
 
-    // Shown, then centred on the available area of the screen that holds it.
+    // Shown, then centred on the available area of the screen that holds it (cascaded below
+    // the windows of the clients already running).
     window->show();
-    QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
-    if (screen) {
-        const QRect area = screen->availableGeometry();
-        window->move(area.left() + (area.width() - window->width()) / 2,
-                     area.top() + (area.height() - window->height()) / 2);
-    }
+    window->PlaceOnScreen();
     window->WarnIfFirewallOn();
 
     auto* filter = new ZELNativeEventFilter(window);

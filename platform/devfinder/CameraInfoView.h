@@ -3,6 +3,7 @@
 // other from offset 32; which one is valid follows the transport layer.
 #pragma once
 
+#include "CameraCodePage.h"
 #include "DevFinderExport.h"
 #include "StructDeviceInfo.h"
 
@@ -64,7 +65,7 @@ static_assert(sizeof(CameraDeviceInfo::SpecialInfo.stUsb3VInfo.chSerialNumber) =
               "USB3 serial width");
 
 // The one reader of fixed-width text: up to the first zero byte or `width` bytes,
-// whichever comes first, decoded from `codec` ("GBK", "UTF-8", ...). A field that is
+// whichever comes first, decoded from `codec` (the cameras' code page, "UTF-8", ...). A field that is
 // completely filled has no terminator and is read to its width, never past it.
 DEVFINDER_EXPORT QString readFixedText(const void* field, int width, const char* codec);
 
@@ -85,18 +86,23 @@ public:
     quint32 gigeMask() const { return u32(CameraInfoField::GigeMask); }
     quint32 gigeGateway() const { return u32(CameraInfoField::GigeGateway); }
     quint32 gigeHostIp() const { return u32(CameraInfoField::GigeHostIp); }
-    QString gigeManufacturer(const char* codec = "GBK") const;
-    QString gigeModelName(const char* codec = "GBK") const;
-    QString gigeDeviceVersion(const char* codec = "GBK") const;
-    QString gigeSerialNumber(const char* codec = "GBK") const;
-    QString gigeUserName(const char* codec = "GBK") const;
+    QString gigeManufacturer(const char* codec = cameracodepage::kName) const;
+    QString gigeModelName(const char* codec = cameracodepage::kName) const;
+    QString gigeDeviceVersion(const char* codec = cameracodepage::kName) const;
+    QString gigeSerialNumber(const char* codec = cameracodepage::kName) const;
+    QString gigeUserName(const char* codec = cameracodepage::kName) const;
 
     QString usbGuid(const char* codec = "UTF-8") const;
     QString usbModelName(const char* codec = "UTF-8") const;
     QString usbDeviceVersion(const char* codec = "UTF-8") const;
     QString usbManufacturer(const char* codec = "UTF-8") const;
     QString usbSerialNumber(const char* codec = "UTF-8") const;
-    QString usbUserName(const char* codec = "GBK") const;
+    QString usbUserName(const char* codec = cameracodepage::kName) const;
+
+    // The camera's own texts from its GigE or its USB3 block, in the cameras' code page.
+    QString modelName(bool gige) const { return gige ? gigeModelName() : usbModelName(cameracodepage::kName); }
+    QString serialNumber(bool gige) const { return gige ? gigeSerialNumber() : usbSerialNumber(cameracodepage::kName); }
+    QString userName(bool gige) const { return gige ? gigeUserName() : usbUserName(); }
 
 private:
     quint32 u32(int offset) const;

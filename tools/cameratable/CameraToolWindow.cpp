@@ -133,28 +133,25 @@ bool CameraToolWindow::connectTableSignals()
     return connect(m_header, SIGNAL(SigSortByColumn(int, bool)), this, SLOT(onSortTableWidget(int, bool)));
 }
 
+// The IP configurator lists GigE cameras only; the other tools read each camera's own block.
+bool CameraToolWindow::readsGigE(const StructDeviceInfo& info) const
+{
+    return m_kind == CameraToolKind::IpConfigurator || info.transportLayer == TransportGigE;
+}
+
 QString CameraToolWindow::modelNameOf(const StructDeviceInfo& info) const
 {
-    const CameraInfoView view(info.cameraInfo);
-    if (m_kind == CameraToolKind::IpConfigurator || info.transportLayer == TransportGigE)
-        return view.gigeModelName("GBK");
-    return view.usbModelName("GBK");
+    return CameraInfoView(info.cameraInfo).modelName(readsGigE(info));
 }
 
 QString CameraToolWindow::userNameOf(const StructDeviceInfo& info) const
 {
-    const CameraInfoView view(info.cameraInfo);
-    if (m_kind == CameraToolKind::IpConfigurator || info.transportLayer == TransportGigE)
-        return view.gigeUserName("GBK");
-    return view.usbUserName("GBK");
+    return CameraInfoView(info.cameraInfo).userName(readsGigE(info));
 }
 
 QString CameraToolWindow::serialNumberOf(const StructDeviceInfo& info) const
 {
-    const CameraInfoView view(info.cameraInfo);
-    if (m_kind == CameraToolKind::IpConfigurator || info.transportLayer == TransportGigE)
-        return view.gigeSerialNumber("GBK");
-    return view.usbSerialNumber("GBK");
+    return CameraInfoView(info.cameraInfo).serialNumber(readsGigE(info));
 }
 
 void CameraToolWindow::UpdateTableRow(int row, const QVariant& dataVar)

@@ -50,6 +50,8 @@ public:
     QString modelNameOf(const StructDeviceInfo& info) const;
     QString userNameOf(const StructDeviceInfo& info) const;
     QString serialNumberOf(const StructDeviceInfo& info) const;
+    // Whether those come from the camera's GigE block.
+    bool readsGigE(const StructDeviceInfo& info) const;
 
 public slots:
     void OnBtnRefresh();

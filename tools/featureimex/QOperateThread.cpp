@@ -88,22 +88,20 @@ void QOperateThread::SetSdkFileTask(uint type, const StructDeviceInfo& device, c
 
 QString QOperateThread::modelName() const
 {
-    const CameraInfoView view(m_device.cameraInfo);
-    return m_device.transportLayer == TransportGigE ? view.gigeModelName("GBK") : view.usbModelName("GBK");
+    return CameraInfoView(m_device.cameraInfo).modelName(m_device.transportLayer == TransportGigE);
 }
 
 QString QOperateThread::serialNumber() const
 {
-    const CameraInfoView view(m_device.cameraInfo);
-    return m_device.transportLayer == TransportGigE ? view.gigeSerialNumber("GBK") : view.usbSerialNumber("GBK");
+    return CameraInfoView(m_device.cameraInfo).serialNumber(m_device.transportLayer == TransportGigE);
 }
 
 QString QOperateThread::exportFileName(const StructDeviceInfo& device)
 {
     const CameraInfoView view(device.cameraInfo);
     const bool gige = device.transportLayer == TransportGigE;
-    QString model = gige ? view.gigeModelName("GBK") : view.usbModelName("GBK");
-    QString serial = gige ? view.gigeSerialNumber("GBK") : view.usbSerialNumber("GBK");
+    QString model = view.modelName(gige);
+    QString serial = view.serialNumber(gige);
     // The names come from the camera: they must not reach outside the chosen folder.
     QFunction::RemoveInvalidFileNameChars(model);
     QFunction::RemoveInvalidFileNameChars(serial);

@@ -1,6 +1,6 @@
 #include "IpChecks.h"
 
-#include "CameraUserId.h"
+#include "CameraCodePage.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -132,9 +132,9 @@ SettingProblem staticSettingProblem(const QString& addressText, const QString& m
 
 SettingProblem userIdProblem(const QString& text, const QString& caption)
 {
-    QTextCodec* codec = camerauserid::codec();
+    QTextCodec* codec = cameracodepage::codec();
     QStringList refused;
-    for (const QString& character : camerauserid::characters(text))
+    for (const QString& character : cameracodepage::characters(text))
         if (codec && !codec->canEncode(character) && !refused.contains(character))
             refused << character;
     if (refused.isEmpty())

@@ -585,7 +585,7 @@ void MainWidget::OnBtnSave()
     static_assert(sizeof gige.chUserDefinedName == camerauserid::kFieldBytes, "the name's field");
     ZELInterface::string2Uchar(camerauserid::fit(m_userIdEdit->text()),
                                reinterpret_cast<unsigned char*>(gige.chUserDefinedName), camerauserid::kTextBytes,
-                               camerauserid::kCodecName);
+                               cameracodepage::kName);
     gige.chUserDefinedName[camerauserid::kTextBytes] = '\0';
 
     m_saveBtn->setEnabled(false);

@@ -94,6 +94,39 @@ private:
     int m_fd = -1;
 };
 
+// Serial numbers come from a user's file, as bytes of the cameras' code page: in file names and
+// as the records' keys anything but ASCII letters, digits, '-' and '_' is spelt "%XX" (a JSON
+// text holds only valid Unicode, and a key must come back as the same bytes).
+std::string spelt(const std::string& serial)
+{
+    std::string name;
+    for (unsigned char c : serial) {
+        if ((c < 0x80 && std::isalnum(c)) || c == '-' || c == '_') {
+            name += static_cast<char>(c);
+        } else {
+            char hex[4];
+            std::snprintf(hex, sizeof hex, "%%%02X", c);
+            name += hex;
+        }
+    }
+    return name;
+}
+
+std::string unspelt(const std::string& name)
+{
+    std::string serial;
+    for (size_t i = 0; i < name.size(); ++i) {
+        if (name[i] == '%' && i + 2 < name.size() && std::isxdigit(static_cast<unsigned char>(name[i + 1])) &&
+            std::isxdigit(static_cast<unsigned char>(name[i + 2]))) {
+            serial += static_cast<char>(std::stoi(name.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else {
+            serial += name[i];
+        }
+    }
+    return serial;
+}
+
 QJsonObject toJson(const SharedCamera& c)
 {
     QJsonObject o;
@@ -166,17 +199,7 @@ std::string SharedStore::pathOf(const std::string& name) const
 
 std::string SharedStore::fileNameOf(const std::string& serial) const
 {
-    // Serial numbers come from a user's file: anything but letters, digits, '-' and '_' is spelt in hex.
-    std::string name;
-    for (unsigned char c : serial) {
-        if (std::isalnum(c) || c == '-' || c == '_') {
-            name += static_cast<char>(c);
-        } else {
-            char hex[4];
-            std::snprintf(hex, sizeof hex, "%%%02X", c);
-            name += hex;
-        }
-    }
+    const std::string name = spelt(serial);
     return name.empty() ? std::string("%") : name;
 }
 
@@ -189,7 +212,7 @@ bool SharedStore::readRecords(std::map<std::string, SharedCamera>& records) cons
     const QJsonObject cameras =
         QJsonDocument::fromJson(QByteArray(text.data(), int(text.size()))).object()["cameras"].toObject();
     for (auto it = cameras.begin(); it != cameras.end(); ++it)
-        records[it.key().toStdString()] = fromJson(it.value().toObject());
+        records[unspelt(it.key().toStdString())] = fromJson(it.value().toObject());
     return true;
 }
 
@@ -242,7 +265,7 @@ void SharedStore::publish(const std::string& serial, const SharedCamera& record)
     records[serial] = record;
     QJsonObject cameras;
     for (const auto& entry : records)
-        cameras[QString::fromStdString(entry.first)] = toJson(entry.second);
+        cameras[QString::fromStdString(spelt(entry.first))] = toJson(entry.second);
     QJsonObject root;
     root["cameras"] = cameras;
     writeFile("state", QJsonDocument(root).toJson().toStdString());

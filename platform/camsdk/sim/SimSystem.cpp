@@ -19,6 +19,10 @@ namespace wox {
 namespace sim {
 namespace {
 
+// The serial number's field, in the device information and the DeviceSerialNumber register, is
+// 16 bytes; a zero byte always ends the number.
+constexpr int kSerialTextBytes = 15;
+
 uint32_t parseIp(const QString& text, uint32_t fallback)
 {
     QHostAddress address;
@@ -47,13 +51,13 @@ const char* settingsCodecOf(const QString& path)
     const QByteArray bytes = file.read(1 << 20);
     QTextCodec::ConverterState state;
     QTextCodec::codecForName("UTF-8")->toUnicode(bytes.constData(), bytes.size(), &state);
-    return state.invalidChars > 0 ? camerauserid::kCodecName : "UTF-8";
+    return state.invalidChars > 0 ? cameracodepage::kName : "UTF-8";
 }
 
 // A camera's name as its bytes read.
 QString userIdText(const std::string& bytes)
 {
-    QTextCodec* codec = camerauserid::codec();
+    QTextCodec* codec = cameracodepage::codec();
     const QByteArray name = QByteArray::fromStdString(bytes);
     return codec ? codec->toUnicode(name) : QString::fromLatin1(name);
 }
@@ -117,11 +121,11 @@ void SimSystem::readSetLocked()
                           config.linkSpeedMbps);
                 config.serial = QString("SIM%1%2").arg(model->modelName + 3).arg(i + 1, 3, 10, QChar('0')).toStdString();
             }
+            // Serial number and name kept as a camera keeps them: bytes of the cameras' code page,
+            // whole characters within the bytes their fields (and registers) hold.
             const QString serial = ini.value("Serial").toString();
             if (!serial.isEmpty())
-                config.serial = serial.left(15).toStdString();
-            // Kept as the suite's programs name a camera: GBK, whole characters within the bytes
-            // the user ID register keeps.
+                config.serial = cameracodepage::encodeFitted(serial, kSerialTextBytes).toStdString();
             const QString userId = ini.value("UserID").toString();
             config.userId = camerauserid::encodeFitted(userId).toStdString();
             config.ip = parseIp(ini.value("Ip").toString(), config.ip);

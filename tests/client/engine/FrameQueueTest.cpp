@@ -78,14 +78,21 @@ TEST(FrameQueue, PopsInPushOrderAndOverwritesTheOldestWhenFull)
     EXPECT_EQ(s.dropped, 1u);
 }
 
-TEST(FrameQueue, FillPercentIsTruncated)
+// Truncated, except that a queue with a frame waiting reads at least 1: truncated, the first
+// frame in a queue of 200 nodes (the options dialog's largest) and the first eleven in one of
+// 1110 (the settings file takes any count) read 0.
+TEST(FrameQueue, FillPercentIsTruncatedButNeverZeroWithAFrameWaiting)
 {
     struct Case {
+        uint32_t nodes;
         int pushes;
         uint32_t percent;
     };
-    for (const Case& c : {Case{0, 0}, Case{1, 33}, Case{2, 66}, Case{3, 100}, Case{5, 100}}) {
-        auto queue = makeQueue(3);
+    for (const Case& c : {Case{3, 0, 0}, Case{3, 1, 33}, Case{3, 2, 66}, Case{3, 3, 100}, Case{3, 5, 100},
+                          Case{200, 1, 1}, Case{200, 3, 1}, Case{1110, 0, 0}, Case{1110, 1, 1}, Case{1110, 11, 1}, Case{1110, 23, 2},
+                          Case{1110, 1109, 99}, Case{1110, 1110, 100}}) {
+        SCOPED_TRACE(c.nodes);
+        auto queue = makeQueue(c.nodes);
         const auto frame = frameOf(7);
         for (int i = 0; i < c.pushes; ++i)
             queue->PushFrame(frame.data(), frame.size());

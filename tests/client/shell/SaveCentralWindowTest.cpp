@@ -9,6 +9,8 @@
 #include "JUXCustomPushButton.h"
 #include "LogCapture.h"
 #include "QDevListToolBar.h"
+#include "QPrevTitleBar.h"
+#include "QRenderWidget.h"
 #include "QZelToolBar.h"
 #include "ZELMultiRenderWidget.h"
 
@@ -17,13 +19,23 @@
 #include <QDomDocument>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QRegularExpression>
 #include <QThread>
 
 #include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
 
 #include <sys/stat.h>
 #include <unistd.h>
+
+// Frames on their way into a camera's save queue.
+struct QCameraTaskTestAccess {
+    static int pushesPending(const QCameraTask& t) { return t.m_pushing.load(); }
+};
 
 namespace {
 
@@ -246,6 +258,41 @@ TEST_F(SaveCentralWindowTest, PictureDialogStartsInTheOutputFolderThenInTheLastO
     EXPECT_EQ(responder->count(), 0);
 }
 
+// The dialog opens on the type of the last picture saved from the window: a user who saves
+// JPEG pictures picks the type once. Cancelling keeps the type.
+TEST_F(SaveCentralWindowTest, PictureDialogOpensOnTheTypeSavedLast)
+{
+    ASSERT_TRUE(openCurrent(true));
+    ASSERT_TRUE(waitForFrames(1));
+    const struct {
+        const char* name;     // answered; empty: cancelled
+        const char* offered;  // the type the dialog opened on
+    } steps[] = {
+        {"a.jpg", ""},  // none yet: the dialog's first
+        {"b.jpg", "Images (*.jpg)"},
+        {"c.raw", "Images (*.jpg)"},
+        {"", "RawData (*.raw)"},
+        {"d.bmp", "RawData (*.raw)"},
+        {"e.jpg", "Images (*.bmp)"},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        QString offered = QStringLiteral("(not asked)");
+        const QString answer =
+            *step.name ? QDir::homePath() + QStringLiteral("/typed/") + QLatin1String(step.name) : QString();
+        QDir().mkpath(QDir::homePath() + QStringLiteral("/typed"));
+        ZELInterface::setFileDialogHook([&](const ZELInterface::FileDialogRequest&, QString* filter) {
+            offered = filter ? *filter : QStringLiteral("(none)");
+            return answer;
+        });
+        central()->OnActionSaveImg();
+        EXPECT_EQ(offered, QLatin1String(step.offered));
+        if (!answer.isEmpty()) {
+            EXPECT_GT(QFileInfo(answer).size(), 0);
+        }
+    }
+}
+
 // The file dialog here adds no extension of its own: the proposed name, taken as it is, gets
 // the chosen type's extension and the picture is saved and announced.
 TEST_F(SaveCentralWindowTest, ProposedNameGetsTheChosenTypesExtension)
@@ -410,6 +457,78 @@ TEST_F(SaveCentralWindowTest, RecordingStartedAndStoppedFromTheAction)
     EXPECT_EQ(hints()[0].text, QStringLiteral("Video files saved."));
     EXPECT_EQ(hints()[0].detail, QStringLiteral("/select,") + video);
     EXPECT_TRUE(boxes().isEmpty());
+}
+
+// The cell's title bar tells how full the recording's queue is: with frames waiting it never
+// reads 0 %, also when they are fewer than one in a hundred (one of the 200 frames the options
+// dialog lets the queue hold).
+TEST_F(SaveCentralWindowTest, BufferUsageWithAFrameWaitingIsNotZero)
+{
+    settings->SetImgSaveBufferSize(200);
+    ASSERT_TRUE(openCurrent(false));
+    ASSERT_EQ(WOXSIM_SetFeature(serial.constData(), "TriggerMode", "On"), WOX_OK);
+    ASSERT_EQ(WOXSIM_SetFeature(serial.constData(), "TriggerSource", "Software"), WOX_OK);
+    // The save thread asks for the free space once per frame it takes: there it waits until
+    // the test lets it go on, one frame at a time, while the next frames wait in the queue.
+    // The gate lives as long as the probe that the camera keeps.
+    struct Gate {
+        std::mutex lock;
+        std::condition_variable moved;
+        int arrived = 0;
+        int allowed = 0;
+    };
+    const auto gate = std::make_shared<Gate>();
+    task()->SetFreeSpaceProbe([gate](const QString&) {
+        std::unique_lock<std::mutex> lock(gate->lock);
+        ++gate->arrived;
+        gate->moved.notify_all();
+        gate->moved.wait(lock, [&] { return gate->allowed >= gate->arrived; });
+        return qint64(100) << 30;
+    });
+    const auto release = [gate](int frames) {
+        std::lock_guard<std::mutex> lock(gate->lock);
+        gate->allowed += frames;
+        gate->moved.notify_all();
+    };
+    const auto arrivedAt = [gate](int frame) {
+        return dorvtest::waitUntil([&] {
+            std::lock_guard<std::mutex> lock(gate->lock);
+            return gate->arrived >= frame;
+        });
+    };
+    struct Open {
+        std::function<void()> release;
+        ~Open() { release(); }
+    } open{[release] { release(1 << 20); }};  // the saver never stays held after the test
+    ASSERT_TRUE(startSmall(task()));
+    answerDialogs(outputFolder + QStringLiteral("/waiting.raw"));
+    central()->OnActionRecord(cameraId, true, true, false);
+    ASSERT_TRUE(task()->IsRecording());
+    auto* cell = qobject_cast<QRenderWidget*>(COMMONINTERFACE::getRenderWidget(cameraId));
+    ASSERT_NE(cell, nullptr);
+
+    const auto trigger = [&] {
+        const uint32_t before = task()->GetFrameCount();
+        return task()->SetCommandNodeValue(QStringLiteral("TriggerSoftware")) && waitForFrames(before + 1) &&
+               dorvtest::waitUntil([&] { return QCameraTaskTestAccess::pushesPending(*task()) == 0; });
+    };
+    ASSERT_TRUE(trigger());
+    ASSERT_TRUE(arrivedAt(1)) << "the save thread never took the first frame";
+    ASSERT_TRUE(trigger());  // waits in the queue behind the first
+    release(1);
+    ASSERT_TRUE(arrivedAt(2)) << "the save thread never took the second frame";
+    // The status the save thread kept after the first frame: one of 200 waiting.
+    const QString expected = QStringLiteral("Buffer usage 1%");
+    QString shown;
+    EXPECT_TRUE(dorvtest::waitUntil([&] {
+        cell->TitleBar()->OnBufInfoTimerOut();
+        shown = cell->TitleBar()->InfoLabel()->text();
+        return shown.contains(expected);
+    })) << shown.toStdString();
+
+    release(1 << 20);
+    central()->OnActionRecord(cameraId, true, true, false);
+    EXPECT_FALSE(task()->IsRecording());
 }
 
 TEST_F(SaveCentralWindowTest, RecordingWithoutFramesSaysNoData)

@@ -4,6 +4,7 @@
 #include "ShellFixture.h"
 
 #include "ActionId.h"
+#include "ClientWindowSlot.h"
 #include "JUXCustomMenu.h"
 
 #include <QAction>
@@ -239,6 +240,37 @@ TEST_F(SpineMainWindowTest, StartGeometryFollowsTheAvailableArea)
 
     ASSERT_TRUE(buildMainWindow());
     EXPECT_EQ(mainWindow()->minimumSize(), QSize(700, 450));
+}
+
+// Each further client's window a step lower and to the right of the one before, the whole
+// window on the area; past the last step that fits the cascade starts again from the centre.
+TEST_F(SpineMainWindowTest, FurtherClientsCascadeWithinTheAvailableArea)
+{
+    struct Case {
+        QRect available;
+        QSize window;
+        int slot;
+        QPoint offset;
+    };
+    const Case cases[] = {
+        {QRect(0, 0, 1920, 1040), QSize(1280, 800), 0, QPoint(0, 0)},
+        {QRect(0, 0, 1920, 1040), QSize(1280, 800), 1, QPoint(32, 32)},
+        {QRect(0, 0, 1920, 1040), QSize(1280, 800), 3, QPoint(96, 96)},
+        // 120 pixels below the centred window: three steps fit, the fourth place is the first's.
+        {QRect(0, 0, 1920, 1040), QSize(1280, 800), 4, QPoint(0, 0)},
+        {QRect(0, 0, 1920, 1040), QSize(1280, 800), 5, QPoint(32, 32)},
+        {QRect(100, 40, 1920, 1040), QSize(1280, 800), 2, QPoint(64, 64)},
+        // A window that fills the area has no room to step: every client's comes up in place.
+        {QRect(0, 0, 1280, 800), QSize(1280, 800), 1, QPoint(0, 0)},
+        {QRect(0, 0, 1300, 820), QSize(1280, 800), 1, QPoint(0, 0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.slot);
+        const QPoint offset = ClientWindowSlot::Offset(c.slot, c.window, c.available);
+        EXPECT_EQ(offset, c.offset) << c.available.width() << "x" << c.available.height();
+        const QRect placed = QZelMainWindow::InitialGeometry(c.available).translated(offset);
+        EXPECT_TRUE(c.available.contains(placed)) << "off the area";
+    }
 }
 
 TEST_F(SpineMainWindowTest, RecentFileIsReadUpToTheFirstBlankLineOncePerPathAtMostFive)

@@ -4,14 +4,19 @@
 // main window, and the loading box sits over the main window.
 #include "LiveScreenFixture.h"
 
+#include "ClientWindowSlot.h"
 #include "JUXCustomDockWidget.h"
 #include "JUXCustomLoadingDialog.h"
 #include "JUXCustomTitleBar.h"
 #include "WindowManager.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDockWidget>
 #include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QScreen>
 #include <QTest>
 
 #include <functional>
@@ -183,6 +188,59 @@ TEST_F(WindowPlacementScreenTest, LoadingBoxSitsOverTheMiddleOfTheMainWindow)
                          << rectText(window).toStdString();
     emit central()->SigLoadingDlgShow(false, QString());
     ASSERT_TRUE(waitForFirstPass());
+}
+
+// A second client started while one runs comes up a step lower and to the right of the first,
+// whole on the screen, not exactly over it where it would look as if nothing had happened; the
+// first comes up where a sole client does. The first is the client program itself.
+TEST_F(WindowPlacementScreenTest, SecondClientComesUpCascadedBelowTheFirst)
+{
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    const QVector<std::uint32_t> before = dorvtest::stackingOrder();
+    QProcess first;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    first.setProcessEnvironment(env);
+    first.setProcessChannelMode(QProcess::ForwardedChannels);
+    first.start(QCoreApplication::applicationDirPath() + QStringLiteral("/DORV_CAPTURE"), QStringList());
+    ASSERT_TRUE(first.waitForStarted(kPictureTimeoutMs));
+    struct End {
+        QProcess& process;
+        ~End()
+        {
+            process.terminate();
+            if (!process.waitForFinished(60000 * dorvtest::waitScale()))
+                process.kill();
+            process.waitForFinished();
+        }
+    } end{first};
+    // Its main window: the new large window the window manager manages.
+    QRect firstPlace;
+    ASSERT_TRUE(dorvtest::waitUntil(
+        [&] {
+            for (std::uint32_t window : dorvtest::stackingOrder()) {
+                const QRect place = before.contains(window) ? QRect() : dorvtest::nativeGeometry(window);
+                if (place.width() >= 700 && place.height() >= 450) {
+                    firstPlace = place;
+                    return true;
+                }
+            }
+            return false;
+        },
+        60000))
+        << "the first client's window never came up";
+    const QRect sole = QZelMainWindow::InitialGeometry(available);
+    EXPECT_EQ(firstPlace, sole) << rectText(firstPlace).toStdString();
+
+    ASSERT_TRUE(startClient());
+    QRect secondPlace;
+    const QPoint step(ClientWindowSlot::kStep, ClientWindowSlot::kStep);
+    EXPECT_TRUE(dorvtest::waitUntil([&] {
+        secondPlace = dorvtest::nativeGeometry(nativeId(mainWindow()));
+        return secondPlace.topLeft() == firstPlace.topLeft() + step;
+    })) << "the second client's window is at " << rectText(secondPlace).toStdString() << ", the first's at "
+        << rectText(firstPlace).toStdString();
+    EXPECT_TRUE(available.contains(secondPlace)) << rectText(secondPlace).toStdString();
 }
 
 }  // namespace

@@ -1242,8 +1242,64 @@ TEST_F(WindowUseScreenTest, FileAccessAnswersEnterAndEscape)
     ZELInterface::setFileDialogHook(nullptr);
 }
 
-// Where no camera is, the grid's empty cells say "No camera" in letters a user reads at the
-// client's default size, in the four- and the nine-cell view: at least 12 pixels high on the
+// The picture dialog on the screen opens on the type of the last picture saved: the user who
+// picked JPEG once finds it picked the next time, and the picture is a JPEG file.
+TEST_F(WindowUseScreenTest, PictureDialogOpensOnTheTypeSavedLast)
+{
+    ASSERT_TRUE(startClient());
+    const int id = colourCameras().value(0, -1);
+    ASSERT_TRUE(startCamera(id));
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return taskOf(id)->HasFrame(); }, kPictureTimeoutMs));
+    const QString folder = tempPath(QStringLiteral("pictures"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QLocalCfg::GetInstance()->SetOutputFolder(folder);
+    struct Step {
+        const char* name;   // typed into the dialog
+        const char* pick;   // the type picked from the list, or null
+        const char* found;  // the type the dialog showed when it came up
+        const char* file;   // the file saved
+    };
+    const Step steps[] = {
+        {"first", "Images (*.jpg)", "Images (*.bmp)", "first.jpg"},
+        {"second", nullptr, "Images (*.jpg)", "second.jpg"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        QString found;
+        bool typed = false;
+        dorvtest::runWithKeys(
+            [&] {
+                central()->OnActionSaveImg();
+                return 0;
+            },
+            [&](QDialog* dialog) {
+                auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+                auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                if (!types || !name)
+                    return;
+                found = types->currentText();
+                if (step.pick) {
+                    // From the keyboard, as a user goes down the list.
+                    types->setFocus();
+                    for (int i = 0; i < types->count() && types->currentText() != QLatin1String(step.pick); ++i)
+                        dorvtest::type(Qt::Key_Down);
+                }
+                name->setFocus();
+                QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
+                QTest::keyClicks(name, QLatin1String(step.name));
+                dorvtest::type(Qt::Key_Return);
+            },
+            &typed);
+        ASSERT_TRUE(typed) << "the dialog never came up active with the keyboard focus";
+        EXPECT_EQ(found, QLatin1String(step.found));
+        QFile saved(folder + QLatin1Char('/') + QLatin1String(step.file));
+        ASSERT_TRUE(saved.open(QIODevice::ReadOnly)) << saved.fileName().toStdString();
+        EXPECT_EQ(saved.read(2), QByteArray("\xff\xd8", 2)) << "a JPEG file";
+    }
+}
+
+// Where no camera is, the empty cells say "No camera" in letters a user reads at the client's
+// default size, in the one-, four- and nine-cell view alike: at least 12 pixels high on the
 // screen, and at least 7:1 brighter than the dark picture behind them.
 TEST_F(WindowUseScreenTest, NoCameraTextIsReadableInEveryView)
 {
@@ -1266,18 +1322,21 @@ TEST_F(WindowUseScreenTest, NoCameraTextIsReadableInEveryView)
     };
     auto* grid = central()->findChild<ZELMultiRenderWidget*>();
     ASSERT_NE(grid, nullptr);
-    for (int division : {ActionId::Division4, ActionId::Division9}) {
+    // The one-cell view first, as the client starts: no other view has been on the screen.
+    for (int division : {ActionId::Division1, ActionId::Division4, ActionId::Division9}) {
         SCOPED_TRACE(division);
         central()->OnToolBarBtnClicked(division);
-        const int rows = division == ActionId::Division4 ? 2 : 3;
+        const int rows = division == ActionId::Division1 ? 1 : division == ActionId::Division4 ? 2 : 3;
         ASSERT_TRUE(dorvtest::waitUntil([&] { return grid->rowCount() == rows; }));
-        // The last cell: never the one of the selected camera.
+        // The last cell: never the one of the selected camera (none is open).
         QWidget* frame = grid->cellFrame(JUXCustomMultiSquare::SIndex(rows - 1, rows - 1));
         ASSERT_NE(frame, nullptr);
-        ASSERT_TRUE(dorvtest::waitUntil([&] { return frame->isVisible() && frame->width() < grid->width() / (rows - 1); }));
+        ASSERT_TRUE(dorvtest::waitUntil(
+            [&] { return frame->isVisible() && (rows == 1 || frame->width() < grid->width() / (rows - 1)); }));
         QImage shot;
         int top = -1, bottom = -1;
         double best = 0;
+        const auto centred = [&] { return std::abs(top + bottom - shot.height()) <= shot.height() / 5; };
         // The picture is drawn once the cell is laid out: wait until its text is there.
         dorvtest::waitUntil(
             [&] {
@@ -1309,10 +1368,12 @@ TEST_F(WindowUseScreenTest, NoCameraTextIsReadableInEveryView)
                         best = std::max(best, c);
                     }
                 }
-                return top >= 0 && bottom - top + 1 >= 12 && best >= 7.0;
+                // In the middle of the cell: not what the view before left on the screen.
+                return top >= 0 && bottom - top + 1 >= 12 && best >= 7.0 && centred();
             },
             kPictureTimeoutMs);
         ASSERT_GE(top, 0) << "no text in the empty cell";
+        EXPECT_TRUE(centred()) << "the text from " << top << " to " << bottom << " of " << shot.height();
         EXPECT_GE(bottom - top + 1, 12) << "letters " << bottom - top + 1 << " pixels high";
         EXPECT_GE(best, 7.0) << "contrast " << best << ":1";
     }

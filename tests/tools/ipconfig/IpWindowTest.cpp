@@ -357,11 +357,12 @@ TEST_F(IpWindowTest, SaveChangesTheCameraAndRefreshes)
 
 // The simulated cameras' settings file names them as the window does: GBK on the camera, cut
 // between characters within the 15 bytes the window sends, whether the file is UTF-8 or GBK
-// (a Chinese editor's). The table shows each name as the camera keeps it.
-TEST_F(IpWindowTest, UserIdsOfTheSimulatedCamerasFileAreCutAsTheWindowCutsThem)
+// (a Chinese editor's). Their serial numbers are kept the same way, within the 15 bytes their
+// 16-byte field holds. The table shows each as the camera keeps it.
+TEST_F(IpWindowTest, UserIdsAndSerialsOfTheSimulatedCamerasFileAreCutAsTheWindowCutsThem)
 {
     const struct {
-        const char* written;  // UTF-8
+        const char* written;  // UTF-8, as the name and the serial number of one camera
         const char* shown;
         QByteArray bytes;     // on the camera
     } cases[] = {
@@ -378,22 +379,20 @@ TEST_F(IpWindowTest, UserIdsOfTheSimulatedCamerasFileAreCutAsTheWindowCutsThem)
         QByteArray ini = "[Adapter]\nIp=192.168.10.1\nMask=255.255.255.0\n[Cameras]\nCount=4\n";
         int n = 0;
         for (const auto& c : cases) {
+            const QByteArray text = QTextCodec::codecForName(codec)->fromUnicode(QString::fromUtf8(c.written));
             ++n;
-            ini += "[Camera" + QByteArray::number(n) + "]\nModel=GigEMono\nSerial=SIMIP" + QByteArray::number(n) +
-                   "\nIp=192.168.10.10" + QByteArray::number(n) + "\nUserID=" +
-                   QTextCodec::codecForName(codec)->fromUnicode(QString::fromUtf8(c.written)) + "\n";
+            ini += "[Camera" + QByteArray::number(n) + "]\nModel=GigEMono\nSerial=" + text +
+                   "\nIp=192.168.10.10" + QByteArray::number(n) + "\nUserID=" + text + "\n";
         }
         useCameraSet(ini);
         auto w = openWindow(4);
-        n = 0;
         for (const auto& c : cases) {
-            const QByteArray serial = "SIMIP" + QByteArray::number(++n);
-            SCOPED_TRACE(serial.constData());
-            const CameraDeviceInfo camera = device(serial.constData());
-            EXPECT_EQ(QByteArray(camera.SpecialInfo.stGigEInfo.chUserDefinedName,
-                                 int(strnlen(camera.SpecialInfo.stGigEInfo.chUserDefinedName, 16))),
-                      c.bytes);
-            const int row = rowOfSerial(*w, QString::fromLatin1(serial));
+            SCOPED_TRACE(c.shown);
+            const CameraDeviceInfo camera = device(c.bytes.constData());
+            const WOX_GIGE_DEVICE_INFO& gige = camera.SpecialInfo.stGigEInfo;
+            EXPECT_EQ(QByteArray(gige.chUserDefinedName, int(strnlen(gige.chUserDefinedName, 16))), c.bytes);
+            EXPECT_EQ(QByteArray(gige.chSerialNumber, int(strnlen(gige.chSerialNumber, 16))), c.bytes);
+            const int row = rowOfSerial(*w, QString::fromUtf8(c.shown));
             ASSERT_GE(row, 0);
             ASSERT_NE(w->table()->item(row, 2), nullptr);
             EXPECT_EQ(w->table()->item(row, 2)->text(), QString::fromUtf8(c.shown));

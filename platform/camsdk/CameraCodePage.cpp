@@ -1,12 +1,12 @@
-#include "CameraUserId.h"
+#include "CameraCodePage.h"
 
 #include <QTextCodec>
 
-namespace camerauserid {
+namespace cameracodepage {
 
 QTextCodec* codec()
 {
-    return QTextCodec::codecForName(kCodecName);
+    return QTextCodec::codecForName(kName);
 }
 
 QStringList characters(const QString& text)
@@ -48,4 +48,4 @@ QByteArray encodeFitted(const QString& text, int bytes)
     return encoded;
 }
 
-}  // namespace camerauserid
+}  // namespace cameracodepage

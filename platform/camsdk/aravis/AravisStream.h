@@ -90,6 +90,8 @@ public:
 private:
     StreamRun() = default;
     static void newBuffer(ArvStream* stream, void* self);
+    // Hands over every buffer Aravis has put out; m_handOverLock held.
+    void handOverWaiting();
     void handOver(ArvBuffer* buffer);
     void addBuffers(unsigned count, size_t payload);
     // The frame number of a block id; one older than the newest seen leaves the newest as it is.

@@ -383,6 +383,14 @@ std::unique_ptr<StreamRun> StreamRun::start(ArvDevice* device, const StreamSetti
     }
     run->m_newBufferHandler = g_signal_connect(stream, "new-buffer", G_CALLBACK(&StreamRun::newBuffer), run.get());
     arv_stream_set_emit_signals(stream, TRUE);
+    // What Aravis put out before it announced buffers holds no frame of this acquisition (the
+    // camera is told to start only after this): given back, unannounced as it came.
+    for (unsigned i = 0; i < buffers; ++i) {
+        ArvBuffer* buffer = arv_stream_try_pop_buffer(stream);
+        if (buffer == nullptr)
+            break;
+        arv_stream_push_buffer(stream, buffer);
+    }
     status = WOX_OK;
     return run;
 }
@@ -531,8 +539,20 @@ void StreamRun::newBuffer(ArvStream*, void* self)
         run->m_priorityRaised = true;
         raiseReceivingThread();
     }
-    if (ArvBuffer* buffer = arv_stream_try_pop_buffer(run->m_stream))
-        run->handOver(buffer);
+    run->handOverWaiting();
+}
+
+void StreamRun::handOverWaiting()
+{
+    // Every buffer that waits, not one for each announcement: Aravis puts a buffer out at
+    // once, empty and without a block id, for a packet it cannot place at a frame's start (a
+    // packet of no stream format it takes, the leader of a payload it does not take), and
+    // announces it only when announcements were asked for already. With the raw-socket
+    // capability its packet socket takes whatever crosses the adapter until its filter is set
+    // (our own control packets too), and does so while the stream is being set up. One
+    // buffer put out unannounced would make every later frame wait for the next to complete.
+    while (ArvBuffer* buffer = arv_stream_try_pop_buffer(m_stream))
+        handOver(buffer);
 }
 
 void StreamRun::readChunks(ArvBuffer* buffer, GrabFrameInfo& frame) const

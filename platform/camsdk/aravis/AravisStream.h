@@ -112,6 +112,8 @@ public:
 private:
     StreamRun() = default;
     static void newBuffer(ArvStream* stream, void* self);
+    // Hands over every buffer Aravis has put out; m_handOverLock held.
+    void handOverWaiting();
     void handOver(ArvBuffer* buffer);
     void addBuffers(unsigned count, size_t payload);
     // Counts the packets a frame just decided on lost; its own share of them.

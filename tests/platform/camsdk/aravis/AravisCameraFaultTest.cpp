@@ -151,8 +151,16 @@ protected:
     // test's camera is part of it) waited for the processor as long as a tenth of a second
     // (half the frame retention of the default packet time-out), or the camera paused. A
     // packet asked again then rightly comes too late. The fifth run is judged whatever happened.
-    bool runAgainAfterAHoldUp(int run, ProcessorPauseWatch& pauses, GvcpTestCamera& camera, bool* heldUp = nullptr)
+    // Judged once the camera has answered what the stream asked of it since the stream's
+    // statistics `asked` (the camera's counts then: `before`) up to `after`: a request the
+    // camera's thread got to late is answered late, and that pause counts too.
+    bool runAgainAfterAHoldUp(int run, ProcessorPauseWatch& pauses, GvcpTestCamera& camera,
+                              const GvcpTestCamera::StreamCounts& before, const WOX_MATCH_INFO_NET_DETECT& asked,
+                              const WOX_MATCH_INFO_NET_DETECT& after, bool* heldUp = nullptr)
     {
+        const uint64_t requested =
+            before.requested + uint64_t(std::max<int64_t>(0, after.nRequestResendPacketCount - asked.nRequestResendPacketCount));
+        dorvtest::waitUntil([&] { return camera.answeredRequests(requested); });
         const auto held = pauses.takeLongest();
         const auto paused = camera.takeLongestPause();
         const bool late = held >= std::chrono::milliseconds(50) || paused >= std::chrono::milliseconds(50);
@@ -1639,6 +1647,7 @@ TEST_F(AravisCameraFaultTest, PacketsLostOnTheWayAreAskedAgainAndTheFrameArrives
             const std::pair<uint32_t, uint16_t> started = startFrames(h, c.width, c.height, *m_camera);
             ASSERT_GT(started.second, 0u) << "no frame of the stream's start arrives; " << describe(netStatistics(h));
             const uint16_t lossy = started.second;
+            const GvcpTestCamera::StreamCounts countsBefore = m_camera->streamCounts();
             const WOX_MATCH_INFO_NET_DETECT before = netStatistics(h);
             const size_t asked = m_camera->received(0x0040).size();
             m_camera->takeLongestPause();
@@ -1661,7 +1670,7 @@ TEST_F(AravisCameraFaultTest, PacketsLostOnTheWayAreAskedAgainAndTheFrameArrives
             }
             const WOX_MATCH_INFO_NET_DETECT net = netStatistics(h);
             const size_t requests = m_camera->received(0x0040).size() - asked;
-            const bool again = runAgainAfterAHoldUp(run, pauses, *m_camera);
+            const bool again = runAgainAfterAHoldUp(run, pauses, *m_camera, countsBefore, before, net);
             ASSERT_NO_FATAL_FAILURE(stopAndRelease(h));
             if (again)
                 continue;
@@ -1710,6 +1719,7 @@ TEST_F(AravisCameraFaultTest, LostPacketsAreThePacketsNoResendBroughtWhateverCam
         ASSERT_EQ(dataBytes, 1500 - 20 - 8 - 8);
         const std::pair<uint32_t, uint16_t> started = startFrames(h, 128, 128, *m_camera);
         ASSERT_GT(started.second, 0u) << "no frame of the stream's start arrives; " << describe(netStatistics(h));
+        const GvcpTestCamera::StreamCounts countsBefore = m_camera->streamCounts();
         const WOX_MATCH_INFO_NET_DETECT before = netStatistics(h);
         m_camera->takeLongestPause();
         pauses.takeLongest();
@@ -1746,7 +1756,7 @@ TEST_F(AravisCameraFaultTest, LostPacketsAreThePacketsNoResendBroughtWhateverCam
             ASSERT_TRUE(readUntil(std::min<size_t>(kFrames, place + 3u))) << describe(netStatistics(h));
         }
         const WOX_MATCH_INFO_NET_DETECT net = netStatistics(h);
-        const bool again = runAgainAfterAHoldUp(run, pauses, *m_camera);
+        const bool again = runAgainAfterAHoldUp(run, pauses, *m_camera, countsBefore, before, net);
         ASSERT_NO_FATAL_FAILURE(stopAndRelease(h));
         if (again)
             continue;
@@ -1796,6 +1806,7 @@ TEST_F(AravisCameraFaultTest, PacketsArrivingOutOfOrderGiveWholeFramesAndNoLoss)
             const uint32_t trailer = data + 1;
             const std::pair<uint32_t, uint64_t> started = startFrames(h, 128, 128, *m_camera);
             ASSERT_GT(started.second, 0u) << "no frame of the stream's start arrives; " << describe(netStatistics(h));
+            const GvcpTestCamera::StreamCounts countsBefore = m_camera->streamCounts();
             const WOX_MATCH_INFO_NET_DETECT before = netStatistics(h);
             m_camera->takeLongestPause();
             pauses.takeLongest();
@@ -1849,7 +1860,7 @@ TEST_F(AravisCameraFaultTest, PacketsArrivingOutOfOrderGiveWholeFramesAndNoLoss)
                 }
             }
             const WOX_MATCH_INFO_NET_DETECT net = netStatistics(h);
-            const bool again = runAgainAfterAHoldUp(run, pauses, *m_camera);
+            const bool again = runAgainAfterAHoldUp(run, pauses, *m_camera, countsBefore, before, net);
             ASSERT_NO_FATAL_FAILURE(stopAndRelease(h));
             if (again)
                 continue;
@@ -1964,8 +1975,8 @@ TEST_F(AravisCameraFaultTest, TwoCamerasOnALossyLinkAtTheClientsDefaultsGetEvery
             started[i] = startFrames(handles[i], kWidth, kHeight, *cameras[i]);
             ASSERT_GT(started[i].second, 0u)
                 << "no frame of camera " << i + 1 << "'s start arrives; " << describe(netStatistics(handles[i]));
-            before[i] = netStatistics(handles[i]);
             countsBefore[i] = cameras[i]->streamCounts();
+            before[i] = netStatistics(handles[i]);
             cameras[i]->loseEveryNthPacket(23);
             cameras[i]->takeLongestPause();
         }
@@ -1998,8 +2009,9 @@ TEST_F(AravisCameraFaultTest, TwoCamerasOnALossyLinkAtTheClientsDefaultsGetEvery
             sent[i] = cameras[i]->streamCounts();
         }
         bool heldUp = false;
-        const bool again = runAgainAfterAHoldUp(run, pauses, *cameras[0], &heldUp) ||
-                           runAgainAfterAHoldUp(run, pauses, second, &heldUp);
+        // Both cameras are judged, each once it has answered what its stream asked.
+        const bool again = runAgainAfterAHoldUp(run, pauses, *cameras[0], countsBefore[0], before[0], net[0], &heldUp) |
+                           runAgainAfterAHoldUp(run, pauses, second, countsBefore[1], before[1], net[1], &heldUp);
         for (int i = 0; i < 2; ++i) {
             EXPECT_EQ(WOX_CC_StopGrabbing(handles[i]), 0);
             cameras[i]->setRegister(kAcquisitionStart, 0);

@@ -9,6 +9,7 @@
 #include "WOXCameraControl.h"
 
 #include <QDate>
+#include <QDir>
 #include <QFile>
 #include <QStringList>
 
@@ -17,6 +18,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -43,13 +45,15 @@ inline std::string describe(const WOX_MATCH_INFO_NET_DETECT& s)
 }
 
 // The longest this process's threads waited for the processor while watched: a thread that
-// asks to wake every millisecond notes how late it woke. A stream's receiving end held up as
-// long loses what the camera sends meanwhile, whatever the SDK does.
+// asks to wake every millisecond notes how late it woke, and the kernel counts the time
+// Aravis's receiving threads spent ready to run without a processor. A stream's receiving end
+// held up as long loses what the camera sends meanwhile, whatever the SDK does (without the
+// capability to raise its priority, the receiving thread competes with every other program).
 class ProcessorPauseWatch
 {
 public:
     ProcessorPauseWatch()
-        : m_thread([this] {
+        : m_receivingWaits(receivingThreadWaits()), m_thread([this] {
               auto last = std::chrono::steady_clock::now();
               while (!m_stop) {
                   std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -70,10 +74,43 @@ public:
     ProcessorPauseWatch(const ProcessorPauseWatch&) = delete;
     ProcessorPauseWatch& operator=(const ProcessorPauseWatch&) = delete;
 
-    // The longest pause since the last call, which starts again.
-    std::chrono::milliseconds takeLongest() { return std::chrono::milliseconds(m_longestMs.exchange(0)); }
+    // The longest pause since the last call, which starts again: the latest wake of the
+    // watching thread, or the time a receiving thread waited for a processor in all.
+    std::chrono::milliseconds takeLongest()
+    {
+        const std::map<std::string, unsigned long long> waits = receivingThreadWaits();
+        unsigned long long waitedNs = 0;
+        for (const auto& thread : waits) {
+            const auto before = m_receivingWaits.find(thread.first);
+            const unsigned long long since = before == m_receivingWaits.end() ? 0 : before->second;
+            waitedNs = std::max(waitedNs, thread.second > since ? thread.second - since : 0);
+        }
+        m_receivingWaits = waits;
+        return std::chrono::milliseconds(
+            std::max(m_longestMs.exchange(0), static_cast<long long>(waitedNs / 1000000u)));
+    }
 
 private:
+    // The time each of Aravis's receiving threads of this process spent ready to run without
+    // a processor since it started, in nanoseconds, by its task id.
+    static std::map<std::string, unsigned long long> receivingThreadWaits()
+    {
+        std::map<std::string, unsigned long long> waits;
+        const QDir tasks(QStringLiteral("/proc/self/task"));
+        for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            QFile name(tasks.filePath(task + QStringLiteral("/comm")));
+            if (!name.open(QIODevice::ReadOnly) || !name.readAll().startsWith("arv_gv_stream"))
+                continue;
+            QFile stat(tasks.filePath(task + QStringLiteral("/schedstat")));
+            const QList<QByteArray> fields =
+                stat.open(QIODevice::ReadOnly) ? stat.readAll().simplified().split(' ') : QList<QByteArray>();
+            if (fields.size() >= 2)
+                waits[task.toStdString()] = fields[1].toULongLong();
+        }
+        return waits;
+    }
+
+    std::map<std::string, unsigned long long> m_receivingWaits;  // as the last call found them
     std::atomic<bool> m_stop{false};
     std::atomic<long long> m_longestMs{0};
     std::thread m_thread;

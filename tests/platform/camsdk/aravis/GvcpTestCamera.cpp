@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -531,9 +532,13 @@ void GvcpTestCamera::run()
         msg.msg_iovlen = 1;
         msg.msg_control = control;
         msg.msg_controllen = sizeof control;
+        // Counted from before the packet leaves the socket until it is handled.
+        ++m_handling;
         const ssize_t n = ::recvmsg(fd, &msg, MSG_DONTWAIT);
-        if (n <= 0)
+        if (n <= 0) {
+            --m_handling;
             continue;
+        }
         uint32_t to = 0;
         auto arrived = std::chrono::steady_clock::now();
         for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c != nullptr; c = CMSG_NXTHDR(&msg, c)) {
@@ -551,6 +556,7 @@ void GvcpTestCamera::run()
             }
         }
         handle(buffer, size_t(n), ntohl(from.sin_addr.s_addr), ntohs(from.sin_port), to, arrived);
+        --m_handling;
     }
 }
 
@@ -678,7 +684,7 @@ void GvcpTestCamera::handle(const uint8_t* data, size_t size, uint32_t fromIp, u
     }
     case 0x0040: {  // PACKETRESEND_CMD, never acknowledged
         if (m_answerResend && length >= 12)
-            resendLocked(p, length, (flags & 0x10) != 0);
+            resendLocked(p, length, (flags & 0x10) != 0, arrived);
         return;
     }
     case 0x0100: {  // ACTION_CMD
@@ -1175,7 +1181,8 @@ GvcpTestCamera::StreamCounts GvcpTestCamera::streamCounts() const
     return m_counts;
 }
 
-void GvcpTestCamera::resendLocked(const uint8_t* p, size_t length, bool extendedId)
+void GvcpTestCamera::resendLocked(const uint8_t* p, size_t length, bool extendedId,
+                                  std::chrono::steady_clock::time_point arrived)
 {
     // Stream channel, a 16-bit block id, the first and last packet ids (24 bits, or 32 with
     // extended ids), then a 64-bit block id with extended ids.
@@ -1192,7 +1199,8 @@ void GvcpTestCamera::resendLocked(const uint8_t* p, size_t length, bool extended
         if (extendedId ? it->blockId != block : uint16_t(it->blockId) != uint16_t(block))
             continue;
         ResendJob job;
-        job.due = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_resendDelayMs);
+        // Due as the request arrived: a request this camera's thread got to late is answered late.
+        job.due = arrived + std::chrono::milliseconds(m_resendDelayMs);
         job.address = readWordLocked(0x0D18);
         job.port = uint16_t(readWordLocked(0x0D00) & 0xFFFF);
         for (uint32_t id = first; id <= last && id < it->packets.size(); ++id) {
@@ -1222,6 +1230,7 @@ void GvcpTestCamera::runResends()
         }
         const ResendJob job = std::move(m_resendJobs.front());
         m_resendJobs.pop_front();
+        ++m_resending;
         // An answer that leaves late, its thread held off the processor, is a pause too.
         m_longestPause = std::max(m_longestPause, std::chrono::steady_clock::now() - job.due);
         const uint32_t self = m_identity.ip;
@@ -1231,5 +1240,18 @@ void GvcpTestCamera::runResends()
             sent += sendPacket(packet, job.address, job.port, self) ? 1 : 0;
         lock.lock();
         m_counts.resent += sent;
+        --m_resending;
     }
+}
+
+bool GvcpTestCamera::answeredRequests(uint64_t packets) const
+{
+    // A request still in the socket is one the camera's thread has not got to yet.
+    for (int fd : {m_fd, m_broadcastFd}) {
+        int waiting = 0;
+        if (fd >= 0 && ::ioctl(fd, FIONREAD, &waiting) == 0 && waiting > 0)
+            return false;
+    }
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_counts.requested >= packets && m_handling == 0 && m_resendJobs.empty() && m_resending == 0;
 }

@@ -152,6 +152,9 @@ public:
         uint64_t resent = 0;     // packets that went out again and arrive
     };
     StreamCounts streamCounts() const;
+    // Whether the camera has been asked for `packets` packets in all since it started, and has
+    // taken every request that reached it and sent out its answers.
+    bool answeredRequests(uint64_t packets) const;
     // The camera stops answering (a hung firmware, a switch port down while the link stays
     // up): it takes every packet and answers none, until resume(); as its controller's
     // heartbeat no longer reaches it, it gives the control privilege up once its heartbeat
@@ -193,7 +196,8 @@ private:
         uint16_t port = 0;
     };
     // Answers a PACKETRESEND_CMD; the lock held.
-    void resendLocked(const uint8_t* data, size_t length, bool extendedId);
+    void resendLocked(const uint8_t* data, size_t length, bool extendedId,
+                      std::chrono::steady_clock::time_point arrived);
     void runResends();
     // Whether a stream packet of `bytes` (without IP and UDP headers) crosses the path.
     bool crossesPathLocked(int bytes) const { return uint32_t(bytes) + 28 <= m_largestStreamPacket; }
@@ -225,6 +229,7 @@ private:
     int m_fd = -1;
     int m_broadcastFd = -1;  // beside another camera: the broadcast address's own socket
     std::atomic<bool> m_stop{false};
+    std::atomic<int> m_handling{0};  // packets being taken from the socket and handled
     std::thread m_thread;
 
     mutable std::mutex m_lock;  // protects everything below
@@ -259,6 +264,7 @@ private:
     StreamCounts m_counts;
     std::deque<SentFrame> m_sentFrames;
     std::deque<ResendJob> m_resendJobs;
+    int m_resending = 0;  // answers taken off the queue and still going out
     std::condition_variable m_resendWake;
     std::thread m_resender;
     enum class Hang { None, Everything, AllButPrivilegeReads };

@@ -383,15 +383,39 @@ bool readMemory(uint32_t cameraIp, uint32_t address, uint32_t size, int timeoutM
         bool answered = false;
         GvcpAckHeader header;
         size_t length = 0;
+        // One id for every try: the answer to an earlier try that comes late is as good.
+        const uint16_t id = nextRequestId();
+        const auto first = std::chrono::steady_clock::now();
+        const auto latest = first + std::chrono::milliseconds(kReadMemLongestWaitMs);
         for (int attempt = 0; attempt < kTries && !answered; ++attempt) {
-            const uint16_t id = nextRequestId();
             if (!socket.sendTo(cameraIp, kGvcpPort, readMemoryCommand(id, at, count)))
                 return false;
-            answered = receiveWanted(socket, buffer, sizeof buffer, timeoutMs, [&](size_t n, uint32_t from) {
-                length = n;
-                return from == cameraIp && parseAckHeader(buffer, n, header) && header.answer == kReadMemAck &&
-                       header.ackId == id;
-            });
+            auto deadline = std::min(latest, std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs));
+            for (;;) {
+                const auto now = std::chrono::steady_clock::now();
+                const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count();
+                if (left <= 0)
+                    break;
+                uint32_t from = 0;
+                const int n = socket.receive(buffer, sizeof buffer, static_cast<int>(left), &from);
+                if (n < 0)
+                    return false;
+                if (n <= 0 || from != cameraIp || !parseAckHeader(buffer, size_t(n), header) || header.ackId != id)
+                    continue;
+                if (header.answer == kPendingAck && header.length >= 4) {
+                    // The camera is still at it: the wait starts again with the time it names.
+                    const int more = get16(buffer + sizeof header + 2);
+                    deadline = std::min(latest, std::chrono::steady_clock::now() + std::chrono::milliseconds(more));
+                    continue;
+                }
+                if (header.answer == kReadMemAck) {
+                    length = size_t(n);
+                    answered = true;
+                    break;
+                }
+            }
+            if (std::chrono::steady_clock::now() >= latest)
+                break;
         }
         if (!answered || header.status != kStatusSuccess || header.length < 4 + wanted ||
             length < sizeof header + 4 + wanted)

@@ -35,6 +35,7 @@ enum GvcpCommand : uint16_t {
     kReadMemAck = 0x0085,
     kWriteMemCmd = 0x0086,
     kWriteMemAck = 0x0087,
+    kPendingAck = 0x0089,  // the camera needs longer: the time it names, in ms, after the header's 2 reserved bytes
     kActionCmd = 0x0100,
     kActionAck = 0x0101,
 };
@@ -231,8 +232,11 @@ bool probeRegister(uint32_t cameraIp, uint32_t address, int timeoutMs, uint32_t&
 
 // Reads `size` bytes of a camera's memory with GVCP READMEM, kReadMemChunk at a time (the last
 // one rounded up to whole words), each tried a few times; reads need no control privilege.
-// False when the camera does not answer or refuses a read.
+// Every try of a piece carries the same request id, so a late answer to an earlier try is
+// taken; a camera that says it needs longer (PENDING_ACK) is waited for as long as it says,
+// up to kReadMemLongestWaitMs a piece. False when the camera does not answer or refuses a read.
 constexpr uint32_t kReadMemChunk = 512;
+constexpr int kReadMemLongestWaitMs = 10000;
 bool readMemory(uint32_t cameraIp, uint32_t address, uint32_t size, int timeoutMs, std::vector<uint8_t>& out);
 std::vector<uint8_t> readMemoryCommand(uint16_t requestId, uint32_t address, uint16_t count);
 

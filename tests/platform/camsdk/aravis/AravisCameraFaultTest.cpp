@@ -1317,6 +1317,27 @@ TEST_F(AravisCameraFaultTest, ACorruptZippedDescriptionIsRefusedAtOpenWithItsRea
     EXPECT_EQ(width.nCurValue, 640u);
 }
 
+TEST_F(AravisCameraFaultTest, ACameraSlowToTellWhereItsDescriptionIsIsWaitedForAndItsCorruptArchiveStillRefused)
+{
+    // A busy camera answers the read of its description's URL later than one try waits, and
+    // says so at once (PENDING_ACK). Reading it again under a new request id would throw its
+    // late answer away and ask it the same again behind its back; the check of the archive
+    // would then be skipped and Aravis left to unpack it trusting its headers.
+    const QByteArray zip = GvcpTestCamera::zipped("GvcpTest.xml", m_camera->xml().toUtf8());
+    m_camera->serveDescriptionFile("GvcpTest.zip", zip.left(zip.size() / 2));
+    constexpr uint32_t kFirstUrl = 0x0200;
+    m_camera->slowDownReads(kFirstUrl, 700);  // past three tries of 200 ms
+    WOX_HANDLE h = handleFor(m_info);
+    ASSERT_NE(h, nullptr);
+    int opened = 0;
+    ASSERT_TRUE(returnsWithin([&] { opened = WOX_CC_OpenDevice(h, WOX_ACCESS_CONTROL, 0); }, 20000));
+    m_camera->slowDownReads(0, 0);
+    EXPECT_EQ(unsigned(opened), WOX_E_GC_GENERIC);
+    const QByteArray log = sdkLogText();
+    EXPECT_TRUE(log.contains("its GenICam description is refused: the zip archive has no end record")) << log.toStdString();
+    destroy(h);
+}
+
 TEST_F(AravisCameraFaultTest, ADescriptionInLatin1OpensWithEveryFeatureAndItsTextsAndFormulasReadAsMeant)
 {
     // Made with Windows tools: "µs" and "°C" in Latin-1 bytes, the text saying so or saying

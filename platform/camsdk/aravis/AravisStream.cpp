@@ -173,21 +173,6 @@ constexpr const char* kChunkNames[] = {"ChunkTimestamp",    "ChunkGain",        
                                        "ChunkFrameCounter", "ChunkLineStatusAll", "ChunkOffsetX",      "ChunkOffsetY",
                                        "ChunkWidth",        "ChunkHeight",        "ChunkCounterValue"};
 
-// Bytes of this computer's memory; 0 when unknown.
-size_t physicalMemory()
-{
-    const long pages = sysconf(_SC_PHYS_PAGES);
-    const long pageSize = sysconf(_SC_PAGESIZE);
-    return pages > 0 && pageSize > 0 ? size_t(pages) * size_t(pageSize) : 0;
-}
-
-// How many buffers of `payload` bytes half of this computer's memory holds.
-size_t buffersInMemory(size_t payload)
-{
-    const size_t memory = physicalMemory();
-    return memory == 0 || payload == 0 ? std::numeric_limits<size_t>::max() : memory / 2 / payload;
-}
-
 // The kernel's cap on a socket's receive buffer, in bytes; 0 when unknown.
 size_t receiveBufferCap()
 {
@@ -254,6 +239,21 @@ bool raiseReceivingThread()
 }
 
 }  // namespace
+
+// Bytes of this computer's memory; 0 when unknown.
+size_t physicalMemory()
+{
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long pageSize = sysconf(_SC_PAGESIZE);
+    return pages > 0 && pageSize > 0 ? size_t(pages) * size_t(pageSize) : 0;
+}
+
+// How many buffers of `payload` bytes half of this computer's memory holds.
+size_t buffersInMemory(size_t payload)
+{
+    const size_t memory = physicalMemory();
+    return memory == 0 || payload == 0 ? std::numeric_limits<size_t>::max() : memory / 2 / payload;
+}
 
 unsigned streamBufferCount(unsigned queue, size_t payload, double frameRate)
 {

@@ -55,6 +55,10 @@ struct StreamSettings {
 // camera's bursts while the receiving thread or the caller is held up.
 unsigned streamBufferCount(unsigned queue, size_t payload, double frameRate);
 size_t socketBufferBytes(size_t payload, double frameRate);
+// Bytes of this computer's memory (0 when unknown), and how many buffers of `payload` bytes
+// half of it holds: no stream keeps more.
+size_t physicalMemory();
+size_t buffersInMemory(size_t payload);
 
 // The share of a frame's packets Aravis may ask again, as its packet-request-ratio: Aravis
 // takes it of the packets PayloadSize would need until a frame's trailer tells the real

@@ -153,6 +153,16 @@ std::unique_ptr<MulticastStream> MulticastStream::start(const MulticastSettings&
         status = static_cast<int>(WOX_E_PARAMETER);
         return nullptr;
     }
+    const unsigned buffers = streamBufferCount(s.buffers, s.payload, s.frameRate);
+    // A PayloadSize past what this computer holds (a broken formula, a misread register) is
+    // refused here rather than ending the program in the allocator.
+    if (buffers > buffersInMemory(s.payload)) {
+        sdkLog("Real camera %s: no multicast stream for a PayloadSize of %zu bytes: its %u buffers would take more "
+               "than half of this computer's %zu bytes of memory (status 0x%08x)",
+               s.camera.c_str(), s.payload, buffers, physicalMemory(), unsigned(WOX_E_RESOURCE));
+        status = static_cast<int>(WOX_E_RESOURCE);
+        return nullptr;
+    }
     std::unique_ptr<MulticastStream> run(new MulticastStream);
     run->m_receiver = receiver;
     run->m_payload = s.payload;
@@ -177,7 +187,6 @@ std::unique_ptr<MulticastStream> MulticastStream::start(const MulticastSettings&
     for (OpenFrame& f : run->m_open)
         f.seen.assign(ids, 0);
 
-    const unsigned buffers = streamBufferCount(s.buffers, s.payload, s.frameRate);
     run->m_pool = std::make_shared<FramePool>(s.payload);
     run->m_pool->add(buffers);
     run->m_bufferCount = buffers;
@@ -251,7 +260,8 @@ void MulticastStream::stop()
 
 void MulticastStream::setBufferCount(unsigned buffers)
 {
-    const unsigned wanted = streamBufferCount(buffers, m_payload, m_frameRate);
+    const unsigned wanted =
+        unsigned(std::min<size_t>(streamBufferCount(buffers, m_payload, m_frameRate), buffersInMemory(m_payload)));
     unsigned more = 0;
     {
         std::lock_guard<std::mutex> lock(m_lock);

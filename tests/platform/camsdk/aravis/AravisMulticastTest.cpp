@@ -267,6 +267,26 @@ TEST_F(AravisMulticastTest, TheControllerAndAMonitorBothReceiveEveryFrameWholeWi
     }
 }
 
+TEST_F(AravisMulticastTest, APayloadSizeNoComputerHoldsGivesNoStreamAndSaysWhy)
+{
+    // A broken formula or register in the camera's description: the receiving side is not
+    // made (its buffers would end the program in the allocator), the start says why, and the
+    // camera is never told to stream.
+    m_camera->serveDescription(streamingDescription(int(kWidth), int(kHeight), qint64(1) << 50));
+    WOX_HANDLE h = openCamera(m_info);
+    ASSERT_NE(h, nullptr);
+    WOX_TRANSMISSION_TYPE type{};
+    type.enTransmissionType = WOX_TRANSTYPE_MULTICAST;
+    type.nDestIp = kGroup;
+    type.nDestPort = kPort;
+    ASSERT_EQ(WOX_GIGE_SetTransmissionType(h, &type), 0);
+    EXPECT_EQ(unsigned(WOX_CC_StartGrabbing(h)), WOX_E_RESOURCE);
+    const QByteArray log = sdkLogText();
+    EXPECT_TRUE(log.contains("no multicast stream for a PayloadSize")) << log.toStdString();
+    EXPECT_EQ(m_camera->registerValue(kAcquisitionStart), 0u) << "the camera was told to stream";
+    destroy(h);
+}
+
 TEST_F(AravisMulticastTest, AMonitorOnALossyLinkCountsIncompleteFramesAndGoesOn)
 {
     // Frames of a dozen data packets and more; some lose packets on the way, one its leader,

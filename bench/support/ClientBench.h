@@ -113,6 +113,7 @@ public:
     ClientServices()
     {
         WOXSIM_Reset();
+        WOXSIM_StopRecordingCalls();
         ZELInterface::setLanguage(QStringLiteral("En"));
         QLocalCfg::GetInstance();
         QFunction::GetInstance();

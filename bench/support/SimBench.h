@@ -51,6 +51,7 @@ inline bool useColourCameras(const QString& folder, int count)
     // No real-camera discovery: it would broadcast on the host's adapters.
     qputenv("DORV_CAMERA_BACKENDS", "sim");
     WOXSIM_Reset();
+    WOXSIM_StopRecordingCalls();
     return true;
 }
 

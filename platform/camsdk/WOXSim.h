@@ -40,6 +40,12 @@ WOXCC_API int WOXSIM_SetFeature(const char* strSerial, const char* strName, cons
 WOXCC_API size_t WOXSIM_GetCallList(char* pBuffer, size_t nSize);
 WOXCC_API void WOXSIM_ClearCallList(void);
 
+/* Calls are neither recorded nor failed any more, as in a program of the suite (which keeps
+   no list and takes no process-wide lock for each call), until the next WOXSIM_Reset,
+   WOXSIM_FailNextCall or call-list function; for a benchmark that resets the cameras and
+   then measures the SDK as the programs use it. Clears the list and queued failures. */
+WOXCC_API void WOXSIM_StopRecordingCalls(void);
+
 /* How many callers wait in WOX_CC_GetOneFrameTimeout on the handle now (0 for an unknown
    handle). */
 WOXCC_API unsigned int WOXSIM_GetWaitingCallers(WOX_HANDLE handle);

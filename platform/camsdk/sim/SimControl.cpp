@@ -100,6 +100,15 @@ void WOXSIM_Reset(void)
     wox::sim::SimSystem::instance().forgetShared();
 }
 
+void WOXSIM_StopRecordingCalls(void)
+{
+    std::lock_guard<std::mutex> lock(wox::g_hookLock);
+    wox::g_hooked = false;
+    wox::g_failures.clear();
+    wox::g_calls.clear();
+    wox::g_calls.shrink_to_fit();
+}
+
 void WOXSIM_FailNextCall(const char* strFunction, unsigned int nStatus)
 {
     if (strFunction == nullptr)

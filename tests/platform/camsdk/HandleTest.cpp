@@ -205,6 +205,15 @@ TEST_F(SimTest, testControlInjectsFailuresChangesFeaturesAndListsCalls)
     EXPECT_EQ(kept.compare(0, line.size(), line), 0) << "the list starts with a whole line";
     const std::string last = "WOX_CC_GetIntValue\n";
     EXPECT_EQ(kept.compare(kept.size() - last.size(), last.size(), last), 0) << "the newest call is kept";
+
+    // A benchmark resets the cameras and then measures the SDK as the programs use it: no list
+    // and no injected failure, until a test asks for them again.
+    WOXSIM_FailNextCall("WOX_CC_GetIntValue", WOX_E_BUSY);
+    WOXSIM_StopRecordingCalls();
+    EXPECT_EQ(WOX_CC_GetIntValue(h, "Width", &v), 0) << "a failure queued before is dropped";
+    EXPECT_EQ(WOXSIM_GetCallList(nullptr, 0), 0u) << "nothing was recorded";
+    WOX_CC_GetIntValue(h, "Width", &v);
+    EXPECT_EQ(callList(), "WOX_CC_GetIntValue\n") << "asking for the list records again";
 }
 
 TEST_F(SimTest, sdkLogVersionAndTransportLayerPort)

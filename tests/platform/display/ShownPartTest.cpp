@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QWindow>
 
 #include <cmath>
 #include <functional>
@@ -210,6 +211,15 @@ protected:
                     for (const View* view = frame.views; view != frame.views + frame.count; ++view) {
                         m_raw->setGeometry(0, 0, view->windowWidth, view->windowHeight);
                         m_whole->setGeometry(view->windowWidth + 20, 0, view->windowWidth, view->windowHeight);
+                        // The exposes of being shown and resized are handled before anything is
+                        // drawn: the toolkit answers a late one by putting its own picture of the
+                        // window over the one drawn into it.
+                        ASSERT_TRUE(waitUntil([&] {
+                            return m_raw->windowHandle() && m_raw->windowHandle()->isExposed() &&
+                                   m_whole->windowHandle() && m_whole->windowHandle()->isExposed();
+                        }));
+                        QApplication::sync();
+                        QApplication::processEvents();
                         QApplication::processEvents();
                         check(frame.size, raw, pattern, method, whole, *view);
                         if (HasFatalFailure())

@@ -148,13 +148,6 @@ bool holdsImage(ArvBuffer* buffer)
            type == ARV_BUFFER_PAYLOAD_TYPE_CHUNK_DATA || type == ARV_BUFFER_PAYLOAD_TYPE_MULTIPART;
 }
 
-// Bytes of an image of this geometry without padding; 0 for formats whose size varies.
-size_t imageBytes(gint width, gint height, uint32_t format)
-{
-    const size_t bits = ARV_PIXEL_FORMAT_BIT_PER_PIXEL(format);
-    return width > 0 && height > 0 ? (size_t(width) * size_t(height) * bits + 7) / 8 : 0;
-}
-
 // The standard chunk features a frame record carries, by their place in this table.
 enum ChunkField {
     kTimestamp,
@@ -239,6 +232,34 @@ bool raiseReceivingThread()
 }
 
 }  // namespace
+
+size_t imageBytes(uint32_t width, uint32_t height, uint32_t format)
+{
+    const size_t bits = ARV_PIXEL_FORMAT_BIT_PER_PIXEL(format);
+    if (width == 0 || height == 0 || bits == 0 || width > 0xFFFF || height > 0xFFFF)
+        return 0;  // a frame record holds 16 bits of each
+    return (size_t(width) * size_t(height) * bits + 7) / 8;
+}
+
+GrabFrameInfo frameRecord(uint32_t width, uint32_t height, uint32_t format, uint64_t number, uint64_t stampNs,
+                          int64_t hostMs, size_t bytes, uint32_t lostPackets)
+{
+    GrabFrameInfo frame;
+    std::memset(&frame, 0, sizeof frame);
+    frame.nWidth = static_cast<uint16_t>(width);
+    frame.nHeight = static_cast<uint16_t>(height);
+    frame.enPixelType = format;
+    frame.nFrameNum = static_cast<uint32_t>(number);
+    frame.nDevTimeStampHigh = static_cast<uint32_t>(stampNs >> 32);
+    frame.nDevTimeStampLow = static_cast<uint32_t>(stampNs);
+    frame.nHostTimeStamp = hostMs != 0 ? hostMs
+                                       : std::chrono::duration_cast<std::chrono::milliseconds>(
+                                             std::chrono::system_clock::now().time_since_epoch())
+                                             .count();
+    frame.nFrameLen = static_cast<uint32_t>(bytes);
+    frame.nLostPacket = lostPackets;
+    return frame;
+}
 
 // Bytes of this computer's memory; 0 when unknown.
 size_t physicalMemory()
@@ -349,7 +370,7 @@ std::unique_ptr<StreamRun> StreamRun::start(ArvDevice* device, const StreamSetti
             // Until a whole frame tells its size, the image the camera describes is the frame.
             std::lock_guard<std::mutex> lock(run->m_resendLock);
             const StreamGeometry& g = settings.geometry;
-            run->m_resendFrameBytes = imageBytes(gint(g.width), gint(g.height), g.pixelFormat);
+            run->m_resendFrameBytes = imageBytes(g.width, g.height, g.pixelFormat);
         }
         run->setResend(settings.resend, settings.resendPercent, settings.resendTimeoutMs);
         run->m_missingPacketsInfo = infoIndex(stream, "n_missing_packets");
@@ -830,7 +851,7 @@ void StreamRun::handOver(ArvBuffer* buffer)
         data = arv_buffer_get_part_data(buffer, 0, &size);
         // Of a buffer with chunks, Aravis's part holds the chunks too: the image is its start.
         if (arv_buffer_has_chunks(buffer)) {
-            const size_t image = imageBytes(width, height, format);
+            const size_t image = imageBytes(uint32_t(width), uint32_t(height), format);
             if (image > 0 && image < size)
                 size = image;
         }
@@ -845,7 +866,7 @@ void StreamRun::handOver(ArvBuffer* buffer)
         format = m_geometry.pixelFormat;
         size_t received = 0;
         data = arv_buffer_get_data(buffer, &received);
-        size = std::min(received, imageBytes(width, height, format));
+        size = std::min(received, imageBytes(uint32_t(width), uint32_t(height), format));
     } else if (!complete && m_geometry.width > 0) {
         width = gint(m_geometry.width);
         height = gint(m_geometry.height);
@@ -858,22 +879,10 @@ void StreamRun::handOver(ArvBuffer* buffer)
         m_pool->giveBack(buffer);
         return;
     }
-    GrabFrameInfo frame;
-    std::memset(&frame, 0, sizeof frame);
-    frame.nWidth = static_cast<uint16_t>(width);
-    frame.nHeight = static_cast<uint16_t>(height);
-    frame.enPixelType = format;
-    frame.nFrameNum = static_cast<uint32_t>(m_numberBase + number);
-    const guint64 stamp = arv_buffer_get_timestamp(buffer);
-    frame.nDevTimeStampHigh = static_cast<uint32_t>(stamp >> 32);
-    frame.nDevTimeStampLow = static_cast<uint32_t>(stamp);
-    const guint64 system = arv_buffer_get_system_timestamp(buffer);
-    frame.nHostTimeStamp = system != 0 ? static_cast<int64_t>(system / 1000000u)
-                                       : std::chrono::duration_cast<std::chrono::milliseconds>(
-                                             std::chrono::system_clock::now().time_since_epoch())
-                                             .count();
-    frame.nFrameLen = static_cast<uint32_t>(size);
-    frame.nLostPacket = lostPackets;
+    GrabFrameInfo frame = frameRecord(uint32_t(width), uint32_t(height), format, m_numberBase + number,
+                                      arv_buffer_get_timestamp(buffer),
+                                      static_cast<int64_t>(arv_buffer_get_system_timestamp(buffer) / 1000000u), size,
+                                      lostPackets);
     if (chunks)
         readChunks(buffer, frame);
     {

@@ -60,6 +60,14 @@ size_t socketBufferBytes(size_t payload, double frameRate);
 size_t physicalMemory();
 size_t buffersInMemory(size_t payload);
 
+// Bytes of an image of this geometry without padding; 0 for formats whose size varies and
+// for a side past the 16 bits a frame record holds.
+size_t imageBytes(uint32_t width, uint32_t height, uint32_t format);
+// The record a handle gets with a frame: `stampNs` the camera's time stamp in nanoseconds,
+// `hostMs` when it arrived on this computer (0: now), `bytes` the image's.
+GrabFrameInfo frameRecord(uint32_t width, uint32_t height, uint32_t format, uint64_t number, uint64_t stampNs,
+                          int64_t hostMs, size_t bytes, uint32_t lostPackets);
+
 // The share of a frame's packets Aravis may ask again, as its packet-request-ratio: Aravis
 // takes it of the packets PayloadSize would need until a frame's trailer tells the real
 // count, and asks for a frame's whole missing tail at once (past the frame's end when the

@@ -100,15 +100,6 @@ uint64_t be64(const uint8_t* p)
     return uint64_t(be32(p)) << 32 | be32(p + 4);
 }
 
-// Bytes of an image of this geometry without padding; 0 for formats whose size varies.
-size_t imageBytes(uint32_t width, uint32_t height, uint32_t format)
-{
-    const size_t bits = ARV_PIXEL_FORMAT_BIT_PER_PIXEL(format);
-    if (width == 0 || height == 0 || bits == 0 || width > 0xFFFF || height > 0xFFFF)
-        return 0;  // a frame record holds 16 bits of each
-    return (size_t(width) * size_t(height) * bits + 7) / 8;
-}
-
 bool isImage(uint16_t payloadType)
 {
     return (payloadType & 0x3FFF) == 1;  // an image, alone or with chunks after it
@@ -516,26 +507,13 @@ void MulticastStream::decide(OpenFrame& f)
         m_pool->giveBack(std::move(f.buffer));
         return;
     }
-    GrabFrameInfo info;
-    std::memset(&info, 0, sizeof info);
-    info.nWidth = static_cast<uint16_t>(width);
-    info.nHeight = static_cast<uint16_t>(height);
-    info.enPixelType = format;
-    info.nFrameNum = static_cast<uint32_t>(f.number);
     // The camera's ticks, in nanoseconds as Aravis tells them.
     uint64_t stamp = f.timestamp;
     if (m_tickFrequency > 0 && m_tickFrequency != 1000000000ull)
         stamp = uint64_t((unsigned __int128)stamp * 1000000000u / m_tickFrequency);
-    info.nDevTimeStampHigh = static_cast<uint32_t>(stamp >> 32);
-    info.nDevTimeStampLow = static_cast<uint32_t>(stamp);
-    info.nHostTimeStamp = f.hostMs != 0 ? f.hostMs
-                                        : std::chrono::duration_cast<std::chrono::milliseconds>(
-                                              std::chrono::system_clock::now().time_since_epoch())
-                                              .count();
-    info.nFrameLen = static_cast<uint32_t>(size);
-    info.nLostPacket = static_cast<uint32_t>(std::min<uint64_t>(lost, 0xFFFFFFFFu));
-    if (whole)
-        info.nLostPacket = 0;
+    const GrabFrameInfo info =
+        frameRecord(width, height, format, f.number, stamp, f.hostMs, size,
+                    whole ? 0u : static_cast<uint32_t>(std::min<uint64_t>(lost, 0xFFFFFFFFu)));
     m_receiver->pushFrame(std::make_shared<const MulticastFrame>(info, m_pool, std::move(f.buffer)));
 }
 

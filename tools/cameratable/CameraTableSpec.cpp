@@ -25,7 +25,9 @@ const CameraTableSpec& cameraTableSpec(CameraToolKind kind)
         s.sortFirst = 1;
         s.sortLast = 7;
         s.fixedFirstColumn = true;
-        s.tableHeight = 168;
+        // The header and four rows: at the window's usual size the table has what the detail box
+        // leaves it, a little more.
+        s.minTableHeight = kCameraHeaderHeight + 4 * kCameraRowHeight;
         s.placeholderRows = 5;
         s.noContextMenu = true;
         s.enumType = 1;
@@ -44,7 +46,7 @@ const CameraTableSpec& cameraTableSpec(CameraToolKind kind)
         s.sortFirst = 1;
         s.sortLast = 6;
         s.stretchLastColumn = true;
-        s.tableHeight = 308;
+        s.minTableHeight = 308;
         s.placeholderRows = 10;
         return s;
     }();
@@ -63,7 +65,7 @@ const CameraTableSpec& cameraTableSpec(CameraToolKind kind)
         s.sortLast = 6;
         s.fixedFirstColumn = true;
         s.stretchLastColumn = true;
-        s.tableHeight = 308;
+        s.minTableHeight = 308;
         s.placeholderRows = 10;
         s.gridAndAlternating = false;
         s.plainFirmwareLook = true;

@@ -20,7 +20,8 @@ struct CameraTableSpec {
     int sortLast = 1;
     bool fixedFirstColumn = false;
     bool stretchLastColumn = false;
-    int tableHeight = 0;
+    // The table's height at the least: it takes whatever room its window has beside its other widgets.
+    int minTableHeight = 0;
     int placeholderRows = 0;
     bool gridAndAlternating = true;
     bool plainFirmwareLook = false;  // word wrap off, the table's own sorting off

@@ -76,7 +76,7 @@ bool CameraToolWindow::InitTableWidget()
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_table->setFixedHeight(s.tableHeight);
+    m_table->setMinimumHeight(s.minTableHeight);
     if (s.gridAndAlternating) {
         m_table->setShowGrid(true);
         m_table->setAlternatingRowColors(true);

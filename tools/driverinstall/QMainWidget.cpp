@@ -110,18 +110,21 @@ bool QMainWidget::build()
         return column;
     };
     m_gigeGroup = new JUXCustomGroupBox;
-    m_gigeGroup->setLayout(makeGroup(QStringLiteral(":/ZEL/Background/Gige.png"), &m_gigeStatus, &m_gigeDetails,
-                                     InstallGige, UninstallGige));
+    QVBoxLayout* gige = makeGroup(QStringLiteral(":/ZEL/Background/Gige.png"), &m_gigeStatus, &m_gigeDetails,
+                                  InstallGige, UninstallGige);
+    // The filter driver is the GigE cameras' business: its note is the GigE box's last line, in
+    // line with the lines above it in either language.
+    m_filterNote = new JUXCustomLabel;
+    m_filterNote->setWordWrap(true);
+    gige->addWidget(m_filterNote);
+    m_gigeGroup->setLayout(gige);
     m_usbGroup = new JUXCustomGroupBox;
     m_usbGroup->setLayout(makeGroup(QStringLiteral(":/ZEL/Background/USB.png"), &m_usbStatus, &m_usbDetails,
                                     InstallUsb, UninstallUsb));
-    m_filterNote = new JUXCustomLabel;
-    m_filterNote->setWordWrap(true);
 
     auto* column = new QVBoxLayout;
     column->addWidget(m_gigeGroup);
     column->addWidget(m_usbGroup);
-    column->addWidget(m_filterNote);
     column->addStretch();
     SetLayoutEx(column);
     // Enter presses the button that has the focus, as Space does. At first the focus is on
@@ -161,6 +164,7 @@ void QMainWidget::retranslate()
                                                : tr("GigE Vision filter driver: not available on this system. "
                                                     "GigE Vision cameras stream through the kernel's own network "
                                                     "stack, which Install sets up."));
+    m_filterNote->setHidden(m_filterNote->text().isEmpty());
     showState();
 }
 

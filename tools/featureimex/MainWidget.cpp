@@ -95,8 +95,9 @@ bool MainWidget::Init()
     top->addWidget(m_refreshBtn);
     top->addStretch();
     main->addLayout(top);
-    main->addWidget(m_table);
-    main->addStretch();
+    // The table takes the room the window has; the rows above and below keep their heights.
+    main->addWidget(m_table, 1);
+    main->addSpacing(10);
     auto* bottom = new QHBoxLayout;
     bottom->addStretch();
     bottom->addWidget(m_importBtn);

@@ -86,9 +86,9 @@ bool MainWidget::Init()
     top->addStretch();
     column->addLayout(top);
     column->addSpacing(2);
-    column->addWidget(m_table);
-    column->addStretch();
-    column->addSpacing(5);
+    // The table takes the room the window has; the rows above and below keep their heights.
+    column->addWidget(m_table, 1);
+    column->addSpacing(10);
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(m_caption);
     // The row takes the column's spacing of 0: the chooser keeps its own distance from its caption.

@@ -206,8 +206,6 @@ bool MainWidget::CreateConnections()
 
 void MainWidget::CreateLayout()
 {
-    const bool chinese = ZELInterface::language() == QLatin1String("Zh_cn");
-
     auto* grid = new QGridLayout;
     // Eight rows fit the box in either language, with room for every caption's descenders.
     grid->setContentsMargins(21, 12, 21, 12);
@@ -224,45 +222,36 @@ void MainWidget::CreateLayout()
     separator->setFixedSize(1, 250);
     separator->setStyleSheet(QStringLiteral("background:rgba(153, 153, 153, 20%);"));
 
-    auto* edit = new QVBoxLayout;
-    edit->addWidget(m_staticRadio);
-    edit->addSpacing(6);
-    // Each caption on the line of its edit.
-    auto* address = new QGridLayout;
-    address->setContentsMargins(20, 0, 0, 0);
-    address->setHorizontalSpacing(20);
-    address->setVerticalSpacing(6);
+    // The editing column, one grid in either language: the mode radios across it, every caption
+    // (the user ID's too) in one column under the Static IP radio's text, every editor in the next,
+    // and Save under the editors, its right edge on theirs.
+    enum EditColumn { Indent, Captions, Gap, Editors };
+    auto* edit = new QGridLayout;
+    edit->setHorizontalSpacing(0);
+    edit->setVerticalSpacing(4);  // every row whole in the box's fixed height
+    edit->setColumnMinimumWidth(Indent, 20);
+    edit->setColumnMinimumWidth(Gap, 20);
+    edit->setColumnStretch(Captions, 1);  // the editors' column stays as wide as the editors
+    int row = 0;
+    edit->addWidget(m_staticRadio, row++, Indent, 1, 4);
     const std::pair<JUXCustomStaticLabel*, JUXCustomLineEdit*> rows[] = {
         {m_ipCaption, m_ipEdit}, {m_maskCaption, m_maskEdit}, {m_gatewayCaption, m_gatewayEdit}};
-    for (int r = 0; r < 3; ++r) {
-        address->addWidget(rows[r].first, r, 0);
-        address->addWidget(rows[r].second, r, 1);
+    for (const auto& pair : rows) {
+        edit->addWidget(pair.first, row, Captions);
+        edit->addWidget(pair.second, row++, Editors);
     }
-    address->setColumnStretch(0, 1);
-    edit->addLayout(address);
     // What keeps Save disabled, under the editors it is about.
-    auto* problemRow = new QHBoxLayout;
-    problemRow->setContentsMargins(20, 0, 0, 0);
-    problemRow->addWidget(m_problem, 1);
-    edit->addLayout(problemRow);
+    edit->addWidget(m_problem, row++, Captions, 1, 3);
     // DHCP and LLA share a line, which leaves the reason its room in the fixed box.
     auto* otherModes = new QHBoxLayout;
     otherModes->addWidget(m_dhcpRadio);
     otherModes->addSpacing(40);
     otherModes->addWidget(m_llaRadio);
     otherModes->addStretch();
-    edit->addLayout(otherModes);
-    auto* userRow = new QHBoxLayout;
-    userRow->addSpacing(18);
-    userRow->addWidget(m_userIdCaption);
-    userRow->addSpacing(chinese ? 12 : 28);
-    userRow->addWidget(m_userIdEdit);
-    edit->addLayout(userRow);
-    auto* saveRow = new QHBoxLayout;
-    saveRow->addStretch();
-    saveRow->addWidget(m_saveBtn);
-    saveRow->addSpacing(chinese ? 100 : 55);
-    edit->addLayout(saveRow);
+    edit->addLayout(otherModes, row++, Indent, 1, 4);
+    edit->addWidget(m_userIdCaption, row, Captions);
+    edit->addWidget(m_userIdEdit, row++, Editors);
+    edit->addWidget(m_saveBtn, row++, Editors, Qt::AlignRight);
 
     auto* inside = new QHBoxLayout(m_detailBox);
     inside->addLayout(grid, 1);
@@ -278,7 +267,8 @@ void MainWidget::CreateLayout()
     auto* main = new QVBoxLayout;
     main->setContentsMargins(18, 8, 18, 8);
     main->addLayout(top);
-    main->addWidget(m_table);
+    // The table takes the room the window has; the detail box keeps its height.
+    main->addWidget(m_table, 1);
     main->addSpacing(10);
     main->addWidget(m_detailBox);
     main->addSpacing(10);

@@ -48,6 +48,8 @@ public:
     JUXCustomLineEdit* maskEdit() const { return m_maskEdit; }
     JUXCustomLineEdit* gatewayEdit() const { return m_gatewayEdit; }
     JUXCustomLineEdit* userIdEdit() const { return m_userIdEdit; }
+    JUXCustomStaticLabel* ipCaption() const { return m_ipCaption; }
+    JUXCustomStaticLabel* userIdCaption() const { return m_userIdCaption; }
     JUXCustomGroupBox* detailBox() const { return m_detailBox; }
     QLabel* problemLabel() const { return m_problem; }
     QString detailValue(int pair) const;

@@ -178,7 +178,7 @@ TEST_F(ToolStartupTest, TablesOfTheThreeTools)
         int columns, result, placeholders, height;
         unsigned enumType;
     } rows[] = {
-        {CameraToolKind::IpConfigurator, 9, 8, 5, 168, 1},
+        {CameraToolKind::IpConfigurator, 9, 8, 5, 140, 1},
         {CameraToolKind::FeatureImEx, 7, 6, 10, 308, 5},
         {CameraToolKind::FirmwareUpdater, 8, 7, 10, 308, 5},
     };
@@ -187,7 +187,7 @@ TEST_F(ToolStartupTest, TablesOfTheThreeTools)
         EXPECT_EQ(s.columns.size(), r.columns);
         EXPECT_EQ(s.resultColumn, r.result);
         EXPECT_EQ(s.placeholderRows, r.placeholders);
-        EXPECT_EQ(s.tableHeight, r.height);
+        EXPECT_EQ(s.minTableHeight, r.height);
         EXPECT_EQ(s.enumType, r.enumType);
     }
     struct State {

@@ -1,6 +1,6 @@
 // The firmware updater's window as it reaches an X server: the package row reads as a caption,
 // a gap, then the path field, a line as high as the Upgrade button; its folder button looks
-// usable only when it is.
+// usable only when it is; the camera table takes the window's room in either language.
 #include "FirmwareSim.h"
 #include "MainWidget.h"
 
@@ -9,6 +9,7 @@
 #include "JUXCustomPushButton.h"
 #include "JUXCustomTableWidget.h"
 #include "ScreenTest.h"
+#include "ToolWindowLayout.h"
 
 #include <QApplication>
 #include <QResource>
@@ -116,6 +117,18 @@ TEST_F(FirmwareScreenTest, PackageChooserLooksUsableOnlyWithACameraChecked)
     EXPECT_TRUE(dorvtest::waitUntil([&] { return vividOnScreen() > 20; }, 5000))
         << "the folder is not shown in colour once a camera is checked";
     window.close();
+}
+
+// The table once kept one height and left a blank band above the package row.
+TEST_F(FirmwareScreenTest, CameraTableTakesTheWindowsRoomInEitherLanguage)
+{
+    DORV_REQUIRE_SCREEN();
+    dorvtest::inEitherLanguageAsTheUserSetsIt(QStringLiteral("DORV_Firmware_Updater_zh_CN.qm"), [&](bool) {
+        MainWidget window;
+        window.move(60, 40);
+        dorvtest::expectTableTakesTheRoom(
+            window, window.table(), {window.packageCaption(), window.packageChooser(), window.upgradeButton()});
+    });
 }
 
 }  // namespace

@@ -1,0 +1,110 @@
+// How a tool's window uses its room, read from the real window on the test's X server: where
+// its widgets are at the window's own size and at a larger one, in English and in Chinese as
+// the user sets the language.
+#pragma once
+
+#include "ScreenTest.h"
+#include "TestEnvironment.h"
+#include "TextFit.h"
+#include "WindowManager.h"
+#include "ZELInterface.h"
+
+#include <QApplication>
+#include <QList>
+#include <QRect>
+#include <QSize>
+#include <QWidget>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <string>
+
+namespace dorvtest {
+
+// Room a user would not notice: between the table and the row under it, and under the last row.
+constexpr int kMostSpacing = 20;
+constexpr int kMostBottomMargin = 40;
+
+// A widget's rectangle in its window's coordinates.
+inline QRect rectInWindow(const QWidget* widget)
+{
+    return QRect(widget->mapTo(widget->window(), QPoint(0, 0)), widget->size());
+}
+
+inline std::string describe(const QRect& r)
+{
+    return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x" +
+           std::to_string(r.height());
+}
+
+// Shows the window at `size` and waits until the X server has it so: the tools' windows have one
+// size of their own, which the test sets as a window manager's resize would. False when it never is.
+inline bool showAtSize(QWidget* window, const QSize& size)
+{
+    window->setFixedSize(size);
+    window->show();
+    return waitUntil([&] {
+        QApplication::processEvents();
+        return window->windowHandle() && window->windowHandle()->isExposed() && window->size() == size &&
+               nativeGeometry(std::uint32_t(window->winId())).size() == size;
+    }, 5000);
+}
+
+// No blank band under the table: the widgets under it start right below it, and the last of them
+// ends near the window's bottom.
+inline void expectTableReachesTheRowsUnderIt(const QWidget* window, const QWidget* table, const QList<QWidget*>& under)
+{
+    const QRect shown = rectInWindow(table);
+    int top = INT_MAX;
+    int bottom = 0;
+    for (const QWidget* w : under) {
+        top = std::min(top, rectInWindow(w).top());
+        bottom = std::max(bottom, rectInWindow(w).bottom());
+    }
+    EXPECT_GT(top, shown.bottom()) << "the table " << describe(shown) << " covers what is under it";
+    EXPECT_LE(top - shown.bottom() - 1, kMostSpacing)
+        << "blank band between the table " << describe(shown) << " and the row under it at " << top;
+    EXPECT_LE(window->height() - 1 - bottom, kMostBottomMargin)
+        << "blank band between the last row (bottom " << bottom << ") and the window's bottom " << window->height();
+}
+
+// The window at its own size and then larger: each time nothing lies blank under the table, and
+// the room a larger window has goes to the table, every widget under it keeping its size.
+template <typename Window>
+void expectTableTakesTheRoom(Window& window, QWidget* table, const QList<QWidget*>& under)
+{
+    const QSize own = window.size();
+    ASSERT_TRUE(showAtSize(&window, own));
+    expectTableReachesTheRowsUnderIt(&window, table, under);
+    const QSize tableAtOwnSize = table->size();
+    QList<QSize> underAtOwnSize;
+    for (const QWidget* w : under)
+        underAtOwnSize << w->size();
+
+    const QSize more(240, 180);
+    ASSERT_TRUE(showAtSize(&window, own + more)) << "the window never took its larger size";
+    SCOPED_TRACE("larger window");
+    expectTableReachesTheRowsUnderIt(&window, table, under);
+    EXPECT_EQ(table->height() - tableAtOwnSize.height(), more.height());
+    EXPECT_EQ(table->width() - tableAtOwnSize.width(), more.width());
+    for (int i = 0; i < under.size(); ++i)
+        EXPECT_EQ(under[i]->height(), underAtOwnSize[i].height()) << under[i]->metaObject()->className();
+}
+
+// Runs `check` in English, then in Chinese as the user sets it: the suite's stored language (which
+// the tools read as they lay out their windows) and the program's translation `qmName` installed.
+template <typename Check>
+void inEitherLanguageAsTheUserSetsIt(const QString& qmName, Check check)
+{
+    inEitherLanguage(qmName, [&](bool inChinese) {
+        ZELInterface::setLanguage(inChinese ? QStringLiteral("Zh_cn") : QStringLiteral("En"));
+        check(inChinese);
+    });
+    ZELInterface::setLanguage(QStringLiteral("En"));
+}
+
+}  // namespace dorvtest

@@ -210,6 +210,17 @@ std::string SimCamera::serial() const
     return m_config.serial;
 }
 
+CameraKeys SimCamera::storeKeys() const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return storeKeysLocked();
+}
+
+CameraKeys SimCamera::storeKeysLocked() const
+{
+    return CameraKeys{m_config.serial, m_config.olderSerial};
+}
+
 // ------------------------------------------------------------------ registers
 
 void SimCamera::loadNodeMapLocked()
@@ -528,7 +539,7 @@ void SimCamera::publishLocked()
         return;
     m_shared = r;
     if (m_config.store)
-        m_config.store->publish(m_config.serial, r);
+        m_config.store->publish(storeKeysLocked(), r);
 }
 
 void SimCamera::applyShared(const SharedCamera& r)
@@ -549,7 +560,7 @@ void SimCamera::applyShared(const SharedCamera& r)
     if (r.userSets != m_userSetSaves && m_config.store) {
         for (int64_t set = 1; set <= 2; ++set) {
             std::vector<unsigned char> image;
-            if (m_config.store->loadUserSet(m_config.serial, set, image) && image.size() == m_registers.size())
+            if (m_config.store->loadUserSet(storeKeysLocked(), set, image) && image.size() == m_registers.size())
                 m_userSets[set] = std::move(image);
         }
         m_userSetSaves = r.userSets;

@@ -29,6 +29,7 @@ class FramePattern;
 struct SimCameraConfig {
     const SimModel* model = nullptr;
     std::string serial;
+    std::string olderSerial;  // the serial as older builds kept it, where that differs (see CameraKeys)
     std::string userId;
     uint32_t ip = 0, mask = 0, gateway = 0;
     uint32_t persistentIp = 0, persistentMask = 0, persistentGateway = 0;
@@ -59,6 +60,8 @@ public:
     // Stops every thread and loses every handle; the camera is gone afterwards.
     void shutDown();
     std::string serial() const;
+    // What the camera's shared record is filed under.
+    CameraKeys storeKeys() const;
 
     // Test control.
     void setScriptedXml(const std::string* xml, unsigned failStatus, bool reportLength);
@@ -218,6 +221,7 @@ private:
     void userSetStoredLocked(int64_t set);
     SharedCamera sharedRecordLocked();
     void publishLocked();
+    CameraKeys storeKeysLocked() const;
     void holdLocked();
     void userSetLoadLocked(int64_t set);
     void pollUpgradeLocked();

@@ -112,6 +112,23 @@ std::string spelt(const std::string& serial)
     return name;
 }
 
+// Whether a key is spelt as above. Builds before the cameras' code page wrote a serial's own
+// text as its key, anything in it included; a key with a character spelling never leaves is one
+// of theirs. (One made only of what spelling keeps, "%41" for instance, reads as spelt.)
+bool isSpelt(const std::string& name)
+{
+    for (size_t i = 0; i < name.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(name[i]);
+        if ((c < 0x80 && std::isalnum(c)) || c == '-' || c == '_')
+            continue;
+        if (c != '%' || i + 2 >= name.size() || !std::isxdigit(static_cast<unsigned char>(name[i + 1])) ||
+            !std::isxdigit(static_cast<unsigned char>(name[i + 2])))
+            return false;
+        i += 2;
+    }
+    return true;
+}
+
 std::string unspelt(const std::string& name)
 {
     std::string serial;
@@ -211,8 +228,10 @@ bool SharedStore::readRecords(std::map<std::string, SharedCamera>& records) cons
         return false;
     const QJsonObject cameras =
         QJsonDocument::fromJson(QByteArray(text.data(), int(text.size()))).object()["cameras"].toObject();
-    for (auto it = cameras.begin(); it != cameras.end(); ++it)
-        records[unspelt(it.key().toStdString())] = fromJson(it.value().toObject());
+    for (auto it = cameras.begin(); it != cameras.end(); ++it) {
+        const std::string key = it.key().toStdString();
+        records[isSpelt(key) ? unspelt(key) : key] = fromJson(it.value().toObject());
+    }
     return true;
 }
 
@@ -254,7 +273,15 @@ bool SharedStore::readIfChanged(std::map<std::string, SharedCamera>& records)
     return true;
 }
 
-void SharedStore::publish(const std::string& serial, const SharedCamera& record)
+const SharedCamera* SharedStore::recordOf(const std::map<std::string, SharedCamera>& records, const CameraKeys& keys)
+{
+    auto it = records.find(keys.serial);
+    if (it == records.end() && !keys.older.empty())
+        it = records.find(keys.older);
+    return it == records.end() ? nullptr : &it->second;
+}
+
+void SharedStore::publish(const CameraKeys& keys, const SharedCamera& record)
 {
     if (m_folder.empty())
         return;
@@ -262,7 +289,10 @@ void SharedStore::publish(const std::string& serial, const SharedCamera& record)
     StoreLock fileLock(pathOf("state.lock"));
     std::map<std::string, SharedCamera> records;
     readRecords(records);
-    records[serial] = record;
+    // The record under the key of this build from now on; one an older build filed stays no longer.
+    if (!keys.older.empty() && keys.older != keys.serial)
+        records.erase(keys.older);
+    records[keys.serial] = record;
     QJsonObject cameras;
     for (const auto& entry : records)
         cameras[QString::fromStdString(spelt(entry.first))] = toJson(entry.second);
@@ -292,12 +322,14 @@ bool SharedStore::saveUserSet(const std::string& serial, int64_t set, const std:
                      std::string(reinterpret_cast<const char*>(image.data()), image.size()));
 }
 
-bool SharedStore::loadUserSet(const std::string& serial, int64_t set, std::vector<unsigned char>& image)
+bool SharedStore::loadUserSet(const CameraKeys& keys, int64_t set, std::vector<unsigned char>& image)
 {
     if (m_folder.empty())
         return false;
+    const std::string suffix = ".userset" + std::to_string(set);
     std::string data;
-    if (!readWholeFile(pathOf(fileNameOf(serial) + ".userset" + std::to_string(set)), data))
+    if (!readWholeFile(pathOf(fileNameOf(keys.serial) + suffix), data) &&
+        (keys.older.empty() || !readWholeFile(pathOf(fileNameOf(keys.older) + suffix), data)))
         return false;
     image.assign(data.begin(), data.end());
     return true;

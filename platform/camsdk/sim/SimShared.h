@@ -32,6 +32,14 @@ struct SharedCamera {
     bool operator!=(const SharedCamera& o) const { return !(*this == o); }
 };
 
+// What a camera's record and saved user sets are filed under: its serial number as the camera
+// keeps it (bytes of the cameras' code page), and, where it differs, the serial as builds before
+// that code page kept it (the settings file's text in UTF-8, its first 15 characters).
+struct CameraKeys {
+    std::string serial;
+    std::string older;
+};
+
 class SharedStore
 {
 public:
@@ -45,13 +53,16 @@ public:
 
     // The records when they changed since the last call that returned true; false otherwise.
     bool readIfChanged(std::map<std::string, SharedCamera>& records);
-    // Writes one camera's record.
-    void publish(const std::string& serial, const SharedCamera& record);
+    // A camera's record among those read: under its serial, else under the older key.
+    static const SharedCamera* recordOf(const std::map<std::string, SharedCamera>& records, const CameraKeys& keys);
+    // Writes one camera's record under its serial (and drops one under the older key).
+    void publish(const CameraKeys& keys, const SharedCamera& record);
     // Forgets every record and saved user set (the lock files stay: others may hold them).
     void clear();
 
     bool saveUserSet(const std::string& serial, int64_t set, const std::vector<unsigned char>& image);
-    bool loadUserSet(const std::string& serial, int64_t set, std::vector<unsigned char>& image);
+    // A saved user set: the file of the camera's serial, else one an older build saved.
+    bool loadUserSet(const CameraKeys& keys, int64_t set, std::vector<unsigned char>& image);
 
     // File of a camera's open locks, opened close-on-exec; -1 when there is no folder.
     int openCameraLock(const std::string& serial);

@@ -22,6 +22,8 @@ namespace {
 // The serial number's field, in the device information and the DeviceSerialNumber register, is
 // 16 bytes; a zero byte always ends the number.
 constexpr int kSerialTextBytes = 15;
+// Builds before the cameras' code page cut the serial's text to 15 characters and kept it as UTF-8.
+constexpr int kOlderSerialCharacters = 15;
 
 uint32_t parseIp(const QString& text, uint32_t fallback)
 {
@@ -124,8 +126,13 @@ void SimSystem::readSetLocked()
             // Serial number and name kept as a camera keeps them: bytes of the cameras' code page,
             // whole characters within the bytes their fields (and registers) hold.
             const QString serial = ini.value("Serial").toString();
-            if (!serial.isEmpty())
+            if (!serial.isEmpty()) {
                 config.serial = cameracodepage::encodeFitted(serial, kSerialTextBytes).toStdString();
+                // A record an older build saved is filed under the serial as it kept it.
+                const std::string older = serial.left(kOlderSerialCharacters).toStdString();
+                if (older != config.serial)
+                    config.olderSerial = older;
+            }
             const QString userId = ini.value("UserID").toString();
             config.userId = camerauserid::encodeFitted(userId).toStdString();
             config.ip = parseIp(ini.value("Ip").toString(), config.ip);
@@ -197,9 +204,8 @@ std::vector<std::shared_ptr<SimCamera>> SimSystem::camerasSnapshot()
     std::map<std::string, SharedCamera> records;
     if (store && store->readIfChanged(records)) {
         for (auto& camera : cameras) {
-            auto it = records.find(camera->serial());
-            if (it != records.end())
-                camera->applyShared(it->second);
+            if (const SharedCamera* record = SharedStore::recordOf(records, camera->storeKeys()))
+                camera->applyShared(*record);
         }
     }
     return cameras;

@@ -1,11 +1,15 @@
 // One set of simulated cameras for all the programs of the suite that a user runs: this test
 // and the camera client, started as a child, see the same cameras.
 #include "SimFixture.h"
+#include "SimShared.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QHostAddress>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 
 namespace {
 
@@ -99,4 +103,79 @@ TEST_F(SharedCamerasTest, clientChildSeesAForcedAddressHoldsTheCameraAndFreesItW
     EXPECT_TRUE(dorvtest::waitUntil([&] { return WOX_CC_IsDeviceAccessible(&colour, WOX_ACCESS_CONTROL) == 1; },
                                     5000));
     EXPECT_EQ(WOX_CC_OpenDevice(h, WOX_ACCESS_CONTROL, 0), 0);
+}
+
+// The records file as it is now: its cameras by key.
+static QJsonObject sharedRecords()
+{
+    QFile file(QString::fromStdString(wox::sim::SharedStore::defaultFolder()) + QStringLiteral("/state"));
+    if (!file.open(QIODevice::ReadOnly))
+        return QJsonObject();
+    return QJsonDocument::fromJson(file.readAll()).object()[QStringLiteral("cameras")].toObject();
+}
+
+// A camera's saved user ID and address, in a records file an older build wrote: it filed a record
+// under the serial's own text (the first 15 characters, in UTF-8), where this build spells the
+// serial's bytes in the cameras' code page as "%XX". The camera comes back with its saved values,
+// and the next change files them the new way.
+TEST_F(SharedCamerasTest, recordAnOlderBuildFiledUnderTheSerialsTextBringsBackTheCamerasSavedValues)
+{
+    const struct {
+        const char* what;
+        const char* serial;
+    } cases[] = {
+        {"Chinese", "\xE7\x9B\xB8\xE6\x9C\xBA" "A1"},                 // 相机A1
+        {"longer than the camera keeps",                                    // 八个汉字的相机序号01: 7 characters kept
+         "\xE5\x85\xAB\xE4\xB8\xAA\xE6\xB1\x89\xE5\xAD\x97\xE7\x9A\x84\xE7\x9B\xB8\xE6\x9C\xBA"
+         "\xE5\xBA\x8F\xE5\x8F\xB7" "01"},
+        {"ASCII with a blank and a dot", "CAM 01.5"},
+    };
+    const uint32_t saved = QHostAddress(QStringLiteral("192.168.10.77")).toIPv4Address();
+    const uint32_t later = QHostAddress(QStringLiteral("192.168.10.78")).toIPv4Address();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        useCameraSet(QByteArray("[Adapter]\nIp=192.168.10.1\nMask=255.255.255.0\n[Cameras]\nCount=1\n"
+                                "[Camera1]\nModel=GigEMono\nIp=192.168.10.11\nSerial=") + c.serial + "\n");
+        // The values saved, as this build files them.
+        WOX_HANDLE h = openModel("DV-GM1310M");
+        ASSERT_NE(h, nullptr);
+        ASSERT_EQ(WOX_CC_SetStringValue(h, "DeviceUserID", "Saved name"), 0);
+        ASSERT_EQ(WOX_CC_CloseDevice(h), 0);
+        ASSERT_EQ(WOX_GIGE_ForceIpEx(h, saved, 0xFFFFFF00u, 0), 0);
+        QJsonObject records = sharedRecords();
+        ASSERT_EQ(records.size(), 1);
+        const QJsonObject record = records.begin().value().toObject();
+        ASSERT_EQ(record[QStringLiteral("userId")].toString().toStdString(), "Saved name");
+
+        // A program of the older build's day starts on the records it left.
+        forget(h);
+        WOX_CC_DestroyHandle(h);
+        WOXSIM_Reset();  // this program's cameras and shared records gone; the camera set stays
+        const QString olderKey = QString::fromUtf8(c.serial).left(15);
+        QJsonObject older;
+        older[olderKey] = record;
+        QJsonObject root;
+        root[QStringLiteral("cameras")] = older;
+        QFile file(QString::fromStdString(wox::sim::SharedStore::defaultFolder()) + QStringLiteral("/state"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QJsonDocument(root).toJson());
+        file.close();
+
+        const CameraDeviceInfo back = deviceOfModel("DV-GM1310M");
+        EXPECT_EQ(std::string(back.SpecialInfo.stGigEInfo.chUserDefinedName), "Saved name");
+        EXPECT_EQ(back.SpecialInfo.stGigEInfo.nCurrentIp, saved);
+
+        // A change from now on files the record under the new key alone.
+        WOX_HANDLE again = handleFor(back);
+        ASSERT_EQ(WOX_GIGE_ForceIpEx(again, later, 0xFFFFFF00u, 0), 0);
+        records = sharedRecords();
+        ASSERT_EQ(records.size(), 1) << QJsonDocument(records).toJson().constData();
+        EXPECT_NE(records.begin().key(), olderKey);
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^[A-Za-z0-9_%-]+$")).match(records.begin().key()).hasMatch())
+            << records.begin().key().toStdString();
+        EXPECT_EQ(records.begin().value().toObject()[QStringLiteral("userId")].toString().toStdString(), "Saved name");
+        EXPECT_EQ(deviceOfModel("DV-GM1310M").SpecialInfo.stGigEInfo.nCurrentIp, later);
+        forget(again);
+        WOX_CC_DestroyHandle(again);
+    }
 }

@@ -46,7 +46,7 @@ TEST_F(SharedStoreTest, UserNameBytesReachAnotherProgramUnchanged)
         record.ip = 0xC0A80A0B;
         record.userId = c.bytes;
         record.version = "1.2.3";
-        writer.publish("SIMNAME1", record);
+        writer.publish({"SIMNAME1", {}}, record);
 
         SharedStore reader(folder());
         std::map<std::string, SharedCamera> records;

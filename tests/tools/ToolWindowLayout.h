@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QList>
+#include <QResource>
 #include <QRect>
 #include <QSize>
 #include <QWidget>
@@ -28,6 +29,12 @@ namespace dorvtest {
 // Room a user would not notice: between the table and the row under it, and under the last row.
 constexpr int kMostSpacing = 20;
 constexpr int kMostBottomMargin = 40;
+
+// The tools' pictures, as a tool registers them when it starts.
+inline void registerToolArtwork()
+{
+    QResource::registerResource(QCoreApplication::applicationDirPath() + QStringLiteral("/rcc/zel.rcc"));
+}
 
 // A widget's rectangle in its window's coordinates.
 inline QRect rectInWindow(const QWidget* widget)

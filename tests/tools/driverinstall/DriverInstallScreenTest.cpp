@@ -7,8 +7,6 @@
 
 #include "JUXCustomLabels.h"
 
-#include <QResource>
-
 #include <gtest/gtest.h>
 
 namespace {
@@ -19,10 +17,7 @@ using dorvtest::rectInWindow;
 class DriverInstallScreenTest : public HostSetupTest
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        QResource::registerResource(QCoreApplication::applicationDirPath() + QStringLiteral("/rcc/zel.rcc"));
-    }
+    static void SetUpTestSuite() { dorvtest::registerToolArtwork(); }
 };
 
 // The filter driver's note once stood under the boxes at the window's edge, left of every line

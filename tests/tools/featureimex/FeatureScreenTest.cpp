@@ -7,8 +7,6 @@
 #include "JUXCustomPushButton.h"
 #include "JUXCustomTableWidget.h"
 
-#include <QResource>
-
 #include <gtest/gtest.h>
 
 namespace {
@@ -16,10 +14,7 @@ namespace {
 class FeatureScreenTest : public FeatureSimTest
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        QResource::registerResource(QCoreApplication::applicationDirPath() + QStringLiteral("/rcc/zel.rcc"));
-    }
+    static void SetUpTestSuite() { dorvtest::registerToolArtwork(); }
 };
 
 // The table once kept one height and left a blank band above the buttons.

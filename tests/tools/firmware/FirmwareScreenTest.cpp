@@ -12,7 +12,6 @@
 #include "ToolWindowLayout.h"
 
 #include <QApplication>
-#include <QResource>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -24,10 +23,7 @@ namespace {
 class FirmwareScreenTest : public FirmwareSimTest
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        QResource::registerResource(QCoreApplication::applicationDirPath() + QStringLiteral("/rcc/zel.rcc"));
-    }
+    static void SetUpTestSuite() { dorvtest::registerToolArtwork(); }
 };
 
 // The pixels of `image` for which `hit` holds.

@@ -11,8 +11,6 @@
 #include "JUXCustomPushButton.h"
 #include "JUXCustomTableWidget.h"
 
-#include <QResource>
-
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -27,10 +25,7 @@ const QString kChinese = QStringLiteral("DORV_Ip_Configurator_zh_CN.qm");
 class IpScreenTest : public IpSimTest
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        QResource::registerResource(QCoreApplication::applicationDirPath() + QStringLiteral("/rcc/zel.rcc"));
-    }
+    static void SetUpTestSuite() { dorvtest::registerToolArtwork(); }
 };
 
 // Once the suite's language was Chinese, Save stood 45 pixels left of where it stood in English,

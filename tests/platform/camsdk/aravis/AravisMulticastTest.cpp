@@ -11,12 +11,20 @@
 #include "StreamingDescription.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QProcess>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <pthread.h>
+#include <sched.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <thread>
 
 #include <chrono>
 #include <cstdio>
@@ -575,6 +583,304 @@ TEST_F(AravisMulticastTest, TheFinderOffersACameraStreamingToAGroupAsMulticastBy
     }
     EXPECT_TRUE(seen) << "the finder reports the camera";
     stopAll({control});
+}
+
+namespace {
+
+constexpr uint32_t kWidthRegister = 0x20310;
+
+// The test camera with its Width in a register the controller writes, and its PayloadSize
+// following it.
+QByteArray widthFollowingDescription()
+{
+    return description("  <Integer Name=\"F\"><Value>1</Value></Integer>\n" +
+                       intReg("Width", "0x20310", 4, "Device", "RW") +
+                       "  <Integer Name=\"Height\"><Value>" + QByteArray::number(kHeight) +
+                       "</Value></Integer>\n"
+                       "  <Integer Name=\"PixelFormat\"><Value>17301505</Value></Integer>\n"
+                       "  <IntSwissKnife Name=\"PayloadSize\"><pVariable Name=\"W\">Width</pVariable>"
+                       "<pVariable Name=\"H\">Height</pVariable><Formula>W*H</Formula></IntSwissKnife>\n"
+                       "  <Command Name=\"AcquisitionStart\"><pValue>AcquisitionStartReg</pValue>"
+                       "<CommandValue>1</CommandValue></Command>\n"
+                       "  <Command Name=\"AcquisitionStop\"><pValue>AcquisitionStopReg</pValue>"
+                       "<CommandValue>1</CommandValue></Command>\n" +
+                       intReg("AcquisitionStartReg", "0x20300", 4, "Device", "RW") +
+                       intReg("AcquisitionStopReg", "0x20304", 4, "Device", "RW"));
+}
+
+// The test camera with chunk features: the frame id, its geometry and position, the exposure
+// time, a raw gain, the time stamp in the camera's ticks, the line states and a counter, in
+// one chunk (0x5A) after the image's (1). Its PayloadSize is the image's alone: the chunks
+// come as the controller turns them on while the camera streams.
+QByteArray chunkDescription()
+{
+    return streamingDescription(int(kWidth), int(kHeight), kFrameBytes, R"(  <Boolean Name="ChunkModeActive"><pValue>ChunkModeReg</pValue><OnValue>1</OnValue><OffValue>0</OffValue></Boolean>
+  <FloatReg Name="ChunkExposureTime"><Address>16</Address><Length>8</Length><AccessMode>RO</AccessMode>
+    <pPort>ChunkPort</pPort><Endianess>BigEndian</Endianess></FloatReg>
+  <Port Name="ChunkPort"><ChunkID>5A</ChunkID></Port>
+)" + intReg("ChunkModeReg", "0x20308", 4, "Device", "RW") +
+                                   intReg("ChunkFrameID", "0", 8, "ChunkPort", "RO") +
+                                   intReg("ChunkWidth", "8", 4, "ChunkPort", "RO") +
+                                   intReg("ChunkHeight", "12", 4, "ChunkPort", "RO") +
+                                   intReg("ChunkTimestamp", "24", 8, "ChunkPort", "RO") +
+                                   intReg("ChunkGain", "32", 4, "ChunkPort", "RO") +
+                                   intReg("ChunkLineStatusAll", "36", 4, "ChunkPort", "RO") +
+                                   intReg("ChunkCounterValue", "40", 4, "ChunkPort", "RO") +
+                                   intReg("ChunkOffsetX", "44", 4, "ChunkPort", "RO") +
+                                   intReg("ChunkOffsetY", "48", 4, "ChunkPort", "RO"));
+}
+
+// Threads of this process that run above normal programs: a real-time policy or a negative
+// nice value.
+int raisedThreads()
+{
+    int count = 0;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString& tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const pid_t id = pid_t(tid.toInt());
+        const int policy = sched_getscheduler(id);
+        errno = 0;
+        const int nice = getpriority(PRIO_PROCESS, id_t(id));
+        if (policy == SCHED_FIFO || policy == SCHED_RR || (errno == 0 && nice < 0))
+            ++count;
+    }
+    return count;
+}
+
+// Whether this process may raise a thread so without asking anyone.
+bool raisingAllowed()
+{
+    bool allowed = false;
+    std::thread probe([&] {
+        sched_param param{};
+        param.sched_priority = 1;
+        allowed = pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0 ||
+                  setpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)), -10) == 0;
+    });
+    probe.join();
+    return allowed;
+}
+
+}  // namespace
+
+TEST_F(AravisMulticastTest, AnImageWidenedWhileStreamingArrivesWholeAtItsNewSizeAndOneNoComputerHoldsIsRefused)
+{
+    // The controller widens the image while the camera streams to the group: the controller's
+    // own stream and the monitor's, which nobody tells, take the wider frames whole from the
+    // first on, and keep doing so.
+    m_camera->serveDescription(widthFollowingDescription());
+    m_camera->setRegister(kWidthRegister, kWidth);
+    WOX_HANDLE control = startController();
+    ASSERT_NE(control, nullptr);
+    WOX_HANDLE monitor = startMonitor();
+    ASSERT_NE(monitor, nullptr);
+    const uint32_t wide = 2 * kWidth + 24;
+    const int wideBytes = int(wide * kHeight);
+    auto receive = [&](WOX_HANDLE h, Received& out) {
+        std::vector<unsigned char> buffer(static_cast<size_t>(wideBytes));
+        out = Received();
+        if (WOX_CC_GetOneFrameTimeout(h, buffer.data(), unsigned(buffer.size()), &out.info, frameWaitMs()) != 0)
+            return false;
+        out.pixels = QByteArray(reinterpret_cast<const char*>(buffer.data()), int(out.info.nFrameLen));
+        return true;
+    };
+    uint16_t block = 1;
+    std::vector<GvcpTestCamera::StreamFrame> sent;
+    for (int i = 0; i < 2; ++i)
+        sent.push_back(wholeFrame(block++, kWidth, kHeight));
+    ASSERT_TRUE(m_camera->sendFrames(sent));
+    for (WOX_HANDLE h : {control, monitor}) {
+        for (int i = 0; i < 2; ++i) {
+            Received r;
+            ASSERT_TRUE(receive(h, r)) << describe(netStatistics(h));
+            EXPECT_EQ(r.info.nWidth, kWidth);
+        }
+    }
+
+    WOX_CC_INTVALUE_EX payload{};
+    ASSERT_EQ(WOX_CC_SetIntValueEx(control, "Width", wide), 0);
+    ASSERT_EQ(WOX_CC_GetIntValueEx(control, "PayloadSize", &payload), 0);
+    ASSERT_EQ(payload.nCurValue, wideBytes) << "the camera's payload grew";
+    sent.clear();
+    for (int i = 0; i < 4; ++i)
+        sent.push_back(wholeFrame(block++, wide, kHeight));
+    ASSERT_TRUE(m_camera->sendFrames(sent));
+    for (WOX_HANDLE h : {control, monitor}) {
+        SCOPED_TRACE(h == control ? "controller" : "monitor");
+        for (int i = 0; i < 4; ++i) {
+            Received r;
+            ASSERT_TRUE(receive(h, r)) << "wide frame " << i << ": " << describe(netStatistics(h));
+            EXPECT_EQ(r.info.nFrameNum, uint32_t(3 + i));
+            EXPECT_EQ(r.info.nWidth, wide);
+            EXPECT_EQ(r.info.nHeight, kHeight);
+            EXPECT_EQ(r.info.nFrameLen, uint32_t(wideBytes));
+            EXPECT_EQ(r.info.nLostPacket, 0u);
+            EXPECT_EQ(r.pixels, sent[size_t(i)].payload) << "wide frame " << i;
+        }
+        const WOX_MATCH_INFO_NET_DETECT net = netStatistics(h);
+        EXPECT_EQ(net.nLostFrameCount, 0u) << describe(net);
+        EXPECT_EQ(net.nLostPacketCount, 0) << describe(net);
+    }
+
+    // A leader that tells an image of 64-bit pixels, 65535 on each side (a broken camera, or
+    // a host on the link): no computer holds the buffers of such frames. Its frame is lost,
+    // the log says why, and the camera's next frame arrives whole.
+    QByteArray leader;
+    bigEndian(leader, 1, 4);
+    bigEndian(leader, 0, 8);
+    bigEndian(leader, 0x02400064, 4);  // 64 bits a pixel
+    bigEndian(leader, 0xFFFF, 4);
+    bigEndian(leader, 0xFFFF, 4);
+    bigEndian(leader, 0, 8);  // offsets
+    bigEndian(leader, 0, 4);  // padding
+    GroupSender host;
+    const uint16_t absurd = block++;
+    ASSERT_TRUE(host.send(gvspPacket(absurd, 1, 0, leader)));
+    for (uint32_t id = 1; id <= 3; ++id)
+        ASSERT_TRUE(host.send(gvspPacket(absurd, 3, id, QByteArray(m_camera->dataBytesPerPacket(), 'x'))));
+    const GvcpTestCamera::StreamFrame after = wholeFrame(block++, wide, kHeight);
+    ASSERT_TRUE(m_camera->sendFrame(after));
+    for (WOX_HANDLE h : {control, monitor}) {
+        SCOPED_TRACE(h == control ? "controller" : "monitor");
+        Received r;
+        ASSERT_TRUE(receive(h, r)) << describe(netStatistics(h));
+        EXPECT_EQ(r.pixels, after.payload);
+        EXPECT_EQ(r.info.nFrameNum, 8u);
+        EXPECT_EQ(netStatistics(h).nLostFrameCount, 1u) << describe(netStatistics(h));
+    }
+    const QByteArray log = sdkLogText();
+    const double memory = double(sysconf(_SC_PHYS_PAGES)) * double(sysconf(_SC_PAGESIZE));
+    if (memory / 2 / (double(0xFFFF) * 0xFFFF * 8) < 32) {
+        EXPECT_TRUE(log.contains("are not received: their")) << log.toStdString();
+    }
+    EXPECT_TRUE(log.contains("the stream follows them")) << log.toStdString();
+    stopAll({control, monitor});
+}
+
+TEST_F(AravisMulticastTest, FramesWithChunksArriveWithTheirValuesOnTheControllerAndTheMonitor)
+{
+    // The controller turns chunks on while the camera streams: its frames grow by their
+    // chunks, and both handles read the values each frame carries, as a unicast stream does.
+    m_camera->serveDescription(chunkDescription());
+    m_camera->setTimestampTickFrequency(125000000);  // the chunk time stamp counts ticks of 8 ns
+    WOX_HANDLE control = startController();
+    ASSERT_NE(control, nullptr);
+    WOX_HANDLE monitor = startMonitor();
+    ASSERT_NE(monitor, nullptr);
+    ASSERT_TRUE(m_camera->sendFrame(wholeFrame(1, kWidth, kHeight)));
+    for (WOX_HANDLE h : {control, monitor}) {
+        Received r;
+        ASSERT_TRUE(next(h, r));
+        EXPECT_EQ(r.info.nFrameCounter, 0u) << "a frame without chunks has no chunk values";
+    }
+    ASSERT_EQ(WOX_CC_SetBoolValue(control, "ChunkModeActive", true), 0);
+    ASSERT_EQ(m_camera->registerValue(0x20308), 1u);
+
+    const struct {
+        const char* layout;
+        uint16_t payloadType;
+    } cases[] = {
+        {"an image with chunks appended", 0x4001},
+        {"chunk data alone, the image the first chunk", 0x0004},
+    };
+    uint16_t block = 1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.layout);
+        ++block;
+        const QByteArray image = framePixels(block, kFrameBytes);
+        const uint64_t ticks = (3000250000ull + 8u * block) / 8u;  // 3.000250008 s and more
+        QByteArray payload = image;
+        bigEndian(payload, 1, 4);
+        bigEndian(payload, uint64_t(kFrameBytes), 4);
+        const int chunkStart = payload.size();
+        bigEndian(payload, 1000 + block, 8);
+        bigEndian(payload, kWidth, 4);
+        bigEndian(payload, kHeight, 4);
+        const double exposure = 1234.5 * block;
+        uint64_t bits = 0;
+        std::memcpy(&bits, &exposure, sizeof bits);
+        bigEndian(payload, bits, 8);
+        bigEndian(payload, ticks, 8);
+        bigEndian(payload, 20u + block, 4);  // raw gain
+        bigEndian(payload, 0x5u, 4);         // lines 0 and 2 high
+        bigEndian(payload, 40u + block, 4);  // the selected counter: triggers taken
+        bigEndian(payload, 16u * block, 4);  // offset X
+        bigEndian(payload, 2u * block, 4);   // offset Y
+        bigEndian(payload, 0, 4);
+        ASSERT_EQ(payload.size() - chunkStart, 56);
+        bigEndian(payload, 0x5A, 4);
+        bigEndian(payload, 56, 4);
+        GvcpTestCamera::StreamFrame frame;
+        frame.blockId = block;
+        frame.payloadType = c.payloadType;
+        frame.timestamp = 5000000000ull * block;
+        frame.width = kWidth;
+        frame.height = kHeight;
+        frame.payload = payload;
+        ASSERT_TRUE(m_camera->sendFrame(frame));
+        for (WOX_HANDLE h : {control, monitor}) {
+            SCOPED_TRACE(h == control ? "controller" : "monitor");
+            Received r;
+            ASSERT_TRUE(next(h, r)) << describe(netStatistics(h));
+            const GrabFrameInfo& info = r.info;
+            EXPECT_EQ(r.pixels, image) << "the image alone";
+            EXPECT_EQ(info.nFrameLen, uint32_t(kFrameBytes));
+            EXPECT_EQ(info.nFrameCounter, 1000u + block);
+            EXPECT_EQ(info.nChunkWidth, kWidth);
+            EXPECT_EQ(info.nChunkHeight, kHeight);
+            EXPECT_EQ(info.nOffsetX, 16u * block);
+            EXPECT_EQ(info.nOffsetY, 2u * block);
+            EXPECT_FLOAT_EQ(info.fExposureTime, float(exposure));
+            EXPECT_FLOAT_EQ(info.fGain, float(20 + block));
+            EXPECT_EQ(info.nInput, 0x5u);
+            EXPECT_EQ(info.nTriggerIndex, 40u + block);
+            // Told in nanoseconds, as seconds, cycles of 125 us and the rest.
+            EXPECT_EQ(info.nSecondCount, 3u);
+            EXPECT_EQ(info.nCycleCount, 2u);
+            EXPECT_EQ(info.nCycleOffset, 8u * block) << "ticks " << ticks;
+            EXPECT_EQ(info.nLostPacket, 0u);
+        }
+    }
+    // Chunks that do not add up (a length past the frame's start): the frame arrives, its
+    // chunk values are not read.
+    GvcpTestCamera::StreamFrame broken = wholeFrame(++block, kWidth, kHeight);
+    broken.payloadType = 0x4001;
+    bigEndian(broken.payload, 0x5A, 4);
+    bigEndian(broken.payload, 0xFFFFFFF0u, 4);
+    ASSERT_TRUE(m_camera->sendFrame(broken));
+    for (WOX_HANDLE h : {control, monitor}) {
+        Received r;
+        ASSERT_TRUE(next(h, r)) << describe(netStatistics(h));
+        EXPECT_EQ(r.info.nFrameCounter, 0u);
+        EXPECT_EQ(r.pixels, broken.payload.left(kFrameBytes));
+        EXPECT_EQ(netStatistics(h).nLostFrameCount, 0u) << describe(netStatistics(h));
+    }
+    stopAll({control, monitor});
+    m_camera->setRegister(0x20308, 0);
+}
+
+TEST_F(AravisMulticastTest, TheReceivingThreadsRunAboveNormalProgramsWhereTheSystemAllowsIt)
+{
+    // Where a thread may be raised without asking anyone, each multicast stream's receiving
+    // thread is; elsewhere (a user without the capability or an rtprio limit) the streams run
+    // as they are and the log says once how to allow it.
+    const int before = raisedThreads();
+    WOX_HANDLE control = startController();
+    ASSERT_NE(control, nullptr);
+    WOX_HANDLE monitor = startMonitor();
+    ASSERT_NE(monitor, nullptr);
+    ASSERT_TRUE(m_camera->sendFrame(wholeFrame(1, kWidth, kHeight)));
+    for (WOX_HANDLE h : {control, monitor}) {
+        Received r;
+        ASSERT_TRUE(next(h, r));
+        EXPECT_EQ(r.pixels, framePixels(1, kFrameBytes));
+    }
+    const bool allowed = raisingAllowed();
+    EXPECT_EQ(raisedThreads(), before + (allowed ? 2 : 0));
+    const QString log = QString::fromUtf8(sdkLogText());
+    EXPECT_EQ(log.split('\n').filter(QStringLiteral("keeps normal priority")).size(), allowed ? 0 : 1)
+        << log.toStdString();
+    stopAll({control, monitor});
 }
 
 // The monitor of the second program: this test program started again by the test below, in

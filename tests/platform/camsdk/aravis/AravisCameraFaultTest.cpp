@@ -1295,26 +1295,33 @@ TEST_F(AravisCameraFaultTest, ACorruptZippedDescriptionIsRefusedAtOpenWithItsRea
         {"its text's CRC-32 wrong", withBytes(withBytes(zip, 14, QByteArray(4, '\x5a')), central + 16, QByteArray(4, '\x5a')),
          "a file of the zip archive does not unpack to the text its headers give (its CRC-32 differs)"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        m_camera->serveDescriptionFile("GvcpTest.zip", c.stored);
-        WOX_HANDLE h = handleFor(m_info);
-        ASSERT_NE(h, nullptr);
-        int opened = 0;
-        ASSERT_TRUE(returnsWithin([&] { opened = WOX_CC_OpenDevice(h, WOX_ACCESS_CONTROL, 0); }, 10000));
-        EXPECT_EQ(unsigned(opened), WOX_E_GC_GENERIC);
-        const QByteArray log = sdkLogText();
-        EXPECT_TRUE(log.contains(QByteArray("its GenICam description is refused: ") + c.reason)) << log.toStdString();
+    // A controller's open checks the archive before Aravis unpacks it; a monitor's unpacks it
+    // itself, without Aravis, after the same checks.
+    for (const unsigned access : {unsigned(WOX_ACCESS_CONTROL), unsigned(WOX_ACCESS_MONITOR)}) {
+        SCOPED_TRACE(access == WOX_ACCESS_MONITOR ? "monitor" : "controller");
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.what);
+            m_camera->serveDescriptionFile("GvcpTest.zip", c.stored);
+            WOX_HANDLE h = handleFor(m_info);
+            ASSERT_NE(h, nullptr);
+            int opened = 0;
+            ASSERT_TRUE(returnsWithin([&] { opened = WOX_CC_OpenDevice(h, access, 0); }, 10000));
+            EXPECT_EQ(unsigned(opened), WOX_E_GC_GENERIC);
+            const QByteArray log = sdkLogText();
+            EXPECT_TRUE(log.contains(QByteArray("its GenICam description is refused: ") + c.reason))
+                << log.toStdString();
+            destroy(h);
+            EXPECT_EQ(m_camera->registerValue(kControlPrivilege), 0u) << "the camera is held";
+        }
+        // The archive whole: the camera opens.
+        m_camera->serveDescriptionFile("GvcpTest.zip", zip);
+        WOX_HANDLE h = openCamera(m_info, access);
+        ASSERT_NE(h, nullptr) << sdkLogText().toStdString();
+        WOX_CC_INTVALUE width{};
+        EXPECT_EQ(WOX_CC_GetIntValue(h, "Width", &width), 0);
+        EXPECT_EQ(width.nCurValue, 640u);
         destroy(h);
-        EXPECT_EQ(m_camera->registerValue(kControlPrivilege), 0u) << "the camera is held";
     }
-    // The archive whole: the camera opens.
-    m_camera->serveDescriptionFile("GvcpTest.zip", zip);
-    WOX_HANDLE h = openCamera(m_info);
-    ASSERT_NE(h, nullptr) << sdkLogText().toStdString();
-    WOX_CC_INTVALUE width{};
-    EXPECT_EQ(WOX_CC_GetIntValue(h, "Width", &width), 0);
-    EXPECT_EQ(width.nCurValue, 640u);
 }
 
 TEST_F(AravisCameraFaultTest, ACameraSlowToTellWhereItsDescriptionIsIsWaitedForAndItsCorruptArchiveStillRefused)

@@ -23,6 +23,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <thread>
 
@@ -43,6 +44,15 @@ constexpr uint32_t kStreamDestination = 0x0D18;
 constexpr uint32_t kStreamPort = 0x0D00;
 constexpr uint32_t kAcquisitionStart = 0x20300;
 constexpr uint32_t kStreamPacketSize = 0x0D04;
+constexpr uint32_t kControlPrivilege = 0x0A00;
+
+// How often the camera's control privilege register was written: each request for control,
+// and each release of it.
+size_t privilegeWrites(const GvcpTestCamera& camera)
+{
+    const std::vector<uint32_t> writes = camera.writtenAddresses();
+    return size_t(std::count(writes.begin(), writes.end(), kControlPrivilege));
+}
 
 unsigned frameWaitMs()
 {
@@ -883,6 +893,50 @@ TEST_F(AravisMulticastTest, TheReceivingThreadsRunAboveNormalProgramsWhereTheSys
     stopAll({control, monitor});
 }
 
+TEST_F(AravisMulticastTest, AMonitorWithoutAControllerNeverAsksTheCameraForControl)
+{
+    // No program controls the camera: a monitor opens it, reads its features, its description
+    // and its memory, and is refused a stream while the camera streams to no group, all without
+    // a single write to the camera (a request for control would take it, if only for a moment).
+    // A controller of this program then takes the camera as usual, and the monitor receives its
+    // group; once the controller closes, the monitor reads on.
+    const size_t writesBefore = m_camera->writtenAddresses().size();
+    WOX_HANDLE monitor = openCamera(m_info, WOX_ACCESS_MONITOR);
+    ASSERT_NE(monitor, nullptr);
+    WOX_CC_INTVALUE_EX value{};
+    ASSERT_EQ(WOX_CC_GetIntValueEx(monitor, "Width", &value), 0);
+    EXPECT_EQ(value.nCurValue, int64_t(kWidth));
+    ASSERT_EQ(WOX_CC_GetIntValueEx(monitor, "PayloadSize", &value), 0);
+    EXPECT_EQ(value.nCurValue, kFrameBytes);
+    std::vector<unsigned char> xml(256 * 1024);
+    unsigned xmlLength = 0;
+    ASSERT_EQ(WOX_XML_GetGenICamXML(monitor, xml.data(), unsigned(xml.size()), &xmlLength), 0);
+    EXPECT_TRUE(QByteArray(reinterpret_cast<const char*>(xml.data()), int(xmlLength)).contains("PayloadSize"));
+    EXPECT_NE(WOX_CC_SetIntValueEx(monitor, "Width", 64), 0) << "a monitor writes no feature";
+    EXPECT_EQ(unsigned(WOX_CC_StartGrabbing(monitor)), WOX_E_GC_ACCESS) << "the camera streams to no group";
+    EXPECT_EQ(m_camera->writtenAddresses().size(), writesBefore) << "a monitor wrote the camera";
+    EXPECT_EQ(privilegeWrites(*m_camera), 0u);
+
+    WOX_HANDLE control = startController();
+    ASSERT_NE(control, nullptr);
+    EXPECT_NE(m_camera->registerValue(kControlPrivilege), 0u) << "the controller holds the camera";
+    ASSERT_EQ(WOX_CC_SetImageNodeNum(monitor, 8), 0);
+    ASSERT_EQ(WOX_CC_StartGrabbing(monitor), 0);
+    ASSERT_TRUE(m_camera->sendFrame(wholeFrame(1, kWidth, kHeight)));
+    for (WOX_HANDLE h : {control, monitor}) {
+        Received r;
+        ASSERT_TRUE(next(h, r)) << describe(netStatistics(h));
+        EXPECT_EQ(r.pixels, framePixels(1, kFrameBytes));
+    }
+    ASSERT_EQ(WOX_CC_StopGrabbing(control), 0);
+    destroy(control);
+    ASSERT_EQ(WOX_CC_GetIntValueEx(monitor, "Width", &value), 0);
+    EXPECT_EQ(value.nCurValue, int64_t(kWidth));
+    EXPECT_EQ(WOX_CC_StopGrabbing(monitor), 0);
+    destroy(monitor);
+    m_camera->setRegister(kAcquisitionStart, 0);
+}
+
 // The monitor of the second program: this test program started again by the test below, in
 // its network namespace. It opens the camera as a monitor, says so, and reads the frames it
 // is told to, each whole with the pixels of its block (the blocks count from 1).
@@ -899,6 +953,10 @@ TEST_F(AravisMonitorProgram, DISABLED_ReceivesAsTheMonitorOfAnotherProgram)
     WOX_HANDLE monitor = openCamera(info, WOX_ACCESS_MONITOR);
     ASSERT_NE(monitor, nullptr);
     ASSERT_EQ(WOX_CC_SetImageNodeNum(monitor, unsigned(frames) + 2), 0);
+    // It reads the camera's features as any handle does.
+    WOX_CC_INTVALUE_EX width{};
+    ASSERT_EQ(WOX_CC_GetIntValueEx(monitor, "Width", &width), 0);
+    EXPECT_EQ(width.nCurValue, int64_t(kWidth));
     ASSERT_EQ(WOX_CC_StartGrabbing(monitor), 0);
     std::printf("monitor ready\n");
     std::fflush(stdout);
@@ -921,6 +979,10 @@ TEST_F(AravisMulticastTest, AMonitorInASecondProgramReceivesTheSameFrames)
 {
     WOX_HANDLE control = startController();
     ASSERT_NE(control, nullptr);
+    // The camera refuses another program control while this one holds it; the monitor
+    // never asks for it.
+    const size_t privilegeWritesBefore = privilegeWrites(*m_camera);
+    const int refusalsBefore = m_camera->controlRefusals();
     const int frames = 8;
     QProcess program;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -962,6 +1024,8 @@ TEST_F(AravisMulticastTest, AMonitorInASecondProgramReceivesTheSameFrames)
     ASSERT_TRUE(ended) << output.toStdString();
     EXPECT_EQ(program.exitCode(), 0) << output.toStdString();
     EXPECT_TRUE(output.contains("monitor received 8 whole frames")) << output.toStdString();
+    EXPECT_EQ(privilegeWrites(*m_camera), privilegeWritesBefore) << "the monitor asked the camera for control";
+    EXPECT_EQ(m_camera->controlRefusals(), refusalsBefore);
     stopAll({control});
 }
 

@@ -43,6 +43,20 @@ bool inflatesTo(const uint8_t* data, size_t packed, size_t size, uint32_t& crc)
     return whole;
 }
 
+// An archive whole in memory.
+ArchiveSource inMemory(const uint8_t* data, size_t size)
+{
+    ArchiveSource source;
+    source.size = size;
+    source.read = [data, size](uint64_t offset, size_t length, std::vector<uint8_t>& out) {
+        if (offset > size || length > size - offset)
+            return false;
+        out.assign(data + offset, data + offset + length);
+        return true;
+    };
+    return source;
+}
+
 }  // namespace
 
 std::string zipHeadersFault(const ArchiveSource& source, size_t maxUnpacked, std::vector<ArchiveFile>& files)
@@ -131,14 +145,7 @@ std::string zipHeadersFault(const ArchiveSource& source, size_t maxUnpacked, std
 
 std::string zipArchiveFault(const uint8_t* data, size_t size, size_t maxUnpacked)
 {
-    ArchiveSource source;
-    source.size = size;
-    source.read = [&](uint64_t offset, size_t length, std::vector<uint8_t>& out) {
-        if (offset > size || length > size - offset)
-            return false;
-        out.assign(data + offset, data + offset + length);
-        return true;
-    };
+    const ArchiveSource source = inMemory(data, size);
     std::vector<ArchiveFile> files;
     const std::string fault = zipHeadersFault(source, maxUnpacked, files);
     if (!fault.empty())
@@ -160,14 +167,7 @@ bool unpackFirstFile(const uint8_t* data, size_t size, size_t maxUnpacked, std::
     text.clear();
     if (!zipArchiveFault(data, size, maxUnpacked).empty())
         return false;
-    ArchiveSource source;
-    source.size = size;
-    source.read = [&](uint64_t offset, size_t length, std::vector<uint8_t>& out) {
-        if (offset > size || length > size - offset)
-            return false;
-        out.assign(data + offset, data + offset + length);
-        return true;
-    };
+    const ArchiveSource source = inMemory(data, size);
     std::vector<ArchiveFile> files;
     if (!zipHeadersFault(source, maxUnpacked, files).empty() || files.empty())
         return false;

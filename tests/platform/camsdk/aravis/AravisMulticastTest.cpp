@@ -185,6 +185,24 @@ protected:
         return true;
     }
 
+    // The controller and a monitor, each with the camera's first frame (block 1) whole, its
+    // record in `first` (the controller's, then the monitor's); false when one is missing.
+    bool startBoth(WOX_HANDLE& control, WOX_HANDLE& monitor, std::vector<Received>& first)
+    {
+        control = startController();
+        monitor = control ? startMonitor() : nullptr;
+        if (monitor == nullptr || !m_camera->sendFrame(wholeFrame(1, kWidth, kHeight)))
+            return false;
+        first.clear();
+        for (WOX_HANDLE h : {control, monitor}) {
+            Received r;
+            if (!next(h, r) || r.pixels != framePixels(1, kFrameBytes))
+                return false;
+            first.push_back(r);
+        }
+        return true;
+    }
+
     // Whether a run is made again: the test's camera paused as long as a frame may wait for
     // its packets, held off the processor on a loaded machine, and the frame was rightly
     // decided incomplete. The fifth run is judged whatever happened.
@@ -618,28 +636,6 @@ QByteArray widthFollowingDescription()
                        intReg("AcquisitionStopReg", "0x20304", 4, "Device", "RW"));
 }
 
-// The test camera with chunk features: the frame id, its geometry and position, the exposure
-// time, a raw gain, the time stamp in the camera's ticks, the line states and a counter, in
-// one chunk (0x5A) after the image's (1). Its PayloadSize is the image's alone: the chunks
-// come as the controller turns them on while the camera streams.
-QByteArray chunkDescription()
-{
-    return streamingDescription(int(kWidth), int(kHeight), kFrameBytes, R"(  <Boolean Name="ChunkModeActive"><pValue>ChunkModeReg</pValue><OnValue>1</OnValue><OffValue>0</OffValue></Boolean>
-  <FloatReg Name="ChunkExposureTime"><Address>16</Address><Length>8</Length><AccessMode>RO</AccessMode>
-    <pPort>ChunkPort</pPort><Endianess>BigEndian</Endianess></FloatReg>
-  <Port Name="ChunkPort"><ChunkID>5A</ChunkID></Port>
-)" + intReg("ChunkModeReg", "0x20308", 4, "Device", "RW") +
-                                   intReg("ChunkFrameID", "0", 8, "ChunkPort", "RO") +
-                                   intReg("ChunkWidth", "8", 4, "ChunkPort", "RO") +
-                                   intReg("ChunkHeight", "12", 4, "ChunkPort", "RO") +
-                                   intReg("ChunkTimestamp", "24", 8, "ChunkPort", "RO") +
-                                   intReg("ChunkGain", "32", 4, "ChunkPort", "RO") +
-                                   intReg("ChunkLineStatusAll", "36", 4, "ChunkPort", "RO") +
-                                   intReg("ChunkCounterValue", "40", 4, "ChunkPort", "RO") +
-                                   intReg("ChunkOffsetX", "44", 4, "ChunkPort", "RO") +
-                                   intReg("ChunkOffsetY", "48", 4, "ChunkPort", "RO"));
-}
-
 // Threads of this process that run above normal programs: a real-time policy or a negative
 // nice value.
 int raisedThreads()
@@ -655,20 +651,6 @@ int raisedThreads()
             ++count;
     }
     return count;
-}
-
-// Whether this process may raise a thread so without asking anyone.
-bool raisingAllowed()
-{
-    bool allowed = false;
-    std::thread probe([&] {
-        sched_param param{};
-        param.sched_priority = 1;
-        allowed = pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0 ||
-                  setpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)), -10) == 0;
-    });
-    probe.join();
-    return allowed;
 }
 
 }  // namespace
@@ -771,62 +753,23 @@ TEST_F(AravisMulticastTest, FramesWithChunksArriveWithTheirValuesOnTheController
 {
     // The controller turns chunks on while the camera streams: its frames grow by their
     // chunks, and both handles read the values each frame carries, as a unicast stream does.
-    m_camera->serveDescription(chunkDescription());
+    // Its PayloadSize is the image's alone: the chunks come as the controller turns them on.
+    m_camera->serveDescription(chunkCameraDescription(int(kWidth), int(kHeight), kFrameBytes));
     m_camera->setTimestampTickFrequency(125000000);  // the chunk time stamp counts ticks of 8 ns
-    WOX_HANDLE control = startController();
-    ASSERT_NE(control, nullptr);
-    WOX_HANDLE monitor = startMonitor();
-    ASSERT_NE(monitor, nullptr);
-    ASSERT_TRUE(m_camera->sendFrame(wholeFrame(1, kWidth, kHeight)));
-    for (WOX_HANDLE h : {control, monitor}) {
-        Received r;
-        ASSERT_TRUE(next(h, r));
+    WOX_HANDLE control = nullptr, monitor = nullptr;
+    std::vector<Received> first;
+    ASSERT_TRUE(startBoth(control, monitor, first));
+    for (const Received& r : first)
         EXPECT_EQ(r.info.nFrameCounter, 0u) << "a frame without chunks has no chunk values";
-    }
     ASSERT_EQ(WOX_CC_SetBoolValue(control, "ChunkModeActive", true), 0);
     ASSERT_EQ(m_camera->registerValue(0x20308), 1u);
 
-    const struct {
-        const char* layout;
-        uint16_t payloadType;
-    } cases[] = {
-        {"an image with chunks appended", 0x4001},
-        {"chunk data alone, the image the first chunk", 0x0004},
-    };
     uint16_t block = 1;
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.layout);
+    for (const ChunkLayout& c : kChunkLayouts) {
+        SCOPED_TRACE(c.name);
         ++block;
-        const QByteArray image = framePixels(block, kFrameBytes);
-        const uint64_t ticks = (3000250000ull + 8u * block) / 8u;  // 3.000250008 s and more
-        QByteArray payload = image;
-        bigEndian(payload, 1, 4);
-        bigEndian(payload, uint64_t(kFrameBytes), 4);
-        const int chunkStart = payload.size();
-        bigEndian(payload, 1000 + block, 8);
-        bigEndian(payload, kWidth, 4);
-        bigEndian(payload, kHeight, 4);
-        const double exposure = 1234.5 * block;
-        uint64_t bits = 0;
-        std::memcpy(&bits, &exposure, sizeof bits);
-        bigEndian(payload, bits, 8);
-        bigEndian(payload, ticks, 8);
-        bigEndian(payload, 20u + block, 4);  // raw gain
-        bigEndian(payload, 0x5u, 4);         // lines 0 and 2 high
-        bigEndian(payload, 40u + block, 4);  // the selected counter: triggers taken
-        bigEndian(payload, 16u * block, 4);  // offset X
-        bigEndian(payload, 2u * block, 4);   // offset Y
-        bigEndian(payload, 0, 4);
-        ASSERT_EQ(payload.size() - chunkStart, 56);
-        bigEndian(payload, 0x5A, 4);
-        bigEndian(payload, 56, 4);
-        GvcpTestCamera::StreamFrame frame;
-        frame.blockId = block;
-        frame.payloadType = c.payloadType;
-        frame.timestamp = 5000000000ull * block;
-        frame.width = kWidth;
-        frame.height = kHeight;
-        frame.payload = payload;
+        const GvcpTestCamera::StreamFrame frame = chunkFrame(block, block, c.payloadType, kWidth, kHeight);
+        const QByteArray image = frame.payload.left(kFrameBytes);
         ASSERT_TRUE(m_camera->sendFrame(frame));
         for (WOX_HANDLE h : {control, monitor}) {
             SCOPED_TRACE(h == control ? "controller" : "monitor");
@@ -835,19 +778,7 @@ TEST_F(AravisMulticastTest, FramesWithChunksArriveWithTheirValuesOnTheController
             const GrabFrameInfo& info = r.info;
             EXPECT_EQ(r.pixels, image) << "the image alone";
             EXPECT_EQ(info.nFrameLen, uint32_t(kFrameBytes));
-            EXPECT_EQ(info.nFrameCounter, 1000u + block);
-            EXPECT_EQ(info.nChunkWidth, kWidth);
-            EXPECT_EQ(info.nChunkHeight, kHeight);
-            EXPECT_EQ(info.nOffsetX, 16u * block);
-            EXPECT_EQ(info.nOffsetY, 2u * block);
-            EXPECT_FLOAT_EQ(info.fExposureTime, float(exposure));
-            EXPECT_FLOAT_EQ(info.fGain, float(20 + block));
-            EXPECT_EQ(info.nInput, 0x5u);
-            EXPECT_EQ(info.nTriggerIndex, 40u + block);
-            // Told in nanoseconds, as seconds, cycles of 125 us and the rest.
-            EXPECT_EQ(info.nSecondCount, 3u);
-            EXPECT_EQ(info.nCycleCount, 2u);
-            EXPECT_EQ(info.nCycleOffset, 8u * block) << "ticks " << ticks;
+            expectChunkValues(info, block, kWidth, kHeight);
             EXPECT_EQ(info.nLostPacket, 0u);
         }
     }
@@ -875,17 +806,10 @@ TEST_F(AravisMulticastTest, TheReceivingThreadsRunAboveNormalProgramsWhereTheSys
     // thread is; elsewhere (a user without the capability or an rtprio limit) the streams run
     // as they are and the log says once how to allow it.
     const int before = raisedThreads();
-    WOX_HANDLE control = startController();
-    ASSERT_NE(control, nullptr);
-    WOX_HANDLE monitor = startMonitor();
-    ASSERT_NE(monitor, nullptr);
-    ASSERT_TRUE(m_camera->sendFrame(wholeFrame(1, kWidth, kHeight)));
-    for (WOX_HANDLE h : {control, monitor}) {
-        Received r;
-        ASSERT_TRUE(next(h, r));
-        EXPECT_EQ(r.pixels, framePixels(1, kFrameBytes));
-    }
-    const bool allowed = raisingAllowed();
+    WOX_HANDLE control = nullptr, monitor = nullptr;
+    std::vector<Received> first;
+    ASSERT_TRUE(startBoth(control, monitor, first));
+    const bool allowed = higherPriorityAllowed();
     EXPECT_EQ(raisedThreads(), before + (allowed ? 2 : 0));
     const QString log = QString::fromUtf8(sdkLogText());
     EXPECT_EQ(log.split('\n').filter(QStringLiteral("keeps normal priority")).size(), allowed ? 0 : 1)

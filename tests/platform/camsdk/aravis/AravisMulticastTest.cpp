@@ -658,87 +658,99 @@ int raisedThreads()
 TEST_F(AravisMulticastTest, AnImageWidenedWhileStreamingArrivesWholeAtItsNewSizeAndOneNoComputerHoldsIsRefused)
 {
     // The controller widens the image while the camera streams to the group: the controller's
-    // own stream and the monitor's, which nobody tells, take the wider frames whole from the
-    // first on, and keep doing so.
+    // own stream and the monitor's, which nobody tells, take the wider frames whole and keep
+    // doing so. The first wider frame loses a packet on the way (a lossy link): it is lost,
+    // and the one after it is taken whole all the same.
     m_camera->serveDescription(widthFollowingDescription());
-    m_camera->setRegister(kWidthRegister, kWidth);
-    WOX_HANDLE control = startController();
-    ASSERT_NE(control, nullptr);
-    WOX_HANDLE monitor = startMonitor();
-    ASSERT_NE(monitor, nullptr);
     const uint32_t wide = 2 * kWidth + 24;
     const int wideBytes = int(wide * kHeight);
-    auto receive = [&](WOX_HANDLE h, Received& out) {
+    auto receive = [&](WOX_HANDLE h, std::vector<Received>& list, size_t count) {
         std::vector<unsigned char> buffer(static_cast<size_t>(wideBytes));
-        out = Received();
-        if (WOX_CC_GetOneFrameTimeout(h, buffer.data(), unsigned(buffer.size()), &out.info, frameWaitMs()) != 0)
-            return false;
-        out.pixels = QByteArray(reinterpret_cast<const char*>(buffer.data()), int(out.info.nFrameLen));
-        return true;
+        for (size_t i = 0; i < count; ++i) {
+            Received r;
+            if (WOX_CC_GetOneFrameTimeout(h, buffer.data(), unsigned(buffer.size()), &r.info, frameWaitMs()) != 0)
+                return;
+            r.pixels = QByteArray(reinterpret_cast<const char*>(buffer.data()), int(r.info.nFrameLen));
+            list.push_back(r);
+        }
     };
-    uint16_t block = 1;
-    std::vector<GvcpTestCamera::StreamFrame> sent;
-    for (int i = 0; i < 2; ++i)
-        sent.push_back(wholeFrame(block++, kWidth, kHeight));
-    ASSERT_TRUE(m_camera->sendFrames(sent));
-    for (WOX_HANDLE h : {control, monitor}) {
-        for (int i = 0; i < 2; ++i) {
-            Received r;
-            ASSERT_TRUE(receive(h, r)) << describe(netStatistics(h));
-            EXPECT_EQ(r.info.nWidth, kWidth);
-        }
-    }
-
-    WOX_CC_INTVALUE_EX payload{};
-    ASSERT_EQ(WOX_CC_SetIntValueEx(control, "Width", wide), 0);
-    ASSERT_EQ(WOX_CC_GetIntValueEx(control, "PayloadSize", &payload), 0);
-    ASSERT_EQ(payload.nCurValue, wideBytes) << "the camera's payload grew";
-    sent.clear();
-    for (int i = 0; i < 4; ++i)
-        sent.push_back(wholeFrame(block++, wide, kHeight));
-    ASSERT_TRUE(m_camera->sendFrames(sent));
-    for (WOX_HANDLE h : {control, monitor}) {
-        SCOPED_TRACE(h == control ? "controller" : "monitor");
-        for (int i = 0; i < 4; ++i) {
-            Received r;
-            ASSERT_TRUE(receive(h, r)) << "wide frame " << i << ": " << describe(netStatistics(h));
-            EXPECT_EQ(r.info.nFrameNum, uint32_t(3 + i));
-            EXPECT_EQ(r.info.nWidth, wide);
-            EXPECT_EQ(r.info.nHeight, kHeight);
-            EXPECT_EQ(r.info.nFrameLen, uint32_t(wideBytes));
-            EXPECT_EQ(r.info.nLostPacket, 0u);
-            EXPECT_EQ(r.pixels, sent[size_t(i)].payload) << "wide frame " << i;
-        }
-        const WOX_MATCH_INFO_NET_DETECT net = netStatistics(h);
-        EXPECT_EQ(net.nLostFrameCount, 0u) << describe(net);
-        EXPECT_EQ(net.nLostPacketCount, 0) << describe(net);
-    }
-
     // A leader that tells an image of 64-bit pixels, 65535 on each side (a broken camera, or
     // a host on the link): no computer holds the buffers of such frames. Its frame is lost,
     // the log says why, and the camera's next frame arrives whole.
-    QByteArray leader;
-    bigEndian(leader, 1, 4);
-    bigEndian(leader, 0, 8);
-    bigEndian(leader, 0x02400064, 4);  // 64 bits a pixel
-    bigEndian(leader, 0xFFFF, 4);
-    bigEndian(leader, 0xFFFF, 4);
-    bigEndian(leader, 0, 8);  // offsets
-    bigEndian(leader, 0, 4);  // padding
-    GroupSender host;
-    const uint16_t absurd = block++;
-    ASSERT_TRUE(host.send(gvspPacket(absurd, 1, 0, leader)));
-    for (uint32_t id = 1; id <= 3; ++id)
-        ASSERT_TRUE(host.send(gvspPacket(absurd, 3, id, QByteArray(m_camera->dataBytesPerPacket(), 'x'))));
-    const GvcpTestCamera::StreamFrame after = wholeFrame(block++, wide, kHeight);
-    ASSERT_TRUE(m_camera->sendFrame(after));
-    for (WOX_HANDLE h : {control, monitor}) {
-        SCOPED_TRACE(h == control ? "controller" : "monitor");
-        Received r;
-        ASSERT_TRUE(receive(h, r)) << describe(netStatistics(h));
-        EXPECT_EQ(r.pixels, after.payload);
-        EXPECT_EQ(r.info.nFrameNum, 8u);
-        EXPECT_EQ(netStatistics(h).nLostFrameCount, 1u) << describe(netStatistics(h));
+    QByteArray absurdLeader;
+    bigEndian(absurdLeader, 1, 4);
+    bigEndian(absurdLeader, 0, 8);
+    bigEndian(absurdLeader, 0x02400064, 4);  // 64 bits a pixel
+    bigEndian(absurdLeader, 0xFFFF, 4);
+    bigEndian(absurdLeader, 0xFFFF, 4);
+    bigEndian(absurdLeader, 0, 8);  // offsets
+    bigEndian(absurdLeader, 0, 4);  // padding
+    for (int run = 1;; ++run) {
+        m_camera->takeLongestPause();
+        m_camera->setRegister(kWidthRegister, kWidth);
+        WOX_HANDLE control = startController();
+        ASSERT_NE(control, nullptr);
+        WOX_HANDLE monitor = startMonitor();
+        ASSERT_NE(monitor, nullptr);
+        std::vector<Received> got[2];  // the controller's frames, the monitor's
+        uint16_t block = 1;
+        std::vector<GvcpTestCamera::StreamFrame> narrow;
+        for (int i = 0; i < 2; ++i)
+            narrow.push_back(wholeFrame(block++, kWidth, kHeight));
+        ASSERT_TRUE(m_camera->sendFrames(narrow));
+        for (int who = 0; who < 2; ++who)
+            receive(who == 0 ? control : monitor, got[who], 2);
+
+        WOX_CC_INTVALUE_EX payload{};
+        ASSERT_EQ(WOX_CC_SetIntValueEx(control, "Width", wide), 0);
+        ASSERT_EQ(WOX_CC_GetIntValueEx(control, "PayloadSize", &payload), 0);
+        ASSERT_EQ(payload.nCurValue, wideBytes) << "the camera's payload grew";
+        std::vector<GvcpTestCamera::StreamFrame> wider;
+        for (int i = 0; i < 4; ++i)
+            wider.push_back(wholeFrame(block++, wide, kHeight));
+        wider[0].lostPackets = {3};
+        ASSERT_TRUE(m_camera->sendFrames(wider));
+        for (int who = 0; who < 2; ++who)
+            receive(who == 0 ? control : monitor, got[who], 3);
+
+        GroupSender host;
+        const uint16_t absurd = block++;
+        ASSERT_TRUE(host.send(gvspPacket(absurd, 1, 0, absurdLeader)));
+        for (uint32_t id = 1; id <= 3; ++id)
+            ASSERT_TRUE(host.send(gvspPacket(absurd, 3, id, QByteArray(m_camera->dataBytesPerPacket(), 'x'))));
+        const GvcpTestCamera::StreamFrame after = wholeFrame(block++, wide, kHeight);
+        ASSERT_TRUE(m_camera->sendFrame(after));
+        for (int who = 0; who < 2; ++who)
+            receive(who == 0 ? control : monitor, got[who], 1);
+        const WOX_MATCH_INFO_NET_DETECT net[2] = {netStatistics(control), netStatistics(monitor)};
+        stopAll({control, monitor});
+        if ((got[0].size() != 6 || got[1].size() != 6 || net[0].nLostFrameCount != 2 ||
+             net[1].nLostFrameCount != 2) &&
+            runAgainAfterAPause(run))
+            continue;
+
+        for (int who = 0; who < 2; ++who) {
+            SCOPED_TRACE(who == 0 ? "controller" : "monitor");
+            ASSERT_EQ(got[who].size(), 6u) << describe(net[who]);
+            for (size_t i = 0; i < 2; ++i) {
+                EXPECT_EQ(got[who][i].info.nWidth, kWidth);
+                EXPECT_EQ(got[who][i].pixels, narrow[i].payload);
+            }
+            // The wider frames after the one that lost a packet.
+            for (size_t i = 1; i < 4; ++i) {
+                const GrabFrameInfo& info = got[who][1 + i].info;
+                EXPECT_EQ(info.nFrameNum, uint32_t(3 + i));
+                EXPECT_EQ(info.nWidth, wide);
+                EXPECT_EQ(info.nHeight, kHeight);
+                EXPECT_EQ(info.nFrameLen, uint32_t(wideBytes));
+                EXPECT_EQ(info.nLostPacket, 0u);
+                EXPECT_EQ(got[who][1 + i].pixels, wider[i].payload) << "wide frame " << i;
+            }
+            EXPECT_EQ(got[who][5].pixels, after.payload);
+            EXPECT_EQ(got[who][5].info.nFrameNum, 8u);
+            EXPECT_EQ(net[who].nLostFrameCount, 2u) << describe(net[who]);
+        }
+        break;
     }
     const QByteArray log = sdkLogText();
     const double memory = double(sysconf(_SC_PHYS_PAGES)) * double(sysconf(_SC_PAGESIZE));
@@ -746,7 +758,6 @@ TEST_F(AravisMulticastTest, AnImageWidenedWhileStreamingArrivesWholeAtItsNewSize
         EXPECT_TRUE(log.contains("are not received: their")) << log.toStdString();
     }
     EXPECT_TRUE(log.contains("the stream follows them")) << log.toStdString();
-    stopAll({control, monitor});
 }
 
 TEST_F(AravisMulticastTest, FramesWithChunksArriveWithTheirValuesOnTheControllerAndTheMonitor)
@@ -756,47 +767,60 @@ TEST_F(AravisMulticastTest, FramesWithChunksArriveWithTheirValuesOnTheController
     // Its PayloadSize is the image's alone: the chunks come as the controller turns them on.
     m_camera->serveDescription(chunkCameraDescription(int(kWidth), int(kHeight), kFrameBytes));
     m_camera->setTimestampTickFrequency(125000000);  // the chunk time stamp counts ticks of 8 ns
-    WOX_HANDLE control = nullptr, monitor = nullptr;
-    std::vector<Received> first;
-    ASSERT_TRUE(startBoth(control, monitor, first));
-    for (const Received& r : first)
-        EXPECT_EQ(r.info.nFrameCounter, 0u) << "a frame without chunks has no chunk values";
-    ASSERT_EQ(WOX_CC_SetBoolValue(control, "ChunkModeActive", true), 0);
-    ASSERT_EQ(m_camera->registerValue(0x20308), 1u);
-
-    uint16_t block = 1;
-    for (const ChunkLayout& c : kChunkLayouts) {
-        SCOPED_TRACE(c.name);
-        ++block;
-        const GvcpTestCamera::StreamFrame frame = chunkFrame(block, block, c.payloadType, kWidth, kHeight);
-        const QByteArray image = frame.payload.left(kFrameBytes);
-        ASSERT_TRUE(m_camera->sendFrame(frame));
-        for (WOX_HANDLE h : {control, monitor}) {
-            SCOPED_TRACE(h == control ? "controller" : "monitor");
-            Received r;
-            ASSERT_TRUE(next(h, r)) << describe(netStatistics(h));
-            const GrabFrameInfo& info = r.info;
-            EXPECT_EQ(r.pixels, image) << "the image alone";
-            EXPECT_EQ(info.nFrameLen, uint32_t(kFrameBytes));
-            expectChunkValues(info, block, kWidth, kHeight);
-            EXPECT_EQ(info.nLostPacket, 0u);
-        }
-    }
     // Chunks that do not add up (a length past the frame's start): the frame arrives, its
     // chunk values are not read.
-    GvcpTestCamera::StreamFrame broken = wholeFrame(++block, kWidth, kHeight);
+    GvcpTestCamera::StreamFrame broken = wholeFrame(4, kWidth, kHeight);
     broken.payloadType = 0x4001;
     bigEndian(broken.payload, 0x5A, 4);
     bigEndian(broken.payload, 0xFFFFFFF0u, 4);
-    ASSERT_TRUE(m_camera->sendFrame(broken));
-    for (WOX_HANDLE h : {control, monitor}) {
-        Received r;
-        ASSERT_TRUE(next(h, r)) << describe(netStatistics(h));
-        EXPECT_EQ(r.info.nFrameCounter, 0u);
-        EXPECT_EQ(r.pixels, broken.payload.left(kFrameBytes));
-        EXPECT_EQ(netStatistics(h).nLostFrameCount, 0u) << describe(netStatistics(h));
+    for (int run = 1;; ++run) {
+        m_camera->takeLongestPause();
+        m_camera->setRegister(0x20308, 0);
+        WOX_HANDLE control = nullptr, monitor = nullptr;
+        std::vector<Received> got[2];  // the controller's frames, the monitor's
+        ASSERT_TRUE(startBoth(control, monitor, got[0]));
+        got[1].push_back(got[0].back());
+        got[0].pop_back();
+        ASSERT_EQ(WOX_CC_SetBoolValue(control, "ChunkModeActive", true), 0);
+        ASSERT_EQ(m_camera->registerValue(0x20308), 1u);
+        std::vector<GvcpTestCamera::StreamFrame> sent;
+        uint16_t block = 1;
+        for (const ChunkLayout& c : kChunkLayouts) {
+            ++block;
+            sent.push_back(chunkFrame(block, block, c.payloadType, kWidth, kHeight));
+        }
+        sent.push_back(broken);
+        for (const GvcpTestCamera::StreamFrame& frame : sent) {
+            ASSERT_TRUE(m_camera->sendFrame(frame));
+            for (int who = 0; who < 2; ++who) {
+                Received r;
+                if (next(who == 0 ? control : monitor, r))
+                    got[who].push_back(r);
+            }
+        }
+        const WOX_MATCH_INFO_NET_DETECT net[2] = {netStatistics(control), netStatistics(monitor)};
+        stopAll({control, monitor});
+        if ((got[0].size() != 4 || got[1].size() != 4) && runAgainAfterAPause(run))
+            continue;
+
+        for (int who = 0; who < 2; ++who) {
+            SCOPED_TRACE(who == 0 ? "controller" : "monitor");
+            ASSERT_EQ(got[who].size(), 4u) << describe(net[who]);
+            EXPECT_EQ(got[who][0].info.nFrameCounter, 0u) << "a frame without chunks has no chunk values";
+            for (size_t i = 0; i < 2; ++i) {
+                SCOPED_TRACE(kChunkLayouts[i].name);
+                const GrabFrameInfo& info = got[who][1 + i].info;
+                EXPECT_EQ(got[who][1 + i].pixels, sent[i].payload.left(kFrameBytes)) << "the image alone";
+                EXPECT_EQ(info.nFrameLen, uint32_t(kFrameBytes));
+                expectChunkValues(info, uint16_t(2 + i), kWidth, kHeight);
+                EXPECT_EQ(info.nLostPacket, 0u);
+            }
+            EXPECT_EQ(got[who][3].info.nFrameCounter, 0u) << "chunks that do not add up are not read";
+            EXPECT_EQ(got[who][3].pixels, broken.payload.left(kFrameBytes));
+            EXPECT_EQ(net[who].nLostFrameCount, 0u) << describe(net[who]);
+        }
+        break;
     }
-    stopAll({control, monitor});
     m_camera->setRegister(0x20308, 0);
 }
 

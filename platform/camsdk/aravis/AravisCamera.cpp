@@ -236,9 +236,9 @@ int readDescription(uint32_t ip, std::string& text, std::string& why)
 }  // namespace
 
 // A GigE camera's registers as a monitor reads them: with GVCP reads of our own, which need
-// no control privilege. Aravis asks a camera for control as it opens it (and, when it gets
-// it, the camera's controller in another program loses nothing but its privilege for a
-// moment, yet a monitor must never have it); nothing is written through these.
+// no control privilege. Aravis asks a camera for control as it opens it (refused while another
+// program controls it, taken and given back when none does): a monitor must never ask.
+// Nothing is written through these.
 class MonitorRegisters : public genicam::RegisterSpace
 {
 public:

@@ -165,8 +165,6 @@ std::string zipArchiveFault(const uint8_t* data, size_t size, size_t maxUnpacked
 bool unpackFirstFile(const uint8_t* data, size_t size, size_t maxUnpacked, std::string& text)
 {
     text.clear();
-    if (!zipArchiveFault(data, size, maxUnpacked).empty())
-        return false;
     const ArchiveSource source = inMemory(data, size);
     std::vector<ArchiveFile> files;
     if (!zipHeadersFault(source, maxUnpacked, files).empty() || files.empty())

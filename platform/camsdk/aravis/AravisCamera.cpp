@@ -59,6 +59,9 @@ constexpr int kForceIpAttempts = 3;
 constexpr uint32_t kRegFirstUrl = 0x0200;  // the description's URL, 512 bytes
 constexpr uint32_t kUrlBytes = 512;
 constexpr int kDescriptionReadMs = 200;
+// How long a monitor waits for each try of a read: with no Aravis device to read the camera
+// once its own reads give up, as Aravis waits for a GVCP answer.
+constexpr int kMonitorReadMs = 500;
 // How long an open waits for the device of an earlier session to be let go: its release asks
 // the camera to free its control privilege, which a camera back after a loss answers at once,
 // and a silent camera drops by itself once its heartbeat time (3 s) is over.
@@ -93,10 +96,11 @@ struct ZippedDescription {
 // held against the sizes and CRC-32s of the directory once it has.
 // Where a GigE camera's first URL says its description is in its memory: false when it
 // cannot be read or names no place in the camera's memory.
-bool localDescription(uint32_t ip, std::string& name, uint64_t& address, uint64_t& length)
+bool localDescription(uint32_t ip, std::string& name, uint64_t& address, uint64_t& length,
+                      int timeoutMs = kDescriptionReadMs)
 {
     std::vector<uint8_t> bytes;
-    if (!readMemory(ip, kRegFirstUrl, kUrlBytes, kDescriptionReadMs, bytes))
+    if (!readMemory(ip, kRegFirstUrl, kUrlBytes, timeoutMs, bytes))
         return false;
     const char* text = reinterpret_cast<const char*>(bytes.data());
     return parseLocalUrl(std::string(text, strnlen(text, bytes.size())), name, address, length);
@@ -205,7 +209,7 @@ int readDescription(uint32_t ip, std::string& text, std::string& why)
     std::string name;
     uint64_t address = 0;
     uint64_t length = 0;
-    if (!localDescription(ip, name, address, length)) {
+    if (!localDescription(ip, name, address, length, kMonitorReadMs)) {
         why = "its first URL cannot be read or names no description in its memory";
         return static_cast<int>(WOX_E_BUSY);
     }
@@ -214,7 +218,7 @@ int readDescription(uint32_t ip, std::string& text, std::string& why)
         return static_cast<int>(WOX_E_GC_GENERIC);
     }
     std::vector<uint8_t> bytes;
-    if (!readMemory(ip, static_cast<uint32_t>(address), static_cast<uint32_t>(length), kDescriptionReadMs, bytes) ||
+    if (!readMemory(ip, static_cast<uint32_t>(address), static_cast<uint32_t>(length), kMonitorReadMs, bytes) ||
         bytes.size() < length) {
         why = "its description cannot be read";
         return static_cast<int>(WOX_E_BUSY);
@@ -269,7 +273,6 @@ public:
     }
 
 private:
-    static constexpr int kMonitorReadMs = 200;
     const uint32_t m_ip;
     const std::shared_ptr<ControlGate> m_gate;
 };

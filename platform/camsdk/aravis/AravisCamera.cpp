@@ -254,8 +254,15 @@ public:
         if (m_gate->closed() || address > 0xFFFFFFFFull || size > 0xFFFFFFFFull - address)
             return false;
         std::vector<uint8_t> bytes;
-        if (!readMemory(m_ip, static_cast<uint32_t>(address), size, kMonitorReadMs, bytes) || bytes.size() < size)
+        bool silent = false;
+        if (!readMemory(m_ip, static_cast<uint32_t>(address), size, kMonitorReadMs, bytes, &silent) ||
+            bytes.size() < size) {
+            // A camera that did not answer is asked nothing more until the liveness monitor
+            // hears it again, as through an Aravis device.
+            if (silent)
+                m_gate->close();
             return false;
+        }
         std::memcpy(buffer, bytes.data(), size);
         return true;
     }

@@ -24,6 +24,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <thread>
 
@@ -883,6 +884,25 @@ TEST_F(AravisMulticastTest, AMonitorWithoutAControllerNeverAsksTheCameraForContr
     EXPECT_EQ(WOX_CC_StopGrabbing(monitor), 0);
     destroy(monitor);
     m_camera->setRegister(kAcquisitionStart, 0);
+
+    // A monitor alone on a camera that stops answering: it is told the camera is lost, and
+    // closes.
+    const size_t privilegeWritesBefore = privilegeWrites(*m_camera);
+    monitor = openCamera(m_info, WOX_ACCESS_MONITOR);
+    ASSERT_NE(monitor, nullptr);
+    std::atomic<unsigned> told{0};
+    ASSERT_EQ(WOX_CC_RegisterExceptionCallBack(
+                  monitor, [](unsigned type, void* user) { static_cast<std::atomic<unsigned>*>(user)->store(type); },
+                  &told),
+              0);
+    ASSERT_EQ(WOX_CC_GetIntValueEx(monitor, "AcquisitionStartReg", &value), 0) << "a register of the camera's";
+    m_camera->hang();
+    EXPECT_EQ(unsigned(WOX_CC_GetIntValueEx(monitor, "AcquisitionStartReg", &value)), WOX_E_GC_TIMEOUT);
+    EXPECT_TRUE(dorvtest::waitUntil([&] { return told.load() == WOX_EXCEPTION_DEV_DISCONNECT; }, 20000));
+    EXPECT_EQ(unsigned(WOX_CC_GetIntValueEx(monitor, "Width", &value)), WOX_E_PRECONDITION);
+    destroy(monitor);
+    m_camera->resume();
+    EXPECT_EQ(privilegeWrites(*m_camera), privilegeWritesBefore);
 }
 
 // The monitor of the second program: this test program started again by the test below, in

@@ -47,6 +47,8 @@ constexpr uint32_t kPacketSizeStep = 4;
 constexpr int kTestPacketTries = 3;
 constexpr int kTestPacketWaitMs = 50;
 constexpr uint32_t kRegGvcpCapability = 0x0934;
+constexpr uint32_t kRegTickFrequencyHigh = 0x093C;
+constexpr uint32_t kRegTickFrequencyLow = 0x0940;
 constexpr uint32_t kCapabilityPacketResend = 1u << 2;
 constexpr uint32_t kRegPersistentIp = 0x064C;
 constexpr uint32_t kRegPersistentMask = 0x065C;
@@ -57,6 +59,9 @@ constexpr int kForceIpAttempts = 3;
 constexpr uint32_t kRegFirstUrl = 0x0200;  // the description's URL, 512 bytes
 constexpr uint32_t kUrlBytes = 512;
 constexpr int kDescriptionReadMs = 200;
+// How long a monitor waits for each try of a read: with no Aravis device to read the camera
+// once its own reads give up, as Aravis waits for a GVCP answer.
+constexpr int kMonitorReadMs = 500;
 // How long an open waits for the device of an earlier session to be let go: its release asks
 // the camera to free its control privilege, which a camera back after a loss answers at once,
 // and a silent camera drops by itself once its heartbeat time (3 s) is over.
@@ -91,10 +96,11 @@ struct ZippedDescription {
 // held against the sizes and CRC-32s of the directory once it has.
 // Where a GigE camera's first URL says its description is in its memory: false when it
 // cannot be read or names no place in the camera's memory.
-bool localDescription(uint32_t ip, std::string& name, uint64_t& address, uint64_t& length)
+bool localDescription(uint32_t ip, std::string& name, uint64_t& address, uint64_t& length,
+                      int timeoutMs = kDescriptionReadMs)
 {
     std::vector<uint8_t> bytes;
-    if (!readMemory(ip, kRegFirstUrl, kUrlBytes, kDescriptionReadMs, bytes))
+    if (!readMemory(ip, kRegFirstUrl, kUrlBytes, timeoutMs, bytes))
         return false;
     const char* text = reinterpret_cast<const char*>(bytes.data());
     return parseLocalUrl(std::string(text, strnlen(text, bytes.size())), name, address, length);
@@ -194,6 +200,92 @@ std::string usb3DescriptionFault(const std::string& serial, std::vector<ArchiveF
         genicam::GenicamNodeMap::kMaxXmlBytes, files);
 }
 
+// The text of a GigE camera's description as a monitor reads it, in the camera's memory as its
+// first URL names it (zipped or not), with reads that need no control privilege. WOX_E_BUSY
+// when it cannot be read, WOX_E_GC_GENERIC when it is refused; `why` says why.
+int readDescription(uint32_t ip, std::string& text, std::string& why)
+{
+    text.clear();
+    std::string name;
+    uint64_t address = 0;
+    uint64_t length = 0;
+    if (!localDescription(ip, name, address, length, kMonitorReadMs)) {
+        why = "its first URL cannot be read or names no description in its memory";
+        return static_cast<int>(WOX_E_BUSY);
+    }
+    if (length == 0 || length > genicam::GenicamNodeMap::kMaxXmlBytes || address + length > (uint64_t(1) << 32)) {
+        why = "its URL names a description of " + std::to_string(length) + " bytes at " + std::to_string(address);
+        return static_cast<int>(WOX_E_GC_GENERIC);
+    }
+    std::vector<uint8_t> bytes;
+    if (!readMemory(ip, static_cast<uint32_t>(address), static_cast<uint32_t>(length), kMonitorReadMs, bytes) ||
+        bytes.size() < length) {
+        why = "its description cannot be read";
+        return static_cast<int>(WOX_E_BUSY);
+    }
+    bytes.resize(size_t(length));
+    if (isZipName(name)) {
+        why = zipArchiveFault(bytes.data(), bytes.size(), genicam::GenicamNodeMap::kMaxXmlBytes);
+        if (why.empty() && !unpackFirstFile(bytes.data(), bytes.size(), genicam::GenicamNodeMap::kMaxXmlBytes, text))
+            why = "the zip archive holds no file";
+        return why.empty() ? static_cast<int>(WOX_OK) : static_cast<int>(WOX_E_GC_GENERIC);
+    }
+    // A text that ends before its length: the rest is padding.
+    while (!bytes.empty() && bytes.back() == 0)
+        bytes.pop_back();
+    text.assign(bytes.begin(), bytes.end());
+    return WOX_OK;
+}
+
+}  // namespace
+
+// A GigE camera's registers as a monitor reads them: with GVCP reads of our own, which need
+// no control privilege. Aravis asks a camera for control as it opens it (refused while another
+// program controls it, taken and given back when none does): a monitor must never ask.
+// Nothing is written through these.
+class MonitorRegisters : public genicam::RegisterSpace
+{
+public:
+    MonitorRegisters(uint32_t ip, std::shared_ptr<ControlGate> gate) : m_ip(ip), m_gate(std::move(gate)) {}
+
+    bool readRegisters(uint64_t address, uint32_t size, void* buffer) override
+    {
+        // While the camera does not answer, reads fail at once, as through Aravis's device.
+        if (m_gate->closed() || address > 0xFFFFFFFFull || size > 0xFFFFFFFFull - address)
+            return false;
+        std::vector<uint8_t> bytes;
+        bool silent = false;
+        if (!readMemory(m_ip, static_cast<uint32_t>(address), size, kMonitorReadMs, bytes, &silent) ||
+            bytes.size() < size) {
+            // A camera that did not answer is asked nothing more until the liveness monitor
+            // hears it again, as through an Aravis device.
+            if (silent)
+                m_gate->close();
+            return false;
+        }
+        std::memcpy(buffer, bytes.data(), size);
+        return true;
+    }
+
+    bool writeRegisters(uint64_t, uint32_t, const void*) override { return false; }
+
+    // A bootstrap register, in host order.
+    bool readRegister(uint32_t address, uint32_t& value)
+    {
+        uint8_t bytes[4];
+        if (!readRegisters(address, 4, bytes))
+            return false;
+        value = uint32_t(bytes[0]) << 24 | uint32_t(bytes[1]) << 16 | uint32_t(bytes[2]) << 8 | bytes[3];
+        return true;
+    }
+
+private:
+    const uint32_t m_ip;
+    const std::shared_ptr<ControlGate> m_gate;
+};
+
+namespace {
+
 // Opens the camera at `deviceIp` through the adapter at `adapterIp`; Aravis takes the
 // control privilege when it is free. Null, with the SDK status, when the camera does not answer.
 ArvDevice* openGige(uint32_t adapterIp, uint32_t deviceIp, int& status)
@@ -288,7 +380,7 @@ void AravisCamera::seen(const CameraDeviceInfo& info, const HostAdapter* adapter
     if (adapter)
         m_adapter = *adapter;
     // Back after a loss: closed, ready for a new open.
-    if (m_lost && m_device == nullptr)
+    if (m_lost && !connectedLocked())
         m_lost = false;
 }
 
@@ -401,7 +493,26 @@ int AravisCamera::connectLocked(bool control, bool exclusive)
             g_object_unref(device);
         return static_cast<int>(WOX_E_GC_GENERIC);
     };
-    if (m_gige) {
+    std::unique_ptr<genicam::GenicamNodeMap> nodeMap;
+    std::unique_ptr<MonitorRegisters> monitorRegisters;
+    std::string refusal;
+    if (m_gige && !control) {
+        // A monitor: no Aravis device, which would ask the camera for control.
+        const uint32_t ip = m_info.SpecialInfo.stGigEInfo.nCurrentIp;
+        std::string text;
+        const int read = readDescription(ip, text, refusal);
+        if (read == static_cast<int>(WOX_E_GC_GENERIC))
+            return refused(refusal);
+        if (read != WOX_OK) {
+            sdkLog("Real camera %s cannot be opened as a monitor: %s (status 0x%08x)", modelOf(m_info).c_str(),
+                   refusal.c_str(), unsigned(read));
+            return read;
+        }
+        monitorRegisters = std::make_unique<MonitorRegisters>(ip, m_gate);
+        nodeMap = genicam::GenicamNodeMap::load(text, monitorRegisters.get(), &refusal);
+        if (!nodeMap)
+            return refused(refusal);
+    } else if (m_gige) {
         const uint32_t ip = m_info.SpecialInfo.stGigEInfo.nCurrentIp;
         ZippedDescription zipped;
         const std::string archiveFault = zippedDescriptionFault(ip, zipped);
@@ -422,16 +533,9 @@ int AravisCamera::connectLocked(bool control, bool exclusive)
         if (!unpackedFault.empty())
             return refused(unpackedFault);
         controlling = arv_gv_device_is_controller(ARV_GV_DEVICE(device));
-        if (control && !controlling) {
+        if (!controlling) {
             g_object_unref(device);
             return static_cast<int>(WOX_E_ACCESS_DENIED);  // another host controls it
-        }
-        if (!control && controlling) {
-            // A monitor reads only: the privilege Aravis took goes back at once.
-            GError* error = nullptr;
-            arv_gv_device_leave_control(ARV_GV_DEVICE(device), &error);
-            g_clear_error(&error);
-            controlling = false;
         }
     } else {
         const WOX_USB3_DEVICE_INFO& usb = m_info.SpecialInfo.stUsb3VInfo;
@@ -454,10 +558,15 @@ int AravisCamera::connectLocked(bool control, bool exclusive)
             return refused(kNoFileOfTheArchive);
         controlling = true;
     }
-    std::string refusal;
-    m_nodeMap = genicam::GenicamNodeMap::attach(device, &refusal);
-    if (!m_nodeMap)
-        return refused(refusal);
+    if (device != nullptr) {
+        nodeMap = genicam::GenicamNodeMap::attach(device, &refusal);
+        if (!nodeMap)
+            return refused(refusal);
+    }
+    // A controller of a camera its monitors have open: its device and node map take over from
+    // the monitors' reads; their streams go on.
+    m_nodeMap = std::move(nodeMap);
+    m_monitorRegisters = std::move(monitorRegisters);
     // Said once per open, with the first few: the rest of the camera works.
     const auto firstFew = [](const std::map<std::string, std::string>& features, const char* before,
                              const char* after) {
@@ -491,11 +600,12 @@ int AravisCamera::connectLocked(bool control, bool exclusive)
     m_controlling = controlling;
     m_testedPacketSize = 0;
     m_gate->reset();
-    if (m_gige)
+    if (m_gige && device != nullptr)
         ControlGate::attach(device, m_gate);
     ++m_session;
     m_controlLost = false;
-    m_controlLostHandler = g_signal_connect(device, "control-lost", G_CALLBACK(onControlLost), this);
+    if (device != nullptr)
+        m_controlLostHandler = g_signal_connect(device, "control-lost", G_CALLBACK(onControlLost), this);
     if (control && exclusive)
         takeControlLocked(true);
 
@@ -503,16 +613,33 @@ int AravisCamera::connectLocked(bool control, bool exclusive)
     uint32_t ip = 0;
     if (m_gige) {
         ip = m_info.SpecialInfo.stGigEInfo.nCurrentIp;
-        guint32 value = 0;
-        GError* error = nullptr;
-        if (arv_device_read_register(device, kRegHeartbeatTimeout, &value, &error) && value >= 500 && value <= 60000)
+        uint32_t value = 0;
+        if (readRegisterLocked(kRegHeartbeatTimeout, value) == WOX_OK && value >= 500 && value <= 60000)
             heartbeatMs = value;
-        g_clear_error(&error);
     }
     m_heartbeatMs = heartbeatMs;
     // Lost once the camera has been silent for two thirds of its heartbeat time: the loss
     // is reported before the camera itself gives our control up.
     m_system.watch(shared_from_this(), m_session, ip, std::max(300u, heartbeatMs * 2 / 3));
+    return WOX_OK;
+}
+
+bool AravisCamera::connectedLocked() const
+{
+    return m_device != nullptr || m_nodeMap != nullptr;
+}
+
+int AravisCamera::readRegisterLocked(uint32_t address, uint32_t& value)
+{
+    if (m_device == nullptr)
+        return m_monitorRegisters && m_monitorRegisters->readRegister(address, value)
+                   ? static_cast<int>(WOX_OK)
+                   : static_cast<int>(WOX_E_GC_TIMEOUT);
+    GError* error = nullptr;
+    guint32 read = 0;
+    if (!arv_device_read_register(m_device, address, &read, &error))
+        return portStatus(error);
+    value = read;
     return WOX_OK;
 }
 
@@ -556,8 +683,14 @@ void AravisCamera::disconnectLocked(bool cameraGone)
     for (auto& entry : m_multicast)
         entry.second->stop();
     m_multicast.clear();
-    if (m_device == nullptr)
+    if (m_device == nullptr) {
+        // A monitors' session: reads of our own alone.
+        if (m_nodeMap)
+            m_system.unwatch(this);
+        m_nodeMap.reset();
+        m_monitorRegisters.reset();
         return;
+    }
     m_system.unwatch(this);
     if (m_controlLostHandler != 0)
         g_signal_handler_disconnect(m_device, m_controlLostHandler);
@@ -669,7 +802,7 @@ int AravisCamera::openLocked(Receiver* owner, unsigned accessMode, bool& cameraR
     const bool monitor = accessMode == WOX_ACCESS_MONITOR;
     const bool exclusive = accessMode == WOX_ACCESS_EXCLUSIVE || accessMode == WOX_ACCESS_EXCLUSIVE_WITH_SWITCH;
     int status = WOX_OK;
-    if (m_device == nullptr)
+    if (!connectedLocked() || (!monitor && m_device == nullptr))
         status = connectLocked(!monitor, exclusive);
     else if (!monitor)
         status = takeControlLocked(exclusive);
@@ -715,7 +848,7 @@ void AravisCamera::lose(uint64_t session, const std::string& why)
     std::vector<Receiver*> owners;
     {
         std::lock_guard<std::mutex> lock(m_lock);
-        if (session != m_session || m_device == nullptr || m_lost)
+        if (session != m_session || !connectedLocked() || m_lost)
             return;
         m_lost = true;
         sdkLog("Real camera %s stopped answering: lost (%s)", modelOf(m_info).c_str(), why.c_str());
@@ -817,7 +950,7 @@ int AravisCamera::genicamXml(std::string& xml, bool& reportLength)
     std::lock_guard<std::mutex> lock(m_lock);
     if (m_lost)
         return static_cast<int>(WOX_E_PRECONDITION);
-    if (m_device == nullptr)
+    if (!connectedLocked())
         return static_cast<int>(WOX_E_CALLORDER);
     // Aravis has already unpacked a zipped description; the node map holds it as UTF-8.
     if (!m_nodeMap || m_nodeMap->text().empty())
@@ -898,6 +1031,10 @@ int AravisCamera::readPort(uint64_t address, void* buffer, uint64_t length)
             return static_cast<int>(WOX_E_INVALID_ADDRESS);
         if (length == 0)
             return WOX_OK;
+        if (m_device == nullptr)
+            return m_monitorRegisters && m_monitorRegisters->readRegisters(address, static_cast<uint32_t>(length), buffer)
+                       ? static_cast<int>(WOX_OK)
+                       : static_cast<int>(WOX_E_GC_TIMEOUT);
         GError* error = nullptr;
         if (!arv_device_read_memory(m_device, address, static_cast<guint32>(length), buffer, &error))
             return portStatus(error);
@@ -912,6 +1049,8 @@ int AravisCamera::writePort(uint64_t address, const void* buffer, uint64_t lengt
             return static_cast<int>(WOX_E_INVALID_ADDRESS);
         if (length == 0)
             return WOX_OK;
+        if (m_device == nullptr)
+            return static_cast<int>(WOX_E_ACCESS_DENIED);  // a monitor writes nothing
         // Aravis takes a writable buffer but only reads from it.
         std::vector<unsigned char> copy(static_cast<const unsigned char*>(buffer),
                                         static_cast<const unsigned char*>(buffer) + length);
@@ -1026,6 +1165,7 @@ int AravisCamera::startAcquisitionLocked(Owner& o, Receiver* who)
         multicast.group = m_multicastGroup;
         multicast.port = m_multicastPort;
         multicast.adapterIp = m_adapter.ip;
+        multicast.description = m_nodeMap->text();
         // Joined before the camera starts, so that its first frame is received whole.
         std::unique_ptr<MulticastStream> stream = MulticastStream::start(multicast, who, status);
         if (!stream)
@@ -1068,11 +1208,11 @@ int AravisCamera::startMonitorLocked(Owner& o, Receiver* who)
 {
     // The stream channel as the camera's controller (of this program or another) set it up;
     // a monitor only reads it.
-    GError* error = nullptr;
-    guint32 destination = 0, hostPort = 0;
-    if (!arv_device_read_register(m_device, kRegStreamDestination, &destination, &error) ||
-        !arv_device_read_register(m_device, kRegStreamHostPort, &hostPort, &error))
-        return portStatus(error);
+    uint32_t destination = 0, hostPort = 0;
+    if (const int status = readRegisterLocked(kRegStreamDestination, destination); status != WOX_OK)
+        return status;
+    if (const int status = readRegisterLocked(kRegStreamHostPort, hostPort); status != WOX_OK)
+        return status;
     const uint16_t port = static_cast<uint16_t>(hostPort & kPacketSizeBits);
     if ((destination >> 28) != 0xE || port == 0) {
         sdkLog("Real camera %s: a monitor receives only a multicast stream, and the camera streams to no group "
@@ -1096,6 +1236,7 @@ int AravisCamera::startMonitorLocked(Owner& o, Receiver* who)
     multicast.group = destination;
     multicast.port = port;
     multicast.adapterIp = m_adapter.ip;
+    multicast.description = m_nodeMap->text();
     int status = WOX_OK;
     std::unique_ptr<MulticastStream> stream = MulticastStream::start(multicast, who, status);
     if (!stream)
@@ -1142,7 +1283,20 @@ void AravisCamera::describeStreamLocked(const Owner& o, int64_t payload, StreamS
             break;
         }
     }
-    if (m_gige) {
+    if (m_gige && m_device == nullptr) {
+        // A monitor: the bootstrap registers, as Aravis reads them.
+        uint32_t value = 0, low = 0;
+        if (readRegisterLocked(kRegGvcpCapability, value) == WOX_OK)
+            settings.cameraResends = (value & kCapabilityPacketResend) != 0;
+        if (readRegisterLocked(kRegTickFrequencyHigh, value) == WOX_OK &&
+            readRegisterLocked(kRegTickFrequencyLow, low) == WOX_OK)
+            settings.tickFrequency = uint64_t(value) << 32 | low;
+        int64_t size = 0;
+        if (m_nodeMap->hasNode("GevSCPSPacketSize") && m_nodeMap->readInt("GevSCPSPacketSize", size) && size > 0)
+            settings.packetSize = static_cast<uint32_t>(size);
+        else if (readRegisterLocked(kRegStreamPacketSize, value) == WOX_OK)
+            settings.packetSize = value & kPacketSizeBits;
+    } else if (m_gige) {
         // The GVCP capability register tells whether the camera resends packets.
         guint32 capability = 0;
         GError* error = nullptr;

@@ -26,6 +26,7 @@ namespace wox {
 namespace aravis {
 
 class AravisSystem;
+class MonitorRegisters;
 class UdpSocket;
 
 class AravisCamera : public Device, public std::enable_shared_from_this<AravisCamera>
@@ -141,8 +142,14 @@ private:
     // The camera's subnet and the adapter's agree both ways (m_lock held).
     bool reachableLocked() const;
     int admissionLocked(unsigned accessMode) const;
-    // Opens the Aravis device; `control` asks for the control privilege (m_lock held).
+    // Connects to the camera (m_lock held): a controller through an Aravis device, which holds
+    // the control privilege; a GigE camera's monitors, with no controller of this program, with
+    // reads of our own that never ask for control.
     int connectLocked(bool control, bool exclusive);
+    // An Aravis device or a monitors' node map is there (m_lock held).
+    bool connectedLocked() const;
+    // A register of the camera, through the device or the monitors' reads (m_lock held).
+    int readRegisterLocked(uint32_t address, uint32_t& value);
     int takeControlLocked(bool exclusive);
     void releaseControlLocked();
     // Hands the device, its node map and a running stream over for release, and forgets them.
@@ -190,7 +197,9 @@ private:
     CameraDeviceInfo m_info;
     HostAdapter m_adapter;      // GigE: where the camera was seen
     std::string m_usbId;        // USB3: Aravis's device id
-    ArvDevice* m_device = nullptr;  // one reference while a handle is open
+    ArvDevice* m_device = nullptr;  // one reference while a controller (or a USB3 handle) is open
+    // The monitors' reads while no Aravis device is open; the node map reads through them.
+    std::unique_ptr<MonitorRegisters> m_monitorRegisters;
     std::unique_ptr<genicam::GenicamNodeMap> m_nodeMap;
     bool m_controlling = false;  // m_device holds the control privilege
     uint64_t m_session = 0;      // counts connections, so a late loss verdict is told apart

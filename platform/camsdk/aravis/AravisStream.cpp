@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <limits>
 
 #if defined(__SANITIZE_THREAD__)
@@ -212,6 +213,8 @@ bool mayCapturePackets()
     return (data[CAP_NET_RAW / 32].effective & (1u << (CAP_NET_RAW % 32))) != 0;
 }
 
+}  // namespace
+
 // The receiving thread is raised above normal programs where the system allows it: a
 // real-time priority, else a higher share of the processor. Said once in each log when refused.
 bool raiseReceivingThread()
@@ -230,8 +233,6 @@ bool raiseReceivingThread()
                     std::strerror(errno));
     return false;
 }
-
-}  // namespace
 
 size_t imageBytes(uint32_t width, uint32_t height, uint32_t format)
 {
@@ -578,59 +579,79 @@ void StreamRun::handOverWaiting()
 
 void StreamRun::readChunks(ArvBuffer* buffer, GrabFrameInfo& frame) const
 {
-    auto has = [this](ChunkField field) { return (m_chunkFeatures & (1u << field)) != 0; };
-    // A chunk the camera did not send this time leaves its field at zero.
-    auto integer = [&](ChunkField field, int64_t& value) {
-        if (!has(field))
+    // A chunk the description does not declare, or the camera did not send this time, leaves
+    // its field at zero.
+    auto described = [this](const char* name) {
+        for (size_t i = 0; i < sizeof kChunkNames / sizeof kChunkNames[0]; ++i) {
+            if (std::strcmp(kChunkNames[i], name) == 0)
+                return (m_chunkFeatures & (1u << i)) != 0;
+        }
+        return false;
+    };
+    const ChunkInteger integer = [&](const char* name, int64_t& value) {
+        if (!described(name))
             return false;
         GError* error = nullptr;
-        value = arv_chunk_parser_get_integer_value(m_chunkParser, buffer, kChunkNames[field], &error);
+        value = arv_chunk_parser_get_integer_value(m_chunkParser, buffer, name, &error);
         const bool ok = error == nullptr;
         g_clear_error(&error);
         return ok;
     };
-    auto real = [&](ChunkField field, float& value) {
-        if (!has(field))
-            return;
+    const ChunkReal real = [&](const char* name, double& value) {
+        if (!described(name))
+            return false;
         GError* error = nullptr;
-        double read = arv_chunk_parser_get_float_value(m_chunkParser, buffer, kChunkNames[field], &error);
-        if (error != nullptr) {
-            // Some cameras tell it as an integer (a raw gain, whole microseconds).
-            g_clear_error(&error);
-            read = double(arv_chunk_parser_get_integer_value(m_chunkParser, buffer, kChunkNames[field], &error));
-        }
-        if (error == nullptr)
-            value = static_cast<float>(read);
+        value = arv_chunk_parser_get_float_value(m_chunkParser, buffer, name, &error);
+        const bool ok = error == nullptr;
         g_clear_error(&error);
+        return ok;
+    };
+    fillChunkFields(frame, m_tickFrequency, integer, real);
+}
+
+void fillChunkFields(GrabFrameInfo& frame, uint64_t tickFrequency, const ChunkInteger& integer, const ChunkReal& real)
+{
+    auto realOrInteger = [&](ChunkField field, float& value) {
+        double read = 0;
+        int64_t whole = 0;
+        if (real(kChunkNames[field], read))
+            value = static_cast<float>(read);
+        else if (integer(kChunkNames[field], whole))  // some cameras tell it as an integer (a raw gain, whole microseconds)
+            value = static_cast<float>(whole);
     };
     int64_t v = 0;
-    if (integer(kTimestamp, v)) {
+    if (integer(kChunkNames[kTimestamp], v)) {
         // The camera counts in its own ticks; told in nanoseconds as seconds, cycles of
         // 125 us and the rest, like the simulated cameras.
         uint64_t ticks = uint64_t(v);
-        if (m_tickFrequency > 0 && m_tickFrequency != 1000000000ull)
-            ticks = uint64_t((unsigned __int128)ticks * 1000000000u / m_tickFrequency);
+        if (tickFrequency > 0 && tickFrequency != 1000000000ull)
+            ticks = uint64_t((unsigned __int128)ticks * 1000000000u / tickFrequency);
         frame.nSecondCount = static_cast<uint32_t>(ticks / 1000000000ull);
         frame.nCycleCount = static_cast<uint32_t>((ticks % 1000000000ull) / 125000ull);
         frame.nCycleOffset = static_cast<uint32_t>(ticks % 125000ull) & 0x3FFF;
     }
-    real(kGain, frame.fGain);
-    real(kExposure, frame.fExposureTime);
-    if (integer(kFrameId, v) || integer(kFrameCounter, v))
+    realOrInteger(kGain, frame.fGain);
+    realOrInteger(kExposure, frame.fExposureTime);
+    if (integer(kChunkNames[kFrameId], v) || integer(kChunkNames[kFrameCounter], v))
         frame.nFrameCounter = static_cast<uint32_t>(v);
     // The camera's counter of trigger events, as its counter selector chose.
-    if (integer(kCounter, v))
+    if (integer(kChunkNames[kCounter], v))
         frame.nTriggerIndex = static_cast<uint32_t>(v);
-    if (integer(kLines, v))
+    if (integer(kChunkNames[kLines], v))
         frame.nInput = static_cast<uint32_t>(v);
-    if (integer(kOffsetX, v))
+    if (integer(kChunkNames[kOffsetX], v))
         frame.nOffsetX = static_cast<uint16_t>(v);
-    if (integer(kOffsetY, v))
+    if (integer(kChunkNames[kOffsetY], v))
         frame.nOffsetY = static_cast<uint16_t>(v);
-    if (integer(kWidth, v))
+    if (integer(kChunkNames[kWidth], v))
         frame.nChunkWidth = static_cast<uint16_t>(v);
-    if (integer(kHeight, v))
+    if (integer(kChunkNames[kHeight], v))
         frame.nChunkHeight = static_cast<uint16_t>(v);
+}
+
+std::vector<std::string> chunkFeatureNames()
+{
+    return std::vector<std::string>(std::begin(kChunkNames), std::end(kChunkNames));
 }
 
 int64_t BlockNumbering::stepTo(uint64_t id) const

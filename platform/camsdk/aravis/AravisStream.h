@@ -10,9 +10,11 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 typedef struct _ArvDevice ArvDevice;
 typedef struct _ArvStream ArvStream;
@@ -67,6 +69,22 @@ size_t imageBytes(uint32_t width, uint32_t height, uint32_t format);
 // `hostMs` when it arrived on this computer (0: now), `bytes` the image's.
 GrabFrameInfo frameRecord(uint32_t width, uint32_t height, uint32_t format, uint64_t number, uint64_t stampNs,
                           int64_t hostMs, size_t bytes, uint32_t lostPackets);
+
+// Raises the calling thread, a stream's receiving thread, above normal programs where the
+// system allows it without asking: a real-time priority, else a higher share of the
+// processor. False when refused, which the SDK log says once.
+bool raiseReceivingThread();
+
+// A frame's chunk feature by its name: false when the frame carries no value of it.
+using ChunkInteger = std::function<bool(const char* name, int64_t& value)>;
+using ChunkReal = std::function<bool(const char* name, double& value)>;
+// Fills the chunk fields of a frame record (time stamp, gain, exposure, frame counter, lines,
+// position and size, trigger counter) from the chunk features the frame carries; the camera's
+// time stamp counts `tickFrequency` ticks a second (0: nanoseconds). A field without a value
+// stays as it is.
+void fillChunkFields(GrabFrameInfo& frame, uint64_t tickFrequency, const ChunkInteger& integer, const ChunkReal& real);
+// The chunk features a frame record carries.
+std::vector<std::string> chunkFeatureNames();
 
 // The share of a frame's packets Aravis may ask again, as its packet-request-ratio: Aravis
 // takes it of the packets PayloadSize would need until a frame's trailer tells the real

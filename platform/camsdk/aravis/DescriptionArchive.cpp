@@ -43,6 +43,20 @@ bool inflatesTo(const uint8_t* data, size_t packed, size_t size, uint32_t& crc)
     return whole;
 }
 
+// An archive whole in memory.
+ArchiveSource inMemory(const uint8_t* data, size_t size)
+{
+    ArchiveSource source;
+    source.size = size;
+    source.read = [data, size](uint64_t offset, size_t length, std::vector<uint8_t>& out) {
+        if (offset > size || length > size - offset)
+            return false;
+        out.assign(data + offset, data + offset + length);
+        return true;
+    };
+    return source;
+}
+
 }  // namespace
 
 std::string zipHeadersFault(const ArchiveSource& source, size_t maxUnpacked, std::vector<ArchiveFile>& files)
@@ -131,14 +145,7 @@ std::string zipHeadersFault(const ArchiveSource& source, size_t maxUnpacked, std
 
 std::string zipArchiveFault(const uint8_t* data, size_t size, size_t maxUnpacked)
 {
-    ArchiveSource source;
-    source.size = size;
-    source.read = [&](uint64_t offset, size_t length, std::vector<uint8_t>& out) {
-        if (offset > size || length > size - offset)
-            return false;
-        out.assign(data + offset, data + offset + length);
-        return true;
-    };
+    const ArchiveSource source = inMemory(data, size);
     std::vector<ArchiveFile> files;
     const std::string fault = zipHeadersFault(source, maxUnpacked, files);
     if (!fault.empty())
@@ -153,6 +160,34 @@ std::string zipArchiveFault(const uint8_t* data, size_t size, size_t maxUnpacked
             return "a file of the zip archive does not unpack to the text its headers give (its CRC-32 differs)";
     }
     return std::string();
+}
+
+bool unpackFirstFile(const uint8_t* data, size_t size, size_t maxUnpacked, std::string& text)
+{
+    text.clear();
+    const ArchiveSource source = inMemory(data, size);
+    std::vector<ArchiveFile> files;
+    if (!zipHeadersFault(source, maxUnpacked, files).empty() || files.empty())
+        return false;
+    const ArchiveFile& file = files.front();
+    if (file.method == kStored) {
+        text.assign(reinterpret_cast<const char*>(data + file.start), file.packed);
+        return true;
+    }
+    z_stream stream{};
+    if (inflateInit2(&stream, -MAX_WBITS) != Z_OK)
+        return false;
+    text.resize(file.unpacked);
+    stream.next_in = const_cast<Bytef*>(data + file.start);
+    stream.avail_in = static_cast<uInt>(file.packed);
+    stream.next_out = reinterpret_cast<Bytef*>(&text[0]);
+    stream.avail_out = static_cast<uInt>(text.size());
+    const int result = inflate(&stream, Z_FINISH);
+    const bool whole = result == Z_STREAM_END && stream.total_out == file.unpacked;
+    inflateEnd(&stream);
+    if (!whole)
+        text.clear();
+    return whole;
 }
 
 bool isUnpackedFile(const uint8_t* text, size_t size, const std::vector<ArchiveFile>& files)

@@ -55,6 +55,11 @@ std::string zipHeadersFault(const ArchiveSource& source, size_t maxUnpacked, std
 // Whether `text` is what one of the files unpacks to (its size and CRC-32).
 bool isUnpackedFile(const uint8_t* text, size_t size, const std::vector<ArchiveFile>& files);
 
+// The text of the first file of an archive that zipArchiveFault() found no fault in (its
+// headers are checked again, its data is not); false when it has no file or its file does not
+// unpack to its size.
+bool unpackFirstFile(const uint8_t* data, size_t size, size_t maxUnpacked, std::string& text);
+
 // The parts of a description URL of the camera's own memory ("Local:name;address;length",
 // address and length in hexadecimal); false for any other URL.
 bool parseLocalUrl(const std::string& url, std::string& fileName, uint64_t& address, uint64_t& length);

@@ -368,8 +368,11 @@ bool probeRegister(uint32_t cameraIp, uint32_t address, int timeoutMs, uint32_t&
     return true;
 }
 
-bool readMemory(uint32_t cameraIp, uint32_t address, uint32_t size, int timeoutMs, std::vector<uint8_t>& out)
+bool readMemory(uint32_t cameraIp, uint32_t address, uint32_t size, int timeoutMs, std::vector<uint8_t>& out,
+                bool* silent)
 {
+    if (silent)
+        *silent = false;
     constexpr int kTries = 3;
     out.clear();
     UdpSocket socket;
@@ -417,6 +420,8 @@ bool readMemory(uint32_t cameraIp, uint32_t address, uint32_t size, int timeoutM
             if (std::chrono::steady_clock::now() >= latest)
                 break;
         }
+        if (!answered && silent)
+            *silent = true;
         if (!answered || header.status != kStatusSuccess || header.length < 4 + wanted ||
             length < sizeof header + 4 + wanted)
             return false;

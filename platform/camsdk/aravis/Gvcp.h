@@ -237,7 +237,9 @@ bool probeRegister(uint32_t cameraIp, uint32_t address, int timeoutMs, uint32_t&
 // up to kReadMemLongestWaitMs a piece. False when the camera does not answer or refuses a read.
 constexpr uint32_t kReadMemChunk = 512;
 constexpr int kReadMemLongestWaitMs = 10000;
-bool readMemory(uint32_t cameraIp, uint32_t address, uint32_t size, int timeoutMs, std::vector<uint8_t>& out);
+// `silent`, when given, tells whether it failed because the camera did not answer.
+bool readMemory(uint32_t cameraIp, uint32_t address, uint32_t size, int timeoutMs, std::vector<uint8_t>& out,
+                bool* silent = nullptr);
 std::vector<uint8_t> readMemoryCommand(uint16_t requestId, uint32_t address, uint16_t count);
 
 }  // namespace aravis

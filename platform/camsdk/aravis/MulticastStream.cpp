@@ -1,5 +1,6 @@
 #include "MulticastStream.h"
 
+#include "ChunkReader.h"
 #include "SdkLog.h"
 
 #include <arv.h>
@@ -18,33 +19,66 @@
 namespace wox {
 namespace aravis {
 
-// The buffers of a stream, made when it starts; a frame holds its buffer until the handle is
-// done with it, and gives it back then, also after the stream stopped.
+// The buffers of a stream: made when it starts, and again, as frames need them, when the
+// camera's frames grow. A frame holds its buffer until the handle is done with it, and gives
+// it back then, also after the stream stopped; a buffer of an earlier size goes.
+struct FramePoolBlock {
+    std::vector<uint8_t> bytes;
+    uint64_t generation = 0;  // of the payload it was made for; 0: no buffer of the pool's
+};
+
 class FramePool
 {
 public:
-    using Buffer = std::unique_ptr<std::vector<uint8_t>>;
+    using Block = FramePoolBlock;
+    using Buffer = std::unique_ptr<Block>;
 
     explicit FramePool(size_t payload) : m_payload(payload) {}
 
+    // Makes `count` more buffers now, touched so that the receiving thread never stops on a
+    // fresh page while the camera's packets arrive.
     void add(unsigned count)
     {
+        size_t payload = 0;
+        uint64_t generation = 0;
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            m_count += count;
+            payload = m_payload;
+            generation = m_generation;
+        }
         std::vector<Buffer> made;
         for (unsigned i = 0; i < count; ++i)
-            made.push_back(std::make_unique<std::vector<uint8_t>>(m_payload));  // touched: zeroed
+            made.push_back(Buffer(new Block{std::vector<uint8_t>(payload), generation}));  // zeroed
         std::lock_guard<std::mutex> lock(m_lock);
-        for (Buffer& b : made)
-            m_free.push_back(std::move(b));
+        for (Buffer& b : made) {
+            if (b->generation == m_generation) {
+                ++m_live;
+                m_free.push_back(std::move(b));
+            }
+        }
     }
 
+    // A free buffer, else a new one while fewer than the stream's count live; null when every
+    // one is in use.
     Buffer take()
     {
-        std::lock_guard<std::mutex> lock(m_lock);
-        if (m_free.empty())
-            return nullptr;
-        Buffer b = std::move(m_free.back());
-        m_free.pop_back();
-        return b;
+        size_t payload = 0;
+        uint64_t generation = 0;
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            if (!m_free.empty()) {
+                Buffer b = std::move(m_free.back());
+                m_free.pop_back();
+                return b;
+            }
+            if (m_live >= m_count)
+                return nullptr;
+            ++m_live;
+            payload = m_payload;
+            generation = m_generation;
+        }
+        return Buffer(new Block{std::vector<uint8_t>(payload), generation});
     }
 
     void giveBack(Buffer buffer)
@@ -52,12 +86,36 @@ public:
         if (!buffer)
             return;
         std::lock_guard<std::mutex> lock(m_lock);
-        m_free.push_back(std::move(buffer));
+        if (buffer->generation == m_generation)
+            m_free.push_back(std::move(buffer));
+    }
+
+    // The buffer leaves the pool (it grows past the pool's payload): another is made in its place.
+    void release(Block& buffer)
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (buffer.generation == m_generation && m_live > 0)
+            --m_live;
+        buffer.generation = 0;
+    }
+
+    // From now on buffers hold `payload` bytes; those of the earlier size go as they come back.
+    void resize(size_t payload)
+    {
+        std::vector<Buffer> old;
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_payload = payload;
+        ++m_generation;
+        m_live = 0;
+        old.swap(m_free);
     }
 
 private:
-    const size_t m_payload;
-    std::mutex m_lock;  // protects m_free
+    std::mutex m_lock;  // protects the fields below
+    size_t m_payload;
+    uint64_t m_generation = 1;
+    unsigned m_count = 0;  // buffers the stream keeps
+    unsigned m_live = 0;   // of the current size, free or held by a frame
     std::vector<Buffer> m_free;
 };
 
@@ -82,6 +140,9 @@ constexpr uint32_t kExtendedHeader = 20;
 // A block id this many frames past the newest is no step of the camera's stream.
 constexpr int64_t kLargestStep = 1024;
 constexpr size_t kDatagramBytes = 65536;
+// What chunks may add to a frame past its image, as a frame that grows tells its size only
+// by its packets.
+constexpr size_t kChunkRoom = size_t(1) << 20;
 
 enum PacketFormat : uint8_t { kLeader = 1, kTrailer = 2, kData = 3 };
 
@@ -110,6 +171,9 @@ bool isChunkData(uint16_t payloadType)
     return (payloadType & 0x3FFF) == 4;
 }
 
+// The payload type's flag of chunks after the payload (an image's).
+constexpr uint16_t kChunksAppended = 0x4000;
+
 class MulticastFrame : public Frame
 {
 public:
@@ -119,7 +183,7 @@ public:
     }
     ~MulticastFrame() override { m_pool->giveBack(std::move(m_buffer)); }
     const GrabFrameInfo& info() const override { return m_info; }
-    void render(unsigned char* dst) const override { std::memcpy(dst, m_buffer->data(), m_info.nFrameLen); }
+    void render(unsigned char* dst) const override { std::memcpy(dst, m_buffer->bytes.data(), m_info.nFrameLen); }
 
 private:
     GrabFrameInfo m_info;
@@ -165,6 +229,13 @@ std::unique_ptr<MulticastStream> MulticastStream::start(const MulticastSettings&
     run->m_port = settings.port;
     run->m_geometry = s.geometry;
     run->m_throwAbnormal = s.throwAbnormal;
+    if (!settings.description.empty()) {
+        std::string why;
+        run->m_chunks = ChunkReader::make(settings.description, &why);
+        if (!why.empty())
+            sdkLog("Real camera %s: the chunks of its multicast frames are not read: %s", s.camera.c_str(),
+                   why.c_str());
+    }
 
     // Every data packet but a block's last carries the packet size less the headers; the
     // header is the standard one unless the packets say otherwise.
@@ -172,11 +243,10 @@ std::unique_ptr<MulticastStream> MulticastStream::start(const MulticastSettings&
         run->m_stride = s.packetSize - kIpUdpHeaders - kStandardHeader;
     const uint32_t smallest =
         run->m_stride > 0 ? std::min(run->m_stride, s.packetSize - kIpUdpHeaders - kExtendedHeader) : kSmallestStride;
-    // A leader, the data packets, a trailer, and a spare.
-    const size_t ids = s.payload / std::max<uint32_t>(1, smallest) + 4;
+    run->m_smallestStride = std::max<uint32_t>(1, smallest);
     run->m_open.resize(kOpenFrames);
     for (OpenFrame& f : run->m_open)
-        f.seen.assign(ids, 0);
+        f.seen.assign(run->packetIdsFor(s.payload), 0);
 
     run->m_pool = std::make_shared<FramePool>(s.payload);
     run->m_pool->add(buffers);
@@ -278,6 +348,9 @@ WOX_MATCH_INFO_NET_DETECT MulticastStream::statistics() const
 
 void MulticastStream::run()
 {
+    // Packets wait in the socket while this thread does not run: it runs before normal programs
+    // where the system allows it, as Aravis's receiving thread does.
+    raiseReceivingThread();
     std::vector<uint8_t> datagram(kDatagramBytes);
     pollfd fds[2];
     fds[0] = pollfd{m_socket, POLLIN, 0};
@@ -345,6 +418,8 @@ MulticastStream::OpenFrame* MulticastStream::frameFor(uint64_t blockId, Clock::t
         decide(*slot);
     }
     std::vector<uint8_t> seen(std::move(slot->seen));
+    // The packet ids of the stream's payload; a slot that held a grown frame keeps its room.
+    seen.resize(std::max(seen.size(), packetIdsFor(m_payload)));
     std::fill(seen.begin(), seen.end(), uint8_t(0));
     *slot = OpenFrame();
     slot->seen = std::move(seen);
@@ -378,7 +453,7 @@ void MulticastStream::takePacket(const uint8_t* data, size_t size, Clock::time_p
     f->lastPacket = now;
     // A packet that cannot be one of the block's spoils it, and leaves its id to the real one.
     const bool dataOk = format != kData || packetId != 0;
-    if (packetId >= f->seen.size() || (format == kLeader && (packetId != 0 || bodySize < 12)) ||
+    if (!roomForPacket(*f, packetId) || (format == kLeader && (packetId != 0 || bodySize < 12)) ||
         (format == kTrailer && packetId == 0) || !dataOk) {
         f->damaged = true;
         return;
@@ -393,8 +468,8 @@ void MulticastStream::takePacket(const uint8_t* data, size_t size, Clock::time_p
                                     ? m_packetSize - kIpUdpHeaders - kExtendedHeader
                                     : m_stride;
         offset = uint64_t(packetId - 1) * stride;
-        if (bodySize > stride || offset + bodySize > m_payload) {
-            f->damaged = true;  // more than the packet or the buffer holds
+        if (bodySize > stride || !roomForData(*f, offset + bodySize)) {
+            f->damaged = true;  // more than the packet or the frame holds
             return;
         }
     }
@@ -416,6 +491,7 @@ void MulticastStream::takePacket(const uint8_t* data, size_t size, Clock::time_p
             f->width = be32(body + 16);
             f->height = be32(body + 20);
         }
+        mayGrow(*f);
         break;
     case kTrailer:
         f->trailer = true;
@@ -423,8 +499,9 @@ void MulticastStream::takePacket(const uint8_t* data, size_t size, Clock::time_p
         break;
     default:
         f->dataBytes += bodySize;
+        f->extent = std::max<uint64_t>(f->extent, offset + bodySize);
         if (f->buffer)
-            std::memcpy(f->buffer->data() + offset, body, bodySize);
+            std::memcpy(f->buffer->bytes.data() + offset, body, bodySize);
         break;
     }
     if (f->leader && f->trailer && f->packetsCame == f->trailerId + 1) {
@@ -456,6 +533,79 @@ void MulticastStream::decideDue(Clock::time_point now, bool all)
         decide(*f);
 }
 
+size_t MulticastStream::packetIdsFor(size_t bytes) const
+{
+    // A leader, the data packets, a trailer, and a spare.
+    return bytes / m_smallestStride + 4;
+}
+
+void MulticastStream::mayGrow(OpenFrame& f)
+{
+    const bool chunks = (f.payloadType & kChunksAppended) != 0 || isChunkData(f.payloadType);
+    if (!isImage(f.payloadType) && !chunks)
+        return;
+    // An image bigger than the buffers, or chunks that may be: the frame may grow to the
+    // image its leader tells, and what chunks add; nothing else the camera sends grows.
+    const size_t image = isImage(f.payloadType) ? imageBytes(f.width, f.height, f.pixelFormat) : 0;
+    const size_t limit = std::max<size_t>(m_payload, image) + (chunks ? kChunkRoom : 0);
+    if (limit <= m_payload)
+        return;
+    unsigned buffers = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        buffers = m_bufferCount;
+    }
+    // Frames no computer holds (a leader of a broken camera, or of no camera at all) are lost.
+    if (buffersInMemory(limit) < buffers) {
+        if (!m_saidTooLarge)
+            sdkLog("Real camera %s: multicast frames of %zu bytes are not received: their %u buffers would take more "
+                   "than half of this computer's %zu bytes of memory",
+                   m_camera.c_str(), limit, buffers, physicalMemory());
+        m_saidTooLarge = true;
+        return;
+    }
+    f.growable = true;
+    f.limit = limit;
+}
+
+bool MulticastStream::roomForPacket(OpenFrame& f, uint32_t packetId)
+{
+    if (packetId < f.seen.size())
+        return true;
+    if (!f.growable)
+        return false;
+    const size_t ids = packetIdsFor(f.limit);
+    if (packetId >= ids)
+        return false;
+    f.seen.resize(ids, 0);
+    return true;
+}
+
+bool MulticastStream::roomForData(OpenFrame& f, uint64_t end)
+{
+    if (!f.buffer)
+        return end <= std::max<uint64_t>(m_payload, f.growable ? f.limit : 0);
+    if (end <= f.buffer->bytes.size())
+        return true;
+    if (!f.growable || end > f.limit)
+        return false;
+    // The frame's buffer becomes its own, of the most the frame may hold; what came is kept.
+    m_pool->release(*f.buffer);
+    f.buffer->bytes.resize(f.limit);
+    return true;
+}
+
+void MulticastStream::follow(size_t payload)
+{
+    sdkLog("Real camera %s: its multicast frames grew to %zu bytes, past the %zu of the stream's buffers: the "
+           "stream follows them",
+           m_camera.c_str(), payload, m_payload.load());
+    m_payload = payload;
+    m_pool->resize(payload);
+    const int bytes = int(std::min<size_t>(socketBufferBytes(payload, m_frameRate), 0x7FFFFFFF));
+    ::setsockopt(m_socket, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes);
+}
+
 uint32_t MulticastStream::packetsPerFrame() const
 {
     if (m_wholePackets > 0)
@@ -463,7 +613,7 @@ uint32_t MulticastStream::packetsPerFrame() const
     if (m_stride == 0)
         return 0;
     const size_t bytes = imageBytes(m_geometry.width, m_geometry.height, m_geometry.pixelFormat);
-    const size_t data = bytes > 0 ? bytes : m_payload;
+    const size_t data = bytes > 0 ? bytes : m_payload.load();
     return uint32_t(2 + (data + m_stride - 1) / m_stride);
 }
 
@@ -486,11 +636,16 @@ void MulticastStream::decide(OpenFrame& f)
         format = m_geometry.pixelFormat;
     }
     const size_t size = imageBytes(width, height, format);
-    const bool fits = f.buffer && size > 0 && size <= m_payload && (isImage(f.payloadType) || isChunkData(f.payloadType) || !f.leader);
+    const bool fits = f.buffer && size > 0 && size <= f.buffer->bytes.size() &&
+                      (isImage(f.payloadType) || isChunkData(f.payloadType) || !f.leader);
     if (whole && fits && isImage(f.payloadType)) {
         m_geometry = StreamGeometry{width, height, format};
         m_wholePackets = f.trailerId + 1;
     }
+    // A whole frame past the buffers: the camera's payload grew (another size, format or
+    // chunks, set by its controller); the frames after it find buffers of its size.
+    if (whole && fits && f.extent > m_payload)
+        follow(size_t(f.extent));
     // A packet that could not be taken, or a block whose packets make no image, lost one.
     if ((!whole || !fits) && lost == 0)
         lost = 1;
@@ -511,9 +666,12 @@ void MulticastStream::decide(OpenFrame& f)
     uint64_t stamp = f.timestamp;
     if (m_tickFrequency > 0 && m_tickFrequency != 1000000000ull)
         stamp = uint64_t((unsigned __int128)stamp * 1000000000u / m_tickFrequency);
-    const GrabFrameInfo info =
-        frameRecord(width, height, format, f.number, stamp, f.hostMs, size,
-                    whole ? 0u : static_cast<uint32_t>(std::min<uint64_t>(lost, 0xFFFFFFFFu)));
+    GrabFrameInfo info = frameRecord(width, height, format, f.number, stamp, f.hostMs, size,
+                                     whole ? 0u : static_cast<uint32_t>(std::min<uint64_t>(lost, 0xFFFFFFFFu)));
+    // The chunks of a whole frame that carries them, as Aravis reads those of a unicast one.
+    const bool chunks = (f.payloadType & kChunksAppended) != 0 || isChunkData(f.payloadType);
+    if (whole && chunks && m_chunks)
+        m_chunks->fill(f.buffer->bytes.data(), size_t(f.extent), m_tickFrequency, info);
     m_receiver->pushFrame(std::make_shared<const MulticastFrame>(info, m_pool, std::move(f.buffer)));
 }
 

@@ -26,13 +26,18 @@
 namespace wox {
 namespace aravis {
 
+class ChunkReader;
 class FramePool;
+struct FramePoolBlock;
 
 struct MulticastSettings {
     StreamSettings stream;  // payload, geometry, queue, frame rate, abnormal frames, clock, packet size
     uint32_t group = 0;     // the multicast group, host order
     uint16_t port = 0;
     uint32_t adapterIp = 0;  // the adapter that joins the group; 0: as the routes say
+    // The camera's GenICam description (UTF-8), which tells where a frame's chunk values lie;
+    // "": the chunks are not read.
+    std::string description;
 };
 
 class MulticastStream
@@ -50,6 +55,8 @@ public:
     void stop();
     void setThrowAbnormal(bool drop) { m_throwAbnormal = drop; }
     void setBufferCount(unsigned buffers);
+    // Bytes of a frame's buffer: the PayloadSize the stream started with, or the size of the
+    // grown frames it follows since.
     size_t payload() const { return m_payload; }
     // Counts since the start; frozen by stop().
     WOX_MATCH_INFO_NET_DETECT statistics() const;
@@ -62,10 +69,15 @@ private:
         bool used = false;
         uint64_t blockId = 0;
         uint64_t number = 0;
-        std::unique_ptr<std::vector<uint8_t>> buffer;  // null: no buffer was free, the frame is lost
+        std::unique_ptr<FramePoolBlock> buffer;  // null: no buffer was free, the frame is lost
         std::vector<uint8_t> seen;  // per packet id: it came
         uint32_t packetsCame = 0;   // distinct packets of the block
         uint64_t dataBytes = 0;
+        uint64_t extent = 0;        // the end of the data that came
+        // The leader tells a frame that may be bigger than the buffers (an image, chunks): its
+        // buffer grows to `limit` bytes as its packets need.
+        bool growable = false;
+        size_t limit = 0;
         uint32_t highestId = 0;
         uint32_t trailerId = 0;     // the trailer's packet id: the block's packets are 0 to it
         bool leader = false, trailer = false;
@@ -87,13 +99,22 @@ private:
     void decide(OpenFrame& frame);
     // The packets of a frame as learnt from the last whole one; until then from the payload.
     uint32_t packetsPerFrame() const;
+    // The packet ids a frame of `bytes` may have.
+    size_t packetIdsFor(size_t bytes) const;
+    // After a frame's leader: how far the frame may grow past the buffers.
+    void mayGrow(OpenFrame& frame);
+    // Whether the frame has room for the packet, or for data up to `end`, grown if it may.
+    bool roomForPacket(OpenFrame& frame, uint32_t packetId);
+    bool roomForData(OpenFrame& frame, uint64_t end);
+    // A whole frame of `payload` bytes came, past the buffers: the buffers become that size.
+    void follow(size_t payload);
 
     int m_socket = -1;
     int m_wake = -1;  // an eventfd that stop() signals
     std::thread m_thread;
     Receiver* m_receiver = nullptr;
     std::shared_ptr<FramePool> m_pool;
-    size_t m_payload = 0;
+    std::atomic<size_t> m_payload{0};  // written by the receiving thread alone once it runs
     uint32_t m_packetSize = 0;  // the stream channel's packet size with IP and UDP headers; 0 unknown
     uint64_t m_tickFrequency = 0;
     double m_frameRate = 0;
@@ -110,6 +131,9 @@ private:
     uint32_t m_stride = 0;  // data bytes of every data packet but a block's last; 0 until known
     uint32_t m_wholePackets = 0;  // of the last whole frame, leader and trailer included
     StreamGeometry m_geometry;
+    uint32_t m_smallestStride = 1;  // the least data a data packet carries, but a block's last
+    std::unique_ptr<ChunkReader> m_chunks;  // null: the description tells no chunk values
+    bool m_saidTooLarge = false;
 
     mutable std::mutex m_lock;  // protects the fields below
     unsigned m_bufferCount = 0;

@@ -510,59 +510,14 @@ TEST_F(AravisCameraFaultTest, TheOptimalPacketSizeIsTheLargestTestPacketThatArri
     }
 }
 
-namespace {
-
-// A camera streaming Mono8 frames of the size given, with acquisition commands whose
-// registers a test reads (AcquisitionStart at 0x20300, AcquisitionStop at 0x20304), and
-// `more` nodes.
-// A camera streaming 8x4 Mono8 frames with chunks: the frame id, its geometry and position,
-// the exposure time, a raw gain, the time stamp in the camera's ticks, the line states and
-// a counter, in one chunk after the image's.
-QByteArray chunkCameraDescription()
-{
-    return streamingDescription(8, 4, 104, R"(  <Boolean Name="ChunkModeActive"><pValue>ChunkModeReg</pValue><OnValue>1</OnValue><OffValue>0</OffValue></Boolean>
-  <FloatReg Name="ChunkExposureTime"><Address>16</Address><Length>8</Length><AccessMode>RO</AccessMode>
-    <pPort>ChunkPort</pPort><Endianess>BigEndian</Endianess></FloatReg>
-  <Port Name="ChunkPort"><ChunkID>5A</ChunkID></Port>
-)" + intReg("ChunkModeReg", "0x20308", 4, "Device", "RW") +
-                                               intReg("ChunkFrameID", "0", 8, "ChunkPort", "RO") +
-                                               intReg("ChunkWidth", "8", 4, "ChunkPort", "RO") +
-                                               intReg("ChunkHeight", "12", 4, "ChunkPort", "RO") +
-                                               intReg("ChunkTimestamp", "24", 8, "ChunkPort", "RO") +
-                                               intReg("ChunkGain", "32", 4, "ChunkPort", "RO") +
-                                               intReg("ChunkLineStatusAll", "36", 4, "ChunkPort", "RO") +
-                                               intReg("ChunkCounterValue", "40", 4, "ChunkPort", "RO") +
-                                               intReg("ChunkOffsetX", "44", 4, "ChunkPort", "RO") +
-                                               intReg("ChunkOffsetY", "48", 4, "ChunkPort", "RO"));
-}
-
-
-
-// Whether a thread of this process may be raised above normal programs: a real-time
-// priority, or a higher share of the processor.
-bool higherPriorityAllowed()
-{
-    bool allowed = false;
-    std::thread probe([&] {
-        sched_param param{};
-        param.sched_priority = 1;
-        allowed = pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0 ||
-                  setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), -10) == 0;
-    });
-    probe.join();
-    return allowed;
-}
-
-}  // namespace
-
 TEST_F(AravisCameraFaultTest, FramesWithChunksArriveWithTheirValuesAndTheImageAlone)
 {
     // The description as it is, and with a Latin-1 "µs" up front in a text that says it is
     // UTF-8: Aravis's own reading of that stops at the byte, before the chunk features.
-    QByteArray latin1 = chunkCameraDescription();
+    QByteArray latin1 = chunkCameraDescription(8, 4, 32 + kChunkBytes);
     latin1.insert(latin1.indexOf("<Port Name=\"ChunkPort\">"),
                   "<Integer Name=\"Unit\"><ToolTip>in \xb5s</ToolTip><Value>1</Value></Integer>\n");
-    for (const QByteArray& described : {chunkCameraDescription(), latin1}) {
+    for (const QByteArray& described : {chunkCameraDescription(8, 4, 32 + kChunkBytes), latin1}) {
         SCOPED_TRACE(described == latin1 ? "Latin-1" : "UTF-8");
         m_camera->serveDescription(described);
         // A camera counting 125 million ticks a second: its chunk time stamp is in those ticks.
@@ -578,52 +533,14 @@ TEST_F(AravisCameraFaultTest, FramesWithChunksArriveWithTheirValuesAndTheImageAl
         ASSERT_GT(started.second, 0u) << "no frame of the stream's start arrives; " << describe(netStatistics(h));
         const WOX_MATCH_INFO_NET_DETECT before = netStatistics(h);
 
-        const struct {
-            const char* layout;
-            uint16_t payloadType;
-        } cases[] = {
-            {"an image with chunks appended", 0x4001},
-            {"chunk data alone, the image the first chunk", 0x0004},
-        };
         uint16_t block = 0;
-        for (const auto& c : cases) {
-            SCOPED_TRACE(c.layout);
+        for (const ChunkLayout& c : kChunkLayouts) {
+            SCOPED_TRACE(c.name);
             ++block;
-            const uint16_t blockId = uint16_t(started.second + block - 1);
-            const QByteArray image = framePixels(block, 32);
-            // 3.000250008 s after the camera's start, in its ticks of 8 ns.
-            const uint64_t ticks = (3000250000ull + 8u * block) / 8u;
-            // Each chunk is followed by its id and its length.
-            QByteArray payload = image;
-            bigEndian(payload, 1, 4);
-            bigEndian(payload, 32, 4);
-            const int chunkStart = payload.size();
-            bigEndian(payload, 1000 + block, 8);
-            bigEndian(payload, 8, 4);
-            bigEndian(payload, 4, 4);
-            double exposure = 1234.5 * block;
-            uint64_t bits = 0;
-            std::memcpy(&bits, &exposure, sizeof bits);
-            bigEndian(payload, bits, 8);
-            bigEndian(payload, ticks, 8);
-            bigEndian(payload, 20u + block, 4);     // raw gain
-            bigEndian(payload, 0x5u, 4);            // lines 0 and 2 high
-            bigEndian(payload, 40u + block, 4);     // the selected counter: triggers taken
-            bigEndian(payload, 16u * block, 4);     // offset X
-            bigEndian(payload, 2u * block, 4);      // offset Y
-            bigEndian(payload, 0, 4);
-            ASSERT_EQ(payload.size() - chunkStart, 56);
-            bigEndian(payload, 0x5A, 4);
-            bigEndian(payload, 56, 4);
-            ASSERT_EQ(payload.size(), 104);
-
-            GvcpTestCamera::StreamFrame frame;
-            frame.blockId = blockId;
-            frame.payloadType = c.payloadType;
-            frame.timestamp = 5000000000ull * block;
-            frame.width = 8;
-            frame.height = 4;
-            frame.payload = payload;
+            const GvcpTestCamera::StreamFrame frame =
+                chunkFrame(uint16_t(started.second + block - 1), block, c.payloadType, 8, 4);
+            ASSERT_EQ(frame.payload.size(), 104);
+            const QByteArray image = frame.payload.left(32);
             ASSERT_TRUE(m_camera->sendFrame(frame));
 
             std::vector<unsigned char> pixels(128, 0xEE);
@@ -634,19 +551,7 @@ TEST_F(AravisCameraFaultTest, FramesWithChunksArriveWithTheirValuesAndTheImageAl
             EXPECT_EQ(info.nFrameLen, 32u);
             EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(pixels.data()), 32), image);
             EXPECT_EQ(pixels[32], 0xEE) << "more than the image was copied";
-            EXPECT_EQ(info.nFrameCounter, 1000u + block);
-            EXPECT_EQ(info.nChunkWidth, 8);
-            EXPECT_EQ(info.nChunkHeight, 4);
-            EXPECT_EQ(info.nOffsetX, 16u * block);
-            EXPECT_EQ(info.nOffsetY, 2u * block);
-            EXPECT_FLOAT_EQ(info.fExposureTime, float(exposure));
-            EXPECT_FLOAT_EQ(info.fGain, float(20 + block));
-            EXPECT_EQ(info.nInput, 0x5u);
-            EXPECT_EQ(info.nTriggerIndex, 40u + block);
-            // Told in nanoseconds, as seconds, cycles of 125 us and the rest.
-            EXPECT_EQ(info.nSecondCount, 3u);
-            EXPECT_EQ(info.nCycleCount, 2u);
-            EXPECT_EQ(info.nCycleOffset, 8u * block) << "ticks " << ticks;
+            expectChunkValues(info, block, 8, 4);
             EXPECT_EQ(info.nFrameNum, started.first + block);
         }
         const WOX_MATCH_INFO_NET_DETECT net = netStatistics(h);
@@ -1295,26 +1200,33 @@ TEST_F(AravisCameraFaultTest, ACorruptZippedDescriptionIsRefusedAtOpenWithItsRea
         {"its text's CRC-32 wrong", withBytes(withBytes(zip, 14, QByteArray(4, '\x5a')), central + 16, QByteArray(4, '\x5a')),
          "a file of the zip archive does not unpack to the text its headers give (its CRC-32 differs)"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        m_camera->serveDescriptionFile("GvcpTest.zip", c.stored);
-        WOX_HANDLE h = handleFor(m_info);
-        ASSERT_NE(h, nullptr);
-        int opened = 0;
-        ASSERT_TRUE(returnsWithin([&] { opened = WOX_CC_OpenDevice(h, WOX_ACCESS_CONTROL, 0); }, 10000));
-        EXPECT_EQ(unsigned(opened), WOX_E_GC_GENERIC);
-        const QByteArray log = sdkLogText();
-        EXPECT_TRUE(log.contains(QByteArray("its GenICam description is refused: ") + c.reason)) << log.toStdString();
+    // A controller's open checks the archive before Aravis unpacks it; a monitor's unpacks it
+    // itself, without Aravis, after the same checks.
+    for (const unsigned access : {unsigned(WOX_ACCESS_CONTROL), unsigned(WOX_ACCESS_MONITOR)}) {
+        SCOPED_TRACE(access == WOX_ACCESS_MONITOR ? "monitor" : "controller");
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.what);
+            m_camera->serveDescriptionFile("GvcpTest.zip", c.stored);
+            WOX_HANDLE h = handleFor(m_info);
+            ASSERT_NE(h, nullptr);
+            int opened = 0;
+            ASSERT_TRUE(returnsWithin([&] { opened = WOX_CC_OpenDevice(h, access, 0); }, 10000));
+            EXPECT_EQ(unsigned(opened), WOX_E_GC_GENERIC);
+            const QByteArray log = sdkLogText();
+            EXPECT_TRUE(log.contains(QByteArray("its GenICam description is refused: ") + c.reason))
+                << log.toStdString();
+            destroy(h);
+            EXPECT_EQ(m_camera->registerValue(kControlPrivilege), 0u) << "the camera is held";
+        }
+        // The archive whole: the camera opens.
+        m_camera->serveDescriptionFile("GvcpTest.zip", zip);
+        WOX_HANDLE h = openCamera(m_info, access);
+        ASSERT_NE(h, nullptr) << sdkLogText().toStdString();
+        WOX_CC_INTVALUE width{};
+        EXPECT_EQ(WOX_CC_GetIntValue(h, "Width", &width), 0);
+        EXPECT_EQ(width.nCurValue, 640u);
         destroy(h);
-        EXPECT_EQ(m_camera->registerValue(kControlPrivilege), 0u) << "the camera is held";
     }
-    // The archive whole: the camera opens.
-    m_camera->serveDescriptionFile("GvcpTest.zip", zip);
-    WOX_HANDLE h = openCamera(m_info);
-    ASSERT_NE(h, nullptr) << sdkLogText().toStdString();
-    WOX_CC_INTVALUE width{};
-    EXPECT_EQ(WOX_CC_GetIntValue(h, "Width", &width), 0);
-    EXPECT_EQ(width.nCurValue, 640u);
 }
 
 TEST_F(AravisCameraFaultTest, ACameraSlowToTellWhereItsDescriptionIsIsWaitedForAndItsCorruptArchiveStillRefused)

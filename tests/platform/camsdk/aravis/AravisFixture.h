@@ -13,6 +13,12 @@
 #include <QFile>
 #include <QStringList>
 
+#include <pthread.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -22,6 +28,21 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+// Whether a thread of this process may be raised above normal programs without asking anyone:
+// a real-time priority, or a higher share of the processor.
+inline bool higherPriorityAllowed()
+{
+    bool allowed = false;
+    std::thread probe([&] {
+        sched_param param{};
+        param.sched_priority = 1;
+        allowed = pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0 ||
+                  setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), -10) == 0;
+    });
+    probe.join();
+    return allowed;
+}
 
 // The stream's network statistics of an open camera.
 inline WOX_MATCH_INFO_NET_DETECT netStatistics(WOX_HANDLE h)

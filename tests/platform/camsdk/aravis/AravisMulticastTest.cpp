@@ -11,12 +11,22 @@
 #include "StreamingDescription.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QProcess>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <pthread.h>
+#include <sched.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <thread>
 
 #include <chrono>
 #include <cstdio>
@@ -35,6 +45,15 @@ constexpr uint32_t kStreamDestination = 0x0D18;
 constexpr uint32_t kStreamPort = 0x0D00;
 constexpr uint32_t kAcquisitionStart = 0x20300;
 constexpr uint32_t kStreamPacketSize = 0x0D04;
+constexpr uint32_t kControlPrivilege = 0x0A00;
+
+// How often the camera's control privilege register was written: each request for control,
+// and each release of it.
+size_t privilegeWrites(const GvcpTestCamera& camera)
+{
+    const std::vector<uint32_t> writes = camera.writtenAddresses();
+    return size_t(std::count(writes.begin(), writes.end(), kControlPrivilege));
+}
 
 unsigned frameWaitMs()
 {
@@ -164,6 +183,24 @@ protected:
         if (WOX_CC_GetOneFrameTimeout(h, buffer.data(), unsigned(buffer.size()), &out.info, waitMs) != 0)
             return false;
         out.pixels = QByteArray(reinterpret_cast<const char*>(buffer.data()), int(out.info.nFrameLen));
+        return true;
+    }
+
+    // The controller and a monitor, each with the camera's first frame (block 1) whole, its
+    // record in `first` (the controller's, then the monitor's); false when one is missing.
+    bool startBoth(WOX_HANDLE& control, WOX_HANDLE& monitor, std::vector<Received>& first)
+    {
+        control = startController();
+        monitor = control ? startMonitor() : nullptr;
+        if (monitor == nullptr || !m_camera->sendFrame(wholeFrame(1, kWidth, kHeight)))
+            return false;
+        first.clear();
+        for (WOX_HANDLE h : {control, monitor}) {
+            Received r;
+            if (!next(h, r) || r.pixels != framePixels(1, kFrameBytes))
+                return false;
+            first.push_back(r);
+        }
         return true;
     }
 
@@ -577,6 +614,297 @@ TEST_F(AravisMulticastTest, TheFinderOffersACameraStreamingToAGroupAsMulticastBy
     stopAll({control});
 }
 
+namespace {
+
+constexpr uint32_t kWidthRegister = 0x20310;
+
+// The test camera with its Width in a register the controller writes, and its PayloadSize
+// following it.
+QByteArray widthFollowingDescription()
+{
+    return description("  <Integer Name=\"F\"><Value>1</Value></Integer>\n" +
+                       intReg("Width", "0x20310", 4, "Device", "RW") +
+                       "  <Integer Name=\"Height\"><Value>" + QByteArray::number(kHeight) +
+                       "</Value></Integer>\n"
+                       "  <Integer Name=\"PixelFormat\"><Value>17301505</Value></Integer>\n"
+                       "  <IntSwissKnife Name=\"PayloadSize\"><pVariable Name=\"W\">Width</pVariable>"
+                       "<pVariable Name=\"H\">Height</pVariable><Formula>W*H</Formula></IntSwissKnife>\n"
+                       "  <Command Name=\"AcquisitionStart\"><pValue>AcquisitionStartReg</pValue>"
+                       "<CommandValue>1</CommandValue></Command>\n"
+                       "  <Command Name=\"AcquisitionStop\"><pValue>AcquisitionStopReg</pValue>"
+                       "<CommandValue>1</CommandValue></Command>\n" +
+                       intReg("AcquisitionStartReg", "0x20300", 4, "Device", "RW") +
+                       intReg("AcquisitionStopReg", "0x20304", 4, "Device", "RW"));
+}
+
+// Threads of this process that run above normal programs: a real-time policy or a negative
+// nice value.
+int raisedThreads()
+{
+    int count = 0;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString& tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const pid_t id = pid_t(tid.toInt());
+        const int policy = sched_getscheduler(id);
+        errno = 0;
+        const int nice = getpriority(PRIO_PROCESS, id_t(id));
+        if (policy == SCHED_FIFO || policy == SCHED_RR || (errno == 0 && nice < 0))
+            ++count;
+    }
+    return count;
+}
+
+}  // namespace
+
+TEST_F(AravisMulticastTest, AnImageWidenedWhileStreamingArrivesWholeAtItsNewSizeAndOneNoComputerHoldsIsRefused)
+{
+    // The controller widens the image while the camera streams to the group: the controller's
+    // own stream and the monitor's, which nobody tells, take the wider frames whole and keep
+    // doing so. The first wider frame loses a packet on the way (a lossy link): it is lost,
+    // and the one after it is taken whole all the same.
+    m_camera->serveDescription(widthFollowingDescription());
+    const uint32_t wide = 2 * kWidth + 24;
+    const int wideBytes = int(wide * kHeight);
+    auto receive = [&](WOX_HANDLE h, std::vector<Received>& list, size_t count) {
+        std::vector<unsigned char> buffer(static_cast<size_t>(wideBytes));
+        for (size_t i = 0; i < count; ++i) {
+            Received r;
+            if (WOX_CC_GetOneFrameTimeout(h, buffer.data(), unsigned(buffer.size()), &r.info, frameWaitMs()) != 0)
+                return;
+            r.pixels = QByteArray(reinterpret_cast<const char*>(buffer.data()), int(r.info.nFrameLen));
+            list.push_back(r);
+        }
+    };
+    // A leader that tells an image of 64-bit pixels, 65535 on each side (a broken camera, or
+    // a host on the link): no computer holds the buffers of such frames. Its frame is lost,
+    // the log says why, and the camera's next frame arrives whole.
+    QByteArray absurdLeader;
+    bigEndian(absurdLeader, 1, 4);
+    bigEndian(absurdLeader, 0, 8);
+    bigEndian(absurdLeader, 0x02400064, 4);  // 64 bits a pixel
+    bigEndian(absurdLeader, 0xFFFF, 4);
+    bigEndian(absurdLeader, 0xFFFF, 4);
+    bigEndian(absurdLeader, 0, 8);  // offsets
+    bigEndian(absurdLeader, 0, 4);  // padding
+    for (int run = 1;; ++run) {
+        m_camera->takeLongestPause();
+        m_camera->setRegister(kWidthRegister, kWidth);
+        WOX_HANDLE control = startController();
+        ASSERT_NE(control, nullptr);
+        WOX_HANDLE monitor = startMonitor();
+        ASSERT_NE(monitor, nullptr);
+        std::vector<Received> got[2];  // the controller's frames, the monitor's
+        uint16_t block = 1;
+        std::vector<GvcpTestCamera::StreamFrame> narrow;
+        for (int i = 0; i < 2; ++i)
+            narrow.push_back(wholeFrame(block++, kWidth, kHeight));
+        ASSERT_TRUE(m_camera->sendFrames(narrow));
+        for (int who = 0; who < 2; ++who)
+            receive(who == 0 ? control : monitor, got[who], 2);
+
+        WOX_CC_INTVALUE_EX payload{};
+        ASSERT_EQ(WOX_CC_SetIntValueEx(control, "Width", wide), 0);
+        ASSERT_EQ(WOX_CC_GetIntValueEx(control, "PayloadSize", &payload), 0);
+        ASSERT_EQ(payload.nCurValue, wideBytes) << "the camera's payload grew";
+        std::vector<GvcpTestCamera::StreamFrame> wider;
+        for (int i = 0; i < 4; ++i)
+            wider.push_back(wholeFrame(block++, wide, kHeight));
+        wider[0].lostPackets = {3};
+        ASSERT_TRUE(m_camera->sendFrames(wider));
+        for (int who = 0; who < 2; ++who)
+            receive(who == 0 ? control : monitor, got[who], 3);
+
+        GroupSender host;
+        const uint16_t absurd = block++;
+        ASSERT_TRUE(host.send(gvspPacket(absurd, 1, 0, absurdLeader)));
+        for (uint32_t id = 1; id <= 3; ++id)
+            ASSERT_TRUE(host.send(gvspPacket(absurd, 3, id, QByteArray(m_camera->dataBytesPerPacket(), 'x'))));
+        const GvcpTestCamera::StreamFrame after = wholeFrame(block++, wide, kHeight);
+        ASSERT_TRUE(m_camera->sendFrame(after));
+        for (int who = 0; who < 2; ++who)
+            receive(who == 0 ? control : monitor, got[who], 1);
+        const WOX_MATCH_INFO_NET_DETECT net[2] = {netStatistics(control), netStatistics(monitor)};
+        stopAll({control, monitor});
+        if ((got[0].size() != 6 || got[1].size() != 6 || net[0].nLostFrameCount != 2 ||
+             net[1].nLostFrameCount != 2) &&
+            runAgainAfterAPause(run))
+            continue;
+
+        for (int who = 0; who < 2; ++who) {
+            SCOPED_TRACE(who == 0 ? "controller" : "monitor");
+            ASSERT_EQ(got[who].size(), 6u) << describe(net[who]);
+            for (size_t i = 0; i < 2; ++i) {
+                EXPECT_EQ(got[who][i].info.nWidth, kWidth);
+                EXPECT_EQ(got[who][i].pixels, narrow[i].payload);
+            }
+            // The wider frames after the one that lost a packet.
+            for (size_t i = 1; i < 4; ++i) {
+                const GrabFrameInfo& info = got[who][1 + i].info;
+                EXPECT_EQ(info.nFrameNum, uint32_t(3 + i));
+                EXPECT_EQ(info.nWidth, wide);
+                EXPECT_EQ(info.nHeight, kHeight);
+                EXPECT_EQ(info.nFrameLen, uint32_t(wideBytes));
+                EXPECT_EQ(info.nLostPacket, 0u);
+                EXPECT_EQ(got[who][1 + i].pixels, wider[i].payload) << "wide frame " << i;
+            }
+            EXPECT_EQ(got[who][5].pixels, after.payload);
+            EXPECT_EQ(got[who][5].info.nFrameNum, 8u);
+            EXPECT_EQ(net[who].nLostFrameCount, 2u) << describe(net[who]);
+        }
+        break;
+    }
+    const QByteArray log = sdkLogText();
+    const double memory = double(sysconf(_SC_PHYS_PAGES)) * double(sysconf(_SC_PAGESIZE));
+    if (memory / 2 / (double(0xFFFF) * 0xFFFF * 8) < 32) {
+        EXPECT_TRUE(log.contains("are not received: their")) << log.toStdString();
+    }
+    EXPECT_TRUE(log.contains("the stream follows them")) << log.toStdString();
+}
+
+TEST_F(AravisMulticastTest, FramesWithChunksArriveWithTheirValuesOnTheControllerAndTheMonitor)
+{
+    // The controller turns chunks on while the camera streams: its frames grow by their
+    // chunks, and both handles read the values each frame carries, as a unicast stream does.
+    // Its PayloadSize is the image's alone: the chunks come as the controller turns them on.
+    m_camera->serveDescription(chunkCameraDescription(int(kWidth), int(kHeight), kFrameBytes));
+    m_camera->setTimestampTickFrequency(125000000);  // the chunk time stamp counts ticks of 8 ns
+    // Chunks that do not add up (a length past the frame's start): the frame arrives, its
+    // chunk values are not read.
+    GvcpTestCamera::StreamFrame broken = wholeFrame(4, kWidth, kHeight);
+    broken.payloadType = 0x4001;
+    bigEndian(broken.payload, 0x5A, 4);
+    bigEndian(broken.payload, 0xFFFFFFF0u, 4);
+    for (int run = 1;; ++run) {
+        m_camera->takeLongestPause();
+        m_camera->setRegister(0x20308, 0);
+        WOX_HANDLE control = nullptr, monitor = nullptr;
+        std::vector<Received> got[2];  // the controller's frames, the monitor's
+        ASSERT_TRUE(startBoth(control, monitor, got[0]));
+        got[1].push_back(got[0].back());
+        got[0].pop_back();
+        ASSERT_EQ(WOX_CC_SetBoolValue(control, "ChunkModeActive", true), 0);
+        ASSERT_EQ(m_camera->registerValue(0x20308), 1u);
+        std::vector<GvcpTestCamera::StreamFrame> sent;
+        uint16_t block = 1;
+        for (const ChunkLayout& c : kChunkLayouts) {
+            ++block;
+            sent.push_back(chunkFrame(block, block, c.payloadType, kWidth, kHeight));
+        }
+        sent.push_back(broken);
+        for (const GvcpTestCamera::StreamFrame& frame : sent) {
+            ASSERT_TRUE(m_camera->sendFrame(frame));
+            for (int who = 0; who < 2; ++who) {
+                Received r;
+                if (next(who == 0 ? control : monitor, r))
+                    got[who].push_back(r);
+            }
+        }
+        const WOX_MATCH_INFO_NET_DETECT net[2] = {netStatistics(control), netStatistics(monitor)};
+        stopAll({control, monitor});
+        if ((got[0].size() != 4 || got[1].size() != 4) && runAgainAfterAPause(run))
+            continue;
+
+        for (int who = 0; who < 2; ++who) {
+            SCOPED_TRACE(who == 0 ? "controller" : "monitor");
+            ASSERT_EQ(got[who].size(), 4u) << describe(net[who]);
+            EXPECT_EQ(got[who][0].info.nFrameCounter, 0u) << "a frame without chunks has no chunk values";
+            for (size_t i = 0; i < 2; ++i) {
+                SCOPED_TRACE(kChunkLayouts[i].name);
+                const GrabFrameInfo& info = got[who][1 + i].info;
+                EXPECT_EQ(got[who][1 + i].pixels, sent[i].payload.left(kFrameBytes)) << "the image alone";
+                EXPECT_EQ(info.nFrameLen, uint32_t(kFrameBytes));
+                expectChunkValues(info, uint16_t(2 + i), kWidth, kHeight);
+                EXPECT_EQ(info.nLostPacket, 0u);
+            }
+            EXPECT_EQ(got[who][3].info.nFrameCounter, 0u) << "chunks that do not add up are not read";
+            EXPECT_EQ(got[who][3].pixels, broken.payload.left(kFrameBytes));
+            EXPECT_EQ(net[who].nLostFrameCount, 0u) << describe(net[who]);
+        }
+        break;
+    }
+    m_camera->setRegister(0x20308, 0);
+}
+
+TEST_F(AravisMulticastTest, TheReceivingThreadsRunAboveNormalProgramsWhereTheSystemAllowsIt)
+{
+    // Where a thread may be raised without asking anyone, each multicast stream's receiving
+    // thread is; elsewhere (a user without the capability or an rtprio limit) the streams run
+    // as they are and the log says once how to allow it.
+    const int before = raisedThreads();
+    WOX_HANDLE control = nullptr, monitor = nullptr;
+    std::vector<Received> first;
+    ASSERT_TRUE(startBoth(control, monitor, first));
+    const bool allowed = higherPriorityAllowed();
+    EXPECT_EQ(raisedThreads(), before + (allowed ? 2 : 0));
+    const QString log = QString::fromUtf8(sdkLogText());
+    EXPECT_EQ(log.split('\n').filter(QStringLiteral("keeps normal priority")).size(), allowed ? 0 : 1)
+        << log.toStdString();
+    stopAll({control, monitor});
+}
+
+TEST_F(AravisMulticastTest, AMonitorWithoutAControllerNeverAsksTheCameraForControl)
+{
+    // No program controls the camera: a monitor opens it, reads its features, its description
+    // and its memory, and is refused a stream while the camera streams to no group, all without
+    // a single write to the camera (a request for control would take it, if only for a moment).
+    // A controller of this program then takes the camera as usual, and the monitor receives its
+    // group; once the controller closes, the monitor reads on.
+    const size_t writesBefore = m_camera->writtenAddresses().size();
+    WOX_HANDLE monitor = openCamera(m_info, WOX_ACCESS_MONITOR);
+    ASSERT_NE(monitor, nullptr);
+    WOX_CC_INTVALUE_EX value{};
+    ASSERT_EQ(WOX_CC_GetIntValueEx(monitor, "Width", &value), 0);
+    EXPECT_EQ(value.nCurValue, int64_t(kWidth));
+    ASSERT_EQ(WOX_CC_GetIntValueEx(monitor, "PayloadSize", &value), 0);
+    EXPECT_EQ(value.nCurValue, kFrameBytes);
+    std::vector<unsigned char> xml(256 * 1024);
+    unsigned xmlLength = 0;
+    ASSERT_EQ(WOX_XML_GetGenICamXML(monitor, xml.data(), unsigned(xml.size()), &xmlLength), 0);
+    EXPECT_TRUE(QByteArray(reinterpret_cast<const char*>(xml.data()), int(xmlLength)).contains("PayloadSize"));
+    EXPECT_NE(WOX_CC_SetIntValueEx(monitor, "Width", 64), 0) << "a monitor writes no feature";
+    EXPECT_EQ(unsigned(WOX_CC_StartGrabbing(monitor)), WOX_E_GC_ACCESS) << "the camera streams to no group";
+    EXPECT_EQ(m_camera->writtenAddresses().size(), writesBefore) << "a monitor wrote the camera";
+    EXPECT_EQ(privilegeWrites(*m_camera), 0u);
+
+    WOX_HANDLE control = startController();
+    ASSERT_NE(control, nullptr);
+    EXPECT_NE(m_camera->registerValue(kControlPrivilege), 0u) << "the controller holds the camera";
+    ASSERT_EQ(WOX_CC_SetImageNodeNum(monitor, 8), 0);
+    ASSERT_EQ(WOX_CC_StartGrabbing(monitor), 0);
+    ASSERT_TRUE(m_camera->sendFrame(wholeFrame(1, kWidth, kHeight)));
+    for (WOX_HANDLE h : {control, monitor}) {
+        Received r;
+        ASSERT_TRUE(next(h, r)) << describe(netStatistics(h));
+        EXPECT_EQ(r.pixels, framePixels(1, kFrameBytes));
+    }
+    ASSERT_EQ(WOX_CC_StopGrabbing(control), 0);
+    destroy(control);
+    ASSERT_EQ(WOX_CC_GetIntValueEx(monitor, "Width", &value), 0);
+    EXPECT_EQ(value.nCurValue, int64_t(kWidth));
+    EXPECT_EQ(WOX_CC_StopGrabbing(monitor), 0);
+    destroy(monitor);
+    m_camera->setRegister(kAcquisitionStart, 0);
+
+    // A monitor alone on a camera that stops answering: it is told the camera is lost, and
+    // closes.
+    const size_t privilegeWritesBefore = privilegeWrites(*m_camera);
+    monitor = openCamera(m_info, WOX_ACCESS_MONITOR);
+    ASSERT_NE(monitor, nullptr);
+    std::atomic<unsigned> told{0};
+    ASSERT_EQ(WOX_CC_RegisterExceptionCallBack(
+                  monitor, [](unsigned type, void* user) { static_cast<std::atomic<unsigned>*>(user)->store(type); },
+                  &told),
+              0);
+    ASSERT_EQ(WOX_CC_GetIntValueEx(monitor, "AcquisitionStartReg", &value), 0) << "a register of the camera's";
+    m_camera->hang();
+    EXPECT_EQ(unsigned(WOX_CC_GetIntValueEx(monitor, "AcquisitionStartReg", &value)), WOX_E_GC_TIMEOUT);
+    EXPECT_TRUE(dorvtest::waitUntil([&] { return told.load() == WOX_EXCEPTION_DEV_DISCONNECT; }, 20000));
+    EXPECT_EQ(unsigned(WOX_CC_GetIntValueEx(monitor, "Width", &value)), WOX_E_PRECONDITION);
+    destroy(monitor);
+    m_camera->resume();
+    EXPECT_EQ(privilegeWrites(*m_camera), privilegeWritesBefore);
+}
+
 // The monitor of the second program: this test program started again by the test below, in
 // its network namespace. It opens the camera as a monitor, says so, and reads the frames it
 // is told to, each whole with the pixels of its block (the blocks count from 1).
@@ -593,6 +921,10 @@ TEST_F(AravisMonitorProgram, DISABLED_ReceivesAsTheMonitorOfAnotherProgram)
     WOX_HANDLE monitor = openCamera(info, WOX_ACCESS_MONITOR);
     ASSERT_NE(monitor, nullptr);
     ASSERT_EQ(WOX_CC_SetImageNodeNum(monitor, unsigned(frames) + 2), 0);
+    // It reads the camera's features as any handle does.
+    WOX_CC_INTVALUE_EX width{};
+    ASSERT_EQ(WOX_CC_GetIntValueEx(monitor, "Width", &width), 0);
+    EXPECT_EQ(width.nCurValue, int64_t(kWidth));
     ASSERT_EQ(WOX_CC_StartGrabbing(monitor), 0);
     std::printf("monitor ready\n");
     std::fflush(stdout);
@@ -615,6 +947,10 @@ TEST_F(AravisMulticastTest, AMonitorInASecondProgramReceivesTheSameFrames)
 {
     WOX_HANDLE control = startController();
     ASSERT_NE(control, nullptr);
+    // The camera refuses another program control while this one holds it; the monitor
+    // never asks for it.
+    const size_t privilegeWritesBefore = privilegeWrites(*m_camera);
+    const int refusalsBefore = m_camera->controlRefusals();
     const int frames = 8;
     QProcess program;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -656,6 +992,8 @@ TEST_F(AravisMulticastTest, AMonitorInASecondProgramReceivesTheSameFrames)
     ASSERT_TRUE(ended) << output.toStdString();
     EXPECT_EQ(program.exitCode(), 0) << output.toStdString();
     EXPECT_TRUE(output.contains("monitor received 8 whole frames")) << output.toStdString();
+    EXPECT_EQ(privilegeWrites(*m_camera), privilegeWritesBefore) << "the monitor asked the camera for control";
+    EXPECT_EQ(m_camera->controlRefusals(), refusalsBefore);
     stopAll({control});
 }
 

@@ -1165,6 +1165,7 @@ int AravisCamera::startAcquisitionLocked(Owner& o, Receiver* who)
         multicast.group = m_multicastGroup;
         multicast.port = m_multicastPort;
         multicast.adapterIp = m_adapter.ip;
+        multicast.cameraIp = m_info.SpecialInfo.stGigEInfo.nCurrentIp;
         multicast.description = m_nodeMap->text();
         // Joined before the camera starts, so that its first frame is received whole.
         std::unique_ptr<MulticastStream> stream = MulticastStream::start(multicast, who, status);
@@ -1236,6 +1237,7 @@ int AravisCamera::startMonitorLocked(Owner& o, Receiver* who)
     multicast.group = destination;
     multicast.port = port;
     multicast.adapterIp = m_adapter.ip;
+    multicast.cameraIp = m_info.SpecialInfo.stGigEInfo.nCurrentIp;
     multicast.description = m_nodeMap->text();
     int status = WOX_OK;
     std::unique_ptr<MulticastStream> stream = MulticastStream::start(multicast, who, status);

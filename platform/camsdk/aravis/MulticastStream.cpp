@@ -226,6 +226,7 @@ std::unique_ptr<MulticastStream> MulticastStream::start(const MulticastSettings&
     run->m_frameRate = s.frameRate;
     run->m_camera = s.camera;
     run->m_group = settings.group;
+    run->m_cameraIp = settings.cameraIp;
     run->m_port = settings.port;
     run->m_geometry = s.geometry;
     run->m_throwAbnormal = s.throwAbnormal;
@@ -367,9 +368,23 @@ void MulticastStream::run()
         if (fds[0].revents & POLLIN) {
             // What waits, a socket's worth at most, before the open blocks are looked at.
             for (int i = 0; i < 1024; ++i) {
-                const ssize_t n = ::recv(m_socket, datagram.data(), datagram.size(), MSG_DONTWAIT | MSG_TRUNC);
+                sockaddr_in from{};
+                socklen_t fromLength = sizeof from;
+                const ssize_t n = ::recvfrom(m_socket, datagram.data(), datagram.size(), MSG_DONTWAIT | MSG_TRUNC,
+                                             reinterpret_cast<sockaddr*>(&from), &fromLength);
                 if (n < 0)
                     break;
+                if (m_cameraIp != 0 && ntohl(from.sin_addr.s_addr) != m_cameraIp) {
+                    if (!m_saidStranger) {
+                        m_saidStranger = true;
+                        char sender[INET_ADDRSTRLEN] = {};
+                        inet_ntop(AF_INET, &from.sin_addr, sender, sizeof sender);
+                        sdkLog("Real camera %s: packets %s sends to the multicast group are not the camera's: "
+                               "ignored",
+                               m_camera.c_str(), sender);
+                    }
+                    continue;
+                }
                 // A datagram longer than any stream packet is no packet of the camera's.
                 if (size_t(n) <= datagram.size())
                     takePacket(datagram.data(), size_t(n), Clock::now());

@@ -35,6 +35,9 @@ struct MulticastSettings {
     uint32_t group = 0;     // the multicast group, host order
     uint16_t port = 0;
     uint32_t adapterIp = 0;  // the adapter that joins the group; 0: as the routes say
+    // The camera's address, host order: anyone on the link can send to a group, and what
+    // another sender sends is no packet of the camera's. 0: every sender is taken.
+    uint32_t cameraIp = 0;
     // The camera's GenICam description (UTF-8), which tells where a frame's chunk values lie;
     // "": the chunks are not read.
     std::string description;
@@ -120,6 +123,8 @@ private:
     double m_frameRate = 0;
     std::string m_camera;
     uint32_t m_group = 0;
+    uint32_t m_cameraIp = 0;  // host order; 0: packets of every sender are taken
+    bool m_saidStranger = false;  // a sender other than the camera was logged
     uint16_t m_port = 0;
     std::atomic<bool> m_throwAbnormal{true};
 

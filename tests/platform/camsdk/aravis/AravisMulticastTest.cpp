@@ -70,12 +70,22 @@ struct Received {
 class GroupSender
 {
 public:
-    GroupSender() : m_fd(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0))
+    // Sends from `from` (host order), an address of the loopback adapter: the camera's own
+    // address by default, as a host that forges the camera's packets would.
+    explicit GroupSender(uint32_t from = GvcpIdentity{}.ip)
+        : m_fd(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0))
     {
         // Out of the loopback adapter, where the group's members are.
         in_addr loopback{};
         loopback.s_addr = htonl(INADDR_LOOPBACK);
         ::setsockopt(m_fd, IPPROTO_IP, IP_MULTICAST_IF, &loopback, sizeof loopback);
+        sockaddr_in source{};
+        source.sin_family = AF_INET;
+        source.sin_addr.s_addr = htonl(from);
+        if (::bind(m_fd, reinterpret_cast<const sockaddr*>(&source), sizeof source) != 0) {
+            ::close(m_fd);
+            m_fd = -1;
+        }
     }
     ~GroupSender()
     {
@@ -488,6 +498,46 @@ TEST_F(AravisMulticastTest, HostilePacketsOnTheGroupAreLossNeverACrash)
     }
     EXPECT_EQ(netStatistics(control).nLostFrameCount, expectLost);
     stopAll({control, monitor});
+}
+
+TEST_F(AravisMulticastTest, WhatAnotherHostSendsToTheGroupIsNoFrameOfTheCameras)
+{
+    // Anyone on the link can send to a group. Another host sends a whole frame under the block
+    // id the camera sends next, and a leader announcing an image no computer holds: neither
+    // reaches a handle nor counts as loss; the camera's own frames arrive whole.
+    WOX_HANDLE control = startController();
+    ASSERT_NE(control, nullptr);
+    WOX_HANDLE monitor = startMonitor(true);
+    ASSERT_NE(monitor, nullptr);
+    const int stride = m_camera->dataBytesPerPacket();
+    ASSERT_GT(stride, 0);
+    GroupSender stranger(0x7F000009);  // 127.0.0.9
+    const QByteArray forged(kFrameBytes, char(0xA5));
+    ASSERT_TRUE(stranger.send(gvspPacket(1, 1, 0, imageLeader(kWidth, kHeight))));
+    uint32_t id = 1;
+    for (int at = 0; at < forged.size(); at += stride)
+        ASSERT_TRUE(stranger.send(gvspPacket(1, 3, id++, forged.mid(at, stride))));
+    ASSERT_TRUE(stranger.send(gvspPacket(1, 2, id, QByteArray(8, char(0)))));
+    ASSERT_TRUE(stranger.send(gvspPacket(2, 1, 0, imageLeader(0xFFFF, 0xFFFF))));
+    ASSERT_TRUE(m_camera->sendFrame(wholeFrame(1, kWidth, kHeight)));
+    ASSERT_TRUE(m_camera->sendFrame(wholeFrame(2, kWidth, kHeight)));
+    for (WOX_HANDLE h : {control, monitor}) {
+        SCOPED_TRACE(h == control ? "controller" : "monitor");
+        for (uint16_t block = 1; block <= 2; ++block) {
+            Received r;
+            ASSERT_TRUE(next(h, r));
+            EXPECT_EQ(r.pixels, framePixels(block, kFrameBytes)) << "frame " << block;
+            EXPECT_EQ(r.info.nFrameNum, uint32_t(block));
+            EXPECT_EQ(r.info.nLostPacket, 0u);
+        }
+        const WOX_MATCH_INFO_NET_DETECT net = netStatistics(h);
+        EXPECT_EQ(net.nLostFrameCount, 0u) << describe(net);
+        EXPECT_EQ(net.nLostPacketCount, 0) << describe(net);
+    }
+    stopAll({control, monitor});
+    const QByteArray log = sdkLogText();
+    EXPECT_TRUE(log.contains("packets 127.0.0.9 sends to the multicast group are not the camera's")) << log.toStdString();
+    EXPECT_FALSE(log.contains("are not received: their")) << log.toStdString();
 }
 
 TEST_F(AravisMulticastTest, TheMonitorsStreamEndsCleanlyWhenTheControllerStopsAndWhenTheCameraIsLost)

@@ -264,6 +264,10 @@ private:
     bool ReadNewestFrame(bool grabbedOnly, const std::function<void(const uint8_t* bytes, size_t payload)>& copy);
     // Decodes the embedded information of a fetched frame (grab thread, its own buffer).
     void DecodeEmbeddedInfo(const GrabFrameInfo& record, const uint8_t* image, size_t payload);
+    // Read the camera's mask of the embedded information: chunk mode and the chunks enabled,
+    // or the frame header's items. A mask that cannot be read stays as it was.
+    void ReadChunkMask();
+    void ReadFrameSpecMask();
     // The copy of each frame to record or capture into the frame queue, made on a thread of its
     // own that the grab thread starts and ends: the grab thread only hands the frame over.
     class QueuePusher;

@@ -90,8 +90,15 @@ int QCameraTask::StartGrabbing()
     }
     const size_t payload = payload32;
 
-    if (m_renderer)
+    if (m_renderer) {
         m_renderer->SetCodec(m_codec);
+        // The display's buffer and threads are made here, before the camera sends: the grab
+        // thread only hands the format over at the first frame. Where this fails, that Start
+        // makes them and says why.
+        QLocalCfg* settings = QLocalCfg::GetInstance();
+        m_renderer->Prepare(pixelType, width, height, settings ? settings->GetRenderEngine() : kDefaultRenderEngine,
+                            payload);
+    }
 
     // Buffers keep their capacity; the payload of the current format is kept apart from it.
     bool haveBuffers;
@@ -140,10 +147,16 @@ int QCameraTask::StartGrabbing()
         return mapGrabSdk(status);
     }
 
-    if (m_chunkCapable.load())
-        m_chunkStale = true;
-    else
-        m_frameSpecStale = true;
+    // The mask of the embedded information is read here, before the grab thread starts: a
+    // register read of a real camera is a round trip on its link (with retries when a packet
+    // is lost), which the first frame would otherwise wait for while the next ones come.
+    if (m_chunkCapable.load()) {
+        m_chunkStale = false;
+        ReadChunkMask();
+    } else {
+        m_frameSpecStale = false;
+        ReadFrameSpecMask();
+    }
 
     XML_TLParamsLock(true);
 
@@ -428,35 +441,44 @@ bool QCameraTask::PublishGrabBuffer()
     }
 }
 
+void QCameraTask::ReadChunkMask()
+{
+    bool active = false;
+    if (!m_control->GetBoolNodeValue(QStringLiteral("ChunkModeActive"), &active))
+        return;
+    WOX_CC_INTVALUE enabled;
+    if (!active) {
+        std::lock_guard<std::mutex> guard(m_embeddedLock);
+        m_embeddedMask = EmbeddedInfoDecoder::kChunkMaskInactive;
+    } else if (m_control->GetIntegerNodeValue(QStringLiteral("ChunkEnable_Reg"), &enabled)) {
+        std::lock_guard<std::mutex> guard(m_embeddedLock);
+        m_embeddedMask = enabled.nCurValue;
+    }
+}
+
+void QCameraTask::ReadFrameSpecMask()
+{
+    WOX_CC_INTVALUE mask;
+    if (m_control->GetIntegerNodeValue(QStringLiteral("FrameSpecInfo_Reg"), &mask)) {
+        std::lock_guard<std::mutex> guard(m_embeddedLock);
+        m_embeddedMask = mask.nCurValue;
+    }
+}
+
 void QCameraTask::DecodeEmbeddedInfo(const GrabFrameInfo& record, const uint8_t* image, size_t payload)
 {
+    // A mask marked stale by a feature written while grabbing is read again here, once.
     if (m_chunkCapable.load()) {
-        if (m_chunkStale.exchange(false)) {
-            bool active = false;
-            if (m_control->GetBoolNodeValue(QStringLiteral("ChunkModeActive"), &active)) {
-                WOX_CC_INTVALUE enabled;
-                if (!active) {
-                    std::lock_guard<std::mutex> guard(m_embeddedLock);
-                    m_embeddedMask = EmbeddedInfoDecoder::kChunkMaskInactive;
-                } else if (m_control->GetIntegerNodeValue(QStringLiteral("ChunkEnable_Reg"), &enabled)) {
-                    std::lock_guard<std::mutex> guard(m_embeddedLock);
-                    m_embeddedMask = enabled.nCurValue;
-                }
-            }
-        }
+        if (m_chunkStale.exchange(false))
+            ReadChunkMask();
         const EmbeddedFrameInfo info = EmbeddedInfoDecoder::DecodeChunk(record);
         std::lock_guard<std::mutex> guard(m_embeddedLock);
         m_embeddedInfo = info;
         return;
     }
 
-    if (m_frameSpecStale.exchange(false)) {
-        WOX_CC_INTVALUE mask;
-        if (m_control->GetIntegerNodeValue(QStringLiteral("FrameSpecInfo_Reg"), &mask)) {
-            std::lock_guard<std::mutex> guard(m_embeddedLock);
-            m_embeddedMask = mask.nCurValue;
-        }
-    }
+    if (m_frameSpecStale.exchange(false))
+        ReadFrameSpecMask();
     uint32_t mask;
     {
         std::lock_guard<std::mutex> guard(m_embeddedLock);

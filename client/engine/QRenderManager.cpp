@@ -375,36 +375,14 @@ int QRenderManager::Start()
         // The new format becomes visible to the render thread only together with a
         // source buffer large enough for it.
         std::lock_guard<std::mutex> guard(m_sourceLock);
-        if (m_nextWidth == 0 || m_nextHeight == 0 || m_nextPixelType == kNoFormat)
-            return -1;
-        size_t sourceSize = SourceSize(m_nextPixelType, m_nextWidth, m_nextHeight);
-        // A compressed frame takes what the camera sends, which for a small region can be more
-        // than the decoded picture.
-        if (m_nextPixelType == kJpeg)
-            sourceSize = std::max(sourceSize, m_nextPayload);
-        const size_t displaySize = DisplaySize(m_nextEngine, m_nextPixelType, m_nextWidth, m_nextHeight);
-        if (sourceSize > kMaxFrameBytes || displaySize > kMaxFrameBytes) {
-            EVLOG_AT(5, kRenderManagerModule, "QRenderManager::Start", "Frame too large: %ux%u", m_nextWidth, m_nextHeight);
+        size_t sourceSize = 0;
+        size_t displaySize = 0;
+        const int sized = FormatSizes(m_nextPixelType, m_nextWidth, m_nextHeight, m_nextEngine, m_nextPayload,
+                                      &sourceSize, &displaySize);
+        if (sized != 0)
+            return sized;
+        if (!GrowSourceLocked(sourceSize))
             return -2;
-        }
-        // A buffer the display library may still read is never freed: the spare one takes its
-        // place, at least as large (a draw under way may still take it with the old size).
-        size_t wanted = sourceSize;
-        if (m_lentSource && m_lentSource == m_sourceBuffer.get()) {
-            std::swap(m_sourceBuffer, m_spareSource);
-            std::swap(m_sourceCapacity, m_spareCapacity);
-            wanted = std::max(wanted, m_spareCapacity);
-        }
-        if (wanted > m_sourceCapacity || !m_sourceBuffer) {
-            std::unique_ptr<uint8_t[]> grown(new (std::nothrow) uint8_t[wanted + kFrameRecordSize]);
-            if (!grown) {
-                EVLOG_AT(5, kRenderManagerModule, "QRenderManager::Start", "CAMERA_CREAT_BUF_FAILED");
-                return -2;
-            }
-            std::memset(grown.get(), 0, wanted + kFrameRecordSize);
-            m_sourceBuffer = std::move(grown);
-            m_sourceCapacity = wanted;
-        }
         m_pixelType = m_nextPixelType;
         m_width = m_nextWidth;
         m_height = m_nextHeight;
@@ -413,29 +391,95 @@ int QRenderManager::Start()
         m_displaySize = displaySize;
     }
 
-    {
-        try {
-            if (!m_rateThread.joinable()) {
-                m_rateStop = false;
-                m_rateThread = std::thread(&QRenderManager::RateThreadProc, this);
-            }
-            if (!m_renderThread.joinable()) {
-                m_renderStop = false;
-                m_renderThread = std::thread(&QRenderManager::RenderThreadProc, this);
-            }
-            // An overview port still open after a stop is shown again.
-            if (!m_portThread.joinable() && m_portWindow.load() != 0) {
-                m_portStop = false;
-                m_portThread = std::thread(&QRenderManager::PortThreadProc, this);
-            }
-        } catch (const std::system_error&) {
-            EVLOG_AT(5, kRenderManagerModule, "QRenderManager::Start", "CAMEAR_BEGIN_THRAED_FAILED");
-            return -3;
-        }
-    }
+    if (!StartThreadsLocked())
+        return -3;
     m_started = true;
     m_engineReady = true;
     return 0;
+}
+
+int QRenderManager::FormatSizes(uint32_t pixelType, uint32_t width, uint32_t height, int engine, size_t payload,
+                                size_t* sourceSize, size_t* displaySize)
+{
+    if (width == 0 || height == 0 || pixelType == kNoFormat)
+        return -1;
+    *sourceSize = SourceSize(pixelType, width, height);
+    // A compressed frame takes what the camera sends, which for a small region can be more
+    // than the decoded picture.
+    if (pixelType == kJpeg)
+        *sourceSize = std::max(*sourceSize, payload);
+    *displaySize = DisplaySize(engine, pixelType, width, height);
+    if (*sourceSize > kMaxFrameBytes || *displaySize > kMaxFrameBytes) {
+        EVLOG_AT(5, kRenderManagerModule, "QRenderManager::Start", "Frame too large: %ux%u", width, height);
+        return -2;
+    }
+    return 0;
+}
+
+bool QRenderManager::GrowSourceLocked(size_t sourceSize)
+{
+    // A buffer the display library may still read is never freed: the spare one takes its
+    // place, at least as large (a draw under way may still take it with the old size).
+    size_t wanted = sourceSize;
+    if (m_lentSource && m_lentSource == m_sourceBuffer.get()) {
+        std::swap(m_sourceBuffer, m_spareSource);
+        std::swap(m_sourceCapacity, m_spareCapacity);
+        wanted = std::max(wanted, m_spareCapacity);
+    }
+    if (wanted <= m_sourceCapacity && m_sourceBuffer)
+        return true;
+    std::unique_ptr<uint8_t[]> grown(new (std::nothrow) uint8_t[wanted + kFrameRecordSize]);
+    if (!grown) {
+        EVLOG_AT(5, kRenderManagerModule, "QRenderManager::Start", "CAMERA_CREAT_BUF_FAILED");
+        return false;
+    }
+    // Written once here: the pages are backed before the first frame is copied in.
+    std::memset(grown.get(), 0, wanted + kFrameRecordSize);
+    m_sourceBuffer = std::move(grown);
+    m_sourceCapacity = wanted;
+    m_sourceGrowers.push_back(std::this_thread::get_id());
+    return true;
+}
+
+bool QRenderManager::StartThreadsLocked()
+{
+    try {
+        if (!m_rateThread.joinable()) {
+            m_rateStop = false;
+            m_rateThread = std::thread(&QRenderManager::RateThreadProc, this);
+        }
+        if (!m_renderThread.joinable()) {
+            m_renderStop = false;
+            m_renderThread = std::thread(&QRenderManager::RenderThreadProc, this);
+        }
+        // An overview port still open after a stop is shown again.
+        if (!m_portThread.joinable() && m_portWindow.load() != 0) {
+            m_portStop = false;
+            m_portThread = std::thread(&QRenderManager::PortThreadProc, this);
+        }
+    } catch (const std::system_error&) {
+        EVLOG_AT(5, kRenderManagerModule, "QRenderManager::Start", "CAMEAR_BEGIN_THRAED_FAILED");
+        return false;
+    }
+    return true;
+}
+
+int QRenderManager::Prepare(uint32_t pixelType, uint32_t width, uint32_t height, int engine, size_t payload)
+{
+    std::lock_guard<std::mutex> threads(m_threadLock);
+    size_t sourceSize = 0;
+    size_t displaySize = 0;
+    const int sized = FormatSizes(pixelType, width, height, engine == kEngineGDI ? kEngineGDI : kEngineDirect3D,
+                                  payload, &sourceSize, &displaySize);
+    if (sized != 0)
+        return sized;
+    {
+        std::lock_guard<std::mutex> guard(m_sourceLock);
+        if (!GrowSourceLocked(sourceSize))
+            return -2;
+    }
+    // The threads find no format until Start gives them one, and wait for it.
+    return StartThreadsLocked() ? 0 : -3;
 }
 
 void QRenderManager::Stop()

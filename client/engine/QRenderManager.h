@@ -22,6 +22,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 class QImageCodecProc;
 
@@ -76,6 +77,12 @@ public:
     // Applies the format and starts the threads that are not running: 0, -1 (no format),
     // -2 (no memory) or -3 (a thread cannot start).
     int Start();
+    // Makes beforehand what a Start with this format would make: a source buffer of its size,
+    // its pages written, and the threads, which wait for a format. The format itself stays as
+    // it is. The camera task calls it as acquisition starts, so that the grab thread's Start at
+    // the first frame neither allocates, clears nor starts a thread: megabytes of fresh pages
+    // take milliseconds, longer than a frame may wait at full rate. Start's answers.
+    int Prepare(uint32_t pixelType, uint32_t width, uint32_t height, int engine, size_t payload);
     // Stops and joins every thread (overview port first), releases handles and buffers.
     void Stop();
 
@@ -155,6 +162,15 @@ private:
     int ConvertToDisplayFrame(uint32_t pixelType, uint32_t width, uint32_t height, size_t sourceSize,
                               size_t displaySize, uint32_t target);
     bool GrowDisplayBuffer(size_t size);  // display lock held
+    // The bytes of a source frame and of a display frame of the format: 0, -1 (no format) or
+    // -2 (too large, logged).
+    static int FormatSizes(uint32_t pixelType, uint32_t width, uint32_t height, int engine, size_t payload,
+                           size_t* sourceSize, size_t* displaySize);
+    // Source lock held: a source buffer (not the lent one) of at least `sourceSize` image bytes,
+    // made and cleared when the one there is smaller; false when memory runs out.
+    bool GrowSourceLocked(size_t sourceSize);
+    // Thread lock held: starts the threads not running; false when one cannot start.
+    bool StartThreadsLocked();
     // Source lock held: the buffer the next frame goes into (not the lent one), large enough;
     // null when no memory is left for it.
     uint8_t* FrameTargetLocked(size_t size);
@@ -221,6 +237,8 @@ private:
     uint32_t m_nextHeight = 0;
     int m_nextEngine = kEngineGDI;
     size_t m_nextPayload = 0;
+    // The threads that made a source buffer, in order (tests look at who paid for it).
+    std::vector<std::thread::id> m_sourceGrowers;
 
     // Display lock (taken after the source lock): the converted frame.
     std::mutex m_displayLock;

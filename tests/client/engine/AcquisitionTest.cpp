@@ -72,6 +72,12 @@ struct QCameraTaskTestAccess {
 
 struct QRenderManagerTestAccess {
     static bool frameReady(QRenderManager& m) { return m.m_frameReady.load(); }
+    // The threads that made (and cleared) a source buffer, in order.
+    static std::vector<std::thread::id> sourceGrowers(QRenderManager& m)
+    {
+        std::lock_guard<std::mutex> guard(m.m_sourceLock);
+        return m.m_sourceGrowers;
+    }
     static void format(QRenderManager& m, uint32_t* pixelType, uint32_t* width, uint32_t* height)
     {
         std::lock_guard<std::mutex> guard(m.m_sourceLock);
@@ -223,6 +229,28 @@ TEST_F(AcquisitionTest, FirstFrameAfterEachStartConfiguresAndStartsTheRenderer)
         EXPECT_TRUE(task.HasFrame());
     }
     EXPECT_EQ(task.StopGrabbing(), CAMERA_NOT_GRABBING);
+}
+
+// At full rate with one SDK buffer a frame waits two periods at most (3.6 ms at 550 fps);
+// the display's buffer of a 1080p frame takes longer to make and clear where its pages are
+// fresh. It is made by the thread that starts acquisition, before the camera sends: the grab
+// thread only hands the format over at the first frame, and starts no thread for it.
+TEST_F(AcquisitionTest, TheDisplayBufferIsMadeByTheStartNotByTheGrabThread)
+{
+    QCameraTask& task = open(gige, 640, 480, 30);
+    QRenderManager* renderer = TaskAccess::renderer(task);
+    ASSERT_TRUE(renderer);
+    const std::thread::id starter = std::this_thread::get_id();
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_EQ(task.StartGrabbing(), 0);
+        ASSERT_TRUE(dorvtest::waitUntil([&] { return task.IsRenderStarted() && task.GetFrameCount() >= 3; }));
+        const std::vector<std::thread::id> growers = RenderAccess::sourceGrowers(*renderer);
+        ASSERT_FALSE(growers.empty());
+        for (const std::thread::id& grower : growers)
+            EXPECT_EQ(grower, starter) << "a source buffer was made by another thread than the start's";
+        ASSERT_EQ(task.StopGrabbing(), 0);
+    }
 }
 
 TEST_F(AcquisitionTest, SizeNoticeWaitsUntilACallbackIsSet)
@@ -474,6 +502,40 @@ TEST_F(AcquisitionTest, FrameSpecMaskAndHeaderWithoutChunkData)
     EXPECT_EQ(info.height, 240u);
     EXPECT_EQ(info.gain, 0.0f) << "not in the mask";
     ASSERT_EQ(task.StopGrabbing(), 0);
+}
+
+// The mask is read as acquisition starts, not by the grab thread at the first frame (on a
+// real camera a register read is a round trip on its link, longer than a frame may wait at
+// full rate): with the trigger on, no frame comes, and the mask is there all the same.
+TEST_F(AcquisitionTest, TheEmbeddedInformationMaskIsReadBeforeTheFirstFrame)
+{
+    struct Case {
+        const char* name;
+        bool usbWithChunks;
+        const char* node;
+        uint32_t value;
+    };
+    const Case cases[] = {
+        {"frame header (GigE)", false, "FrameSpecInfo_Reg", 0x121},
+        {"chunk data (USB3)", true, "ChunkEnable_Reg", (1u << 5) | (1u << 21)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QCameraTask& task = c.usbWithChunks ? open(usb, 320, 240, 30) : open(gige, 320, 240, 30);
+        ASSERT_EQ(task.IsChunkModeActive(), c.usbWithChunks);
+        ASSERT_TRUE(task.SetIntegerNodeValue(c.node, c.value));
+        if (c.usbWithChunks) {
+            ASSERT_TRUE(task.SetBoolNodeValue("ChunkModeActive", true));
+        }
+        ASSERT_EQ(WOXSIM_SetFeature(m_serial.constData(), "TriggerMode", "On"), WOX_OK);
+        ASSERT_EQ(task.StartGrabbing(), 0);
+        uint32_t mask = 0;
+        EmbeddedFrameInfo info{};
+        task.GetEmbeddedInfo(mask, info);
+        EXPECT_EQ(mask, c.value);
+        EXPECT_EQ(task.GetFrameCount(), 0u) << "no frame came";
+        ASSERT_EQ(task.StopGrabbing(), 0);
+    }
 }
 
 // ---- Frame growth while frames are queued and drawn -----------------------------------

@@ -396,7 +396,7 @@ void SimCamera::afterWritesLocked()
         } else if (isCommand("TriggerSoftware", address)) {
             clearCommand(address);
             if (m_acquiring && m_settings.triggered && m_settings.softwareSource) {
-                ++m_pendingTriggers;
+                takeTriggerLocked();
                 m_streamWake.notify_all();
             }
         } else if (isCommand("UserSetLoad", address)) {
@@ -1126,7 +1126,7 @@ void SimCamera::pulseLine(unsigned line)
 {
     std::lock_guard<std::mutex> lock(m_lock);
     if (m_acquiring && m_settings.triggered && !m_settings.softwareSource && m_settings.lineSource == line) {
-        ++m_pendingTriggers;
+        takeTriggerLocked();
         m_streamWake.notify_all();
     }
 }
@@ -1159,7 +1159,7 @@ bool SimCamera::acceptAction(const WOX_ACTION_CMD_INFO& cmd, int& status)
         const uint64_t delay = std::min<uint64_t>(at - now, 10000000000ull);
         m_scheduledTriggers.push_back(Clock::now() + std::chrono::nanoseconds(delay));
     } else {
-        ++m_pendingTriggers;
+        takeTriggerLocked();
     }
     m_streamWake.notify_all();
     return true;
@@ -1456,7 +1456,7 @@ void SimCamera::streamLoop()
             const auto now = Clock::now();
             for (auto it = m_scheduledTriggers.begin(); it != m_scheduledTriggers.end();) {
                 if (*it <= now) {
-                    ++m_pendingTriggers;
+                    takeTriggerLocked();
                     it = m_scheduledTriggers.erase(it);
                 } else {
                     ++it;
@@ -1470,9 +1470,16 @@ void SimCamera::streamLoop()
                         lock, *std::min_element(m_scheduledTriggers.begin(), m_scheduledTriggers.end()));
                 continue;
             }
+            // The link carries a triggered frame no faster than a free-running one.
+            const auto deliverAt = m_lastDelivery + linkTimeLocked();
+            if (now < deliverAt) {
+                m_streamWake.wait_until(lock, deliverAt);
+                continue;
+            }
             --m_pendingTriggers;
             ++m_triggerIndex;
             m_lastExposed = Clock::now();
+            m_lastDelivery = m_lastExposed;
             autoFunctionsLocked(emitFrameLocked(m_lastExposed));
             continue;
         }
@@ -1499,6 +1506,15 @@ void SimCamera::streamLoop()
         m_frameDue = exposed + framePeriodLocked();
         autoFunctionsLocked(scene);
     }
+}
+
+// A camera still busy with the frames of the triggers it holds ignores more of them, as a sensor
+// can take a trigger only when it is ready to expose: triggers faster than the link carries
+// frames do not pile up into frames owed long after they stop.
+void SimCamera::takeTriggerLocked()
+{
+    if (m_pendingTriggers < kHeldTriggers)
+        ++m_pendingTriggers;
 }
 
 Clock::duration SimCamera::framePeriodLocked() const

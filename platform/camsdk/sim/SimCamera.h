@@ -198,6 +198,7 @@ private:
     void silenceWatchLoop();
     void afterWritesLocked();
     void settingsChangedLocked();
+    void takeTriggerLocked();
     std::chrono::steady_clock::duration framePeriodLocked() const;
     std::chrono::steady_clock::duration linkTimeLocked() const;
     std::chrono::steady_clock::duration stallLocked() const;
@@ -282,6 +283,7 @@ private:
     uint64_t m_sceneLines = 0;  // lines a line-scan sensor has read since power-up
     // Frames a "Once" automatic function has run so far: exposure and gain, white balance.
     int m_intensityOnceFrames = 0, m_balanceOnceFrames = 0;
+    static constexpr unsigned kHeldTriggers = 16;  // triggers a busy camera holds before it ignores more
     unsigned m_pendingTriggers = 0;
     std::vector<std::chrono::steady_clock::time_point> m_scheduledTriggers;  // action commands still to come
     std::chrono::steady_clock::time_point m_frameDue;      // exposure start of the next free-running frame

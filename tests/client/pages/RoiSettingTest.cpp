@@ -19,6 +19,8 @@
 #include <QLabel>
 #include <QSignalSpy>
 
+#include <iterator>
+
 using namespace pagestest;
 
 namespace {
@@ -188,6 +190,25 @@ TEST_F(RoiPageTest, RefreshShowsTheCameraAndDisablesTheListMeanwhile)
     ASSERT_EQ(list.count(), 2);
     EXPECT_FALSE(list.at(0).at(0).toBool());
     EXPECT_TRUE(list.at(1).at(0).toBool());
+}
+
+// The pixel formats a user picks from read as plain names on every model: words and single
+// spaces, no stray underscore beside a space.
+TEST_F(RoiPageTest, PixelFormatNamesReadCleanlyOnEveryModel)
+{
+    const char* models[] = {kColourGige, kMonoGige, kColourUsb};
+    for (int i = 0; i < int(std::size(models)); ++i) {
+        SCOPED_TRACE(models[i]);
+        ASSERT_NE(open(models[i], i + 1), nullptr);
+        refresh();
+        auto* format = page->findChild<JUXCustomPropertyComboBox*>("Pixel Format");
+        ASSERT_GT(format->count(), 0);
+        for (int item = 0; item < format->count(); ++item) {
+            const QString name = format->itemText(item);
+            EXPECT_EQ(name, name.simplified()) << qPrintable(name);
+            EXPECT_FALSE(name.contains("_ ") || name.contains(" _")) << qPrintable(name);
+        }
+    }
 }
 
 TEST_F(RoiPageTest, WithoutACameraEverythingIsDisabledAndUnknown)

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <functional>
 #include <map>
 
@@ -177,4 +178,48 @@ TEST_F(SimTest, linkSpeedFollowsTheLinkOfTheCameraSet)
     EXPECT_EQ(speeds["SIMGM1310M001"], 1000);
     EXPECT_EQ(speeds["SIMGM1310M002"], 10000);
     EXPECT_EQ(speeds["SIMUC2010C003"], 5000);
+}
+
+// Software triggers faster than the link carries frames, as the client's trigger timer at an
+// interval of 0 ms gives them: the frames still come no faster than the link carries them, and
+// the camera owes no more than the few triggers it holds once they stop.
+TEST_F(SimTest, triggersFasterThanTheLinkKeepTheStreamUnderTheLink)
+{
+    useCameraSet("[Cameras]\nCount=1\n[Camera1]\nModel=DV-GC2010C\n");
+    WOX_HANDLE h = openModel("DV-GC2010C");
+    ASSERT_NE(h, nullptr);
+    ASSERT_EQ(WOX_CC_SetIntValue(h, "Width", 1920), 0);
+    ASSERT_EQ(WOX_CC_SetIntValue(h, "Height", 1080), 0);
+    ASSERT_EQ(WOX_CC_SetEnumValue(h, "PixelFormat", WOX_PIXEL_Mono8), 0);
+    ASSERT_EQ(WOX_CC_SetFloatValue(h, "ExposureTime", 1000), 0);
+    ASSERT_EQ(WOX_CC_SetEnumValue(h, "TriggerMode", 1), 0);
+    ASSERT_EQ(WOX_CC_SetEnumValue(h, "TriggerSource", 7), 0);  // software
+    ASSERT_EQ(WOX_CC_SetImageNodeNum(h, 64), 0);
+    ASSERT_EQ(WOX_CC_StartGrabbing(h), 0);
+    const double frameBytes = bytesOf(WOX_PIXEL_Mono8, 1920, 1080);
+    const double linkTime = frameBytes / kGigE;
+
+    const auto burstStart = std::chrono::steady_clock::now();
+    constexpr int kTriggers = 100;
+    for (int n = 0; n < kTriggers; ++n)
+        ASSERT_EQ(WOX_CC_SetCommandValue(h, "TriggerSoftware"), 0);
+    const double burst = std::chrono::duration<double>(std::chrono::steady_clock::now() - burstStart).count();
+
+    // Every frame the camera sends, until it has sent what it owes (it sends one each link time).
+    std::vector<unsigned char> buffer(static_cast<size_t>(frameBytes));
+    std::vector<uint64_t> stamps;
+    for (;;) {
+        GrabFrameInfo info{};
+        if (WOX_CC_GetOneFrameTimeout(h, buffer.data(), unsigned(buffer.size()), &info,
+                                      unsigned(20 * linkTime * 1000 * dorvtest::waitScale())) != 0)
+            break;
+        stamps.push_back(uint64_t(info.nDevTimeStampHigh) << 32 | info.nDevTimeStampLow);
+        ASSERT_LE(stamps.size(), size_t(kTriggers));
+    }
+    ASSERT_EQ(WOX_CC_StopGrabbing(h), 0);
+    ASSERT_GE(stamps.size(), 2u);
+    for (size_t i = 1; i < stamps.size(); ++i)
+        EXPECT_GE(double(stamps[i] - stamps[i - 1]) / 1e9, linkTime * 0.999) << "frame " << i << ": faster than the link";
+    // Sent during the burst, one in the making and the few held: not one frame for each trigger.
+    EXPECT_LE(stamps.size(), size_t(burst / linkTime) + 2 + 16);
 }

@@ -147,6 +147,28 @@ protected:
         return true;
     }
 
+    // A handle of the test's camera streaming with resend at `percent` and `timeoutMs`,
+    // incomplete frames handed over (one shows what it lacks), in packets of Ethernet's size:
+    // a dozen to a frame of PayloadSize. Null, with a failure, when it does not stream.
+    WOX_HANDLE startResendingStream(unsigned percent, unsigned timeoutMs, unsigned buffers = 0)
+    {
+        WOX_HANDLE h = openCamera(m_info);
+        if (h == nullptr)
+            return nullptr;
+        const unsigned char packetSize[4] = {0, 0, 1500 >> 8, 1500 & 0xFF};
+        const bool started = WOX_CC_SetThrowAbnormalImage(h, false) == 0 &&
+                             (buffers == 0 || WOX_CC_SetImageNodeNum(h, buffers) == 0) &&
+                             WOX_GIGE_SetResend(h, 1, percent, timeoutMs) == 0 &&
+                             WOX_CC_PortWrite(WOX_CC_GetTlProxy(h), 0x0D04, packetSize, 4) == 0 &&
+                             WOX_CC_StartGrabbing(h) == 0;
+        EXPECT_TRUE(started) << "the stream does not start";
+        const ::testing::AssertionResult ready = started ? streamReady() : ::testing::AssertionFailure();
+        EXPECT_TRUE(!started || ready) << ready.message();
+        const bool packets = m_camera->dataBytesPerPacket() == 1500 - 20 - 8 - 8;
+        EXPECT_TRUE(packets) << m_camera->dataBytesPerPacket() << " bytes of data to a packet";
+        return started && ready && packets ? h : nullptr;
+    }
+
     // Whether run `run` of a camera that resends is to be made again: this process (the
     // test's camera is part of it) waited for the processor as long as a tenth of a second
     // (half the frame retention of the default packet time-out), or the camera paused. A
@@ -1652,19 +1674,10 @@ TEST_F(AravisCameraFaultTest, PacketsLostOnTheWayAreAskedAgainAndTheFrameArrives
         m_camera->answerPacketResend(c.answerMs);
         for (int run = 1;; ++run) {
             SCOPED_TRACE("run " + std::to_string(run));
-            WOX_HANDLE h = openCamera(m_info);
+            WOX_HANDLE h = startResendingStream(c.percent, c.timeoutMs);
             ASSERT_NE(h, nullptr);
-            // Incomplete frames handed over, so that one shows what it lacks; packets of
-            // Ethernet's size, a dozen to a frame of PayloadSize.
-            ASSERT_EQ(WOX_CC_SetThrowAbnormalImage(h, false), 0);
-            ASSERT_EQ(WOX_GIGE_SetResend(h, 1, c.percent, c.timeoutMs), 0);
-            const unsigned char packetSize[4] = {0, 0, 1500 >> 8, 1500 & 0xFF};
-            ASSERT_EQ(WOX_CC_PortWrite(WOX_CC_GetTlProxy(h), 0x0D04, packetSize, 4), 0);
-            ASSERT_EQ(WOX_CC_StartGrabbing(h), 0);
-            ASSERT_TRUE(streamReady());
             const int bytes = int(c.width * c.height);
             const int dataBytes = m_camera->dataBytesPerPacket();
-            ASSERT_EQ(dataBytes, 1500 - 20 - 8 - 8);
             const std::pair<uint32_t, uint16_t> started = startFrames(h, c.width, c.height, *m_camera);
             ASSERT_GT(started.second, 0u) << "no frame of the stream's start arrives; " << describe(netStatistics(h));
             const uint16_t lossy = started.second;
@@ -1741,18 +1754,10 @@ TEST_F(AravisCameraFaultTest, LostPacketsAreThePacketsNoResendBroughtWhateverCam
         m_camera->answerPacketResend(c.answerMs);
         for (int run = 1;; ++run) {
             SCOPED_TRACE("run " + std::to_string(run));
-            WOX_HANDLE h = openCamera(m_info);
+            // A dozen packets to a frame, of which the share asks one again.
+            WOX_HANDLE h = startResendingStream(10, 200, 64);
             ASSERT_NE(h, nullptr);
-            ASSERT_EQ(WOX_CC_SetThrowAbnormalImage(h, false), 0);
-            ASSERT_EQ(WOX_CC_SetImageNodeNum(h, 64), 0);
-            ASSERT_EQ(WOX_GIGE_SetResend(h, 1, 10, 200), 0);
-            // Packets of Ethernet's size: a dozen to a frame, of which the share asks one again.
-            const unsigned char packetSize[4] = {0, 0, 1500 >> 8, 1500 & 0xFF};
-            ASSERT_EQ(WOX_CC_PortWrite(WOX_CC_GetTlProxy(h), 0x0D04, packetSize, 4), 0);
-            ASSERT_EQ(WOX_CC_StartGrabbing(h), 0);
-            ASSERT_TRUE(streamReady());
             const int dataBytes = m_camera->dataBytesPerPacket();
-            ASSERT_EQ(dataBytes, 1500 - 20 - 8 - 8);
             const std::pair<uint32_t, uint16_t> started = startFrames(h, 128, 128, *m_camera);
             ASSERT_GT(started.second, 0u) << "no frame of the stream's start arrives; " << describe(netStatistics(h));
             const GvcpTestCamera::StreamCounts countsBefore = m_camera->streamCounts();

@@ -1820,7 +1820,9 @@ TEST_F(AravisCameraFaultTest, LostPacketsAreThePacketsNoResendBroughtWhateverCam
                       int64_t(brokenFrames.size() * kBroken) + lostAlone)
                 << describe(net);
             EXPECT_EQ(net.nLostFrameCount, before.nLostFrameCount) << describe(net);
-            EXPECT_GE(net.nResendPacketCount - before.nResendPacketCount, int64_t(kFrames / 5)) << describe(net);
+            // Every frame that lost one packet and came whole had it resent.
+            EXPECT_GE(net.nResendPacketCount - before.nResendPacketCount, int64_t(kFrames / 5) - lostAlone)
+                << describe(net);
             break;
         }
     }

@@ -12,6 +12,18 @@
 
 namespace dorvtest {
 
+bool processEnded(qint64 pid)
+{
+    if (::kill(pid_t(pid), 0) != 0)
+        return true;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray text = stat.readAll();
+    const int nameEnd = text.lastIndexOf(')');
+    return nameEnd > 0 && text.size() > nameEnd + 2 && text.at(nameEnd + 2) == 'Z';
+}
+
 namespace {
 
 // The folder of the desktop opener that the environment at hand puts first on PATH.

@@ -79,6 +79,10 @@ private:
     bool m_changed = false;
 };
 
+// Whether the process has ended: gone, or a zombie that whoever inherited it (a program
+// started detached) has not reaped yet; the system's first process may take seconds to.
+bool processEnded(qint64 pid);
+
 // Spins the event loop until `done` is true or `timeoutMs` passes; returns `done()`.
 template <typename Pred>
 bool waitUntil(Pred done, int timeoutMs = 5000);

@@ -377,6 +377,7 @@ std::unique_ptr<StreamRun> StreamRun::start(ArvDevice* device, const StreamSetti
         run->m_missingPacketsInfo = infoIndex(stream, "n_missing_packets");
         run->m_receivedPacketsInfo = infoIndex(stream, "n_received_packets");
         run->m_duplicatedPacketsInfo = infoIndex(stream, "n_duplicated_packets");
+        run->m_ignoredPacketsInfo = infoIndex(stream, "n_ignored_packets");
     }
     // A parser of its own, which holds its own copy of the description: the receiving thread
     // reads chunks while the caller's thread uses the device's.
@@ -714,9 +715,13 @@ uint32_t StreamRun::countLostPackets(uint64_t number, bool complete, size_t fram
         ++m_incompleteFrames;
     if (m_receivedPacketsInfo < 0)
         return complete ? 0 : uint32_t(std::max<uint64_t>(1, mostLost));
-    // The packets Aravis received since the frame decided on before. A packet that came
-    // twice counts once.
-    const uint64_t seen = count(m_receivedPacketsInfo) - count(m_duplicatedPacketsInfo);
+    // The packets Aravis received for its frames since the frame decided on before. A packet
+    // that came twice counts once. One that came after its frame was decided on brought the
+    // user nothing: a packet asked again once more while its first copy was still on the way
+    // (a camera slower to resend than the time-out, a receiving thread held up past it) comes
+    // twice, the second copy after its frame is whole and gone, and Aravis puts it in no frame.
+    const uint64_t seen =
+        count(m_receivedPacketsInfo) - count(m_duplicatedPacketsInfo) - count(m_ignoredPacketsInfo);
     const int64_t came = int64_t(seen - m_packetsSeen);
     m_packetsSeen = seen;
     // The first frame decided on tells nothing of its packets: those before it may be the

@@ -165,10 +165,11 @@ private:
     std::shared_ptr<BufferPool> m_pool;
     Receiver* m_receiver = nullptr;
     // Indexes of Aravis's packet counts, or -1: packets it misses (each one after the first
-    // gap of a frame), receives, and receives twice.
+    // gap of a frame), receives, receives twice, and receives for no frame it still holds.
     int m_missingPacketsInfo = -1;
     int m_receivedPacketsInfo = -1;
     int m_duplicatedPacketsInfo = -1;
+    int m_ignoredPacketsInfo = -1;
     unsigned long m_newBufferHandler = 0;
     // Reads the chunks of a camera whose description declares them; null otherwise. Used on
     // the receiving thread only.

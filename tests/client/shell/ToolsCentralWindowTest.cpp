@@ -43,7 +43,7 @@ protected:
         ToolLauncher::requestClose(ToolLauncher::SystemInfo, 1000);
         for (const Launch& launch : launches) {
             const qint64 pid = launch.pid;
-            if (!dorvtest::waitUntil([pid] { return ::kill(pid_t(pid), 0) != 0; }, 3000))
+            if (!dorvtest::waitUntil([pid] { return dorvtest::processEnded(pid); }, 3000))
                 ::kill(pid_t(pid), SIGKILL);
         }
         ToolLauncher::setStarter(nullptr);
@@ -59,7 +59,7 @@ protected:
     {
         return dorvtest::waitUntil([language] { return toolLanguage() == QLatin1String(language); }, 10000);
     }
-    static bool alive(qint64 pid) { return ::kill(pid_t(pid), 0) == 0; }
+    static bool alive(qint64 pid) { return !dorvtest::processEnded(pid); }
 
     struct Launch {
         qint64 pid;

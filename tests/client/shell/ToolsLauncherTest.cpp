@@ -17,20 +17,6 @@
 
 namespace {
 
-// Whether the process has ended: gone, or a zombie that whoever inherited it (the tools are
-// started detached) has not reaped yet.
-bool processEnded(qint64 pid)
-{
-    if (::kill(pid_t(pid), 0) != 0)
-        return true;
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return true;
-    const QByteArray text = stat.readAll();
-    const int nameEnd = text.lastIndexOf(')');
-    return nameEnd > 0 && text.size() > nameEnd + 2 && text.at(nameEnd + 2) == 'Z';
-}
-
 class ToolsLauncherTest : public dorvtest::IsolatedTest
 {
 protected:
@@ -52,7 +38,7 @@ protected:
         for (ToolLauncher::Tool tool : {ToolLauncher::SystemInfo})
             ToolLauncher::requestClose(tool, 1000);
         for (qint64 pid : started) {
-            if (!dorvtest::waitUntil([pid] { return processEnded(pid); }, 3000))
+            if (!dorvtest::waitUntil([pid] { return dorvtest::processEnded(pid); }, 3000))
                 ::kill(pid_t(pid), SIGKILL);
         }
         ToolLauncher::setStarter(nullptr);
@@ -132,7 +118,7 @@ TEST_F(ToolsLauncherTest, RunningToolAnswersItsLanguageAndClosesWhenAsked)
     ASSERT_EQ(started.size(), 1);
     const qint64 pid = started.first();
     // A sanitizer build checks its memory on the way out, which takes a while on a busy machine.
-    EXPECT_TRUE(dorvtest::waitUntil([pid] { return processEnded(pid); }, 20000)) << "the process ended";
+    EXPECT_TRUE(dorvtest::waitUntil([pid] { return dorvtest::processEnded(pid); }, 20000)) << "the process ended";
 }
 
 }  // namespace

@@ -63,8 +63,10 @@ TEST_F(RunningStreamTest, triggerModeOffWhileGrabbingGivesFramesWithinTwoFramePe
     GrabFrameInfo info{};
     ASSERT_EQ(unsigned(grab(info, 100)), WOX_E_NODATA) << "waiting for a trigger";
 
-    const uint64_t switched = cameraNow();
+    // The switch takes effect somewhere within the write, which a loaded machine may stretch:
+    // the camera's time as the write returns is the latest it can have been.
     ASSERT_EQ(WOX_CC_SetEnumValueByString(m_handle, "TriggerMode", "Off"), 0);
+    const uint64_t switched = cameraNow();
     ASSERT_EQ(grab(info, 2000), 0) << "frames flow again";
     EXPECT_LE(stampOf(info), switched + 2 * 50000000ull) << "first frame within two frame periods";
     const uint64_t first = stampOf(info);

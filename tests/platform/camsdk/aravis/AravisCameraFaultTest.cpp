@@ -147,6 +147,28 @@ protected:
         return true;
     }
 
+    // A handle of the test's camera streaming with resend at `percent` and `timeoutMs`,
+    // incomplete frames handed over (one shows what it lacks), in packets of Ethernet's size:
+    // a dozen to a frame of PayloadSize. Null, with a failure, when it does not stream.
+    WOX_HANDLE startResendingStream(unsigned percent, unsigned timeoutMs, unsigned buffers = 0)
+    {
+        WOX_HANDLE h = openCamera(m_info);
+        if (h == nullptr)
+            return nullptr;
+        const unsigned char packetSize[4] = {0, 0, 1500 >> 8, 1500 & 0xFF};
+        const bool started = WOX_CC_SetThrowAbnormalImage(h, false) == 0 &&
+                             (buffers == 0 || WOX_CC_SetImageNodeNum(h, buffers) == 0) &&
+                             WOX_GIGE_SetResend(h, 1, percent, timeoutMs) == 0 &&
+                             WOX_CC_PortWrite(WOX_CC_GetTlProxy(h), 0x0D04, packetSize, 4) == 0 &&
+                             WOX_CC_StartGrabbing(h) == 0;
+        EXPECT_TRUE(started) << "the stream does not start";
+        const ::testing::AssertionResult ready = started ? streamReady() : ::testing::AssertionFailure();
+        EXPECT_TRUE(!started || ready) << ready.message();
+        const bool packets = m_camera->dataBytesPerPacket() == 1500 - 20 - 8 - 8;
+        EXPECT_TRUE(packets) << m_camera->dataBytesPerPacket() << " bytes of data to a packet";
+        return started && ready && packets ? h : nullptr;
+    }
+
     // Whether run `run` of a camera that resends is to be made again: this process (the
     // test's camera is part of it) waited for the processor as long as a tenth of a second
     // (half the frame retention of the default packet time-out), or the camera paused. A
@@ -1564,19 +1586,10 @@ TEST_F(AravisCameraFaultTest, PacketsLostOnTheWayAreAskedAgainAndTheFrameArrives
         m_camera->answerPacketResend(c.answerMs);
         for (int run = 1;; ++run) {
             SCOPED_TRACE("run " + std::to_string(run));
-            WOX_HANDLE h = openCamera(m_info);
+            WOX_HANDLE h = startResendingStream(c.percent, c.timeoutMs);
             ASSERT_NE(h, nullptr);
-            // Incomplete frames handed over, so that one shows what it lacks; packets of
-            // Ethernet's size, a dozen to a frame of PayloadSize.
-            ASSERT_EQ(WOX_CC_SetThrowAbnormalImage(h, false), 0);
-            ASSERT_EQ(WOX_GIGE_SetResend(h, 1, c.percent, c.timeoutMs), 0);
-            const unsigned char packetSize[4] = {0, 0, 1500 >> 8, 1500 & 0xFF};
-            ASSERT_EQ(WOX_CC_PortWrite(WOX_CC_GetTlProxy(h), 0x0D04, packetSize, 4), 0);
-            ASSERT_EQ(WOX_CC_StartGrabbing(h), 0);
-            ASSERT_TRUE(streamReady());
             const int bytes = int(c.width * c.height);
             const int dataBytes = m_camera->dataBytesPerPacket();
-            ASSERT_EQ(dataBytes, 1500 - 20 - 8 - 8);
             const std::pair<uint32_t, uint16_t> started = startFrames(h, c.width, c.height, *m_camera);
             ASSERT_GT(started.second, 0u) << "no frame of the stream's start arrives; " << describe(netStatistics(h));
             const uint16_t lossy = started.second;
@@ -1629,85 +1642,101 @@ TEST_F(AravisCameraFaultTest, LostPacketsAreThePacketsNoResendBroughtWhateverCam
     // lose more of their packets in a row than a tenth and stay incomplete. The resent
     // packets arrive between whole frames and between frames decided on: the lost packets
     // are still those of the two frames. A time-out of 200 ms leaves a loaded machine time
-    // for each packet asked again.
+    // for each packet asked again. A camera slower to resend than the time-out is asked
+    // for each packet twice and sends it twice, the second copy after its frame is whole
+    // (as a receiving thread held up past the time-out asks again): a copy that brought
+    // nothing takes no packet off the lost ones.
     m_camera->serveDescription(streamingDescription(128, 128, kFrameBytes));
-    m_camera->answerPacketResend();
     const std::set<uint32_t> brokenFrames = {16, 32};
     constexpr uint32_t kBroken = 6;  // packets in a row each of them loses
     constexpr uint32_t kFrames = 40;
+    // Of a camera slower than the time-out, Aravis may give up a frame before its packet comes
+    // again (seen without the raw-socket capability): that frame lost its packet.
+    const struct {
+        const char* what;
+        int answerMs;  // how long the camera takes to resend
+        bool wholeFrames;  // every frame that lost one packet arrives whole
+    } cases[] = {
+        {"a camera that resends at once", 0, true},
+        {"a camera that resends after 300 ms, past the time-out", 300, false},
+    };
     ProcessorPauseWatch pauses;
-    for (int run = 1;; ++run) {
-        SCOPED_TRACE("run " + std::to_string(run));
-        WOX_HANDLE h = openCamera(m_info);
-        ASSERT_NE(h, nullptr);
-        ASSERT_EQ(WOX_CC_SetThrowAbnormalImage(h, false), 0);
-        ASSERT_EQ(WOX_CC_SetImageNodeNum(h, 64), 0);
-        ASSERT_EQ(WOX_GIGE_SetResend(h, 1, 10, 200), 0);
-        // Packets of Ethernet's size: a dozen to a frame, of which the share asks one again.
-        const unsigned char packetSize[4] = {0, 0, 1500 >> 8, 1500 & 0xFF};
-        ASSERT_EQ(WOX_CC_PortWrite(WOX_CC_GetTlProxy(h), 0x0D04, packetSize, 4), 0);
-        ASSERT_EQ(WOX_CC_StartGrabbing(h), 0);
-        ASSERT_TRUE(streamReady());
-        const int dataBytes = m_camera->dataBytesPerPacket();
-        ASSERT_EQ(dataBytes, 1500 - 20 - 8 - 8);
-        const std::pair<uint32_t, uint16_t> started = startFrames(h, 128, 128, *m_camera);
-        ASSERT_GT(started.second, 0u) << "no frame of the stream's start arrives; " << describe(netStatistics(h));
-        const GvcpTestCamera::StreamCounts countsBefore = m_camera->streamCounts();
-        const WOX_MATCH_INFO_NET_DETECT before = netStatistics(h);
-        m_camera->takeLongestPause();
-        pauses.takeLongest();
-        // Frames by their place after the one that started the stream, 1 to kFrames.
-        auto blockAt = [&](uint32_t place) { return uint16_t(started.second - 1 + place); };
-        std::vector<unsigned char> pixels(kFrameBytes);
-        std::map<uint32_t, GrabFrameInfo> got;
-        std::map<uint32_t, bool> right;
-        auto readUntil = [&](size_t frames) {
-            while (got.size() < frames) {
-                GrabFrameInfo info{};
-                if (WOX_CC_GetOneFrameTimeout(h, pixels.data(), unsigned(pixels.size()), &info, frameWaitMs()) != 0)
-                    return false;
-                const uint32_t place = info.nFrameNum - started.first;
-                got[place] = info;
-                right[place] = QByteArray(reinterpret_cast<const char*>(pixels.data()), kFrameBytes) ==
-                               framePixels(blockAt(place), kFrameBytes);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_camera->answerPacketResend(c.answerMs);
+        for (int run = 1;; ++run) {
+            SCOPED_TRACE("run " + std::to_string(run));
+            // A dozen packets to a frame, of which the share asks one again.
+            WOX_HANDLE h = startResendingStream(10, 200, 64);
+            ASSERT_NE(h, nullptr);
+            const int dataBytes = m_camera->dataBytesPerPacket();
+            const std::pair<uint32_t, uint16_t> started = startFrames(h, 128, 128, *m_camera);
+            ASSERT_GT(started.second, 0u) << "no frame of the stream's start arrives; " << describe(netStatistics(h));
+            const GvcpTestCamera::StreamCounts countsBefore = m_camera->streamCounts();
+            const WOX_MATCH_INFO_NET_DETECT before = netStatistics(h);
+            m_camera->takeLongestPause();
+            pauses.takeLongest();
+            // Frames by their place after the one that started the stream, 1 to kFrames.
+            auto blockAt = [&](uint32_t place) { return uint16_t(started.second - 1 + place); };
+            std::vector<unsigned char> pixels(kFrameBytes);
+            std::map<uint32_t, GrabFrameInfo> got;
+            std::map<uint32_t, bool> right;
+            auto readUntil = [&](size_t frames) {
+                while (got.size() < frames) {
+                    GrabFrameInfo info{};
+                    if (WOX_CC_GetOneFrameTimeout(h, pixels.data(), unsigned(pixels.size()), &info, frameWaitMs()) != 0)
+                        return false;
+                    const uint32_t place = info.nFrameNum - started.first;
+                    got[place] = info;
+                    right[place] = QByteArray(reinterpret_cast<const char*>(pixels.data()), kFrameBytes) ==
+                                   framePixels(blockAt(place), kFrameBytes);
+                }
+                return true;
+            };
+            // Four frames at a time, as fast as the link takes them.
+            for (uint32_t place = 1; place <= kFrames; place += 4) {
+                std::vector<GvcpTestCamera::StreamFrame> burst;
+                for (uint32_t p = place; p < place + 4 && p <= kFrames; ++p) {
+                    std::vector<uint32_t> lost;
+                    if (brokenFrames.count(p))
+                        for (uint32_t id = 3; id < 3 + kBroken; ++id)
+                            lost.push_back(id);
+                    else if (p % 5 == 4)
+                        lost = {4};
+                    burst.push_back(lossyFrame(blockAt(p), 128, 128, dataBytes, lost, false, false));
+                }
+                ASSERT_TRUE(m_camera->sendFrames(burst));
+                ASSERT_TRUE(readUntil(std::min<size_t>(kFrames, place + 3u))) << describe(netStatistics(h));
             }
-            return true;
-        };
-        // Four frames at a time, as fast as the link takes them.
-        for (uint32_t place = 1; place <= kFrames; place += 4) {
-            std::vector<GvcpTestCamera::StreamFrame> burst;
-            for (uint32_t p = place; p < place + 4 && p <= kFrames; ++p) {
-                std::vector<uint32_t> lost;
-                if (brokenFrames.count(p))
-                    for (uint32_t id = 3; id < 3 + kBroken; ++id)
-                        lost.push_back(id);
-                else if (p % 5 == 4)
-                    lost = {4};
-                burst.push_back(lossyFrame(blockAt(p), 128, 128, dataBytes, lost, false, false));
+            const WOX_MATCH_INFO_NET_DETECT net = netStatistics(h);
+            const bool again = runAgainAfterAHoldUp(run, pauses, *m_camera, countsBefore, before, net);
+            ASSERT_NO_FATAL_FAILURE(stopAndRelease(h));
+            if (again)
+                continue;
+            // A frame that lost one packet and came without it lost that one.
+            int64_t lostAlone = 0;
+            for (uint32_t place = 1; place <= kFrames; ++place) {
+                SCOPED_TRACE("frame " + std::to_string(place));
+                ASSERT_EQ(got.count(place), 1u);
+                if (brokenFrames.count(place)) {
+                    EXPECT_GT(got[place].nLostPacket, 0u);
+                } else if (c.wholeFrames || place % 5 != 4 || got[place].nLostPacket == 0) {
+                    EXPECT_EQ(got[place].nLostPacket, 0u);
+                    EXPECT_TRUE(right[place]);
+                } else {
+                    EXPECT_EQ(got[place].nLostPacket, 1u);
+                    ++lostAlone;
+                }
             }
-            ASSERT_TRUE(m_camera->sendFrames(burst));
-            ASSERT_TRUE(readUntil(std::min<size_t>(kFrames, place + 3u))) << describe(netStatistics(h));
+            EXPECT_EQ(net.nLostPacketCount - before.nLostPacketCount,
+                      int64_t(brokenFrames.size() * kBroken) + lostAlone)
+                << describe(net);
+            EXPECT_EQ(net.nLostFrameCount, before.nLostFrameCount) << describe(net);
+            // Every frame that lost one packet and came whole had it resent.
+            EXPECT_GE(net.nResendPacketCount - before.nResendPacketCount, int64_t(kFrames / 5) - lostAlone)
+                << describe(net);
+            break;
         }
-        const WOX_MATCH_INFO_NET_DETECT net = netStatistics(h);
-        const bool again = runAgainAfterAHoldUp(run, pauses, *m_camera, countsBefore, before, net);
-        ASSERT_NO_FATAL_FAILURE(stopAndRelease(h));
-        if (again)
-            continue;
-        for (uint32_t place = 1; place <= kFrames; ++place) {
-            SCOPED_TRACE("frame " + std::to_string(place));
-            ASSERT_EQ(got.count(place), 1u);
-            if (brokenFrames.count(place)) {
-                EXPECT_GT(got[place].nLostPacket, 0u);
-            } else {
-                EXPECT_EQ(got[place].nLostPacket, 0u);
-                EXPECT_TRUE(right[place]);
-            }
-        }
-        EXPECT_EQ(net.nLostPacketCount - before.nLostPacketCount, int64_t(brokenFrames.size() * kBroken))
-            << describe(net);
-        EXPECT_EQ(net.nLostFrameCount, before.nLostFrameCount) << describe(net);
-        EXPECT_GE(net.nResendPacketCount - before.nResendPacketCount, int64_t(kFrames / 5)) << describe(net);
-        break;
     }
 }
 

@@ -169,33 +169,48 @@ TEST_F(AravisStreamTest, AravisFakeCameraStreamingToAGroupReachesTheControllerAn
     ASSERT_NE(monitor, nullptr);
     ASSERT_EQ(WOX_CC_SetImageNodeNum(monitor, 64), 0);
     ASSERT_EQ(WOX_CC_StartGrabbing(monitor), 0);
+    // The controller's queue holds what came before the monitor started (a loaded machine
+    // takes its time opening one): each turn takes whatever waits in both queues, then waits
+    // for the controller's next frame, until the monitor has thirty frames the controller
+    // has too. Frames either loses on a loaded machine only take more turns.
     std::map<uint64_t, QByteArray> byStamp[2];
     std::vector<unsigned char> buffer(256 * 128);
-    for (WOX_HANDLE h : {control, monitor}) {
-        std::map<uint64_t, QByteArray>& frames = byStamp[h == control ? 0 : 1];
-        uint32_t lastNumber = 0;
-        while (frames.size() < 30) {
-            GrabFrameInfo info{};
-            ASSERT_EQ(WOX_CC_GetOneFrameTimeout(h, buffer.data(), unsigned(buffer.size()), &info, frameWaitMs()), 0)
-                << describe(netStatistics(h));
-            EXPECT_EQ(info.nWidth, 256);
-            EXPECT_EQ(info.nHeight, 128);
-            ASSERT_EQ(info.nFrameLen, 256u * 128u);
-            EXPECT_GT(info.nFrameNum, lastNumber);
-            lastNumber = info.nFrameNum;
-            frames[uint64_t(info.nDevTimeStampHigh) << 32 | info.nDevTimeStampLow] =
-                QByteArray(reinterpret_cast<const char*>(buffer.data()), int(info.nFrameLen));
-        }
-    }
+    uint32_t lastNumber[2] = {0, 0};
+    auto take = [&](WOX_HANDLE h, unsigned waitMs) {
+        GrabFrameInfo info{};
+        if (WOX_CC_GetOneFrameTimeout(h, buffer.data(), unsigned(buffer.size()), &info, waitMs) != 0)
+            return false;
+        const int at = h == control ? 0 : 1;
+        EXPECT_EQ(info.nWidth, 256);
+        EXPECT_EQ(info.nHeight, 128);
+        EXPECT_EQ(info.nFrameLen, 256u * 128u);
+        EXPECT_GT(info.nFrameNum, lastNumber[at]);
+        lastNumber[at] = info.nFrameNum;
+        byStamp[at][uint64_t(info.nDevTimeStampHigh) << 32 | info.nDevTimeStampLow] =
+            QByteArray(reinterpret_cast<const char*>(buffer.data()), int(std::min(info.nFrameLen, 256u * 128u)));
+        return true;
+    };
     int same = 0;
+    // A thousand frames of the controller's, ten seconds of the stream, are far more than needed.
+    for (int turn = 0; turn < 1000 && same < 30; ++turn) {
+        // At most a queue's worth each: a machine slower at taking frames than the camera at
+        // sending them still comes to the wait.
+        for (int n = 0; n < 64 && take(control, 0); ++n) {
+        }
+        for (int n = 0; n < 64 && take(monitor, 0); ++n) {
+        }
+        ASSERT_TRUE(take(control, frameWaitMs())) << describe(netStatistics(control));
+        same = 0;
+        for (const auto& frame : byStamp[1])
+            same += byStamp[0].count(frame.first) != 0;
+    }
     for (const auto& frame : byStamp[1]) {
         auto it = byStamp[0].find(frame.first);
-        if (it == byStamp[0].end())
-            continue;
-        ++same;
-        EXPECT_EQ(it->second, frame.second);
+        if (it != byStamp[0].end()) {
+            EXPECT_EQ(it->second, frame.second);
+        }
     }
-    EXPECT_GT(same, 0) << "the monitor received frames the controller did";
+    EXPECT_GE(same, 30) << "the monitor received frames the controller did";
     EXPECT_EQ(WOX_CC_StopGrabbing(monitor), 0);
     EXPECT_EQ(WOX_CC_StopGrabbing(control), 0);
 }

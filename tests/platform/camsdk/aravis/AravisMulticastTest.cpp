@@ -173,6 +173,18 @@ protected:
     }
 
     // A monitor on a handle of its own, receiving what the camera streams.
+    // A controller and a monitor that drops incomplete frames, both receiving; `stride`: the
+    // data bytes of the camera's packets.
+    void startControllerAndMonitor(WOX_HANDLE& control, WOX_HANDLE& monitor, int& stride)
+    {
+        control = startController();
+        ASSERT_NE(control, nullptr);
+        monitor = startMonitor(true);
+        ASSERT_NE(monitor, nullptr);
+        stride = m_camera->dataBytesPerPacket();
+        ASSERT_GT(stride, 0);
+    }
+
     WOX_HANDLE startMonitor(bool dropIncomplete = true, unsigned queue = 32)
     {
         WOX_HANDLE h = openCamera(m_info, WOX_ACCESS_MONITOR);
@@ -411,12 +423,9 @@ TEST_F(AravisMulticastTest, HostilePacketsOnTheGroupAreLossNeverACrash)
     // Before a frame of the camera's, a host on the link sends the group packets of its own.
     // The frame they spoil is lost (dropped: the monitor drops incomplete frames), one they do
     // not spoil arrives whole, and the frame after arrives whole on both handles either way.
-    WOX_HANDLE control = startController();
-    ASSERT_NE(control, nullptr);
-    WOX_HANDLE monitor = startMonitor(true);
-    ASSERT_NE(monitor, nullptr);
-    const int stride = m_camera->dataBytesPerPacket();
-    ASSERT_GT(stride, 0);
+    WOX_HANDLE control = nullptr, monitor = nullptr;
+    int stride = 0;
+    ASSERT_NO_FATAL_FAILURE(startControllerAndMonitor(control, monitor, stride));
     const QByteArray junk(stride, char(0x5A));
     struct Case {
         const char* what;
@@ -505,12 +514,9 @@ TEST_F(AravisMulticastTest, WhatAnotherHostSendsToTheGroupIsNoFrameOfTheCameras)
     // Anyone on the link can send to a group. Another host sends a whole frame under the block
     // id the camera sends next, and a leader announcing an image no computer holds: neither
     // reaches a handle nor counts as loss; the camera's own frames arrive whole.
-    WOX_HANDLE control = startController();
-    ASSERT_NE(control, nullptr);
-    WOX_HANDLE monitor = startMonitor(true);
-    ASSERT_NE(monitor, nullptr);
-    const int stride = m_camera->dataBytesPerPacket();
-    ASSERT_GT(stride, 0);
+    WOX_HANDLE control = nullptr, monitor = nullptr;
+    int stride = 0;
+    ASSERT_NO_FATAL_FAILURE(startControllerAndMonitor(control, monitor, stride));
     GroupSender stranger(0x7F000009);  // 127.0.0.9
     const QByteArray forged(kFrameBytes, char(0xA5));
     ASSERT_TRUE(stranger.send(gvspPacket(1, 1, 0, imageLeader(kWidth, kHeight))));

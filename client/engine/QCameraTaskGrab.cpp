@@ -141,21 +141,20 @@ int QCameraTask::StartGrabbing()
         EVLOG_AT(5, kGrabModule, "QCameraTask::StartGrabbing", "CAMERA_POINT_NULL_RETURN");
         return CAMERA_POINT_NULL_RETURN;
     }
-    const int status = m_control->StartGrabbing();
-    if (status != 0) {
-        EVLOG_AT(5, kGrabModule, "QCameraTask::StartGrabbing", "StartGrabbing failed. [Error Code:%x]", unsigned(status));
-        return mapGrabSdk(status);
-    }
-
-    // The mask of the embedded information is read here, before the grab thread starts: a
-    // register read of a real camera is a round trip on its link (with retries when a packet
-    // is lost), which the first frame would otherwise wait for while the next ones come.
+    // The mask of the embedded information is read here, before the camera sends: a register
+    // read of a real camera is a round trip on its link (with retries when a packet is lost),
+    // which the first frame would otherwise wait for while the next ones come.
     if (m_chunkCapable.load()) {
         m_chunkStale = false;
         ReadChunkMask();
     } else {
         m_frameSpecStale = false;
         ReadFrameSpecMask();
+    }
+    const int status = m_control->StartGrabbing();
+    if (status != 0) {
+        EVLOG_AT(5, kGrabModule, "QCameraTask::StartGrabbing", "StartGrabbing failed. [Error Code:%x]", unsigned(status));
+        return mapGrabSdk(status);
     }
 
     XML_TLParamsLock(true);

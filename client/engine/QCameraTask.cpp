@@ -238,6 +238,12 @@ bool QCameraTask::CallImageSize(int width, int height)
 int QCameraTask::StartThreads()
 {
     std::lock_guard<std::mutex> guard(m_threadLock);
+    // The copy thread first, here: the grab thread finds it running and starts no thread
+    // while the camera sends.
+    if (!StartPusherLocked()) {
+        EVLOG_AT(5, kTaskModule, "QCameraTask::StartThreads", "CAMEAR_BEGIN_THRAED_FAILED");
+        return CAMEAR_BEGIN_THRAED_FAILED;
+    }
     try {
         if (!m_grabThread.joinable())
             m_grabThread = std::thread(&QCameraTask::GrabThreadProc, this);
@@ -262,6 +268,10 @@ void QCameraTask::StopThreads()
         if (m_grabThread.get_id() != self)
             m_grabThread.join();
     }
+    // After the grab thread's end: every frame it handed over is in the queue when the copy
+    // thread ends. A grab thread that stops itself keeps it until a later stop joins it.
+    if (!m_grabThread.joinable())
+        m_pusher.reset();
     if (m_saveThread.joinable()) {
         m_saveStop = true;
         if (m_saveThread.get_id() != self)

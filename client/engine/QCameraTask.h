@@ -269,7 +269,8 @@ private:
     void ReadChunkMask();
     void ReadFrameSpecMask();
     // The copy of each frame to record or capture into the frame queue, made on a thread of its
-    // own that the grab thread starts and ends: the grab thread only hands the frame over.
+    // own that StartThreads starts beside the grab thread and StopThreads ends after it: the grab
+    // thread only hands the frame over, and starts no thread of its own.
     class QueuePusher;
     // Frames handed to the pusher and not yet copied, at most, for frames of `payload` bytes;
     // a frame grabbed while the pusher is this far behind is the queue's drop. The buffers they
@@ -283,6 +284,8 @@ private:
     // Hands the grab buffer (its frame and record complete) to `pusher` for the queue when
     // saving or recording (grab thread).
     void HandFrameToQueue(QueuePusher& pusher, size_t length);
+    // Makes the pusher when there is none (m_threadLock held); false when its thread cannot start.
+    bool StartPusherLocked();
 
     // QCameraTaskSave.cpp
     void SaveThreadProc();
@@ -354,9 +357,16 @@ private:
     // Held by the save thread for each frame it handles, and for every replacement of
     // m_frameQueue.
     std::mutex m_saveLock;
-    std::mutex m_threadLock;  // guards m_grabThread, m_saveThread: their start and their join
+    std::mutex m_threadLock;  // guards m_grabThread, m_saveThread, m_pusher: their start and their end
     std::thread m_grabThread;
     std::thread m_saveThread;
+    // Made before the grab thread starts and ended after it is joined; the grab thread uses it
+    // all along without a lock.
+    struct QueuePusherDelete {
+        void operator()(QueuePusher* pusher) const;  // joins its thread
+    };
+    std::unique_ptr<QueuePusher, QueuePusherDelete> m_pusher;
+    std::thread::id m_pusherCreator;  // the thread that made m_pusher (the tests look)
 
     QDateTime m_savingStartTime;  // save thread
     QDateTime m_nextSavingTime;   // save thread

@@ -574,6 +574,24 @@ private:
     std::thread m_thread;
 };
 
+void QCameraTask::QueuePusherDelete::operator()(QueuePusher* pusher) const
+{
+    delete pusher;
+}
+
+bool QCameraTask::StartPusherLocked()
+{
+    if (m_pusher)
+        return true;
+    try {
+        m_pusher.reset(new QueuePusher(*this));
+        m_pusherCreator = std::this_thread::get_id();
+    } catch (const std::system_error&) {
+        return false;
+    }
+    return true;
+}
+
 size_t QCameraTask::PushBacklog(size_t payload)
 {
     return std::clamp(kPushBacklogBytes / std::max<size_t>(payload, 1), kMinPushBacklog, kMaxPushBacklog);
@@ -618,15 +636,10 @@ void QCameraTask::GrabThreadProc()
         if (!m_frameBuffer || !m_grabBuffer)
             return;
     }
-    if (!m_control)
+    if (!m_control || !m_pusher)
         return;
-    std::unique_ptr<QueuePusher> pusher;
-    try {
-        pusher.reset(new QueuePusher(*this));
-    } catch (const std::system_error&) {
-        EVLOG_AT(5, kGrabModule, "QCameraTask::GrabThreadProc", "CAMEAR_BEGIN_THRAED_FAILED");
-        return;
-    }
+    // Made by StartThreads before this thread, ended by StopThreads after it.
+    QueuePusher& pusher = *m_pusher;
 
     bool sizeNoticePending = false;
     bool oversizeLogged = false;
@@ -654,7 +667,7 @@ void QCameraTask::GrabThreadProc()
             std::memcpy(grab + payload, &record, kFrameRecordSize);
             // Read while the frame is still this thread's alone: no lock needed.
             DecodeEmbeddedInfo(record, grab, payload);
-            HandFrameToQueue(*pusher, payload + kFrameRecordSize);
+            HandFrameToQueue(pusher, payload + kFrameRecordSize);
             // Before the count that announces it: whoever sees the count may take the frame.
             m_hasFrame = true;
             PublishGrabBuffer();

@@ -48,7 +48,14 @@ struct QCameraTaskTestAccess {
     static bool threadsRunning(QCameraTask& t)
     {
         std::lock_guard<std::mutex> guard(t.m_threadLock);
-        return t.m_grabThread.joinable() || t.m_saveThread.joinable();
+        return t.m_grabThread.joinable() || t.m_saveThread.joinable() || t.m_pusher;
+    }
+    // The thread that made the copy thread of the frame queue, and the grab thread's id; a
+    // default id where there is none.
+    static std::pair<std::thread::id, std::thread::id> pusherCreatorAndGrabThread(QCameraTask& t)
+    {
+        std::lock_guard<std::mutex> guard(t.m_threadLock);
+        return {t.m_pusher ? t.m_pusherCreator : std::thread::id(), t.m_grabThread.get_id()};
     }
     // The frame buffers of the task (its threads stopped): the newest frame's, the grab
     // thread's and the spares.
@@ -233,9 +240,11 @@ TEST_F(AcquisitionTest, FirstFrameAfterEachStartConfiguresAndStartsTheRenderer)
 
 // At full rate with one SDK buffer a frame waits two periods at most (3.6 ms at 550 fps);
 // the display's buffer of a 1080p frame takes longer to make and clear where its pages are
-// fresh. It is made by the thread that starts acquisition, before the camera sends: the grab
-// thread only hands the format over at the first frame, and starts no thread for it.
-TEST_F(AcquisitionTest, TheDisplayBufferIsMadeByTheStartNotByTheGrabThread)
+// fresh, and a thread takes a tenth of a millisecond to start on a busy machine. Both are
+// made by the thread that starts acquisition, before the camera sends: the grab thread only
+// hands the format over at the first frame, and starts no thread, neither for the display
+// nor for the copy of the frames into the recording's queue.
+TEST_F(AcquisitionTest, TheDisplayBufferAndTheQueueCopyThreadAreMadeByTheStartNotByTheGrabThread)
 {
     QCameraTask& task = open(gige, 640, 480, 30);
     QRenderManager* renderer = TaskAccess::renderer(task);
@@ -249,7 +258,12 @@ TEST_F(AcquisitionTest, TheDisplayBufferIsMadeByTheStartNotByTheGrabThread)
         ASSERT_FALSE(growers.empty());
         for (const std::thread::id& grower : growers)
             EXPECT_EQ(grower, starter) << "a source buffer was made by another thread than the start's";
+        const auto made = TaskAccess::pusherCreatorAndGrabThread(task);
+        EXPECT_NE(made.second, std::thread::id()) << "the grab thread runs";
+        EXPECT_EQ(made.first, starter) << "the queue's copy thread was not made by the start";
+        EXPECT_NE(made.first, made.second);
         ASSERT_EQ(task.StopGrabbing(), 0);
+        EXPECT_FALSE(TaskAccess::threadsRunning(task)) << "the copy thread ends with the acquisition";
     }
 }
 

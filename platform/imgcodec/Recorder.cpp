@@ -17,6 +17,7 @@ extern "C" {
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -117,6 +118,16 @@ const Ffmpeg& ffmpeg()
     return api;
 }
 
+
+// Writes every byte of a 4:2:0 picture's planes, so that their pages are backed; each frame
+// fed writes them anew.
+void touchPlanes(AVFrame* frame, int height)
+{
+    for (int plane = 0; plane < 3 && frame->data[plane]; ++plane) {
+        const int rows = plane == 0 ? height : (height + 1) / 2;
+        std::memset(frame->data[plane], 0, size_t(frame->linesize[plane]) * size_t(rows));
+    }
+}
 
 }  // namespace
 
@@ -266,6 +277,10 @@ int Recorder::openStreams(const RecordSettings& s)
         release();
         return WOX_IC_E_NO_MEMORY;
     }
+    // The picture's planes are written once here, by the thread that opens the recording,
+    // before any frame is fed: megabytes of fresh pages whose first writes would otherwise
+    // cost the first frame's conversion milliseconds, while the camera's stream runs beside it.
+    touchPlanes(m_frame, eh);
     // Bayer mosaics are demosaiced straight into the encoder's planes.
     m_bayerInput = f.family == Family::Bayer;
     if (m_bayerInput)

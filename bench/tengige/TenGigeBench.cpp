@@ -644,6 +644,27 @@ bool runFullRate(int id, const QString& folder, double seconds, double frameMemc
                                        (span * benchCpus.size())
                                  : 0.0,
                         b.stealMs - a.stealMs);
+            // The recording's first 100 ms: what its one-time work cost beside the stream's threads.
+            {
+                const auto at = [&](double t) {
+                    size_t i = 0;
+                    while (i + 1 < looks.size() && looks[i].at < t)
+                        ++i;
+                    return i;
+                };
+                const Look& s0 = looks[at(startedAfter) > 0 ? at(startedAfter) - 1 : 0];
+                const Look& s1 = looks[at(startedAfter + 0.1)];
+                QStringList cpu;
+                for (int k = 0; k < kKinds; ++k)
+                    cpu << QStringLiteral("%1 %2")
+                               .arg(QLatin1String(kKindNames[k]))
+                               .arg(std::max(0.0, s1.cpu[k] - s0.cpu[k]), 0, 'f', 1);
+                std::printf("    the recording's first %.0f ms (from %.3f s): %u lost; waits for a core: camera %.2f ms, "
+                            "grab %.2f ms; CPU ms: %s\n",
+                            (s1.at - s0.at) * 1000, s0.at,
+                            (s1.number - s0.number) > (s1.count - s0.count) ? (s1.number - s0.number) - (s1.count - s0.count) : 0u,
+                            s1.cameraWait - s0.cameraWait, s1.grabWait - s0.grabWait, qPrintable(cpu.join(QStringLiteral(", "))));
+            }
             // The grab thread's CPU per frame while the queue is prepared (pushes fill nodes just
             // made) and after it (a full queue: each push overwrites its oldest node, written a
             // queue's length ago), beside it before the recording.

@@ -355,22 +355,10 @@ int QRenderManager::Start()
     m_displayRate = 0.0f;
     m_drawCountAtWindowStart = 0;
     m_hasFrameData = false;
-    {
-        // Every start is upright. A handle of the same format outlives the start, so it is
-        // turned back too: the picture and the stored angle always agree.
-        std::lock_guard<std::mutex> engine(m_engineLock);
-        {
-            std::lock_guard<std::mutex> guard(m_viewLock);
-            m_rotationAngle = 0.0f;
-            m_rotationSet = false;
-        }
-        if (m_hbHandle.load()) {
-            ApplyRotationLocked(kMainPort);
-            const uint32_t port = m_portId.load();
-            if (m_portWindow.load() != 0 && port != kMainPort)
-                ApplyRotationLocked(port);
-        }
-    }
+    // Done by Prepare as acquisition started, or here.
+    if (!m_preparedUpright)
+        TurnUprightLocked();
+    m_preparedUpright = false;
     {
         // The new format becomes visible to the render thread only together with a
         // source buffer large enough for it.
@@ -396,6 +384,24 @@ int QRenderManager::Start()
     m_started = true;
     m_engineReady = true;
     return 0;
+}
+
+void QRenderManager::TurnUprightLocked()
+{
+    // A handle of the same format outlives the start, so it is turned back too: the picture
+    // and the stored angle always agree.
+    std::lock_guard<std::mutex> engine(m_engineLock);
+    {
+        std::lock_guard<std::mutex> guard(m_viewLock);
+        m_rotationAngle = 0.0f;
+        m_rotationSet = false;
+    }
+    if (m_hbHandle.load()) {
+        ApplyRotationLocked(kMainPort);
+        const uint32_t port = m_portId.load();
+        if (m_portWindow.load() != 0 && port != kMainPort)
+            ApplyRotationLocked(port);
+    }
 }
 
 int QRenderManager::FormatSizes(uint32_t pixelType, uint32_t width, uint32_t height, int engine, size_t payload,
@@ -478,6 +484,8 @@ int QRenderManager::Prepare(uint32_t pixelType, uint32_t width, uint32_t height,
         if (!GrowSourceLocked(sourceSize))
             return -2;
     }
+    TurnUprightLocked();
+    m_preparedUpright = true;
     // The threads find no format until Start gives them one, and wait for it.
     return StartThreadsLocked() ? 0 : -3;
 }
@@ -485,6 +493,7 @@ int QRenderManager::Prepare(uint32_t pixelType, uint32_t width, uint32_t height,
 void QRenderManager::Stop()
 {
     std::lock_guard<std::mutex> threads(m_threadLock);
+    m_preparedUpright = false;
     {
         // The overview port's thread first: it draws through the handles released below.
         m_portStop = true;

@@ -78,10 +78,12 @@ public:
     // -2 (no memory) or -3 (a thread cannot start).
     int Start();
     // Makes beforehand what a Start with this format would make: a source buffer of its size,
-    // its pages written, and the threads, which wait for a format. The format itself stays as
-    // it is. The camera task calls it as acquisition starts, so that the grab thread's Start at
-    // the first frame neither allocates, clears nor starts a thread: megabytes of fresh pages
-    // take milliseconds, longer than a frame may wait at full rate. Start's answers.
+    // its pages written, and the threads, which wait for a format; and it turns the picture
+    // upright, which the next Start then leaves as it is. The format itself stays as it is.
+    // The camera task calls it as acquisition starts, so that the grab thread's Start at the
+    // first frame neither allocates, clears nor starts a thread, nor waits for a draw under
+    // way to turn the picture: megabytes of fresh pages take milliseconds, longer than a frame
+    // may wait at full rate. Start's answers.
     int Prepare(uint32_t pixelType, uint32_t width, uint32_t height, int engine, size_t payload);
     // Stops and joins every thread (overview port first), releases handles and buffers.
     void Stop();
@@ -181,6 +183,9 @@ private:
     // The handle of the engine in use (null when it has none); `gdi` tells which library.
     void* CurrentHandleLocked(bool* gdi) const;
     void ApplyRotationLocked(uint32_t port);
+    // Every start is upright: the angle and the handles' pictures (m_threadLock held; takes
+    // the engine lock, which a draw holds throughout).
+    void TurnUprightLocked();
     void Rotate(float degrees);
     QString CameraName() const;
 
@@ -282,6 +287,7 @@ private:
     // Serialises Start, Stop and the overview port's start and stop: guards the three thread
     // objects and keeps a format applied by Start from being released half-way by Stop.
     std::mutex m_threadLock;
+    bool m_preparedUpright = false;  // Prepare turned the picture upright for the next Start
     std::thread m_renderThread;
     std::thread m_rateThread;
     std::thread m_portThread;

@@ -79,6 +79,8 @@ struct QCameraTaskTestAccess {
 
 struct QRenderManagerTestAccess {
     static bool frameReady(QRenderManager& m) { return m.m_frameReady.load(); }
+    // Held by a draw from its first library call to its last.
+    static std::mutex& engineLock(QRenderManager& m) { return m.m_engineLock; }
     // The threads that made (and cleared) a source buffer, in order.
     static std::vector<std::thread::id> sourceGrowers(QRenderManager& m)
     {
@@ -265,6 +267,22 @@ TEST_F(AcquisitionTest, TheDisplayBufferAndTheQueueCopyThreadAreMadeByTheStartNo
         ASSERT_EQ(task.StopGrabbing(), 0);
         EXPECT_FALSE(TaskAccess::threadsRunning(task)) << "the copy thread ends with the acquisition";
     }
+
+    // A draw that goes on and on from the start on (the display of the frames before): the
+    // grab thread hands the first frame's format over and goes on grabbing; it does not wait
+    // for the draw to turn the picture upright, which the start has done.
+    ASSERT_EQ(WOXSIM_SetFeature(m_serial.constData(), "TriggerMode", "On"), WOX_OK);
+    ASSERT_EQ(WOXSIM_SetFeature(m_serial.constData(), "TriggerSource", "Software"), WOX_OK);
+    ASSERT_EQ(task.StartGrabbing(), 0);
+    {
+        std::lock_guard<std::mutex> drawing(RenderAccess::engineLock(*renderer));
+        for (uint32_t frame = 1; frame <= 3; ++frame) {
+            ASSERT_TRUE(task.SetCommandNodeValue(QStringLiteral("TriggerSoftware")));
+            ASSERT_TRUE(dorvtest::waitUntil([&] { return task.GetFrameCount() >= frame; }))
+                << "the grab thread waits for the draw after frame " << task.GetFrameCount();
+        }
+    }
+    ASSERT_EQ(task.StopGrabbing(), 0);
 }
 
 TEST_F(AcquisitionTest, SizeNoticeWaitsUntilACallbackIsSet)

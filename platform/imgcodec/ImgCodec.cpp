@@ -99,6 +99,15 @@ int saveImage(Handle& h, WOX_IC_SaveImageParam& p)
 
 }  // namespace
 
+bool imgcodec::recordingPictureBacked(WOX_IC_HANDLE handle)
+{
+    Handle* h = lookup(handle);
+    if (!h)
+        return false;
+    std::lock_guard<std::mutex> lock(h->recordLock);
+    return h->recorder.pictureBacked();
+}
+
 extern "C" {
 
 WOX_IC_HANDLE WOX_IC_CreateHandle(void)

@@ -13,6 +13,8 @@ extern "C" {
 }
 
 #include <dlfcn.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -374,6 +376,25 @@ int Recorder::input(const uint8_t* data, uint64_t length)
     ff.sws_scale(m_scaler, &pixels, &stride, 0, m_encoder->height, m_frame->data, m_frame->linesize);
     m_frame->pts = m_nextPts++;
     return encode(m_frame);
+}
+
+bool Recorder::pictureBacked() const
+{
+    if (!isOpen() || !m_frame)
+        return false;
+    const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    for (int plane = 0; plane < 3 && m_frame->data[plane]; ++plane) {
+        const int rows = plane == 0 ? m_encoder->height : (m_encoder->height + 1) / 2;
+        const uintptr_t from = reinterpret_cast<uintptr_t>(m_frame->data[plane]) / page * page;
+        const uintptr_t to = reinterpret_cast<uintptr_t>(m_frame->data[plane]) +
+                             size_t(m_frame->linesize[plane]) * size_t(rows);
+        std::vector<unsigned char> resident((to - from + page - 1) / page);
+        if (mincore(reinterpret_cast<void*>(from), to - from, resident.data()) != 0)
+            return false;
+        if (std::any_of(resident.begin(), resident.end(), [](unsigned char r) { return (r & 1) == 0; }))
+            return false;
+    }
+    return true;
 }
 
 int Recorder::close()

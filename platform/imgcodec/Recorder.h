@@ -27,6 +27,11 @@ constexpr unsigned kMaxEncoderThreads = 16;
 // least two and at most one per core. Exported for the tests.
 WOX_IC_API int encoderThreads(unsigned cores, unsigned openRecordings);
 
+// Whether every page of the picture an open recording of `handle` converts each frame into is
+// backed by memory now (false when none is open). For the tests: the recording writes it once
+// as it opens, so that the first frame does not pay for it beside the camera's stream.
+WOX_IC_API bool recordingPictureBacked(WOX_IC_HANDLE handle);
+
 struct RecordSettings {
     uint32_t pixelType;
     uint32_t width;
@@ -54,6 +59,8 @@ public:
     int close();
 
     bool isOpen() const { return m_format != nullptr; }
+    // Every page of the picture's planes backed by memory (recordingPictureBacked).
+    bool pictureBacked() const;
 
 private:
     int openStreams(const RecordSettings& settings);

@@ -129,6 +129,31 @@ TEST_F(Record, FramesPlayInTheOrderTheyWereHandedIn)
     }
 }
 
+// A camera at full rate goes on sending while a recording opens beside it: the picture each
+// frame is converted into (3 MiB at 1080p) has its pages backed when the recording opens, not
+// as the first frame is converted, and the frames handed in are the recording's, all of them.
+TEST_F(Record, ThePictureIsBackedBeforeTheFirstFrameAndEveryFrameIsRecorded)
+{
+    constexpr int kFrames = 3;
+    const int w = 1920, h = 1080;
+    for (uint32_t container : {uint32_t(WOX_IC_CONTAINER_AVI), uint32_t(WOX_IC_CONTAINER_MP4)}) {
+        SCOPED_TRACE(container ? "avi" : "mp4");
+        const std::string file = path(container ? "backed.avi" : "backed.mp4");
+        EXPECT_FALSE(imgcodec::recordingPictureBacked(handle)) << "no recording is open";
+        ASSERT_EQ(start(file, container, WOX_IC_PIXEL_BAYER_RG8, w, h, 25.0f), WOX_IC_OK);
+        EXPECT_TRUE(imgcodec::recordingPictureBacked(handle));
+        for (int i = 0; i < kFrames; ++i) {
+            const Bytes f = frameOf(WOX_IC_PIXEL_BAYER_RG8, w, h, i);
+            ASSERT_EQ(WOX_IC_InputData(handle, f.data(), uint32_t(f.size())), WOX_IC_OK) << i;
+        }
+        ASSERT_EQ(WOX_IC_StopRecord(handle), WOX_IC_OK);
+        const VideoInfo v = probe(file);
+        ASSERT_TRUE(v.opened);
+        EXPECT_EQ(v.packets, kFrames);
+        EXPECT_EQ(v.decoded, kFrames);
+    }
+}
+
 // A Bayer mosaic is demosaiced straight into the encoder's planes. The picture must be its
 // RGB8 demosaic turned into BT.601 4:2:0 (full range for Motion JPEG, video range for
 // H.264; chroma of each 2x2 block's mean), row for row, odd sizes cut to even ones.

@@ -37,16 +37,23 @@ TEST_F(Record, SixtyFramesOpenInFFmpegWithCountSizeAndRate)
         {"mono.mp4", WOX_IC_CONTAINER_MP4, WOX_IC_PIXEL_MONO8, 64, 48, 30.0f, AV_CODEC_ID_H264, 64, 48},
         {"yuv-odd.mp4", WOX_IC_CONTAINER_MP4, WOX_IC_PIXEL_YUV422_UYVY, 65, 49, 12.5f, AV_CODEC_ID_H264, 64, 48},
         {"bayer.mp4", WOX_IC_CONTAINER_MP4, WOX_IC_PIXEL_BAYER_GB8, 96, 64, 60.0f, AV_CODEC_ID_H264, 96, 64},
+        // A camera's full size: its picture's pages are fresh memory.
+        {"bayer-1080p.avi", WOX_IC_CONTAINER_AVI, WOX_IC_PIXEL_BAYER_RG8, 1920, 1080, 550.0f, AV_CODEC_ID_MJPEG, 1920,
+         1080},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         const std::string file = path(c.file);
         ASSERT_EQ(start(file, c.container, c.type, c.w, c.h, c.rate), WOX_IC_OK);
+        // A camera goes on sending while a recording opens beside it: the picture each frame
+        // is converted into is written as it opens, not as the first frame comes.
+        EXPECT_TRUE(imgcodec::recordingPictureBacked(handle));
         for (int i = 0; i < 60; ++i) {
             const Bytes f = frameOf(c.type, c.w, c.h, i);
             ASSERT_EQ(WOX_IC_InputData(handle, f.data(), uint32_t(f.size())), WOX_IC_OK) << i;
         }
         ASSERT_EQ(WOX_IC_StopRecord(handle), WOX_IC_OK);
+        EXPECT_FALSE(imgcodec::recordingPictureBacked(handle)) << "no recording is open";
 
         const VideoInfo v = probe(file);
         ASSERT_TRUE(v.opened);
@@ -126,31 +133,6 @@ TEST_F(Record, FramesPlayInTheOrderTheyWereHandedIn)
             const int want = container ? 30 + 5 * i : 16 + (30 + 5 * i) * 219 / 255;
             EXPECT_NEAR(level, want, 2) << "frame " << i;
         }
-    }
-}
-
-// A camera at full rate goes on sending while a recording opens beside it: the picture each
-// frame is converted into (3 MiB at 1080p) has its pages backed when the recording opens, not
-// as the first frame is converted, and the frames handed in are the recording's, all of them.
-TEST_F(Record, ThePictureIsBackedBeforeTheFirstFrameAndEveryFrameIsRecorded)
-{
-    constexpr int kFrames = 3;
-    const int w = 1920, h = 1080;
-    for (uint32_t container : {uint32_t(WOX_IC_CONTAINER_AVI), uint32_t(WOX_IC_CONTAINER_MP4)}) {
-        SCOPED_TRACE(container ? "avi" : "mp4");
-        const std::string file = path(container ? "backed.avi" : "backed.mp4");
-        EXPECT_FALSE(imgcodec::recordingPictureBacked(handle)) << "no recording is open";
-        ASSERT_EQ(start(file, container, WOX_IC_PIXEL_BAYER_RG8, w, h, 25.0f), WOX_IC_OK);
-        EXPECT_TRUE(imgcodec::recordingPictureBacked(handle));
-        for (int i = 0; i < kFrames; ++i) {
-            const Bytes f = frameOf(WOX_IC_PIXEL_BAYER_RG8, w, h, i);
-            ASSERT_EQ(WOX_IC_InputData(handle, f.data(), uint32_t(f.size())), WOX_IC_OK) << i;
-        }
-        ASSERT_EQ(WOX_IC_StopRecord(handle), WOX_IC_OK);
-        const VideoInfo v = probe(file);
-        ASSERT_TRUE(v.opened);
-        EXPECT_EQ(v.packets, kFrames);
-        EXPECT_EQ(v.decoded, kFrames);
     }
 }
 

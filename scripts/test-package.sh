@@ -116,6 +116,32 @@ for before in "${earlier[@]}"; do
   dpkg --compare-versions "$version" gt "$before" || fail "$version does not come after the earlier build $before"
 done
 echo "$version, after ${earlier[*]}"
+# Commits made in the same second (merges one right after another, a script's commits) still
+# give each build a version after its parent's: a chain of them in a scratch repository, each
+# with a date of the same second and names that sort any which way, then changes not committed.
+chain="$tmp/same-second"
+mkdir -p "$chain/scripts"
+cp "$root/scripts/package-version.sh" "$chain/scripts/"
+git -C "$chain" init -q
+previous=""
+for step in 1 2 3 4 5 6 7 8; do
+  echo "project(DORV_CAPTURE VERSION $upstream) # $step" >"$chain/CMakeLists.txt"
+  git -C "$chain" add -A
+  GIT_AUTHOR_DATE="@1700000000 +0000" GIT_COMMITTER_DATE="@1700000000 +0000" \
+    git -C "$chain" -c user.name=build -c user.email=build@dorv.invalid commit -q -m "step $step"
+  current="$("$chain/scripts/package-version.sh")"
+  if [ -n "$previous" ]; then
+    dpkg --compare-versions "$current" gt "$previous" \
+      || fail "a commit of the same second as its parent gets version $current, which does not come after $previous"
+  fi
+  previous="$current"
+done
+echo "# changed" >>"$chain/CMakeLists.txt"
+changed="$(SOURCE_DATE_EPOCH=1700000100 "$chain/scripts/package-version.sh")"
+later="$(SOURCE_DATE_EPOCH=1700000200 "$chain/scripts/package-version.sh")"
+dpkg --compare-versions "$changed" gt "$previous" && dpkg --compare-versions "$later" gt "$changed" \
+  || fail "builds of changes not committed ($changed, then $later) do not come after their commit's ($previous) and each other"
+echo "eight commits of one second and two builds with changes: ${previous}, $changed, $later, in that order"
 
 echo "== maintainer scripts"
 # Two scripts: postinst gives a new client the raw-socket capability where the driver tool's

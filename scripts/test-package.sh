@@ -116,6 +116,32 @@ for before in "${earlier[@]}"; do
   dpkg --compare-versions "$version" gt "$before" || fail "$version does not come after the earlier build $before"
 done
 echo "$version, after ${earlier[*]}"
+# Commits made in the same second (merges one right after another, a script's commits) still
+# give each build a version after its parent's: a chain of them in a scratch repository, each
+# with a date of the same second and names that sort any which way, then changes not committed.
+chain="$tmp/same-second"
+mkdir -p "$chain/scripts"
+cp "$root/scripts/package-version.sh" "$chain/scripts/"
+git -C "$chain" init -q
+previous=""
+for step in 1 2 3 4 5 6 7 8; do
+  echo "project(DORV_CAPTURE VERSION $upstream) # $step" >"$chain/CMakeLists.txt"
+  git -C "$chain" add -A
+  GIT_AUTHOR_DATE="@1700000000 +0000" GIT_COMMITTER_DATE="@1700000000 +0000" \
+    git -C "$chain" -c user.name=build -c user.email=build@dorv.invalid commit -q -m "step $step"
+  current="$("$chain/scripts/package-version.sh")"
+  if [ -n "$previous" ]; then
+    dpkg --compare-versions "$current" gt "$previous" \
+      || fail "a commit of the same second as its parent gets version $current, which does not come after $previous"
+  fi
+  previous="$current"
+done
+echo "# changed" >>"$chain/CMakeLists.txt"
+changed="$(SOURCE_DATE_EPOCH=1700000100 "$chain/scripts/package-version.sh")"
+later="$(SOURCE_DATE_EPOCH=1700000200 "$chain/scripts/package-version.sh")"
+dpkg --compare-versions "$changed" gt "$previous" && dpkg --compare-versions "$later" gt "$changed" \
+  || fail "builds of changes not committed ($changed, then $later) do not come after their commit's ($previous) and each other"
+echo "eight commits of one second and two builds with changes: ${previous}, $changed, $later, in that order"
 
 echo "== maintainer scripts"
 # Two scripts: postinst gives a new client the raw-socket capability where the driver tool's
@@ -195,6 +221,31 @@ for program in "${programs[@]}"; do
   done
   echo "$program.1: $synopsis"
 done
+
+echo "== the manual on setting up for real cameras"
+# What the Help menu's manual tells an administrator, in either language, is what the package
+# and its helper do: the helper's files under /etc, the receive buffer cap it sets, the
+# client's capability with the command that gives it by hand, and the package's own USB rule.
+rmem="$(dpkg-deb --fsys-tarfile "$deb" | tar -xOf - ./usr/libexec/dorv-capture/dorv-host-helper \
+  | strings | sed -n 's/^net\.core\.rmem_max = \([0-9][0-9]*\)$/\1/p' | sort -u)"
+[ -n "$rmem" ] || fail "the helper sets no net.core.rmem_max"
+package_rule="$(awk '{print $NF}' "$tmp/content" | sed -n 's|^\./\(usr/lib/udev/rules\.d/.*\.rules\)$|/\1|p')"
+[ -n "$package_rule" ] || fail "the package has no udev rule"
+for language in en zh_CN; do
+  page="$x/$lib/manual/$language/index.html"
+  host="$(sed -n '/<section id="host">/,/<\/section>/p' "$page")"
+  [ -n "$host" ] || fail "manual/$language has no section on setting up the computer"
+  for said in $helper_files "$package_rule" "net.core.rmem_max=$rmem" cap_net_raw \
+              "setcap cap_net_raw+ep /$lib/DORV_CAPTURE"; do
+    grep -qF -- "$said" <<<"$host" || fail "manual/$language does not say what the package sets: $said"
+  done
+done
+# postinst gives the capability where the helper's sysctl file is, to the client the package installs.
+grep -qF "/$lib/DORV_CAPTURE\"" "$control/postinst" || fail "postinst does not name the package's client"
+for file in $(grep -F /etc/sysctl.d/ <<<"$helper_files"); do
+  grep -qF "\$DPKG_ROOT$file\"" "$control/postinst" || fail "postinst does not look for the helper's $file"
+done
+echo "manual/en, manual/zh_CN and postinst: $(tr '\n' ' ' <<<"$helper_files")$package_rule, rmem_max $rmem, cap_net_raw"
 
 echo "== desktop entries and metainfo"
 desktop-file-validate "$x"/usr/share/applications/*.desktop

@@ -26,6 +26,7 @@
 #include <QKeyEvent>
 #include <QSaveFile>
 #include <QScreen>
+#include <QTemporaryFile>
 #include <QTextCodec>
 #include <QTextStream>
 #include <QTimer>
@@ -734,6 +735,33 @@ void QZelMainWindow::OnMenuActionTriggered(QAction* pAction)
     default:
         break;
     }
+}
+
+QStringList QZelMainWindow::UnwritableDataFolders()
+{
+    // A file is made and written in each, the way the client saves: a folder that is missing,
+    // read-only or on a full disk refuses it.
+    QStringList unwritable;
+    for (const QString& folder : {ZELInterface::programDataPath(), ZELInterface::userDataPath()}) {
+        const QString shown = folder.isEmpty() ? QDir::homePath() : folder;
+        QTemporaryFile probe(folder + QStringLiteral("/.write-check-XXXXXX"));
+        if (folder.isEmpty() || !probe.open() || probe.write("x", 1) != 1 || !probe.flush())
+            unwritable.append(shown);
+    }
+    return unwritable;
+}
+
+void QZelMainWindow::WarnIfDataNotKept()
+{
+    const QStringList folders = UnwritableDataFolders();
+    if (folders.isEmpty())
+        return;
+    QFunction::ShowMessageBox(this,
+                              tr("These folders cannot be written (they are missing or read-only, or the disk is "
+                                 "full):\n%1\nThe client works, but the language, settings, recent projects and "
+                                 "logs kept there are not saved.")
+                                  .arg(folders.join(QLatin1Char('\n'))),
+                              QString(), QString(), 1);
 }
 
 void QZelMainWindow::WarnIfFirewallOn()

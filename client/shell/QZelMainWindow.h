@@ -41,6 +41,11 @@ public:
     void PlaceOnScreen();
     bool OpenProject(const QString& path);
     void WarnIfFirewallOn();
+    // Tells the user once when the folders the client keeps their things in (the settings
+    // folder, the user-data folder) take no file: nothing changed would be kept.
+    void WarnIfDataNotKept();
+    // Those of the two folders that take no file; empty when both do.
+    static QStringList UnwritableDataFolders();
 
     // Size and place of the window on a screen's available area: 1280 x 800 centred when it
     // fits, otherwise 78 % by 95 % of the area at 11 % and 2.5 % of it.

@@ -46,6 +46,7 @@ int main(int argc, char** argv)
     // the windows of the clients already running).
     window->show();
     window->PlaceOnScreen();
+    window->WarnIfDataNotKept();
     window->WarnIfFirewallOn();
 
     auto* filter = new ZELNativeEventFilter(window);

@@ -2328,6 +2328,14 @@ sudo apt install fonts-noto-cjk</translation>
         <translation>选择工程文件</translation>
     </message>
     <message>
+        <source>These folders cannot be written (they are missing or read-only, or the disk is full):
+%1
+The client works, but the language, settings, recent projects and logs kept there are not saved.</source>
+        <translation>无法写入以下文件夹（文件夹不存在、只读或磁盘已满）：
+%1
+客户端可以正常使用，但保存在其中的语言、设置、最近打开的工程和日志都不会被保存。</translation>
+    </message>
+    <message>
         <source>Please turn off Windows Firewall to ensure
 that the client can work properly.</source>
         <translation>请关闭防火墙，

@@ -618,6 +618,57 @@ TEST_F(SpineMainWindowTest, FirewallWarningOnlyWhenAFirewallIsActive)
     CFirewallHelper::SetServiceProbe(nullptr);
 }
 
+// A HOME the user cannot write (read-only, or its disk full) loses whatever is changed: the
+// client says so once at start, naming the folders, and says nothing where both take files.
+TEST_F(SpineMainWindowTest, StartWarnsOnceWhenTheSettingsOrUserDataFolderTakesNoFile)
+{
+    ASSERT_TRUE(buildMainWindow());
+    const QString settings = ZELInterface::programDataPath();
+    const QString userData = ZELInterface::userDataPath();
+    const auto writable = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+    const auto readOnly = QFile::ReadOwner | QFile::ExeOwner;
+    const struct {
+        const char* name;
+        bool settingsReadOnly, userDataReadOnly, diskFull;
+        QStringList named;
+    } cases[] = {
+        {"both take files", false, false, false, {}},
+        {"read-only settings folder", true, false, false, {settings}},
+        {"read-only user-data folder", false, true, false, {userData}},
+        {"full disk", false, false, true, {settings, userData}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        responder->clear();
+        ASSERT_TRUE(QFile::setPermissions(settings, c.settingsReadOnly ? readOnly : writable));
+        ASSERT_TRUE(QFile::setPermissions(userData, c.userDataReadOnly ? readOnly : writable));
+        {
+            dorvtest::WithoutFileOverride asUser;
+            std::unique_ptr<dorvtest::FileSizeLimit> full;
+            if (c.diskFull)
+                full = std::make_unique<dorvtest::FileSizeLimit>(0);
+            EXPECT_EQ(QZelMainWindow::UnwritableDataFolders(), c.named);
+            mainWindow()->WarnIfDataNotKept();
+        }
+        ASSERT_TRUE(QFile::setPermissions(settings, writable));
+        ASSERT_TRUE(QFile::setPermissions(userData, writable));
+        if (c.named.isEmpty()) {
+            EXPECT_EQ(responder->count(), 0);
+            continue;
+        }
+        ASSERT_EQ(responder->count(), 1);
+        for (const QString& folder : c.named)
+            EXPECT_TRUE(responder->last().text.contains(QLatin1Char('\n') + folder + QLatin1Char('\n')))
+                << responder->last().text.toStdString();
+        EXPECT_EQ(responder->last().title, QStringLiteral("DORV"));
+        // Nothing of the check is left behind.
+        EXPECT_EQ(QDir(settings).entryList(QDir::Hidden | QDir::Files).filter(QStringLiteral("write-check")),
+                  QStringList());
+        EXPECT_EQ(QDir(userData).entryList(QDir::Hidden | QDir::Files).filter(QStringLiteral("write-check")),
+                  QStringList());
+    }
+}
+
 }  // namespace
 
 // A project named without its extension gets it, so that the Open dialog's filter shows it

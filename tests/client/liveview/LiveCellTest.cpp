@@ -48,6 +48,17 @@ protected:
         LiveViewTest::TearDown();
     }
 
+    // The cell on screen and bound to the camera, then the camera acquiring: the start's status.
+    int ShowAndStart(QRenderWidget* cell)
+    {
+        cell->resize(900, 700);
+        cell->show();
+        EXPECT_TRUE(dorvtest::waitUntil([&] { return cell->isVisible(); }));
+        cell->ResetForCamera();
+        cell->BindDisplayWindow();
+        return task->StartGrabbing();
+    }
+
     QCameraTask* task = nullptr;
 };
 
@@ -55,13 +66,8 @@ TEST_F(LiveCellTest, StreamingCameraFillsTheCellAndStopResetsIt)
 {
     QRenderWidget* cell = cellOf(kId);
     ASSERT_NE(cell, nullptr);
-    cell->resize(900, 700);
-    cell->show();
-    ASSERT_TRUE(dorvtest::waitUntil([&] { return cell->isVisible(); }));
-    cell->ResetForCamera();
-    cell->BindDisplayWindow();
+    const int started = ShowAndStart(cell);
     EXPECT_TRUE(task->HasDisplayWindow());
-    const int started = task->StartGrabbing();
     if (started == int(WOX_E_SUPPORT))
         GTEST_SKIP() << "the simulated cameras do not stream in this build";
     ASSERT_EQ(started, 0);
@@ -134,12 +140,7 @@ TEST_F(LiveCellTest, OverviewOfATurnedFrameIsTurnedToo)
     QLocalCfg::GetInstance()->SetRenderEngine(0);
     QRenderWidget* cell = cellOf(kId);
     ASSERT_NE(cell, nullptr);
-    cell->resize(900, 700);
-    cell->show();
-    ASSERT_TRUE(dorvtest::waitUntil([&] { return cell->isVisible(); }));
-    cell->ResetForCamera();
-    cell->BindDisplayWindow();
-    const int started = task->StartGrabbing();
+    const int started = ShowAndStart(cell);
     if (started == int(WOX_E_SUPPORT))
         GTEST_SKIP() << "the simulated cameras do not stream in this build";
     ASSERT_EQ(started, 0);

@@ -311,6 +311,7 @@ void QRenderWidget::RotateLeft()
     m_preview->SwapImageSize();
     m_preview->FitWindow(true);
     m_preview->RepaintIfFrozen();
+    FitOverviewToFrame();
 }
 
 void QRenderWidget::RotateRight()
@@ -324,6 +325,7 @@ void QRenderWidget::RotateRight()
     m_preview->SwapImageSize();
     m_preview->FitWindow(true);
     m_preview->RepaintIfFrozen();
+    FitOverviewToFrame();
 }
 
 void QRenderWidget::GetDisplayRect(VisibleRect& visible)
@@ -516,17 +518,26 @@ void QRenderWidget::OnFrameSizeChanged(int nWidth, int nHeight)
 {
     m_frameWidth = nWidth;
     m_frameHeight = nHeight;
-    // The overview shows the whole frame undistorted: its longer side keeps the usual length.
-    if (m_subView && nWidth > 0 && nHeight > 0) {
-        m_subView->setFixedSize(nWidth >= nHeight
-                                    ? QSize(kOverviewSide, std::max(1, int(qint64(kOverviewSide) * nHeight / nWidth)))
-                                    : QSize(std::max(1, int(qint64(kOverviewSide) * nWidth / nHeight)), kOverviewSide));
-    }
+    FitOverviewToFrame();
     const QString text = QStringLiteral("%1 * %2").arg(nWidth).arg(nHeight);
     if (m_statusBar) {
         m_statusBar->SetResolutionText(text);
         COMMONINTERFACE::setCollectionCell(m_cameraId, 4, text);
     }
+}
+
+// The overview shows the whole frame undistorted, as the display turns it: its longer side
+// keeps the usual length, and a quarter turn makes a wide frame tall.
+void QRenderWidget::FitOverviewToFrame()
+{
+    if (!m_subView || m_frameWidth <= 0 || m_frameHeight <= 0)
+        return;
+    const QCameraTask* task = liveview::FindTask(m_cameraId);
+    const bool turned = task && task->IsRotate90();
+    const qint64 w = turned ? m_frameHeight : m_frameWidth;
+    const qint64 h = turned ? m_frameWidth : m_frameHeight;
+    m_subView->setFixedSize(w >= h ? QSize(kOverviewSide, std::max(1, int(kOverviewSide * h / w)))
+                                   : QSize(std::max(1, int(kOverviewSide * w / h)), kOverviewSide));
 }
 
 void QRenderWidget::OnPreviewWidgetZoomInfo(QString info)

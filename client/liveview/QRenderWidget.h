@@ -109,6 +109,8 @@ private:
     void SetStatusActive(bool on);
     void UpdateLineRateItem();
     void CloseSubView();
+    // Shapes the overview like the frame as it is shown (turned by the display's rotation).
+    void FitOverviewToFrame();
 
     bool m_subViewShown = false;
     bool m_itemSelectorShown = false;

@@ -314,13 +314,17 @@ void QZelToolBar::UpdateRotateTips()
         return;
     QLocalCfg* cfg = QLocalCfg::GetInstance();
     const bool gdi = cfg && cfg->GetRenderEngine() == 1;
-    // The engine menu is disabled while the camera acquires, so the tip says how to reach it.
+    // The engine menu stays disabled while any camera's display runs, which it does from the
+    // camera's first frame until the camera is closed (stopping acquisition is not enough), so
+    // the tip says how to reach it.
+    QCameraTaskList* cameras = QCameraTaskList::GetInstance();
+    const bool displaysRun = cameras && !cameras->IsNoRenderStarted();
     QString why;
     if (gdi) {
         why = QStringLiteral("\n") +
-              (m_grabbing ? tr("Rotation needs the D3D rendering engine: stop acquisition first, then choose it "
-                               "under View > Rendering Engine.")
-                          : tr("Rotation needs the D3D rendering engine (View > Rendering Engine)."));
+              (displaysRun ? tr("Rotation needs the D3D rendering engine: close the cameras first, then choose it "
+                                "under View > Rendering Engine.")
+                           : tr("Rotation needs the D3D rendering engine (View > Rendering Engine)."));
     }
     m_rotateLeft->setToolTip(tr("Rotate Left") + why);
     m_rotateRight->setToolTip(tr("Rotate Right") + why);

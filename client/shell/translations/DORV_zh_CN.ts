@@ -2349,8 +2349,8 @@ that the client can work properly.</source>
 <context>
     <name>QZelToolBar</name>
     <message>
-        <source>Rotation needs the D3D rendering engine: stop acquisition first, then choose it under View &gt; Rendering Engine.</source>
-        <translation>旋转需要 D3D 渲染引擎：请先停止采集，再在“视图 &gt; 渲染引擎”中选择它。</translation>
+        <source>Rotation needs the D3D rendering engine: close the cameras first, then choose it under View &gt; Rendering Engine.</source>
+        <translation>旋转需要 D3D 渲染引擎：请先关闭相机，再在“视图 &gt; 渲染引擎”中选择它。</translation>
     </message>
     <message>
         <source>Rotation needs the D3D rendering engine (View &gt; Rendering Engine).</source>

@@ -1,6 +1,7 @@
 // A render cell showing a streaming simulated camera: the frame size reaches the view from
 // the grab thread, the statistics thread polls the camera and the status refresh writes the
-// live values; stopping ends the thread and resets the texts.
+// live values; stopping ends the thread and resets the texts. The overview takes the shape of
+// the frame as the display turns it.
 #include "JUXCustomPushButton.h"
 #include "JUXCustomStatusLabel.h"
 #include "LiveViewFixture.h"
@@ -8,6 +9,7 @@
 #include "QPrevTitleBar.h"
 #include "QPreviewWidget.h"
 #include "QStatusItemSelectWidget.h"
+#include "QSubPrevWidget.h"
 
 #include <QTimer>
 
@@ -46,6 +48,17 @@ protected:
         LiveViewTest::TearDown();
     }
 
+    // The cell on screen and bound to the camera, then the camera acquiring: the start's status.
+    int ShowAndStart(QRenderWidget* cell)
+    {
+        cell->resize(900, 700);
+        cell->show();
+        EXPECT_TRUE(dorvtest::waitUntil([&] { return cell->isVisible(); }));
+        cell->ResetForCamera();
+        cell->BindDisplayWindow();
+        return task->StartGrabbing();
+    }
+
     QCameraTask* task = nullptr;
 };
 
@@ -53,13 +66,8 @@ TEST_F(LiveCellTest, StreamingCameraFillsTheCellAndStopResetsIt)
 {
     QRenderWidget* cell = cellOf(kId);
     ASSERT_NE(cell, nullptr);
-    cell->resize(900, 700);
-    cell->show();
-    ASSERT_TRUE(dorvtest::waitUntil([&] { return cell->isVisible(); }));
-    cell->ResetForCamera();
-    cell->BindDisplayWindow();
+    const int started = ShowAndStart(cell);
     EXPECT_TRUE(task->HasDisplayWindow());
-    const int started = task->StartGrabbing();
     if (started == int(WOX_E_SUPPORT))
         GTEST_SKIP() << "the simulated cameras do not stream in this build";
     ASSERT_EQ(started, 0);
@@ -123,6 +131,46 @@ TEST_F(LiveCellTest, ClosingTheCameraWhileTheThreadPollsIsSafe)
     QCameraTaskList::GetInstance()->RemoveCamera(kId);
     task = nullptr;
     ASSERT_TRUE(dorvtest::waitUntil([&] { return cell->CaptureThread()->isFinished(); }));
+    cell->StopShow();
+}
+
+TEST_F(LiveCellTest, OverviewOfATurnedFrameIsTurnedToo)
+{
+    // Only the Direct3D engine turns the picture.
+    QLocalCfg::GetInstance()->SetRenderEngine(0);
+    QRenderWidget* cell = cellOf(kId);
+    ASSERT_NE(cell, nullptr);
+    const int started = ShowAndStart(cell);
+    if (started == int(WOX_E_SUPPORT))
+        GTEST_SKIP() << "the simulated cameras do not stream in this build";
+    ASSERT_EQ(started, 0);
+    cell->OnDispalyModeChanged(DISPLAY_MODE_30);
+    cell->StartShow();
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return task->HasFrame() && task->IsRenderStarted(); }));
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return cell->PreviewWidget()->GetFrameSize() == QSize(640, 480); }));
+
+    JUXCustomPushButton* overviewButton = cell->StatusBar()->SubViewButton();
+    QSubPrevWidget* overview = cell->SubView();
+    // Each quarter turn closes the overview; opened again it has the shape of what the view shows:
+    // the 640 x 480 frame, then the same frame standing up, then lying again.
+    const struct {
+        bool right;
+        bool turned;
+        QSize overview;
+    } turns[] = {{true, true, QSize(150, 200)}, {true, false, QSize(200, 150)}, {false, true, QSize(150, 200)}};
+    for (const auto& turn : turns) {
+        if (turn.right)
+            cell->RotateRight();
+        else
+            cell->RotateLeft();
+        ASSERT_EQ(task->IsRotate90(), turn.turned);
+        ASSERT_FALSE(cell->IsSubViewShown());
+        overviewButton->click();
+        ASSERT_TRUE(cell->IsSubViewShown());
+        EXPECT_EQ(overview->size(), turn.overview) << "turned " << turn.turned;
+        overviewButton->click();
+    }
+    ASSERT_EQ(task->StopGrabbing(), 0);
     cell->StopShow();
 }
 

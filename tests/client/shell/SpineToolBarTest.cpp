@@ -82,19 +82,32 @@ TEST_F(SpineToolBarTest, RotateButtonsSayWhyTheGdiEngineCannotRotate)
     }
 }
 
-// While the camera acquires, the engine menu is disabled: the tip says to stop first.
-TEST_F(SpineToolBarTest, RotateTipWhileAcquiringSaysToStopFirst)
+// While a camera's display runs, from its first frame until it is closed, the engine menu is
+// disabled: the tip says to close the cameras, also once acquisition has stopped.
+TEST_F(SpineToolBarTest, RotateTipWhileADisplayRunsSaysToCloseTheCameras)
 {
     QLocalCfg::GetInstance()->SetRenderEngine(1);
-    bar->SetGrabState(true);
+    const StructDeviceInfo record = gigeRecord();
+    ASSERT_TRUE(openInRegistry(record, true));
+    QCameraTask* task = QCameraTaskList::GetInstance()->GetCamera(record.deviceId)->GetCameraTask();
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return task->IsRenderStarted(); }));
+    const QString plain = QStringLiteral("Rotate Left\nRotation needs the D3D rendering engine (View > Rendering Engine).");
+    const QString close = QStringLiteral("close the cameras first");
+    for (const bool acquiring : {true, false}) {
+        SCOPED_TRACE(acquiring);
+        if (!acquiring)
+            ASSERT_EQ(task->StopGrabbing(), 0);
+        bar->SetGrabState(acquiring);
+        bar->EnableRotateButtons(false);
+        EXPECT_TRUE(tip(ActionId::RotateLeft).contains(close)) << tip(ActionId::RotateLeft).toStdString();
+        EXPECT_TRUE(tip(ActionId::RotateRight).contains(close));
+        EXPECT_FALSE(QCameraTaskList::GetInstance()->IsNoRenderStarted()) << "the engine menu stays disabled";
+    }
+    // Closed, the menu can be used again and the tip no longer asks to close anything.
+    ASSERT_EQ(QCameraTaskList::GetInstance()->GetCamera(record.deviceId)->_DisConnectCamera(), 0);
+    ASSERT_TRUE(QCameraTaskList::GetInstance()->IsNoRenderStarted());
     bar->EnableRotateButtons(false);
-    const QString acquiring = tip(ActionId::RotateLeft);
-    EXPECT_TRUE(acquiring.contains(QStringLiteral("stop acquisition first"))) << acquiring.toStdString();
-    EXPECT_TRUE(tip(ActionId::RotateRight).contains(QStringLiteral("stop acquisition first")));
-    // Stopped, the menu can be used again and the tip no longer asks to stop.
-    bar->SetGrabState(false);
-    EXPECT_EQ(tip(ActionId::RotateLeft),
-              QStringLiteral("Rotate Left\nRotation needs the D3D rendering engine (View > Rendering Engine)."));
+    EXPECT_EQ(tip(ActionId::RotateLeft), plain);
 }
 
 TEST_F(SpineToolBarTest, ClickEmitsTheButtonsActionId)

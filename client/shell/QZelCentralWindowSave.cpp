@@ -209,13 +209,10 @@ void QZelCentralWindow::StartRecording(long cameraId)
     const QString time = QDateTime::currentDateTime().toString(QLatin1String(kTimeFormat));
     QString name;
     QString filter;
-    // MP4 is one of the dialog's types whatever is proposed: the options page offers only AVI and
-    // RAW, and the dialog gives a name typed with an extension none of its types has the chosen
-    // type's (clip.mp4 became clip.mp4.avi), so without it no recording could be MP4.
     switch (settings->GetRecdingVedioFormat()) {
     case 0:
         name = QStringLiteral("%1.avi").arg(time);
-        filter = QStringLiteral("AVI (*.avi);;RawData(*.raw);;MP4 (*.mp4)");
+        filter = QStringLiteral("AVI (*.avi);;RawData(*.raw)");
         break;
     case 1:
         name = QStringLiteral("%1.mp4").arg(time);
@@ -223,7 +220,7 @@ void QZelCentralWindow::StartRecording(long cameraId)
         break;
     default:
         name = QStringLiteral("%1.raw").arg(time);
-        filter = QStringLiteral("RawData(*.raw);;AVI (*.avi);;MP4 (*.mp4)");
+        filter = QStringLiteral("RawData(*.raw);;AVI (*.avi)");
         break;
     }
     const QString folder = settings->GetOutputFolder();

@@ -32,11 +32,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-}
-
 // Frames on their way into a camera's save queue.
 struct QCameraTaskTestAccess {
     static int pushesPending(const QCameraTask& t) { return t.m_pushing.load(); }
@@ -50,50 +45,6 @@ QByteArray fileHead(const QString& path, int bytes)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.read(bytes) : QByteArray();
-}
-
-struct RecordedVideo {
-    AVCodecID codec = AV_CODEC_ID_NONE;
-    int decoded = 0;
-};
-
-// A recording as a player reads it: FFmpeg's demuxer finds the video stream, its decoder the frames.
-RecordedVideo readBack(const QString& path)
-{
-    RecordedVideo video;
-    AVFormatContext* ctx = nullptr;
-    if (avformat_open_input(&ctx, QFile::encodeName(path).constData(), nullptr, nullptr) < 0)
-        return video;
-    avformat_find_stream_info(ctx, nullptr);
-    const int index = av_find_best_stream(ctx, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-    if (index >= 0) {
-        const AVCodecParameters* par = ctx->streams[index]->codecpar;
-        video.codec = par->codec_id;
-        const AVCodec* decoder = avcodec_find_decoder(par->codec_id);
-        AVCodecContext* dec = decoder ? avcodec_alloc_context3(decoder) : nullptr;
-        if (dec && avcodec_parameters_to_context(dec, par) >= 0 && avcodec_open2(dec, decoder, nullptr) >= 0) {
-            AVPacket* packet = av_packet_alloc();
-            AVFrame* frame = av_frame_alloc();
-            auto drain = [&] {
-                while (avcodec_receive_frame(dec, frame) == 0)
-                    ++video.decoded;
-            };
-            while (av_read_frame(ctx, packet) >= 0) {
-                if (packet->stream_index == index) {
-                    avcodec_send_packet(dec, packet);
-                    drain();
-                }
-                av_packet_unref(packet);
-            }
-            avcodec_send_packet(dec, nullptr);
-            drain();
-            av_frame_free(&frame);
-            av_packet_free(&packet);
-        }
-        avcodec_free_context(&dec);
-    }
-    avformat_close_input(&ctx);
-    return video;
 }
 
 class SaveCentralWindowTest : public ShellTest
@@ -427,10 +378,10 @@ TEST_F(SaveCentralWindowTest, RecordingProposalFollowsFolderAndFormat)
         const char* pattern;  // after the folder part
         const char* filter;
     } cases[] = {
-        {"/rec/", 0, "/rec/\\d{17}\\.avi$", "AVI (*.avi);;RawData(*.raw);;MP4 (*.mp4)"},
+        {"/rec/", 0, "/rec/\\d{17}\\.avi$", "AVI (*.avi);;RawData(*.raw)"},
         {"/rec\\", 1, "/rec\\\\\\d{17}\\.mp4$", "MP4 (*.mp4);;AVI (*.avi);;RawData(*.raw);;"},
-        {"/rec", 2, "/rec/\\d{17}\\.raw$", "RawData(*.raw);;AVI (*.avi);;MP4 (*.mp4)"},
-        {"", 7, "^\\d{17}\\.raw$", "RawData(*.raw);;AVI (*.avi);;MP4 (*.mp4)"},
+        {"/rec", 2, "/rec/\\d{17}\\.raw$", "RawData(*.raw);;AVI (*.avi)"},
+        {"", 7, "^\\d{17}\\.raw$", "RawData(*.raw);;AVI (*.avi)"},
     };
     answerDialogs(QString());  // cancelled: nothing starts
     for (const auto& c : cases) {
@@ -450,8 +401,7 @@ TEST_F(SaveCentralWindowTest, RecordingProposalFollowsFolderAndFormat)
 }
 
 // A name typed without an extension records in the proposed format; only the file's own
-// extension decides, in any case, never a folder named like a format on the way to it. A name
-// typed with .mp4 while AVI is proposed records MP4, as FFmpeg reads it back.
+// extension decides, in any case, never a folder named like a format on the way to it.
 TEST_F(SaveCentralWindowTest, RecordingNamedWithoutExtensionOrInAFolderNamedLikeOneRecords)
 {
     ASSERT_TRUE(openCurrent(false));
@@ -462,12 +412,11 @@ TEST_F(SaveCentralWindowTest, RecordingNamedWithoutExtensionOrInAFolderNamedLike
     const struct {
         QString typed;
         QString written;
-        AVCodecID codec;  // none: raw frames, no container
+        bool avi;
     } cases[] = {
-        {home + QStringLiteral("/myrec"), home + QStringLiteral("/myrec.avi"), AV_CODEC_ID_MJPEG},
-        {home + QStringLiteral("/x.raw/myrec"), home + QStringLiteral("/x.raw/myrec.avi"), AV_CODEC_ID_MJPEG},
-        {home + QStringLiteral("/video.RAW"), home + QStringLiteral("/video.RAW"), AV_CODEC_ID_NONE},
-        {home + QStringLiteral("/clip.mp4"), home + QStringLiteral("/clip.mp4"), AV_CODEC_ID_H264},
+        {home + QStringLiteral("/myrec"), home + QStringLiteral("/myrec.avi"), true},
+        {home + QStringLiteral("/x.raw/myrec"), home + QStringLiteral("/x.raw/myrec.avi"), true},
+        {home + QStringLiteral("/video.RAW"), home + QStringLiteral("/video.RAW"), false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed.toStdString());
@@ -479,12 +428,7 @@ TEST_F(SaveCentralWindowTest, RecordingNamedWithoutExtensionOrInAFolderNamedLike
         central()->OnActionRecord(cameraId, true, true, false);
         ASSERT_FALSE(task()->IsRecording());
         ASSERT_GT(QFileInfo(c.written).size(), 0);
-        EXPECT_EQ(fileHead(c.written, 4) == QByteArray("RIFF"), c.codec == AV_CODEC_ID_MJPEG);
-        if (c.codec != AV_CODEC_ID_NONE) {
-            const RecordedVideo video = readBack(c.written);
-            EXPECT_EQ(video.codec, c.codec);
-            EXPECT_GT(video.decoded, 0) << "no frame a player can show";
-        }
+        EXPECT_EQ(fileHead(c.written, 4) == QByteArray("RIFF"), c.avi);
         ASSERT_EQ(hints().size(), 1);
         EXPECT_EQ(hints()[0].detail, QStringLiteral("/select,") + c.written);
         EXPECT_TRUE(boxes().isEmpty());

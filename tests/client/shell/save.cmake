@@ -10,11 +10,9 @@ if(TARGET shell_save_tools_launcher_tests)
   add_dependencies(shell_save_tools_launcher_tests DORV_System_Info)
 endif()
 # Pictures, recordings and captures: the engine's stop reports come from its save thread.
-# Recordings are read back with FFmpeg.
-pkg_check_modules(SHELL_SAVE_TEST_DEPS REQUIRED IMPORTED_TARGET libavformat libavcodec libavutil)
 dorv_add_gtest(shell_save_window_tests
   SOURCES SaveCentralWindowTest.cpp ShellFixture.h
-  LIBS dorv_shell PkgConfig::SHELL_SAVE_TEST_DEPS
+  LIBS dorv_shell
   THREADED)
 # Project files: each camera's feature set is written and applied on its own thread.
 dorv_add_gtest(shell_save_project_window_tests

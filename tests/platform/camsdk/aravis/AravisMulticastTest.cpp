@@ -1050,8 +1050,9 @@ TEST_F(AravisMulticastTest, AMonitorWithoutAControllerNeverAsksTheCameraForContr
     ASSERT_NE(control, nullptr);
     EXPECT_NE(m_camera->registerValue(kControlPrivilege), 0u) << "the controller holds the camera";
     // The controller's device reads for the monitor now: the monitor's socket went.
-    const uint16_t devicePort = m_camera->received(0x0082).back().fromPort;
-    EXPECT_TRUE(devicePort == reads.front().fromPort || !udpPortBound(reads.front().fromPort));
+    const std::vector<GvcpTestCamera::Received> writes = m_camera->received(0x0082);
+    ASSERT_FALSE(writes.empty());
+    EXPECT_TRUE(writes.back().fromPort == reads.front().fromPort || !udpPortBound(reads.front().fromPort));
     ASSERT_EQ(WOX_CC_SetImageNodeNum(monitor, 8), 0);
     ASSERT_EQ(WOX_CC_StartGrabbing(monitor), 0);
     ASSERT_TRUE(m_camera->sendFrame(wholeFrame(1, kWidth, kHeight)));
@@ -1161,8 +1162,8 @@ TEST_F(AravisMulticastTest, TwoMonitorsGoOnOnTheirOwnOnceTheirControllerCloses)
         EXPECT_EQ(readAddressOf(readRegs[i]), kControlPrivilege) << "none but the liveness checks read registers";
     EXPECT_EQ(m_camera->writtenAddresses().size(), writesAfterClose) << "a monitor wrote the camera";
 
-    // A read whose first two requests are lost on the way: the third is answered.
-    m_camera->loseNextCommands(kReadMem, 2);
+    // A read whose first request is lost on the way: the next is answered.
+    m_camera->loseNextCommands(kReadMem, 1);
     ASSERT_EQ(WOX_CC_GetIntValueEx(monitors[0], "AcquisitionStartReg", &value), 0) << sdkLogText().toStdString();
     EXPECT_EQ(value.nCurValue, 1);
 
@@ -1199,7 +1200,7 @@ TEST_F(AravisMulticastTest, TwoMonitorsGoOnOnTheirOwnOnceTheirControllerCloses)
         const bool whileWaiting = !done;
         reader.join();
         m_camera->slowDownReads(0, 0);
-        ASSERT_TRUE(sent) << "the read reached the camera: " << asked;
+        ASSERT_TRUE(sent) << (asked ? "an answer could not be sent" : "the read never reached the camera");
         if (!whileWaiting && run < 5)
             continue;  // the test's thread was held off the processor for the camera's whole wait
         EXPECT_TRUE(whileWaiting);

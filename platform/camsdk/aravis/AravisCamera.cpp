@@ -724,7 +724,9 @@ int AravisCamera::takeControlLocked(bool exclusive)
 
 void AravisCamera::releaseControlLocked()
 {
-    if (!m_gige || !m_controlling || m_device == nullptr)
+    // Aravis's release bypasses the gate and waits out all its tries for a camera that does
+    // not answer: a silent camera's goes with its device, let go away from the caller.
+    if (!m_gige || !m_controlling || m_device == nullptr || m_gate->closed())
         return;
     GError* error = nullptr;
     arv_gv_device_leave_control(ARV_GV_DEVICE(m_device), &error);

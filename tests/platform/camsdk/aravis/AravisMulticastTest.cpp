@@ -1232,6 +1232,51 @@ TEST_F(AravisMulticastTest, TwoMonitorsGoOnOnTheirOwnOnceTheirControllerCloses)
     EXPECT_EQ(m_camera->writtenAddresses().size(), writesAfterClose) << "a monitor wrote the camera";
 }
 
+TEST_F(AravisMulticastTest, AControllerClosedWhileTheCameraIsSilentLeavesItsMonitorToHearOfTheLossAndOpenAgain)
+{
+    // The camera stops answering; a call of the controller times out, and the controller
+    // closes while a monitor streams. Its device is let go away from the caller, waiting for
+    // answers that do not come. The monitor's calls fail at once, without a frame of the
+    // device's, and the loss reaches it. Back, the camera opens again to a controller and a
+    // monitor, and both receive.
+    WOX_HANDLE control = nullptr, monitor = nullptr;
+    int stride = 0;
+    ASSERT_NO_FATAL_FAILURE(startControllerAndMonitor(control, monitor, stride));
+    std::atomic<unsigned> told{0};
+    ASSERT_EQ(WOX_CC_RegisterExceptionCallBack(
+                  monitor, [](unsigned type, void* user) { static_cast<std::atomic<unsigned>*>(user)->store(type); },
+                  &told),
+              0);
+    m_camera->hang();
+    WOX_CC_INTVALUE_EX value{};
+    EXPECT_EQ(unsigned(WOX_CC_GetIntValueEx(control, "AcquisitionStartReg", &value)), WOX_E_GC_TIMEOUT);
+    destroy(control);
+    const unsigned status = unsigned(WOX_CC_GetIntValueEx(monitor, "AcquisitionStartReg", &value));
+    EXPECT_TRUE(status == WOX_E_GC_TIMEOUT || status == WOX_E_PRECONDITION) << std::hex << status;
+    EXPECT_TRUE(dorvtest::waitUntil([&] { return told.load() == WOX_EXCEPTION_DEV_DISCONNECT; }, 20000))
+        << sdkLogText().toStdString();
+    EXPECT_EQ(WOX_CC_StopGrabbing(monitor), 0);
+    destroy(monitor);
+    m_camera->resume();
+
+    ASSERT_TRUE(waitForCamera("TST0001", m_info));
+    ASSERT_NO_FATAL_FAILURE(startControllerAndMonitor(control, monitor, stride));
+    for (int run = 1;; ++run) {
+        m_camera->takeLongestPause();
+        ASSERT_TRUE(m_camera->sendFrame(wholeFrame(uint16_t(run), kWidth, kHeight)));
+        Received got[2];
+        for (int who = 0; who < 2; ++who)
+            next(who == 0 ? control : monitor, got[who]);
+        const bool whole = got[0].pixels == framePixels(uint16_t(run), kFrameBytes) &&
+                           got[1].pixels == framePixels(uint16_t(run), kFrameBytes);
+        if (!whole && runAgainAfterAPause(run))
+            continue;
+        EXPECT_TRUE(whole) << describe(netStatistics(monitor));
+        break;
+    }
+    stopAll({control, monitor});
+}
+
 // The monitor of the second program: this test program started again by the test below, in
 // its network namespace. It opens the camera as a monitor, says so, and reads the frames it
 // is told to, each whole with the pixels of its block (the blocks count from 1).

@@ -17,10 +17,12 @@
 #include <QString>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <strings.h>
 #include <thread>
@@ -95,12 +97,12 @@ struct ZippedDescription {
 // here, a few pieces of it: Aravis reads the whole archive itself, and what it unpacks is
 // held against the sizes and CRC-32s of the directory once it has.
 // Where a GigE camera's first URL says its description is in its memory: false when it
-// cannot be read or names no place in the camera's memory.
+// cannot be read or names no place in the camera's memory. `socket`: as readMemory's.
 bool localDescription(uint32_t ip, std::string& name, uint64_t& address, uint64_t& length,
-                      int timeoutMs = kDescriptionReadMs)
+                      int timeoutMs = kDescriptionReadMs, UdpSocket* socket = nullptr)
 {
     std::vector<uint8_t> bytes;
-    if (!readMemory(ip, kRegFirstUrl, kUrlBytes, timeoutMs, bytes))
+    if (!readMemory(ip, kRegFirstUrl, kUrlBytes, timeoutMs, bytes, nullptr, socket))
         return false;
     const char* text = reinterpret_cast<const char*>(bytes.data());
     return parseLocalUrl(std::string(text, strnlen(text, bytes.size())), name, address, length);
@@ -201,15 +203,16 @@ std::string usb3DescriptionFault(const std::string& serial, std::vector<ArchiveF
 }
 
 // The text of a GigE camera's description as a monitor reads it, in the camera's memory as its
-// first URL names it (zipped or not), with reads that need no control privilege. WOX_E_BUSY
-// when it cannot be read, WOX_E_GC_GENERIC when it is refused; `why` says why.
-int readDescription(uint32_t ip, std::string& text, std::string& why)
+// first URL names it (zipped or not), with reads that need no control privilege, on the
+// monitor's socket. WOX_E_BUSY when it cannot be read, WOX_E_GC_GENERIC when it is refused;
+// `why` says why.
+int readDescription(uint32_t ip, UdpSocket& socket, std::string& text, std::string& why)
 {
     text.clear();
     std::string name;
     uint64_t address = 0;
     uint64_t length = 0;
-    if (!localDescription(ip, name, address, length, kMonitorReadMs)) {
+    if (!localDescription(ip, name, address, length, kMonitorReadMs, &socket)) {
         why = "its first URL cannot be read or names no description in its memory";
         return static_cast<int>(WOX_E_BUSY);
     }
@@ -218,7 +221,8 @@ int readDescription(uint32_t ip, std::string& text, std::string& why)
         return static_cast<int>(WOX_E_GC_GENERIC);
     }
     std::vector<uint8_t> bytes;
-    if (!readMemory(ip, static_cast<uint32_t>(address), static_cast<uint32_t>(length), kMonitorReadMs, bytes) ||
+    if (!readMemory(ip, static_cast<uint32_t>(address), static_cast<uint32_t>(length), kMonitorReadMs, bytes, nullptr,
+                    &socket) ||
         bytes.size() < length) {
         why = "its description cannot be read";
         return static_cast<int>(WOX_E_BUSY);
@@ -242,11 +246,25 @@ int readDescription(uint32_t ip, std::string& text, std::string& why)
 // A GigE camera's registers as a monitor reads them: with GVCP reads of our own, which need
 // no control privilege. Aravis asks a camera for control as it opens it (refused while another
 // program controls it, taken and given back when none does): a monitor must never ask.
-// Nothing is written through these.
+// Nothing is written through these. Every read goes out on one socket, kept for as long as
+// the monitors' session and closed with it.
 class MonitorRegisters : public genicam::RegisterSpace
 {
 public:
-    MonitorRegisters(uint32_t ip, std::shared_ptr<ControlGate> gate) : m_ip(ip), m_gate(std::move(gate)) {}
+    MonitorRegisters(uint32_t ip, std::shared_ptr<ControlGate> gate) : m_ip(ip), m_gate(std::move(gate))
+    {
+        m_socket.bind(0, 0);
+    }
+
+    // No socket could be had (the process is out of descriptors).
+    bool valid() const { return m_socket.localPort() != 0; }
+
+    // The camera's description, read over the monitors' socket (see readDescription).
+    int readDescription(std::string& text, std::string& why)
+    {
+        std::lock_guard<std::mutex> lock(m_readLock);
+        return aravis::readDescription(m_ip, m_socket, text, why);
+    }
 
     bool readRegisters(uint64_t address, uint32_t size, void* buffer) override
     {
@@ -255,7 +273,8 @@ public:
             return false;
         std::vector<uint8_t> bytes;
         bool silent = false;
-        if (!readMemory(m_ip, static_cast<uint32_t>(address), size, kMonitorReadMs, bytes, &silent) ||
+        std::lock_guard<std::mutex> lock(m_readLock);
+        if (!readMemory(m_ip, static_cast<uint32_t>(address), size, kMonitorReadMs, bytes, &silent, &m_socket) ||
             bytes.size() < size) {
             // A camera that did not answer is asked nothing more until the liveness monitor
             // hears it again, as through an Aravis device.
@@ -282,6 +301,8 @@ public:
 private:
     const uint32_t m_ip;
     const std::shared_ptr<ControlGate> m_gate;
+    std::mutex m_readLock;  // protects m_socket: one request and its answer at a time
+    UdpSocket m_socket;
 };
 
 namespace {
@@ -499,8 +520,14 @@ int AravisCamera::connectLocked(bool control, bool exclusive)
     if (m_gige && !control) {
         // A monitor: no Aravis device, which would ask the camera for control.
         const uint32_t ip = m_info.SpecialInfo.stGigEInfo.nCurrentIp;
+        monitorRegisters = std::make_unique<MonitorRegisters>(ip, m_gate);
+        if (!monitorRegisters->valid()) {
+            sdkLog("Real camera %s cannot be opened as a monitor: no socket for its reads: %s (status 0x%08x)",
+                   modelOf(m_info).c_str(), std::strerror(errno), unsigned(WOX_E_RESOURCE));
+            return static_cast<int>(WOX_E_RESOURCE);
+        }
         std::string text;
-        const int read = readDescription(ip, text, refusal);
+        const int read = monitorRegisters->readDescription(text, refusal);
         if (read == static_cast<int>(WOX_E_GC_GENERIC))
             return refused(refusal);
         if (read != WOX_OK) {
@@ -508,7 +535,6 @@ int AravisCamera::connectLocked(bool control, bool exclusive)
                    refusal.c_str(), unsigned(read));
             return read;
         }
-        monitorRegisters = std::make_unique<MonitorRegisters>(ip, m_gate);
         nodeMap = genicam::GenicamNodeMap::load(text, monitorRegisters.get(), &refusal);
         if (!nodeMap)
             return refused(refusal);
@@ -626,7 +652,40 @@ int AravisCamera::connectLocked(bool control, bool exclusive)
 
 bool AravisCamera::connectedLocked() const
 {
-    return m_device != nullptr || m_nodeMap != nullptr;
+    return m_device != nullptr || m_nodeMap != nullptr || m_monitorRegisters != nullptr;
+}
+
+void AravisCamera::handOverToMonitorsLocked()
+{
+    if (m_device == nullptr || !m_gige)
+        return;
+    // The monitors read on as monitors do, over reads of their own; the controller's device,
+    // which no longer holds the camera, goes with its node map. Their multicast streams are
+    // no business of the device's, and go on as the camera streams.
+    const uint32_t ip = m_info.SpecialInfo.stGigEInfo.nCurrentIp;
+    auto registers = std::make_unique<MonitorRegisters>(ip, m_gate);
+    std::string refusal = "no socket for its reads";
+    std::unique_ptr<genicam::GenicamNodeMap> nodeMap;
+    if (registers->valid() && m_nodeMap)
+        nodeMap = genicam::GenicamNodeMap::load(m_nodeMap->text(), registers.get(), &refusal);
+    releaseControlLocked();
+    letDeviceGoLocked(false, std::shared_ptr<StreamRun>(std::move(m_stream)));
+    m_controlLost = false;
+    m_monitorRegisters = std::move(registers);
+    m_nodeMap = std::move(nodeMap);
+    if (m_nodeMap) {
+        m_nodeMap->setEvaluationLog([model = modelOf(m_info)](const std::string& why) {
+            sdkLog("Real camera %s: %s", model.c_str(), why.c_str());
+        });
+    } else {
+        // The streams go on; the features are out of reach until the monitors open again.
+        sdkLog("Real camera %s: its monitors read no features once its controller closed: %s",
+               modelOf(m_info).c_str(), refusal.c_str());
+    }
+    // A session of the monitors' own, watched as one that opened as monitors.
+    ++m_session;
+    m_system.watch(shared_from_this(), m_session, ip,
+                   std::max(300u, (m_heartbeatMs > 0 ? m_heartbeatMs : kDefaultHeartbeatMs) * 2 / 3));
 }
 
 int AravisCamera::readRegisterLocked(uint32_t address, uint32_t& value)
@@ -665,7 +724,9 @@ int AravisCamera::takeControlLocked(bool exclusive)
 
 void AravisCamera::releaseControlLocked()
 {
-    if (!m_gige || !m_controlling || m_device == nullptr)
+    // Aravis's release bypasses the gate and waits out all its tries for a camera that does
+    // not answer: a silent camera's goes with its device, let go away from the caller.
+    if (!m_gige || !m_controlling || m_device == nullptr || m_gate->closed())
         return;
     GError* error = nullptr;
     arv_gv_device_leave_control(ARV_GV_DEVICE(m_device), &error);
@@ -685,12 +746,16 @@ void AravisCamera::disconnectLocked(bool cameraGone)
     m_multicast.clear();
     if (m_device == nullptr) {
         // A monitors' session: reads of our own alone.
-        if (m_nodeMap)
-            m_system.unwatch(this);
+        m_system.unwatch(this);
         m_nodeMap.reset();
         m_monitorRegisters.reset();
         return;
     }
+    letDeviceGoLocked(cameraGone, std::move(stream));
+}
+
+void AravisCamera::letDeviceGoLocked(bool cameraGone, std::shared_ptr<StreamRun> stream)
+{
     m_system.unwatch(this);
     if (m_controlLostHandler != 0)
         g_signal_handler_disconnect(m_device, m_controlLostHandler);
@@ -834,8 +899,9 @@ void AravisCamera::close(Receiver* owner)
         m_controller = nullptr;
         m_exclusive = false;
         m_transmission = WOX_TRANSTYPE_UNICAST;
+        // Monitors of a GigE camera stay: they go on with reads of their own.
         if (!m_owners.empty())
-            releaseControlLocked();
+            handOverToMonitorsLocked();
     } else {
         stopMulticastLocked(o, owner);
     }

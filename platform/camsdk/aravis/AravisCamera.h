@@ -1,7 +1,9 @@
 // One real GigE Vision or USB3 Vision camera, reached through Aravis. The camera's Aravis
-// device exists while a handle has it open; every handle of this process shares it, the
-// controlling one holding the camera's control privilege. Features go through the shared
-// GenICam node map with the same checks as the simulated cameras.
+// device exists while a controlling handle has it open, holding the camera's control
+// privilege; every handle of this process shares it. Monitors of a GigE camera with no
+// controller in this program read it with GVCP reads of their own instead, and never ask for
+// control. Features go through the shared GenICam node map with the same checks as the
+// simulated cameras.
 #pragma once
 
 #include "AravisStream.h"
@@ -146,7 +148,7 @@ private:
     // the control privilege; a GigE camera's monitors, with no controller of this program, with
     // reads of our own that never ask for control.
     int connectLocked(bool control, bool exclusive);
-    // An Aravis device or a monitors' node map is there (m_lock held).
+    // An Aravis device or the monitors' reads are there (m_lock held).
     bool connectedLocked() const;
     // A register of the camera, through the device or the monitors' reads (m_lock held).
     int readRegisterLocked(uint32_t address, uint32_t& value);
@@ -154,6 +156,12 @@ private:
     void releaseControlLocked();
     // Hands the device, its node map and a running stream over for release, and forgets them.
     void disconnectLocked(bool cameraGone);
+    // The device part of it: the device and its node map (m_lock held).
+    void letDeviceGoLocked(bool cameraGone, std::shared_ptr<StreamRun> stream);
+    // The controller closed and monitors of this program stay (m_lock held): the device gives
+    // the camera up and goes; the monitors read on as a monitors' session of their own, and
+    // their streams go on.
+    void handOverToMonitorsLocked();
     // A call over the control channel (m_lock held): WOX_E_GC_TIMEOUT at once while the camera
     // does not answer on it; else the status of `op`, WOX_E_GC_TIMEOUT when it timed out itself.
     template <typename Op>

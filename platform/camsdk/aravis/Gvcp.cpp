@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <memory>
 #include <random>
 
 namespace wox {
@@ -369,15 +370,19 @@ bool probeRegister(uint32_t cameraIp, uint32_t address, int timeoutMs, uint32_t&
 }
 
 bool readMemory(uint32_t cameraIp, uint32_t address, uint32_t size, int timeoutMs, std::vector<uint8_t>& out,
-                bool* silent)
+                bool* silent, UdpSocket* kept)
 {
     if (silent)
         *silent = false;
     constexpr int kTries = 3;
     out.clear();
-    UdpSocket socket;
-    if (!socket.bind(0, 0))
-        return false;
+    std::unique_ptr<UdpSocket> own;
+    if (kept == nullptr) {
+        own = std::make_unique<UdpSocket>();
+        if (!own->bind(0, 0))
+            return false;
+    }
+    UdpSocket& socket = kept != nullptr ? *kept : *own;
     uint8_t buffer[sizeof(GvcpAckHeader) + 4 + kReadMemChunk];
     while (out.size() < size) {
         const uint32_t at = address + static_cast<uint32_t>(out.size());
@@ -400,10 +405,12 @@ bool readMemory(uint32_t cameraIp, uint32_t address, uint32_t size, int timeoutM
                 if (left <= 0)
                     break;
                 uint32_t from = 0;
-                const int n = socket.receive(buffer, sizeof buffer, static_cast<int>(left), &from);
+                uint16_t fromPort = 0;
+                const int n = socket.receive(buffer, sizeof buffer, static_cast<int>(left), &from, &fromPort);
                 if (n < 0)
                     return false;
-                if (n <= 0 || from != cameraIp || !parseAckHeader(buffer, size_t(n), header) || header.ackId != id)
+                if (n <= 0 || from != cameraIp || fromPort != kGvcpPort || !parseAckHeader(buffer, size_t(n), header) ||
+                    header.ackId != id)
                     continue;
                 if (header.answer == kPendingAck && header.length >= 4) {
                     // The camera is still at it: the wait starts again with the time it names.

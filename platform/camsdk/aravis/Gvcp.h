@@ -234,12 +234,16 @@ bool probeRegister(uint32_t cameraIp, uint32_t address, int timeoutMs, uint32_t&
 // one rounded up to whole words), each tried a few times; reads need no control privilege.
 // Every try of a piece carries the same request id, so a late answer to an earlier try is
 // taken; a camera that says it needs longer (PENDING_ACK) is waited for as long as it says,
-// up to kReadMemLongestWaitMs a piece. False when the camera does not answer or refuses a read.
+// up to kReadMemLongestWaitMs a piece. Only an answer from the camera's address and GVCP
+// port, to this piece's request id, is taken. False when the camera does not answer or
+// refuses a read.
 constexpr uint32_t kReadMemChunk = 512;
 constexpr int kReadMemLongestWaitMs = 10000;
 // `silent`, when given, tells whether it failed because the camera did not answer.
+// `socket`: the bound socket the requests go out on, kept by a caller that reads one camera
+// again and again; null: a socket of this read's own.
 bool readMemory(uint32_t cameraIp, uint32_t address, uint32_t size, int timeoutMs, std::vector<uint8_t>& out,
-                bool* silent = nullptr);
+                bool* silent = nullptr, UdpSocket* socket = nullptr);
 std::vector<uint8_t> readMemoryCommand(uint16_t requestId, uint32_t address, uint16_t count);
 
 }  // namespace aravis

@@ -174,6 +174,11 @@ bool isChunkData(uint16_t payloadType)
 // The payload type's flag of chunks after the payload (an image's).
 constexpr uint16_t kChunksAppended = 0x4000;
 
+bool carriesChunks(uint16_t payloadType)
+{
+    return (payloadType & kChunksAppended) != 0 || isChunkData(payloadType);
+}
+
 class MulticastFrame : public Frame
 {
 public:
@@ -468,8 +473,13 @@ void MulticastStream::takePacket(const uint8_t* data, size_t size, Clock::time_p
     f->lastPacket = now;
     // A packet that cannot be one of the block's spoils it, and leaves its id to the real one.
     const bool dataOk = format != kData || packetId != 0;
-    if (!roomForPacket(*f, packetId) || (format == kLeader && (packetId != 0 || bodySize < 12)) ||
-        (format == kTrailer && packetId == 0) || !dataOk) {
+    if (!roomForPacket(*f, packetId)) {
+        f->damaged = true;
+        if (format != kLeader)
+            pastChunkRoom(*f, uint64_t(packetId) * m_smallestStride);
+        return;
+    }
+    if ((format == kLeader && (packetId != 0 || bodySize < 12)) || (format == kTrailer && packetId == 0) || !dataOk) {
         f->damaged = true;
         return;
     }
@@ -485,6 +495,8 @@ void MulticastStream::takePacket(const uint8_t* data, size_t size, Clock::time_p
         offset = uint64_t(packetId - 1) * stride;
         if (bodySize > stride || !roomForData(*f, offset + bodySize)) {
             f->damaged = true;  // more than the packet or the frame holds
+            if (bodySize <= stride)
+                pastChunkRoom(*f, offset + bodySize);
             return;
         }
     }
@@ -556,7 +568,7 @@ size_t MulticastStream::packetIdsFor(size_t bytes) const
 
 void MulticastStream::mayGrow(OpenFrame& f)
 {
-    const bool chunks = (f.payloadType & kChunksAppended) != 0 || isChunkData(f.payloadType);
+    const bool chunks = carriesChunks(f.payloadType);
     if (!isImage(f.payloadType) && !chunks)
         return;
     // An image bigger than the buffers, or chunks that may be: the frame may grow to the
@@ -581,6 +593,20 @@ void MulticastStream::mayGrow(OpenFrame& f)
     }
     f.growable = true;
     f.limit = limit;
+}
+
+void MulticastStream::pastChunkRoom(const OpenFrame& f, uint64_t end)
+{
+    if (m_saidPastChunkRoom || !f.leader || !carriesChunks(f.payloadType) || end <= f.limit || !f.growable)
+        return;
+    m_saidPastChunkRoom = true;
+    const size_t image = isImage(f.payloadType) ? imageBytes(f.width, f.height, f.pixelFormat) : 0;
+    // The frame tells its size by its packets alone, and a receiver cannot hold any size a
+    // packet names: more than this would be a buffer a hostile packet makes as large as it likes.
+    sdkLog("Real camera %s: a multicast frame carries chunk data more than %zu bytes past its image (%zu bytes) and "
+           "past the stream's PayloadSize (%zu bytes), the most a frame may grow to: the frame is lost, as is every "
+           "such frame of this stream (said once)",
+           m_camera.c_str(), kChunkRoom, image, m_payload.load());
 }
 
 bool MulticastStream::roomForPacket(OpenFrame& f, uint32_t packetId)
@@ -684,8 +710,7 @@ void MulticastStream::decide(OpenFrame& f)
     GrabFrameInfo info = frameRecord(width, height, format, f.number, stamp, f.hostMs, size,
                                      whole ? 0u : static_cast<uint32_t>(std::min<uint64_t>(lost, 0xFFFFFFFFu)));
     // The chunks of a whole frame that carries them, as Aravis reads those of a unicast one.
-    const bool chunks = (f.payloadType & kChunksAppended) != 0 || isChunkData(f.payloadType);
-    if (whole && chunks && m_chunks)
+    if (whole && carriesChunks(f.payloadType) && m_chunks)
         m_chunks->fill(f.buffer->bytes.data(), size_t(f.extent), m_tickFrequency, info);
     m_receiver->pushFrame(std::make_shared<const MulticastFrame>(info, m_pool, std::move(f.buffer)));
 }

@@ -108,6 +108,8 @@ private:
     void mayGrow(OpenFrame& frame);
     // Whether the frame has room for the packet, or for data up to `end`, grown if it may.
     bool roomForPacket(OpenFrame& frame, uint32_t packetId);
+    // A packet of a frame with chunks ends at `end`, past what the frame may grow to: said once.
+    void pastChunkRoom(const OpenFrame& frame, uint64_t end);
     bool roomForData(OpenFrame& frame, uint64_t end);
     // A whole frame of `payload` bytes came, past the buffers: the buffers become that size.
     void follow(size_t payload);
@@ -139,6 +141,7 @@ private:
     uint32_t m_smallestStride = 1;  // the least data a data packet carries, but a block's last
     std::unique_ptr<ChunkReader> m_chunks;  // null: the description tells no chunk values
     bool m_saidTooLarge = false;
+    bool m_saidPastChunkRoom = false;
 
     mutable std::mutex m_lock;  // protects the fields below
     unsigned m_bufferCount = 0;

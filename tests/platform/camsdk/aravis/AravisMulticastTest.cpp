@@ -60,6 +60,78 @@ unsigned frameWaitMs()
     return unsigned(5000 * dorvtest::waitScale());
 }
 
+constexpr uint16_t kGvcpPort = 3956;
+constexpr uint16_t kReadReg = 0x0080, kReadMem = 0x0084;
+
+uint32_t word(const QByteArray& bytes, int at)
+{
+    const auto* p = reinterpret_cast<const uint8_t*>(bytes.constData()) + at;
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+}
+
+uint16_t requestIdOf(const GvcpTestCamera::Received& r)
+{
+    return uint16_t(uint8_t(r.bytes[6]) << 8 | uint8_t(r.bytes[7]));
+}
+
+// The first address a read command asks for.
+uint32_t readAddressOf(const GvcpTestCamera::Received& r)
+{
+    return r.bytes.size() >= 12 ? word(r.bytes, 8) : 0;
+}
+
+// Whether a UDP socket of this network namespace is bound to `port`.
+bool udpPortBound(uint16_t port)
+{
+    QFile table(QStringLiteral("/proc/self/net/udp"));
+    if (!table.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray local = ':' + QByteArray::number(port, 16).toUpper().rightJustified(4, '0') + ' ';
+    for (const QByteArray& line : table.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() > 1 && (fields[1] + ' ').endsWith(local))
+            return true;
+    }
+    return false;
+}
+
+// Sends one datagram to `port` of this host's loopback from `fromIp`:`fromPort` (0: any port),
+// sharing a port another socket holds as the test camera shares its own.
+bool sendFrom(uint32_t fromIp, uint16_t fromPort, uint32_t toIp, uint16_t toPort, const QByteArray& datagram)
+{
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    const int on = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in source{};
+    source.sin_family = AF_INET;
+    source.sin_addr.s_addr = htonl(fromIp);
+    source.sin_port = htons(fromPort);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_addr.s_addr = htonl(toIp);
+    to.sin_port = htons(toPort);
+    const bool sent = ::bind(fd, reinterpret_cast<const sockaddr*>(&source), sizeof source) == 0 &&
+                      ::sendto(fd, datagram.constData(), size_t(datagram.size()), 0,
+                               reinterpret_cast<const sockaddr*>(&to), sizeof to) == datagram.size();
+    ::close(fd);
+    return sent;
+}
+
+// A camera's answer to a read of one word of its memory.
+QByteArray readMemoryAnswer(uint16_t ackId, uint32_t address, uint32_t value)
+{
+    QByteArray a;
+    bigEndian(a, 0, 2);       // success
+    bigEndian(a, 0x0085, 2);  // READMEM_ACK
+    bigEndian(a, 8, 2);
+    bigEndian(a, ackId, 2);
+    bigEndian(a, address, 4);
+    bigEndian(a, value, 4);
+    return a;
+}
+
 // A frame read from a handle with its pixels.
 struct Received {
     GrabFrameInfo info{};
@@ -881,6 +953,52 @@ TEST_F(AravisMulticastTest, FramesWithChunksArriveWithTheirValuesOnTheController
     m_camera->setRegister(0x20308, 0);
 }
 
+TEST_F(AravisMulticastTest, ChunksFarPastTheImageLoseTheirFrameAndTheLogSaysSoOnceAStream)
+{
+    // A frame's chunks reach more than a mebibyte past its image, beyond what a frame may grow
+    // to while its PayloadSize is unknown to the receiver (only the leader and the last packets
+    // cross the lossy link). Each such frame is lost on the controller's stream and the
+    // monitor's, each stream says so once in the log, and the next frame arrives whole.
+    constexpr int kChunkRoom = 1 << 20;
+    const QByteArray line = "chunk data more than " + QByteArray::number(kChunkRoom) + " bytes past its image";
+    for (int run = 1;; ++run) {
+        const int linesBefore = sdkLogText().count(line);
+        m_camera->takeLongestPause();
+        WOX_HANDLE control = nullptr, monitor = nullptr;
+        std::vector<Received> first;
+        ASSERT_TRUE(startBoth(control, monitor, first));
+        const int stride = m_camera->dataBytesPerPacket();
+        std::vector<GvcpTestCamera::StreamFrame> sent;
+        for (uint16_t block = 2; block <= 3; ++block) {
+            GvcpTestCamera::StreamFrame f = wholeFrame(block, kWidth, kHeight);
+            f.payloadType = 0x4001;  // an image with chunks appended
+            f.payload += QByteArray(kChunkRoom + 64 * 1024, char(0xC3));
+            const uint32_t dataPackets = uint32_t((f.payload.size() + stride - 1) / stride);
+            for (uint32_t id = 3; id + 3 <= dataPackets; ++id)
+                f.lostPackets.push_back(id);
+            sent.push_back(f);
+        }
+        sent.push_back(wholeFrame(4, kWidth, kHeight));
+        ASSERT_TRUE(m_camera->sendFrames(sent));
+        Received got[2];
+        for (int who = 0; who < 2; ++who)
+            next(who == 0 ? control : monitor, got[who]);
+        const WOX_MATCH_INFO_NET_DETECT net[2] = {netStatistics(control), netStatistics(monitor)};
+        stopAll({control, monitor});
+        const int lines = sdkLogText().count(line) - linesBefore;
+        if ((lines != 2 || net[0].nLostFrameCount != 2 || net[1].nLostFrameCount != 2) && runAgainAfterAPause(run))
+            continue;
+        for (int who = 0; who < 2; ++who) {
+            SCOPED_TRACE(who == 0 ? "controller" : "monitor");
+            EXPECT_EQ(got[who].pixels, framePixels(4, kFrameBytes)) << describe(net[who]);
+            EXPECT_EQ(got[who].info.nFrameNum, 4u);
+            EXPECT_EQ(net[who].nLostFrameCount, 2u) << describe(net[who]);
+        }
+        EXPECT_EQ(lines, 2) << "once for each stream: " << sdkLogText().toStdString();
+        break;
+    }
+}
+
 TEST_F(AravisMulticastTest, TheReceivingThreadsRunAboveNormalProgramsWhereTheSystemAllowsIt)
 {
     // Where a thread may be raised without asking anyone, each multicast stream's receiving
@@ -921,10 +1039,20 @@ TEST_F(AravisMulticastTest, AMonitorWithoutAControllerNeverAsksTheCameraForContr
     EXPECT_EQ(unsigned(WOX_CC_StartGrabbing(monitor)), WOX_E_GC_ACCESS) << "the camera streams to no group";
     EXPECT_EQ(m_camera->writtenAddresses().size(), writesBefore) << "a monitor wrote the camera";
     EXPECT_EQ(privilegeWrites(*m_camera), 0u);
+    // Its description and every register it read came over one socket of the monitor's.
+    const std::vector<GvcpTestCamera::Received> reads = m_camera->received(kReadMem);
+    ASSERT_GT(reads.size(), 3u);
+    for (const GvcpTestCamera::Received& r : reads)
+        EXPECT_EQ(r.fromPort, reads.front().fromPort);
+    EXPECT_TRUE(udpPortBound(reads.front().fromPort));
 
     WOX_HANDLE control = startController();
     ASSERT_NE(control, nullptr);
     EXPECT_NE(m_camera->registerValue(kControlPrivilege), 0u) << "the controller holds the camera";
+    // The controller's device reads for the monitor now: the monitor's socket went.
+    const std::vector<GvcpTestCamera::Received> writes = m_camera->received(0x0082);
+    ASSERT_FALSE(writes.empty());
+    EXPECT_TRUE(writes.back().fromPort == reads.front().fromPort || !udpPortBound(reads.front().fromPort));
     ASSERT_EQ(WOX_CC_SetImageNodeNum(monitor, 8), 0);
     ASSERT_EQ(WOX_CC_StartGrabbing(monitor), 0);
     ASSERT_TRUE(m_camera->sendFrame(wholeFrame(1, kWidth, kHeight)));
@@ -959,6 +1087,194 @@ TEST_F(AravisMulticastTest, AMonitorWithoutAControllerNeverAsksTheCameraForContr
     destroy(monitor);
     m_camera->resume();
     EXPECT_EQ(privilegeWrites(*m_camera), privilegeWritesBefore);
+}
+
+TEST_F(AravisMulticastTest, TwoMonitorsGoOnOnTheirOwnOnceTheirControllerCloses)
+{
+    // The controller closes while two monitors of this program stream, and the camera streams
+    // on, as for a controller of another program. The controller's device goes with it. The
+    // monitors read the camera as monitors do: over one socket of their own, never a request
+    // for control nor any write; a request lost on the way is sent again; an answer that is
+    // not the camera's own to that request is never taken. Their frames arrive whole, and
+    // the camera's loss still reaches them.
+    WOX_HANDLE control = nullptr, monitors[2] = {nullptr, nullptr};
+    int stride = 0;
+    ASSERT_NO_FATAL_FAILURE(startControllerAndMonitor(control, monitors[0], stride));
+    monitors[1] = startMonitor();
+    ASSERT_NE(monitors[1], nullptr);
+    // Frames the monitors all get whole from `block` on, a new one after each that a pause of
+    // the test's camera (a loaded machine) cut short; the block of the first they all got.
+    auto everyoneReceives = [&](std::vector<WOX_HANDLE> handles, uint16_t block) -> uint16_t {
+        for (int run = 1;; ++run, ++block) {
+            m_camera->takeLongestPause();
+            if (!m_camera->sendFrame(wholeFrame(block, kWidth, kHeight)))
+                return 0;
+            bool all = true;
+            for (WOX_HANDLE h : handles) {
+                Received r;
+                while (next(h, r) && r.pixels != framePixels(block, kFrameBytes)) {
+                }
+                all = all && r.pixels == framePixels(block, kFrameBytes) && r.info.nLostPacket == 0;
+            }
+            if (all || !runAgainAfterAPause(run))
+                return all ? block : 0;
+        }
+    };
+    ASSERT_NE(everyoneReceives({control, monitors[0], monitors[1]}, 10), 0);
+
+    // The port of the controller's device: its requests for control and writes.
+    uint16_t devicePort = 0;
+    for (const GvcpTestCamera::Received& r : m_camera->received(0x0082))
+        devicePort = r.fromPort;
+    ASSERT_NE(devicePort, 0);
+    destroy(control);
+    EXPECT_EQ(m_camera->registerValue(kControlPrivilege), 0u) << "the controller gave the camera up";
+    const size_t writesAfterClose = m_camera->writtenAddresses().size();
+    const size_t readRegsAfterClose = m_camera->received(kReadReg).size();
+    const size_t readMemsAfterClose = m_camera->received(kReadMem).size();
+
+    // A controller of another program starts the camera again: its blocks count from 1.
+    m_camera->setRegister(kAcquisitionStart, 1);
+    const uint16_t firstAfter = everyoneReceives({monitors[0], monitors[1]}, 1);
+    ASSERT_NE(firstAfter, 0) << "the monitors' frames stopped with the controller";
+
+    // Both monitors read registers, and the stream channel's as they start again.
+    WOX_CC_INTVALUE_EX value{};
+    for (WOX_HANDLE h : monitors) {
+        ASSERT_EQ(WOX_CC_GetIntValueEx(h, "AcquisitionStartReg", &value), 0);
+        EXPECT_EQ(value.nCurValue, 1);
+    }
+    ASSERT_EQ(WOX_CC_StopGrabbing(monitors[1]), 0);
+    ASSERT_EQ(WOX_CC_StartGrabbing(monitors[1]), 0);
+    const std::vector<GvcpTestCamera::Received> reads = m_camera->received(kReadMem);
+    ASSERT_GT(reads.size(), readMemsAfterClose + 2);
+    const uint16_t monitorPort = reads.back().fromPort;
+    bool streamChannelRead = false;
+    for (size_t i = readMemsAfterClose; i < reads.size(); ++i) {
+        EXPECT_EQ(reads[i].fromPort, monitorPort) << "the monitors' reads go out on one socket";
+        streamChannelRead = streamChannelRead || readAddressOf(reads[i]) == kStreamDestination;
+    }
+    EXPECT_TRUE(streamChannelRead) << "the stream channel is read as the monitors read";
+    EXPECT_TRUE(udpPortBound(monitorPort));
+    EXPECT_TRUE(monitorPort == devicePort || !udpPortBound(devicePort)) << "the controller's device stays";
+    const std::vector<GvcpTestCamera::Received> readRegs = m_camera->received(kReadReg);
+    for (size_t i = readRegsAfterClose; i < readRegs.size(); ++i)
+        EXPECT_EQ(readAddressOf(readRegs[i]), kControlPrivilege) << "none but the liveness checks read registers";
+    EXPECT_EQ(m_camera->writtenAddresses().size(), writesAfterClose) << "a monitor wrote the camera";
+
+    // A read whose first request is lost on the way: the next is answered.
+    m_camera->loseNextCommands(kReadMem, 1);
+    ASSERT_EQ(WOX_CC_GetIntValueEx(monitors[0], "AcquisitionStartReg", &value), 0) << sdkLogText().toStdString();
+    EXPECT_EQ(value.nCurValue, 1);
+
+    // While the camera takes its time over a read, answers that are not its own arrive first:
+    // from its address but another port, from another address on its port, from it under
+    // another request's id, and one too short for an answer. None is taken.
+    const uint32_t cameraIp = GvcpIdentity{}.ip;
+    for (int run = 1;; ++run) {
+        const size_t before = m_camera->received(kReadMem).size();
+        m_camera->slowDownReads(kAcquisitionStart, 500 * dorvtest::waitScale());
+        std::atomic<bool> done{false};
+        int status = -1;
+        std::thread reader([&] {
+            WOX_CC_INTVALUE_EX read{};
+            status = WOX_CC_GetIntValueEx(monitors[1], "AcquisitionStartReg", &read);
+            value = read;
+            done = true;
+        });
+        uint16_t id = 0;
+        const bool asked = dorvtest::waitUntil([&] {
+            const std::vector<GvcpTestCamera::Received> now = m_camera->received(kReadMem);
+            for (size_t i = before; i < now.size(); ++i) {
+                if (readAddressOf(now[i]) == kAcquisitionStart)
+                    id = requestIdOf(now[i]);
+            }
+            return id != 0;
+        });
+        const QByteArray forged = readMemoryAnswer(id, kAcquisitionStart, 0x5A5A5A5A);
+        const bool sent = asked && sendFrom(cameraIp, 0, cameraIp, monitorPort, forged) &&
+                          sendFrom(0x7F000009, kGvcpPort, cameraIp, monitorPort, forged) &&
+                          sendFrom(cameraIp, kGvcpPort, cameraIp, monitorPort,
+                                   readMemoryAnswer(uint16_t(id ^ 0x8000), kAcquisitionStart, 0x5A5A5A5A)) &&
+                          sendFrom(cameraIp, kGvcpPort, cameraIp, monitorPort, forged.left(10));
+        const bool whileWaiting = !done;
+        reader.join();
+        m_camera->slowDownReads(0, 0);
+        ASSERT_TRUE(sent) << (asked ? "an answer could not be sent" : "the read never reached the camera");
+        if (!whileWaiting && run < 5)
+            continue;  // the test's thread was held off the processor for the camera's whole wait
+        EXPECT_TRUE(whileWaiting);
+        ASSERT_EQ(status, 0) << std::hex << status;
+        EXPECT_EQ(value.nCurValue, 1) << "an answer that is not the camera's was taken";
+        break;
+    }
+    EXPECT_EQ(m_camera->writtenAddresses().size(), writesAfterClose) << "a monitor wrote the camera";
+
+    // The camera stops answering: both monitors are told it is lost.
+    std::atomic<unsigned> told[2] = {{0}, {0}};
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_EQ(WOX_CC_RegisterExceptionCallBack(
+                      monitors[i],
+                      [](unsigned type, void* user) { static_cast<std::atomic<unsigned>*>(user)->store(type); },
+                      &told[i]),
+                  0);
+    }
+    m_camera->hang();
+    EXPECT_TRUE(dorvtest::waitUntil(
+        [&] {
+            return told[0].load() == WOX_EXCEPTION_DEV_DISCONNECT && told[1].load() == WOX_EXCEPTION_DEV_DISCONNECT;
+        },
+        20000));
+    for (WOX_HANDLE h : monitors)
+        destroy(h);
+    m_camera->resume();
+    EXPECT_FALSE(udpPortBound(monitorPort)) << "the monitors' socket outlives them";
+    EXPECT_EQ(m_camera->writtenAddresses().size(), writesAfterClose) << "a monitor wrote the camera";
+}
+
+TEST_F(AravisMulticastTest, AControllerClosedWhileTheCameraIsSilentLeavesItsMonitorToHearOfTheLossAndOpenAgain)
+{
+    // The camera stops answering; a call of the controller times out, and the controller
+    // closes while a monitor streams. Its device is let go away from the caller, waiting for
+    // answers that do not come. The monitor's calls fail at once, without a frame of the
+    // device's, and the loss reaches it. Back, the camera opens again to a controller and a
+    // monitor, and both receive.
+    WOX_HANDLE control = nullptr, monitor = nullptr;
+    int stride = 0;
+    ASSERT_NO_FATAL_FAILURE(startControllerAndMonitor(control, monitor, stride));
+    std::atomic<unsigned> told{0};
+    ASSERT_EQ(WOX_CC_RegisterExceptionCallBack(
+                  monitor, [](unsigned type, void* user) { static_cast<std::atomic<unsigned>*>(user)->store(type); },
+                  &told),
+              0);
+    m_camera->hang();
+    WOX_CC_INTVALUE_EX value{};
+    EXPECT_EQ(unsigned(WOX_CC_GetIntValueEx(control, "AcquisitionStartReg", &value)), WOX_E_GC_TIMEOUT);
+    destroy(control);
+    const unsigned status = unsigned(WOX_CC_GetIntValueEx(monitor, "AcquisitionStartReg", &value));
+    EXPECT_TRUE(status == WOX_E_GC_TIMEOUT || status == WOX_E_PRECONDITION) << std::hex << status;
+    EXPECT_TRUE(dorvtest::waitUntil([&] { return told.load() == WOX_EXCEPTION_DEV_DISCONNECT; }, 20000))
+        << sdkLogText().toStdString();
+    EXPECT_EQ(WOX_CC_StopGrabbing(monitor), 0);
+    destroy(monitor);
+    m_camera->resume();
+
+    ASSERT_TRUE(waitForCamera("TST0001", m_info));
+    ASSERT_NO_FATAL_FAILURE(startControllerAndMonitor(control, monitor, stride));
+    for (int run = 1;; ++run) {
+        m_camera->takeLongestPause();
+        ASSERT_TRUE(m_camera->sendFrame(wholeFrame(uint16_t(run), kWidth, kHeight)));
+        Received got[2];
+        for (int who = 0; who < 2; ++who)
+            next(who == 0 ? control : monitor, got[who]);
+        const bool whole = got[0].pixels == framePixels(uint16_t(run), kFrameBytes) &&
+                           got[1].pixels == framePixels(uint16_t(run), kFrameBytes);
+        if (!whole && runAgainAfterAPause(run))
+            continue;
+        EXPECT_TRUE(whole) << describe(netStatistics(monitor));
+        break;
+    }
+    stopAll({control, monitor});
 }
 
 // The monitor of the second program: this test program started again by the test below, in

@@ -618,6 +618,10 @@ void GvcpTestCamera::handle(const uint8_t* data, size_t size, uint32_t fromIp, u
     const uint8_t* p = data + 8;
     const bool ack = flags & 0x01;
     std::unique_lock<std::mutex> lock(m_lock);
+    if (m_commandsToLose > 0 && command == m_commandToLose) {
+        --m_commandsToLose;
+        return;  // lost on the way: the camera never sees it
+    }
     if (std::chrono::steady_clock::now() < m_silentUntil)
         return;
     if (m_heartbeatKeepsControl) {
@@ -629,11 +633,12 @@ void GvcpTestCamera::handle(const uint8_t* data, size_t size, uint32_t fromIp, u
         const bool privilegeRead = command == 0x0080 && length == 4 && get32(p) == kRegControl;
         if (m_hang == Hang::Everything || !privilegeRead) {
             m_unanswered.push_back(
-                Received{command, flags, QByteArray(reinterpret_cast<const char*>(data), int(size)), fromIp});
+                Received{command, flags, QByteArray(reinterpret_cast<const char*>(data), int(size)), fromIp, fromPort});
             return;
         }
     }
-    m_received.push_back(Received{command, flags, QByteArray(reinterpret_cast<const char*>(data), int(size)), fromIp});
+    m_received.push_back(
+        Received{command, flags, QByteArray(reinterpret_cast<const char*>(data), int(size)), fromIp, fromPort});
     // Answers come from the address the camera has now.
     const uint32_t self = toIp == 0xFFFFFFFFu || (toIp >> 24) != 127 ? m_identity.ip : toIp;
     QByteArray payload;
@@ -1068,6 +1073,13 @@ std::vector<GvcpTestCamera::Received> GvcpTestCamera::unanswered(uint16_t comman
 {
     std::lock_guard<std::mutex> lock(m_lock);
     return withCommand(m_unanswered, command);
+}
+
+void GvcpTestCamera::loseNextCommands(uint16_t command, int count)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_commandToLose = command;
+    m_commandsToLose = count;
 }
 
 void GvcpTestCamera::slowDownReads(uint32_t address, int ms)

@@ -48,6 +48,7 @@ public:
         uint8_t flags = 0;
         QByteArray bytes;  // the whole packet as it arrived
         uint32_t from = 0;
+        uint16_t fromPort = 0;
     };
 
     // `beside`: another test camera holds the GVCP port for every address; this one listens
@@ -135,6 +136,8 @@ public:
     int timesChangingRegisterRead() const;
 
     // ---- A lossy path, and a camera that resends
+    // The next `count` control commands with this code are lost on the way to the camera.
+    void loseNextCommands(uint16_t command, int count);
     // Declares packet resend and answers the host's requests (PACKETRESEND_CMD) with the
     // packets of the frames it sent last, `delayMs` after each request, as a busy camera
     // does; a packet the frame never had is not answered.
@@ -270,6 +273,8 @@ private:
     enum class Hang { None, Everything, AllButPrivilegeReads };
     Hang m_hang = Hang::None;
     bool m_heartbeatKeepsControl = false;
+    uint16_t m_commandToLose = 0;
+    int m_commandsToLose = 0;
     uint32_t m_nonsenseAddress = 0;
     Nonsense m_nonsense = Nonsense::None;
     // Sends the answer to a read, nonsense if it reads the register with nonsense answers.

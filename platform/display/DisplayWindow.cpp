@@ -93,6 +93,28 @@ Registry& registry()
     return *instance;
 }
 
+// What the screen shows of the widget: its visible region, less the native windows stacked
+// above it (siblings of it or of a parent, later in their parent's children). The toolkit
+// leaves out only the widgets it knows to be opaque, but the server gives a native window its
+// own pixels whatever it paints (a line coloured by a style sheet), and on an expose the toolkit
+// flushes into it what the backing store holds there: never the picture.
+QRegion shownRegion(QWidget* host)
+{
+    QRegion shown = host->visibleRegion();
+    for (QWidget* child = host; !shown.isEmpty() && !child->isWindow(); child = child->parentWidget()) {
+        QWidget* parent = child->parentWidget();
+        if (!parent)
+            break;
+        const QObjectList& children = parent->children();
+        for (int i = children.indexOf(child) + 1; i < children.size(); ++i) {
+            const auto* above = qobject_cast<const QWidget*>(children.at(i));
+            if (above && !above->isWindow() && above->isVisible() && above->internalWinId())
+                shown -= QRect(host->mapFrom(parent, above->pos()), above->size());
+        }
+    }
+    return shown;
+}
+
 QApplication* guiApplication()
 {
     return qobject_cast<QApplication*>(QCoreApplication::instance());
@@ -338,8 +360,9 @@ void DisplayWindowPainter::present()
         m_host->update();
         return;
     }
-    // Only what the window shows: clipped by its parents, without opaque widgets above it.
-    const QRegion visible = m_host->visibleRegion();
+    // Only what the window shows: clipped by its parents, without opaque widgets and native
+    // windows above it.
+    const QRegion visible = shownRegion(m_host);
     if (visible.isEmpty())
         return;
 
@@ -393,7 +416,7 @@ void DisplayWindowPainter::refreshStore()
         store->size() != top->size())
         return;
     const QPoint inTop = m_host->mapTo(top, QPoint(0, 0));
-    drawIntoStore(picture, m_host->visibleRegion().translated(inTop), inTop);
+    drawIntoStore(picture, shownRegion(m_host).translated(inTop), inTop);
 }
 
 void DisplayWindowPainter::drawIntoStore(const QImage& picture, const QRegion& area, const QPoint& inTop)
@@ -417,6 +440,7 @@ bool DisplayWindowPainter::paint()
     if (picture.isNull())
         return false;  // nothing shown yet: the widget paints itself
     QPainter painter(m_host);
+    painter.setClipRegion(shownRegion(m_host));
     drawPicture(painter, picture, QPoint(0, 0));
     m_storeStale = false;
     return true;

@@ -51,20 +51,24 @@ std::vector<std::uint8_t> patternFrame(int shift)
 const QColor kCover(255, 0, 255);  // the widget lying over part of the video window
 
 // How the video window sits: alone, inside a top-level, as a native child (the grid's cells),
-// and partly covered by an opaque sibling.
+// and partly covered by an opaque sibling, or by a native sibling coloured by a style sheet (the
+// cross lines over a cell), which the toolkit does not take for opaque.
+enum class Cover { None, Opaque, StyledNative };
+
 struct WindowSetup {
     const char* name;
     bool child;
     bool native;
-    bool covered;
+    Cover cover;
 };
 
 const WindowSetup kSetups[] = {
-    {"a top-level window", false, true, false},
-    {"a child widget", true, false, false},
-    {"a native child window", true, true, false},
-    {"a child widget partly covered by a sibling", true, false, true},
-    {"a native child window partly covered by a sibling", true, true, true},
+    {"a top-level window", false, true, Cover::None},
+    {"a child widget", true, false, Cover::None},
+    {"a native child window", true, true, Cover::None},
+    {"a child widget partly covered by a sibling", true, false, Cover::Opaque},
+    {"a native child window partly covered by a sibling", true, true, Cover::Opaque},
+    {"a native child window partly covered by a styled native sibling", true, true, Cover::StyledNative},
 };
 
 class SharedPictureTest : public WindowTest
@@ -87,12 +91,18 @@ protected:
             video->setGeometry(25, 15, kWidth, kHeight);
             if (setup.native)
                 video->setAttribute(Qt::WA_NativeWindow);
-            if (setup.covered) {
+            if (setup.cover != Cover::None) {
                 auto* cover = new QWidget(m_top.get());
-                cover->setAutoFillBackground(true);
-                QPalette palette = cover->palette();
-                palette.setColor(QPalette::Window, kCover);
-                cover->setPalette(palette);
+                if (setup.cover == Cover::Opaque) {
+                    cover->setAutoFillBackground(true);
+                    QPalette palette = cover->palette();
+                    palette.setColor(QPalette::Window, kCover);
+                    cover->setPalette(palette);
+                } else {
+                    cover->setAttribute(Qt::WA_StyledBackground);
+                    cover->setStyleSheet(QStringLiteral("QWidget{background-color:%1}").arg(kCover.name()));
+                    cover->setAttribute(Qt::WA_NativeWindow);
+                }
                 cover->setGeometry(60, 40, 50, 30);  // over the video window's middle
                 cover->raise();
                 m_cover = QRect(cover->geometry().topLeft() - video->geometry().topLeft(), cover->size());

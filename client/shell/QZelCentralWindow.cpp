@@ -788,9 +788,16 @@ void QZelCentralWindow::OnSigShowAdjustMsg(QString strTitle, QString strDetail)
     box->show();
 }
 
+QWidget* QZelCentralWindow::SaveBoxParent()
+{
+    if (m_renderGrid && m_renderGrid->IsFullScreen())
+        return m_renderGrid;
+    return this;
+}
+
 void QZelCentralWindow::OnSigShowSaveMsg(QString strMsg, QString strSavePath)
 {
-    auto* hint = new (std::nothrow) JUXCustomSaveDoneHintDlg(this, QString(), QString());
+    auto* hint = new (std::nothrow) JUXCustomSaveDoneHintDlg(SaveBoxParent(), QString(), QString());
     if (!hint)
         return;
     m_saveHintShown = true;

@@ -333,6 +333,10 @@ private:
     // ---- Cross lines (QZelCentralWindowCross.cpp) ---------------------------------------------
     // One cell on show, or a cell full screen.
     bool CrossLinesAllowed() const;
+    // What the boxes telling how a save went belong to: the full-screen view while a cell is
+    // shown full screen (a box of the main window has the window manager raise it, without its
+    // live view, over the picture), else this window.
+    QWidget* SaveBoxParent();
     // Both lines and the configurator hidden, their tool-bar buttons back to "show".
     void HideCrossLines();
 };

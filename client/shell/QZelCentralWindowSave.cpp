@@ -134,7 +134,8 @@ void QZelCentralWindow::OnActionSaveImg()
     const int result = task->SaveCurrentFrame(path, format);
     if (result != 0) {
         const QString detail = FailureDetail(result);
-        QFunction::ShowMessageBox(this, tr("Failed to save the captured image."), detail, QString(), kFailureIcon);
+        QFunction::ShowMessageBox(SaveBoxParent(), tr("Failed to save the captured image."), detail, QString(),
+                                  kFailureIcon);
         EVLOG_AT(5, kSaveModule, "QZelCentralWindow::OnActionSaveImg", "Save CurrentFrame failed. 0x%x",
                  unsigned(result));
         if (QFunction* messages = QFunction::GetInstance())
@@ -242,7 +243,7 @@ void QZelCentralWindow::StartRecording(long cameraId)
                        : suffix == QLatin1String("mp4") ? RECORD_FORMAT_MP4
                                                         : -1;
     if (format < 0) {
-        QFunction::ShowMessageBox(this, tr("Recording failed."),
+        QFunction::ShowMessageBox(SaveBoxParent(), tr("Recording failed."),
                                   tr("The file name must end in .avi, .mp4 or .raw."), QString(), kFailureIcon);
         return;
     }
@@ -256,7 +257,7 @@ void QZelCentralWindow::StartRecording(long cameraId)
         if (cell)
             cell->SetRecordingState(true, false);
         const QString detail = FailureDetail(result);
-        QFunction::ShowMessageBox(this, tr("Recording failed."), detail, QString(), kFailureIcon);
+        QFunction::ShowMessageBox(SaveBoxParent(), tr("Recording failed."), detail, QString(), kFailureIcon);
         EVLOG_AT(5, kSaveModule, "QZelCentralWindow::OnActionRecord", "StartRecord failed.0x%x [CameraID:%d]",
                  unsigned(result), int(cameraId));
         if (QFunction* messages = QFunction::GetInstance())
@@ -297,8 +298,8 @@ void QZelCentralWindow::StopCapture(long cameraId, bool bShowImg)
     EVLOG_AT(3, kSaveModule, "QZelCentralWindow::OnActionRecord", "Stop capture, %d pictures. [CameraID:%d]", count,
              int(cameraId));
     if (count <= 0) {
-        QFunction::ShowMessageBox(this, tr("No picture saved."), FailureDetail(CAMERA_NO_FRAME_DATA), QString(),
-                                  kFailureIcon);
+        QFunction::ShowMessageBox(SaveBoxParent(), tr("No picture saved."), FailureDetail(CAMERA_NO_FRAME_DATA),
+                                  QString(), kFailureIcon);
         return;
     }
     const QString folder = QDir::toNativeSeparators(
@@ -306,7 +307,7 @@ void QZelCentralWindow::StopCapture(long cameraId, bool bShowImg)
     if (bShowImg)
         EmitShowSaveMsg(tr("Picture saved."), folder);
     else
-        QFunction::ShowMessageBox(this, QFunction::GetErrorText(CAMERA_DISK_FULL), QString(), QString(),
+        QFunction::ShowMessageBox(SaveBoxParent(), QFunction::GetErrorText(CAMERA_DISK_FULL), QString(), QString(),
                                   kFailureIcon);
 }
 
@@ -325,13 +326,13 @@ void QZelCentralWindow::StopRecording(long cameraId, bool bShowImg)
     EVLOG_AT(3, kSaveModule, "QZelCentralWindow::OnActionRecord", "StopRecord 0x%x. [CameraID:%d]", unsigned(result),
              int(cameraId));
     if (m_recordPath.isEmpty() || !QFileInfo::exists(m_recordPath)) {
-        QFunction::ShowMessageBox(this, tr("Recording failed.No data."), QString(), QString(), kFailureIcon);
+        QFunction::ShowMessageBox(SaveBoxParent(), tr("Recording failed.No data."), QString(), QString(), kFailureIcon);
         return;
     }
     if (result == 0 && bShowImg)
         EmitShowSaveMsg(tr("Video files saved."), SelectLink(m_recordPath));
     else
-        QFunction::ShowMessageBox(this, QFunction::GetErrorText(CAMERA_DISK_FULL), QString(), QString(),
+        QFunction::ShowMessageBox(SaveBoxParent(), QFunction::GetErrorText(CAMERA_DISK_FULL), QString(), QString(),
                                   kFailureIcon);
 }
 

@@ -7,8 +7,11 @@
 #include "LiveScreenFixture.h"
 
 #include "WindowManager.h"
+#include "ZELInterface.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QElapsedTimer>
 #include <QScreen>
 #include <QTest>
@@ -196,6 +199,50 @@ TEST_F(FullScreenWindowManagerTest, EveryWayBackRestoresTheGrid)
             type(Qt::Key_Escape);
         ASSERT_TRUE(gridBackInPlace(id));
         EXPECT_TRUE(mainWindow()->isVisible()) << "Escape in the main window must not close it";
+    }
+}
+
+
+// A picture saved in full screen: the box telling how it went stands over the full-screen view.
+// A box of the main window has the window manager raise the main window, which lacks its live
+// view then, over the picture until the box is answered. Back in the main window, the boxes are
+// the main window's again.
+TEST_F(FullScreenWindowManagerTest, BoxesOfASaveInFullScreenStandOverTheFullScreenView)
+{
+    int id = -1;
+    ASSERT_TRUE(startClient(&id));
+    const QString saved = QDir::homePath() + QStringLiteral("/shot.bmp");
+    const QString nowhere = QDir::homePath() + QStringLiteral("/no such folder/shot.bmp");
+    QString answer;
+    ZELInterface::setFileDialogHook([&](const ZELInterface::FileDialogRequest&, QString*) { return answer; });
+    // The window of the box the last save showed; null when it showed none.
+    const auto boxWindow = [&](const QString& path) -> QWidget* {
+        responder->clear();
+        answer = path;
+        central()->OnActionSaveImg();
+        if (!dorvtest::waitUntil([&] { return responder->count() > 0; }, kPictureTimeoutMs))
+            return nullptr;
+        const JUXCustomBoxRecord box = responder->last();
+        return box.parent ? box.parent->window() : mainWindow();
+    };
+    const struct {
+        const char* what;
+        const QString& path;
+    } saves[] = {{"saved", saved}, {"failed", nowhere}};
+
+    ASSERT_TRUE(enterByDoubleClick(id));
+    QWidget* full = grid()->window();
+    for (const auto& save : saves) {
+        SCOPED_TRACE(save.what);
+        EXPECT_EQ(boxWindow(save.path), full);
+        EXPECT_TRUE(grid()->IsFullScreen());
+    }
+    EXPECT_TRUE(QFileInfo(saved).size() > 0);
+    type(Qt::Key_Escape);
+    ASSERT_TRUE(gridBackInPlace(id));
+    for (const auto& save : saves) {
+        SCOPED_TRACE(save.what);
+        EXPECT_EQ(boxWindow(save.path), mainWindow());
     }
 }
 

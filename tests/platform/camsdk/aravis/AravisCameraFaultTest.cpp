@@ -1560,6 +1560,11 @@ TEST_F(AravisCameraFaultTest, PacketsLostOnTheWayAreAskedAgainAndTheFrameArrives
     // beyond the frame; settings that leave the share and time-out unset (0) get the defaults;
     // a frame waits for its packets while a camera that answers late takes its time. A
     // time-out of 200 ms leaves a loaded machine time for the rest.
+    // Aravis looks at a frame's gaps only when its receiving thread wakes: for a packet, or
+    // after a time-out without any, which every packet starts again. A packet of other
+    // traffic (a late copy of an earlier frame's packet) a little before the time-out puts
+    // the request off by nearly another time-out, and one after three time-outs wakes the
+    // thread again while the answer is still on its way: the frame still waits for it.
     const struct {
         const char* what;
         uint32_t width, height;
@@ -1568,6 +1573,7 @@ TEST_F(AravisCameraFaultTest, PacketsLostOnTheWayAreAskedAgainAndTheFrameArrives
         std::vector<uint32_t> lostData;
         bool loseLastData, loseTrailer;
         int answerMs;  // how long the camera takes to resend
+        std::vector<int> otherTrafficMs = {};  // after the lossy frame, a late frame's packets arrive
     } cases[] = {
         {"a frame of PayloadSize, a data packet lost", 128, 128, kFrameBytes, 10, 200, {5}, false, false, 0},
         {"the share and the time-out left unset", 128, 128, kFrameBytes, 0, 0, {5}, false, false, 0},
@@ -1578,6 +1584,8 @@ TEST_F(AravisCameraFaultTest, PacketsLostOnTheWayAreAskedAgainAndTheFrameArrives
         {"an odd frame size, its last data packet lost", 125, 123, 125 * 123, 10, 200, {}, true, false, 0},
         {"a camera that answers after 300 ms, a time-out of 500 ms", 128, 128, kFrameBytes, 10, 500, {7}, false,
          false, 300},
+        {"a camera that answers after 300 ms, past a 200 ms time-out, the request put off by other traffic", 128,
+         128, kFrameBytes, 10, 200, {7}, false, false, 300, {150, 620}},
     };
     ProcessorPauseWatch pauses;
     for (const auto& c : cases) {
@@ -1601,6 +1609,11 @@ TEST_F(AravisCameraFaultTest, PacketsLostOnTheWayAreAskedAgainAndTheFrameArrives
             const GvcpTestCamera::StreamFrame sent =
                 lossyFrame(lossy, c.width, c.height, dataBytes, c.lostData, c.loseLastData, c.loseTrailer);
             ASSERT_TRUE(m_camera->sendFrames({sent, wholeFrame(uint16_t(lossy + 1), c.width, c.height)}));
+            const auto lossySent = std::chrono::steady_clock::now();
+            for (int ms : c.otherTrafficMs) {
+                std::this_thread::sleep_until(lossySent + std::chrono::milliseconds(ms));
+                ASSERT_TRUE(m_camera->sendFrame(wholeFrame(uint16_t(lossy - 2), c.width, c.height)));
+            }
             // By their place after the frame that started the stream: 1 the lossy frame, 2 the next.
             std::vector<unsigned char> pixels(static_cast<size_t>(bytes));
             std::map<uint32_t, GrabFrameInfo> got;
@@ -1650,15 +1663,12 @@ TEST_F(AravisCameraFaultTest, LostPacketsAreThePacketsNoResendBroughtWhateverCam
     const std::set<uint32_t> brokenFrames = {16, 32};
     constexpr uint32_t kBroken = 6;  // packets in a row each of them loses
     constexpr uint32_t kFrames = 40;
-    // Of a camera slower than the time-out, Aravis may give up a frame before its packet comes
-    // again (seen without the raw-socket capability): that frame lost its packet.
     const struct {
         const char* what;
         int answerMs;  // how long the camera takes to resend
-        bool wholeFrames;  // every frame that lost one packet arrives whole
     } cases[] = {
-        {"a camera that resends at once", 0, true},
-        {"a camera that resends after 300 ms, past the time-out", 300, false},
+        {"a camera that resends at once", 0},
+        {"a camera that resends after 300 ms, past the time-out", 300},
     };
     ProcessorPauseWatch pauses;
     for (const auto& c : cases) {
@@ -1713,28 +1723,21 @@ TEST_F(AravisCameraFaultTest, LostPacketsAreThePacketsNoResendBroughtWhateverCam
             ASSERT_NO_FATAL_FAILURE(stopAndRelease(h));
             if (again)
                 continue;
-            // A frame that lost one packet and came without it lost that one.
-            int64_t lostAlone = 0;
             for (uint32_t place = 1; place <= kFrames; ++place) {
                 SCOPED_TRACE("frame " + std::to_string(place));
                 ASSERT_EQ(got.count(place), 1u);
                 if (brokenFrames.count(place)) {
                     EXPECT_GT(got[place].nLostPacket, 0u);
-                } else if (c.wholeFrames || place % 5 != 4 || got[place].nLostPacket == 0) {
+                } else {
                     EXPECT_EQ(got[place].nLostPacket, 0u);
                     EXPECT_TRUE(right[place]);
-                } else {
-                    EXPECT_EQ(got[place].nLostPacket, 1u);
-                    ++lostAlone;
                 }
             }
-            EXPECT_EQ(net.nLostPacketCount - before.nLostPacketCount,
-                      int64_t(brokenFrames.size() * kBroken) + lostAlone)
+            EXPECT_EQ(net.nLostPacketCount - before.nLostPacketCount, int64_t(brokenFrames.size() * kBroken))
                 << describe(net);
             EXPECT_EQ(net.nLostFrameCount, before.nLostFrameCount) << describe(net);
-            // Every frame that lost one packet and came whole had it resent.
-            EXPECT_GE(net.nResendPacketCount - before.nResendPacketCount, int64_t(kFrames / 5) - lostAlone)
-                << describe(net);
+            // Every frame that lost one packet came whole: it had that packet resent.
+            EXPECT_GE(net.nResendPacketCount - before.nResendPacketCount, int64_t(kFrames / 5)) << describe(net);
             break;
         }
     }

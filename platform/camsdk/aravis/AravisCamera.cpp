@@ -881,7 +881,8 @@ void AravisCamera::lose(uint64_t session, const std::string& why)
 
 // ------------------------------------------------------------------ the control channel
 
-AravisCamera::ChannelUse::ChannelUse(AravisCamera& camera) : m_camera(camera), m_counts(!camera.m_gate->closed())
+AravisCamera::ChannelUse::ChannelUse(AravisCamera& camera)
+    : m_camera(camera), m_counts(!camera.m_gate->closed()), m_closings(camera.m_gate->closings())
 {
     if (m_counts)
         ++m_camera.m_channelUsers;
@@ -891,17 +892,19 @@ AravisCamera::ChannelUse::~ChannelUse()
 {
     if (!m_counts)
         return;
-    // The time first: a check that sees the channel free also sees when it was freed.
-    m_camera.m_channelFreedAt = std::chrono::steady_clock::now().time_since_epoch().count();
+    // The time first: a check that sees the channel free also sees when the camera last
+    // answered on it. A use that timed out heard nothing from the camera: its silence goes on
+    // from before the use.
+    if (m_camera.m_gate->closings() == m_closings)
+        m_camera.m_channelAnsweredAt = std::chrono::steady_clock::now().time_since_epoch().count();
     --m_camera.m_channelUsers;
 }
 
-bool AravisCamera::channelBusy(std::chrono::steady_clock::time_point& freedAt) const
+bool AravisCamera::channelBusy(std::chrono::steady_clock::time_point& answeredAt) const
 {
-    if (m_channelUsers.load() > 0)
-        return true;
-    freedAt = std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(m_channelFreedAt.load()));
-    return m_channelUsers.load() > 0;
+    const bool busy = m_channelUsers.load() > 0;
+    answeredAt = std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(m_channelAnsweredAt.load()));
+    return busy;
 }
 
 // ------------------------------------------------------------------ features

@@ -419,11 +419,13 @@ void AravisSystem::monitorLoop()
             const auto now = Clock::now();
             for (auto it = m_watched.begin(); it != m_watched.end();) {
                 // A camera busy with an operation of ours answers no check until it is done:
-                // silence counts only from when our operation let the channel go.
-                Clock::time_point freedAt;
-                const bool busy = it->camera->channelBusy(freedAt);
-                if (busy || freedAt > it->lastAnswer) {
-                    it->lastAnswer = busy ? now : freedAt;
+                // no verdict while it works, and an operation it answered is an answer. One
+                // that timed out heard nothing either: the camera is judged on its silence
+                // since it last answered, the operation's time included, as an idle camera.
+                Clock::time_point answeredAt;
+                const bool busy = it->camera->channelBusy(answeredAt);
+                if (answeredAt > it->lastAnswer) {
+                    it->lastAnswer = answeredAt;
                     it->unanswered = 0;
                 }
                 // Several probes within the allowed silence: one lost packet is no lost camera.
@@ -431,7 +433,8 @@ void AravisSystem::monitorLoop()
                 // Silence is judged by probes that went out and had their time to be answered,
                 // not by the clock alone: this thread kept off the processor for longer than the
                 // allowed silence (a loaded machine) sent no probe in that time.
-                const bool silent = it->ip != 0 && now - it->lastAnswer > std::chrono::milliseconds(it->silenceMs) &&
+                const bool silent = !busy && it->ip != 0 &&
+                                    now - it->lastAnswer > std::chrono::milliseconds(it->silenceMs) &&
                                     it->unanswered >= kProbesOfASilentCamera && now - it->lastProbe >= period;
                 const bool controlLost = it->camera->takeControlLost();
                 if (controlLost || silent) {

@@ -1521,6 +1521,7 @@ GvcpTestCamera::StreamFrame lossyFrame(uint16_t block, uint32_t width, uint32_t 
 namespace {
 
 constexpr uint32_t kHeartbeatTimeout = 0x0938;
+constexpr int kSilenceMs = 2000;  // two thirds of the test camera's heartbeat time: a lost camera
 constexpr uint32_t kAcquisitionStop = 0x20304;  // of the streaming descriptions above
 
 // Counts the camera's losses in g_losses from now on.
@@ -2048,12 +2049,16 @@ TEST_F(AravisCameraFaultTest, ACameraThatStopsAnsweringTimesOutOnceThenFailsAtOn
                                            .count()));
     EXPECT_EQ(callsToHungCamera(*m_camera), sent) << "calls after the time-out went to the camera";
 
-    // Silent on: the liveness monitor's verdict, in two thirds of the heartbeat time.
+    // Silent on: the liveness monitor's verdict, in two thirds of the heartbeat time counted
+    // from the camera's last answer, before the call. The call that timed out heard nothing
+    // for longer than that: the camera is lost at once, not two seconds after the call, and
+    // before the camera's own heartbeat time would have let our control go.
     ASSERT_TRUE(dorvtest::waitUntil([&] { return g_losses > 0; }, 20000)) << sdkLogText().toStdString();
-    std::printf("lost %lld ms after the time-out\n",
-                static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                           std::chrono::steady_clock::now() - timedOut)
-                                           .count()));
+    const auto lostAfter =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - timedOut);
+    std::printf("lost %lld ms after the time-out\n", static_cast<long long>(lostAfter.count()));
+    ASSERT_GT(timedOut - hung, std::chrono::milliseconds(kSilenceMs)) << "the call did not outlast the silence allowed";
+    EXPECT_LT(lostAfter.count(), kSilenceMs) << "the silence was counted from the end of the call";
     EXPECT_TRUE(sdkLogText().contains("stopped answering: lost"));
     EXPECT_EQ(unsigned(WOX_CC_GetIntValue(h, "Width", &width)), WOX_E_PRECONDITION);
     EXPECT_EQ(answersAgain(sdkLogText()), 0);

@@ -600,7 +600,7 @@ int AravisCamera::connectLocked(bool control, bool exclusive)
     m_controlling = controlling;
     m_testedPacketSize = 0;
     m_gate->reset();
-    if (m_gige && device != nullptr)
+    if (device != nullptr)
         ControlGate::attach(device, m_gate);
     ++m_session;
     m_controlLost = false;
@@ -620,7 +620,9 @@ int AravisCamera::connectLocked(bool control, bool exclusive)
     m_heartbeatMs = heartbeatMs;
     // Lost once the camera has been silent for two thirds of its heartbeat time: the loss
     // is reported before the camera itself gives our control up.
-    m_system.watch(shared_from_this(), m_session, ip, std::max(300u, heartbeatMs * 2 / 3));
+    // A USB3 camera has no heartbeat: it is judged as a GigE camera of the default one, through
+    // its own device.
+    m_system.watch(shared_from_this(), m_session, ip, std::max(300u, heartbeatMs * 2 / 3), m_gige ? nullptr : device);
     return WOX_OK;
 }
 

@@ -472,21 +472,32 @@ TEST_F(AravisCameraFaultTest, AReadThatHoldsTheControlChannelForSecondsIsNoLostC
     g_losses = 0;
     ASSERT_EQ(WOX_CC_RegisterExceptionCallBack(h, countLoss, nullptr), 0);
 
-    // Longer than the silence after which a camera counts as lost (two thirds of its
-    // three-second heartbeat time); the camera answers nothing else meanwhile.
-    m_camera->slowDownReads(kWidthRegister, 3000);
-    WOX_CC_INTVALUE width{};
-    EXPECT_EQ(WOX_CC_GetIntValue(h, "Width", &width), 0);
-    EXPECT_EQ(width.nCurValue, 640u);
-    m_camera->slowDownReads(0, 0);
+    // The camera answers nothing else meanwhile. Longer than the silence after which a
+    // camera counts as lost (two thirds of its three-second heartbeat time), telling the
+    // controller to wait; and late, but within one of Aravis's tries (500 ms), without a word
+    // before its answer.
+    const struct {
+        const char* what;
+        int ms;
+        bool pending;
+    } cases[] = {{"3 s, the controller told to wait", 3000, true}, {"300 ms, nothing said before", 300, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_camera->slowDownReads(kWidthRegister, c.ms, c.pending);
+        WOX_CC_INTVALUE width{};
+        EXPECT_EQ(WOX_CC_GetIntValue(h, "Width", &width), 0);
+        EXPECT_EQ(width.nCurValue, 640u);
+        m_camera->slowDownReads(0, 0);
 
-    // The checks of the camera that waited behind the read have their answers now, and
-    // some more after them: a verdict on the busy time would have been given by then.
-    const size_t reads = privilegeReads();
-    ASSERT_TRUE(dorvtest::waitUntil([&] { return g_losses > 0 || privilegeReads() >= reads + 4; }, 10000));
-    EXPECT_EQ(g_losses, 0);
-    EXPECT_EQ(WOX_CC_IsDriverWorking(h), 1);
-    EXPECT_EQ(WOX_CC_GetIntValue(h, "Width", &width), 0);
+        // The checks of the camera that waited behind the read have their answers now, and
+        // some more after them: a verdict on the busy time would have been given by then.
+        const size_t reads = privilegeReads();
+        ASSERT_TRUE(dorvtest::waitUntil([&] { return g_losses > 0 || privilegeReads() >= reads + 4; }, 10000));
+        EXPECT_EQ(g_losses, 0);
+        EXPECT_FALSE(sdkLogText().contains("does not answer on its control channel")) << "a call timed out";
+        EXPECT_EQ(WOX_CC_IsDriverWorking(h), 1);
+        EXPECT_EQ(WOX_CC_GetIntValue(h, "Width", &width), 0);
+    }
 }
 
 TEST_F(AravisCameraFaultTest, TheOptimalPacketSizeIsTheLargestTestPacketThatArrives)

@@ -734,7 +734,10 @@ void AravisCamera::disconnectLocked(bool cameraGone)
                                                 std::chrono::steady_clock::now() + letGo->heartbeat);
                                    letGo->releases->done.notify_all();
                                });
-        m_system.retire([stream, nodeMap, device]() mutable {
+        // Handed over, not shared: a reference left here would be the last one if the release
+        // ran first, and the device would then wait for its silent camera on this thread, with
+        // the camera's lock held (a verdict's loss report and every call held up for seconds).
+        m_system.retire([stream = std::move(stream), nodeMap = std::move(nodeMap), device]() mutable {
             stream.reset();
             nodeMap.reset();
             g_object_unref(device);

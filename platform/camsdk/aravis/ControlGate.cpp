@@ -143,11 +143,13 @@ bool ControlGate::check(ArvDevice* device, uint64_t address)
 {
     const bool usb = ARV_IS_UV_DEVICE(device);
     const AravisAccess& aravis = usb ? g_usb : g_gige;
-    if (aravis.readRegister == nullptr)
+    if (aravis.readMemory == nullptr)
         return false;
+    // The class's own memory read goes to the camera itself; its register read might come back
+    // through the class, and so through the gate.
     GError* error = nullptr;
     guint32 value = 0;
-    const bool answered = aravis.readRegister(device, address, &value, &error) || !unanswered(error, usb);
+    const bool answered = aravis.readMemory(device, address, sizeof value, &value, &error) || !unanswered(error, usb);
     g_clear_error(&error);
     return answered;
 }

@@ -37,7 +37,7 @@ public:
     // first is made.
     static void install();
     // The liveness check of a device Aravis reaches its camera through (USB3 Vision): a read
-    // of the register at `address` past the gate; whether the camera answered, a refusal too.
+    // of the four bytes at `address` past the gate; whether the camera answered, a refusal too.
     // Waits for the camera as long as Aravis does.
     static bool check(ArvDevice* device, uint64_t address);
 

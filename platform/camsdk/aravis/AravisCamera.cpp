@@ -626,7 +626,7 @@ int AravisCamera::connectLocked(bool control, bool exclusive)
     m_controlling = controlling;
     m_testedPacketSize = 0;
     m_gate->reset();
-    if (m_gige && device != nullptr)
+    if (device != nullptr)
         ControlGate::attach(device, m_gate);
     ++m_session;
     m_controlLost = false;
@@ -646,7 +646,9 @@ int AravisCamera::connectLocked(bool control, bool exclusive)
     m_heartbeatMs = heartbeatMs;
     // Lost once the camera has been silent for two thirds of its heartbeat time: the loss
     // is reported before the camera itself gives our control up.
-    m_system.watch(shared_from_this(), m_session, ip, std::max(300u, heartbeatMs * 2 / 3));
+    // A USB3 camera has no heartbeat: it is judged as a GigE camera of the default one, through
+    // its own device.
+    m_system.watch(shared_from_this(), m_session, ip, std::max(300u, heartbeatMs * 2 / 3), m_gige ? nullptr : device);
     return WOX_OK;
 }
 
@@ -797,7 +799,10 @@ void AravisCamera::letDeviceGoLocked(bool cameraGone, std::shared_ptr<StreamRun>
                                                 std::chrono::steady_clock::now() + letGo->heartbeat);
                                    letGo->releases->done.notify_all();
                                });
-        m_system.retire([stream, nodeMap, device]() mutable {
+        // Handed over, not shared: a reference left here would be the last one if the release
+        // ran first, and the device would then wait for its silent camera on this thread, with
+        // the camera's lock held (a verdict's loss report and every call held up for seconds).
+        m_system.retire([stream = std::move(stream), nodeMap = std::move(nodeMap), device]() mutable {
             stream.reset();
             nodeMap.reset();
             g_object_unref(device);
@@ -947,7 +952,8 @@ void AravisCamera::lose(uint64_t session, const std::string& why)
 
 // ------------------------------------------------------------------ the control channel
 
-AravisCamera::ChannelUse::ChannelUse(AravisCamera& camera) : m_camera(camera), m_counts(!camera.m_gate->closed())
+AravisCamera::ChannelUse::ChannelUse(AravisCamera& camera)
+    : m_camera(camera), m_counts(!camera.m_gate->closed()), m_closings(camera.m_gate->closings())
 {
     if (m_counts)
         ++m_camera.m_channelUsers;
@@ -957,17 +963,19 @@ AravisCamera::ChannelUse::~ChannelUse()
 {
     if (!m_counts)
         return;
-    // The time first: a check that sees the channel free also sees when it was freed.
-    m_camera.m_channelFreedAt = std::chrono::steady_clock::now().time_since_epoch().count();
+    // The time first: a check that sees the channel free also sees when the camera last
+    // answered on it. A use that timed out heard nothing from the camera: its silence goes on
+    // from before the use.
+    if (m_camera.m_gate->closings() == m_closings)
+        m_camera.m_channelAnsweredAt = std::chrono::steady_clock::now().time_since_epoch().count();
     --m_camera.m_channelUsers;
 }
 
-bool AravisCamera::channelBusy(std::chrono::steady_clock::time_point& freedAt) const
+bool AravisCamera::channelBusy(std::chrono::steady_clock::time_point& answeredAt) const
 {
-    if (m_channelUsers.load() > 0)
-        return true;
-    freedAt = std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(m_channelFreedAt.load()));
-    return m_channelUsers.load() > 0;
+    const bool busy = m_channelUsers.load() > 0;
+    answeredAt = std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(m_channelAnsweredAt.load()));
+    return busy;
 }
 
 // ------------------------------------------------------------------ features

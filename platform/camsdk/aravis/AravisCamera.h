@@ -53,10 +53,11 @@ public:
     // Aravis reported that the control privilege (or the USB device) is gone.
     void signalControlLost() { m_controlLost = true; }
     bool takeControlLost() { return m_controlLost.exchange(false); }
-    // An operation of ours holds the camera's control channel now; else `freedAt` is when
-    // the last one let it go. A camera serves one command at a time: while it works on
-    // ours, any other check of it waits for its answer.
-    bool channelBusy(std::chrono::steady_clock::time_point& freedAt) const;
+    // An operation of ours holds the camera's control channel now; `answeredAt`: when the
+    // last one the camera answered let it go (one that timed out heard nothing). A camera
+    // serves one command at a time: while it works on ours, any other check of it waits for
+    // its answer.
+    bool channelBusy(std::chrono::steady_clock::time_point& answeredAt) const;
     // Calls fail at once (WOX_E_GC_TIMEOUT) since one timed out, and when that began.
     bool controlSilent() const { return m_gate->closed(); }
     ControlGate::Clock::time_point controlSilentSince() const { return m_gate->closedAt(); }
@@ -122,6 +123,7 @@ private:
         // A call while the camera does not answer leaves at once: it holds nothing, and the
         // silence goes on counting.
         const bool m_counts;
+        const uint64_t m_closings;  // of the gate as the use began: changed, the use timed out
     };
 
     struct Owner {
@@ -227,7 +229,7 @@ private:
     uint32_t m_testedPacketSize = 0;  // of this connection; 0 until measured
 
     std::atomic<int> m_channelUsers{0};
-    std::atomic<std::chrono::steady_clock::rep> m_channelFreedAt{0};
+    std::atomic<std::chrono::steady_clock::rep> m_channelAnsweredAt{0};
 
     const std::shared_ptr<ControlGate> m_gate;  // of every session of a GigE camera
 

@@ -88,9 +88,13 @@ constexpr size_t kBufferMemory = size_t(512) << 20;  // bytes of buffers at most
 constexpr size_t kSocketFloor = size_t(4) << 20;     // when the camera tells no frame rate
 // What a GigE Vision stream packet carries besides its data: IP, UDP and GVSP headers.
 constexpr uint32_t kPacketHeaders = 20 + 8 + 8;
-// A frame waits for its packets asked again this many packet time-outs: a request may go
-// out only a time-out after the gap shows, and the answer takes a round trip.
-constexpr unsigned kRetentionTimeouts = 3;
+// A frame waits for its packets asked again this many packet time-outs. Aravis looks at a
+// frame's gaps when its receiving thread wakes: for a packet, or after a time-out without
+// any, which every packet starts again (of any frame, a late copy of a resent one too). A
+// request may so go out up to two time-outs after the frame's last packet, and its answer
+// takes up to a time-out more; a wake-up past the retention before the answer is in gives
+// the frame up. A camera slower to resend than the time-out still has a time-out of room.
+constexpr unsigned kRetentionTimeouts = 4;
 // Runs of whole frames in a row whose packets are trusted over the count a frame's bytes make.
 constexpr size_t kPairsToTrust = 8;
 // Frames decided on incomplete in a row, past which a stream whose frames brought their

@@ -1,6 +1,7 @@
 #include "AravisSystem.h"
 
 #include "AravisCamera.h"
+#include "ControlGate.h"
 #include "GenicamNodeMap.h"
 #include "Gvcp.h"
 
@@ -23,6 +24,9 @@ constexpr int kDiscoveryMs = 500;
 constexpr int kDiscoveryRepeatMs = 100;  // a second request for an answer lost on the way
 constexpr int kMonitorTickMs = 50;
 constexpr unsigned kProbesOfASilentCamera = 2;  // unanswered, before the silence means a lost camera
+// What a USB3 camera's liveness check reads: the GenCP version, the first register of the
+// technology-agnostic bootstrap registers every USB3 Vision camera has.
+constexpr uint64_t kUsbCheckAddress = 0x0000;
 
 // A GigE camera is known by its MAC; one that answers without any (Aravis's fake camera
 // on the loopback adapter) by its serial number.
@@ -76,8 +80,10 @@ const char* text(const char* value)
 
 AravisSystem::AravisSystem()
 {
-    // Before any camera is opened: the node maps then see what Aravis reads for them.
+    // Before any camera is opened: the node maps then see what Aravis reads for them, and the
+    // control gates stand before the cameras.
     genicam::GenicamNodeMap::watchRealCameraReads();
+    ControlGate::install();
 }
 
 AravisSystem& AravisSystem::instance()
@@ -337,7 +343,7 @@ int AravisSystem::actionCommand(const WOX_ACTION_CMD_INFO& cmd, std::vector<WOX_
 // ------------------------------------------------------------------ liveness monitor
 
 void AravisSystem::watch(const std::shared_ptr<AravisCamera>& camera, uint64_t session, uint32_t ip,
-                         unsigned silenceMs)
+                         unsigned silenceMs, ArvDevice* usbDevice)
 {
     std::lock_guard<std::mutex> lock(m_watchLock);
     m_watched.erase(std::remove_if(m_watched.begin(), m_watched.end(),
@@ -348,6 +354,8 @@ void AravisSystem::watch(const std::shared_ptr<AravisCamera>& camera, uint64_t s
     w.session = session;
     w.ip = ip;
     w.silenceMs = silenceMs;
+    if (usbDevice != nullptr)
+        w.usbDevice.reset(ARV_DEVICE(g_object_ref(usbDevice)), [](ArvDevice* d) { g_object_unref(d); });
     w.lastAnswer = Clock::now();
     m_watched.push_back(w);
     if (!m_monitor.joinable())
@@ -419,11 +427,13 @@ void AravisSystem::monitorLoop()
             const auto now = Clock::now();
             for (auto it = m_watched.begin(); it != m_watched.end();) {
                 // A camera busy with an operation of ours answers no check until it is done:
-                // silence counts only from when our operation let the channel go.
-                Clock::time_point freedAt;
-                const bool busy = it->camera->channelBusy(freedAt);
-                if (busy || freedAt > it->lastAnswer) {
-                    it->lastAnswer = busy ? now : freedAt;
+                // no verdict while it works, and an operation it answered is an answer. One
+                // that timed out heard nothing either: the camera is judged on its silence
+                // since it last answered, the operation's time included, as an idle camera.
+                Clock::time_point answeredAt;
+                const bool busy = it->camera->channelBusy(answeredAt);
+                if (answeredAt > it->lastAnswer) {
+                    it->lastAnswer = answeredAt;
                     it->unanswered = 0;
                 }
                 // Several probes within the allowed silence: one lost packet is no lost camera.
@@ -431,7 +441,9 @@ void AravisSystem::monitorLoop()
                 // Silence is judged by probes that went out and had their time to be answered,
                 // not by the clock alone: this thread kept off the processor for longer than the
                 // allowed silence (a loaded machine) sent no probe in that time.
-                const bool silent = it->ip != 0 && now - it->lastAnswer > std::chrono::milliseconds(it->silenceMs) &&
+                const bool probed = it->ip != 0 || it->usbDevice;
+                const bool silent = !busy && probed &&
+                                    now - it->lastAnswer > std::chrono::milliseconds(it->silenceMs) &&
                                     it->unanswered >= kProbesOfASilentCamera && now - it->lastProbe >= period;
                 const bool controlLost = it->camera->takeControlLost();
                 if (controlLost || silent) {
@@ -450,6 +462,13 @@ void AravisSystem::monitorLoop()
                     it->lastProbe = now;
                     ++it->unanswered;
                     socket.sendTo(it->ip, kGvcpPort, readRegisterCommand(it->probeId, kRegControlPrivilege));
+                } else if (it->usbDevice && !busy && !it->checking && now - it->lastProbe >= period) {
+                    // Counted once it goes to the camera: a check held up behind another
+                    // camera's is no silence of this one.
+                    it->checking = true;
+                    m_usbChecks.post([this, camera = it->camera, session = it->session, device = it->usbDevice] {
+                        checkUsb(camera, session, device);
+                    });
                 }
                 ++it;
             }
@@ -459,6 +478,40 @@ void AravisSystem::monitorLoop()
         // Answers of the probes, until the next tick.
         takeAnswers(Clock::now() + std::chrono::milliseconds(kMonitorTickMs));
     }
+}
+
+void AravisSystem::checkUsb(std::shared_ptr<AravisCamera> camera, uint64_t session, std::shared_ptr<ArvDevice> device)
+{
+    const auto sent = Clock::now();
+    {
+        std::lock_guard<std::mutex> lock(m_watchLock);
+        auto it = std::find_if(m_watched.begin(), m_watched.end(),
+                               [&](const Watched& w) { return w.camera == camera && w.session == session; });
+        if (it == m_watched.end())
+            return;  // unwatched meanwhile
+        it->lastProbe = sent;
+        ++it->unanswered;
+    }
+    // Past the gate: the check is what opens it again. Aravis's device serves one transfer at
+    // a time, so a call of ours in progress is finished first.
+    const bool answered = ControlGate::check(device.get(), kUsbCheckAddress);
+    bool heard = false;
+    {
+        std::lock_guard<std::mutex> lock(m_watchLock);
+        auto it = std::find_if(m_watched.begin(), m_watched.end(),
+                               [&](const Watched& w) { return w.camera == camera && w.session == session; });
+        if (it == m_watched.end())
+            return;
+        it->checking = false;
+        if (answered) {
+            it->lastAnswer = Clock::now();
+            it->unanswered = 0;
+            // The answer to a check sent after the camera's calls began to fail at once.
+            heard = camera->controlSilent() && sent > camera->controlSilentSince();
+        }
+    }
+    if (heard)
+        camera->controlAnswered();
 }
 
 }  // namespace aravis

@@ -46,10 +46,12 @@ public:
     // Runs a callback of a camera on the thread that serves the cameras' callbacks.
     void postCallback(std::function<void()> job) { m_callbacks.post(std::move(job)); }
 
-    // The liveness monitor watches an open camera until unwatch(): a GigE camera is probed
-    // with a register read; silence for longer than `silenceMs`, or Aravis's own report,
-    // makes the camera lost for that session.
-    void watch(const std::shared_ptr<AravisCamera>& camera, uint64_t session, uint32_t ip, unsigned silenceMs);
+    // The liveness monitor watches an open camera until unwatch(): a GigE camera (`ip`) is
+    // probed with a GVCP register read of our own, a USB3 camera (`usbDevice`, its Aravis
+    // device) with a register read through its device on a thread of its own; silence for
+    // longer than `silenceMs`, or Aravis's own report, makes the camera lost for that session.
+    void watch(const std::shared_ptr<AravisCamera>& camera, uint64_t session, uint32_t ip, unsigned silenceMs,
+               ArvDevice* usbDevice = nullptr);
     void unwatch(const AravisCamera* camera);
 
 private:
@@ -58,6 +60,8 @@ private:
     void discoverGige(std::vector<CameraDeviceInfo>& out);
     void discoverUsb(std::vector<CameraDeviceInfo>& out);
     void monitorLoop();
+    // A liveness check of a USB3 camera, on m_usbChecks: it waits for the camera as long as Aravis does.
+    void checkUsb(std::shared_ptr<AravisCamera> camera, uint64_t session, std::shared_ptr<ArvDevice> device);
 
     std::mutex m_lock;  // protects the maps and m_loopbackCameras
     std::map<std::string, std::shared_ptr<AravisCamera>> m_gige;   // by MAC (or serial without one)
@@ -70,7 +74,9 @@ private:
     struct Watched {
         std::shared_ptr<AravisCamera> camera;
         uint64_t session = 0;
-        uint32_t ip = 0;  // 0: not probed (USB3)
+        uint32_t ip = 0;  // of a GigE camera; 0: a USB3 camera, checked through its device
+        std::shared_ptr<ArvDevice> usbDevice;  // a USB3 camera's (a reference of its own)
+        bool checking = false;                 // a USB3 camera's check is on its way
         unsigned silenceMs = 3000;
         std::chrono::steady_clock::time_point lastAnswer;
         std::chrono::steady_clock::time_point lastProbe;
@@ -84,6 +90,7 @@ private:
 
     JobThread m_callbacks;
     JobThread m_reaper;
+    JobThread m_usbChecks;  // the USB3 cameras' liveness checks, one at a time
 };
 
 }  // namespace aravis

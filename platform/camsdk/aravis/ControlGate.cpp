@@ -8,17 +8,18 @@ namespace wox {
 namespace aravis {
 namespace {
 
-// Aravis's own register and memory access of its GigE Vision devices. Every access of a
-// device's control channel from outside Aravis goes through these four (the GenICam engine's
-// port, our direct register accesses); they are taken once, before the first device exists,
-// and the device class calls ours in their place.
+// Aravis's own register and memory access of its GigE Vision and USB3 Vision devices. Every
+// access of a device's control channel from outside Aravis goes through these four (the
+// GenICam engine's port, our direct register accesses); they are taken once per class,
+// before the first device exists, and the device classes call ours in their place.
 struct AravisAccess {
     gboolean (*readMemory)(ArvDevice*, guint64, guint32, void*, GError**) = nullptr;
     gboolean (*writeMemory)(ArvDevice*, guint64, guint32, void*, GError**) = nullptr;
     gboolean (*readRegister)(ArvDevice*, guint64, guint32*, GError**) = nullptr;
     gboolean (*writeRegister)(ArvDevice*, guint64, guint32, GError**) = nullptr;
 };
-AravisAccess g_aravis;  // written once by install(), before any GigE device is made
+AravisAccess g_gige;  // written once by install(), before any device is made
+AravisAccess g_usb;
 
 GQuark gateQuark()
 {
@@ -48,14 +49,20 @@ std::shared_ptr<ControlGate> gateOf(ArvDevice* device)
     return gate;
 }
 
-bool isTimeout(const GError* error)
+// A failure that says the camera did not answer: Aravis's time-out, and on USB a transfer of
+// the control endpoint that failed (a camera unplugged, an endpoint that stalls). A refusal
+// (an address, an access) is an answer.
+bool unanswered(const GError* error, bool usb)
 {
-    return error != nullptr && error->domain == ARV_DEVICE_ERROR && error->code == ARV_DEVICE_ERROR_TIMEOUT;
+    return error != nullptr && error->domain == ARV_DEVICE_ERROR &&
+           (error->code == ARV_DEVICE_ERROR_TIMEOUT ||
+            (usb && (error->code == ARV_DEVICE_ERROR_TRANSFER_ERROR || error->code == ARV_DEVICE_ERROR_NOT_CONNECTED)));
 }
 
-// One access through the gate: refused at once while it is closed, and a time-out closes it.
+// One access through the gate: refused at once while it is closed, and one the camera did
+// not answer closes it.
 template <typename Access>
-gboolean gated(ArvDevice* device, GError** error, Access access)
+gboolean gated(ArvDevice* device, bool usb, GError** error, Access access)
 {
     const std::shared_ptr<ControlGate> gate = gateOf(device);
     if (!gate)
@@ -67,31 +74,57 @@ gboolean gated(ArvDevice* device, GError** error, Access access)
     }
     GError* local = nullptr;
     const gboolean done = access(&local);
-    if (!done && isTimeout(local))
+    if (!done && unanswered(local, usb)) {
         gate->close();
+        // The caller sees the time-out whatever the transfer's own error was.
+        if (local->code != ARV_DEVICE_ERROR_TIMEOUT) {
+            g_clear_error(&local);
+            g_set_error(&local, ARV_DEVICE_ERROR, ARV_DEVICE_ERROR_TIMEOUT,
+                        "the camera does not answer on its control channel");
+        }
+    }
     if (local != nullptr)
         g_propagate_error(error, local);
     return done;
 }
 
+template <AravisAccess* Table, bool Usb>
 gboolean readMemory(ArvDevice* device, guint64 address, guint32 size, void* buffer, GError** error)
 {
-    return gated(device, error, [&](GError** e) { return g_aravis.readMemory(device, address, size, buffer, e); });
+    return gated(device, Usb, error, [&](GError** e) { return Table->readMemory(device, address, size, buffer, e); });
 }
 
+template <AravisAccess* Table, bool Usb>
 gboolean writeMemory(ArvDevice* device, guint64 address, guint32 size, void* buffer, GError** error)
 {
-    return gated(device, error, [&](GError** e) { return g_aravis.writeMemory(device, address, size, buffer, e); });
+    return gated(device, Usb, error, [&](GError** e) { return Table->writeMemory(device, address, size, buffer, e); });
 }
 
+template <AravisAccess* Table, bool Usb>
 gboolean readRegister(ArvDevice* device, guint64 address, guint32* value, GError** error)
 {
-    return gated(device, error, [&](GError** e) { return g_aravis.readRegister(device, address, value, e); });
+    return gated(device, Usb, error, [&](GError** e) { return Table->readRegister(device, address, value, e); });
 }
 
+template <AravisAccess* Table, bool Usb>
 gboolean writeRegister(ArvDevice* device, guint64 address, guint32 value, GError** error)
 {
-    return gated(device, error, [&](GError** e) { return g_aravis.writeRegister(device, address, value, e); });
+    return gated(device, Usb, error, [&](GError** e) { return Table->writeRegister(device, address, value, e); });
+}
+
+template <AravisAccess* Table, bool Usb>
+void takeOver(GType type)
+{
+    // The class lives as long as the program: the reference is never given back.
+    auto* device = static_cast<ArvDeviceClass*>(g_type_class_ref(type));
+    Table->readMemory = device->read_memory;
+    Table->writeMemory = device->write_memory;
+    Table->readRegister = device->read_register;
+    Table->writeRegister = device->write_register;
+    device->read_memory = readMemory<Table, Usb>;
+    device->write_memory = writeMemory<Table, Usb>;
+    device->read_register = readRegister<Table, Usb>;
+    device->write_register = writeRegister<Table, Usb>;
 }
 
 }  // namespace
@@ -99,19 +132,26 @@ gboolean writeRegister(ArvDevice* device, guint64 address, guint32 value, GError
 void ControlGate::install()
 {
     static const bool installed = [] {
-        // The class lives as long as the program: the reference is never given back.
-        auto* device = static_cast<ArvDeviceClass*>(g_type_class_ref(ARV_TYPE_GV_DEVICE));
-        g_aravis.readMemory = device->read_memory;
-        g_aravis.writeMemory = device->write_memory;
-        g_aravis.readRegister = device->read_register;
-        g_aravis.writeRegister = device->write_register;
-        device->read_memory = readMemory;
-        device->write_memory = writeMemory;
-        device->read_register = readRegister;
-        device->write_register = writeRegister;
+        takeOver<&g_gige, false>(ARV_TYPE_GV_DEVICE);
+        takeOver<&g_usb, true>(ARV_TYPE_UV_DEVICE);
         return true;
     }();
     (void)installed;
+}
+
+bool ControlGate::check(ArvDevice* device, uint64_t address)
+{
+    const bool usb = ARV_IS_UV_DEVICE(device);
+    const AravisAccess& aravis = usb ? g_usb : g_gige;
+    if (aravis.readMemory == nullptr)
+        return false;
+    // The class's own memory read goes to the camera itself; its register read might come back
+    // through the class, and so through the gate.
+    GError* error = nullptr;
+    guint32 value = 0;
+    const bool answered = aravis.readMemory(device, address, sizeof value, &value, &error) || !unanswered(error, usb);
+    g_clear_error(&error);
+    return answered;
 }
 
 void ControlGate::attach(ArvDevice* device, const std::shared_ptr<ControlGate>& gate)

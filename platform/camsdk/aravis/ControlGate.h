@@ -1,10 +1,11 @@
-// The control channel of one open GigE Vision camera as our calls reach it. A camera that
+// The control channel of one open GigE Vision or USB3 Vision camera as our calls reach it. A camera that
 // stops answering (a hung firmware, a switch port gone down, a cable pulled while the link
 // light stays on) would cost every call Aravis's whole GVCP time-out with its retries, one
 // after another; a client changing a feature step by step would freeze for minutes before
-// the liveness monitor's verdict. So after ONE time-out the gate closes: every register or
-// memory access of the camera's Aravis device fails at once with Aravis's time-out error,
-// nothing goes on the wire, until the liveness monitor hears the camera again.
+// the liveness monitor's verdict. So after ONE time-out (on USB also a failed transfer of the
+// control endpoint) the gate closes: every register or memory access of the camera's Aravis
+// device fails at once with Aravis's time-out error, nothing goes to the camera, until the
+// liveness monitor hears the camera again.
 #pragma once
 
 #include <atomic>
@@ -26,14 +27,19 @@ public:
     // `camera` names the camera in the SDK log.
     explicit ControlGate(std::string camera) : m_camera(std::move(camera)) {}
 
-    // Puts the gate between `device` (a GigE Vision device of Aravis) and its control
-    // channel until detach(); the device keeps a reference to the gate.
+    // Puts the gate between `device` (a GigE Vision or USB3 Vision device of Aravis) and its
+    // control channel until detach(); the device keeps a reference to the gate.
     static void attach(ArvDevice* device, const std::shared_ptr<ControlGate>& gate);
     // Calls of the device reach the camera whatever the gate says (a release that waits
     // for the camera's answers away from any caller).
     static void detach(ArvDevice* device);
-    // Makes sure Aravis's GigE Vision devices look for a gate; before the first is made.
+    // Makes sure Aravis's GigE Vision and USB3 Vision devices look for a gate; before the
+    // first is made.
     static void install();
+    // The liveness check of a device Aravis reaches its camera through (USB3 Vision): a read
+    // of the four bytes at `address` past the gate; whether the camera answered, a refusal too.
+    // Waits for the camera as long as Aravis does.
+    static bool check(ArvDevice* device, uint64_t address);
 
     // Calls fail at once.
     bool closed() const { return m_closed.load(); }

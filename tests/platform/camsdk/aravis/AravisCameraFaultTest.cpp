@@ -472,21 +472,32 @@ TEST_F(AravisCameraFaultTest, AReadThatHoldsTheControlChannelForSecondsIsNoLostC
     g_losses = 0;
     ASSERT_EQ(WOX_CC_RegisterExceptionCallBack(h, countLoss, nullptr), 0);
 
-    // Longer than the silence after which a camera counts as lost (two thirds of its
-    // three-second heartbeat time); the camera answers nothing else meanwhile.
-    m_camera->slowDownReads(kWidthRegister, 3000);
-    WOX_CC_INTVALUE width{};
-    EXPECT_EQ(WOX_CC_GetIntValue(h, "Width", &width), 0);
-    EXPECT_EQ(width.nCurValue, 640u);
-    m_camera->slowDownReads(0, 0);
+    // The camera answers nothing else meanwhile. Longer than the silence after which a
+    // camera counts as lost (two thirds of its three-second heartbeat time), telling the
+    // controller to wait; and late, but within one of Aravis's tries (500 ms), without a word
+    // before its answer.
+    const struct {
+        const char* what;
+        int ms;
+        bool pending;
+    } cases[] = {{"3 s, the controller told to wait", 3000, true}, {"300 ms, nothing said before", 300, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_camera->slowDownReads(kWidthRegister, c.ms, c.pending);
+        WOX_CC_INTVALUE width{};
+        EXPECT_EQ(WOX_CC_GetIntValue(h, "Width", &width), 0);
+        EXPECT_EQ(width.nCurValue, 640u);
+        m_camera->slowDownReads(0, 0);
 
-    // The checks of the camera that waited behind the read have their answers now, and
-    // some more after them: a verdict on the busy time would have been given by then.
-    const size_t reads = privilegeReads();
-    ASSERT_TRUE(dorvtest::waitUntil([&] { return g_losses > 0 || privilegeReads() >= reads + 4; }, 10000));
-    EXPECT_EQ(g_losses, 0);
-    EXPECT_EQ(WOX_CC_IsDriverWorking(h), 1);
-    EXPECT_EQ(WOX_CC_GetIntValue(h, "Width", &width), 0);
+        // The checks of the camera that waited behind the read have their answers now, and
+        // some more after them: a verdict on the busy time would have been given by then.
+        const size_t reads = privilegeReads();
+        ASSERT_TRUE(dorvtest::waitUntil([&] { return g_losses > 0 || privilegeReads() >= reads + 4; }, 10000));
+        EXPECT_EQ(g_losses, 0);
+        EXPECT_FALSE(sdkLogText().contains("does not answer on its control channel")) << "a call timed out";
+        EXPECT_EQ(WOX_CC_IsDriverWorking(h), 1);
+        EXPECT_EQ(WOX_CC_GetIntValue(h, "Width", &width), 0);
+    }
 }
 
 TEST_F(AravisCameraFaultTest, TheOptimalPacketSizeIsTheLargestTestPacketThatArrives)
@@ -1521,6 +1532,7 @@ GvcpTestCamera::StreamFrame lossyFrame(uint16_t block, uint32_t width, uint32_t 
 namespace {
 
 constexpr uint32_t kHeartbeatTimeout = 0x0938;
+constexpr int kSilenceMs = 2000;  // two thirds of the test camera's heartbeat time: a lost camera
 constexpr uint32_t kAcquisitionStop = 0x20304;  // of the streaming descriptions above
 
 // Counts the camera's losses in g_losses from now on.
@@ -1560,6 +1572,11 @@ TEST_F(AravisCameraFaultTest, PacketsLostOnTheWayAreAskedAgainAndTheFrameArrives
     // beyond the frame; settings that leave the share and time-out unset (0) get the defaults;
     // a frame waits for its packets while a camera that answers late takes its time. A
     // time-out of 200 ms leaves a loaded machine time for the rest.
+    // Aravis looks at a frame's gaps only when its receiving thread wakes: for a packet, or
+    // after a time-out without any, which every packet starts again. A packet of other
+    // traffic (a late copy of an earlier frame's packet) a little before the time-out puts
+    // the request off by nearly another time-out, and one after three time-outs wakes the
+    // thread again while the answer is still on its way: the frame still waits for it.
     const struct {
         const char* what;
         uint32_t width, height;
@@ -1568,6 +1585,7 @@ TEST_F(AravisCameraFaultTest, PacketsLostOnTheWayAreAskedAgainAndTheFrameArrives
         std::vector<uint32_t> lostData;
         bool loseLastData, loseTrailer;
         int answerMs;  // how long the camera takes to resend
+        std::vector<int> otherTrafficMs = {};  // after the lossy frame, a late frame's packets arrive
     } cases[] = {
         {"a frame of PayloadSize, a data packet lost", 128, 128, kFrameBytes, 10, 200, {5}, false, false, 0},
         {"the share and the time-out left unset", 128, 128, kFrameBytes, 0, 0, {5}, false, false, 0},
@@ -1578,6 +1596,8 @@ TEST_F(AravisCameraFaultTest, PacketsLostOnTheWayAreAskedAgainAndTheFrameArrives
         {"an odd frame size, its last data packet lost", 125, 123, 125 * 123, 10, 200, {}, true, false, 0},
         {"a camera that answers after 300 ms, a time-out of 500 ms", 128, 128, kFrameBytes, 10, 500, {7}, false,
          false, 300},
+        {"a camera that answers after 300 ms, past a 200 ms time-out, the request put off by other traffic", 128,
+         128, kFrameBytes, 10, 200, {7}, false, false, 300, {150, 620}},
     };
     ProcessorPauseWatch pauses;
     for (const auto& c : cases) {
@@ -1601,6 +1621,11 @@ TEST_F(AravisCameraFaultTest, PacketsLostOnTheWayAreAskedAgainAndTheFrameArrives
             const GvcpTestCamera::StreamFrame sent =
                 lossyFrame(lossy, c.width, c.height, dataBytes, c.lostData, c.loseLastData, c.loseTrailer);
             ASSERT_TRUE(m_camera->sendFrames({sent, wholeFrame(uint16_t(lossy + 1), c.width, c.height)}));
+            const auto lossySent = std::chrono::steady_clock::now();
+            for (int ms : c.otherTrafficMs) {
+                std::this_thread::sleep_until(lossySent + std::chrono::milliseconds(ms));
+                ASSERT_TRUE(m_camera->sendFrame(wholeFrame(uint16_t(lossy - 2), c.width, c.height)));
+            }
             // By their place after the frame that started the stream: 1 the lossy frame, 2 the next.
             std::vector<unsigned char> pixels(static_cast<size_t>(bytes));
             std::map<uint32_t, GrabFrameInfo> got;
@@ -1650,15 +1675,12 @@ TEST_F(AravisCameraFaultTest, LostPacketsAreThePacketsNoResendBroughtWhateverCam
     const std::set<uint32_t> brokenFrames = {16, 32};
     constexpr uint32_t kBroken = 6;  // packets in a row each of them loses
     constexpr uint32_t kFrames = 40;
-    // Of a camera slower than the time-out, Aravis may give up a frame before its packet comes
-    // again (seen without the raw-socket capability): that frame lost its packet.
     const struct {
         const char* what;
         int answerMs;  // how long the camera takes to resend
-        bool wholeFrames;  // every frame that lost one packet arrives whole
     } cases[] = {
-        {"a camera that resends at once", 0, true},
-        {"a camera that resends after 300 ms, past the time-out", 300, false},
+        {"a camera that resends at once", 0},
+        {"a camera that resends after 300 ms, past the time-out", 300},
     };
     ProcessorPauseWatch pauses;
     for (const auto& c : cases) {
@@ -1713,28 +1735,21 @@ TEST_F(AravisCameraFaultTest, LostPacketsAreThePacketsNoResendBroughtWhateverCam
             ASSERT_NO_FATAL_FAILURE(stopAndRelease(h));
             if (again)
                 continue;
-            // A frame that lost one packet and came without it lost that one.
-            int64_t lostAlone = 0;
             for (uint32_t place = 1; place <= kFrames; ++place) {
                 SCOPED_TRACE("frame " + std::to_string(place));
                 ASSERT_EQ(got.count(place), 1u);
                 if (brokenFrames.count(place)) {
                     EXPECT_GT(got[place].nLostPacket, 0u);
-                } else if (c.wholeFrames || place % 5 != 4 || got[place].nLostPacket == 0) {
+                } else {
                     EXPECT_EQ(got[place].nLostPacket, 0u);
                     EXPECT_TRUE(right[place]);
-                } else {
-                    EXPECT_EQ(got[place].nLostPacket, 1u);
-                    ++lostAlone;
                 }
             }
-            EXPECT_EQ(net.nLostPacketCount - before.nLostPacketCount,
-                      int64_t(brokenFrames.size() * kBroken) + lostAlone)
+            EXPECT_EQ(net.nLostPacketCount - before.nLostPacketCount, int64_t(brokenFrames.size() * kBroken))
                 << describe(net);
             EXPECT_EQ(net.nLostFrameCount, before.nLostFrameCount) << describe(net);
-            // Every frame that lost one packet and came whole had it resent.
-            EXPECT_GE(net.nResendPacketCount - before.nResendPacketCount, int64_t(kFrames / 5) - lostAlone)
-                << describe(net);
+            // Every frame that lost one packet came whole: it had that packet resent.
+            EXPECT_GE(net.nResendPacketCount - before.nResendPacketCount, int64_t(kFrames / 5)) << describe(net);
             break;
         }
     }
@@ -2045,12 +2060,16 @@ TEST_F(AravisCameraFaultTest, ACameraThatStopsAnsweringTimesOutOnceThenFailsAtOn
                                            .count()));
     EXPECT_EQ(callsToHungCamera(*m_camera), sent) << "calls after the time-out went to the camera";
 
-    // Silent on: the liveness monitor's verdict, in two thirds of the heartbeat time.
+    // Silent on: the liveness monitor's verdict, in two thirds of the heartbeat time counted
+    // from the camera's last answer, before the call. The call that timed out heard nothing
+    // for longer than that: the camera is lost at once, not two seconds after the call, and
+    // before the camera's own heartbeat time would have let our control go.
     ASSERT_TRUE(dorvtest::waitUntil([&] { return g_losses > 0; }, 20000)) << sdkLogText().toStdString();
-    std::printf("lost %lld ms after the time-out\n",
-                static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                           std::chrono::steady_clock::now() - timedOut)
-                                           .count()));
+    const auto lostAfter =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - timedOut);
+    std::printf("lost %lld ms after the time-out\n", static_cast<long long>(lostAfter.count()));
+    ASSERT_GT(timedOut - hung, std::chrono::milliseconds(kSilenceMs)) << "the call did not outlast the silence allowed";
+    EXPECT_LT(lostAfter.count(), kSilenceMs) << "the silence was counted from the end of the call";
     EXPECT_TRUE(sdkLogText().contains("stopped answering: lost"));
     EXPECT_EQ(unsigned(WOX_CC_GetIntValue(h, "Width", &width)), WOX_E_PRECONDITION);
     EXPECT_EQ(answersAgain(sdkLogText()), 0);

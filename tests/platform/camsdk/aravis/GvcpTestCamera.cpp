@@ -1082,11 +1082,12 @@ void GvcpTestCamera::loseNextCommands(uint16_t command, int count)
     m_commandsToLose = count;
 }
 
-void GvcpTestCamera::slowDownReads(uint32_t address, int ms)
+void GvcpTestCamera::slowDownReads(uint32_t address, int ms, bool pending)
 {
     std::lock_guard<std::mutex> lock(m_lock);
     m_slowAddress = address;
     m_slowMs = ms;
+    m_slowPending = pending;
 }
 
 bool GvcpTestCamera::delaySlowReadLocked(std::unique_lock<std::mutex>& lock, uint16_t command, const uint8_t* data,
@@ -1108,11 +1109,14 @@ bool GvcpTestCamera::delaySlowReadLocked(std::unique_lock<std::mutex>& lock, uin
     if (!hit)
         return false;
     const int ms = m_slowMs;
+    const bool tellPending = m_slowPending;
     lock.unlock();
-    QByteArray pending;
-    put16(pending, 0);
-    put16(pending, uint16_t(std::min(ms + 1000, 0xFFFF)));  // time to completion, with room to spare
-    reply(0, 0x0089, id, pending, fromIp, fromPort, self);
+    if (tellPending) {
+        QByteArray pending;
+        put16(pending, 0);
+        put16(pending, uint16_t(std::min(ms + 1000, 0xFFFF)));  // time to completion, with room to spare
+        reply(0, 0x0089, id, pending, fromIp, fromPort, self);
+    }
     // Nothing else is served meanwhile: the one thread that answers is busy.
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
     lock.lock();

@@ -118,8 +118,8 @@ public:
     static QByteArray zipped(const QByteArray& fileName, const QByteArray& content);
     // Reads of the register at `address` take `ms` milliseconds, and the camera answers
     // nothing else meanwhile, as a camera does whose firmware does one thing at a time;
-    // the controller is told at once to wait (a pending answer). 0: at once again.
-    void slowDownReads(uint32_t address, int ms);
+    // with `pending`, the controller is told at once to wait (a pending answer). 0: at once again.
+    void slowDownReads(uint32_t address, int ms, bool pending = true);
     // Whether the camera declares packet resend in its GVCP capabilities (it does not unless
     // told); it never answers a resend request. Read by the host as it connects.
     void declarePacketResend(bool declared);
@@ -250,6 +250,7 @@ private:
     // Faults of cameras in the field
     uint32_t m_slowAddress = 0;
     int m_slowMs = 0;
+    bool m_slowPending = true;
     uint32_t m_largestTestPacket = 0xFFFF;
     uint32_t m_changingAddress = 0;
     int m_changesLeft = 0;  // -1: every read

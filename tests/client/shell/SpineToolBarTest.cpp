@@ -95,8 +95,9 @@ TEST_F(SpineToolBarTest, RotateTipWhileADisplayRunsSaysToCloseTheCameras)
     const QString close = QStringLiteral("close the cameras first");
     for (const bool acquiring : {true, false}) {
         SCOPED_TRACE(acquiring);
-        if (!acquiring)
+        if (!acquiring) {
             ASSERT_EQ(task->StopGrabbing(), 0);
+        }
         bar->SetGrabState(acquiring);
         bar->EnableRotateButtons(false);
         EXPECT_TRUE(tip(ActionId::RotateLeft).contains(close)) << tip(ActionId::RotateLeft).toStdString();

@@ -68,6 +68,8 @@
 #include <QtGui/private/qguiapplication_p.h>
 
 #include <cmath>
+#include <cstdint>
+#include <sstream>
 
 namespace {
 
@@ -133,10 +135,29 @@ protected:
         return ::testing::AssertionSuccess();
     }
 
+    // Floating, shown, and on the X server too: the toolkit takes a window for exposed until the
+    // window manager's unmapping of it comes in, so only the server says that the window
+    // manager has done with the dock's last showing.
     bool floatingOnScreen(const char* name) const
     {
         QDockWidget* d = dock(name);
-        return d->isFloating() && d->isVisible() && d->windowHandle() && d->windowHandle()->isExposed();
+        return d->isFloating() && d->isVisible() && d->windowHandle() && d->windowHandle()->isExposed() &&
+               !dorvtest::nativeGeometry(std::uint32_t(d->windowHandle()->winId())).isEmpty();
+    }
+
+    // Which of floatingOnScreen's conditions hold, for a failure's message.
+    std::string dockState(const char* name) const
+    {
+        QDockWidget* d = dock(name);
+        const QWindow* handle = d->windowHandle();
+        const std::uint32_t native = handle ? std::uint32_t(handle->winId()) : 0;
+        std::ostringstream s;
+        s << name << ": floating " << d->isFloating() << ", visible " << d->isVisible() << ", native window "
+          << (handle != nullptr) << ", exposed " << (handle && handle->isExposed()) << ", checked "
+          << d->toggleViewAction()->isChecked() << ", on the X server "
+          << (native && !dorvtest::nativeGeometry(native).isEmpty() ? "mapped" : "unmapped")
+          << (native && dorvtest::nativeParentOf(native) == dorvtest::nativeRoot() ? " without a frame" : "");
+        return s.str();
     }
 
     // The start and close buttons the grid shows over a hovered cell: a small widget of the
@@ -1141,7 +1162,7 @@ TEST_F(WindowUseScreenTest, AnsweringNoToExitKeepsTheDocksAndTheUsersChoices)
         EXPECT_TRUE(mainWindow()->isVisible());
         for (const char* name : {"Log", "Status"}) {
             EXPECT_TRUE(dorvtest::waitUntil([&] { return floatingOnScreen(name); }, kPictureTimeoutMs))
-                << name << " is gone though the client goes on";
+                << name << " is gone though the client goes on (" << dockState(name) << ")";
             EXPECT_TRUE(dock(name)->toggleViewAction()->isChecked()) << name;
         }
 
@@ -1154,15 +1175,23 @@ TEST_F(WindowUseScreenTest, AnsweringNoToExitKeepsTheDocksAndTheUsersChoices)
         destroyWindows();
         QLocalCfg::ReleaseInstance();
         ASSERT_TRUE(startClient());
-        EXPECT_TRUE(dorvtest::waitUntil([&] { return floatingOnScreen("Log"); }, kPictureTimeoutMs));
+        EXPECT_TRUE(dorvtest::waitUntil([&] { return floatingOnScreen("Log"); }, kPictureTimeoutMs))
+            << dockState("Log");
         EXPECT_FALSE(dock("Status")->toggleViewAction()->isChecked()) << "the user closed it";
         EXPECT_FALSE(dock("Status")->isVisible());
 
-        // The Status floats again for the next way.
+        // The Status floats again for the next way. Both docks are on the screen before it
+        // starts, as the user sees them before ending the session: the Status whether it came
+        // up floating or floats from its button, the Log once more after its second showing
+        // (it came up before the main window).
         dock("Status")->toggleViewAction()->trigger();
         ASSERT_TRUE(dorvtest::waitUntil([&] { return dock("Status")->isVisible(); }, kPictureTimeoutMs));
         if (!dock("Status")->isFloating()) {
             ASSERT_TRUE(floatDock("Status"));
+        }
+        for (const char* name : {"Status", "Log"}) {
+            ASSERT_TRUE(dorvtest::waitUntil([&] { return floatingOnScreen(name); }, kPictureTimeoutMs))
+                << dockState(name);
         }
     }
 }

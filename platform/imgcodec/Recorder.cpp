@@ -121,14 +121,19 @@ const Ffmpeg& ffmpeg()
 }
 
 
+// The bytes of one plane of a 4:2:0 picture `height` rows high: chroma planes have half its rows.
+size_t planeBytes(const AVFrame* frame, int plane, int height)
+{
+    const int rows = plane == 0 ? height : (height + 1) / 2;
+    return size_t(frame->linesize[plane]) * size_t(rows);
+}
+
 // Writes every byte of a 4:2:0 picture's planes, so that their pages are backed; each frame
 // fed writes them anew.
 void touchPlanes(AVFrame* frame, int height)
 {
-    for (int plane = 0; plane < 3 && frame->data[plane]; ++plane) {
-        const int rows = plane == 0 ? height : (height + 1) / 2;
-        std::memset(frame->data[plane], 0, size_t(frame->linesize[plane]) * size_t(rows));
-    }
+    for (int plane = 0; plane < 3 && frame->data[plane]; ++plane)
+        std::memset(frame->data[plane], 0, planeBytes(frame, plane, height));
 }
 
 }  // namespace
@@ -384,10 +389,9 @@ bool Recorder::pictureBacked() const
         return false;
     const size_t page = size_t(sysconf(_SC_PAGESIZE));
     for (int plane = 0; plane < 3 && m_frame->data[plane]; ++plane) {
-        const int rows = plane == 0 ? m_encoder->height : (m_encoder->height + 1) / 2;
         const uintptr_t from = reinterpret_cast<uintptr_t>(m_frame->data[plane]) / page * page;
-        const uintptr_t to = reinterpret_cast<uintptr_t>(m_frame->data[plane]) +
-                             size_t(m_frame->linesize[plane]) * size_t(rows);
+        const uintptr_t to =
+            reinterpret_cast<uintptr_t>(m_frame->data[plane]) + planeBytes(m_frame, plane, m_encoder->height);
         std::vector<unsigned char> resident((to - from + page - 1) / page);
         if (mincore(reinterpret_cast<void*>(from), to - from, resident.data()) != 0)
             return false;

@@ -377,6 +377,10 @@ void QRecordingCfg::load()
 
     // Selecting a preset moves its control; the stored value then wins.
     const int videoFormat = cfg->GetRecdingVedioFormat();
+    // MP4 is offered by no item, yet the engine records it: a stored MP4 shows as what it
+    // is, and stays MP4 on OK unless the user picks another format.
+    if (videoFormat == kVideoMp4 && c.videoFormat->findData(kVideoMp4) < 0)
+        c.videoFormat->insertItem(c.videoFormat->findData(kVideoRaw), QStringLiteral("MP4"), kVideoMp4);
     c.videoFormat->SetCurrentIndexByData(videoFormat);
     c.videoPreset->SetCurrentIndexByData(cfg->GetVideoQualityType());
     c.videoQuality->SetValue(cfg->GetVideoQuality());

@@ -13,6 +13,7 @@
 #include <QEvent>
 #include <QHeaderView>
 #include <QIcon>
+#include <QScrollBar>
 #include <QTableWidgetItem>
 
 #include <algorithm>
@@ -77,6 +78,8 @@ bool CameraToolWindow::InitTableWidget()
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setSelectionMode(QAbstractItemView::SingleSelection);
     m_table->setMinimumHeight(s.minTableHeight);
+    // A result wider than the table is scrolled to its first word, not to a column boundary.
+    m_table->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     if (s.gridAndAlternating) {
         m_table->setShowGrid(true);
         m_table->setAlternatingRowColors(true);
@@ -302,8 +305,24 @@ void CameraToolWindow::revealResult(int row)
 {
     // The table is wider than the window: the result column is scrolled into view when it
     // has something to say.
-    if (row >= 0 && row < m_table->rowCount())
-        m_table->scrollTo(m_table->model()->index(row, spec().resultColumn));
+    if (row < 0 || row >= m_table->rowCount())
+        return;
+    const int column = spec().resultColumn;
+    m_table->scrollTo(m_table->model()->index(row, column));
+    // The column has just been widened to its text, and the scroll range follows only at the
+    // table's next layout: sideways the range is set here from the header, and a result wider
+    // than the view is shown from its start.
+    QScrollBar* bar = m_table->horizontalScrollBar();
+    const int view = m_table->viewport()->width();
+    const int left = m_header->sectionPosition(column);
+    const int width = m_header->sectionSize(column);
+    bar->setRange(0, std::max(0, m_header->length() - view));
+    int value = bar->value();
+    if (left < value || width > view)
+        value = left;
+    else if (left + width > value + view)
+        value = left + width - view;
+    bar->setValue(value);
 }
 
 void CameraToolWindow::writeResult(int row, const QString& message, bool failed, const QString& reasonsHeading)

@@ -387,3 +387,44 @@ TEST_F(RecordingPage, UnknownSaveModeChecksNeitherButtonAndStaysUnknownUntilChos
 }
 
 }  // namespace
+
+namespace {
+
+QStringList itemTexts(const JUXCustomComboBox* combo)
+{
+    QStringList texts;
+    for (int i = 0; i < combo->count(); ++i)
+        texts << combo->itemText(i);
+    return texts;
+}
+
+}  // namespace
+
+// The client records MP4 when the settings say so, though the page offers only AVI and RAW:
+// a stored MP4 shows as MP4 with its quality rows, and OK keeps it in the file until the
+// user picks another format.
+TEST_F(RecordingPage, StoredMp4ShowsAsMp4AndStaysMp4UntilAnotherFormatIsChosen)
+{
+    cfg()->SetSaveMode(0);
+    cfg()->SetRecdingVedioFormat(1);
+    cfg()->Save();
+    QLocalCfg::ReleaseInstance();  // read back from the file, as the client starts
+
+    auto page = build();
+    auto* format = named<JUXCustomComboBox>(page.get(), "videoFormat");
+    EXPECT_EQ(format->currentText(), QStringLiteral("MP4"));
+    EXPECT_EQ(itemTexts(format), (QStringList{"AVI", "MP4", "RAW"}));
+    expectShown(page.get(), kBase + QStringList{"videoFormat"} + kVideoRows);
+    page->SaveToCfg();
+    cfg()->Save();
+    EXPECT_EQ(optionstest::storedGroup("Recording").value("RecdingVedioFormat").toInt(), 1);
+
+    choose(format, "AVI");
+    page->SaveToCfg();
+    cfg()->Save();
+    EXPECT_EQ(optionstest::storedGroup("Recording").value("RecdingVedioFormat").toInt(), 0);
+
+    // Stored as AVI, the page offers its two formats only.
+    auto again = build();
+    EXPECT_EQ(itemTexts(named<JUXCustomComboBox>(again.get(), "videoFormat")), (QStringList{"AVI", "RAW"}));
+}

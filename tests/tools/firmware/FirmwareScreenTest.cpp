@@ -8,10 +8,15 @@
 #include "JUXCustomLabels.h"
 #include "JUXCustomPushButton.h"
 #include "JUXCustomTableWidget.h"
+#include "JUXCustomTestResponder.h"
+#include "QDevFinder.h"
+#include "ZELInterface.h"
 #include "ScreenTest.h"
 #include "ToolWindowLayout.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QTableWidgetItem>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -112,6 +117,60 @@ TEST_F(FirmwareScreenTest, PackageChooserLooksUsableOnlyWithACameraChecked)
     ASSERT_TRUE(folder->isEnabled());
     EXPECT_TRUE(dorvtest::waitUntil([&] { return vividOnScreen() > 20; }, 5000))
         << "the folder is not shown in colour once a camera is checked";
+    window.close();
+}
+
+// A reason longer than the table is wide is scrolled to from its start: the user reads
+// "Failed to load ...", not the middle of the sentence with the start cut off at the left.
+TEST_F(FirmwareScreenTest, AReasonWiderThanTheTableIsShownFromItsStart)
+{
+    DORV_REQUIRE_SCREEN();
+    JUXCustomTestResponder responder;  // the closing box answers itself
+    MainWidget window;
+    window.move(100, 100);
+    ASSERT_TRUE(dorvtest::showOnScreen(&window));
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return window.CountRowsWithCheckBox() == 3; }, 10000));
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return !window.finder()->isRefreshing(); }, 10000));
+    JUXCustomTableWidget* table = window.table();
+    int colour = -1;
+    for (int r = 0; r < table->rowCount() && colour < 0; ++r)
+        if (table->item(r, 1) && table->item(r, 1)->text() == QStringLiteral("DV-GC2010C"))
+            colour = r;
+    ASSERT_GE(colour, 0);
+    table->userToggled(colour, 0);
+    // A bare image for the mono board, not a package: the colour camera refuses it as built for
+    // another board, the longest reason the updater gives.
+    const QString bare = tempPath("mono-image.dav");
+    QFile file(bare);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(image(kMonoBoard, "V1.3.1"));
+    file.close();
+    ZELInterface::setFileDialogHook([&](const ZELInterface::FileDialogRequest&, QString*) { return bare; });
+    window.OnBtnOpen();
+    ZELInterface::setFileDialogHook(nullptr);
+    window.upgradeButton()->click();
+    ASSERT_TRUE(dorvtest::waitUntil([&] {
+        return window.runningCount() == 0 &&
+               table->item(colour, 7)->text().startsWith(QStringLiteral("Failed to load upgrade file."));
+    }, 15000));
+
+    const QModelIndex result = table->model()->index(colour, 7);
+    const int view = table->viewport()->width();
+    ASSERT_GT(table->visualRect(result).width(), view) << "the reason fits: nothing to scroll";
+    // Its first word at the view's left edge, and drawn there in the failure's red.
+    EXPECT_TRUE(dorvtest::waitUntil([&] {
+        QApplication::processEvents();
+        const QRect cell = table->visualRect(result);
+        return cell.left() >= 0 && cell.left() < view / 2;
+    }, 5000)) << "the reason's start is scrolled out of view, its cell at " << table->visualRect(result).left();
+    const auto redAtTheStart = [&] {
+        QApplication::processEvents();
+        const QRect cell = table->visualRect(result);
+        const QImage shown = dorvtest::grabWidgetArea(table->viewport()).copy(cell.left(), cell.top(), 40, cell.height());
+        return countPixels(shown, [](const QColor& c) { return c.red() > 180 && c.green() < 100 && c.blue() < 100; });
+    };
+    EXPECT_TRUE(dorvtest::waitUntil([&] { return redAtTheStart() > 10; }, 5000))
+        << "no red text at the start of the result cell";
     window.close();
 }
 

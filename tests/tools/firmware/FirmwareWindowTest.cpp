@@ -16,7 +16,6 @@
 #include "ZELInterface.h"
 
 #include <QCloseEvent>
-#include <QFile>
 #include <QTableWidgetItem>
 #include <QTranslator>
 
@@ -225,37 +224,6 @@ TEST_F(FirmwareWindowTest, StalledUpgradeCanBeCancelledAndTheWindowClosed)
     QCoreApplication::sendEvent(w.get(), &close);
     EXPECT_TRUE(close.isAccepted());
     w.reset();  // waits for the workers, which stop following at once
-}
-
-// A reason longer than the table is wide is scrolled to from its start: the user reads
-// "Failed to load ...", not the middle of the sentence.
-TEST_F(FirmwareWindowTest, AReasonWiderThanTheTableIsShownFromItsStart)
-{
-    MainWidget w;
-    ASSERT_TRUE(dorvtest::waitUntil([&] { return w.CountRowsWithCheckBox() == 3; }, 10000));
-    ASSERT_TRUE(dorvtest::waitUntil([&] { return !w.finder()->isRefreshing(); }, 10000));
-    const int colour = rowOfModel(w, QStringLiteral("DV-GC2010C"));
-    ASSERT_GE(colour, 0);
-    w.table()->userToggled(colour, 0);
-    // A bare image for the mono board, not a package: the colour camera refuses it as built
-    // for another board, the longest reason the updater gives.
-    const QString bare = tempPath("mono-image.dav");
-    QFile file(bare);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(image(kMonoBoard, "V1.3.1"));
-    file.close();
-    ZELInterface::setFileDialogHook([&](const ZELInterface::FileDialogRequest&, QString*) { return bare; });
-    w.OnBtnOpen();
-    w.show();
-    w.upgradeButton()->click();
-    ASSERT_TRUE(dorvtest::waitUntil([&] { return w.runningCount() == 0 && w.table()->item(colour, 7)->text().startsWith(
-                                                     QStringLiteral("Failed to load upgrade file.")); },
-                                    15000));
-    QCoreApplication::sendPostedEvents();
-    const QRect cell = w.table()->visualRect(w.table()->model()->index(colour, 7));
-    ASSERT_GT(cell.width(), w.table()->viewport()->width()) << "the reason fits: nothing to scroll";
-    EXPECT_GE(cell.left(), 0) << "the reason's start is scrolled out of view";
-    EXPECT_LT(cell.left(), w.table()->viewport()->width() / 2);
 }
 
 // The camera table's captions are shown whole, in English and in Chinese, with room for the

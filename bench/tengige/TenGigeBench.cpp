@@ -50,6 +50,9 @@
 #include <iterator>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -124,6 +127,81 @@ std::map<int, ThreadTime> threadTimes(bool withSwitches = false)
     }
     return out;
 }
+
+// Every thread's name and CPU times, as threadTimes() gives them, read from files kept open
+// between reads: the watch reads them every 20 ms, and opening two files of each of some
+// forty threads, twice a look, cost it about 1.9 ms of a core a look at the stream's priority
+// (0.45 ms so), on the cores the grab thread waits for.
+class ThreadTable
+{
+public:
+    ThreadTable() = default;
+    ThreadTable(const ThreadTable&) = delete;
+    ThreadTable& operator=(const ThreadTable&) = delete;
+    ~ThreadTable()
+    {
+        for (const auto& entry : m_files)
+            closeFiles(entry.second);
+    }
+
+    std::map<int, ThreadTime> read()
+    {
+        std::map<int, ThreadTime> out;
+        DIR* tasks = opendir("/proc/self/task");
+        if (!tasks)
+            return out;
+        std::set<int> seen;
+        while (const dirent* entry = readdir(tasks)) {
+            const int tid = std::atoi(entry->d_name);
+            if (tid <= 0)
+                continue;
+            Files& files = m_files[tid];
+            if (files.comm < 0) {
+                const QByteArray dir = "/proc/self/task/" + QByteArray::number(tid);
+                files.comm = open(dir + "/comm", O_RDONLY | O_CLOEXEC);
+                files.schedstat = open(dir + "/schedstat", O_RDONLY | O_CLOEXEC);
+            }
+            char name[64];
+            char stat[128];
+            const ssize_t nameBytes = files.comm >= 0 ? pread(files.comm, name, sizeof name - 1, 0) : -1;
+            const ssize_t statBytes = files.schedstat >= 0 ? pread(files.schedstat, stat, sizeof stat - 1, 0) : -1;
+            if (nameBytes <= 0 || statBytes <= 0)
+                continue;  // it ended meanwhile
+            seen.insert(tid);
+            name[nameBytes] = 0;
+            stat[statBytes] = 0;
+            ThreadTime t;
+            t.name = QByteArray(name).trimmed();
+            char* rest = nullptr;
+            t.ms = std::strtod(stat, &rest) / 1e6;       // ns on a core
+            t.waitMs = std::strtod(rest, nullptr) / 1e6;  // ns runnable on a run queue
+            out[tid] = t;
+        }
+        closedir(tasks);
+        for (auto it = m_files.begin(); it != m_files.end();) {
+            if (seen.count(it->first) != 0) {
+                ++it;
+                continue;
+            }
+            closeFiles(it->second);
+            it = m_files.erase(it);
+        }
+        return out;
+    }
+
+private:
+    struct Files {
+        int comm = -1, schedstat = -1;
+    };
+    static void closeFiles(const Files& files)
+    {
+        if (files.comm >= 0)
+            close(files.comm);
+        if (files.schedstat >= 0)
+            close(files.schedstat);
+    }
+    std::map<int, Files> m_files;  // the reading thread's alone
+};
 
 // The CPU time so far (ms) of the threads named `name`, or with `waits` their time waiting for
 // a core while they could run.
@@ -200,8 +278,10 @@ public:
         double waitMs() const { return lastWaitMs - firstWaitMs; }
     };
 
-    // `look` runs at every look, on the watching thread, with the seconds since the start.
-    explicit ThreadWatch(std::function<void(double)> look) : m_look(std::move(look)) {}
+    // `look` runs at every look, on the watching thread, with the seconds since the start and
+    // the threads' table of that look.
+    using LookFn = std::function<void(double, const std::map<int, ThreadTime>&)>;
+    explicit ThreadWatch(LookFn look) : m_look(std::move(look)) {}
     ~ThreadWatch() { stop(); }
 
     void start()
@@ -244,6 +324,9 @@ public:
     // CPU (ms) of the threads that ended between their last look and the end.
     double unseen() const { return std::max(0.0, m_processMs - spent([](const Seen&) { return true; }) - m_ownMs()); }
     const std::map<int, Seen>& seen() const { return m_seen; }
+    // The watch's own CPU (ms) and its looks, after stop().
+    double ownMs() const { return m_ownMs(); }
+    int looks() const { return m_looks; }
 
     static constexpr int kLookMs = 20;
 
@@ -256,7 +339,8 @@ private:
     }
     void take(bool first)
     {
-        const std::map<int, ThreadTime> now = threadTimes();
+        const std::map<int, ThreadTime> now = m_table.read();
+        ++m_looks;
         {
             std::lock_guard<std::mutex> guard(m_seenLock);
             for (const auto& entry : now) {
@@ -274,10 +358,12 @@ private:
             }
         }
         if (m_look)
-            m_look(std::chrono::duration<double>(Clock::now() - m_t0).count());
+            m_look(std::chrono::duration<double>(Clock::now() - m_t0).count(), now);
     }
 
-    std::function<void(double)> m_look;
+    LookFn m_look;
+    int m_looks = 0;  // written by one thread at a time, like m_table
+    ThreadTable m_table;  // read by one thread at a time: the watcher, or the caller before and after it
     std::map<int, Seen> m_seen;  // written by one thread at a time: the watcher, or the caller before and after it
     std::mutex m_seenLock;
     std::atomic<int> m_tid{0};
@@ -477,11 +563,11 @@ bool runFullRate(int id, const QString& folder, double seconds, double frameMemc
     };
     const auto t00 = Clock::now();
     PeriodWake periodWake(1.0 / std::max(1.0, delivered), t00);
-    ThreadWatch watch([&](double) {
+    ThreadWatch watch([&](double, const std::map<int, ThreadTime>& threads) {
         const auto cn = QCameraTaskTestAccess::countAndNumber(task);
         const CoreTimes cores = coreTimes();
         Look l{secondsSince(t00), cn.first, cn.second, sdkLost(), {}, 0, 0, cores.stolenMs, cores.busyMs, 0};
-        for (const auto& t : threadTimes()) {
+        for (const auto& t : threads) {
             l.ownMs += t.second.ms;
             if (t.second.name.startsWith("bench-"))
                 continue;
@@ -714,6 +800,10 @@ bool runFullRate(int id, const QString& folder, double seconds, double frameMemc
     line("queue preparation (dorv-queue-prep), per frame grabbed", prepMs, grabbed, "frame");
     line("the process's other threads (Qt, X, display helpers), per frame", otherMs, grabbed, "frame");
     line("threads that ended after their last look, per frame", endedMs, grabbed, "frame");
+    // Not counted above: it runs at the stream's priority on the same cores, a part of what
+    // the grab thread meets here that a user's machine does not have.
+    std::printf("  the bench's own watch (bench-watch): %.0f ms of CPU in %d looks, %.3f ms a look\n", watch.ownMs(),
+                watch.looks(), per(watch.ownMs(), watch.looks()));
     const double guiPer = per(guiMs, double(shown));
     std::printf("  pictures on screen: %.1f a second in a %dx%d cell; GUI thread %.3f ms per picture (goal under "
                 "%.1f ms): %s\n",

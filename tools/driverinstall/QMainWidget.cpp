@@ -182,7 +182,9 @@ void QMainWidget::showState()
         label->setStyleSheet(whole ? kInstalledStyle : some ? kPartlyStyle : kUninstalledStyle);
     };
     showStatus(m_gigeStatus, s.gigeInstalled(), s.gigeAnyInPlace());
-    showStatus(m_usbStatus, s.usbInstalled(), s.usbAnyInPlace());
+    // The package's own rule already lets the user at the seat open the cameras: USB3 Vision
+    // is then set up in part, although Uninstall has nothing of Install's to take away.
+    showStatus(m_usbStatus, s.usbInstalled(), s.usbAnyInPlace() || s.usbSeatAccess());
 
     QStringList gige;
     gige << tr("Socket receive buffer limit (net.core.rmem_max): %1 bytes, %2 needed.")
@@ -207,7 +209,14 @@ void QMainWidget::showState()
     m_gigeDetails->setText(gige.join(QLatin1Char('\n')));
 
     QStringList usb;
-    usb << tr("Access rule for USB3 Vision cameras %1: %2.")
+    if (!s.seatAccessRule.isEmpty())
+        usb << tr("Access for the user at the seat: given by the package's rule %1.")
+                   .arg(QDir::toNativeSeparators(s.seatAccessRule));
+    else if (s.udevRulePresent)
+        usb << tr("Access for the user at the seat: given by Install's rule.");
+    else
+        usb << tr("Access for the user at the seat: no rule gives it; Install adds one.");
+    usb << tr("Install's rule (access for the plugdev group, USB memory limit) %1: %2.")
                .arg(QDir::toNativeSeparators(m_setup.udevRuleFile()), presence(s.udevRulePresent));
     usb << tr("USB memory limit (usbfs_memory_mb): %1, %2 MB needed.")
                .arg(s.usbfsMemoryMb < 0    ? tr("unknown")

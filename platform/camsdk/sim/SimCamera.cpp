@@ -499,14 +499,17 @@ uint64_t SimCamera::ticksAtLocked(std::chrono::steady_clock::time_point when) co
 
 bool SimCamera::userSetSaveLocked(int64_t set)
 {
-    if (set <= 0)
-        return true;
-    auto before = m_userSets.find(set);
-    std::vector<unsigned char> previous;
+    return set <= 0 || userSetReplacedLocked(set, m_registers);
+}
+
+bool SimCamera::userSetReplacedLocked(int64_t set, std::vector<unsigned char> image)
+{
+    const auto before = m_userSets.find(set);
     const bool had = before != m_userSets.end();
+    std::vector<unsigned char> previous;
     if (had)
-        previous = before->second;
-    m_userSets[set] = m_registers;
+        previous.swap(before->second);
+    m_userSets[set] = std::move(image);
     if (userSetStoredLocked(set))
         return true;
     // As a camera whose flash refused the write: the set saved before is still the one it has.
@@ -2105,19 +2108,8 @@ int SimCamera::fileWrite(const std::string& entry, const std::string& localPath)
     if (m_lost)
         return static_cast<int>(WOX_E_PRECONDITION);
     if (userSet) {
-        std::vector<unsigned char> previous;
-        const auto before = m_userSets.find(index + 1);
-        const bool had = before != m_userSets.end();
-        if (had)
-            previous = before->second;
-        m_userSets[index + 1] = std::move(data);
-        if (!userSetStoredLocked(index + 1)) {
-            if (had)
-                m_userSets[index + 1] = std::move(previous);
-            else
-                m_userSets.erase(index + 1);
+        if (!userSetReplacedLocked(index + 1, std::move(data)))
             return static_cast<int>(WOX_E_RESOURCE);
-        }
     } else {
         m_files[entry] = std::move(data);
     }

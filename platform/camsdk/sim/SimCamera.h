@@ -221,6 +221,8 @@ private:
     void workerLoop();
     // False (said in the SDK log) when the set could not be stored: the camera keeps the one before.
     bool userSetSaveLocked(int64_t set);
+    // Gives user set `set` this image and stores it; false (the set before kept) when refused.
+    bool userSetReplacedLocked(int64_t set, std::vector<unsigned char> image);
     bool userSetStoredLocked(int64_t set);
     SharedCamera sharedRecordLocked();
     void publishLocked();

@@ -303,6 +303,34 @@ TEST_F(SavedValuesTest, aHomeThatTakesNothingMoreSaysSoAndLeavesNothingHalfWritt
     EXPECT_TRUE(sdkLog().contains("user set 1 could not be saved in " + stateFolder.toLocal8Bit()))
         << sdkLog().constData();
     EXPECT_EQ(leftovers(stateFolder), QStringList());
+
+    // A user set written as a camera file meets the same full disk: set 2, never saved, stays
+    // the camera's default settings.
+    {
+        WOX_HANDLE h = openModel("DV-GM1310M");
+        ASSERT_NE(h, nullptr);
+        const QByteArray image = tempPath(QStringLiteral("userset1.bin")).toLocal8Bit();
+        WOX_CC_FILE_ACCESS request{};
+        request.pUserFileName = image.constData();
+        request.pDevFileName = "UserSet1";
+        ASSERT_EQ(WOX_CC_FileAccessRead(h, &request), 0);
+        request.pDevFileName = "UserSet2";
+        {
+            dorvtest::FileSizeLimit full(64 * 1024);
+            EXPECT_EQ(unsigned(WOX_CC_FileAccessWrite(h, &request)), WOX_E_RESOURCE);
+        }
+        ASSERT_EQ(WOX_CC_SetEnumValue(h, "UserSetSelector", 2), 0);
+        ASSERT_EQ(WOX_CC_SetCommandValue(h, "UserSetLoad"), 0);
+        WOX_CC_FLOATVALUE exposure{};
+        ASSERT_EQ(WOX_CC_GetFloatValue(h, "ExposureTime", &exposure), 0);
+        EXPECT_FLOAT_EQ(exposure.fCurValue, 10000.0f);
+        ASSERT_EQ(WOX_CC_CloseDevice(h), 0);
+        forget(h);
+        WOX_CC_DestroyHandle(h);
+    }
+    EXPECT_EQ(QDir(stateFolder).entryList({QStringLiteral("*.userset2*")}, QDir::Files | QDir::Hidden), QStringList());
+    EXPECT_TRUE(sdkLog().contains("user set 2 could not be saved in " + stateFolder.toLocal8Bit()));
+
     expectValues(1111.0f, "Before");
     WOXSIM_Restart();
     expectValues(1111.0f, "Before");

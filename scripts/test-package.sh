@@ -232,6 +232,14 @@ rmem="$(dpkg-deb --fsys-tarfile "$deb" | tar -xOf - ./usr/libexec/dorv-capture/d
 [ -n "$rmem" ] || fail "the helper sets no net.core.rmem_max"
 package_rule="$(awk '{print $NF}' "$tmp/content" | sed -n 's|^\./\(usr/lib/udev/rules\.d/.*\.rules\)$|/\1|p')"
 [ -n "$package_rule" ] || fail "the package has no udev rule"
+# The driver installation tool shows the user at the seat's access as given by that rule: it
+# looks for the rule by its name, and for its line, as the package ships them.
+tool_strings="$(dpkg-deb --fsys-tarfile "$deb" | tar -xOf - "./$lib/DORV_Driver_Installation_Tool" | strings)"
+grep -qxF -- "$(basename "$package_rule")" <<<"$tool_strings" \
+  || fail "the driver installation tool does not look for the package's rule $(basename "$package_rule")"
+rule_line="$(dpkg-deb --fsys-tarfile "$deb" | tar -xOf - ".$package_rule" | grep -v '^#' | grep .)"
+grep -qxF -- "$rule_line" <<<"$tool_strings" \
+  || fail "the driver installation tool does not know the line of the package's rule: $rule_line"
 # The real-time priority limit the SDK's log advises where the receiving thread keeps normal
 # priority: a setting of the administrator's that neither the package nor the helper makes, so
 # the manual explains it, with the same priority.

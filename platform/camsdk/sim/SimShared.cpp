@@ -23,6 +23,10 @@ namespace wox {
 namespace sim {
 namespace {
 
+// Left in the state's folder once what the builds before kept was copied (or there was none):
+// the copy is made once.
+constexpr char kOlderCopied[] = "older-copied";
+
 // A folder only this user can use: created 0700 when missing, else it must be a real folder of
 // this user's that nobody else may enter.
 bool privateFolder(const std::string& path)
@@ -196,10 +200,8 @@ bool SharedCamera::operator==(const SharedCamera& o) const
            userId == o.userId && version == o.version && userSetDefault == o.userSetDefault && userSets == o.userSets;
 }
 
-std::string SharedStore::defaultFolder(std::string* why, bool* made)
+std::string SharedStore::defaultFolder(std::string* why)
 {
-    if (made)
-        *made = false;
     const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     const std::string parent = QString(data + QStringLiteral("/DORV/Local")).toStdString();
     const std::string path = parent + "/SimCameraState";
@@ -208,8 +210,6 @@ std::string SharedStore::defaultFolder(std::string* why, bool* made)
             *why = "the folder " + parent + " cannot be made";
         return std::string();
     }
-    struct stat before;
-    const bool existed = ::lstat(path.c_str(), &before) == 0;
     errno = 0;
     if (!privateFolder(path)) {
         if (why)
@@ -230,8 +230,6 @@ std::string SharedStore::defaultFolder(std::string* why, bool* made)
     }
     ::close(fd);
     ::unlink(probe.c_str());
-    if (made)
-        *made = !existed;
     return path;
 }
 
@@ -280,8 +278,8 @@ int SharedStore::adoptOlder(const std::vector<std::string>& older)
     std::lock_guard<std::mutex> lock(m_lock);
     StoreLock fileLock(pathOf("state.lock"));
     struct stat st;
-    if (::stat(pathOf("state").c_str(), &st) == 0)
-        return 0;  // this folder has records of its own
+    if (::stat(pathOf("state").c_str(), &st) == 0 || ::stat(pathOf(kOlderCopied).c_str(), &st) == 0)
+        return 0;  // this folder has records of its own, or had its copy
     for (const std::string& folder : older) {
         if (folder.empty() || folder == m_folder)
             continue;
@@ -293,7 +291,7 @@ int SharedStore::adoptOlder(const std::vector<std::string>& older)
             (st.st_mode & 077) != 0)
             continue;
         // The user sets first, the records that count their saves last: a copy cut short leaves
-        // no records, and the next program copies again.
+        // no records, and the next program starts the copy again.
         const QDir from(QString::fromStdString(folder));
         for (const QString& name : from.entryList({QStringLiteral("*.userset*")}, QDir::Files)) {
             if (name.contains(QStringLiteral(".tmp")))
@@ -302,8 +300,13 @@ int SharedStore::adoptOlder(const std::vector<std::string>& older)
             if (!readWholeFile(from.filePath(name).toStdString(), image) || !writeFile(name.toStdString(), image))
                 return -1;
         }
-        return writeFile("state", records) ? 1 : -1;
+        if (!writeFile("state", records))
+            return -1;
+        writeFile(kOlderCopied, std::string());
+        return 1;
     }
+    // Nothing to copy: none is looked for again, even once the records are cleared.
+    writeFile(kOlderCopied, std::string());
     return 0;
 }
 

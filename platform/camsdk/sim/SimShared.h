@@ -51,8 +51,7 @@ public:
     // The folder of the user's persistent state: "DORV/Local/SimCameraState" in the user's data
     // folder (XDG_DATA_HOME), created private to the user. Empty, with the reason in `why`,
     // when it cannot be had (a read-only or full home, a folder somebody else may enter).
-    // `made`: the folder was made by this call (a first start of this build for this user).
-    static std::string defaultFolder(std::string* why = nullptr, bool* made = nullptr);
+    static std::string defaultFolder(std::string* why = nullptr);
     // The folder of the locks: "dorv-sim" in XDG_RUNTIME_DIR, else a private folder of the
     // user's own in the temporary folder. Empty when neither can be had safely.
     static std::string defaultLockFolder();
@@ -65,10 +64,10 @@ public:
     const std::string& folder() const { return m_folder; }
     const std::string& lockFolder() const { return m_lockFolder; }
 
-    // Where the folder holds no records yet, a copy of the first of `older` that does: its
-    // saved user sets, then its records (the older folder stays as it was). 1 when copied, 0
-    // when there was nothing to copy, -1 (errno telling why) when the copy failed: no records
-    // were written then.
+    // Once for the folder, while it holds no records: a copy of the first of `older` that does,
+    // its saved user sets, then its records (the older folder stays as it was). 1 when copied,
+    // 0 when there was nothing to copy (or the copy was made before), -1 (errno telling why)
+    // when the copy failed: no records were written, and the next call tries again.
     int adoptOlder(const std::vector<std::string>& older);
 
     // The records when they changed since the last call that returned true; false otherwise.

@@ -150,8 +150,7 @@ void SimSystem::readSetLocked()
     // Where that cannot be had, they are shared as builds before shared them, in the runtime
     // folder, and last until the computer restarts: said once, with the reason.
     std::string why;
-    bool made = false;
-    std::string folder = SharedStore::defaultFolder(&why, &made);
+    std::string folder = SharedStore::defaultFolder(&why);
     const std::string locks = SharedStore::defaultLockFolder();
     if (folder.empty()) {
         folder = locks;
@@ -162,8 +161,8 @@ void SimSystem::readSetLocked()
                    why.c_str(), locks.empty() ? "this program" : locks.c_str());
     }
     m_store = std::make_shared<SharedStore>(folder, locks);
-    // At the first start of this build for the user, what an earlier one kept in the runtime folder.
-    const int adopted = made ? m_store->adoptOlder(SharedStore::olderFolders()) : 0;
+    // What an earlier build kept in the runtime folder, copied at this build's first start.
+    const int adopted = folder != locks ? m_store->adoptOlder(SharedStore::olderFolders()) : 0;
     if (adopted > 0)
         sdkLog("Simulated cameras: the saved values an earlier version kept until the computer restarts are "
                "now kept for good in %s", folder.c_str());

@@ -226,6 +226,34 @@ void QMainWidget::showState()
     usb << tr("Why 1000 MB: the usual 16 MB for all USB transfers is less than the frames a USB3 Vision stream "
               "keeps queued (one 20-megapixel frame alone is 20 MB).");
     m_usbDetails->setText(usb.join(QLatin1Char('\n')));
+    fitHeight();
+}
+
+void QMainWidget::fitHeight()
+{
+    // The lines wrap at the window's fixed width; how many they take depends on the language and
+    // on the paths they name. The window grows to show them whole, and never shrinks.
+    QLayout* whole = layout();
+    if (!whole)
+        return;
+    ensurePolished();  // measured in the fonts of the style sheet, as shown
+    // A label's new text reaches the boxes' layouts, and theirs the window's, only once the
+    // posted layout requests are handled: the innermost are brought up to date first, here.
+    const QList<QWidget*> inside = findChildren<QWidget*>();
+    for (auto it = inside.crbegin(); it != inside.crend(); ++it)
+        if (QLayout* own = (*it)->layout())
+            own->activate();
+    whole->invalidate();
+    const int needed =
+        whole->hasHeightForWidth() ? whole->totalHeightForWidth(width()) : whole->totalMinimumSize().height();
+    if (needed > height())
+        setFixedHeight(needed);
+}
+
+void QMainWidget::showEvent(QShowEvent* event)
+{
+    JUXCustomMainWindow::showEvent(event);
+    fitHeight();
 }
 
 void QMainWidget::changeEvent(QEvent* event)

@@ -225,18 +225,37 @@ done
 echo "== the manual on setting up for real cameras"
 # What the Help menu's manual tells an administrator, in either language, is what the package
 # and its helper do: the helper's files under /etc, the receive buffer cap it sets, the
-# client's capability with the command that gives it by hand, and the package's own USB rule.
+# client's capability with the command that gives it by hand, and the package's own USB rule;
+# and the optional setting the SDK's log advises.
 rmem="$(dpkg-deb --fsys-tarfile "$deb" | tar -xOf - ./usr/libexec/dorv-capture/dorv-host-helper \
   | strings | sed -n 's/^net\.core\.rmem_max = \([0-9][0-9]*\)$/\1/p' | sort -u)"
 [ -n "$rmem" ] || fail "the helper sets no net.core.rmem_max"
 package_rule="$(awk '{print $NF}' "$tmp/content" | sed -n 's|^\./\(usr/lib/udev/rules\.d/.*\.rules\)$|/\1|p')"
 [ -n "$package_rule" ] || fail "the package has no udev rule"
+# The driver installation tool shows the user at the seat's access as given by that rule: it
+# looks for the rule by its name, and for its line, as the package ships them.
+tool_strings="$(dpkg-deb --fsys-tarfile "$deb" | tar -xOf - "./$lib/DORV_Driver_Installation_Tool" | strings)"
+grep -qxF -- "$(basename "$package_rule")" <<<"$tool_strings" \
+  || fail "the driver installation tool does not look for the package's rule $(basename "$package_rule")"
+rule_line="$(dpkg-deb --fsys-tarfile "$deb" | tar -xOf - ".$package_rule" | grep -v '^#' | grep .)"
+grep -qxF -- "$rule_line" <<<"$tool_strings" \
+  || fail "the driver installation tool does not know the line of the package's rule: $rule_line"
+# The real-time priority limit the SDK's log advises where the receiving thread keeps normal
+# priority: a setting of the administrator's that neither the package nor the helper makes, so
+# the manual explains it, with the same priority.
+rtprio="$(dpkg-deb --fsys-tarfile "$deb" | tar -xOf - "./$lib/libWOXCameraControl.so" \
+  | strings | grep -F 'keeps normal priority' | grep -oE -- '- rtprio [0-9]+' | sort -u)"
+[ "$(wc -l <<<"$rtprio")" -eq 1 ] && [ -n "$rtprio" ] || fail "the SDK's log advises no single rtprio limit: $rtprio"
+if dpkg-deb --fsys-tarfile "$deb" | tar -xOf - ./usr/libexec/dorv-capture/dorv-host-helper | strings \
+  | grep -qF /etc/security/limits; then
+  fail "the helper writes limits: the manual says the administrator does"
+fi
 for language in en zh_CN; do
   page="$x/$lib/manual/$language/index.html"
   host="$(sed -n '/<section id="host">/,/<\/section>/p' "$page")"
   [ -n "$host" ] || fail "manual/$language has no section on setting up the computer"
   for said in $helper_files "$package_rule" "net.core.rmem_max=$rmem" cap_net_raw \
-              "setcap cap_net_raw+ep /$lib/DORV_CAPTURE"; do
+              "setcap cap_net_raw+ep /$lib/DORV_CAPTURE" "/etc/security/limits.d/" "@plugdev $rtprio"; do
     grep -qF -- "$said" <<<"$host" || fail "manual/$language does not say what the package sets: $said"
   done
 done
@@ -245,7 +264,7 @@ grep -qF "/$lib/DORV_CAPTURE\"" "$control/postinst" || fail "postinst does not n
 for file in $(grep -F /etc/sysctl.d/ <<<"$helper_files"); do
   grep -qF "\$DPKG_ROOT$file\"" "$control/postinst" || fail "postinst does not look for the helper's $file"
 done
-echo "manual/en, manual/zh_CN and postinst: $(tr '\n' ' ' <<<"$helper_files")$package_rule, rmem_max $rmem, cap_net_raw"
+echo "manual/en, manual/zh_CN and postinst: $(tr '\n' ' ' <<<"$helper_files")$package_rule, rmem_max $rmem, cap_net_raw, $rtprio"
 
 echo "== desktop entries and metainfo"
 desktop-file-validate "$x"/usr/share/applications/*.desktop

@@ -467,6 +467,13 @@ void QZelMainWindow::OpenRecentFile(const QString& path)
 {
     if (path == COMMONINTERFACE::getProjectFilePath()) {
         CheckRecentFile(path);
+        // The open project stays as it is. Its file, though, may have gone or become unreadable
+        // since: said, or the choice would seem to do nothing.
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            Information(tr("The project file %1 was deleted or can no longer be read. The cameras stay as they "
+                           "are; Save writes the project to it again.")
+                            .arg(path));
         return;
     }
     if (!OpenProject(path)) {

@@ -20,6 +20,11 @@ extern "C" {
    names, firmware versions and user sets given since). */
 WOXCC_API void WOXSIM_Reset(void);
 
+/* This program ends and starts again: every simulated camera is dropped (open handles
+   see them as lost) and built again from the camera set and from what the cameras keep
+   for the user (addresses, user names, firmware versions, saved user sets), which stays. */
+WOXCC_API void WOXSIM_Restart(void);
+
 /* The next call of the named SDK function (e.g. "WOX_CC_OpenDevice") returns nStatus
    without doing anything. Several may be queued; each is used once. */
 WOXCC_API void WOXSIM_FailNextCall(const char* strFunction, unsigned int nStatus);

@@ -182,7 +182,9 @@ void QMainWidget::showState()
         label->setStyleSheet(whole ? kInstalledStyle : some ? kPartlyStyle : kUninstalledStyle);
     };
     showStatus(m_gigeStatus, s.gigeInstalled(), s.gigeAnyInPlace());
-    showStatus(m_usbStatus, s.usbInstalled(), s.usbAnyInPlace());
+    // The package's own rule already lets the user at the seat open the cameras: USB3 Vision
+    // is then set up in part, although Uninstall has nothing of Install's to take away.
+    showStatus(m_usbStatus, s.usbInstalled(), s.usbAnyInPlace() || s.usbSeatAccess());
 
     QStringList gige;
     gige << tr("Socket receive buffer limit (net.core.rmem_max): %1 bytes, %2 needed.")
@@ -207,7 +209,14 @@ void QMainWidget::showState()
     m_gigeDetails->setText(gige.join(QLatin1Char('\n')));
 
     QStringList usb;
-    usb << tr("Access rule for USB3 Vision cameras %1: %2.")
+    if (!s.seatAccessRule.isEmpty())
+        usb << tr("Access for the user at the seat: given by the package's rule %1.")
+                   .arg(QDir::toNativeSeparators(s.seatAccessRule));
+    else if (s.udevRulePresent)
+        usb << tr("Access for the user at the seat: given by Install's rule.");
+    else
+        usb << tr("Access for the user at the seat: no rule gives it; Install adds one.");
+    usb << tr("Install's rule (access for the plugdev group, USB memory limit) %1: %2.")
                .arg(QDir::toNativeSeparators(m_setup.udevRuleFile()), presence(s.udevRulePresent));
     usb << tr("USB memory limit (usbfs_memory_mb): %1, %2 MB needed.")
                .arg(s.usbfsMemoryMb < 0    ? tr("unknown")
@@ -217,6 +226,34 @@ void QMainWidget::showState()
     usb << tr("Why 1000 MB: the usual 16 MB for all USB transfers is less than the frames a USB3 Vision stream "
               "keeps queued (one 20-megapixel frame alone is 20 MB).");
     m_usbDetails->setText(usb.join(QLatin1Char('\n')));
+    fitHeight();
+}
+
+void QMainWidget::fitHeight()
+{
+    // The lines wrap at the window's fixed width; how many they take depends on the language and
+    // on the paths they name. The window grows to show them whole, and never shrinks.
+    QLayout* whole = layout();
+    if (!whole)
+        return;
+    ensurePolished();  // measured in the fonts of the style sheet, as shown
+    // A label's new text reaches the boxes' layouts, and theirs the window's, only once the
+    // posted layout requests are handled: the innermost are brought up to date first, here.
+    const QList<QWidget*> inside = findChildren<QWidget*>();
+    for (auto it = inside.crbegin(); it != inside.crend(); ++it)
+        if (QLayout* own = (*it)->layout())
+            own->activate();
+    whole->invalidate();
+    const int needed =
+        whole->hasHeightForWidth() ? whole->totalHeightForWidth(width()) : whole->totalMinimumSize().height();
+    if (needed > height())
+        setFixedHeight(needed);
+}
+
+void QMainWidget::showEvent(QShowEvent* event)
+{
+    JUXCustomMainWindow::showEvent(event);
+    fitHeight();
 }
 
 void QMainWidget::changeEvent(QEvent* event)

@@ -78,11 +78,13 @@ public slots:
 
 protected:
     void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     bool build();
     void retranslate();
     void showState();
+    void fitHeight();
     void onStepFinished(int exitCode, const QString& errors);
     void finishOperation();
 

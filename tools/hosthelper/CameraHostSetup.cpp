@@ -38,6 +38,14 @@ constexpr char kUdevRuleEnd[] = "TAG+=\"uaccess\", ATTR{[module/usbcore]paramete
 // udev is asked to look again at exactly the devices the rule matches.
 constexpr char kUdevTriggerMatch[] = "--property-match=ID_USB_INTERFACES=*:ef05??:*";
 constexpr char kGroupName[] = "/etc/group";
+// The package's rule (packaging/70-dorv-usb3-vision-access.rules), installed with the programs.
+// udev reads the rules of one name from the first of its folders that holds one: a file of that
+// name under /etc (an empty one or a link to /dev/null, to switch the rule off) overrides it.
+constexpr char kSeatRuleName[] = "70-dorv-usb3-vision-access.rules";
+constexpr char kSeatRuleLine[] =
+    "SUBSYSTEM==\"usb\", ENV{DEVTYPE}==\"usb_device\", ENV{ID_USB_INTERFACES}==\"*:ef05??:*\", TAG+=\"uaccess\"";
+const char* const kUdevRuleFolders[] = {"/etc/udev/rules.d", "/run/udev/rules.d", "/usr/local/lib/udev/rules.d",
+                                        "/usr/lib/udev/rules.d", "/lib/udev/rules.d"};
 
 // The system's own program folders: the only places the administrator step runs programs from.
 const char* const kProgramFolders[] = {"/usr/sbin", "/usr/bin", "/sbin", "/bin"};
@@ -133,6 +141,11 @@ bool CameraHostState::usbAnyInPlace() const
     return udevRulePresent;
 }
 
+bool CameraHostState::usbSeatAccess() const
+{
+    return udevRulePresent || !seatAccessRule.isEmpty();
+}
+
 bool CameraHostState::gigeInstalled() const
 {
     return rmemEnough() && sysctlFilePresent &&
@@ -222,6 +235,23 @@ QString CameraHostSetup::usbfsMemoryFile() const
     return QDir::cleanPath(m_root + QLatin1String(kUsbfsMemoryName));
 }
 
+QString CameraHostSetup::seatAccessRuleFile() const
+{
+    for (const char* folder : kUdevRuleFolders) {
+        const QString path =
+            QDir::cleanPath(m_root + QLatin1String(folder) + QLatin1Char('/') + QLatin1String(kSeatRuleName));
+        // Where a link points is what udev reads: a link to /dev/null reads as empty.
+        if (QFileInfo(path).isSymLink() || QFileInfo::exists(path))
+            return hasLine(path, kSeatRuleLine) ? path : QString();
+    }
+    return QString();
+}
+
+QByteArray CameraHostSetup::seatAccessRuleLine()
+{
+    return kSeatRuleLine;
+}
+
 QByteArray CameraHostSetup::sysctlContent(qint64 previousRmemMax)
 {
     QByteArray text =
@@ -260,6 +290,7 @@ CameraHostState CameraHostSetup::readState() const
     state.rmemMax = readNumber(rmemMaxFile());
     state.sysctlFilePresent = hasLine(sysctlFile(), kSysctlSetting);
     state.udevRulePresent = hasLine(udevRuleFile(), udevRule(true)) || hasLine(udevRuleFile(), udevRule(false));
+    state.seatAccessRule = seatAccessRuleFile();
     state.usbfsMemoryMb = readNumber(usbfsMemoryFile());
     if (!sdkUsesPacketSocket()) {
         state.packetCapability = CameraHostState::Capability::NotNeeded;

@@ -11,7 +11,8 @@
 //   USB3 Vision camera (by its interface class EF, subclass 05, whatever its maker), and the
 //   kernel's usbfs memory limit is 1000 MB: the usual 16 MB for all USB transfers in flight
 //   is less than the few frames a camera's stream keeps queued (one 20-megapixel frame alone
-//   is 20 MB).
+//   is 20 MB). The package's own rule (in udev's folder of installed rules) already gives the
+//   user at the seat access; Install adds the plugdev group and the memory limit.
 //
 // Every path lies under a root folder, "/" for the machine itself and a folder of their own
 // for the tests. The programs run are fixed here and looked up only in the system's own
@@ -51,6 +52,9 @@ struct CameraHostState
     bool sysctlFilePresent = false;  // our file under /etc/sysctl.d, with our setting
     Capability packetCapability = Capability::Missing;
     bool udevRulePresent = false;  // our rule under /etc/udev/rules.d, as we write it
+    // The installed package's rule that lets the user at the seat open the cameras, as udev
+    // reads it (a file of that name in an earlier folder overrides it); empty when none is in force.
+    QString seatAccessRule;
     qint64 usbfsMemoryMb = -1;     // live usbfs memory limit in MB (0: none); -1 when unreadable
 
     bool rmemEnough() const;
@@ -58,6 +62,8 @@ struct CameraHostState
     // Something of ours is in place (what Uninstall takes away), whole or not.
     bool gigeAnyInPlace() const;
     bool usbAnyInPlace() const;
+    // The user at the seat may open the cameras: by the package's rule or by ours.
+    bool usbSeatAccess() const;
     bool gigeInstalled() const;
     bool usbInstalled() const;
 };
@@ -102,6 +108,10 @@ public:
     QString udevRuleFile() const;
     QString rmemMaxFile() const;
     QString usbfsMemoryFile() const;
+    // The package's seat access rule in force (under the root folder); empty when there is none.
+    QString seatAccessRuleFile() const;
+    // The rule line of the package's seat access rule.
+    static QByteArray seatAccessRuleLine();
 
     // The files as Install writes them; `previous` is the live value they replace, kept in
     // the file so that Uninstall can put it back.

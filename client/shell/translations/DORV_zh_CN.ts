@@ -2288,6 +2288,10 @@ sudo apt install fonts-noto-cjk</translation>
         <translation>该工程文件已打开。</translation>
     </message>
     <message>
+        <source>The project file %1 was deleted or can no longer be read. The cameras stay as they are; Save writes the project to it again.</source>
+        <translation>工程文件 %1 已被删除或无法再读取。相机保持现状；保存会将工程重新写入该文件。</translation>
+    </message>
+    <message>
         <source>Invalid file or the file doesn&apos;t exist.</source>
         <translation>文件无效或文件不存在。</translation>
     </message>

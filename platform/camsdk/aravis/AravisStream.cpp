@@ -220,20 +220,28 @@ bool mayCapturePackets()
 }  // namespace
 
 // The receiving thread is raised above normal programs where the system allows it: a
-// real-time priority, else a higher share of the processor. Said once in each log when refused.
+// real-time priority, else a higher share of the processor. Said once in each log when refused,
+// with the one setting that allows it to a user without root for good: a real-time priority
+// limit from the login (pam_limits). A capability given to the client program by hand would be
+// narrower in scope but wider in power, and the package replaces the program's capabilities
+// at every upgrade.
 bool raiseReceivingThread()
 {
     sched_param param{};
-    param.sched_priority = std::max(1, sched_get_priority_min(SCHED_FIFO) + 1);
+    param.sched_priority = kReceivingThreadPriority;
     if (pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0)
         return true;
     if (setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), -10) == 0)
         return true;
     static std::atomic<unsigned> said{0};
+    // The advice names the priority asked for above, and the manual names it too.
+    static_assert(kReceivingThreadPriority == 2, "the advice below names the priority asked for");
     if (wox::firstInThisLog(said))
         wox::sdkLog("Real cameras: the stream's receiving thread keeps normal priority (the system refuses a "
-                    "higher one: %s); frames may be lost while other programs keep the processor busy. Allow "
-                    "it with an rtprio limit in /etc/security/limits.conf or the cap_sys_nice capability",
+                    "higher one: %s); frames may be lost while other programs keep the processor busy. An "
+                    "administrator allows it to the users of the cameras with the line \"@<group> - rtprio 2\" "
+                    "(or \"<user> - rtprio 2\") in a file under /etc/security/limits.d/, in force from their next "
+                    "login (user manual: setting up the computer for real cameras)",
                     std::strerror(errno));
     return false;
 }

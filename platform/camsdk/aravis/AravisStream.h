@@ -74,6 +74,10 @@ GrabFrameInfo frameRecord(uint32_t width, uint32_t height, uint32_t format, uint
 // system allows it without asking: a real-time priority, else a higher share of the
 // processor. False when refused, which the SDK log says once.
 bool raiseReceivingThread();
+// The real-time priority asked for: the lowest but one, above threads the kernel or other
+// programs raise to the lowest. A user may take it when the administrator gave them a
+// real-time priority limit ("rtprio") of at least this much.
+constexpr int kReceivingThreadPriority = 2;
 
 // A frame's chunk feature by its name: false when the frame carries no value of it.
 using ChunkInteger = std::function<bool(const char* name, int64_t& value)>;

@@ -368,12 +368,13 @@ int SimCamera::featureOp(Op op)
     pollUpgradeLocked();
     m_pendingWrites.clear();
     const int status = op(*m_nodeMap);
-    afterWritesLocked();
-    return status;
+    const int reaction = afterWritesLocked();
+    return status == WOX_OK ? reaction : status;
 }
 
-void SimCamera::afterWritesLocked()
+int SimCamera::afterWritesLocked()
 {
+    int status = WOX_OK;
     std::vector<uint64_t> writes;
     writes.swap(m_pendingWrites);
     auto is = [&](const char* name, uint64_t address) { return address != 0 && address == m_addr[name]; };
@@ -408,7 +409,8 @@ void SimCamera::afterWritesLocked()
             clearCommand(address);
             int64_t set = 0;
             m_nodeMap->readInt("UserSetSelector", set);
-            userSetSaveLocked(set);
+            if (!userSetSaveLocked(set))
+                status = static_cast<int>(WOX_E_RESOURCE);
         } else if (isCommand("GevTimestampControlLatch", address)) {
             clearCommand(address);
             const int64_t ticks = static_cast<int64_t>(ticksLocked());
@@ -446,7 +448,7 @@ void SimCamera::afterWritesLocked()
         }
     }
     if (writes.empty())
-        return;
+        return status;
     if (m_config.model->transport == WOX_GIGE_DEVICE) {
         int64_t v = 0;
         if (m_nodeMap->readInt("GevPersistentIPAddress", v))
@@ -458,6 +460,7 @@ void SimCamera::afterWritesLocked()
     }
     publishLocked();
     settingsChangedLocked();
+    return status;
 }
 
 // A feature changed: a running stream takes it from its next frame on, and a stream thread
@@ -494,20 +497,41 @@ uint64_t SimCamera::ticksAtLocked(std::chrono::steady_clock::time_point when) co
     return static_cast<uint64_t>(ns - m_timestampOffset);
 }
 
-void SimCamera::userSetSaveLocked(int64_t set)
+bool SimCamera::userSetSaveLocked(int64_t set)
 {
-    if (set <= 0)
-        return;
-    m_userSets[set] = m_registers;
-    userSetStoredLocked(set);
+    return set <= 0 || userSetReplacedLocked(set, m_registers);
 }
 
-void SimCamera::userSetStoredLocked(int64_t set)
+bool SimCamera::userSetReplacedLocked(int64_t set, std::vector<unsigned char> image)
 {
-    if (m_config.store && m_config.store->saveUserSet(m_config.serial, set, m_userSets[set])) {
-        ++m_userSetSaves;
-        publishLocked();
+    const auto before = m_userSets.find(set);
+    const bool had = before != m_userSets.end();
+    std::vector<unsigned char> previous;
+    if (had)
+        previous.swap(before->second);
+    m_userSets[set] = std::move(image);
+    if (userSetStoredLocked(set))
+        return true;
+    // As a camera whose flash refused the write: the set saved before is still the one it has.
+    if (had)
+        m_userSets[set] = std::move(previous);
+    else
+        m_userSets.erase(set);
+    return false;
+}
+
+bool SimCamera::userSetStoredLocked(int64_t set)
+{
+    if (!m_config.store)
+        return true;
+    if (!m_config.store->saveUserSet(m_config.serial, set, m_userSets[set])) {
+        sdkLog("Simulated camera %s: user set %lld could not be saved in %s: %s", m_config.serial.c_str(),
+               static_cast<long long>(set), m_config.store->folder().c_str(), std::strerror(errno));
+        return false;
     }
+    ++m_userSetSaves;
+    publishLocked();
+    return true;
 }
 
 // ------------------------------------------------------------------ shared state
@@ -538,8 +562,10 @@ void SimCamera::publishLocked()
     if (r == m_shared)
         return;
     m_shared = r;
-    if (m_config.store)
-        m_config.store->publish(storeKeysLocked(), r);
+    if (m_config.store && !m_config.store->publish(storeKeysLocked(), r))
+        sdkLog("Simulated camera %s: its saved values could not be written to %s (%s); the other programs "
+               "and the next start see the ones before", m_config.serial.c_str(), m_config.store->folder().c_str(),
+               std::strerror(errno));
 }
 
 void SimCamera::applyShared(const SharedCamera& r)
@@ -919,8 +945,8 @@ int SimCamera::setFeatureInside(const char* name, const char* value)
     } else {
         ok = m_nodeMap->writeFromString(name, value);
     }
-    afterWritesLocked();
-    return ok ? WOX_OK : static_cast<int>(WOX_E_GC_GENERIC);
+    const int reaction = afterWritesLocked();
+    return !ok ? static_cast<int>(WOX_E_GC_GENERIC) : reaction;
 }
 
 void SimCamera::setLossRate(unsigned packetPermille, unsigned framePermille)
@@ -2082,8 +2108,8 @@ int SimCamera::fileWrite(const std::string& entry, const std::string& localPath)
     if (m_lost)
         return static_cast<int>(WOX_E_PRECONDITION);
     if (userSet) {
-        m_userSets[index + 1] = std::move(data);
-        userSetStoredLocked(index + 1);
+        if (!userSetReplacedLocked(index + 1, std::move(data)))
+            return static_cast<int>(WOX_E_RESOURCE);
     } else {
         m_files[entry] = std::move(data);
     }

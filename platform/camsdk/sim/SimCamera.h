@@ -196,7 +196,8 @@ private:
     // The liveness verdict on a camera silent on its control channel: lost once it has been
     // silent for two thirds of its heartbeat time, unless it answers again first.
     void silenceWatchLoop();
-    void afterWritesLocked();
+    // WOX_OK, or the status of a command that failed (a user set that could not be stored).
+    int afterWritesLocked();
     void settingsChangedLocked();
     void takeTriggerLocked();
     std::chrono::steady_clock::duration framePeriodLocked() const;
@@ -218,8 +219,11 @@ private:
     void loseLocked(std::unique_lock<std::mutex>& lock);
     void post(std::function<void()> job);
     void workerLoop();
-    void userSetSaveLocked(int64_t set);
-    void userSetStoredLocked(int64_t set);
+    // False (said in the SDK log) when the set could not be stored: the camera keeps the one before.
+    bool userSetSaveLocked(int64_t set);
+    // Gives user set `set` this image and stores it; false (the set before kept) when refused.
+    bool userSetReplacedLocked(int64_t set, std::vector<unsigned char> image);
+    bool userSetStoredLocked(int64_t set);
     SharedCamera sharedRecordLocked();
     void publishLocked();
     CameraKeys storeKeysLocked() const;

@@ -100,6 +100,11 @@ void WOXSIM_Reset(void)
     wox::sim::SimSystem::instance().forgetShared();
 }
 
+void WOXSIM_Restart(void)
+{
+    wox::sim::SimSystem::instance().reset();
+}
+
 void WOXSIM_StopRecordingCalls(void)
 {
     std::lock_guard<std::mutex> lock(wox::g_hookLock);

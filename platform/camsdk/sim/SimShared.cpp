@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QStandardPaths>
 #include <QString>
 
 #include <cctype>
@@ -21,6 +22,10 @@
 namespace wox {
 namespace sim {
 namespace {
+
+// Left in the state's folder once what the builds before kept was copied (or there was none):
+// the copy is made once.
+constexpr char kOlderCopied[] = "older-copied";
 
 // A folder only this user can use: created 0700 when missing, else it must be a real folder of
 // this user's that nobody else may enter.
@@ -195,7 +200,51 @@ bool SharedCamera::operator==(const SharedCamera& o) const
            userId == o.userId && version == o.version && userSetDefault == o.userSetDefault && userSets == o.userSets;
 }
 
-std::string SharedStore::defaultFolder()
+std::string SharedStore::defaultFolder(std::string* why)
+{
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    const std::string parent = QString(data + QStringLiteral("/DORV/Local")).toStdString();
+    const std::string path = parent + "/SimCameraState";
+    if (data.isEmpty() || !QDir().mkpath(QString::fromStdString(parent))) {
+        if (why)
+            *why = "the folder " + parent + " cannot be made";
+        return std::string();
+    }
+    errno = 0;
+    if (!privateFolder(path)) {
+        if (why)
+            *why = path + ": " +
+                   (errno != 0 && errno != EEXIST ? std::strerror(errno) : "not a private folder of this user's");
+        return std::string();
+    }
+    // A home that takes no new file (read-only, full) is found out now, not at the first save.
+    const std::string probe = path + "/.probe" + std::to_string(static_cast<long>(::getpid()));
+    const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0 || ::write(fd, "x", 1) != 1) {
+        if (why)
+            *why = path + ": " + std::strerror(errno);
+        if (fd >= 0)
+            ::close(fd);
+        ::unlink(probe.c_str());
+        return std::string();
+    }
+    ::close(fd);
+    ::unlink(probe.c_str());
+    return path;
+}
+
+std::vector<std::string> SharedStore::olderFolders()
+{
+    std::vector<std::string> folders;
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty())
+        folders.push_back(runtime.toStdString() + "/dorv-sim");
+    folders.push_back(QDir::tempPath().toStdString() + "/dorv-sim-" +
+                      std::to_string(static_cast<unsigned long>(::getuid())));
+    return folders;
+}
+
+std::string SharedStore::defaultLockFolder()
 {
     const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
     if (!runtime.isEmpty() && QDir(QString::fromLocal8Bit(runtime)).exists()) {
@@ -207,11 +256,58 @@ std::string SharedStore::defaultFolder()
     return privateFolder(path) ? path : std::string();
 }
 
-SharedStore::SharedStore(std::string folder) : m_folder(std::move(folder)) {}
+SharedStore::SharedStore(std::string folder, std::string lockFolder)
+    : m_folder(std::move(folder)), m_lockFolder(lockFolder.empty() ? m_folder : std::move(lockFolder))
+{
+}
 
 std::string SharedStore::pathOf(const std::string& name) const
 {
     return m_folder + "/" + name;
+}
+
+std::string SharedStore::lockPathOf(const std::string& name) const
+{
+    return m_lockFolder + "/" + name;
+}
+
+int SharedStore::adoptOlder(const std::vector<std::string>& older)
+{
+    if (m_folder.empty())
+        return 0;
+    std::lock_guard<std::mutex> lock(m_lock);
+    StoreLock fileLock(pathOf("state.lock"));
+    struct stat st;
+    if (::stat(pathOf("state").c_str(), &st) == 0 || ::stat(pathOf(kOlderCopied).c_str(), &st) == 0)
+        return 0;  // this folder has records of its own, or had its copy
+    for (const std::string& folder : older) {
+        if (folder.empty() || folder == m_folder)
+            continue;
+        std::string records;
+        if (!readWholeFile(folder + "/state", records))
+            continue;
+        // Only a private folder of this user's, as the older builds made it.
+        if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid() ||
+            (st.st_mode & 077) != 0)
+            continue;
+        // The user sets first, the records that count their saves last: a copy cut short leaves
+        // no records, and the next program starts the copy again.
+        const QDir from(QString::fromStdString(folder));
+        for (const QString& name : from.entryList({QStringLiteral("*.userset*")}, QDir::Files)) {
+            if (name.contains(QStringLiteral(".tmp")))
+                continue;
+            std::string image;
+            if (!readWholeFile(from.filePath(name).toStdString(), image) || !writeFile(name.toStdString(), image))
+                return -1;
+        }
+        if (!writeFile("state", records))
+            return -1;
+        writeFile(kOlderCopied, std::string());
+        return 1;
+    }
+    // Nothing to copy: none is looked for again, even once the records are cleared.
+    writeFile(kOlderCopied, std::string());
+    return 0;
 }
 
 std::string SharedStore::fileNameOf(const std::string& serial) const
@@ -243,6 +339,7 @@ bool SharedStore::writeFile(const std::string& name, const std::string& data) co
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0)
         return false;
+    errno = 0;
     size_t done = 0;
     while (done < data.size()) {
         const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
@@ -252,9 +349,13 @@ bool SharedStore::writeFile(const std::string& name, const std::string& data) co
             break;
         done += static_cast<size_t>(n);
     }
+    if (done != data.size() && errno == 0)
+        errno = ENOSPC;
     const bool ok = ::close(fd) == 0 && done == data.size();
     if (!ok || ::rename(temporary.c_str(), target.c_str()) != 0) {
+        const int why = errno;
         ::unlink(temporary.c_str());
+        errno = why;
         return false;
     }
     return true;
@@ -281,10 +382,10 @@ const SharedCamera* SharedStore::recordOf(const std::map<std::string, SharedCame
     return it == records.end() ? nullptr : &it->second;
 }
 
-void SharedStore::publish(const CameraKeys& keys, const SharedCamera& record)
+bool SharedStore::publish(const CameraKeys& keys, const SharedCamera& record)
 {
     if (m_folder.empty())
-        return;
+        return true;
     std::lock_guard<std::mutex> lock(m_lock);
     StoreLock fileLock(pathOf("state.lock"));
     std::map<std::string, SharedCamera> records;
@@ -298,7 +399,7 @@ void SharedStore::publish(const CameraKeys& keys, const SharedCamera& record)
         cameras[QString::fromStdString(spelt(entry.first))] = toJson(entry.second);
     QJsonObject root;
     root["cameras"] = cameras;
-    writeFile("state", QJsonDocument(root).toJson().toStdString());
+    return writeFile("state", QJsonDocument(root).toJson().toStdString());
 }
 
 void SharedStore::clear()
@@ -339,7 +440,7 @@ int SharedStore::openCameraLock(const std::string& serial)
 {
     if (m_folder.empty())
         return -1;
-    return ::open(pathOf(fileNameOf(serial) + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    return ::open(lockPathOf(fileNameOf(serial) + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
 }
 
 // ------------------------------------------------------------------ camera locks

@@ -1,12 +1,17 @@
 // What the simulated cameras share between the programs of the suite that one user runs: their
 // persistent state (IP configuration, user name, firmware version, saved user sets) and who holds
-// each camera open. It lives in one folder of the user's runtime folder:
+// each camera open. The state is what a camera keeps in its flash: it lives in the user's data
+// folder and outlasts a restart of the computer. Who holds a camera lasts only while programs run:
+// its locks live in the user's runtime folder.
 //   state            the cameras' records (JSON), replaced as a whole under the lock
 //   state.lock       serialises the read-modify-write of the records
 //   <serial>.userset<N>   a saved user set (the camera's register image)
-//   <serial>.lock    open-file-description locks: byte 0 held by the program that controls the
-//                    camera, byte 1 shared by every program that has it open (exclusive when
-//                    opened exclusively); the kernel drops them when a program ends, however it ends.
+//   <serial>.lock    (in the lock folder) open-file-description locks: byte 0 held by the program
+//                    that controls the camera, byte 1 shared by every program that has it open
+//                    (exclusive when opened exclusively); the kernel drops them when a program
+//                    ends, however it ends.
+// Builds before kept the state in the runtime folder too; the first store of the data folder
+// takes a copy of what they kept there.
 #pragma once
 
 #include <cstdint>
@@ -43,23 +48,39 @@ struct CameraKeys {
 class SharedStore
 {
 public:
-    // The folder of the user's shared state: "dorv-sim" in XDG_RUNTIME_DIR, else a private
-    // folder of the user's own in the temporary folder. Empty when neither can be had safely.
-    static std::string defaultFolder();
+    // The folder of the user's persistent state: "DORV/Local/SimCameraState" in the user's data
+    // folder (XDG_DATA_HOME), created private to the user. Empty, with the reason in `why`,
+    // when it cannot be had (a read-only or full home, a folder somebody else may enter).
+    static std::string defaultFolder(std::string* why = nullptr);
+    // The folder of the locks: "dorv-sim" in XDG_RUNTIME_DIR, else a private folder of the
+    // user's own in the temporary folder. Empty when neither can be had safely.
+    static std::string defaultLockFolder();
+    // Where builds before kept the state: the lock folders above.
+    static std::vector<std::string> olderFolders();
 
-    // An empty folder keeps everything in this process.
-    explicit SharedStore(std::string folder);
+    // An empty folder keeps everything in this process; without a lock folder the locks lie
+    // in the state's folder.
+    explicit SharedStore(std::string folder, std::string lockFolder = std::string());
     const std::string& folder() const { return m_folder; }
+    const std::string& lockFolder() const { return m_lockFolder; }
+
+    // Once for the folder, while it holds no records: a copy of the first of `older` that does,
+    // its saved user sets, then its records (the older folder stays as it was). 1 when copied,
+    // 0 when there was nothing to copy (or the copy was made before), -1 (errno telling why)
+    // when the copy failed: no records were written, and the next call tries again.
+    int adoptOlder(const std::vector<std::string>& older);
 
     // The records when they changed since the last call that returned true; false otherwise.
     bool readIfChanged(std::map<std::string, SharedCamera>& records);
     // A camera's record among those read: under its serial, else under the older key.
     static const SharedCamera* recordOf(const std::map<std::string, SharedCamera>& records, const CameraKeys& keys);
-    // Writes one camera's record under its serial (and drops one under the older key).
-    void publish(const CameraKeys& keys, const SharedCamera& record);
+    // Writes one camera's record under its serial (and drops one under the older key). False,
+    // with errno telling why, when the records could not be replaced (they stay as they were).
+    bool publish(const CameraKeys& keys, const SharedCamera& record);
     // Forgets every record and saved user set (the lock files stay: others may hold them).
     void clear();
 
+    // False, with errno telling why, when the set could not be written whole (nothing of it is left).
     bool saveUserSet(const std::string& serial, int64_t set, const std::vector<unsigned char>& image);
     // A saved user set: the file of the camera's serial, else one an older build saved.
     bool loadUserSet(const CameraKeys& keys, int64_t set, std::vector<unsigned char>& image);
@@ -69,12 +90,14 @@ public:
 
 private:
     std::string pathOf(const std::string& name) const;
+    std::string lockPathOf(const std::string& name) const;
     std::string fileNameOf(const std::string& serial) const;
     bool readRecords(std::map<std::string, SharedCamera>& records) const;
     bool writeFile(const std::string& name, const std::string& data) const;
 
     std::mutex m_lock;  // protects m_seen; serialises this process's writers
     const std::string m_folder;
+    const std::string m_lockFolder;
     std::string m_seen;  // identity of the records file last read
 };
 

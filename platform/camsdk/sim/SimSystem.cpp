@@ -146,7 +146,30 @@ void SimSystem::readSetLocked()
             configs.push_back(config);
         }
     }
-    m_store = std::make_shared<SharedStore>(SharedStore::defaultFolder());
+    // The cameras' saved values outlast a restart of the computer, in the user's data folder.
+    // Where that cannot be had, they are shared as builds before shared them, in the runtime
+    // folder, and last until the computer restarts: said once, with the reason.
+    std::string why;
+    std::string folder = SharedStore::defaultFolder(&why);
+    const std::string locks = SharedStore::defaultLockFolder();
+    if (folder.empty()) {
+        folder = locks;
+        static std::atomic<unsigned> said{0};
+        if (firstInThisLog(said))
+            sdkLog("Simulated cameras: their saved values (user sets, IP configuration, names) cannot be kept "
+                   "for good (%s); they are kept in %s until the computer restarts",
+                   why.c_str(), locks.empty() ? "this program" : locks.c_str());
+    }
+    m_store = std::make_shared<SharedStore>(folder, locks);
+    // What an earlier build kept in the runtime folder, copied at this build's first start.
+    const int adopted = folder != locks ? m_store->adoptOlder(SharedStore::olderFolders()) : 0;
+    if (adopted > 0)
+        sdkLog("Simulated cameras: the saved values an earlier version kept until the computer restarts are "
+               "now kept for good in %s", folder.c_str());
+    else if (adopted < 0)
+        sdkLog("Simulated cameras: the saved values an earlier version kept until the computer restarts could "
+               "not be copied to %s (%s); the cameras start from their descriptions",
+               folder.c_str(), std::strerror(errno));
     for (size_t i = 0; i < configs.size(); ++i) {
         SimCameraConfig& c = configs[i];
         c.store = m_store;

@@ -369,6 +369,41 @@ TEST_F(SpineMainWindowTest, CurrentProjectIsNotOpenedAgain)
     EXPECT_EQ(COMMONINTERFACE::getProjectFilePath(), current);
 }
 
+// The open project's file deleted, or become unreadable (a folder in its place: unreadable
+// whoever runs the test), since it was opened: choosing its recent entry says so rather than
+// seeming to do nothing; the project stays open, and its entry listed and checked.
+TEST_F(SpineMainWindowTest, CurrentProjectWhoseFileWentIsSaidWhenChosenAgain)
+{
+    const QString current = makeFile(QStringLiteral("current.yvcfg"));
+    writeRecentFile((current + "\r\n").toUtf8());
+    ASSERT_TRUE(buildMainWindow());
+    COMMONINTERFACE::setProjectFilePath(current);
+    const struct {
+        const char* what;
+        bool folder;
+    } cases[] = {{"deleted", false}, {"unreadable", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(QFile::remove(current) || QDir(current).removeRecursively());
+        if (c.folder)
+            ASSERT_TRUE(QDir().mkpath(current));
+        responder->clear();
+        QAction* entry = mainWindow()->RecentAction(current);
+        ASSERT_NE(entry, nullptr);
+        mainWindow()->OnMenuActionTriggered(entry);
+        ASSERT_EQ(responder->count(), 1);
+        EXPECT_EQ(responder->last().text,
+                  QStringLiteral("The project file %1 was deleted or can no longer be read. The cameras stay as "
+                                 "they are; Save writes the project to it again.")
+                      .arg(current));
+        EXPECT_EQ(responder->last().title, QStringLiteral("Prompt"));
+        EXPECT_EQ(COMMONINTERFACE::getProjectFilePath(), current);
+        EXPECT_TRUE(entry->isChecked());
+        EXPECT_EQ(mainWindow()->RecentFiles(), QStringList{current});
+        EXPECT_EQ(readRecentFile(), current + QStringLiteral("\r\n"));
+    }
+}
+
 TEST_F(SpineMainWindowTest, OpenProjectWaitsForTheFirstEnumeration)
 {
     auto* window = new QZelMainWindow;

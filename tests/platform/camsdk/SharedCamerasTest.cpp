@@ -9,6 +9,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QDate>
 #include <QRegularExpression>
 
 namespace {
@@ -45,10 +46,11 @@ protected:
                    "<Feature>\r\n<Name>DeviceUserID</Name>\r\n<Type>StringReg</Type>\r\n"
                    "<Value>FromChild</Value>\r\n</Feature>\r\n</Features>");
         file.close();
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();  // cameras and runtime folder
+        // The same user: the cameras, the data folder where they keep their saved values, and
+        // the runtime folder; a home and settings of its own.
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("HOME"), home);
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
-        env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("DORV_CAMERA_BACKENDS"), QStringLiteral("sim"));
         client.setProcessEnvironment(env);
@@ -178,4 +180,173 @@ TEST_F(SharedCamerasTest, recordAnOlderBuildFiledUnderTheSerialsTextBringsBackTh
         forget(again);
         WOX_CC_DestroyHandle(again);
     }
+}
+
+namespace {
+
+// What the cameras keep for the user and how a restart finds it: the camera set of one
+// monochrome GigE camera, its values given through the SDK as the client gives them.
+class SavedValuesTest : public SimTest
+{
+protected:
+    void SetUp() override
+    {
+        SimTest::SetUp();
+        logFolder = tempPath(QStringLiteral("sdk-log"));
+        ASSERT_EQ(WOX_CC_SetSDKLogPath(logFolder.toLocal8Bit().constData()), 0);
+        stateFolder = dataHome() + QStringLiteral("/DORV/Local/SimCameraState");
+        runtimeFolder = QString::fromLocal8Bit(qgetenv("XDG_RUNTIME_DIR"));
+    }
+    QByteArray sdkLog() const
+    {
+        QFile log(logFolder + "/WOXCameraControl_" + QDate::currentDate().toString("yyyyMMdd") + ".log");
+        return log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
+    }
+    // Saves user set 1 with this exposure, makes it the power-up set and names the camera.
+    void saveValues(float exposure, const char* name, unsigned expectedStatus = 0)
+    {
+        WOX_HANDLE h = openModel("DV-GM1310M");
+        ASSERT_NE(h, nullptr);
+        ASSERT_EQ(WOX_CC_SetStringValue(h, "DeviceUserID", name), 0);
+        ASSERT_EQ(WOX_CC_SetFloatValue(h, "ExposureTime", exposure), 0);
+        ASSERT_EQ(WOX_CC_SetEnumValue(h, "UserSetSelector", 1), 0);
+        EXPECT_EQ(unsigned(WOX_CC_SetCommandValue(h, "UserSetSave")), expectedStatus);
+        ASSERT_EQ(WOX_CC_SetEnumValue(h, "UserSetDefault", 1), 0);
+        ASSERT_EQ(WOX_CC_CloseDevice(h), 0);
+        forget(h);
+        WOX_CC_DestroyHandle(h);
+    }
+    // What the camera has kept: its name, its power-up set and user set 1's exposure.
+    void expectValues(float exposure, const char* name)
+    {
+        WOX_HANDLE h = openModel("DV-GM1310M");
+        ASSERT_NE(h, nullptr);
+        WOX_CC_STRINGVALUE s{};
+        ASSERT_EQ(WOX_CC_GetStringValue(h, "DeviceUserID", &s), 0);
+        EXPECT_STREQ(s.chCurValue, name);
+        WOX_CC_ENUMVALUE powerUp{};
+        ASSERT_EQ(WOX_CC_GetEnumValue(h, "UserSetDefault", &powerUp), 0);
+        EXPECT_EQ(powerUp.nCurValue, 1u);
+        ASSERT_EQ(WOX_CC_SetFloatValue(h, "ExposureTime", 777.0f), 0);
+        ASSERT_EQ(WOX_CC_SetEnumValue(h, "UserSetSelector", 1), 0);
+        ASSERT_EQ(WOX_CC_SetCommandValue(h, "UserSetLoad"), 0);
+        WOX_CC_FLOATVALUE value{};
+        ASSERT_EQ(WOX_CC_GetFloatValue(h, "ExposureTime", &value), 0);
+        EXPECT_FLOAT_EQ(value.fCurValue, exposure);
+        ASSERT_EQ(WOX_CC_CloseDevice(h), 0);
+        forget(h);
+        WOX_CC_DestroyHandle(h);
+    }
+    // The computer restarts: the runtime folder is new and empty, and the program starts again.
+    void restartComputer()
+    {
+        ASSERT_TRUE(QDir(runtimeFolder).removeRecursively());
+        ASSERT_TRUE(QDir().mkpath(runtimeFolder));
+        QFile::setPermissions(runtimeFolder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        WOXSIM_Restart();
+    }
+    // Files of a folder that are not whole saves (temporary files of a save cut short).
+    static QStringList leftovers(const QString& folder)
+    {
+        return QDir(folder).entryList({QStringLiteral("*.tmp*"), QStringLiteral(".probe*")},
+                                      QDir::Files | QDir::Hidden);
+    }
+
+    QString logFolder, stateFolder, runtimeFolder;
+};
+
+}  // namespace
+
+TEST_F(SavedValuesTest, savedValuesOutlastARestartOfTheProgramAndOfTheComputer)
+{
+    saveValues(1234.0f, "Line 3");
+    WOXSIM_Restart();
+    expectValues(1234.0f, "Line 3");
+    restartComputer();
+    expectValues(1234.0f, "Line 3");
+    EXPECT_TRUE(QFile::exists(stateFolder + "/state"));
+    EXPECT_EQ(QFileInfo(stateFolder).permissions() & 0x0077, 0) << "private to the user";
+}
+
+// Builds before kept the values in the runtime folder ("dorv-sim"): the first start of this
+// build finds them there and keeps a copy for good, leaving theirs as it was.
+TEST_F(SavedValuesTest, valuesAnEarlierVersionKeptUntilTheRestartAreFoundAndKeptForGood)
+{
+    saveValues(2345.0f, "Station 9");
+    const QString older = runtimeFolder + "/dorv-sim";
+    const QStringList files = QDir(stateFolder).entryList({"state", "*.userset*"}, QDir::Files);
+    ASSERT_TRUE(files.contains("state"));
+    ASSERT_GE(files.size(), 2) << files.join(' ').toStdString();
+    for (const QString& name : files)
+        ASSERT_TRUE(QFile::rename(stateFolder + "/" + name, older + "/" + name)) << name.toStdString();
+    ASSERT_TRUE(QDir(stateFolder).removeRecursively());
+
+    WOXSIM_Restart();
+    expectValues(2345.0f, "Station 9");
+    EXPECT_TRUE(sdkLog().contains("now kept for good in " + stateFolder.toLocal8Bit())) << sdkLog().constData();
+    EXPECT_EQ(QDir(older).entryList({"state", "*.userset*"}, QDir::Files), files) << "the earlier copy stays";
+    restartComputer();
+    expectValues(2345.0f, "Station 9");
+}
+
+// A home that takes nothing (read-only: a data folder that cannot be made) or nothing more
+// (full: files cannot grow past 64 KiB, less than a user set): the user is told, the save
+// fails as a whole and what was saved before stays.
+TEST_F(SavedValuesTest, aHomeThatTakesNothingMoreSaysSoAndLeavesNothingHalfWritten)
+{
+    saveValues(1111.0f, "Before");
+    {
+        // Files may grow to 64 KiB only: the disk takes part of the save.
+        dorvtest::FileSizeLimit full(64 * 1024);
+        saveValues(2222.0f, "Before", WOX_E_RESOURCE);
+    }
+    EXPECT_TRUE(sdkLog().contains("user set 1 could not be saved in " + stateFolder.toLocal8Bit()))
+        << sdkLog().constData();
+    EXPECT_EQ(leftovers(stateFolder), QStringList());
+
+    // A user set written as a camera file meets the same full disk: set 2, never saved, stays
+    // the camera's default settings.
+    {
+        WOX_HANDLE h = openModel("DV-GM1310M");
+        ASSERT_NE(h, nullptr);
+        const QByteArray image = tempPath(QStringLiteral("userset1.bin")).toLocal8Bit();
+        WOX_CC_FILE_ACCESS request{};
+        request.pUserFileName = image.constData();
+        request.pDevFileName = "UserSet1";
+        ASSERT_EQ(WOX_CC_FileAccessRead(h, &request), 0);
+        request.pDevFileName = "UserSet2";
+        {
+            dorvtest::FileSizeLimit full(64 * 1024);
+            EXPECT_EQ(unsigned(WOX_CC_FileAccessWrite(h, &request)), WOX_E_RESOURCE);
+        }
+        ASSERT_EQ(WOX_CC_SetEnumValue(h, "UserSetSelector", 2), 0);
+        ASSERT_EQ(WOX_CC_SetCommandValue(h, "UserSetLoad"), 0);
+        WOX_CC_FLOATVALUE exposure{};
+        ASSERT_EQ(WOX_CC_GetFloatValue(h, "ExposureTime", &exposure), 0);
+        EXPECT_FLOAT_EQ(exposure.fCurValue, 10000.0f);
+        ASSERT_EQ(WOX_CC_CloseDevice(h), 0);
+        forget(h);
+        WOX_CC_DestroyHandle(h);
+    }
+    EXPECT_EQ(QDir(stateFolder).entryList({QStringLiteral("*.userset2*")}, QDir::Files | QDir::Hidden), QStringList());
+    EXPECT_TRUE(sdkLog().contains("user set 2 could not be saved in " + stateFolder.toLocal8Bit()));
+
+    expectValues(1111.0f, "Before");
+    WOXSIM_Restart();
+    expectValues(1111.0f, "Before");
+
+    // A data folder that cannot be made, whoever runs the test: the values are kept, as
+    // builds before kept them, until the computer restarts, and the log says why.
+    const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", "/proc/self/no-home");
+    WOXSIM_Restart();
+    saveValues(3333.0f, "Read-only home");
+    expectValues(3333.0f, "Read-only home");
+    EXPECT_TRUE(sdkLog().contains("cannot be kept for good (the folder /proc/self/no-home/DORV/Local cannot be made); "
+                                  "they are kept in " + runtimeFolder.toLocal8Bit() + "/dorv-sim until the computer restarts"))
+        << sdkLog().constData();
+    EXPECT_TRUE(QFile::exists(runtimeFolder + "/dorv-sim/state"));
+    qputenv("XDG_DATA_HOME", dataHome);
+    WOXSIM_Restart();
+    expectValues(1111.0f, "Before");
 }

@@ -112,6 +112,60 @@ TEST_F(HostSetupTest, InstallAndUninstallWriteAndRemoveExactlyOurFilesAndApplyTh
     EXPECT_FALSE(s.readState().usbInstalled());
 }
 
+// The seat access rule the package installs is found where udev reads it, and only as udev
+// reads it: a file of the same name in an earlier folder overrides it (an empty one, or a link
+// to /dev/null, switches it off).
+TEST_F(HostSetupTest, ThePackagesSeatAccessRuleCountsWhereUdevReadsIt)
+{
+    QFile packaged(QStringLiteral(DORV_PACKAGED_SEAT_RULE));
+    ASSERT_TRUE(packaged.open(QIODevice::ReadOnly));
+    const QByteArray rule = packaged.readAll();
+    ASSERT_TRUE(rule.contains(CameraHostSetup::seatAccessRuleLine())) << "the package's rule as the tool knows it";
+    const QString name = "70-dorv-usb3-vision-access.rules";
+    const struct {
+        const char* what;
+        const char* folder;       // where the package's rule lies; none: not installed
+        const char* override_;    // a file of the same name in this folder ...
+        const char* overrideWith; // ... with this content; "->null": a link to /dev/null
+        const char* found;        // the folder of the rule in force, or none
+    } cases[] = {
+        {"not installed", nullptr, nullptr, nullptr, nullptr},
+        {"installed by the package", "/usr/lib/udev/rules.d", nullptr, nullptr, "/usr/lib/udev/rules.d"},
+        {"installed on a system with /lib apart", "/lib/udev/rules.d", nullptr, nullptr, "/lib/udev/rules.d"},
+        {"installed by hand under /usr/local", "/usr/local/lib/udev/rules.d", nullptr, nullptr,
+         "/usr/local/lib/udev/rules.d"},
+        {"switched off by an empty file", "/usr/lib/udev/rules.d", "/etc/udev/rules.d", "", nullptr},
+        {"switched off by a link to /dev/null", "/usr/lib/udev/rules.d", "/etc/udev/rules.d", "->null", nullptr},
+        {"replaced by the administrator's copy", "/usr/lib/udev/rules.d", "/etc/udev/rules.d", "copy",
+         "/etc/udev/rules.d"},
+        {"somebody else's rule of that name", nullptr, "/usr/lib/udev/rules.d", "SUBSYSTEM==\"usb\", MODE=\"0666\"\n",
+         nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* folder : {"/etc/udev/rules.d", "/run/udev/rules.d", "/usr/local/lib/udev/rules.d",
+                                   "/usr/lib/udev/rules.d", "/lib/udev/rules.d"})
+            QFile::remove(root + folder + "/" + name);
+        if (c.folder)
+            write(QString(c.folder) + "/" + name, rule);
+        if (c.override_) {
+            const QString at = QString(c.override_) + "/" + name;
+            if (QString(c.overrideWith) == "->null") {
+                QDir().mkpath(root + c.override_);
+                ASSERT_TRUE(QFile::link("/dev/null", root + at));
+            } else {
+                write(at, QString(c.overrideWith) == "copy" ? rule : QByteArray(c.overrideWith));
+            }
+        }
+        const CameraHostState state = setup().readState();
+        EXPECT_EQ(state.seatAccessRule, c.found ? root + c.found + "/" + name : QString());
+        EXPECT_EQ(state.usbSeatAccess(), c.found != nullptr);
+        // The package's rule is not Install's: nothing for Uninstall to take away, and not whole.
+        EXPECT_FALSE(state.usbAnyInPlace());
+        EXPECT_FALSE(state.usbInstalled());
+    }
+}
+
 TEST_F(HostSetupTest, UdevRuleNamesThePlugdevGroupOnlyWhereTheMachineHasOne)
 {
     const struct {

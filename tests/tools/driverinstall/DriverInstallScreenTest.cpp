@@ -1,6 +1,6 @@
 // The driver installation tool's window as it reaches an X server, in English and in Chinese as
 // the user sets the language: its lines of text stand in one column, each shown whole inside
-// the window.
+// the window, on a machine where the package is installed.
 #include "HostSetupFixture.h"
 #include "QMainWidget.h"
 #include "ToolWindowLayout.h"
@@ -25,8 +25,11 @@ protected:
 TEST_F(DriverInstallScreenTest, LinesOfTextStandInOneColumnInEitherLanguage)
 {
     DORV_REQUIRE_SCREEN();
+    // A machine with the package installed: its seat access rule in place, and the client where
+    // the package puts it (whose capability line names it).
+    write("/usr/lib/udev/rules.d/70-dorv-usb3-vision-access.rules", CameraHostSetup::seatAccessRuleLine() + "\n");
     dorvtest::inEitherLanguageAsTheUserSetsIt(QStringLiteral("DORV_Driver_Installation_Tool_zh_CN.qm"), [&](bool) {
-        QMainWidget window(setup(QStringLiteral("/usr/bin/env")));
+        QMainWidget window(setup(QStringLiteral("/usr/lib/dorv-capture/DORV_CAPTURE")));
         window.setElevator(QMainWidget::Elevator());
         window.move(60, 40);
         // The state of the machine, as the window shows it once its status thread has looked.

@@ -226,6 +226,64 @@ TEST_F(DriverInstallWindowTest, HalfDoneInstallShowsEachPartAndUninstallTakesAwa
     }
 }
 
+// A machine with the package installed: its rule already lets the user at the seat open USB3
+// Vision cameras, and the window says so in either language; Install adds the rest, Uninstall
+// takes away only what Install wrote.
+TEST_F(DriverInstallWindowTest, ThePackagesSeatAccessRuleIsShownAsInPlace)
+{
+    QFile packaged(QStringLiteral(DORV_PACKAGED_SEAT_RULE));
+    ASSERT_TRUE(packaged.open(QIODevice::ReadOnly));
+    write("/usr/lib/udev/rules.d/70-dorv-usb3-vision-access.rules", packaged.readAll());
+    const QString packageRule = root + "/usr/lib/udev/rules.d/70-dorv-usb3-vision-access.rules";
+    const QString installRule = root + "/etc/udev/rules.d/70-dorv-usb3-vision.rules";
+    const struct {
+        const char* language;
+        const char* partly;
+        const char* access;
+        const char* installed;
+        const char* installRule;
+    } cases[] = {
+        {"en", "Partly installed", "Access for the user at the seat: given by the package's rule %1.", "Installed",
+         "Install's rule (access for the plugdev group, USB memory limit) %1: %2."},
+        {"zh_CN", "部分安装", "当前座席用户的访问权限：由软件包的规则 %1 提供。", "已安装",
+         "安装写入的规则（plugdev组的访问权限、USB内存上限）%1：%2。"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        QTranslator tool;
+        const bool chinese = QString::fromLatin1(c.language) == "zh_CN";
+        if (chinese) {
+            ASSERT_TRUE(tool.load("DORV_Driver_Installation_Tool_zh_CN.qm", QCoreApplication::applicationDirPath()));
+            QCoreApplication::installTranslator(&tool);
+        }
+        const QString absent = chinese ? QString::fromUtf8("不存在") : QStringLiteral("absent");
+        const QString present = chinese ? QString::fromUtf8("存在") : QStringLiteral("present");
+        auto window = makeWindow();
+        // (makeWindow waits for the English status alone)
+        ASSERT_TRUE(dorvtest::waitUntil([&] { return window->usbStatus()->text() == QString::fromUtf8(c.partly); },
+                                        5000))
+            << window->usbStatus()->text().toStdString();
+        QString usb = window->usbDetails()->text();
+        EXPECT_TRUE(usb.contains(QString::fromUtf8(c.access).arg(packageRule))) << usb.toStdString();
+        EXPECT_TRUE(usb.contains(QString::fromUtf8(c.installRule).arg(installRule, absent))) << usb.toStdString();
+        EXPECT_TRUE(enabled(*window, QMainWidget::InstallUsb));
+        EXPECT_FALSE(enabled(*window, QMainWidget::UninstallUsb)) << "the package's rule is not Install's to take away";
+
+        window->button(QMainWidget::InstallUsb)->click();
+        ASSERT_TRUE(dorvtest::waitUntil([&] { return idle(*window); }, 5000));
+        EXPECT_EQ(window->usbStatus()->text(), QString::fromUtf8(c.installed));
+        usb = window->usbDetails()->text();
+        EXPECT_TRUE(usb.contains(QString::fromUtf8(c.installRule).arg(installRule, present))) << usb.toStdString();
+
+        window->button(QMainWidget::UninstallUsb)->click();
+        ASSERT_TRUE(dorvtest::waitUntil([&] { return idle(*window); }, 5000));
+        EXPECT_EQ(window->usbStatus()->text(), QString::fromUtf8(c.partly));
+        EXPECT_TRUE(QFile::exists(packageRule));
+        EXPECT_TRUE(boxes().isEmpty()) << boxes().last().text.toStdString();
+        QCoreApplication::removeTranslator(&tool);
+    }
+}
+
 // The administrator step through pkexec (a stand-in that runs the command as a user without
 // rights) and the real helper, which refuses: its reason reaches the user in the window's
 // language, though the helper runs with no translation.

@@ -96,8 +96,20 @@
         <translation>为什么是32 MiB：1 Gbit/s的相机图像流每秒最多传输125 MB；32 MiB的接收缓冲区可容纳约四分之一秒的数据，因此客户端忙碌时不会丢帧。</translation>
     </message>
     <message>
-        <source>Access rule for USB3 Vision cameras %1: %2.</source>
-        <translation>USB3 Vision相机访问规则 %1：%2。</translation>
+        <source>Access for the user at the seat: given by the package&apos;s rule %1.</source>
+        <translation>当前座席用户的访问权限：由软件包的规则 %1 提供。</translation>
+    </message>
+    <message>
+        <source>Access for the user at the seat: given by Install&apos;s rule.</source>
+        <translation>当前座席用户的访问权限：由安装写入的规则提供。</translation>
+    </message>
+    <message>
+        <source>Access for the user at the seat: no rule gives it; Install adds one.</source>
+        <translation>当前座席用户的访问权限：没有规则提供；安装会添加一条。</translation>
+    </message>
+    <message>
+        <source>Install&apos;s rule (access for the plugdev group, USB memory limit) %1: %2.</source>
+        <translation>安装写入的规则（plugdev组的访问权限、USB内存上限）%1：%2。</translation>
     </message>
     <message>
         <source>USB memory limit (usbfs_memory_mb): %1, %2 MB needed.</source>

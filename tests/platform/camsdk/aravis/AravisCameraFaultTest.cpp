@@ -897,8 +897,9 @@ TEST_F(AravisCameraFaultTest, TheSdkLogTellsOnceOfACappedSocketBufferAndOfANorma
     const int priorityLines = lines("keeps normal priority");
     EXPECT_EQ(priorityLines, higherPriorityAllowed() ? 0 : 1) << log.toStdString();
     if (priorityLines > 0) {
-        EXPECT_TRUE(log.contains(QStringLiteral("rtprio"))) << log.toStdString();
-        EXPECT_TRUE(log.contains(QStringLiteral("cap_sys_nice"))) << log.toStdString();
+        // The advice is a setting that gives exactly the priority the thread asks for.
+        EXPECT_TRUE(log.contains(QStringLiteral("- rtprio %1\"").arg(wox::aravis::kReceivingThreadPriority))) << log.toStdString();
+        EXPECT_TRUE(log.contains(QStringLiteral("/etc/security/limits.d/"))) << log.toStdString();
     }
 }
 

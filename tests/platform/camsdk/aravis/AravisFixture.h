@@ -3,6 +3,7 @@
 // Vision camera runs as a child process on the loopback adapter when a test asks for it.
 #pragma once
 
+#include "AravisStream.h"
 #include "FakeGigeCamera.h"
 #include "PrivateNetwork.h"
 #include "TestEnvironment.h"
@@ -36,7 +37,7 @@ inline bool higherPriorityAllowed()
     bool allowed = false;
     std::thread probe([&] {
         sched_param param{};
-        param.sched_priority = 1;
+        param.sched_priority = wox::aravis::kReceivingThreadPriority;
         allowed = pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0 ||
                   setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), -10) == 0;
     });

@@ -5,9 +5,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 
 #include <pthread.h>
 #include <sched.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <atomic>
@@ -583,6 +585,50 @@ TEST_F(AravisFieldTest, TheReceivingThreadRunsAtARealTimePriorityWhereTheSystemA
     EXPECT_EQ(realTimeThreads(), 0);
     ASSERT_EQ(WOX_CC_StartGrabbing(h), 0);
     std::vector<unsigned char> buffer(64 * 64);
+    ASSERT_EQ(readFrames(h, 5, buffer).size(), 5u);
+    EXPECT_EQ(realTimeThreads(), 1) << "Aravis's receiving thread";
+    ASSERT_EQ(WOX_CC_StopGrabbing(h), 0);
+}
+
+// A user without the capability to raise threads (the group of these tests that runs without
+// it) whose login gives the real-time priority limit the SDK log advises: the receiving thread
+// then runs at a real-time priority. The limit is the one the log names, read from the log.
+TEST_F(AravisFieldTest, TheLimitTheLogAdvisesLetsAUserWithoutPrivilegeRaiseTheReceivingThread)
+{
+    if (realTimeAllowed())
+        GTEST_SKIP() << "this process may raise threads without a limit (the group without capabilities tests it)";
+    rlimit before{};
+    ASSERT_EQ(getrlimit(RLIMIT_RTPRIO, &before), 0);
+    // The process's limit as it was, however the test ends.
+    struct Restore {
+        rlimit limit;
+        ~Restore() { setrlimit(RLIMIT_RTPRIO, &limit); }
+    } restore{before};
+    ASSERT_TRUE(startFakeCamera());
+    WOX_HANDLE h = openCamera(m_fakeInfo);
+    ASSERT_NE(h, nullptr);
+    smallFastStream(h, 64, 64);
+    std::vector<unsigned char> buffer(64 * 64);
+
+    // Without the limit: normal priority, and the log's advice.
+    rlimit none{0, before.rlim_max};
+    ASSERT_EQ(setrlimit(RLIMIT_RTPRIO, &none), 0);
+    ASSERT_EQ(WOX_CC_StartGrabbing(h), 0);
+    ASSERT_EQ(readFrames(h, 5, buffer).size(), 5u);
+    EXPECT_EQ(realTimeThreads(), 0);
+    ASSERT_EQ(WOX_CC_StopGrabbing(h), 0);
+    const QRegularExpressionMatch advice =
+        QRegularExpression(QStringLiteral("\"<user> - rtprio (\\d+)\"[^\\n]*/etc/security/limits\\.d/"))
+            .match(QString::fromUtf8(sdkLogText()));
+    ASSERT_TRUE(advice.hasMatch()) << sdkLogText().constData();
+
+    // With the limit the log names, as the login gives it.
+    const rlim_t advised = advice.captured(1).toULong();
+    // (the hard limit never lowered: the one before must come back)
+    rlimit given{advised, before.rlim_max == RLIM_INFINITY ? RLIM_INFINITY : std::max(advised, before.rlim_max)};
+    if (setrlimit(RLIMIT_RTPRIO, &given) != 0)
+        GTEST_SKIP() << "this process may not raise its own limit as the login does (no CAP_SYS_RESOURCE)";
+    ASSERT_EQ(WOX_CC_StartGrabbing(h), 0);
     ASSERT_EQ(readFrames(h, 5, buffer).size(), 5u);
     EXPECT_EQ(realTimeThreads(), 1) << "Aravis's receiving thread";
     ASSERT_EQ(WOX_CC_StopGrabbing(h), 0);

@@ -35,6 +35,8 @@
 #include "ActionId.h"
 #include "ClientBench.h"
 #include "DisplayWindow.h"
+#include "MosaicSampler.h"
+#include "SharedPicture.h"
 #include "HyperBlit.h"
 #include "ImgCodec.h"
 #include "SaveBench.h"
@@ -55,11 +57,14 @@
 #include <fcntl.h>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <map>
 #include <mutex>
 #include <sched.h>
 #include <pthread.h>
 #include <set>
+#include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
@@ -926,6 +931,8 @@ struct DisplayFigures {
     double poolMs = 0;     // Qt's pool threads meanwhile, per picture
     double guiMs = 0;      // the GUI thread putting the pictures on screen, per picture
     double serverMs = 0;   // the X server meanwhile, per picture
+    double faults = 0;     // page faults of the drawing thread per picture
+    std::uint64_t made = 0;  // pictures made in shared memory over the measured rounds
 
     // Every thread of this process that works on a picture.
     double processMs() const { return updateMs + displayMs + poolMs + guiMs; }
@@ -950,6 +957,14 @@ struct DisplayMode {
     unsigned int method;
     const char* name;
 };
+
+// Minor page faults of the calling thread so far.
+long threadFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_minflt;
+}
 
 // Pushes and shows the frame `kDisplayRounds` times from a thread of its own into `window`.
 DisplayFigures measureDisplay(const DisplayMode& mode, const std::vector<std::uint8_t>& frame, QWidget* window,
@@ -983,10 +998,14 @@ DisplayFigures measureDisplay(const DisplayMode& mode, const std::vector<std::ui
             WOXR_SetBayerInterpolation(woxr, mode.method);
         }
         double update = 0, display = 0;
+        long faultsBefore = 0;
+        std::uint64_t madeBefore = 0;
         for (int i = 0; i < kDisplayRounds + 10; ++i) {
             if (i == 10) {
                 before = threadTimes();
                 serverBefore = processMainThreadMs(g_serverPid);
+                faultsBefore = threadFaults();
+                madeBefore = dorvdisplay::sharedpicture::allocations();
             }
             const double t0 = threadCpuMs();
             const std::uint8_t* bytes = frame.data();
@@ -1024,6 +1043,8 @@ DisplayFigures measureDisplay(const DisplayMode& mode, const std::vector<std::ui
         }
         after = threadTimes();
         serverAfter = processMainThreadMs(g_serverPid);
+        figures.faults = double(threadFaults() - faultsBefore) / kDisplayRounds;
+        figures.made = dorvdisplay::sharedpicture::allocations() - madeBefore;
         figures.updateMs = update / kDisplayRounds;
         figures.displayMs = display / kDisplayRounds;
         if (hyperBlit)
@@ -1057,52 +1078,83 @@ double memsetMs(size_t bytes)
     return (threadCpuMs() - start) / rounds;
 }
 
-// CPU time (ms) of writing a picture of `bytes` bytes past the caches (streaming stores, as the
-// display writes rows for the X server) in the display path's conditions: three pictures in
-// turn, each read by another thread once written (as the X server copies it), one every
-// `pauseMs` as the measurement below pushes them. The least the drawing thread can spend on a
-// picture; the median of the rounds.
-double pictureWriteMs(size_t bytes, int pauseMs)
+// Picture memory as the display path has it: shared with the X server (a memfd mapping).
+struct PictureMemory {
+    unsigned char* bytes = nullptr;
+    size_t size = 0;
+
+    explicit PictureMemory(size_t n) : size(n)
+    {
+        const int fd = memfd_create("bench-picture", MFD_CLOEXEC);
+        void* at = fd >= 0 && ftruncate(fd, off_t(n)) == 0 ? mmap(nullptr, n, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0)
+                                                           : MAP_FAILED;
+        if (fd >= 0)
+            close(fd);
+        bytes = at == MAP_FAILED ? nullptr : static_cast<unsigned char*>(at);
+    }
+    ~PictureMemory()
+    {
+        if (bytes)
+            munmap(bytes, size);
+    }
+    PictureMemory(const PictureMemory&) = delete;
+    PictureMemory& operator=(const PictureMemory&) = delete;
+};
+
+// What writing pictures of `bytes` bytes costs the drawing thread in one state of the picture
+// buffers: `buffers` of them written in turn (0: a fresh one for every picture, as an allocation
+// per picture would have it), each read whole by another thread once written (as the X server
+// copies it out of shared memory), one every `pauseMs`. `write` makes picture `round` into
+// `to`. The median thread CPU of the rounds (ms) and the page faults per picture.
+struct WriteFigures {
+    double ms = 0;
+    double faults = 0;
+};
+
+WriteFigures pictureWrites(size_t bytes, int buffers, int pauseMs, const std::function<void(unsigned char*, int)>& write)
 {
-    constexpr int kPictures = 3;
-    constexpr int kRounds = 200;
-    std::vector<std::vector<unsigned char>> pictures(kPictures, std::vector<unsigned char>(bytes + 64, 1));
+    constexpr int kRounds = 150;
+    std::vector<std::unique_ptr<PictureMemory>> pictures;
+    for (int i = 0; i < buffers; ++i) {
+        pictures.emplace_back(new PictureMemory(bytes));
+        std::memset(pictures.back()->bytes, 1, bytes);  // its pages there before the first round
+    }
     std::vector<unsigned char> screen(bytes);
-    std::mutex lock;  // guards written and read
+    std::mutex lock;  // guards written, read and shown
     std::condition_variable changed;
     int written = -1, read = -1;
+    unsigned char* shown = nullptr;
     bool done = false;
     std::thread reader([&] {
+        pthread_setname_np(pthread_self(), "bench-server");
         std::unique_lock<std::mutex> guard(lock);
         while (true) {
             changed.wait(guard, [&] { return done || written > read; });
             if (done)
                 return;
             const int picture = written;
+            unsigned char* from = shown;
             guard.unlock();
-            std::memcpy(screen.data(), pictures[size_t(picture % kPictures)].data(), bytes);
+            std::memcpy(screen.data(), from, bytes);
             guard.lock();
             read = picture;
             changed.notify_all();
         }
     });
     std::vector<double> times;
+    long faults = 0;
     for (int i = 0; i < kRounds; ++i) {
-        unsigned char* to = pictures[size_t(i % kPictures)].data();
-        to += (64 - reinterpret_cast<std::uintptr_t>(to) % 64) % 64;
+        std::unique_ptr<PictureMemory> fresh(buffers == 0 ? new PictureMemory(bytes) : nullptr);
+        unsigned char* to = fresh ? fresh->bytes : pictures[size_t(i % buffers)]->bytes;
+        const long faultsBefore = threadFaults();
         const double start = threadCpuMs();
-#if defined(__x86_64__)
-        const __m128i value = _mm_set1_epi8(char(i));
-        for (size_t at = 0; at + 16 <= bytes; at += 16)
-            _mm_stream_si128(reinterpret_cast<__m128i*>(to + at), value);
-        _mm_sfence();
-#else
-        std::memset(to, i & 0xFF, bytes);
-#endif
+        write(to, i);
         times.push_back(threadCpuMs() - start);
+        faults += threadFaults() - faultsBefore;
         {
             std::unique_lock<std::mutex> guard(lock);
             written = i;
+            shown = to;
             changed.notify_all();
             changed.wait(guard, [&] { return read == i; });
         }
@@ -1115,7 +1167,107 @@ double pictureWriteMs(size_t bytes, int pauseMs)
     }
     reader.join();
     std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    return WriteFigures{times[times.size() / 2], double(faults) / kRounds};
+}
+
+// A bare write of the picture: 32-byte stores through the caches or past them (streaming).
+void writePicture(unsigned char* to, size_t bytes, int value, bool stream)
+{
+#if defined(__x86_64__)
+    const __m128i v = _mm_set1_epi8(char(value));
+    if (stream) {
+        for (size_t at = 0; at + 16 <= bytes; at += 16)
+            _mm_stream_si128(reinterpret_cast<__m128i*>(to + at), v);
+        _mm_sfence();
+        return;
+    }
+    for (size_t at = 0; at + 16 <= bytes; at += 16)
+        _mm_store_si128(reinterpret_cast<__m128i*>(to + at), v);
+#else
+    (void)stream;
+    std::memset(to, value, bytes);
+#endif
+}
+
+// CPU time (ms) of writing a picture of `bytes` bytes past the caches (streaming stores) in the
+// display path's conditions before it reused its pictures: three pictures in turn, each read by
+// another thread once written, one every `pauseMs`.
+double pictureWriteMs(size_t bytes, int pauseMs)
+{
+    return pictureWrites(bytes, 3, pauseMs, [bytes](unsigned char* to, int i) { writePicture(to, bytes, i, true); }).ms;
+}
+
+// Where the time of a 1080p frame into a 1280x720 picture goes, each part apart: the bare write
+// of the picture and the kernel that samples the mosaic into it, in every state the picture
+// buffers can be in (one reused, two or three in turn, a fresh one per picture; stores through
+// the caches or past them), each picture read by another thread after (as the server does).
+void breakDownWindow(const std::vector<std::uint8_t>& frame, int width, int height, double frameMemcpy)
+{
+    const size_t bytes = size_t(width) * size_t(height) * 4;
+    // The kernel of Nearest from a BayerRG8 mosaic, at the plan's sample positions.
+    std::vector<int> columns(static_cast<size_t>(width)), rows(static_cast<size_t>(height));
+    for (int x = 0; x < width; ++x)
+        columns[size_t(x)] = int((x + 0.5) * kWidth / width);
+    for (int y = 0; y < height; ++y)
+        rows[size_t(y)] = int((y + 0.5) * kHeight / height);
+    dorvdisplay::ColumnSampler sampler;
+    if (!sampler.build(dorvdisplay::PixelLayout::BayerRG8, dorvdisplay::kBayerNearest, int(kWidth), int(kHeight),
+                       columns))
+        return;
+    // As the display path makes it: the frame rows of the row four ahead fetched meanwhile.
+    const auto sample = [&](unsigned char* to, bool stream) {
+        auto* out = reinterpret_cast<QRgb*>(to);
+        for (int y = 0; y < 4; ++y)
+            sampler.prefetch(frame.data(), rows[size_t(y)]);
+        for (int y = 0; y < height; ++y) {
+            if (y + 4 < height && rows[size_t(y + 4)] != rows[size_t(y + 3)])
+                sampler.prefetch(frame.data(), rows[size_t(y + 4)]);
+            sampler.row(frame.data(), rows[size_t(y)], out + size_t(y) * size_t(width), stream);
+        }
+#if defined(__x86_64__)
+        if (stream)
+            _mm_sfence();
+#endif
+    };
+    std::printf("    where the time goes (drawing thread CPU per picture, the median of the rounds; page faults "
+                "per picture; each picture read whole by another thread after, one every %d ms); kernel: %s\n",
+                kDisplayPauseMs, sampler.kernelName(0));
+    const struct {
+        int buffers;
+        const char* name;
+    } states[] = {{1, "one picture reused"}, {2, "two pictures in turn"}, {3, "three pictures in turn"},
+                  {0, "a fresh picture each time"}};
+    for (const auto& state : states) {
+        for (const bool stream : {false, true}) {
+            const WriteFigures bare = pictureWrites(bytes, state.buffers, kDisplayPauseMs, [&](unsigned char* to, int i) {
+                writePicture(to, bytes, i, stream);
+            });
+            const WriteFigures kernel = pictureWrites(bytes, state.buffers, kDisplayPauseMs,
+                                                      [&](unsigned char* to, int) { sample(to, stream); });
+            std::printf("      %-26s %-14s bare write %.3f ms (%.1fx the source memcpy, %.0f faults); kernel %.3f ms "
+                        "(%.1fx, %.0f faults)\n",
+                        state.name, stream ? "past caches" : "through caches", bare.ms, bare.ms / frameMemcpy,
+                        bare.faults, kernel.ms, kernel.ms / frameMemcpy, kernel.faults);
+        }
+    }
+    // Reading the mosaic alone: the kernel's rows into one small row buffer (no picture written),
+    // back to back (the frame hot in the caches) and one every pause as pictures come.
+    std::vector<QRgb> line(static_cast<size_t>(width));
+    for (const int pauseMs : {0, kDisplayPauseMs}) {
+        std::vector<double> times;
+        for (int i = 0; i < 100; ++i) {
+            const double start = threadCpuMs();
+            for (int y = 0; y < height; ++y)
+                sampler.row(frame.data(), rows[size_t(y)], line.data(), false);
+            times.push_back(threadCpuMs() - start);
+            if (pauseMs > 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+        }
+        std::sort(times.begin(), times.end());
+        std::printf("      the kernel into one row buffer (reads and shuffles, no picture), %s: %.3f ms (%.1fx)\n",
+                    pauseMs > 0 ? "one every pause" : "back to back", times[times.size() / 2],
+                    times[times.size() / 2] / frameMemcpy);
+    }
 }
 
 void runDisplayPath(double frameMemcpy, QString only)
@@ -1193,11 +1345,14 @@ void runDisplayPath(double frameMemcpy, QString only)
             const DisplayFigures& shown = runs[runs.size() / 2];
             const double total = shown.processMs();
             std::printf("    %-36s %.3f (%.3f + %.3f) + %.3f + %.3f = %.3f ms (%.1fx the source memcpy; passes %.3f to "
-                        "%.3f); X %.3f ms; goal %s: %s\n",
+                        "%.3f); X %.3f ms; %.1f faults per picture, %llu pictures made; goal %s: %s\n",
                         modes[m].name, shown.displayMs + shown.updateMs, shown.displayMs, shown.updateMs, shown.poolMs,
                         shown.guiMs, total, frameMemcpy > 0 ? total / frameMemcpy : 0.0, runs.front().processMs(),
-                        runs.back().processMs(), shown.serverMs, w.goal, total <= w.budgetMs ? "met" : "MISSED");
+                        runs.back().processMs(), shown.serverMs, shown.faults, (unsigned long long)shown.made, w.goal,
+                        total <= w.budgetMs ? "met" : "MISSED");
         }
+        if (w.width == 1280)
+            breakDownWindow(frame, w.width, w.height, frameMemcpy);
         for (unsigned int method = HB_BAYER_NEAREST; method <= HB_BAYER_EDGE && only.isEmpty(); ++method) {
             const DisplayMode mode{true, HB_FILTER_NONE, method, ""};
             const DisplayFigures whole = measureDisplay(mode, frame, &window, true);

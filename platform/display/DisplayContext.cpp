@@ -289,7 +289,6 @@ int DisplayContext::display(unsigned int port, std::uintptr_t window)
     PortCallback presented;
     PortCallback draw;
     SourceFrame frame;
-    QImage canvas;
     std::shared_ptr<SamplePlan> plan;
     std::uint64_t frameSerial = 0;
     bool unchanged = false;
@@ -314,10 +313,8 @@ int DisplayContext::display(unsigned int port, std::uintptr_t window)
                     p.shownView == viewVersion;
         shownToken = p.shownToken;
         shownPixels = p.shownPixels;
-        if (!unchanged) {
-            canvas.swap(p.canvas);
+        if (!unchanged)
             plan.swap(p.plan);
-        }
     }
     // The share of a raw frame is dropped under the lock, before its buffer may be reused.
     const auto dropFrame = [this, &frame] {
@@ -356,6 +353,11 @@ int DisplayContext::display(unsigned int port, std::uintptr_t window)
             t_drawing = outer;
         };
     }
+    // The picture drawn into: one the window gave back (two pictures take turns while the window
+    // keeps up); a new one only when it has none of its size.
+    QImage canvas = target->takeRecycled();
+    if (canvas.size() != geometry.pixels)
+        canvas = QImage();
     // A picture the server can copy from our memory, where it can: the GUI thread need not.
     if (geometry.ratio == 1.0 && (canvas.size() != geometry.pixels || !sharedpicture::isShared(canvas)))
         if (QImage shared = sharedpicture::allocate(geometry.pixels); !shared.isNull())
@@ -371,16 +373,13 @@ int DisplayContext::display(unsigned int port, std::uintptr_t window)
     if (picture.isNull())
         return report(port, StatusNoMemory);
     const std::uint64_t token = ++g_pictureTokens;
-    QImage recycled;
-    if (!target->handOver(std::move(picture), syncPeriod, token, &recycled))
+    if (!target->handOver(std::move(picture), syncPeriod, token))
         return report(port, StatusNoWindow);
 
     {
         std::lock_guard<std::mutex> guard(m_lock);
         const auto it = m_ports.find(port);
         if (it != m_ports.end()) {
-            if (it->second.canvas.isNull())
-                it->second.canvas.swap(recycled);
             it->second.shownFrame = frameSerial;
             it->second.shownView = viewVersion;
             it->second.shownToken = token;

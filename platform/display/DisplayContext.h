@@ -68,7 +68,6 @@ private:
         std::uint64_t shownView = 0;
         std::uint64_t shownToken = 0;
         QSize shownPixels;
-        QImage canvas;  // a picture the window gave back, drawn into next
         std::shared_ptr<SamplePlan> plan;  // how the last picture sampled the frame
     };
 

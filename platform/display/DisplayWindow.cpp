@@ -139,9 +139,10 @@ std::uint64_t DisplayTarget::owner() const
     return m_owner;
 }
 
-bool DisplayTarget::handOver(QImage picture, unsigned int syncPeriod, std::uint64_t owner, QImage* recycled)
+bool DisplayTarget::handOver(QImage picture, unsigned int syncPeriod, std::uint64_t owner)
 {
     bool post = false;
+    QImage dropped;  // released after the lock
     {
         std::unique_lock<std::mutex> guard(m_lock);
         if (syncPeriod > 0 && m_alive && !m_pending.isNull())
@@ -149,20 +150,39 @@ bool DisplayTarget::handOver(QImage picture, unsigned int syncPeriod, std::uint6
                              [this] { return m_pending.isNull() || !m_alive; });
         if (!m_alive)
             return false;
-        m_pending.swap(picture);  // a picture never shown is released below, off the lock
+        m_pending.swap(picture);
         m_owner = owner;
-        if (recycled) {
-            if (!m_recycled.isNull())
-                recycled->swap(m_recycled);
-            else
-                recycled->swap(picture);
-        }
+        // A picture never shown: the server never read it.
+        recycle(picture, dropped);
         if (!m_presentPosted)
             post = m_presentPosted = true;
     }
     if (post)
         postPresent();
     return true;
+}
+
+void DisplayTarget::recycle(QImage& picture, QImage& dropped)
+{
+    if (picture.isNull())
+        return;
+    if (!m_recycled[1].isNull()) {
+        dropped.swap(m_recycled[0]);
+        m_recycled[0].swap(m_recycled[1]);
+    }
+    (m_recycled[0].isNull() ? m_recycled[0] : m_recycled[1]).swap(picture);
+}
+
+QImage DisplayTarget::takeRecycled()
+{
+    QImage picture;
+    std::lock_guard<std::mutex> guard(m_lock);
+    // The newest: the likeliest to be in the caches still.
+    if (!m_recycled[1].isNull())
+        picture.swap(m_recycled[1]);
+    else
+        picture.swap(m_recycled[0]);
+    return picture;
 }
 
 void DisplayTarget::postPresent()
@@ -214,7 +234,8 @@ DisplayWindowPainter::~DisplayWindowPainter()
     m_target->m_alive = false;
     m_target->m_pending = QImage();
     m_target->m_current = QImage();
-    m_target->m_recycled = QImage();
+    m_target->m_recycled[0] = QImage();
+    m_target->m_recycled[1] = QImage();
     m_target->m_shown.notify_all();
 }
 
@@ -318,13 +339,13 @@ QImage DisplayWindowPainter::takeNewest()
         sharedpicture::waitForPuts();
         m_putsPending = false;
     }
+    QImage dropped;  // released after the lock
     std::lock_guard<std::mutex> guard(m_target->m_lock);
     if (!m_target->m_pending.isNull()) {
         m_target->m_current.swap(m_target->m_pending);
         // The GUI thread is done with the picture it showed before: a display thread draws
         // into it next.
-        m_target->m_recycled = QImage();
-        m_target->m_recycled.swap(m_target->m_pending);
+        m_target->recycle(m_target->m_pending, dropped);
         m_target->m_shown.notify_all();
         ++m_presented;
     }

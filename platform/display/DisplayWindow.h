@@ -45,9 +45,17 @@ public:
 
     // Hands a finished picture to the window. With a vertical-sync period n > 0 it first waits
     // (at most n screen refreshes) until the previous picture was shown. `owner` says who drew
-    // the picture. False when the window is gone. `recycled`, when given, receives a picture the
-    // window no longer holds (or a null image), to be drawn into next.
-    bool handOver(QImage picture, unsigned int syncPeriod, std::uint64_t owner, QImage* recycled = nullptr);
+    // the picture. False when the window is gone. A picture handed over before and never taken
+    // by the window is kept to be drawn into again (takeRecycled).
+    bool handOver(QImage picture, unsigned int syncPeriod, std::uint64_t owner);
+
+    // A picture the window no longer holds, to be drawn into next; a null image when there is
+    // none: the newest of those it showed before the one it shows now (once the X server is done
+    // reading it) and of those handed over but never shown. Taken just before a picture is
+    // drawn, it lets two pictures take turns while the window keeps up: the one on screen and
+    // the one drawn; a display thread running ahead of the window finds a third. They belong to
+    // the window, so a port or handle made anew for it draws into them too.
+    QImage takeRecycled();
 
     // Who drew the picture the window has now (0 when none).
     std::uint64_t owner() const;
@@ -56,6 +64,8 @@ private:
     friend class DisplayWindowPainter;
 
     void postPresent();  // asks the GUI thread to put the pending picture on screen
+    // Under m_lock: keeps `picture` for takeRecycled; the oldest kept goes into `dropped`.
+    void recycle(QImage& picture, QImage& dropped);
 
     mutable std::mutex m_lock;  // guards every field below
     std::condition_variable m_shown;  // signalled when the window takes a pending picture
@@ -65,7 +75,9 @@ private:
     bool m_alive = true;
     QImage m_pending;  // handed over, not yet painted
     QImage m_current;  // on screen; put back on expose, resize and paint events
-    QImage m_recycled;  // taken off the screen, handed back to the display threads
+    // Pictures the window no longer holds, handed back to the display threads: the newest last.
+    // Two at most (with the one on screen, all there are while a single thread draws).
+    QImage m_recycled[2];
     bool m_presentPosted = false;
     std::uint64_t m_owner = 0;
 

@@ -252,6 +252,13 @@ bool ColumnSampler::build(PixelLayout layout, unsigned int method, int width, in
             return false;
     }
     m_count = int(columns.size());
+    // The bytes a row reads: its columns and their neighbours on either side.
+    m_firstByte = width;
+    m_lastByte = -1;
+    for (int x : columns) {
+        m_firstByte = std::min(m_firstByte, std::max(0, x - 1));
+        m_lastByte = std::max(m_lastByte, std::min(width - 1, x + 1));
+    }
 
     for (int parity = 0; parity < 2; ++parity) {
         Kind& kind = m_kinds[parity];
@@ -568,6 +575,28 @@ void ColumnSampler::row(const std::uint8_t* mosaic, int y, QRgb* out, bool strea
         }
         out[i] = pixel;
     }
+}
+
+void ColumnSampler::prefetch(const std::uint8_t* mosaic, int y) const
+{
+#if defined(__x86_64__)
+    if (m_count == 0 || y < 0 || y >= m_height)
+        return;
+    const Kind& kind = m_kinds[y & 1];
+    const int rows[3] = {mirroredIndex(y - 1, m_height), y, mirroredIndex(y + 1, m_height)};
+    for (int r = 0; r < 3; ++r) {
+        if (!(kind.rowMask & (1u << r)))
+            continue;
+        const std::uint8_t* row = mosaic + size_t(rows[r]) * size_t(m_width);
+        const std::uintptr_t last = reinterpret_cast<std::uintptr_t>(row + m_lastByte);
+        for (std::uintptr_t at = reinterpret_cast<std::uintptr_t>(row + m_firstByte) & ~std::uintptr_t(63);
+             at <= last; at += 64)
+            _mm_prefetch(reinterpret_cast<const char*>(at), _MM_HINT_T0);
+    }
+#else
+    (void)mosaic;
+    (void)y;
+#endif
 }
 
 const char* ColumnSampler::kernelName(int rowParity) const

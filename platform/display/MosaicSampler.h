@@ -35,6 +35,11 @@ public:
     // it can be, which the caller ends with a store fence before handing the picture on.
     void row(const std::uint8_t* mosaic, int y, QRgb* out, bool stream = false) const;
 
+    // Asks the processor to fetch the bytes that row(mosaic, y, ...) reads, without waiting for
+    // them: called a few rows ahead, the frame's rows arrive from memory while earlier rows are
+    // made (a frame that came in a while ago is often out of the caches).
+    void prefetch(const std::uint8_t* mosaic, int y) const;
+
     // How the rows are made, for tests and measurements: "avx2 byte picks" (or "... in runs"),
     // "ssse3 byte picks", "avx2 weighted taps", "ssse3 weighted taps", "scalar".
     const char* kernelName(int rowParity) const;
@@ -90,6 +95,8 @@ private:
     int m_height = 0;
     int m_count = 0;
     Kind m_kinds[2];
+    int m_firstByte = 0;  // the bytes of a row that the columns read: [m_firstByte, m_lastByte]
+    int m_lastByte = -1;
 };
 
 }  // namespace dorvdisplay

@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <vector>
 
+#include <unistd.h>
+
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
@@ -320,6 +322,24 @@ __attribute__((target("avx2"))) void pickWindowsAvx2(const QRgb* row, const std:
     }
 }
 #endif
+
+// Upright rows between the row made and the row whose frame rows are fetched ahead of it.
+constexpr int kPrefetchRows = 4;
+
+// Whether the picture the port draws (and the one the window shows meanwhile) fits the
+// drawing core's own cache: then its rows are written through the caches. A larger one is
+// written past them: the X server copies it out of shared memory from another core, and a
+// picture of a window's size leaves the caches before it does, so writing it through them only
+// adds the reads of every line from memory first (1280x720: about a quarter slower than past
+// them; 742x417: the same either way).
+bool pictureFitsCaches(qsizetype bytes)
+{
+    static const long cacheBytes = [] {
+        const long second = sysconf(_SC_LEVEL2_CACHE_SIZE);
+        return second > 0 ? second : 256L << 10;
+    }();
+    return 2 * bytes <= cacheBytes;
+}
 
 using RowSampler = void (*)(const QRgb*, const std::int32_t*, const std::int32_t*, const std::uint32_t*, int, QRgb*);
 
@@ -690,11 +710,25 @@ bool samplePicture(const SourceFrame& frame, const SamplePlan& plan, QImage* out
     // Upside down, Nearest makes the upright rows from the last: the picture is written top to
     // bottom, the order its cache lines are best fetched in.
     const bool fromLast = copiesRepeats && turns == 2;
-    // Rows written straight into a picture the window hands to the X server bypass the caches.
-    const bool streams = !sideways && plan.direct && !edgeRows;
+    // Rows written straight into the picture go past the caches only where the picture cannot
+    // stay in them until the X server reads it.
+    const bool streams = !sideways && plan.direct && !edgeRows && !pictureFitsCaches(out->sizeInBytes());
     // A streamed row is not copied: reading it back from memory costs more than making it again
     // from the frame rows it came from, which are still in the caches.
     const bool copies = copiesRepeats && !streams;
+    // The frame rows of the upright row made `kPrefetchRows` after this one are asked for
+    // meanwhile (each frame row once): they come from memory while the rows before are made.
+    const bool prefetches = plan.direct && !edgeRows && mosaic;
+    const auto prefetchRow = [&](int step) {
+        if (step >= uprightHeight)
+            return;
+        const int uy = fromLast ? uprightHeight - 1 - step : step;
+        const int y = plan.ys.first[size_t(uy)];
+        if (step == 0 || plan.ys.first[size_t(fromLast ? uy + 1 : uy - 1)] != y)
+            plan.sampler.prefetch(mosaic, y);
+    };
+    for (int step = 0; prefetches && step < kPrefetchRows; ++step)
+        prefetchRow(step);
     for (int step = 0; step < uprightHeight; ++step) {
         const int uy = fromLast ? uprightHeight - 1 - step : step;
         // Upright row uy is a picture row (turned by 0 or 2, written in place, right to left
@@ -705,6 +739,8 @@ bool samplePicture(const SourceFrame& frame, const SamplePlan& plan, QImage* out
         else if (turns == 2)
             dst = base + (picture.top() + uprightHeight - 1 - uy) * stride + picture.left();
         const std::uint32_t wy = linear && !plan.averaged ? plan.ys.weight[size_t(uy)] : 0;
+        if (prefetches)
+            prefetchRow(step + kPrefetchRows);
         if (copies && previous && plan.ys.first[size_t(uy)] == plan.ys.first[size_t(fromLast ? uy + 1 : uy - 1)]) {
             std::copy(previous, previous + uprightWidth, dst);
         } else if (plan.averaged) {

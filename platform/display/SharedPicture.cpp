@@ -47,6 +47,7 @@ struct Server {
 
 std::atomic<bool> g_failed{false};  // the server refused once: the toolkit's path from then on
 std::atomic<std::uint64_t> g_puts{0};
+std::atomic<std::uint64_t> g_allocations{0};
 
 // Whether the screen stores pixels as a Format_RGB32 image does: 32 bits, 8 per colour, little end.
 bool rgb32Screen(const xcb_setup_t* setup, const xcb_screen_t* screen)
@@ -205,6 +206,7 @@ QImage allocate(const QSize& pixels)
         std::lock_guard<std::mutex> guard(s->lock);
         s->segments[address] = segment->seg;
     }
+    ++g_allocations;
     return QImage(static_cast<uchar*>(address), pixels.width(), pixels.height(), int(bytesPerLine),
                   QImage::Format_RGB32, release, segment);
 }
@@ -280,6 +282,11 @@ std::size_t knownWindows()
 std::uint64_t puts()
 {
     return g_puts.load();
+}
+
+std::uint64_t allocations()
+{
+    return g_allocations.load();
 }
 
 void waitForPuts()

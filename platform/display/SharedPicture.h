@@ -47,6 +47,10 @@ std::size_t knownWindows();
 // measurements of the display path.
 std::uint64_t puts();
 
+// How many pictures were made in shared memory so far. For tests and measurements of the
+// display path (a picture made afresh faults in every page of it).
+std::uint64_t allocations();
+
 // GUI thread: returns once the server has read every picture put before, so a picture may be
 // drawn into again. Cheap when the server is done already.
 void waitForPuts();

@@ -11,16 +11,19 @@
 #include "HyperBlit.h"
 #include "ImgCodec.h"
 #include "ScreenTest.h"
+#include "SharedPicture.h"
 #include "WoxRender.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QWindow>
 
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <cstring>
 #include <sstream>
+#include <thread>
 
 using namespace displaytest;
 
@@ -390,6 +393,117 @@ TEST_F(ShownPartTest, APortKeptAcrossChangesShowsEachNewViewCorrectly)
                     return;
             }
         }
+        HB_DestroyHandle(kept);
+    }
+}
+
+// A stream into a window of video size, as a camera's frames reach a large live view: its
+// pictures are written past the caches and handed to the X server in shared memory, and two of
+// them take turns. Every picture after a change mid-stream (window size, rotation, upside down,
+// a zoom into part of the window) is what a fresh port shows of the whole converted frame, a
+// burst drawn on a thread of its own while the window shows them ends on its last frame exactly,
+// and a picture is made anew only when the window's size changes, never per picture.
+TEST_F(ShownPartTest, AStreamIntoAVideoSizedWindowReusesItsPicturesAndShowsEveryChangeExactly)
+{
+    DORV_REQUIRE_SCREEN();
+    ASSERT_TRUE(dorvdisplay::sharedpicture::available()) << "the X server takes no shared pictures";
+    constexpr FrameSize kVideo{1171, 659};  // odd, about three to two above the window
+    // Window sizes that fit twice side by side on the test screen, each picture well beyond a
+    // core's own cache (written past the caches), and the views a live view changes to.
+    const View views[] = {
+        {"whole, three to two", {0.0f, 1.0f, 0.0f, 1.0f}, {0.0f, 1.0f, 0.0f, 1.0f}, 0.0f, 781, 439},
+        {"upside down", {0.0f, 1.0f, 0.0f, 1.0f}, {0.0f, 1.0f, 0.0f, 1.0f}, 180.0f, 781, 439},
+        {"turned left", {0.0f, 1.0f, 0.0f, 1.0f}, {0.0f, 1.0f, 0.0f, 1.0f}, 90.0f, 781, 439},
+        {"zoomed, in part of the window", {0.3f, 0.8f, 0.2f, 0.7f}, {0.1f, 0.9f, 0.05f, 0.8f}, 0.0f, 781, 439},
+        {"the window resized", {0.0f, 1.0f, 0.0f, 1.0f}, {0.0f, 1.0f, 0.0f, 1.0f}, 0.0f, 743, 501},
+        {"turned right, resized back", {0.0f, 1.0f, 0.0f, 1.0f}, {0.0f, 1.0f, 0.0f, 1.0f}, 270.0f, 781, 439},
+    };
+    const Filter& nearest = kFilters[0];  // the sampling that writes the rows straight into the picture
+    // Frames that differ from one to the next, each with its whole conversion.
+    const std::vector<std::uint8_t> first = mosaic(kVideo);
+    const auto frameOf = [&](int n) {
+        std::vector<std::uint8_t> raw = first;
+        for (std::uint8_t& b : raw)
+            b = std::uint8_t(b + 29 * n);
+        return raw;
+    };
+    // Bayer nearest (bilinear makes its rows with the same stores).
+    const unsigned int method = 0;
+    {
+        HB_HANDLE kept = HB_CreateHandle();
+        ASSERT_EQ(HB_Init(kept, HB_FORMAT_BAYER_RG8, 1, 1), HB_OK);
+        ASSERT_EQ(HB_AddSubPortEx(kept, 0, 0, nearest.value), HB_OK);
+        ASSERT_EQ(HB_SetBayerInterpolation(kept, method), HB_OK);
+        const std::uintptr_t rawId = std::uintptr_t(m_raw->winId());
+        int n = 0;
+        for (const View& view : views) {
+            SCOPED_TRACE(view.name);
+            if (m_raw->size() != QSize(view.windowWidth, view.windowHeight)) {
+                m_raw->setGeometry(0, 0, view.windowWidth, view.windowHeight);
+                m_whole->setGeometry(view.windowWidth + 20, 0, view.windowWidth, view.windowHeight);
+                ASSERT_TRUE(waitUntil([&] {
+                    return m_raw->windowHandle()->isExposed() && m_whole->windowHandle()->isExposed();
+                }));
+            }
+            float angle = view.angle;
+            const HB_ROTATION rotation{&angle, view.angle != 0.0f ? 1u : 0u, {0, 0, 1}, 0};
+            ASSERT_EQ(HB_SetDisplayRect(kept, 0, &view.display, &view.target), HB_OK);
+            ASSERT_EQ(HB_Rotate(kept, 0, &rotation), HB_OK);
+            // Frames one after another, each put on screen before the next: from the third on,
+            // the picture the window showed before is drawn into again.
+            std::uint64_t madeBefore = 0;
+            std::vector<std::uint8_t> raw;
+            for (int i = 0; i < 4; ++i, ++n) {
+                if (i == 2)
+                    madeBefore = dorvdisplay::sharedpicture::allocations();
+                raw = frameOf(n);
+                const std::uint64_t before = dorvdisplay::presentedPictures(m_raw.get());
+                ASSERT_EQ(HB_UpdateFrameData(kept, raw.data(), kVideo.width, kVideo.height, 0), HB_OK);
+                ASSERT_EQ(HB_Display(kept, 0, rawId), HB_OK);
+                ASSERT_TRUE(waitForPictures(before, 0, false));
+            }
+            EXPECT_EQ(dorvdisplay::sharedpicture::allocations(), madeBefore)
+                << "pictures made while the window kept up with the frames";
+            const std::vector<std::uint8_t> whole = convertedWhole(raw, WOX_IC_PIXEL_BAYER_RG8, method, kVideo);
+            ASSERT_FALSE(whole.empty());
+            const std::uint64_t wholeBefore = dorvdisplay::presentedPictures(m_whole.get());
+            ASSERT_EQ(show(HB_FORMAT_BGRX32, method, whole.data(), nearest, view, m_whole.get(), kVideo), "");
+            ASSERT_TRUE(waitForPictures(0, wholeBefore));
+            ASSERT_EQ(firstDifference(dorvtest::grabWidgetArea(m_raw.get()), dorvtest::grabWidgetArea(m_whole.get())),
+                      "");
+        }
+
+        // A burst from a thread of its own, lent frame after lent frame as fast as it draws,
+        // while the GUI thread puts them on screen: however far it runs ahead of the window, it
+        // never makes more than a third picture, and the window ends on its last frame.
+        constexpr int kBurst = 12;
+        std::vector<std::vector<std::uint8_t>> frames;
+        for (int i = 0; i < kBurst; ++i)
+            frames.push_back(frameOf(n + i));
+        const std::uint64_t madeBefore = dorvdisplay::sharedpicture::allocations();
+        std::atomic<bool> done{false};
+        std::atomic<int> failures{0};
+        std::thread drawer([&] {
+            for (int i = 0; i < kBurst; ++i)
+                if (HB_LendFrameData(kept, frames[size_t(i)].data(), kVideo.width, kVideo.height, 0) != HB_OK ||
+                    HB_Display(kept, 0, rawId) != HB_OK)
+                    ++failures;
+            done = true;
+        });
+        waitUntil([&] { return done.load(); });
+        drawer.join();
+        ASSERT_EQ(failures.load(), 0);
+        EXPECT_LE(dorvdisplay::sharedpicture::allocations() - madeBefore, 1u) << "pictures made during the burst";
+        const std::vector<std::uint8_t> whole =
+            convertedWhole(frames.back(), WOX_IC_PIXEL_BAYER_RG8, method, kVideo);
+        const View& last = views[std::size(views) - 1];
+        const std::uint64_t wholeBefore = dorvdisplay::presentedPictures(m_whole.get());
+        ASSERT_EQ(show(HB_FORMAT_BGRX32, method, whole.data(), nearest, last, m_whole.get(), kVideo), "");
+        ASSERT_TRUE(waitForPictures(0, wholeBefore));
+        ASSERT_TRUE(waitUntil([&] {
+            return firstDifference(dorvtest::grabWidgetArea(m_raw.get()), dorvtest::grabWidgetArea(m_whole.get()))
+                .empty();
+        })) << firstDifference(dorvtest::grabWidgetArea(m_raw.get()), dorvtest::grabWidgetArea(m_whole.get()));
         HB_DestroyHandle(kept);
     }
 }

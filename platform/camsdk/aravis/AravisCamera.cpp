@@ -1566,7 +1566,7 @@ uint32_t AravisCamera::testPacketLocked(UdpSocket& socket, uint32_t setting, uin
         }
         // A late packet of an earlier size has another length.
         if (receiveWanted(socket, buffer.data(), buffer.size(), kTestPacketWaitMs,
-                          [&](size_t n, uint32_t) { return n == actual - kIpUdpHeaders; }))
+                          [&](size_t n, uint32_t, uint16_t) { return n == actual - kIpUdpHeaders; }))
             return actual;
     }
     return 0;
@@ -1754,9 +1754,11 @@ int AravisCamera::forceIp(uint32_t ip, uint32_t mask, uint32_t gateway)
     for (int attempt = 0; attempt < kForceIpAttempts && !answered; ++attempt) {
         if (!socket.sendTo(0xFFFFFFFFu, kGvcpPort, packet, adapter.index, adapter.ip))
             return static_cast<int>(WOX_E_NETER);
-        answered = receiveWanted(socket, buffer, sizeof buffer, kForceIpAnswerMs, [&](size_t n, uint32_t) {
+        answered = receiveWanted(socket, buffer, sizeof buffer, kForceIpAnswerMs, [&](size_t n, uint32_t, uint16_t fromPort) {
             GvcpAckHeader header;
-            if (!parseAckHeader(buffer, n, header) || header.answer != kForceIpAck || header.ackId != id)
+            // From any address (the camera may answer from its new one), but from the GVCP port.
+            if (fromPort != kGvcpPort || !parseAckHeader(buffer, n, header) || header.answer != kForceIpAck ||
+                header.ackId != id)
                 return false;
             answer = header.status;
             return true;

@@ -387,19 +387,23 @@ void AravisSystem::monitorLoop()
             if (left == 0 && --waitingLeft < 0)
                 return;
             uint32_t from = 0;
-            const int n = socket.receive(buffer, sizeof buffer, static_cast<int>(left), &from);
+            uint16_t fromPort = 0;
+            const int n = socket.receive(buffer, sizeof buffer, static_cast<int>(left), &from, &fromPort);
             if (n < 0 || (n == 0 && left == 0))
                 return;
-            GvcpAckHeader header;
-            if (n == 0 || !parseAckHeader(buffer, size_t(n), header) || header.answer != kReadRegAck)
+            if (n == 0)
                 continue;
-            // Any answer, a refusal too, shows the camera is there.
+            // Any answer of the camera to a probe, a refusal too, shows the camera is there;
+            // nothing else does (a packet from another port of its address, an answer to
+            // another request).
             std::vector<std::shared_ptr<AravisCamera>> heard;
             {
                 std::lock_guard<std::mutex> lock(m_watchLock);
                 // A late answer to an earlier probe counts as well.
                 for (Watched& w : m_watched) {
-                    if (w.ip != from)
+                    GvcpAckHeader header;
+                    if (w.ip == 0 || !isCameraAnswer(buffer, size_t(n), from, fromPort, w.ip, header) ||
+                        header.answer != kReadRegAck || !w.probed(header.ackId))
                         continue;
                     w.lastAnswer = Clock::now();
                     w.unanswered = 0;
@@ -459,6 +463,8 @@ void AravisSystem::monitorLoop()
                 }
                 if (it->ip != 0 && now - it->lastProbe >= period) {
                     it->probeId = nextRequestId();
+                    it->recentProbes[it->nextProbeSlot] = it->probeId;
+                    it->nextProbeSlot = (it->nextProbeSlot + 1) % it->recentProbes.size();
                     it->lastProbe = now;
                     ++it->unanswered;
                     socket.sendTo(it->ip, kGvcpPort, readRegisterCommand(it->probeId, kRegControlPrivilege));

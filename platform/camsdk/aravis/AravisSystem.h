@@ -9,6 +9,8 @@
 #include "HostNetwork.h"
 #include "JobThread.h"
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -81,7 +83,14 @@ private:
         std::chrono::steady_clock::time_point lastAnswer;
         std::chrono::steady_clock::time_point lastProbe;
         unsigned unanswered = 0;  // probes sent since the last answer (or since the channel was freed)
-        uint16_t probeId = 0;
+        uint16_t probeId = 0;     // of the latest probe
+        // The request ids of the latest probes: a late answer to one of them is an answer too.
+        std::array<uint16_t, 8> recentProbes{};
+        size_t nextProbeSlot = 0;
+        bool probed(uint16_t id) const
+        {
+            return id != 0 && std::find(recentProbes.begin(), recentProbes.end(), id) != recentProbes.end();
+        }
     };
     std::mutex m_watchLock;  // protects m_watched and m_monitor; never held while a camera is called
     std::condition_variable m_watchChanged;

@@ -5,7 +5,8 @@
 // to some size, frames that carry chunk data after the image, packets lost on the way to a
 // camera that does not resend and to one that does, two cameras on a lossy link at once,
 // stream packets too big for the path, block ids of 64 bits, and a camera that stops answering
-// on its control channel (all of it, or all but the liveness checks) and answers again.
+// on its control channel (all of it, or all but the liveness checks) and answers again, or whose
+// liveness checks get answers that are not its own.
 #include "../HostileDescriptions.h"
 #include "AravisFixture.h"
 #include "GvcpTestCamera.h"
@@ -2135,6 +2136,116 @@ TEST_F(AravisCameraFaultTest, ACameraWhoseCommandsTimeOutButWhichAnswersItsLiven
     EXPECT_EQ(width.nCurValue, 640u);
     EXPECT_EQ(g_losses, 0);
     EXPECT_EQ(WOX_CC_IsDriverWorking(h), 1);
+}
+
+namespace {
+
+// Answers every read of the control privilege that reaches the hung camera under the read's
+// own request id, as the camera would while it is controlled, but from another port of the
+// camera's address: another program on the camera's host, or a forger on its link.
+class ForgedPrivilegeAnswers
+{
+public:
+    explicit ForgedPrivilegeAnswers(const GvcpTestCamera& camera) : m_camera(camera)
+    {
+        m_fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_in self{};
+        self.sin_family = AF_INET;
+        self.sin_addr.s_addr = htonl(camera.identity().ip);
+        if (m_fd >= 0 && ::bind(m_fd, reinterpret_cast<sockaddr*>(&self), sizeof self) == 0)
+            m_thread = std::thread([this] { run(); });
+    }
+    ~ForgedPrivilegeAnswers()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    bool running() const { return m_thread.joinable(); }
+    int sent() const { return m_sent.load(); }
+
+private:
+    void run()
+    {
+        size_t seen = 0;
+        while (!m_stop) {
+            const std::vector<GvcpTestCamera::Received> reads = m_camera.unanswered(0x0080);
+            for (; seen < reads.size(); ++seen) {
+                const QByteArray& r = reads[seen].bytes;
+                if (r.size() != 12 || r.mid(8, 4) != QByteArray("\x00\x00\x0A\x00", 4))
+                    continue;
+                // READREG_ACK, success, one register: control held by its controller.
+                const char answer[12] = {0, 0, 0, char(0x81), 0, 4, r[6], r[7], 0, 0, 0, 2};
+                sockaddr_in to{};
+                to.sin_family = AF_INET;
+                to.sin_addr.s_addr = htonl(reads[seen].from);
+                to.sin_port = htons(reads[seen].fromPort);
+                if (::sendto(m_fd, answer, sizeof answer, 0, reinterpret_cast<sockaddr*>(&to), sizeof to) ==
+                    ssize_t(sizeof answer))
+                    ++m_sent;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+
+    const GvcpTestCamera& m_camera;
+    int m_fd = -1;
+    std::atomic<bool> m_stop{false};
+    std::atomic<int> m_sent{0};
+    std::thread m_thread;
+};
+
+}  // namespace
+
+TEST_F(AravisCameraFaultTest, AnswersThatAreNotTheSilentCamerasOwnDoNotKeepItOpen)
+{
+    // Each case: the camera stops answering its controller's calls, and what reaches the
+    // liveness checks looks like an answer but is not the camera's answer to a check.
+    enum class Forgery { FromAnotherPort, UnderAnotherRequestId };
+    for (const Forgery forgery : {Forgery::FromAnotherPort, Forgery::UnderAnotherRequestId}) {
+        const char* name = forgery == Forgery::FromAnotherPort ? "from another port of the camera's address"
+                                                                : "from its GVCP port to another request";
+        SCOPED_TRACE(name);
+        CameraDeviceInfo info{};
+        ASSERT_TRUE(waitForCamera("TST0001", info));
+        WOX_HANDLE h = openCamera(info);
+        ASSERT_NE(h, nullptr);
+        ASSERT_TRUE(countLosses(h));
+        const int answeredAgain = answersAgain(sdkLogText());
+        const size_t answeredReads = privilegeReads();
+
+        std::unique_ptr<ForgedPrivilegeAnswers> forger;
+        if (forgery == Forgery::FromAnotherPort) {
+            m_camera->hang();
+            forger = std::make_unique<ForgedPrivilegeAnswers>(*m_camera);
+            ASSERT_TRUE(forger->running()) << "no socket on the camera's address";
+        } else {
+            // Its network stack answers the privilege reads; those of the checks each under a
+            // request id of none of them (its controller's heartbeat rightly).
+            m_camera->answerReadsWithNonsense(kControlPrivilege, GvcpTestCamera::Nonsense::WrongAckId, true);
+            m_camera->hang(true);
+        }
+        WOX_CC_INTVALUE width{};
+        EXPECT_EQ(unsigned(WOX_CC_GetIntValue(h, "Width", &width)), WOX_E_GC_TIMEOUT);
+
+        // Lost, as a camera that answers nothing is, its calls never let through to it again.
+        ASSERT_TRUE(dorvtest::waitUntil([&] { return g_losses > 0; }, 20000)) << sdkLogText().toStdString();
+        EXPECT_TRUE(sdkLogText().contains("checks of its control channel")) << sdkLogText().toStdString();
+        EXPECT_EQ(answersAgain(sdkLogText()), answeredAgain);
+        if (forger)
+            EXPECT_GT(forger->sent(), 0) << "no check was answered";
+        else
+            EXPECT_GT(privilegeReads(), answeredReads) << "no check was answered";
+        forger.reset();
+        destroy(h);
+
+        // The camera back as it was, free again for the next case.
+        m_camera->answerReadsWithNonsense(0, GvcpTestCamera::Nonsense::None);
+        m_camera->resume();
+        ASSERT_TRUE(dorvtest::waitUntil([&] { return m_camera->registerValue(kControlPrivilege) == 0; }, 20000));
+    }
 }
 
 TEST_F(AravisCameraFaultTest, ACameraLostWhileStreamingOpensAgainAndStartsFromAStop)

@@ -712,7 +712,7 @@ void GvcpTestCamera::handle(const uint8_t* data, size_t size, uint32_t fromIp, u
         status = exclusiveElsewhere ? 0x8006 : 0;
         bool hit = false;
         for (uint16_t i = 0; i + 4 <= length; i += 4)
-            hit = hit || (m_nonsense != Nonsense::None && get32(p + i) == m_nonsenseAddress);
+            hit = hit || nonsenseReadLocked(get32(p + i), fromIp, fromPort);
         const Nonsense kind = m_nonsense;
         lock.unlock();
         replyToRead(hit, status, 0x0081, id, payload, fromIp, fromPort, self, kind);
@@ -767,8 +767,8 @@ void GvcpTestCamera::handle(const uint8_t* data, size_t size, uint32_t fromIp, u
             payload.append(reinterpret_cast<const char*>(m_memory.data() + address), count);
             changeIfReadLocked(address, count);
         }
-        const bool hit = m_nonsense != Nonsense::None && m_nonsenseAddress >= address &&
-                         uint64_t(m_nonsenseAddress) < uint64_t(address) + count;
+        const bool hit = m_nonsenseAddress >= address && uint64_t(m_nonsenseAddress) < uint64_t(address) + count &&
+                         nonsenseReadLocked(m_nonsenseAddress, fromIp, fromPort);
         const Nonsense kind = m_nonsense;
         lock.unlock();
         replyToRead(hit, status, 0x0085, id, payload, fromIp, fromPort, self, kind);
@@ -992,11 +992,12 @@ void GvcpTestCamera::hang(bool answerPrivilegeReads)
     m_hungSince = std::chrono::steady_clock::now();
 }
 
-void GvcpTestCamera::answerReadsWithNonsense(uint32_t address, Nonsense kind)
+void GvcpTestCamera::answerReadsWithNonsense(uint32_t address, Nonsense kind, bool othersThanController)
 {
     std::lock_guard<std::mutex> lock(m_lock);
     m_nonsenseAddress = address;
     m_nonsense = kind;
+    m_nonsenseToOthers = othersThanController;
 }
 
 void GvcpTestCamera::replyToRead(bool hit, uint16_t status, uint16_t answer, uint16_t id, QByteArray payload,

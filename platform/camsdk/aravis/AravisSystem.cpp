@@ -27,6 +27,11 @@ constexpr unsigned kProbesOfASilentCamera = 2;  // unanswered, before the silenc
 // What a USB3 camera's liveness check reads: the GenCP version, the first register of the
 // technology-agnostic bootstrap registers every USB3 Vision camera has.
 constexpr uint64_t kUsbCheckAddress = 0x0000;
+// What a GigE camera whose calls fail at once is read at before they go to it again: the
+// version of its bootstrap registers, with a memory read as the GenICam engine's reads are,
+// waited for as long as Aravis waits for an answer.
+constexpr uint32_t kCommandCheckAddress = 0x0000;
+constexpr int kCommandCheckMs = 500;
 
 // A GigE camera is known by its MAC; one that answers without any (Aravis's fake camera
 // on the loopback adapter) by its serial number.
@@ -396,7 +401,7 @@ void AravisSystem::monitorLoop()
             // Any answer of the camera to a probe, a refusal too, shows the camera is there;
             // nothing else does (a packet from another port of its address, an answer to
             // another request).
-            std::vector<std::shared_ptr<AravisCamera>> heard;
+            std::vector<std::pair<std::shared_ptr<AravisCamera>, uint64_t>> heard;
             {
                 std::lock_guard<std::mutex> lock(m_watchLock);
                 // A late answer to an earlier probe counts as well.
@@ -408,14 +413,21 @@ void AravisSystem::monitorLoop()
                     w.lastAnswer = Clock::now();
                     w.unanswered = 0;
                     // The answer to a check sent after the camera's calls began to fail at once:
-                    // it answers again, and its calls go to it again.
+                    // it is there. A camera whose network stack answers while its command
+                    // handling hangs would make every call that goes to it wait out the time-out
+                    // again, so its calls go to it again only once it serves a read as they need.
                     if (header.ackId == w.probeId && w.camera->controlSilent() &&
-                        w.lastProbe > w.camera->controlSilentSince())
-                        heard.push_back(w.camera);
+                        w.lastProbe > w.camera->controlSilentSince() && !w.checkingCommands) {
+                        w.checkingCommands = true;
+                        heard.emplace_back(w.camera, w.session);
+                    }
                 }
             }
-            for (const auto& camera : heard)
-                camera->controlAnswered();
+            for (const auto& camera : heard) {
+                m_commandChecks.post([this, camera = camera.first, session = camera.second, ip = from] {
+                    checkCommands(camera, session, ip);
+                });
+            }
         }
     };
     for (;;) {
@@ -484,6 +496,29 @@ void AravisSystem::monitorLoop()
         // Answers of the probes, until the next tick.
         takeAnswers(Clock::now() + std::chrono::milliseconds(kMonitorTickMs));
     }
+}
+
+void AravisSystem::checkCommands(std::shared_ptr<AravisCamera> camera, uint64_t session, uint32_t ip)
+{
+    const auto sent = Clock::now();
+    std::vector<uint8_t> version;
+    bool silent = false;
+    // A refusal is an answer as well.
+    readMemory(ip, kCommandCheckAddress, 4, kCommandCheckMs, version, &silent);
+    {
+        std::lock_guard<std::mutex> lock(m_watchLock);
+        auto it = std::find_if(m_watched.begin(), m_watched.end(),
+                               [&](const Watched& w) { return w.camera == camera && w.session == session; });
+        if (it == m_watched.end())
+            return;  // unwatched meanwhile
+        it->checkingCommands = false;
+        if (!silent) {
+            it->lastAnswer = std::max(it->lastAnswer, Clock::now());
+            it->unanswered = 0;
+        }
+    }
+    if (!silent && camera->controlSilent() && sent > camera->controlSilentSince())
+        camera->controlAnswered();
 }
 
 void AravisSystem::checkUsb(std::shared_ptr<AravisCamera> camera, uint64_t session, std::shared_ptr<ArvDevice> device)

@@ -1551,16 +1551,37 @@ int answersAgain(const QByteArray& log)
     return log.count("answers on its control channel again");
 }
 
-// The packets of our calls that reached the hung camera: all but the checks of its control
-// privilege (the liveness monitor's and Aravis's own heartbeat).
+// A read of the hung camera that checks it rather than serving a call: of its control
+// privilege (the liveness monitor's and Aravis's own heartbeat), or of the version of its
+// bootstrap registers (whether it serves its calls again).
+bool isCheck(const GvcpTestCamera::Received& r)
+{
+    return (r.command == 0x0080 && r.bytes.size() == 12 && r.bytes.mid(8, 4) == QByteArray("\x00\x00\x0A\x00", 4)) ||
+           (r.command == 0x0084 && r.bytes.size() == 16 && r.bytes.mid(8, 4) == QByteArray(4, '\0') &&
+            r.bytes.mid(14, 2) == QByteArray("\x00\x04", 2));
+}
+
+// The packets of our calls that reached the hung camera: all but its checks.
 size_t callsToHungCamera(const GvcpTestCamera& camera)
 {
     size_t n = 0;
     for (uint16_t command : {uint16_t(0x0080), uint16_t(0x0082), uint16_t(0x0084), uint16_t(0x0086)}) {
         for (const GvcpTestCamera::Received& r : camera.unanswered(command))
-            n += !(command == 0x0080 && r.bytes.size() == 12 && r.bytes.mid(8, 4) == QByteArray("\x00\x00\x0A\x00", 4));
+            n += !isCheck(r);
     }
     return n;
+}
+
+// The checks whether the hung camera serves its calls again, unanswered (each tried a few
+// times under one request id).
+size_t commandChecksOfHungCamera(const GvcpTestCamera& camera)
+{
+    std::set<QByteArray> ids;
+    for (const GvcpTestCamera::Received& r : camera.unanswered(0x0084)) {
+        if (isCheck(r))
+            ids.insert(r.bytes.mid(6, 2));
+    }
+    return ids.size();
 }
 
 }  // namespace
@@ -2107,7 +2128,10 @@ TEST_F(AravisCameraFaultTest, ACameraThatAnswersAgainBeforeItsVerdictTakesCallsA
     EXPECT_EQ(WOX_CC_IsDriverWorking(h), 1);
 }
 
-TEST_F(AravisCameraFaultTest, ACameraWhoseCommandsTimeOutButWhichAnswersItsLivenessCheckStaysOpenAndTakesCallsAgain)
+// A camera whose command handling hangs while its network stack answers its liveness checks:
+// it is there, so not lost, but a call that went to it would wait out the whole time-out
+// again. A client stepping a feature (the window's thread) waits for it once.
+TEST_F(AravisCameraFaultTest, ACameraWhoseCommandsHangWhileItAnswersItsLivenessChecksCostsOneTimeOutAndTakesCallsOnceItServesThem)
 {
     WOX_HANDLE h = openCamera(m_info);
     ASSERT_NE(h, nullptr);
@@ -2116,26 +2140,36 @@ TEST_F(AravisCameraFaultTest, ACameraWhoseCommandsTimeOutButWhichAnswersItsLiven
     m_camera->hang(true);
     WOX_CC_INTVALUE width{};
     EXPECT_EQ(unsigned(WOX_CC_GetIntValue(h, "Width", &width)), WOX_E_GC_TIMEOUT);
-    // Its liveness checks are answered: its calls go to it again, and it is not lost.
-    ASSERT_TRUE(dorvtest::waitUntil([&] { return answersAgain(sdkLogText()) == 1; }, 20000))
-        << sdkLogText().toStdString();
-    const size_t reads = privilegeReads();
-    ASSERT_TRUE(dorvtest::waitUntil([&] { return g_losses > 0 || privilegeReads() >= reads + 4; }, 20000));
-    EXPECT_EQ(g_losses, 0);
-
-    // A call goes to the camera again, and times out again.
     const size_t sent = callsToHungCamera(*m_camera);
-    EXPECT_EQ(unsigned(WOX_CC_GetIntValue(h, "Width", &width)), WOX_E_GC_TIMEOUT);
-    EXPECT_GT(callsToHungCamera(*m_camera), sent);
-    ASSERT_TRUE(dorvtest::waitUntil([&] { return answersAgain(sdkLogText()) == 2; }, 20000))
-        << sdkLogText().toStdString();
 
-    // Its commands are answered again.
-    m_camera->resume();
-    EXPECT_EQ(WOX_CC_GetIntValue(h, "Width", &width), 0);
-    EXPECT_EQ(width.nCurValue, 640u);
+    // Its liveness checks are answered, and it is asked again and again whether it serves
+    // calls: meanwhile every call fails at once, none goes to the camera.
+    const size_t reads = privilegeReads();
+    int calls = 0;
+    ASSERT_TRUE(dorvtest::waitUntil(
+        [&] {
+            const unsigned status = unsigned(++calls % 2 ? WOX_CC_SetIntValue(h, "Width", 320 + 16 * (calls % 8))
+                                                         : WOX_CC_GetIntValue(h, "Width", &width));
+            EXPECT_EQ(status, WOX_E_GC_TIMEOUT) << "call " << calls;
+            return privilegeReads() >= reads + 6 && commandChecksOfHungCamera(*m_camera) >= 2;
+        },
+        30000))
+        << sdkLogText().toStdString();
+    std::printf("%d calls while the camera answered only its liveness checks\n", calls);
+    EXPECT_EQ(callsToHungCamera(*m_camera), sent) << "calls went to the hung camera again";
+    EXPECT_EQ(answersAgain(sdkLogText()), 0);
     EXPECT_EQ(g_losses, 0);
     EXPECT_EQ(WOX_CC_IsDriverWorking(h), 1);
+
+    // It serves its commands again: its calls go to it again.
+    m_camera->resume();
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return answersAgain(sdkLogText()) == 1; }, 20000))
+        << sdkLogText().toStdString();
+    EXPECT_EQ(WOX_CC_SetIntValue(h, "Width", 320), 0);
+    EXPECT_EQ(WOX_CC_GetIntValue(h, "Width", &width), 0);
+    EXPECT_EQ(width.nCurValue, 320u);
+    EXPECT_EQ(m_camera->registerValue(kWidthRegister), 320u);
+    EXPECT_EQ(g_losses, 0);
 }
 
 namespace {

@@ -34,6 +34,13 @@ namespace {
 
 // Bootstrap registers of the stream channel, for a stream that goes to a multicast group.
 constexpr uint32_t kRegStreamHostPort = 0x0D00;
+// Its network interface (of up to four) in the bits above the port: the stream leaves from
+// that interface's current address.
+constexpr unsigned kStreamInterfaceShift = 16;
+constexpr uint32_t kStreamInterfaceBits = 0xF;
+constexpr uint32_t kRegCurrentIp = 0x0024;           // of the first network interface
+constexpr uint32_t kRegInterfaceStride = 0x80;       // to the same register of the next one
+constexpr uint32_t kRegInterfaceCount = 0x0600;
 constexpr uint32_t kRegStreamDestination = 0x0D18;
 // The stream channel's packet size register: the size in the low half (IP and UDP headers
 // included), "do not fragment" and the request for one test packet of that size above.
@@ -1312,6 +1319,19 @@ int AravisCamera::startMonitorLocked(Owner& o, Receiver* who)
     multicast.port = port;
     multicast.adapterIp = m_adapter.ip;
     multicast.cameraIp = m_info.SpecialInfo.stGigEInfo.nCurrentIp;
+    // The controller (of another host, maybe) may have the stream sent from another of the
+    // camera's interfaces, whose address is then the stream's source.
+    const uint32_t streamInterface = (hostPort >> kStreamInterfaceShift) & kStreamInterfaceBits;
+    uint32_t interfaces = 0, sourceIp = 0;
+    if (streamInterface != 0 && readRegisterLocked(kRegInterfaceCount, interfaces) == WOX_OK &&
+        streamInterface < interfaces &&
+        readRegisterLocked(kRegCurrentIp + streamInterface * kRegInterfaceStride, sourceIp) == WOX_OK &&
+        sourceIp != 0 && sourceIp != multicast.cameraIp) {
+        multicast.streamSourceIp = sourceIp;
+        sdkLog("Real camera %s sends its stream from its network interface %u, %u.%u.%u.%u",
+               modelOf(m_info).c_str(), unsigned(streamInterface), sourceIp >> 24, (sourceIp >> 16) & 0xFF,
+               (sourceIp >> 8) & 0xFF, sourceIp & 0xFF);
+    }
     multicast.description = m_nodeMap->text();
     int status = WOX_OK;
     std::unique_ptr<MulticastStream> stream = MulticastStream::start(multicast, who, status);

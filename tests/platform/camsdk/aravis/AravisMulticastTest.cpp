@@ -1,10 +1,11 @@
 // A real camera streaming to a multicast group, on the tests' own GVCP camera: the controller
 // that chose multicast with receiving and a monitor on another handle both get every frame
 // with the same record as a unicast stream; on a lossy link the monitor counts incomplete
-// frames and goes on; hostile packets sent to the group are loss, never a crash; the
-// monitor's stream ends cleanly when the controller stops and when the camera is lost; a
-// monitor in a second program (this test program started again) receives the same frames;
-// the device finder offers the camera as a multicast stream to join.
+// frames and goes on; hostile packets sent to the group are loss, never a crash; a camera
+// that streams from another of its interfaces is received; the monitor's stream ends cleanly
+// when the controller stops and when the camera is lost; a monitor in a second program (this
+// test program started again) receives the same frames; the device finder offers the camera
+// as a multicast stream to join.
 #include "AravisFixture.h"
 #include "FinderRecorder.h"
 #include "GvcpTestCamera.h"
@@ -616,6 +617,51 @@ TEST_F(AravisMulticastTest, WhatAnotherHostSendsToTheGroupIsNoFrameOfTheCameras)
     const QByteArray log = sdkLogText();
     EXPECT_TRUE(log.contains("packets 127.0.0.9 sends to the multicast group are not the camera's")) << log.toStdString();
     EXPECT_FALSE(log.contains("are not received: their")) << log.toStdString();
+}
+
+TEST_F(AravisMulticastTest, AMonitorReceivesACameraThatStreamsFromAnotherOfItsInterfaces)
+{
+    // Another host controls the camera and has it stream to the group from its second network
+    // interface: the stream's packets come from that interface's address, not from the one the
+    // camera answers its control channel on. What a stranger sends to the group stays ignored.
+    constexpr uint32_t kSecondInterface = 0x7F000006;  // 127.0.0.6
+    m_camera->holdByAnotherHost(true);
+    m_camera->setRegister(0x0600, 2);                        // two network interfaces
+    m_camera->setRegister(0x00A4, kSecondInterface);         // the second one's current address
+    m_camera->setRegister(kStreamDestination, kGroup);
+    m_camera->setRegister(kStreamPort, (1u << 16) | kPort);  // its stream leaves from the second
+    m_camera->setRegister(kStreamPacketSize, 1500);
+    WOX_HANDLE monitor = startMonitor();
+    ASSERT_NE(monitor, nullptr);
+    const int stride = m_camera->dataBytesPerPacket();
+    ASSERT_GT(stride, 0);
+    const auto sendFrame = [&](const GroupSender& sender, uint16_t block, const QByteArray& pixels) {
+        uint32_t id = 0;
+        bool sent = sender.send(gvspPacket(block, 1, id++, imageLeader(kWidth, kHeight)));
+        for (int at = 0; at < pixels.size(); at += stride)
+            sent = sender.send(gvspPacket(block, 3, id++, pixels.mid(at, stride))) && sent;
+        return sender.send(gvspPacket(block, 2, id, QByteArray(8, char(0)))) && sent;
+    };
+    GroupSender camera(kSecondInterface), stranger(0x7F000009);
+    ASSERT_TRUE(sendFrame(stranger, 1, QByteArray(kFrameBytes, char(0xA5))));
+    ASSERT_TRUE(sendFrame(camera, 1, framePixels(1, kFrameBytes)));
+    ASSERT_TRUE(sendFrame(camera, 2, framePixels(2, kFrameBytes)));
+    for (uint16_t block = 1; block <= 2; ++block) {
+        Received r;
+        ASSERT_TRUE(next(monitor, r)) << describe(netStatistics(monitor));
+        EXPECT_EQ(r.pixels, framePixels(block, kFrameBytes)) << "frame " << block;
+        EXPECT_EQ(r.info.nFrameNum, uint32_t(block));
+        EXPECT_EQ(r.info.nLostPacket, 0u);
+    }
+    const WOX_MATCH_INFO_NET_DETECT net = netStatistics(monitor);
+    EXPECT_EQ(net.nLostFrameCount, 0u) << describe(net);
+    EXPECT_EQ(net.nLostPacketCount, 0) << describe(net);
+    EXPECT_EQ(WOX_CC_StopGrabbing(monitor), 0);
+    destroy(monitor);
+    m_camera->holdByAnotherHost(false);
+    const QByteArray log = sdkLogText();
+    EXPECT_TRUE(log.contains("sends its stream from its network interface 1, 127.0.0.6")) << log.toStdString();
+    EXPECT_TRUE(log.contains("packets 127.0.0.9 sends to the multicast group are not the camera's")) << log.toStdString();
 }
 
 TEST_F(AravisMulticastTest, TheMonitorsStreamEndsCleanlyWhenTheControllerStopsAndWhenTheCameraIsLost)

@@ -1551,39 +1551,6 @@ int answersAgain(const QByteArray& log)
     return log.count("answers on its control channel again");
 }
 
-// A read of the hung camera that checks it rather than serving a call: of its control
-// privilege (the liveness monitor's and Aravis's own heartbeat), or of the version of its
-// bootstrap registers (whether it serves its calls again).
-bool isCheck(const GvcpTestCamera::Received& r)
-{
-    return (r.command == 0x0080 && r.bytes.size() == 12 && r.bytes.mid(8, 4) == QByteArray("\x00\x00\x0A\x00", 4)) ||
-           (r.command == 0x0084 && r.bytes.size() == 16 && r.bytes.mid(8, 4) == QByteArray(4, '\0') &&
-            r.bytes.mid(14, 2) == QByteArray("\x00\x04", 2));
-}
-
-// The packets of our calls that reached the hung camera: all but its checks.
-size_t callsToHungCamera(const GvcpTestCamera& camera)
-{
-    size_t n = 0;
-    for (uint16_t command : {uint16_t(0x0080), uint16_t(0x0082), uint16_t(0x0084), uint16_t(0x0086)}) {
-        for (const GvcpTestCamera::Received& r : camera.unanswered(command))
-            n += !isCheck(r);
-    }
-    return n;
-}
-
-// The checks whether the hung camera serves its calls again, unanswered (each tried a few
-// times under one request id).
-size_t commandChecksOfHungCamera(const GvcpTestCamera& camera)
-{
-    std::set<QByteArray> ids;
-    for (const GvcpTestCamera::Received& r : camera.unanswered(0x0084)) {
-        if (isCheck(r))
-            ids.insert(r.bytes.mid(6, 2));
-    }
-    return ids.size();
-}
-
 }  // namespace
 
 TEST_F(AravisCameraFaultTest, PacketsLostOnTheWayAreAskedAgainAndTheFrameArrivesWhole)
@@ -2069,7 +2036,7 @@ TEST_F(AravisCameraFaultTest, ACameraThatStopsAnsweringTimesOutOnceThenFailsAtOn
     // A client stepping a feature: nothing more goes to the camera, so no call waits for an
     // answer. On a slow machine the verdict may come meanwhile: the calls then fail as those
     // of a lost camera do.
-    const size_t sent = callsToHungCamera(*m_camera);
+    const size_t sent = m_camera->unansweredCalls();
     for (int step = 0; step < 30; ++step) {
         const unsigned status = unsigned(step % 2 ? WOX_CC_SetIntValue(h, "Width", 320 + 16 * step)
                                                   : WOX_CC_GetIntValue(h, "Width", &width));
@@ -2080,7 +2047,7 @@ TEST_F(AravisCameraFaultTest, ACameraThatStopsAnsweringTimesOutOnceThenFailsAtOn
                 static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                            std::chrono::steady_clock::now() - timedOut)
                                            .count()));
-    EXPECT_EQ(callsToHungCamera(*m_camera), sent) << "calls after the time-out went to the camera";
+    EXPECT_EQ(m_camera->unansweredCalls(), sent) << "calls after the time-out went to the camera";
 
     // Silent on: the liveness monitor's verdict, in two thirds of the heartbeat time counted
     // from the camera's last answer, before the call. The call that timed out heard nothing
@@ -2112,9 +2079,9 @@ TEST_F(AravisCameraFaultTest, ACameraThatAnswersAgainBeforeItsVerdictTakesCallsA
     m_camera->hang();
     WOX_CC_INTVALUE width{};
     EXPECT_EQ(unsigned(WOX_CC_GetIntValue(h, "Width", &width)), WOX_E_GC_TIMEOUT);
-    const size_t sent = callsToHungCamera(*m_camera);
+    const size_t sent = m_camera->unansweredCalls();
     EXPECT_EQ(unsigned(WOX_CC_SetIntValue(h, "Width", 320)), WOX_E_GC_TIMEOUT);
-    EXPECT_EQ(callsToHungCamera(*m_camera), sent);
+    EXPECT_EQ(m_camera->unansweredCalls(), sent);
 
     // The liveness monitor hears it again: calls go to it again.
     m_camera->resume();
@@ -2140,7 +2107,7 @@ TEST_F(AravisCameraFaultTest, ACameraWhoseCommandsHangWhileItAnswersItsLivenessC
     m_camera->hang(true);
     WOX_CC_INTVALUE width{};
     EXPECT_EQ(unsigned(WOX_CC_GetIntValue(h, "Width", &width)), WOX_E_GC_TIMEOUT);
-    const size_t sent = callsToHungCamera(*m_camera);
+    const size_t sent = m_camera->unansweredCalls();
 
     // Its liveness checks are answered, and it is asked again and again whether it serves
     // calls: meanwhile every call fails at once, none goes to the camera.
@@ -2151,12 +2118,12 @@ TEST_F(AravisCameraFaultTest, ACameraWhoseCommandsHangWhileItAnswersItsLivenessC
             const unsigned status = unsigned(++calls % 2 ? WOX_CC_SetIntValue(h, "Width", 320 + 16 * (calls % 8))
                                                          : WOX_CC_GetIntValue(h, "Width", &width));
             EXPECT_EQ(status, WOX_E_GC_TIMEOUT) << "call " << calls;
-            return privilegeReads() >= reads + 6 && commandChecksOfHungCamera(*m_camera) >= 2;
+            return privilegeReads() >= reads + 6 && m_camera->unansweredVersionReads() >= 2;
         },
         30000))
         << sdkLogText().toStdString();
     std::printf("%d calls while the camera answered only its liveness checks\n", calls);
-    EXPECT_EQ(callsToHungCamera(*m_camera), sent) << "calls went to the hung camera again";
+    EXPECT_EQ(m_camera->unansweredCalls(), sent) << "calls went to the hung camera again";
     EXPECT_EQ(answersAgain(sdkLogText()), 0);
     EXPECT_EQ(g_losses, 0);
     EXPECT_EQ(WOX_CC_IsDriverWorking(h), 1);

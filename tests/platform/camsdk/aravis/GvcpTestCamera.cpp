@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <set>
 
 namespace {
 
@@ -1074,6 +1075,43 @@ std::vector<GvcpTestCamera::Received> GvcpTestCamera::unanswered(uint16_t comman
 {
     std::lock_guard<std::mutex> lock(m_lock);
     return withCommand(m_unanswered, command);
+}
+
+namespace {
+
+bool isPrivilegeRead(const GvcpTestCamera::Received& r)
+{
+    return r.command == 0x0080 && r.bytes.size() == 12 && r.bytes.mid(8, 4) == QByteArray("\x00\x00\x0A\x00", 4);
+}
+
+bool isVersionRead(const GvcpTestCamera::Received& r)
+{
+    return r.command == 0x0084 && r.bytes.size() == 16 && r.bytes.mid(8, 4) == QByteArray(4, '\0') &&
+           r.bytes.mid(14, 2) == QByteArray("\x00\x04", 2);
+}
+
+}  // namespace
+
+size_t GvcpTestCamera::unansweredCalls() const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    size_t n = 0;
+    for (const Received& r : m_unanswered) {
+        const bool access = r.command == 0x0080 || r.command == 0x0082 || r.command == 0x0084 || r.command == 0x0086;
+        n += access && !isPrivilegeRead(r) && !isVersionRead(r);
+    }
+    return n;
+}
+
+size_t GvcpTestCamera::unansweredVersionReads() const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    std::set<QByteArray> ids;
+    for (const Received& r : m_unanswered) {
+        if (isVersionRead(r))
+            ids.insert(r.bytes.mid(6, 2));
+    }
+    return ids.size();
 }
 
 void GvcpTestCamera::loseNextCommands(uint16_t command, int count)

@@ -186,6 +186,13 @@ public:
     void answerReadsWithNonsense(uint32_t address, Nonsense kind, bool othersThanController = false);
     // Packets that arrived while the camera did not answer them, by command code, oldest first.
     std::vector<Received> unanswered(uint16_t command) const;
+    // Of those, the register and memory accesses of calls: all but the reads that check the
+    // camera (of its control privilege: a host's liveness checks and heartbeat; of four bytes
+    // at 0, the version of its bootstrap registers: whether it serves calls again).
+    size_t unansweredCalls() const;
+    // The reads of its bootstrap registers' version unanswered (each tried a few times under
+    // one request id, counted once).
+    size_t unansweredVersionReads() const;
 
 private:
     // The packets of a frame sent lately, by its block id; index: packet id.

@@ -498,6 +498,13 @@ void AravisSystem::monitorLoop()
     }
 }
 
+AravisSystem::Watched* AravisSystem::watchedLocked(const std::shared_ptr<AravisCamera>& camera, uint64_t session)
+{
+    auto it = std::find_if(m_watched.begin(), m_watched.end(),
+                           [&](const Watched& w) { return w.camera == camera && w.session == session; });
+    return it == m_watched.end() ? nullptr : &*it;
+}
+
 void AravisSystem::checkCommands(std::shared_ptr<AravisCamera> camera, uint64_t session, uint32_t ip)
 {
     const auto sent = Clock::now();
@@ -507,9 +514,8 @@ void AravisSystem::checkCommands(std::shared_ptr<AravisCamera> camera, uint64_t 
     readMemory(ip, kCommandCheckAddress, 4, kCommandCheckMs, version, &silent);
     {
         std::lock_guard<std::mutex> lock(m_watchLock);
-        auto it = std::find_if(m_watched.begin(), m_watched.end(),
-                               [&](const Watched& w) { return w.camera == camera && w.session == session; });
-        if (it == m_watched.end())
+        Watched* it = watchedLocked(camera, session);
+        if (it == nullptr)
             return;  // unwatched meanwhile
         it->checkingCommands = false;
         if (!silent) {
@@ -526,9 +532,8 @@ void AravisSystem::checkUsb(std::shared_ptr<AravisCamera> camera, uint64_t sessi
     const auto sent = Clock::now();
     {
         std::lock_guard<std::mutex> lock(m_watchLock);
-        auto it = std::find_if(m_watched.begin(), m_watched.end(),
-                               [&](const Watched& w) { return w.camera == camera && w.session == session; });
-        if (it == m_watched.end())
+        Watched* it = watchedLocked(camera, session);
+        if (it == nullptr)
             return;  // unwatched meanwhile
         it->lastProbe = sent;
         ++it->unanswered;
@@ -539,9 +544,8 @@ void AravisSystem::checkUsb(std::shared_ptr<AravisCamera> camera, uint64_t sessi
     bool heard = false;
     {
         std::lock_guard<std::mutex> lock(m_watchLock);
-        auto it = std::find_if(m_watched.begin(), m_watched.end(),
-                               [&](const Watched& w) { return w.camera == camera && w.session == session; });
-        if (it == m_watched.end())
+        Watched* it = watchedLocked(camera, session);
+        if (it == nullptr)
             return;
         it->checking = false;
         if (answered) {

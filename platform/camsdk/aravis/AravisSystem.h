@@ -96,6 +96,8 @@ private:
             return id != 0 && std::find(recentProbes.begin(), recentProbes.end(), id) != recentProbes.end();
         }
     };
+    // The camera's entry of this session; null once unwatched (m_watchLock held).
+    Watched* watchedLocked(const std::shared_ptr<AravisCamera>& camera, uint64_t session);
     std::mutex m_watchLock;  // protects m_watched and m_monitor; never held while a camera is called
     std::condition_variable m_watchChanged;
     std::vector<Watched> m_watched;

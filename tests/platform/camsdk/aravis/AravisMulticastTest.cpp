@@ -177,6 +177,9 @@ public:
         return ::sendto(m_fd, packet.constData(), size_t(packet.size()), 0, reinterpret_cast<const sockaddr*>(&to),
                         sizeof to) == packet.size();
     }
+    // A whole Mono8 image of the tests' size as block `block`: its leader, its pixels in
+    // packets of `stride` bytes, its trailer.
+    bool sendImage(uint16_t block, const QByteArray& pixels, int stride) const;
 
 private:
     int m_fd;
@@ -203,6 +206,15 @@ QByteArray imageLeader(uint32_t width, uint32_t height)
     bigEndian(b, 0, 8);           // offsets
     bigEndian(b, 0, 4);           // padding
     return b;
+}
+
+bool GroupSender::sendImage(uint16_t block, const QByteArray& pixels, int stride) const
+{
+    uint32_t id = 0;
+    bool sent = send(gvspPacket(block, 1, id++, imageLeader(kWidth, kHeight)));
+    for (int at = 0; at < pixels.size(); at += stride)
+        sent = send(gvspPacket(block, 3, id++, pixels.mid(at, stride))) && sent;
+    return send(gvspPacket(block, 2, id, QByteArray(8, char(0)))) && sent;
 }
 
 class AravisMulticastTest : public AravisTest
@@ -279,6 +291,22 @@ protected:
             return false;
         out.pixels = QByteArray(reinterpret_cast<const char*>(buffer.data()), int(out.info.nFrameLen));
         return true;
+    }
+
+    // The camera's frames of blocks `first` to `last` reach handle `h` whole, one after the
+    // other, and it counts no loss.
+    static void expectWholeFrames(WOX_HANDLE h, uint16_t first, uint16_t last)
+    {
+        for (uint16_t block = first; block <= last; ++block) {
+            Received r;
+            ASSERT_TRUE(next(h, r)) << describe(netStatistics(h));
+            EXPECT_EQ(r.pixels, framePixels(block, kFrameBytes)) << "frame " << block;
+            EXPECT_EQ(r.info.nFrameNum, uint32_t(block));
+            EXPECT_EQ(r.info.nLostPacket, 0u);
+        }
+        const WOX_MATCH_INFO_NET_DETECT net = netStatistics(h);
+        EXPECT_EQ(net.nLostFrameCount, 0u) << describe(net);
+        EXPECT_EQ(net.nLostPacketCount, 0) << describe(net);
     }
 
     // The controller and a monitor, each with the camera's first frame (block 1) whole, its
@@ -591,27 +619,13 @@ TEST_F(AravisMulticastTest, WhatAnotherHostSendsToTheGroupIsNoFrameOfTheCameras)
     int stride = 0;
     ASSERT_NO_FATAL_FAILURE(startControllerAndMonitor(control, monitor, stride));
     GroupSender stranger(0x7F000009);  // 127.0.0.9
-    const QByteArray forged(kFrameBytes, char(0xA5));
-    ASSERT_TRUE(stranger.send(gvspPacket(1, 1, 0, imageLeader(kWidth, kHeight))));
-    uint32_t id = 1;
-    for (int at = 0; at < forged.size(); at += stride)
-        ASSERT_TRUE(stranger.send(gvspPacket(1, 3, id++, forged.mid(at, stride))));
-    ASSERT_TRUE(stranger.send(gvspPacket(1, 2, id, QByteArray(8, char(0)))));
+    ASSERT_TRUE(stranger.sendImage(1, QByteArray(kFrameBytes, char(0xA5)), stride));
     ASSERT_TRUE(stranger.send(gvspPacket(2, 1, 0, imageLeader(0xFFFF, 0xFFFF))));
     ASSERT_TRUE(m_camera->sendFrame(wholeFrame(1, kWidth, kHeight)));
     ASSERT_TRUE(m_camera->sendFrame(wholeFrame(2, kWidth, kHeight)));
     for (WOX_HANDLE h : {control, monitor}) {
         SCOPED_TRACE(h == control ? "controller" : "monitor");
-        for (uint16_t block = 1; block <= 2; ++block) {
-            Received r;
-            ASSERT_TRUE(next(h, r));
-            EXPECT_EQ(r.pixels, framePixels(block, kFrameBytes)) << "frame " << block;
-            EXPECT_EQ(r.info.nFrameNum, uint32_t(block));
-            EXPECT_EQ(r.info.nLostPacket, 0u);
-        }
-        const WOX_MATCH_INFO_NET_DETECT net = netStatistics(h);
-        EXPECT_EQ(net.nLostFrameCount, 0u) << describe(net);
-        EXPECT_EQ(net.nLostPacketCount, 0) << describe(net);
+        ASSERT_NO_FATAL_FAILURE(expectWholeFrames(h, 1, 2));
     }
     stopAll({control, monitor});
     const QByteArray log = sdkLogText();
@@ -635,27 +649,11 @@ TEST_F(AravisMulticastTest, AMonitorReceivesACameraThatStreamsFromAnotherOfItsIn
     ASSERT_NE(monitor, nullptr);
     const int stride = m_camera->dataBytesPerPacket();
     ASSERT_GT(stride, 0);
-    const auto sendFrame = [&](const GroupSender& sender, uint16_t block, const QByteArray& pixels) {
-        uint32_t id = 0;
-        bool sent = sender.send(gvspPacket(block, 1, id++, imageLeader(kWidth, kHeight)));
-        for (int at = 0; at < pixels.size(); at += stride)
-            sent = sender.send(gvspPacket(block, 3, id++, pixels.mid(at, stride))) && sent;
-        return sender.send(gvspPacket(block, 2, id, QByteArray(8, char(0)))) && sent;
-    };
     GroupSender camera(kSecondInterface), stranger(0x7F000009);
-    ASSERT_TRUE(sendFrame(stranger, 1, QByteArray(kFrameBytes, char(0xA5))));
-    ASSERT_TRUE(sendFrame(camera, 1, framePixels(1, kFrameBytes)));
-    ASSERT_TRUE(sendFrame(camera, 2, framePixels(2, kFrameBytes)));
-    for (uint16_t block = 1; block <= 2; ++block) {
-        Received r;
-        ASSERT_TRUE(next(monitor, r)) << describe(netStatistics(monitor));
-        EXPECT_EQ(r.pixels, framePixels(block, kFrameBytes)) << "frame " << block;
-        EXPECT_EQ(r.info.nFrameNum, uint32_t(block));
-        EXPECT_EQ(r.info.nLostPacket, 0u);
-    }
-    const WOX_MATCH_INFO_NET_DETECT net = netStatistics(monitor);
-    EXPECT_EQ(net.nLostFrameCount, 0u) << describe(net);
-    EXPECT_EQ(net.nLostPacketCount, 0) << describe(net);
+    ASSERT_TRUE(stranger.sendImage(1, QByteArray(kFrameBytes, char(0xA5)), stride));
+    ASSERT_TRUE(camera.sendImage(1, framePixels(1, kFrameBytes), stride));
+    ASSERT_TRUE(camera.sendImage(2, framePixels(2, kFrameBytes), stride));
+    ASSERT_NO_FATAL_FAILURE(expectWholeFrames(monitor, 1, 2));
     EXPECT_EQ(WOX_CC_StopGrabbing(monitor), 0);
     destroy(monitor);
     m_camera->holdByAnotherHost(false);

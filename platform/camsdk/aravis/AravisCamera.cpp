@@ -633,6 +633,7 @@ int AravisCamera::connectLocked(bool control, bool exclusive)
     m_controlling = controlling;
     m_testedPacketSize = 0;
     m_gate->reset();
+    m_quietSince = 0;
     if (device != nullptr)
         ControlGate::attach(device, m_gate);
     ++m_session;
@@ -992,6 +993,11 @@ int AravisCamera::controlCall(Op op)
 {
     if (m_gate->closed())
         return static_cast<int>(WOX_E_GC_TIMEOUT);
+    const auto quietSince = m_quietSince.load();
+    if (quietSince != 0 && quietSince > m_channelAnsweredAt.load()) {
+        m_gate->close();
+        return static_cast<int>(WOX_E_GC_TIMEOUT);
+    }
     // The GenICam engine reports some failed reads as its own errors: a time-out of any
     // access on the way is the call's status.
     const uint64_t closings = m_gate->closings();

@@ -24,6 +24,10 @@ constexpr int kDiscoveryMs = 500;
 constexpr int kDiscoveryRepeatMs = 100;  // a second request for an answer lost on the way
 constexpr int kMonitorTickMs = 50;
 constexpr unsigned kProbesOfASilentCamera = 2;  // unanswered, before the silence means a lost camera
+// A GigE camera that left its checks unanswered this long, twice Aravis's wait for an answer,
+// is quiet: its calls fail at once (see AravisCamera::setQuietSince()).
+constexpr unsigned kProbesOfAQuietCamera = 2;
+constexpr auto kQuietAfter = std::chrono::milliseconds(1000);
 // What a USB3 camera's liveness check reads: the GenCP version, the first register of the
 // technology-agnostic bootstrap registers every USB3 Vision camera has.
 constexpr uint64_t kUsbCheckAddress = 0x0000;
@@ -412,6 +416,7 @@ void AravisSystem::monitorLoop()
                         continue;
                     w.lastAnswer = Clock::now();
                     w.unanswered = 0;
+                    w.camera->setQuietSince(Clock::time_point());
                     // The answer to a check sent after the camera's calls began to fail at once:
                     // it is there. A camera whose network stack answers while its command
                     // handling hangs would make every call that goes to it wait out the time-out
@@ -478,8 +483,14 @@ void AravisSystem::monitorLoop()
                     it->recentProbes[it->nextProbeSlot] = it->probeId;
                     it->nextProbeSlot = (it->nextProbeSlot + 1) % it->recentProbes.size();
                     it->lastProbe = now;
-                    ++it->unanswered;
+                    if (it->unanswered++ == 0)
+                        it->firstUnanswered = now;
                     socket.sendTo(it->ip, kGvcpPort, readRegisterCommand(it->probeId, kRegControlPrivilege));
+                }
+                if (it->ip != 0) {
+                    const bool quiet = !busy && it->unanswered >= kProbesOfAQuietCamera &&
+                                       now - it->firstUnanswered >= kQuietAfter;
+                    it->camera->setQuietSince(quiet ? it->firstUnanswered : Clock::time_point());
                 } else if (it->usbDevice && !busy && !it->checking && now - it->lastProbe >= period) {
                     // Counted once it goes to the camera: a check held up behind another
                     // camera's is no silence of this one.

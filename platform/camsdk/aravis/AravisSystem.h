@@ -87,6 +87,7 @@ private:
         std::chrono::steady_clock::time_point lastAnswer;
         std::chrono::steady_clock::time_point lastProbe;
         unsigned unanswered = 0;  // probes sent since the last answer (or since the channel was freed)
+        std::chrono::steady_clock::time_point firstUnanswered;  // the first of those
         uint16_t probeId = 0;     // of the latest probe
         // The request ids of the latest probes: a late answer to one of them is an answer too.
         std::array<uint16_t, 8> recentProbes{};

@@ -2139,6 +2139,53 @@ TEST_F(AravisCameraFaultTest, ACameraWhoseCommandsHangWhileItAnswersItsLivenessC
     EXPECT_EQ(g_losses, 0);
 }
 
+// A camera that stops answering while idle: Aravis's own heartbeat of it waits for an answer
+// and holds the control channel meanwhile, so the user's next call would wait for the rest of
+// that read and then its own whole time-out, twice Aravis's time-out. Once the camera has left
+// the liveness checks unanswered for a while, a call fails at once and reaches nothing.
+TEST_F(AravisCameraFaultTest, ACallToACameraSilentWhileIdleFailsAtOnceInsteadOfWaitingBehindAravisHeartbeat)
+{
+    // The verdict far off (eight seconds of silence), the checks a second apart.
+    m_camera->setRegister(kHeartbeatTimeout, 12000);
+    WOX_HANDLE h = openCamera(m_info);
+    ASSERT_NE(h, nullptr);
+    ASSERT_TRUE(countLosses(h));
+    const std::vector<GvcpTestCamera::Received> writes = m_camera->received(0x0082);
+    ASSERT_FALSE(writes.empty());
+    const uint16_t aravisPort = writes.front().fromPort;  // the controller's: Aravis's device
+
+    m_camera->hang();
+    const auto privilegeReadsFrom = [&](bool aravis) {
+        size_t n = 0;
+        for (const GvcpTestCamera::Received& r : m_camera->unanswered(0x0080))
+            n += r.bytes.mid(8, 4) == QByteArray("\x00\x00\x0A\x00", 4) && (r.fromPort == aravisPort) == aravis;
+        return n;
+    };
+    // Aravis's heartbeat waits for the camera, and three liveness checks went unanswered.
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return privilegeReadsFrom(true) > 0 && privilegeReadsFrom(false) >= 3; },
+                                    20000));
+    const size_t sent = m_camera->unansweredCalls();
+    const auto before = std::chrono::steady_clock::now();
+    WOX_CC_INTVALUE width{};
+    const unsigned status = unsigned(WOX_CC_GetIntValue(h, "Width", &width));
+    std::printf("a call to the silent idle camera took %lld ms\n",
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                           std::chrono::steady_clock::now() - before)
+                                           .count()));
+    EXPECT_TRUE(status == WOX_E_GC_TIMEOUT || (status == WOX_E_PRECONDITION && g_losses > 0)) << std::hex << status;
+    EXPECT_EQ(m_camera->unansweredCalls(), sent) << "the call went to the silent camera";
+    EXPECT_TRUE(sdkLogText().contains("does not answer on its control channel")) << sdkLogText().toStdString();
+
+    // Back before the verdict: its calls go to it again.
+    m_camera->resume();
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return answersAgain(sdkLogText()) == 1 || g_losses > 0; }, 20000))
+        << sdkLogText().toStdString();
+    if (g_losses == 0) {
+        EXPECT_EQ(WOX_CC_GetIntValue(h, "Width", &width), 0);
+        EXPECT_EQ(width.nCurValue, 640u);
+    }
+}
+
 namespace {
 
 // Answers every read of the control privilege that reaches the hung camera under the read's

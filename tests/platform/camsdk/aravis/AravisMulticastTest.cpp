@@ -1083,8 +1083,10 @@ TEST_F(AravisMulticastTest, AMonitorWithoutAControllerNeverAsksTheCameraForContr
     EXPECT_EQ(unsigned(WOX_CC_StartGrabbing(monitor)), WOX_E_GC_ACCESS) << "the camera streams to no group";
     EXPECT_EQ(m_camera->writtenAddresses().size(), writesBefore) << "a monitor wrote the camera";
     EXPECT_EQ(privilegeWrites(*m_camera), 0u);
-    // Its description and every register it read came over one socket of the monitor's.
-    const std::vector<GvcpTestCamera::Received> reads = m_camera->received(kReadMem);
+    // Its description and every register it read came over one socket of the monitor's (the
+    // checks whether a camera serves calls again have one of their own).
+    std::vector<GvcpTestCamera::Received> reads = m_camera->received(kReadMem);
+    reads.erase(std::remove_if(reads.begin(), reads.end(), GvcpTestCamera::isCheck), reads.end());
     ASSERT_GT(reads.size(), 3u);
     for (const GvcpTestCamera::Received& r : reads)
         EXPECT_EQ(r.fromPort, reads.front().fromPort);

@@ -1092,6 +1092,11 @@ bool isVersionRead(const GvcpTestCamera::Received& r)
 
 }  // namespace
 
+bool GvcpTestCamera::isCheck(const Received& r)
+{
+    return isPrivilegeRead(r) || isVersionRead(r);
+}
+
 size_t GvcpTestCamera::unansweredCalls() const
 {
     std::lock_guard<std::mutex> lock(m_lock);

@@ -190,6 +190,8 @@ public:
     // camera (of its control privilege: a host's liveness checks and heartbeat; of four bytes
     // at 0, the version of its bootstrap registers: whether it serves calls again).
     size_t unansweredCalls() const;
+    // Whether a command is one of those reads that check the camera.
+    static bool isCheck(const Received& r);
     // The reads of its bootstrap registers' version unanswered (each tried a few times under
     // one request id, counted once).
     size_t unansweredVersionReads() const;

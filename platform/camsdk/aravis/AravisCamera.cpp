@@ -34,6 +34,13 @@ namespace {
 
 // Bootstrap registers of the stream channel, for a stream that goes to a multicast group.
 constexpr uint32_t kRegStreamHostPort = 0x0D00;
+// Its network interface (of up to four) in the bits above the port: the stream leaves from
+// that interface's current address.
+constexpr unsigned kStreamInterfaceShift = 16;
+constexpr uint32_t kStreamInterfaceBits = 0xF;
+constexpr uint32_t kRegCurrentIp = 0x0024;           // of the first network interface
+constexpr uint32_t kRegInterfaceStride = 0x80;       // to the same register of the next one
+constexpr uint32_t kRegInterfaceCount = 0x0600;
 constexpr uint32_t kRegStreamDestination = 0x0D18;
 // The stream channel's packet size register: the size in the low half (IP and UDP headers
 // included), "do not fragment" and the request for one test packet of that size above.
@@ -626,6 +633,7 @@ int AravisCamera::connectLocked(bool control, bool exclusive)
     m_controlling = controlling;
     m_testedPacketSize = 0;
     m_gate->reset();
+    m_quietSince = 0;
     if (device != nullptr)
         ControlGate::attach(device, m_gate);
     ++m_session;
@@ -985,6 +993,11 @@ int AravisCamera::controlCall(Op op)
 {
     if (m_gate->closed())
         return static_cast<int>(WOX_E_GC_TIMEOUT);
+    const auto quietSince = m_quietSince.load();
+    if (quietSince != 0 && quietSince > m_channelAnsweredAt.load()) {
+        m_gate->close();
+        return static_cast<int>(WOX_E_GC_TIMEOUT);
+    }
     // The GenICam engine reports some failed reads as its own errors: a time-out of any
     // access on the way is the call's status.
     const uint64_t closings = m_gate->closings();
@@ -1312,6 +1325,19 @@ int AravisCamera::startMonitorLocked(Owner& o, Receiver* who)
     multicast.port = port;
     multicast.adapterIp = m_adapter.ip;
     multicast.cameraIp = m_info.SpecialInfo.stGigEInfo.nCurrentIp;
+    // The controller (of another host, maybe) may have the stream sent from another of the
+    // camera's interfaces, whose address is then the stream's source.
+    const uint32_t streamInterface = (hostPort >> kStreamInterfaceShift) & kStreamInterfaceBits;
+    uint32_t interfaces = 0, sourceIp = 0;
+    if (streamInterface != 0 && readRegisterLocked(kRegInterfaceCount, interfaces) == WOX_OK &&
+        streamInterface < interfaces &&
+        readRegisterLocked(kRegCurrentIp + streamInterface * kRegInterfaceStride, sourceIp) == WOX_OK &&
+        sourceIp != 0 && sourceIp != multicast.cameraIp) {
+        multicast.streamSourceIp = sourceIp;
+        sdkLog("Real camera %s sends its stream from its network interface %u, %u.%u.%u.%u",
+               modelOf(m_info).c_str(), unsigned(streamInterface), sourceIp >> 24, (sourceIp >> 16) & 0xFF,
+               (sourceIp >> 8) & 0xFF, sourceIp & 0xFF);
+    }
     multicast.description = m_nodeMap->text();
     int status = WOX_OK;
     std::unique_ptr<MulticastStream> stream = MulticastStream::start(multicast, who, status);
@@ -1566,7 +1592,7 @@ uint32_t AravisCamera::testPacketLocked(UdpSocket& socket, uint32_t setting, uin
         }
         // A late packet of an earlier size has another length.
         if (receiveWanted(socket, buffer.data(), buffer.size(), kTestPacketWaitMs,
-                          [&](size_t n, uint32_t) { return n == actual - kIpUdpHeaders; }))
+                          [&](size_t n, uint32_t, uint16_t) { return n == actual - kIpUdpHeaders; }))
             return actual;
     }
     return 0;
@@ -1754,9 +1780,11 @@ int AravisCamera::forceIp(uint32_t ip, uint32_t mask, uint32_t gateway)
     for (int attempt = 0; attempt < kForceIpAttempts && !answered; ++attempt) {
         if (!socket.sendTo(0xFFFFFFFFu, kGvcpPort, packet, adapter.index, adapter.ip))
             return static_cast<int>(WOX_E_NETER);
-        answered = receiveWanted(socket, buffer, sizeof buffer, kForceIpAnswerMs, [&](size_t n, uint32_t) {
+        answered = receiveWanted(socket, buffer, sizeof buffer, kForceIpAnswerMs, [&](size_t n, uint32_t, uint16_t fromPort) {
             GvcpAckHeader header;
-            if (!parseAckHeader(buffer, n, header) || header.answer != kForceIpAck || header.ackId != id)
+            // From any address (the camera may answer from its new one), but from the GVCP port.
+            if (fromPort != kGvcpPort || !parseAckHeader(buffer, n, header) || header.answer != kForceIpAck ||
+                header.ackId != id)
                 return false;
             answer = header.status;
             return true;

@@ -62,7 +62,20 @@ public:
     bool controlSilent() const { return m_gate->closed(); }
     ControlGate::Clock::time_point controlSilentSince() const { return m_gate->closedAt(); }
     // The liveness monitor heard the camera after its calls began to fail: they go to it again.
-    void controlAnswered() { m_gate->reopen(); }
+    void controlAnswered()
+    {
+        m_quietSince = 0;
+        m_gate->reopen();
+    }
+    // The liveness monitor has had no answer to its checks of a GigE camera since `since`,
+    // for a while, with the control channel free; a default time point: it answers. A call
+    // while the camera is quiet, with none answered since, would wait out Aravis's time-out,
+    // and first Aravis's own heartbeat read of the silent camera, which holds the channel as
+    // long: it fails at once, as after a time-out.
+    void setQuietSince(std::chrono::steady_clock::time_point since)
+    {
+        m_quietSince = since.time_since_epoch().count();
+    }
 
     CameraDeviceInfo deviceInfo() const override;
     bool isLost() const override;
@@ -230,6 +243,7 @@ private:
 
     std::atomic<int> m_channelUsers{0};
     std::atomic<std::chrono::steady_clock::rep> m_channelAnsweredAt{0};
+    std::atomic<std::chrono::steady_clock::rep> m_quietSince{0};  // 0: not quiet
 
     const std::shared_ptr<ControlGate> m_gate;  // of every session of a GigE camera
 

@@ -24,9 +24,18 @@ constexpr int kDiscoveryMs = 500;
 constexpr int kDiscoveryRepeatMs = 100;  // a second request for an answer lost on the way
 constexpr int kMonitorTickMs = 50;
 constexpr unsigned kProbesOfASilentCamera = 2;  // unanswered, before the silence means a lost camera
+// A GigE camera that left its checks unanswered this long, twice Aravis's wait for an answer,
+// is quiet: its calls fail at once (see AravisCamera::setQuietSince()).
+constexpr unsigned kProbesOfAQuietCamera = 2;
+constexpr auto kQuietAfter = std::chrono::milliseconds(1000);
 // What a USB3 camera's liveness check reads: the GenCP version, the first register of the
 // technology-agnostic bootstrap registers every USB3 Vision camera has.
 constexpr uint64_t kUsbCheckAddress = 0x0000;
+// What a GigE camera whose calls fail at once is read at before they go to it again: the
+// version of its bootstrap registers, with a memory read as the GenICam engine's reads are,
+// waited for as long as Aravis waits for an answer.
+constexpr uint32_t kCommandCheckAddress = 0x0000;
+constexpr int kCommandCheckMs = 500;
 
 // A GigE camera is known by its MAC; one that answers without any (Aravis's fake camera
 // on the loopback adapter) by its serial number.
@@ -387,31 +396,43 @@ void AravisSystem::monitorLoop()
             if (left == 0 && --waitingLeft < 0)
                 return;
             uint32_t from = 0;
-            const int n = socket.receive(buffer, sizeof buffer, static_cast<int>(left), &from);
+            uint16_t fromPort = 0;
+            const int n = socket.receive(buffer, sizeof buffer, static_cast<int>(left), &from, &fromPort);
             if (n < 0 || (n == 0 && left == 0))
                 return;
-            GvcpAckHeader header;
-            if (n == 0 || !parseAckHeader(buffer, size_t(n), header) || header.answer != kReadRegAck)
+            if (n == 0)
                 continue;
-            // Any answer, a refusal too, shows the camera is there.
-            std::vector<std::shared_ptr<AravisCamera>> heard;
+            // Any answer of the camera to a probe, a refusal too, shows the camera is there;
+            // nothing else does (a packet from another port of its address, an answer to
+            // another request).
+            std::vector<std::pair<std::shared_ptr<AravisCamera>, uint64_t>> heard;
             {
                 std::lock_guard<std::mutex> lock(m_watchLock);
                 // A late answer to an earlier probe counts as well.
                 for (Watched& w : m_watched) {
-                    if (w.ip != from)
+                    GvcpAckHeader header;
+                    if (w.ip == 0 || !isCameraAnswer(buffer, size_t(n), from, fromPort, w.ip, header) ||
+                        header.answer != kReadRegAck || !w.probed(header.ackId))
                         continue;
                     w.lastAnswer = Clock::now();
                     w.unanswered = 0;
+                    w.camera->setQuietSince(Clock::time_point());
                     // The answer to a check sent after the camera's calls began to fail at once:
-                    // it answers again, and its calls go to it again.
+                    // it is there. A camera whose network stack answers while its command
+                    // handling hangs would make every call that goes to it wait out the time-out
+                    // again, so its calls go to it again only once it serves a read as they need.
                     if (header.ackId == w.probeId && w.camera->controlSilent() &&
-                        w.lastProbe > w.camera->controlSilentSince())
-                        heard.push_back(w.camera);
+                        w.lastProbe > w.camera->controlSilentSince() && !w.checkingCommands) {
+                        w.checkingCommands = true;
+                        heard.emplace_back(w.camera, w.session);
+                    }
                 }
             }
-            for (const auto& camera : heard)
-                camera->controlAnswered();
+            for (const auto& camera : heard) {
+                m_commandChecks.post([this, camera = camera.first, session = camera.second, ip = from] {
+                    checkCommands(camera, session, ip);
+                });
+            }
         }
     };
     for (;;) {
@@ -459,9 +480,17 @@ void AravisSystem::monitorLoop()
                 }
                 if (it->ip != 0 && now - it->lastProbe >= period) {
                     it->probeId = nextRequestId();
+                    it->recentProbes[it->nextProbeSlot] = it->probeId;
+                    it->nextProbeSlot = (it->nextProbeSlot + 1) % it->recentProbes.size();
                     it->lastProbe = now;
-                    ++it->unanswered;
+                    if (it->unanswered++ == 0)
+                        it->firstUnanswered = now;
                     socket.sendTo(it->ip, kGvcpPort, readRegisterCommand(it->probeId, kRegControlPrivilege));
+                }
+                if (it->ip != 0) {
+                    const bool quiet = !busy && it->unanswered >= kProbesOfAQuietCamera &&
+                                       now - it->firstUnanswered >= kQuietAfter;
+                    it->camera->setQuietSince(quiet ? it->firstUnanswered : Clock::time_point());
                 } else if (it->usbDevice && !busy && !it->checking && now - it->lastProbe >= period) {
                     // Counted once it goes to the camera: a check held up behind another
                     // camera's is no silence of this one.
@@ -480,14 +509,42 @@ void AravisSystem::monitorLoop()
     }
 }
 
+AravisSystem::Watched* AravisSystem::watchedLocked(const std::shared_ptr<AravisCamera>& camera, uint64_t session)
+{
+    auto it = std::find_if(m_watched.begin(), m_watched.end(),
+                           [&](const Watched& w) { return w.camera == camera && w.session == session; });
+    return it == m_watched.end() ? nullptr : &*it;
+}
+
+void AravisSystem::checkCommands(std::shared_ptr<AravisCamera> camera, uint64_t session, uint32_t ip)
+{
+    const auto sent = Clock::now();
+    std::vector<uint8_t> version;
+    bool silent = false;
+    // A refusal is an answer as well.
+    readMemory(ip, kCommandCheckAddress, 4, kCommandCheckMs, version, &silent);
+    {
+        std::lock_guard<std::mutex> lock(m_watchLock);
+        Watched* it = watchedLocked(camera, session);
+        if (it == nullptr)
+            return;  // unwatched meanwhile
+        it->checkingCommands = false;
+        if (!silent) {
+            it->lastAnswer = std::max(it->lastAnswer, Clock::now());
+            it->unanswered = 0;
+        }
+    }
+    if (!silent && camera->controlSilent() && sent > camera->controlSilentSince())
+        camera->controlAnswered();
+}
+
 void AravisSystem::checkUsb(std::shared_ptr<AravisCamera> camera, uint64_t session, std::shared_ptr<ArvDevice> device)
 {
     const auto sent = Clock::now();
     {
         std::lock_guard<std::mutex> lock(m_watchLock);
-        auto it = std::find_if(m_watched.begin(), m_watched.end(),
-                               [&](const Watched& w) { return w.camera == camera && w.session == session; });
-        if (it == m_watched.end())
+        Watched* it = watchedLocked(camera, session);
+        if (it == nullptr)
             return;  // unwatched meanwhile
         it->lastProbe = sent;
         ++it->unanswered;
@@ -498,9 +555,8 @@ void AravisSystem::checkUsb(std::shared_ptr<AravisCamera> camera, uint64_t sessi
     bool heard = false;
     {
         std::lock_guard<std::mutex> lock(m_watchLock);
-        auto it = std::find_if(m_watched.begin(), m_watched.end(),
-                               [&](const Watched& w) { return w.camera == camera && w.session == session; });
-        if (it == m_watched.end())
+        Watched* it = watchedLocked(camera, session);
+        if (it == nullptr)
             return;
         it->checking = false;
         if (answered) {

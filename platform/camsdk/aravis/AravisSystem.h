@@ -9,6 +9,8 @@
 #include "HostNetwork.h"
 #include "JobThread.h"
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -62,6 +64,9 @@ private:
     void monitorLoop();
     // A liveness check of a USB3 camera, on m_usbChecks: it waits for the camera as long as Aravis does.
     void checkUsb(std::shared_ptr<AravisCamera> camera, uint64_t session, std::shared_ptr<ArvDevice> device);
+    // A GigE camera whose calls fail at once answered a liveness check: whether it serves a
+    // memory read again, as its calls need, on m_commandChecks; its calls go to it again if so.
+    void checkCommands(std::shared_ptr<AravisCamera> camera, uint64_t session, uint32_t ip);
 
     std::mutex m_lock;  // protects the maps and m_loopbackCameras
     std::map<std::string, std::shared_ptr<AravisCamera>> m_gige;   // by MAC (or serial without one)
@@ -77,12 +82,23 @@ private:
         uint32_t ip = 0;  // of a GigE camera; 0: a USB3 camera, checked through its device
         std::shared_ptr<ArvDevice> usbDevice;  // a USB3 camera's (a reference of its own)
         bool checking = false;                 // a USB3 camera's check is on its way
+        bool checkingCommands = false;         // a GigE camera's checkCommands() is on its way
         unsigned silenceMs = 3000;
         std::chrono::steady_clock::time_point lastAnswer;
         std::chrono::steady_clock::time_point lastProbe;
         unsigned unanswered = 0;  // probes sent since the last answer (or since the channel was freed)
-        uint16_t probeId = 0;
+        std::chrono::steady_clock::time_point firstUnanswered;  // the first of those
+        uint16_t probeId = 0;     // of the latest probe
+        // The request ids of the latest probes: a late answer to one of them is an answer too.
+        std::array<uint16_t, 8> recentProbes{};
+        size_t nextProbeSlot = 0;
+        bool probed(uint16_t id) const
+        {
+            return id != 0 && std::find(recentProbes.begin(), recentProbes.end(), id) != recentProbes.end();
+        }
     };
+    // The camera's entry of this session; null once unwatched (m_watchLock held).
+    Watched* watchedLocked(const std::shared_ptr<AravisCamera>& camera, uint64_t session);
     std::mutex m_watchLock;  // protects m_watched and m_monitor; never held while a camera is called
     std::condition_variable m_watchChanged;
     std::vector<Watched> m_watched;
@@ -91,6 +107,7 @@ private:
     JobThread m_callbacks;
     JobThread m_reaper;
     JobThread m_usbChecks;  // the USB3 cameras' liveness checks, one at a time
+    JobThread m_commandChecks;  // the GigE cameras' checkCommands(), one at a time
 };
 
 }  // namespace aravis

@@ -141,6 +141,18 @@ bool parseAckHeader(const uint8_t* data, size_t size, GvcpAckHeader& header)
     return size >= sizeof header + header.length;
 }
 
+bool isCameraAnswer(const uint8_t* data, size_t size, uint32_t from, uint16_t fromPort, uint32_t cameraIp,
+                    GvcpAckHeader& header)
+{
+    return from == cameraIp && fromPort == kGvcpPort && parseAckHeader(data, size, header);
+}
+
+bool isCameraAnswer(const uint8_t* data, size_t size, uint32_t from, uint16_t fromPort, uint32_t cameraIp,
+                    uint16_t requestId, GvcpAckHeader& header)
+{
+    return isCameraAnswer(data, size, from, fromPort, cameraIp, header) && header.ackId == requestId;
+}
+
 bool parseDiscoveryAck(const uint8_t* data, size_t size, DiscoveryAckPayload& d)
 {
     GvcpAckHeader header;
@@ -359,9 +371,8 @@ bool probeRegister(uint32_t cameraIp, uint32_t address, int timeoutMs, uint32_t&
         return false;
     uint8_t buffer[64];
     GvcpAckHeader header;
-    if (!receiveWanted(socket, buffer, sizeof buffer, timeoutMs, [&](size_t n, uint32_t from) {
-            return from == cameraIp && parseAckHeader(buffer, n, header) && header.answer == kReadRegAck &&
-                   header.ackId == id;
+    if (!receiveWanted(socket, buffer, sizeof buffer, timeoutMs, [&](size_t n, uint32_t from, uint16_t fromPort) {
+            return isCameraAnswer(buffer, n, from, fromPort, cameraIp, id, header) && header.answer == kReadRegAck;
         }))
         return false;
     status = header.status;
@@ -409,8 +420,7 @@ bool readMemory(uint32_t cameraIp, uint32_t address, uint32_t size, int timeoutM
                 const int n = socket.receive(buffer, sizeof buffer, static_cast<int>(left), &from, &fromPort);
                 if (n < 0)
                     return false;
-                if (n <= 0 || from != cameraIp || fromPort != kGvcpPort || !parseAckHeader(buffer, size_t(n), header) ||
-                    header.ackId != id)
+                if (n <= 0 || !isCameraAnswer(buffer, size_t(n), from, fromPort, cameraIp, id, header))
                     continue;
                 if (header.answer == kPendingAck && header.length >= 4) {
                     // The camera is still at it: the wait starts again with the time it names.

@@ -162,6 +162,14 @@ std::vector<uint8_t> readRegisterCommand(uint16_t requestId, uint32_t address);
 // Packet reading; false when the bytes are not such a packet.
 bool parseCommandHeader(const uint8_t* data, size_t size, GvcpCommandHeader& header);
 bool parseAckHeader(const uint8_t* data, size_t size, GvcpAckHeader& header);
+// Whether a datagram that came from `from`:`fromPort` is an acknowledge of the camera at
+// `cameraIp` (its header in `header`): only what comes from the camera's address and GVCP
+// port is, so a packet of another program on that host, or one forged from another port, is
+// no answer of the camera. With `requestId`, only the answer to that request is.
+bool isCameraAnswer(const uint8_t* data, size_t size, uint32_t from, uint16_t fromPort, uint32_t cameraIp,
+                    GvcpAckHeader& header);
+bool isCameraAnswer(const uint8_t* data, size_t size, uint32_t from, uint16_t fromPort, uint32_t cameraIp,
+                    uint16_t requestId, GvcpAckHeader& header);
 bool parseDiscoveryAck(const uint8_t* data, size_t size, DiscoveryAckPayload& payload);
 bool parseForceIpPayload(const uint8_t* data, size_t size, ForceIpPayload& payload);
 // `scheduled` tells whether the action time was present.
@@ -201,8 +209,8 @@ private:
     uint16_t m_port = 0;
 };
 
-// Receives datagrams for `ms` milliseconds at most, until one that `wanted` (its length and
-// its sender's address) accepts; false when none came or the socket failed.
+// Receives datagrams for `ms` milliseconds at most, until one that `wanted` (its length, its
+// sender's address and port) accepts; false when none came or the socket failed.
 template <typename Wanted>
 bool receiveWanted(UdpSocket& socket, uint8_t* buffer, size_t size, int ms, Wanted wanted)
 {
@@ -213,10 +221,11 @@ bool receiveWanted(UdpSocket& socket, uint8_t* buffer, size_t size, int ms, Want
         if (left <= 0)
             return false;
         uint32_t from = 0;
-        const int n = socket.receive(buffer, size, static_cast<int>(left), &from);
+        uint16_t fromPort = 0;
+        const int n = socket.receive(buffer, size, static_cast<int>(left), &from, &fromPort);
         if (n < 0)
             return false;
-        if (n > 0 && wanted(size_t(n), from))
+        if (n > 0 && wanted(size_t(n), from, fromPort))
             return true;
     }
 }

@@ -232,6 +232,7 @@ std::unique_ptr<MulticastStream> MulticastStream::start(const MulticastSettings&
     run->m_camera = s.camera;
     run->m_group = settings.group;
     run->m_cameraIp = settings.cameraIp;
+    run->m_streamSourceIp = settings.streamSourceIp;
     run->m_port = settings.port;
     run->m_geometry = s.geometry;
     run->m_throwAbnormal = s.throwAbnormal;
@@ -379,7 +380,8 @@ void MulticastStream::run()
                                              reinterpret_cast<sockaddr*>(&from), &fromLength);
                 if (n < 0)
                     break;
-                if (m_cameraIp != 0 && ntohl(from.sin_addr.s_addr) != m_cameraIp) {
+                const uint32_t sender = ntohl(from.sin_addr.s_addr);
+                if (m_cameraIp != 0 && sender != m_cameraIp && (m_streamSourceIp == 0 || sender != m_streamSourceIp)) {
                     if (!m_saidStranger) {
                         m_saidStranger = true;
                         char sender[INET_ADDRSTRLEN] = {};

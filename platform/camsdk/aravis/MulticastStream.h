@@ -38,6 +38,9 @@ struct MulticastSettings {
     // The camera's address, host order: anyone on the link can send to a group, and what
     // another sender sends is no packet of the camera's. 0: every sender is taken.
     uint32_t cameraIp = 0;
+    // The address of the camera's network interface its stream channel sends from, when that
+    // is another than its control channel's (a camera with several interfaces); 0: none other.
+    uint32_t streamSourceIp = 0;
     // The camera's GenICam description (UTF-8), which tells where a frame's chunk values lie;
     // "": the chunks are not read.
     std::string description;
@@ -126,6 +129,7 @@ private:
     std::string m_camera;
     uint32_t m_group = 0;
     uint32_t m_cameraIp = 0;  // host order; 0: packets of every sender are taken
+    uint32_t m_streamSourceIp = 0;  // host order; the stream channel's interface, if another
     bool m_saidStranger = false;  // a sender other than the camera was logged
     uint16_t m_port = 0;
     std::atomic<bool> m_throwAbnormal{true};

@@ -1,9 +1,15 @@
 # The whole client with a real camera: Aravis's fake GigE Vision camera, in a network
 # namespace of the test program's own.
+# The tests' own GVCP camera too, for a camera whose commands hang.
+set(gvcp_camera_dir ${CMAKE_SOURCE_DIR}/tests/platform/camsdk/aravis)
 dorv_add_gtest(shell_real_camera_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/RealCameraTest.cpp ${CMAKE_CURRENT_LIST_DIR}/CameraShellFixture.h
+          ${gvcp_camera_dir}/GvcpTestCamera.h ${gvcp_camera_dir}/GvcpTestCamera.cpp
   LIBS dorv_shell Qt5::Test
   THREADED PRIVATE_NETWORK)
+if(TARGET shell_real_camera_tests)
+  target_include_directories(shell_real_camera_tests PRIVATE ${gvcp_camera_dir})
+endif()
 
 # Its live video on screen, under a private Xvfb.
 dorv_add_screen_gtest(shell_real_camera_screen_tests

@@ -5,7 +5,8 @@
 // to some size, frames that carry chunk data after the image, packets lost on the way to a
 // camera that does not resend and to one that does, two cameras on a lossy link at once,
 // stream packets too big for the path, block ids of 64 bits, and a camera that stops answering
-// on its control channel (all of it, or all but the liveness checks) and answers again.
+// on its control channel (all of it, or all but the liveness checks) and answers again, or whose
+// liveness checks get answers that are not its own.
 #include "../HostileDescriptions.h"
 #include "AravisFixture.h"
 #include "GvcpTestCamera.h"
@@ -1551,18 +1552,6 @@ int answersAgain(const QByteArray& log)
     return log.count("answers on its control channel again");
 }
 
-// The packets of our calls that reached the hung camera: all but the checks of its control
-// privilege (the liveness monitor's and Aravis's own heartbeat).
-size_t callsToHungCamera(const GvcpTestCamera& camera)
-{
-    size_t n = 0;
-    for (uint16_t command : {uint16_t(0x0080), uint16_t(0x0082), uint16_t(0x0084), uint16_t(0x0086)}) {
-        for (const GvcpTestCamera::Received& r : camera.unanswered(command))
-            n += !(command == 0x0080 && r.bytes.size() == 12 && r.bytes.mid(8, 4) == QByteArray("\x00\x00\x0A\x00", 4));
-    }
-    return n;
-}
-
 }  // namespace
 
 TEST_F(AravisCameraFaultTest, PacketsLostOnTheWayAreAskedAgainAndTheFrameArrivesWhole)
@@ -2048,7 +2037,7 @@ TEST_F(AravisCameraFaultTest, ACameraThatStopsAnsweringTimesOutOnceThenFailsAtOn
     // A client stepping a feature: nothing more goes to the camera, so no call waits for an
     // answer. On a slow machine the verdict may come meanwhile: the calls then fail as those
     // of a lost camera do.
-    const size_t sent = callsToHungCamera(*m_camera);
+    const size_t sent = m_camera->unansweredCalls();
     for (int step = 0; step < 30; ++step) {
         const unsigned status = unsigned(step % 2 ? WOX_CC_SetIntValue(h, "Width", 320 + 16 * step)
                                                   : WOX_CC_GetIntValue(h, "Width", &width));
@@ -2059,7 +2048,7 @@ TEST_F(AravisCameraFaultTest, ACameraThatStopsAnsweringTimesOutOnceThenFailsAtOn
                 static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                            std::chrono::steady_clock::now() - timedOut)
                                            .count()));
-    EXPECT_EQ(callsToHungCamera(*m_camera), sent) << "calls after the time-out went to the camera";
+    EXPECT_EQ(m_camera->unansweredCalls(), sent) << "calls after the time-out went to the camera";
 
     // Silent on: the liveness monitor's verdict, in two thirds of the heartbeat time counted
     // from the camera's last answer, before the call. The call that timed out heard nothing
@@ -2091,9 +2080,9 @@ TEST_F(AravisCameraFaultTest, ACameraThatAnswersAgainBeforeItsVerdictTakesCallsA
     m_camera->hang();
     WOX_CC_INTVALUE width{};
     EXPECT_EQ(unsigned(WOX_CC_GetIntValue(h, "Width", &width)), WOX_E_GC_TIMEOUT);
-    const size_t sent = callsToHungCamera(*m_camera);
+    const size_t sent = m_camera->unansweredCalls();
     EXPECT_EQ(unsigned(WOX_CC_SetIntValue(h, "Width", 320)), WOX_E_GC_TIMEOUT);
-    EXPECT_EQ(callsToHungCamera(*m_camera), sent);
+    EXPECT_EQ(m_camera->unansweredCalls(), sent);
 
     // The liveness monitor hears it again: calls go to it again.
     m_camera->resume();
@@ -2107,7 +2096,10 @@ TEST_F(AravisCameraFaultTest, ACameraThatAnswersAgainBeforeItsVerdictTakesCallsA
     EXPECT_EQ(WOX_CC_IsDriverWorking(h), 1);
 }
 
-TEST_F(AravisCameraFaultTest, ACameraWhoseCommandsTimeOutButWhichAnswersItsLivenessCheckStaysOpenAndTakesCallsAgain)
+// A camera whose command handling hangs while its network stack answers its liveness checks:
+// it is there, so not lost, but a call that went to it would wait out the whole time-out
+// again. A client stepping a feature (the window's thread) waits for it once.
+TEST_F(AravisCameraFaultTest, ACameraWhoseCommandsHangWhileItAnswersItsLivenessChecksCostsOneTimeOutAndTakesCallsOnceItServesThem)
 {
     WOX_HANDLE h = openCamera(m_info);
     ASSERT_NE(h, nullptr);
@@ -2116,26 +2108,193 @@ TEST_F(AravisCameraFaultTest, ACameraWhoseCommandsTimeOutButWhichAnswersItsLiven
     m_camera->hang(true);
     WOX_CC_INTVALUE width{};
     EXPECT_EQ(unsigned(WOX_CC_GetIntValue(h, "Width", &width)), WOX_E_GC_TIMEOUT);
-    // Its liveness checks are answered: its calls go to it again, and it is not lost.
-    ASSERT_TRUE(dorvtest::waitUntil([&] { return answersAgain(sdkLogText()) == 1; }, 20000))
-        << sdkLogText().toStdString();
+    const size_t sent = m_camera->unansweredCalls();
+
+    // Its liveness checks are answered, and it is asked again and again whether it serves
+    // calls: meanwhile every call fails at once, none goes to the camera.
     const size_t reads = privilegeReads();
-    ASSERT_TRUE(dorvtest::waitUntil([&] { return g_losses > 0 || privilegeReads() >= reads + 4; }, 20000));
-    EXPECT_EQ(g_losses, 0);
-
-    // A call goes to the camera again, and times out again.
-    const size_t sent = callsToHungCamera(*m_camera);
-    EXPECT_EQ(unsigned(WOX_CC_GetIntValue(h, "Width", &width)), WOX_E_GC_TIMEOUT);
-    EXPECT_GT(callsToHungCamera(*m_camera), sent);
-    ASSERT_TRUE(dorvtest::waitUntil([&] { return answersAgain(sdkLogText()) == 2; }, 20000))
+    int calls = 0;
+    ASSERT_TRUE(dorvtest::waitUntil(
+        [&] {
+            const unsigned status = unsigned(++calls % 2 ? WOX_CC_SetIntValue(h, "Width", 320 + 16 * (calls % 8))
+                                                         : WOX_CC_GetIntValue(h, "Width", &width));
+            EXPECT_EQ(status, WOX_E_GC_TIMEOUT) << "call " << calls;
+            return privilegeReads() >= reads + 6 && m_camera->unansweredVersionReads() >= 2;
+        },
+        30000))
         << sdkLogText().toStdString();
-
-    // Its commands are answered again.
-    m_camera->resume();
-    EXPECT_EQ(WOX_CC_GetIntValue(h, "Width", &width), 0);
-    EXPECT_EQ(width.nCurValue, 640u);
+    std::printf("%d calls while the camera answered only its liveness checks\n", calls);
+    EXPECT_EQ(m_camera->unansweredCalls(), sent) << "calls went to the hung camera again";
+    EXPECT_EQ(answersAgain(sdkLogText()), 0);
     EXPECT_EQ(g_losses, 0);
     EXPECT_EQ(WOX_CC_IsDriverWorking(h), 1);
+
+    // It serves its commands again: its calls go to it again.
+    m_camera->resume();
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return answersAgain(sdkLogText()) == 1; }, 20000))
+        << sdkLogText().toStdString();
+    EXPECT_EQ(WOX_CC_SetIntValue(h, "Width", 320), 0);
+    EXPECT_EQ(WOX_CC_GetIntValue(h, "Width", &width), 0);
+    EXPECT_EQ(width.nCurValue, 320u);
+    EXPECT_EQ(m_camera->registerValue(kWidthRegister), 320u);
+    EXPECT_EQ(g_losses, 0);
+}
+
+// A camera that stops answering while idle: Aravis's own heartbeat of it waits for an answer
+// and holds the control channel meanwhile, so the user's next call would wait for the rest of
+// that read and then its own whole time-out, twice Aravis's time-out. Once the camera has left
+// the liveness checks unanswered for a while, a call fails at once and reaches nothing.
+TEST_F(AravisCameraFaultTest, ACallToACameraSilentWhileIdleFailsAtOnceInsteadOfWaitingBehindAravisHeartbeat)
+{
+    // The verdict far off (eight seconds of silence), the checks a second apart.
+    m_camera->setRegister(kHeartbeatTimeout, 12000);
+    WOX_HANDLE h = openCamera(m_info);
+    ASSERT_NE(h, nullptr);
+    ASSERT_TRUE(countLosses(h));
+    const std::vector<GvcpTestCamera::Received> writes = m_camera->received(0x0082);
+    ASSERT_FALSE(writes.empty());
+    const uint16_t aravisPort = writes.front().fromPort;  // the controller's: Aravis's device
+
+    m_camera->hang();
+    const auto privilegeReadsFrom = [&](bool aravis) {
+        size_t n = 0;
+        for (const GvcpTestCamera::Received& r : m_camera->unanswered(0x0080))
+            n += r.bytes.mid(8, 4) == QByteArray("\x00\x00\x0A\x00", 4) && (r.fromPort == aravisPort) == aravis;
+        return n;
+    };
+    // Aravis's heartbeat waits for the camera, and three liveness checks went unanswered.
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return privilegeReadsFrom(true) > 0 && privilegeReadsFrom(false) >= 3; },
+                                    20000));
+    const size_t sent = m_camera->unansweredCalls();
+    const auto before = std::chrono::steady_clock::now();
+    WOX_CC_INTVALUE width{};
+    const unsigned status = unsigned(WOX_CC_GetIntValue(h, "Width", &width));
+    std::printf("a call to the silent idle camera took %lld ms\n",
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                           std::chrono::steady_clock::now() - before)
+                                           .count()));
+    EXPECT_TRUE(status == WOX_E_GC_TIMEOUT || (status == WOX_E_PRECONDITION && g_losses > 0)) << std::hex << status;
+    EXPECT_EQ(m_camera->unansweredCalls(), sent) << "the call went to the silent camera";
+    EXPECT_TRUE(sdkLogText().contains("does not answer on its control channel")) << sdkLogText().toStdString();
+
+    // Back before the verdict: its calls go to it again.
+    m_camera->resume();
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return answersAgain(sdkLogText()) == 1 || g_losses > 0; }, 20000))
+        << sdkLogText().toStdString();
+    if (g_losses == 0) {
+        EXPECT_EQ(WOX_CC_GetIntValue(h, "Width", &width), 0);
+        EXPECT_EQ(width.nCurValue, 640u);
+    }
+}
+
+namespace {
+
+// Answers every read of the control privilege that reaches the hung camera under the read's
+// own request id, as the camera would while it is controlled, but from another port of the
+// camera's address: another program on the camera's host, or a forger on its link.
+class ForgedPrivilegeAnswers
+{
+public:
+    explicit ForgedPrivilegeAnswers(const GvcpTestCamera& camera) : m_camera(camera)
+    {
+        m_fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_in self{};
+        self.sin_family = AF_INET;
+        self.sin_addr.s_addr = htonl(camera.identity().ip);
+        if (m_fd >= 0 && ::bind(m_fd, reinterpret_cast<sockaddr*>(&self), sizeof self) == 0)
+            m_thread = std::thread([this] { run(); });
+    }
+    ~ForgedPrivilegeAnswers()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    bool running() const { return m_thread.joinable(); }
+    int sent() const { return m_sent.load(); }
+
+private:
+    void run()
+    {
+        size_t seen = 0;
+        while (!m_stop) {
+            const std::vector<GvcpTestCamera::Received> reads = m_camera.unanswered(0x0080);
+            for (; seen < reads.size(); ++seen) {
+                const QByteArray& r = reads[seen].bytes;
+                if (r.size() != 12 || r.mid(8, 4) != QByteArray("\x00\x00\x0A\x00", 4))
+                    continue;
+                // READREG_ACK, success, one register: control held by its controller.
+                const char answer[12] = {0, 0, 0, char(0x81), 0, 4, r[6], r[7], 0, 0, 0, 2};
+                sockaddr_in to{};
+                to.sin_family = AF_INET;
+                to.sin_addr.s_addr = htonl(reads[seen].from);
+                to.sin_port = htons(reads[seen].fromPort);
+                if (::sendto(m_fd, answer, sizeof answer, 0, reinterpret_cast<sockaddr*>(&to), sizeof to) ==
+                    ssize_t(sizeof answer))
+                    ++m_sent;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+
+    const GvcpTestCamera& m_camera;
+    int m_fd = -1;
+    std::atomic<bool> m_stop{false};
+    std::atomic<int> m_sent{0};
+    std::thread m_thread;
+};
+
+}  // namespace
+
+TEST_F(AravisCameraFaultTest, AnswersThatAreNotTheSilentCamerasOwnDoNotKeepItOpen)
+{
+    // Each case: the camera stops answering its controller's calls, and what reaches the
+    // liveness checks looks like an answer but is not the camera's answer to a check.
+    enum class Forgery { FromAnotherPort, UnderAnotherRequestId };
+    for (const Forgery forgery : {Forgery::FromAnotherPort, Forgery::UnderAnotherRequestId}) {
+        const char* name = forgery == Forgery::FromAnotherPort ? "from another port of the camera's address"
+                                                                : "from its GVCP port to another request";
+        SCOPED_TRACE(name);
+        CameraDeviceInfo info{};
+        ASSERT_TRUE(waitForCamera("TST0001", info));
+        WOX_HANDLE h = openCamera(info);
+        ASSERT_NE(h, nullptr);
+        ASSERT_TRUE(countLosses(h));
+        const int answeredAgain = answersAgain(sdkLogText());
+        const size_t answeredReads = privilegeReads();
+
+        std::unique_ptr<ForgedPrivilegeAnswers> forger;
+        if (forgery == Forgery::FromAnotherPort) {
+            m_camera->hang();
+            forger = std::make_unique<ForgedPrivilegeAnswers>(*m_camera);
+            ASSERT_TRUE(forger->running()) << "no socket on the camera's address";
+        } else {
+            // Its network stack answers the privilege reads; those of the checks each under a
+            // request id of none of them (its controller's heartbeat rightly).
+            m_camera->answerReadsWithNonsense(kControlPrivilege, GvcpTestCamera::Nonsense::WrongAckId, true);
+            m_camera->hang(true);
+        }
+        WOX_CC_INTVALUE width{};
+        EXPECT_EQ(unsigned(WOX_CC_GetIntValue(h, "Width", &width)), WOX_E_GC_TIMEOUT);
+
+        // Lost, as a camera that answers nothing is, its calls never let through to it again.
+        ASSERT_TRUE(dorvtest::waitUntil([&] { return g_losses > 0; }, 20000)) << sdkLogText().toStdString();
+        EXPECT_TRUE(sdkLogText().contains("checks of its control channel")) << sdkLogText().toStdString();
+        EXPECT_EQ(answersAgain(sdkLogText()), answeredAgain);
+        if (forger)
+            EXPECT_GT(forger->sent(), 0) << "no check was answered";
+        else
+            EXPECT_GT(privilegeReads(), answeredReads) << "no check was answered";
+        forger.reset();
+        destroy(h);
+
+        // The camera back as it was, free again for the next case.
+        m_camera->answerReadsWithNonsense(0, GvcpTestCamera::Nonsense::None);
+        m_camera->resume();
+        ASSERT_TRUE(dorvtest::waitUntil([&] { return m_camera->registerValue(kControlPrivilege) == 0; }, 20000));
+    }
 }
 
 TEST_F(AravisCameraFaultTest, ACameraLostWhileStreamingOpensAgainAndStartsFromAStop)

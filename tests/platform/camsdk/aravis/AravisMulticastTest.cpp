@@ -1,10 +1,11 @@
 // A real camera streaming to a multicast group, on the tests' own GVCP camera: the controller
 // that chose multicast with receiving and a monitor on another handle both get every frame
 // with the same record as a unicast stream; on a lossy link the monitor counts incomplete
-// frames and goes on; hostile packets sent to the group are loss, never a crash; the
-// monitor's stream ends cleanly when the controller stops and when the camera is lost; a
-// monitor in a second program (this test program started again) receives the same frames;
-// the device finder offers the camera as a multicast stream to join.
+// frames and goes on; hostile packets sent to the group are loss, never a crash; a camera
+// that streams from another of its interfaces is received; the monitor's stream ends cleanly
+// when the controller stops and when the camera is lost; a monitor in a second program (this
+// test program started again) receives the same frames; the device finder offers the camera
+// as a multicast stream to join.
 #include "AravisFixture.h"
 #include "FinderRecorder.h"
 #include "GvcpTestCamera.h"
@@ -176,6 +177,9 @@ public:
         return ::sendto(m_fd, packet.constData(), size_t(packet.size()), 0, reinterpret_cast<const sockaddr*>(&to),
                         sizeof to) == packet.size();
     }
+    // A whole Mono8 image of the tests' size as block `block`: its leader, its pixels in
+    // packets of `stride` bytes, its trailer.
+    bool sendImage(uint16_t block, const QByteArray& pixels, int stride) const;
 
 private:
     int m_fd;
@@ -202,6 +206,15 @@ QByteArray imageLeader(uint32_t width, uint32_t height)
     bigEndian(b, 0, 8);           // offsets
     bigEndian(b, 0, 4);           // padding
     return b;
+}
+
+bool GroupSender::sendImage(uint16_t block, const QByteArray& pixels, int stride) const
+{
+    uint32_t id = 0;
+    bool sent = send(gvspPacket(block, 1, id++, imageLeader(kWidth, kHeight)));
+    for (int at = 0; at < pixels.size(); at += stride)
+        sent = send(gvspPacket(block, 3, id++, pixels.mid(at, stride))) && sent;
+    return send(gvspPacket(block, 2, id, QByteArray(8, char(0)))) && sent;
 }
 
 class AravisMulticastTest : public AravisTest
@@ -278,6 +291,22 @@ protected:
             return false;
         out.pixels = QByteArray(reinterpret_cast<const char*>(buffer.data()), int(out.info.nFrameLen));
         return true;
+    }
+
+    // The camera's frames of blocks `first` to `last` reach handle `h` whole, one after the
+    // other, and it counts no loss.
+    static void expectWholeFrames(WOX_HANDLE h, uint16_t first, uint16_t last)
+    {
+        for (uint16_t block = first; block <= last; ++block) {
+            Received r;
+            ASSERT_TRUE(next(h, r)) << describe(netStatistics(h));
+            EXPECT_EQ(r.pixels, framePixels(block, kFrameBytes)) << "frame " << block;
+            EXPECT_EQ(r.info.nFrameNum, uint32_t(block));
+            EXPECT_EQ(r.info.nLostPacket, 0u);
+        }
+        const WOX_MATCH_INFO_NET_DETECT net = netStatistics(h);
+        EXPECT_EQ(net.nLostFrameCount, 0u) << describe(net);
+        EXPECT_EQ(net.nLostPacketCount, 0) << describe(net);
     }
 
     // The controller and a monitor, each with the camera's first frame (block 1) whole, its
@@ -590,32 +619,47 @@ TEST_F(AravisMulticastTest, WhatAnotherHostSendsToTheGroupIsNoFrameOfTheCameras)
     int stride = 0;
     ASSERT_NO_FATAL_FAILURE(startControllerAndMonitor(control, monitor, stride));
     GroupSender stranger(0x7F000009);  // 127.0.0.9
-    const QByteArray forged(kFrameBytes, char(0xA5));
-    ASSERT_TRUE(stranger.send(gvspPacket(1, 1, 0, imageLeader(kWidth, kHeight))));
-    uint32_t id = 1;
-    for (int at = 0; at < forged.size(); at += stride)
-        ASSERT_TRUE(stranger.send(gvspPacket(1, 3, id++, forged.mid(at, stride))));
-    ASSERT_TRUE(stranger.send(gvspPacket(1, 2, id, QByteArray(8, char(0)))));
+    ASSERT_TRUE(stranger.sendImage(1, QByteArray(kFrameBytes, char(0xA5)), stride));
     ASSERT_TRUE(stranger.send(gvspPacket(2, 1, 0, imageLeader(0xFFFF, 0xFFFF))));
     ASSERT_TRUE(m_camera->sendFrame(wholeFrame(1, kWidth, kHeight)));
     ASSERT_TRUE(m_camera->sendFrame(wholeFrame(2, kWidth, kHeight)));
     for (WOX_HANDLE h : {control, monitor}) {
         SCOPED_TRACE(h == control ? "controller" : "monitor");
-        for (uint16_t block = 1; block <= 2; ++block) {
-            Received r;
-            ASSERT_TRUE(next(h, r));
-            EXPECT_EQ(r.pixels, framePixels(block, kFrameBytes)) << "frame " << block;
-            EXPECT_EQ(r.info.nFrameNum, uint32_t(block));
-            EXPECT_EQ(r.info.nLostPacket, 0u);
-        }
-        const WOX_MATCH_INFO_NET_DETECT net = netStatistics(h);
-        EXPECT_EQ(net.nLostFrameCount, 0u) << describe(net);
-        EXPECT_EQ(net.nLostPacketCount, 0) << describe(net);
+        ASSERT_NO_FATAL_FAILURE(expectWholeFrames(h, 1, 2));
     }
     stopAll({control, monitor});
     const QByteArray log = sdkLogText();
     EXPECT_TRUE(log.contains("packets 127.0.0.9 sends to the multicast group are not the camera's")) << log.toStdString();
     EXPECT_FALSE(log.contains("are not received: their")) << log.toStdString();
+}
+
+TEST_F(AravisMulticastTest, AMonitorReceivesACameraThatStreamsFromAnotherOfItsInterfaces)
+{
+    // Another host controls the camera and has it stream to the group from its second network
+    // interface: the stream's packets come from that interface's address, not from the one the
+    // camera answers its control channel on. What a stranger sends to the group stays ignored.
+    constexpr uint32_t kSecondInterface = 0x7F000006;  // 127.0.0.6
+    m_camera->holdByAnotherHost(true);
+    m_camera->setRegister(0x0600, 2);                        // two network interfaces
+    m_camera->setRegister(0x00A4, kSecondInterface);         // the second one's current address
+    m_camera->setRegister(kStreamDestination, kGroup);
+    m_camera->setRegister(kStreamPort, (1u << 16) | kPort);  // its stream leaves from the second
+    m_camera->setRegister(kStreamPacketSize, 1500);
+    WOX_HANDLE monitor = startMonitor();
+    ASSERT_NE(monitor, nullptr);
+    const int stride = m_camera->dataBytesPerPacket();
+    ASSERT_GT(stride, 0);
+    GroupSender camera(kSecondInterface), stranger(0x7F000009);
+    ASSERT_TRUE(stranger.sendImage(1, QByteArray(kFrameBytes, char(0xA5)), stride));
+    ASSERT_TRUE(camera.sendImage(1, framePixels(1, kFrameBytes), stride));
+    ASSERT_TRUE(camera.sendImage(2, framePixels(2, kFrameBytes), stride));
+    ASSERT_NO_FATAL_FAILURE(expectWholeFrames(monitor, 1, 2));
+    EXPECT_EQ(WOX_CC_StopGrabbing(monitor), 0);
+    destroy(monitor);
+    m_camera->holdByAnotherHost(false);
+    const QByteArray log = sdkLogText();
+    EXPECT_TRUE(log.contains("sends its stream from its network interface 1, 127.0.0.6")) << log.toStdString();
+    EXPECT_TRUE(log.contains("packets 127.0.0.9 sends to the multicast group are not the camera's")) << log.toStdString();
 }
 
 TEST_F(AravisMulticastTest, TheMonitorsStreamEndsCleanlyWhenTheControllerStopsAndWhenTheCameraIsLost)
@@ -1039,8 +1083,10 @@ TEST_F(AravisMulticastTest, AMonitorWithoutAControllerNeverAsksTheCameraForContr
     EXPECT_EQ(unsigned(WOX_CC_StartGrabbing(monitor)), WOX_E_GC_ACCESS) << "the camera streams to no group";
     EXPECT_EQ(m_camera->writtenAddresses().size(), writesBefore) << "a monitor wrote the camera";
     EXPECT_EQ(privilegeWrites(*m_camera), 0u);
-    // Its description and every register it read came over one socket of the monitor's.
-    const std::vector<GvcpTestCamera::Received> reads = m_camera->received(kReadMem);
+    // Its description and every register it read came over one socket of the monitor's (the
+    // checks whether a camera serves calls again have one of their own).
+    std::vector<GvcpTestCamera::Received> reads = m_camera->received(kReadMem);
+    reads.erase(std::remove_if(reads.begin(), reads.end(), GvcpTestCamera::isCheck), reads.end());
     ASSERT_GT(reads.size(), 3u);
     for (const GvcpTestCamera::Received& r : reads)
         EXPECT_EQ(r.fromPort, reads.front().fromPort);

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <set>
 
 namespace {
 
@@ -712,7 +713,7 @@ void GvcpTestCamera::handle(const uint8_t* data, size_t size, uint32_t fromIp, u
         status = exclusiveElsewhere ? 0x8006 : 0;
         bool hit = false;
         for (uint16_t i = 0; i + 4 <= length; i += 4)
-            hit = hit || (m_nonsense != Nonsense::None && get32(p + i) == m_nonsenseAddress);
+            hit = hit || nonsenseReadLocked(get32(p + i), fromIp, fromPort);
         const Nonsense kind = m_nonsense;
         lock.unlock();
         replyToRead(hit, status, 0x0081, id, payload, fromIp, fromPort, self, kind);
@@ -767,8 +768,8 @@ void GvcpTestCamera::handle(const uint8_t* data, size_t size, uint32_t fromIp, u
             payload.append(reinterpret_cast<const char*>(m_memory.data() + address), count);
             changeIfReadLocked(address, count);
         }
-        const bool hit = m_nonsense != Nonsense::None && m_nonsenseAddress >= address &&
-                         uint64_t(m_nonsenseAddress) < uint64_t(address) + count;
+        const bool hit = m_nonsenseAddress >= address && uint64_t(m_nonsenseAddress) < uint64_t(address) + count &&
+                         nonsenseReadLocked(m_nonsenseAddress, fromIp, fromPort);
         const Nonsense kind = m_nonsense;
         lock.unlock();
         replyToRead(hit, status, 0x0085, id, payload, fromIp, fromPort, self, kind);
@@ -992,11 +993,12 @@ void GvcpTestCamera::hang(bool answerPrivilegeReads)
     m_hungSince = std::chrono::steady_clock::now();
 }
 
-void GvcpTestCamera::answerReadsWithNonsense(uint32_t address, Nonsense kind)
+void GvcpTestCamera::answerReadsWithNonsense(uint32_t address, Nonsense kind, bool othersThanController)
 {
     std::lock_guard<std::mutex> lock(m_lock);
     m_nonsenseAddress = address;
     m_nonsense = kind;
+    m_nonsenseToOthers = othersThanController;
 }
 
 void GvcpTestCamera::replyToRead(bool hit, uint16_t status, uint16_t answer, uint16_t id, QByteArray payload,
@@ -1073,6 +1075,48 @@ std::vector<GvcpTestCamera::Received> GvcpTestCamera::unanswered(uint16_t comman
 {
     std::lock_guard<std::mutex> lock(m_lock);
     return withCommand(m_unanswered, command);
+}
+
+namespace {
+
+bool isPrivilegeRead(const GvcpTestCamera::Received& r)
+{
+    return r.command == 0x0080 && r.bytes.size() == 12 && r.bytes.mid(8, 4) == QByteArray("\x00\x00\x0A\x00", 4);
+}
+
+bool isVersionRead(const GvcpTestCamera::Received& r)
+{
+    return r.command == 0x0084 && r.bytes.size() == 16 && r.bytes.mid(8, 4) == QByteArray(4, '\0') &&
+           r.bytes.mid(14, 2) == QByteArray("\x00\x04", 2);
+}
+
+}  // namespace
+
+bool GvcpTestCamera::isCheck(const Received& r)
+{
+    return isPrivilegeRead(r) || isVersionRead(r);
+}
+
+size_t GvcpTestCamera::unansweredCalls() const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    size_t n = 0;
+    for (const Received& r : m_unanswered) {
+        const bool access = r.command == 0x0080 || r.command == 0x0082 || r.command == 0x0084 || r.command == 0x0086;
+        n += access && !isPrivilegeRead(r) && !isVersionRead(r);
+    }
+    return n;
+}
+
+size_t GvcpTestCamera::unansweredVersionReads() const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    std::set<QByteArray> ids;
+    for (const Received& r : m_unanswered) {
+        if (isVersionRead(r))
+            ids.insert(r.bytes.mid(6, 2));
+    }
+    return ids.size();
 }
 
 void GvcpTestCamera::loseNextCommands(uint16_t command, int count)

@@ -181,10 +181,20 @@ public:
         AckOfAnotherCommand,  // a write's acknowledge instead of the read's
         ErrorStatus,       // an error status (GEV_STATUS_ERROR) with nothing read
     };
-    // Reads of the register at `address` are answered with `kind` from now on.
-    void answerReadsWithNonsense(uint32_t address, Nonsense kind);
+    // Reads of the register at `address` are answered with `kind` from now on; with
+    // `othersThanController`, only those that do not come from its controller's socket.
+    void answerReadsWithNonsense(uint32_t address, Nonsense kind, bool othersThanController = false);
     // Packets that arrived while the camera did not answer them, by command code, oldest first.
     std::vector<Received> unanswered(uint16_t command) const;
+    // Of those, the register and memory accesses of calls: all but the reads that check the
+    // camera (of its control privilege: a host's liveness checks and heartbeat; of four bytes
+    // at 0, the version of its bootstrap registers: whether it serves calls again).
+    size_t unansweredCalls() const;
+    // Whether a command is one of those reads that check the camera.
+    static bool isCheck(const Received& r);
+    // The reads of its bootstrap registers' version unanswered (each tried a few times under
+    // one request id, counted once).
+    size_t unansweredVersionReads() const;
 
 private:
     // The packets of a frame sent lately, by its block id; index: packet id.
@@ -278,6 +288,13 @@ private:
     int m_commandsToLose = 0;
     uint32_t m_nonsenseAddress = 0;
     Nonsense m_nonsense = Nonsense::None;
+    bool m_nonsenseToOthers = false;  // not to the controller's socket
+    // A read of `address` from `ip`:`port` is answered with nonsense.
+    bool nonsenseReadLocked(uint32_t address, uint32_t ip, uint16_t port) const
+    {
+        return m_nonsense != Nonsense::None && address == m_nonsenseAddress &&
+               !(m_nonsenseToOthers && mayWriteLocked(ip, port));
+    }
     // Sends the answer to a read, nonsense if it reads the register with nonsense answers.
     void replyToRead(bool hit, uint16_t status, uint16_t answer, uint16_t id, QByteArray payload, uint32_t ip,
                      uint16_t port, uint32_t fromIp, Nonsense kind);

@@ -385,8 +385,9 @@ TEST_F(SpineMainWindowTest, CurrentProjectWhoseFileWentIsSaidWhenChosenAgain)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_TRUE(QFile::remove(current) || QDir(current).removeRecursively());
-        if (c.folder)
+        if (c.folder) {
             ASSERT_TRUE(QDir().mkpath(current));
+        }
         responder->clear();
         QAction* entry = mainWindow()->RecentAction(current);
         ASSERT_NE(entry, nullptr);

@@ -120,6 +120,9 @@ TEST(BoxTextScreenTest, LoadingBoxStaysOverItsWindowWhileAWindowManagerFramesIt)
     xcb_create_window(x, XCB_COPY_FROM_PARENT, frame, root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
                       XCB_COPY_FROM_PARENT, 0, nullptr);
     xcb_map_window(x, frame);
+    // In the connection's save set, as a window manager's windows are: the box goes back to the
+    // root window when the frame goes with the connection, not down with it.
+    xcb_change_save_set(x, XCB_SET_MODE_INSERT, boxWindow);
     xcb_reparent_window(x, boxWindow, frame, 0, 0);
     // As a window manager tells a window it has placed: where the window now is on the screen.
     xcb_configure_notify_event_t placed = {};

@@ -151,7 +151,11 @@ void JUXCustomLoadingDialog::PlaceOverHost()
     // Over the window where it really is; in the middle of the screen until the window manager
     // has put the window there, then over it (the window's events bring the dialog back here).
     QWidget* host = parentWidget() ? parentWidget()->window() : nullptr;
-    const QRect box = CtlKitPlace::centredOver(host, frameGeometry().size());
+    // While the window manager frames the box, the toolkit can read the frame it has begun (a
+    // frame starts as 1x1) and take it for the box's: centred by that size the box would stand
+    // with its corner in the window's middle, and stay there. A frame is never smaller than the
+    // box it holds.
+    const QRect box = CtlKitPlace::centredOver(host, frameGeometry().size().expandedTo(size()));
     if (box.topLeft() != pos())
         move(box.topLeft());
 }

@@ -1,5 +1,7 @@
 #include "XvfbServer.h"
 
+#include "TestEnvironment.h"
+
 #include <QStandardPaths>
 
 #include <cerrno>
@@ -18,6 +20,7 @@ namespace dorvtest {
 
 namespace {
 
+// A guard against a server that never answers, stretched like every wait of the tests.
 constexpr int kStartTimeoutMs = 30000;
 
 }  // namespace
@@ -84,7 +87,9 @@ bool XvfbServer::start(int width, int height, const QList<QSize>& moreScreens)
     m_pid = pid;
 
     QByteArray answer;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStartTimeoutMs);
+    bool ended = false;  // the server closed its end before it told its display
+    const int timeoutMs = kStartTimeoutMs * waitScale();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (!answer.contains('\n')) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0)
@@ -99,15 +104,35 @@ bool XvfbServer::start(int width, int height, const QList<QSize>& moreScreens)
         const ssize_t n = read(fds[0], buffer, sizeof buffer);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
-            break;  // the server ended before it told its display
+        if (n <= 0) {
+            ended = true;
+            break;
+        }
         answer.append(buffer, int(n));
     }
     close(fds[0]);
     bool ok = false;
     const int number = answer.trimmed().toInt(&ok);
     if (!answer.contains('\n') || !ok || number < 0) {
-        m_error = QStringLiteral("Xvfb did not start");
+        // Why, for the test's output: a server that failed is told apart from a slow one.
+        int status = 0;
+        pid_t gone = 0;
+        if (ended) {
+            while ((gone = waitpid(m_pid, &status, 0)) < 0 && errno == EINTR) {
+            }
+        }
+        if (gone == m_pid) {
+            m_pid = -1;
+            m_error = WIFEXITED(status) ? QStringLiteral("Xvfb did not start: it exited with status %1")
+                                              .arg(WEXITSTATUS(status))
+                                        : QStringLiteral("Xvfb did not start: it ended by signal %1")
+                                              .arg(WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+        } else if (ended) {
+            m_error = QStringLiteral("Xvfb did not start: it closed its display descriptor with \"%1\"")
+                          .arg(QString::fromLatin1(answer.trimmed()));
+        } else {
+            m_error = QStringLiteral("Xvfb did not start: no display named within %1 ms").arg(timeoutMs);
+        }
         stop();
         return false;
     }

@@ -384,11 +384,11 @@ void MulticastStream::run()
                 if (m_cameraIp != 0 && sender != m_cameraIp && (m_streamSourceIp == 0 || sender != m_streamSourceIp)) {
                     if (!m_saidStranger) {
                         m_saidStranger = true;
-                        char sender[INET_ADDRSTRLEN] = {};
-                        inet_ntop(AF_INET, &from.sin_addr, sender, sizeof sender);
+                        char text[INET_ADDRSTRLEN] = {};
+                        inet_ntop(AF_INET, &from.sin_addr, text, sizeof text);
                         sdkLog("Real camera %s: packets %s sends to the multicast group are not the camera's: "
                                "ignored",
-                               m_camera.c_str(), sender);
+                               m_camera.c_str(), text);
                     }
                     continue;
                 }

@@ -283,12 +283,12 @@ int SharedStore::adoptOlder(const std::vector<std::string>& older)
     for (const std::string& folder : older) {
         if (folder.empty() || folder == m_folder)
             continue;
-        std::string records;
-        if (!readWholeFile(folder + "/state", records))
-            continue;
-        // Only a private folder of this user's, as the older builds made it.
+        // Only a private folder of this user's, as the older builds made it, is read at all.
         if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid() ||
             (st.st_mode & 077) != 0)
+            continue;
+        std::string records;
+        if (!readWholeFile(folder + "/state", records))
             continue;
         // The user sets first, the records that count their saves last: a copy cut short leaves
         // no records, and the next program starts the copy again.

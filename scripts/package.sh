@@ -25,8 +25,11 @@ cflags="$(flags CPPFLAGS) $(flags CFLAGS)"
 cxxflags="$(flags CPPFLAGS) $(flags CXXFLAGS)"
 ldflags="$(flags LDFLAGS)"
 
+# Each build's version names what it was built from (scripts/package-version.sh), so that a
+# later build installs over an earlier one; the programs print it with --version.
+version="$("$root/scripts/package-version.sh")"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=None -DDORV_BUILD_TESTS=OFF -DDORV_BUILD_BENCH=OFF \
-  -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_C_FLAGS="$cflags" -DCMAKE_CXX_FLAGS="$cxxflags" \
+  -DCMAKE_INSTALL_PREFIX=/usr -DDORV_BUILD_VERSION="$version" -DCMAKE_C_FLAGS="$cflags" -DCMAKE_CXX_FLAGS="$cxxflags" \
   -DCMAKE_EXE_LINKER_FLAGS="$ldflags" -DCMAKE_SHARED_LINKER_FLAGS="$ldflags" >/dev/null
 cmake --build "$build" -j "${DORV_JOBS:-$(nproc)}"
 
@@ -36,9 +39,6 @@ stage="$work/debian/$name"
 mkdir -p "$stage/DEBIAN"
 DESTDIR="$stage" cmake --install "$build" --strip >/dev/null
 
-# Each build's version names what it was built from (scripts/package-version.sh), so that a
-# later build installs over an earlier one.
-version="$("$root/scripts/package-version.sh")"
 arch="$(dpkg --print-architecture)"
 date="$(date -R -d @"${SOURCE_DATE_EPOCH:-$(git -C "$root" log -1 --format=%ct 2>/dev/null || date +%s)}")"
 

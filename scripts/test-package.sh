@@ -5,9 +5,10 @@
 # fields, as on a clean system where apt installs nothing else), its maintainer scripts (postinst,
 # postrm), its life in a throwaway root (scripts/test-package-lifecycle.sh: upgrade over an older
 # build, removal, purge), lintian with every tag mended or explained, the manual pages, the
-# desktop entries and the metainfo, no path of the build machine in any file, and the client and
+# desktop entries and the metainfo, no path of the build machine in any file, the client and
 # a tool started from the unpacked package, with no build folder on any path, finding their
-# libraries, artwork and translations there. Exits non-zero on any failure.
+# libraries, artwork and translations there, and every program's --help and --version on a
+# terminal without a display. Exits non-zero on any failure.
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -215,7 +216,9 @@ for program in "${programs[@]}"; do
   for argument in "${wanted[@]}"; do
     grep -qF -- " $program $argument" <<<" $synopsis" || fail "$program.1 does not show $argument in its synopsis: $synopsis"
   done
-  if grep -qE '(^| |\[)-' <<<"$synopsis"; then fail "$program.1 names an option the program does not take: $synopsis"; fi
+  # The options it names are the ones each program answers (checked on a terminal below).
+  options="$(grep -oE -- '(^| |\[)-[-A-Za-z]+' <<<"$synopsis" | sed 's/^[ []//' | sort -u | tr '\n' ' ')"
+  [ "$options" = "--help --version " ] || fail "$program.1 names the options $options, not --help and --version"
   for section in NAME DESCRIPTION OPTIONS ENVIRONMENT FILES 'SEE ALSO'; do
     grep -qx "$section" <<<"$text" || fail "$program.1 has no $section"
   done
@@ -385,4 +388,25 @@ check_program() {
 }
 check_program DORV_CAPTURE DORV_zh_CN.qm "$home"
 check_program DORV_System_Info DORV_System_Info_zh_CN.qm "$empty_home" CH
+echo "== --help and --version on a terminal"
+# Answered by each program as a user types them: no display, an empty HOME that stays empty,
+# not root; the usage line is the manual page's synopsis, the version the package's own.
+for program in "${programs[@]}"; do
+  term_home="$tmp/term-home-$program"
+  mkdir -p "$term_home"; chmod 700 "$term_home"
+  [ "$(id -u)" != 0 ] || chown 65534:65534 "$term_home"
+  for option in --help --version; do
+    env -i HOME="$term_home" PATH=/usr/bin:/bin LANG=C.UTF-8 "${as_user[@]}" \
+      timeout $((60 * ${DORV_TEST_WAIT_SCALE:-1})) "$x/usr/bin/$program" "$option" >"$tmp/$program$option" 2>&1 \
+      || { cat "$tmp/$program$option"; fail "$program $option did not end with success on a terminal without a display"; }
+  done
+  if [ "$program" = DORV_CAPTURE ]; then synopsis_arguments='[project.yvcfg]'; else synopsis_arguments='[CH|ENG]'; fi
+  [ "$(head -n 2 "$tmp/$program--help")" = "Usage: $program $synopsis_arguments
+       $program --help | --version" ] || fail "$program --help does not show its usage: $(cat "$tmp/$program--help")"
+  grep -qF "$program(1)" "$tmp/$program--help" || fail "$program --help does not point to its manual page"
+  [ "$(cat "$tmp/$program--version")" = "$program (DORV CAPTURE) $version" ] \
+    || fail "$program --version says \"$(cat "$tmp/$program--version")\", not the package's version $version"
+  [ -z "$(ls -A "$term_home")" ] || fail "$program --help or --version wrote into HOME: $(ls -A "$term_home")"
+done
+echo "${programs[*]}: usage and version $version, no display needed, nothing written"
 echo "== Package checks passed"

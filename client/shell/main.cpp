@@ -4,6 +4,7 @@
 #include "ClientSeams.h"
 #include "ClientStartup.h"
 #include "CrashDumpWriter.h"
+#include "ProgramInfo.h"
 #include "QZelCentralWindow.h"
 #include "QZelMainWindow.h"
 #include "ZELNativeEventFilter.h"
@@ -20,6 +21,13 @@ constexpr int kToolCloseTimeoutMs = 3000;
 
 int main(int argc, char** argv)
 {
+    if (programinfo::AnswerInfoOption(
+            argc, argv, "DORV_CAPTURE", "[project.yvcfg]",
+            "Shows, sets and records GigE Vision and USB3 Vision machine-vision cameras.",
+            "  project.yvcfg\n"
+            "             a project to open: its cameras connected again, their features and\n"
+            "             the view restored\n"))
+        return 0;
     // The program's own arguments, as the system handed them over.
     const QList<QByteArray> arguments = clientstartup::ArgumentBytes(argc, argv);
 

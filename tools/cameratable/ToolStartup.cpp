@@ -1,6 +1,7 @@
 #include "ToolStartup.h"
 
 #include "CrashDump.h"
+#include "ProgramInfo.h"
 #include "ZELInterface.h"
 #include "ZELNativeEventFilter.h"
 
@@ -117,6 +118,12 @@ bool ToolStartup::Init()
 int ToolStartup::run(int argc, char** argv, const ToolConstants& constants,
                      const std::function<QWidget*()>& makeWindow)
 {
+    if (programinfo::AnswerInfoOption(argc, argv, ZELTools::programName(constants.tool).toLocal8Bit().constData(),
+                                      "[CH|ENG]", constants.summary,
+                                      "  CH         show this run in Simplified Chinese\n"
+                                      "  ENG        show this run in English\n"
+                                      "             (without either: the language chosen in the client)\n"))
+        return 0;
     auto app = std::make_unique<QApplication>(argc, argv);
     const QString programFolder = QCoreApplication::applicationDirPath();
     QResource::registerResource(programFolder + QStringLiteral("/rcc/zel.rcc"));

@@ -24,6 +24,7 @@ struct ToolConstants {
     QString dumpFilePattern;         // "%1/..._%2.DMP"
     std::function<bool()> init;      // what else must work before the window (camera tools); false ends
     QString translationFolder;       // where the .qm files are; the program folder when empty
+    const char* summary = "";        // what the tool does, in one line of its "--help"
 };
 
 class ToolStartup

@@ -7,6 +7,7 @@ int main(int argc, char** argv)
 {
     ToolConstants constants;
     constants.tool = ZELTools::DriverInstallationTool;
+    constants.summary = "Shows and makes the system settings that machine-vision cameras need.";
     constants.iconResource = QStringLiteral(":/ZEL/AppIcon/DriverTool.ico");
     constants.translators = ToolConstants::LoadAllThenApply;
     constants.raiseRunningCopy = false;  // a second copy just ends

@@ -7,6 +7,7 @@ int main(int argc, char** argv)
 {
     ToolConstants constants;
     constants.tool = ZELTools::ImportExportFeatures;
+    constants.summary = "Saves and loads the features of several cameras at once.";
     constants.iconResource = QStringLiteral(":/ZEL/AppIcon/FeatureBag.ico");
     constants.translators = ToolConstants::InstallEachOnLoad;
     constants.dumpFolder = QStringLiteral("/Dump/Import_Export_Features_Dump");

@@ -8,6 +8,7 @@ int main(int argc, char** argv)
 {
     ToolConstants constants;
     constants.tool = ZELTools::FirmwareUpdater;
+    constants.summary = "Loads new firmware into several cameras at once.";
     constants.iconResource = QStringLiteral(":/ZEL/AppIcon/FirmUpdator.ico");
     constants.translators = ToolConstants::InstallEachOnLoad;
     constants.dumpFolder = QStringLiteral("/Dump/Firmware_Updator_Dump");

@@ -7,6 +7,7 @@ int main(int argc, char** argv)
 {
     ToolConstants constants;
     constants.tool = ZELTools::IpConfigurator;
+    constants.summary = "Sets the IP addresses of GigE Vision cameras.";
     constants.iconResource = QStringLiteral(":/ZEL/AppIcon/IPConfig.ico");
     constants.translators = ToolConstants::LoadAllThenApply;
     constants.dumpFolder = QStringLiteral("/Dump/IP_Configurator_Dump");

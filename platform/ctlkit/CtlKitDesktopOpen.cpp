@@ -16,8 +16,12 @@ namespace {
 // How long xdg-open may run before it counts as having opened the address. On desktops
 // without their own opener it starts the program and waits for it to end (a browser, a file
 // manager window): by then it found a program, and what that program ends with later is not
-// the opening's answer. A failure (nothing opens it, the file is gone) ends it within this.
-constexpr int kDefaultOpenWaitMs = 3000;
+// the opening's answer. A failure (nothing opens it, the file is gone) ends it within this: on
+// a machine without a desktop or browser, xdg-open tries each browser it knows and the Perl
+// MIME lookup before it gives up, 2 to 2.6 s on a busy 8-core machine and beyond 3 s at times,
+// when a shorter wait took the failure for an opening and the user was told nothing. A longer
+// wait costs nothing where the opening works: nothing is shown for it.
+constexpr int kDefaultOpenWaitMs = 10000;
 
 int openWaitMs()
 {

@@ -16,7 +16,7 @@ namespace CtlKitDesktopOpen {
 
 // Hands `url` to the desktop. `done` runs once, later, on the calling (GUI) thread with whether
 // a program opened it, unless `context` is gone by then: when xdg-open ends, or as "opened"
-// once it has run for about 3 s (DORV_DESKTOP_OPEN_WAIT_MS sets the wait), since an opener that
+// once it has run for about 10 s (DORV_DESKTOP_OPEN_WAIT_MS sets the wait), since an opener that
 // waits for the browser it started runs as long as that does. The opener runs on: a dialog
 // that closes meanwhile does not stop it. Without xdg-open on the path the toolkit's own
 // opener decides, and `done` runs before this returns.

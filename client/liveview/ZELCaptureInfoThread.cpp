@@ -100,6 +100,7 @@ void ZELCaptureInfoThread::run()
     ResetInfo();
     Publish();
     m_history = LossHistory();
+    m_missing = MissingFeatures{};
     {
         CameraTaskHold hold(m_cameraId);
         if (!hold)
@@ -111,9 +112,12 @@ void ZELCaptureInfoThread::run()
     }
     while (!m_stop) {
         // The task is held for one round only, so closing the camera waits at most a round.
-        CameraTaskHold hold(m_cameraId);
+        const int cameraId = m_cameraId;
+        CameraTaskHold hold(cameraId);
         if (!hold || m_stop)
             return;
+        if (m_missing.cameraId != cameraId)
+            m_missing = MissingFeatures{cameraId};
         QCameraTask& task = *hold.task();
         const int flags = m_flags;
         if ((hasBit(flags, STATUS_BIT_ERRORS) || hasBit(flags, STATUS_BIT_PACKETS_LOST)) && !ReadNetworkStats(task))
@@ -181,7 +185,11 @@ bool ZELCaptureInfoThread::ReadAcquisitionRate(QCameraTask& task)
         return true;
     }
     WOX_CC_FLOATVALUE resulting{};
-    const bool read = task.GetFloatNodeValue(QStringLiteral("ResultingFrameRate"), &resulting);
+    int status = 0;
+    const bool read = !m_missing.resultingFrameRate &&
+                      task.GetFloatNodeValue(QStringLiteral("ResultingFrameRate"), &resulting, &status);
+    if (!read && status == int(WOX_E_GC_ARGUMENT))
+        m_missing.resultingFrameRate = true;
     m_record.strAcquisitionRate = AcquisitionRateText(task.GetFrameRate(), read, resulting.fCurValue);
     return true;
 }
@@ -202,7 +210,12 @@ bool ZELCaptureInfoThread::ReadTemperature(QCameraTask& task)
     if (m_stop)
         return false;
     WOX_CC_FLOATVALUE value{};
-    if (task.GetFloatNodeValue(QStringLiteral("DeviceTemperature"), &value))
+    int status = 0;
+    const bool read = !m_missing.temperature &&
+                      task.GetFloatNodeValue(QStringLiteral("DeviceTemperature"), &value, &status);
+    if (!read && status == int(WOX_E_GC_ARGUMENT))
+        m_missing.temperature = true;
+    if (read)
         m_record.strTemperature = QString::number(double(value.fCurValue), 'f', 1) + kDegreeCelsius;
     else
         m_record.strTemperature = QStringLiteral("--") + kDegreeCelsius;

@@ -84,6 +84,15 @@ private:
     std::atomic<int> m_cameraId{-1};
     CCaptureInfo m_record;  // worker thread
     std::atomic<int> m_flags{0};
+    // Status features the camera's description lacks, found on the first read: asked for
+    // once, not every round, since each failed read is logged. Worker thread; they hold for
+    // the camera `cameraId` while it stays open.
+    struct MissingFeatures {
+        int cameraId = -1;
+        bool resultingFrameRate = false;
+        bool temperature = false;
+    };
+    MissingFeatures m_missing;
 
     QMutex m_sleepLock;  // guards the wake-up of SleepRound together with m_wake
     QWaitCondition m_wake;

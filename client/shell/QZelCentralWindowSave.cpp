@@ -298,8 +298,11 @@ void QZelCentralWindow::StopCapture(long cameraId, bool bShowImg)
     EVLOG_AT(3, kSaveModule, "QZelCentralWindow::OnActionRecord", "Stop capture, %d pictures. [CameraID:%d]", count,
              int(cameraId));
     if (count <= 0) {
-        QFunction::ShowMessageBox(SaveBoxParent(), tr("No picture saved."), FailureDetail(CAMERA_NO_FRAME_DATA),
-                                  QString(), kFailureIcon);
+        // A capture the engine ended before its first picture ended on a full disk or a
+        // folder that takes no file, not for want of frames: the box says which.
+        const int reason = bShowImg ? CAMERA_NO_FRAME_DATA : CAMERA_DISK_FULL;
+        QFunction::ShowMessageBox(SaveBoxParent(), tr("No picture saved."), FailureDetail(reason), QString(),
+                                  kFailureIcon);
         return;
     }
     const QString folder = QDir::toNativeSeparators(

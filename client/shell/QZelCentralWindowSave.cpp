@@ -256,7 +256,12 @@ void QZelCentralWindow::StartRecording(long cameraId)
     if (result != 0) {
         if (cell)
             cell->SetRecordingState(true, false);
-        const QString detail = FailureDetail(result);
+        // A recording that could not start in a folder that takes no file (read only, missing)
+        // says so, as a picture saved there does, rather than a bare "Operation failed.".
+        const QFileInfo folderOfFile(QFileInfo(path).absolutePath());
+        const bool folderTakesFiles = folderOfFile.isDir() && folderOfFile.isWritable();
+        const QString detail =
+            FailureDetail(result == CAMEAR_OPERATE_ERROR && !folderTakesFiles ? CAMERA_DISK_FULL : result);
         QFunction::ShowMessageBox(SaveBoxParent(), tr("Recording failed."), detail, QString(), kFailureIcon);
         EVLOG_AT(5, kSaveModule, "QZelCentralWindow::OnActionRecord", "StartRecord failed.0x%x [CameraID:%d]",
                  unsigned(result), int(cameraId));

@@ -580,6 +580,27 @@ TEST_F(SaveCentralWindowTest, RecordingThatCannotStartIsReported)
     EXPECT_TRUE(logLines[0].second.startsWith(QStringLiteral("Recording failed. (")));
 }
 
+// A recording chosen in a folder that takes no file (a file stands where the folder would be,
+// refused to root as well) cannot start, and the box names the disk rather than a bare failure.
+TEST_F(SaveCentralWindowTest, RecordingInAFolderThatTakesNoFileSaysWhy)
+{
+    ASSERT_TRUE(openCurrent(false));
+    ASSERT_TRUE(startSmall(task()));
+    const QString blocked = outputFolder + QStringLiteral("/blocked");
+    QFile stone(blocked);
+    ASSERT_TRUE(stone.open(QIODevice::WriteOnly));
+    stone.close();
+    answerDialogs(blocked + QStringLiteral("/video.avi"));
+    central()->OnActionRecord(cameraId, true, true, false);
+    EXPECT_FALSE(task()->IsRecording());
+    EXPECT_FALSE(toolBar()->IsRecordState());
+    ASSERT_EQ(boxes().size(), 1);
+    const JUXCustomBoxRecord box = boxes()[0];
+    EXPECT_TRUE(mentions(box, QStringLiteral("Recording failed.")));
+    EXPECT_TRUE(mentions(box, QFunction::GetErrorText(CAMERA_DISK_FULL))) << box.detail.toStdString();
+    EXPECT_TRUE(QFileInfo(blocked).isFile()) << "the file in the way is left as it was";
+}
+
 // The engine stops a recording on a full disk; its report reaches the window from the save
 // thread and finishes the recording there.
 TEST_F(SaveCentralWindowTest, RecordingStoppedByTheEngineIsFinishedOnTheGuiThread)

@@ -256,7 +256,12 @@ void QZelCentralWindow::StartRecording(long cameraId)
     if (result != 0) {
         if (cell)
             cell->SetRecordingState(true, false);
-        const QString detail = FailureDetail(result);
+        // A recording that could not start in a folder that takes no file (read only, missing)
+        // says so, as a picture saved there does, rather than a bare "Operation failed.".
+        const QFileInfo folderOfFile(QFileInfo(path).absolutePath());
+        const bool folderTakesFiles = folderOfFile.isDir() && folderOfFile.isWritable();
+        const QString detail =
+            FailureDetail(result == CAMEAR_OPERATE_ERROR && !folderTakesFiles ? CAMERA_DISK_FULL : result);
         QFunction::ShowMessageBox(SaveBoxParent(), tr("Recording failed."), detail, QString(), kFailureIcon);
         EVLOG_AT(5, kSaveModule, "QZelCentralWindow::OnActionRecord", "StartRecord failed.0x%x [CameraID:%d]",
                  unsigned(result), int(cameraId));
@@ -298,8 +303,11 @@ void QZelCentralWindow::StopCapture(long cameraId, bool bShowImg)
     EVLOG_AT(3, kSaveModule, "QZelCentralWindow::OnActionRecord", "Stop capture, %d pictures. [CameraID:%d]", count,
              int(cameraId));
     if (count <= 0) {
-        QFunction::ShowMessageBox(SaveBoxParent(), tr("No picture saved."), FailureDetail(CAMERA_NO_FRAME_DATA),
-                                  QString(), kFailureIcon);
+        // A capture the engine ended before its first picture ended on a full disk or a
+        // folder that takes no file, not for want of frames: the box says which.
+        const int reason = bShowImg ? CAMERA_NO_FRAME_DATA : CAMERA_DISK_FULL;
+        QFunction::ShowMessageBox(SaveBoxParent(), tr("No picture saved."), FailureDetail(reason), QString(),
+                                  kFailureIcon);
         return;
     }
     const QString folder = QDir::toNativeSeparators(

@@ -183,6 +183,26 @@ protected:
 
     QZelToolBar* toolBar() const { return qobject_cast<QZelToolBar*>(central()->GetToolBar()); }
 
+    // A JPEG capture started on a running camera that the engine stops before its first
+    // picture: the box names the disk, not missing frames.
+    void expectCaptureSavesNothingForTheDisk()
+    {
+        settings->SetSaveMode(1);
+        settings->SetImgFormat(1);
+        ASSERT_TRUE(openWithSpaceProbe());
+        ASSERT_TRUE(waitForFrames(1));
+        central()->OnActionRecord(cameraId, true, true, false);
+        ASSERT_TRUE(dorvtest::waitUntil([&] { return !toolBar()->IsRecordState(); }, 10000))
+            << "the engine's report of the failed capture did not reach the window";
+        EXPECT_FALSE(task()->IsSavingImages());
+        EXPECT_TRUE(hints().isEmpty());
+        ASSERT_EQ(boxes().size(), 1);
+        const JUXCustomBoxRecord box = boxes()[0];
+        EXPECT_TRUE(mentions(box, QStringLiteral("No picture saved.")));
+        EXPECT_TRUE(mentions(box, QFunction::GetErrorText(CAMERA_DISK_FULL))) << box.detail.toStdString();
+        EXPECT_FALSE(mentions(box, QFunction::GetErrorText(CAMERA_NO_FRAME_DATA))) << box.detail.toStdString();
+    }
+
     QLocalCfg* settings = nullptr;
     QString outputFolder;
     int cameraId = -1;
@@ -560,6 +580,27 @@ TEST_F(SaveCentralWindowTest, RecordingThatCannotStartIsReported)
     EXPECT_TRUE(logLines[0].second.startsWith(QStringLiteral("Recording failed. (")));
 }
 
+// A recording chosen in a folder that takes no file (a file stands where the folder would be,
+// refused to root as well) cannot start, and the box names the disk rather than a bare failure.
+TEST_F(SaveCentralWindowTest, RecordingInAFolderThatTakesNoFileSaysWhy)
+{
+    ASSERT_TRUE(openCurrent(false));
+    ASSERT_TRUE(startSmall(task()));
+    const QString blocked = outputFolder + QStringLiteral("/blocked");
+    QFile stone(blocked);
+    ASSERT_TRUE(stone.open(QIODevice::WriteOnly));
+    stone.close();
+    answerDialogs(blocked + QStringLiteral("/video.avi"));
+    central()->OnActionRecord(cameraId, true, true, false);
+    EXPECT_FALSE(task()->IsRecording());
+    EXPECT_FALSE(toolBar()->IsRecordState());
+    ASSERT_EQ(boxes().size(), 1);
+    const JUXCustomBoxRecord box = boxes()[0];
+    EXPECT_TRUE(mentions(box, QStringLiteral("Recording failed.")));
+    EXPECT_TRUE(mentions(box, QFunction::GetErrorText(CAMERA_DISK_FULL))) << box.detail.toStdString();
+    EXPECT_TRUE(QFileInfo(blocked).isFile()) << "the file in the way is left as it was";
+}
+
 // The engine stops a recording on a full disk; its report reaches the window from the save
 // thread and finishes the recording there.
 TEST_F(SaveCentralWindowTest, RecordingStoppedByTheEngineIsFinishedOnTheGuiThread)
@@ -709,6 +750,25 @@ TEST_F(SaveCentralWindowTest, CaptureStoppedBeforeAnyPictureSaysSo)
     ASSERT_EQ(boxes().size(), 1);
     EXPECT_TRUE(mentions(boxes()[0], QStringLiteral("No picture saved.")));
     EXPECT_TRUE(mentions(boxes()[0], QFunction::GetErrorCodeText(CAMERA_NO_FRAME_DATA)));
+}
+
+// A capture the engine ends before its first picture, on a full disk or in a folder that
+// takes no file (a file stands where the camera's folder would go: refused to root as well),
+// says why instead of blaming the camera for sending no frame.
+TEST_F(SaveCentralWindowTest, CaptureOnAFullDiskSavesNothingAndSaysWhy)
+{
+    freeSpace = 1000;
+    expectCaptureSavesNothingForTheDisk();
+}
+
+TEST_F(SaveCentralWindowTest, CaptureIntoAFolderThatTakesNoFileSavesNothingAndSaysWhy)
+{
+    const QString blocked = outputFolder + QStringLiteral("/blocked");
+    QFile stone(blocked);
+    ASSERT_TRUE(stone.open(QIODevice::WriteOnly));
+    stone.close();
+    settings->SetOutputFolder(blocked);
+    expectCaptureSavesNothingForTheDisk();
 }
 
 TEST_F(SaveCentralWindowTest, CaptureThatReachesItsCountEndsWithTheHint)

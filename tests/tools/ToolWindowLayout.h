@@ -11,6 +11,8 @@
 
 #include <QApplication>
 #include <QList>
+#include <QScrollBar>
+#include <QTableWidget>
 #include <QResource>
 #include <QRect>
 #include <QSize>
@@ -100,6 +102,25 @@ void expectTableTakesTheRoom(Window& window, QWidget* table, const QList<QWidget
     EXPECT_EQ(table->width() - tableAtOwnSize.width(), more.width());
     for (int i = 0; i < under.size(); ++i)
         EXPECT_EQ(under[i]->height(), underAtOwnSize[i].height()) << under[i]->metaObject()->className();
+}
+
+// The widths of a table's columns, and the width it shows them in.
+inline std::string columnWidths(const QTableWidget* table)
+{
+    std::string widths;
+    for (int c = 0; c < table->columnCount(); ++c)
+        widths += std::to_string(table->columnWidth(c)) + " ";
+    return widths + "in " + std::to_string(table->viewport()->width());
+}
+
+// A camera table as the user reads it, with its cameras listed: every caption whole (with the
+// sort arrow beside it) and every column at least as wide as described.
+inline void expectTableReadWhole(QTableWidget* table, const QList<int>& described)
+{
+    const QStringList clipped = clippedCaptions(table->horizontalHeader());
+    EXPECT_TRUE(clipped.isEmpty()) << clipped.join(QStringLiteral("; ")).toStdString();
+    for (int c = 0; c < table->columnCount() && c < described.size(); ++c)
+        EXPECT_GE(table->columnWidth(c), described[c]) << "column " << c << ": " << columnWidths(table);
 }
 
 // Runs `check` in English, then in Chinese as the user sets it: the suite's stored language (which

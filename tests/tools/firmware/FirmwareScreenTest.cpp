@@ -186,4 +186,19 @@ TEST_F(FirmwareScreenTest, CameraTableTakesTheWindowsRoomInEitherLanguage)
     });
 }
 
+// The camera table's captions, with the sort arrow beside them, read whole in either language.
+TEST_F(FirmwareScreenTest, CaptionsAreReadWholeInEitherLanguage)
+{
+    DORV_REQUIRE_SCREEN();
+    dorvtest::inEitherLanguageAsTheUserSetsIt(QStringLiteral("DORV_Firmware_Updater_zh_CN.qm"), [&](bool) {
+        MainWidget window;
+        window.move(60, 40);
+        ASSERT_TRUE(dorvtest::showOnScreen(&window));
+        ASSERT_TRUE(dorvtest::waitUntil([&] { return window.CountRowsWithCheckBox() == 3; }, 10000));
+        QApplication::processEvents();
+        dorvtest::expectTableReadWhole(window.table(), {28, 105, 90, 90, 115, 104, 150, 100});
+        window.close();
+    });
+}
+
 }  // namespace

@@ -135,4 +135,20 @@ void inEitherLanguageAsTheUserSetsIt(const QString& qmName, Check check)
     ZELInterface::setLanguage(QStringLiteral("En"));
 }
 
+// Runs `check` on a tool's window shown on the screen with its `cameras` listed, in English and
+// then in Chinese as the user sets it.
+template <typename Window, typename Check>
+void inEitherLanguageWithCamerasListed(const QString& qmName, int cameras, Check check)
+{
+    inEitherLanguageAsTheUserSetsIt(qmName, [&](bool) {
+        Window window;
+        window.move(60, 40);
+        ASSERT_TRUE(showOnScreen(&window));
+        ASSERT_TRUE(waitUntil([&] { return window.CountRowsWithCheckBox() == cameras; }, 10000));
+        QApplication::processEvents();
+        check(window);
+        window.close();
+    });
+}
+
 }  // namespace dorvtest

@@ -37,29 +37,25 @@ TEST_F(FeatureScreenTest, CameraTableTakesTheWindowsRoomInEitherLanguage)
 TEST_F(FeatureScreenTest, CaptionsAreReadWholeAndTheTableDoesNotScrollSidewaysInEitherLanguage)
 {
     DORV_REQUIRE_SCREEN();
-    dorvtest::inEitherLanguageAsTheUserSetsIt(QStringLiteral("DORV_Import_Export_Features_zh_CN.qm"), [&](bool) {
-        MainWidget window;
-        window.move(60, 40);
-        ASSERT_TRUE(dorvtest::showOnScreen(&window));
-        ASSERT_TRUE(dorvtest::waitUntil([&] { return window.CountRowsWithCheckBox() == 3; }, 10000));
-        QApplication::processEvents();
-        dorvtest::expectTableReadWhole(window.table(), {28, 120, 100, 100, 120, 130, 110});
-        EXPECT_EQ(window.table()->horizontalScrollBar()->maximum(), 0)
-            << "the table scrolls sideways: " << dorvtest::columnWidths(window.table());
+    const QString chinese = QStringLiteral("DORV_Import_Export_Features_zh_CN.qm");
+    dorvtest::inEitherLanguageWithCamerasListed<MainWidget>(chinese, 3, [](MainWidget& window) {
+        QTableWidget* table = window.table();
+        dorvtest::expectTableReadWhole(table, {28, 120, 100, 100, 120, 130, 110});
+        EXPECT_EQ(table->horizontalScrollBar()->maximum(), 0)
+            << "the table scrolls sideways: " << dorvtest::columnWidths(table);
         // Each camera's values drawn whole, none shortened for its column.
-        dorvtest::PaintRecorder cells(window.table()->viewport()->size());
-        window.table()->viewport()->render(&cells);
+        dorvtest::PaintRecorder cells(table->viewport()->size());
+        table->viewport()->render(&cells);
         QStringList drawn;
         for (const auto& run : cells.runs())
             drawn << run.text.trimmed();
         for (int r = 0; r < window.CountRowsWithCheckBox(); ++r) {
-            for (int c = 1; c < window.table()->columnCount(); ++c) {
-                const QTableWidgetItem* item = window.table()->item(r, c);
+            for (int c = 1; c < table->columnCount(); ++c) {
+                const QTableWidgetItem* item = table->item(r, c);
                 if (item && !item->text().isEmpty())
                     EXPECT_TRUE(drawn.contains(item->text())) << item->text().toStdString() << " not drawn whole";
             }
         }
-        window.close();
     });
 }
 

@@ -190,14 +190,8 @@ TEST_F(FirmwareScreenTest, CameraTableTakesTheWindowsRoomInEitherLanguage)
 TEST_F(FirmwareScreenTest, CaptionsAreReadWholeInEitherLanguage)
 {
     DORV_REQUIRE_SCREEN();
-    dorvtest::inEitherLanguageAsTheUserSetsIt(QStringLiteral("DORV_Firmware_Updater_zh_CN.qm"), [&](bool) {
-        MainWidget window;
-        window.move(60, 40);
-        ASSERT_TRUE(dorvtest::showOnScreen(&window));
-        ASSERT_TRUE(dorvtest::waitUntil([&] { return window.CountRowsWithCheckBox() == 3; }, 10000));
-        QApplication::processEvents();
+    dorvtest::inEitherLanguageWithCamerasListed<MainWidget>(QStringLiteral("DORV_Firmware_Updater_zh_CN.qm"), 3, [](MainWidget& window) {
         dorvtest::expectTableReadWhole(window.table(), {28, 105, 90, 90, 115, 104, 150, 100});
-        window.close();
     });
 }
 

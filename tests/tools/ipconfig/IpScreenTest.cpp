@@ -70,14 +70,8 @@ TEST_F(IpScreenTest, CameraTableTakesTheWindowsRoomInEitherLanguage)
 TEST_F(IpScreenTest, CaptionsAreReadWholeInEitherLanguage)
 {
     DORV_REQUIRE_SCREEN();
-    dorvtest::inEitherLanguageAsTheUserSetsIt(kChinese, [&](bool) {
-        MainWidget window;
-        window.move(60, 40);
-        ASSERT_TRUE(dorvtest::showOnScreen(&window));
-        ASSERT_TRUE(dorvtest::waitUntil([&] { return window.CountRowsWithCheckBox() == 2; }, 10000));
-        QApplication::processEvents();
+    dorvtest::inEitherLanguageWithCamerasListed<MainWidget>(kChinese, 2, [](MainWidget& window) {
         dorvtest::expectTableReadWhole(window.table(), {28, 105, 90, 90, 115, 104, 115, 100, 90});
-        window.close();
     });
 }
 

@@ -52,8 +52,9 @@ TEST_F(FeatureScreenTest, CaptionsAreReadWholeAndTheTableDoesNotScrollSidewaysIn
         for (int r = 0; r < window.CountRowsWithCheckBox(); ++r) {
             for (int c = 1; c < table->columnCount(); ++c) {
                 const QTableWidgetItem* item = table->item(r, c);
-                if (item && !item->text().isEmpty())
+                if (item && !item->text().isEmpty()) {
                     EXPECT_TRUE(drawn.contains(item->text())) << item->text().toStdString() << " not drawn whole";
+                }
             }
         }
     });

@@ -1,5 +1,7 @@
 #include "FileWrite.h"
 
+#include "SystemErrorText.h"
+
 #include <QSaveFile>
 
 namespace ZELInterface {
@@ -10,7 +12,7 @@ bool writeFileWhole(const QString& path, const QByteArray& bytes, QString* error
     // Unbuffered: each write reports what really reached the file.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         if (error)
-            *error = file.errorString();
+            *error = systemErrorText(file.errorString());
         return false;
     }
     qint64 done = 0;
@@ -18,7 +20,7 @@ bool writeFileWhole(const QString& path, const QByteArray& bytes, QString* error
         const qint64 n = file.write(bytes.constData() + done, bytes.size() - done);
         if (n <= 0) {
             if (error)
-                *error = file.errorString();
+                *error = systemErrorText(file.errorString());
             file.cancelWriting();
             return false;
         }
@@ -26,7 +28,7 @@ bool writeFileWhole(const QString& path, const QByteArray& bytes, QString* error
     }
     if (!file.commit()) {
         if (error)
-            *error = file.errorString();
+            *error = systemErrorText(file.errorString());
         file.cancelWriting();
         return false;
     }

@@ -12,7 +12,7 @@
 namespace ZELInterface {
 
 // True when `path` now holds exactly `bytes`; otherwise the earlier file, if any, is left as
-// it was and `error` (when given) says why.
+// it was and `error` (when given) says why, in the interface's language where Qt has the words.
 DORVCOMMON_EXPORT bool writeFileWhole(const QString& path, const QByteArray& bytes, QString* error = nullptr);
 
 }  // namespace ZELInterface

@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyleOptionHeader>
 
 namespace {
 const int kCheckSize = 16;
@@ -258,6 +259,26 @@ JUXCustomSortHeaderView::JUXCustomSortHeaderView(Qt::Orientation orientation, QW
 void JUXCustomSortHeaderView::enableSort(int column, bool enable)
 {
     m_sortable[column] = enable;
+}
+
+int JUXCustomSortHeaderView::captionWidth(int logicalIndex) const
+{
+    QStyleOptionHeader opt;
+    initStyleOption(&opt);
+    opt.section = logicalIndex;
+    opt.text = model() ? model()->headerData(logicalIndex, orientation()).toString() : QString();
+    if (opt.text.isEmpty())
+        return 0;
+    // The caption with the style's padding, and beside it the arrow where the style draws it at
+    // the section's right end (Qt's own hint for a sorting header adds the section's whole
+    // height instead).
+    const int caption = style()->sizeFromContents(QStyle::CT_HeaderSection, &opt, QSize(), this).width();
+    const int probe = 1000;
+    opt.rect = QRect(0, 0, probe, height() > 0 ? height() : sizeHint().height());
+    opt.sortIndicator = QStyleOptionHeader::SortDown;
+    const QRect arrow = style()->subElementRect(QStyle::SE_HeaderArrow, &opt, this);
+    const int arrowRoom = arrow.isValid() && arrow.left() > probe / 2 ? probe - arrow.left() : 0;
+    return caption + arrowRoom;
 }
 
 bool JUXCustomSortHeaderView::isClickTaken(const QPoint&) const

@@ -95,6 +95,9 @@ public:
 
     void enableSort(int column, bool enable);
     bool isSortEnabled(int column) const { return m_sortable.value(column, false); }
+    // The width a section needs to show its caption whole with the sort arrow beside it: the
+    // caption with the style's padding, and the arrow's room, no more.
+    int captionWidth(int logicalIndex) const;
 
 signals:
     void SigSortByColumn(int column, bool ascending);

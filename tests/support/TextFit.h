@@ -7,12 +7,21 @@
 
 #include <QCoreApplication>
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QHeaderView>
+#include <QPaintDevice>
+#include <QPaintEngine>
 #include <QLineEdit>
 #include <QStyle>
 #include <QStyleOptionFrame>
 #include <QStringList>
+#include <QTextItem>
 #include <QTranslator>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <vector>
 
 namespace dorvtest {
 
@@ -35,20 +44,142 @@ inline bool showsWhole(const QLineEdit* edit, const QString& text)
     return edit && visibleTextWidth(edit) >= QFontMetrics(edit->font()).horizontalAdvance(text);
 }
 
-// The captions of a horizontal header that its sections cut off: each section is measured
-// against the size the header's own style asks for its caption, with the sort arrow shown
-// (as after a click on the header).
+// A paint device that keeps what is drawn on it: each run of text (pieces drawn one after the
+// other on a line, as text in two scripts is drawn in two fonts, joined) with where it begins and
+// how wide it runs, and the rectangles of the pictures.
+class PaintRecorder : public QPaintDevice
+{
+public:
+    struct Text {
+        QString text;
+        double left = 0;
+        double width = 0;
+        double baseline = 0;
+    };
+    explicit PaintRecorder(const QSize& size) : m_engine(this), m_size(size) {}
+    QPaintEngine* paintEngine() const override { return &m_engine; }
+    std::vector<Text> runs() const
+    {
+        std::vector<Text> pieces = m_texts;
+        std::sort(pieces.begin(), pieces.end(), [](const Text& a, const Text& b) {
+            return a.baseline != b.baseline ? a.baseline < b.baseline : a.left < b.left;
+        });
+        std::vector<Text> runs;
+        for (const Text& t : pieces) {
+            if (!runs.empty() && runs.back().baseline == t.baseline &&
+                std::abs(runs.back().left + runs.back().width - t.left) < 1.5) {
+                runs.back().text += t.text;
+                runs.back().width = t.left + t.width - runs.back().left;
+            } else {
+                runs.push_back(t);
+            }
+        }
+        return runs;
+    }
+    const std::vector<QRectF>& pictures() const { return m_pictures; }
+
+protected:
+    int metric(PaintDeviceMetric m) const override
+    {
+        switch (m) {
+        case PdmWidth: return m_size.width();
+        case PdmHeight: return m_size.height();
+        case PdmWidthMM: return m_size.width() * 254 / 960;
+        case PdmHeightMM: return m_size.height() * 254 / 960;
+        case PdmDepth: return 32;
+        case PdmNumColors: return INT_MAX;
+        case PdmDevicePixelRatio: return 1;
+        case PdmDevicePixelRatioScaled: return int(QPaintDevice::devicePixelRatioFScale());
+        default: return 96;  // the resolutions
+        }
+    }
+
+private:
+    class Engine : public QPaintEngine
+    {
+    public:
+        explicit Engine(PaintRecorder* owner) : QPaintEngine(AllFeatures), m_owner(owner) {}
+        bool begin(QPaintDevice*) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState& state) override
+        {
+            if (state.state() & DirtyTransform)
+                m_transform = state.transform();
+        }
+        void drawPath(const QPainterPath&) override {}
+        void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+        void drawPixmap(const QRectF& r, const QPixmap&, const QRectF&) override
+        {
+            m_owner->m_pictures.push_back(m_transform.mapRect(r));
+        }
+        void drawImage(const QRectF& r, const QImage&, const QRectF&, Qt::ImageConversionFlags) override
+        {
+            m_owner->m_pictures.push_back(m_transform.mapRect(r));
+        }
+        void drawTextItem(const QPointF& p, const QTextItem& item) override
+        {
+            const QPointF at = m_transform.map(p);
+            m_owner->m_texts.push_back(
+                {item.text(), at.x(), QFontMetricsF(item.font()).horizontalAdvance(item.text()), at.y()});
+        }
+        Type type() const override { return User; }
+
+    private:
+        PaintRecorder* m_owner;
+        QTransform m_transform;
+    };
+    mutable Engine m_engine;
+    QSize m_size;
+    std::vector<Text> m_texts;
+    std::vector<QRectF> m_pictures;
+};
+
+// The captions of a horizontal header that the user cannot read whole, each with the reason:
+// drawn with the sort arrow on its column (as after a click on it) and scrolled into view, a
+// caption must be drawn whole, within its section, clear of the arrow.
 inline QStringList clippedCaptions(QHeaderView* header)
 {
     QStringList clipped;
     const bool shown = header->isSortIndicatorShown();
+    const int sorted = header->sortIndicatorSection();
+    const Qt::SortOrder order = header->sortIndicatorOrder();
+    const int offset = header->offset();
     header->setSortIndicatorShown(true);
     for (int c = 0; c < header->count(); ++c) {
         const QString caption = header->model()->headerData(c, header->orientation()).toString();
-        if (!caption.isEmpty() && !header->isSectionHidden(c) && header->sectionSize(c) < header->sectionSizeHint(c))
-            clipped << caption;
+        if (caption.isEmpty() || header->isSectionHidden(c))
+            continue;
+        header->setSortIndicator(c, Qt::AscendingOrder);
+        header->setOffset(std::max(0, header->sectionPosition(c) + header->sectionSize(c) - header->viewport()->width()));
+        PaintRecorder recorder(header->size());
+        header->render(&recorder);
+        const double left = header->sectionViewportPosition(c);
+        const double right = left + header->sectionSize(c);
+        const std::vector<PaintRecorder::Text> runs = recorder.runs();
+        const auto run = std::find_if(runs.begin(), runs.end(),
+                                      [&](const PaintRecorder::Text& t) { return t.text.trimmed() == caption; });
+        const auto where = [&] {
+            return QStringLiteral(" (%1 to %2 in the section %3 to %4)")
+                .arg(run->left)
+                .arg(run->left + run->width)
+                .arg(left)
+                .arg(right);
+        };
+        if (run == runs.end()) {
+            clipped << caption + QStringLiteral(" (not drawn whole)");
+        } else if (run->left < left - 0.5 || run->left + run->width > right + 0.5) {
+            clipped << caption + where();
+        } else {
+            for (const QRectF& arrow : recorder.pictures()) {
+                if (arrow.left() >= left && arrow.right() <= right &&
+                    arrow.left() < run->left + run->width && arrow.right() > run->left)
+                    clipped << caption + QStringLiteral(" (under the arrow)") + where();
+            }
+        }
     }
+    header->setOffset(offset);
     header->setSortIndicatorShown(shown);
+    header->setSortIndicator(sorted, order);
     return clipped;
 }
 

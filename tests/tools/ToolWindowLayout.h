@@ -11,6 +11,8 @@
 
 #include <QApplication>
 #include <QList>
+#include <QScrollBar>
+#include <QTableWidget>
 #include <QResource>
 #include <QRect>
 #include <QSize>
@@ -102,6 +104,25 @@ void expectTableTakesTheRoom(Window& window, QWidget* table, const QList<QWidget
         EXPECT_EQ(under[i]->height(), underAtOwnSize[i].height()) << under[i]->metaObject()->className();
 }
 
+// The widths of a table's columns, and the width it shows them in.
+inline std::string columnWidths(const QTableWidget* table)
+{
+    std::string widths;
+    for (int c = 0; c < table->columnCount(); ++c)
+        widths += std::to_string(table->columnWidth(c)) + " ";
+    return widths + "in " + std::to_string(table->viewport()->width());
+}
+
+// A camera table as the user reads it, with its cameras listed: every caption whole (with the
+// sort arrow beside it) and every column at least as wide as described.
+inline void expectTableReadWhole(QTableWidget* table, const QList<int>& described)
+{
+    const QStringList clipped = clippedCaptions(table->horizontalHeader());
+    EXPECT_TRUE(clipped.isEmpty()) << clipped.join(QStringLiteral("; ")).toStdString();
+    for (int c = 0; c < table->columnCount() && c < described.size(); ++c)
+        EXPECT_GE(table->columnWidth(c), described[c]) << "column " << c << ": " << columnWidths(table);
+}
+
 // Runs `check` in English, then in Chinese as the user sets it: the suite's stored language (which
 // the tools read as they lay out their windows) and the program's translation `qmName` installed.
 template <typename Check>
@@ -112,6 +133,22 @@ void inEitherLanguageAsTheUserSetsIt(const QString& qmName, Check check)
         check(inChinese);
     });
     ZELInterface::setLanguage(QStringLiteral("En"));
+}
+
+// Runs `check` on a tool's window shown on the screen with its `cameras` listed, in English and
+// then in Chinese as the user sets it.
+template <typename Window, typename Check>
+void inEitherLanguageWithCamerasListed(const QString& qmName, int cameras, Check check)
+{
+    inEitherLanguageAsTheUserSetsIt(qmName, [&](bool) {
+        Window window;
+        window.move(60, 40);
+        ASSERT_TRUE(showOnScreen(&window));
+        ASSERT_TRUE(waitUntil([&] { return window.CountRowsWithCheckBox() == cameras; }, 10000));
+        QApplication::processEvents();
+        check(window);
+        window.close();
+    });
 }
 
 }  // namespace dorvtest

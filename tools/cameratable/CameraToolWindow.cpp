@@ -106,25 +106,22 @@ void CameraToolWindow::FitColumns(int row)
     const CameraTableSpec& s = spec();
     const int firstRow = row < 0 ? 0 : row;
     const int endRow = row < 0 ? m_table->rowCount() : std::min(row + 1, m_table->rowCount());
-    // Measured with the sort arrow shown, as after a click on the header.
-    const bool arrowShown = m_header->isSortIndicatorShown();
-    m_header->setSortIndicatorShown(true);
     for (int c = 0; c < s.columns.size() && c < m_table->columnCount(); ++c) {
-        int width = s.columns[c].width;
-        if (!m_table->model()->headerData(c, Qt::Horizontal).toString().isEmpty())
-            width = std::max(width, m_header->sectionSizeHint(c));
+        // A caption keeps its room with the sort arrow beside it, as after a click on the header.
+        int width = std::max(s.columns[c].width, m_header->captionWidth(c));
         if (c > 0 || !s.fixedFirstColumn) {
+            // A cell's text with the padding its style gives it (the hint rounds the text's width
+            // down by up to a pixel).
             for (int r = firstRow; r < endRow; ++r) {
                 const QTableWidgetItem* item = m_table->item(r, c);
                 if (item && !item->text().isEmpty())
-                    width = std::max(width, m_table->sizeHintForIndex(m_table->model()->index(r, c)).width() + 8);
+                    width = std::max(width, m_table->sizeHintForIndex(m_table->model()->index(r, c)).width() + 1);
             }
         }
         // New captions size every column afresh; new cell texts only widen one.
         if (row < 0 ? width != m_table->columnWidth(c) : width > m_table->columnWidth(c))
             m_table->setColumnWidth(c, width);
     }
-    m_header->setSortIndicatorShown(arrowShown);
 }
 
 bool CameraToolWindow::connectTableSignals()

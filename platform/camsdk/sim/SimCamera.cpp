@@ -568,7 +568,7 @@ void SimCamera::publishLocked()
                std::strerror(errno));
 }
 
-void SimCamera::applyShared(const SharedCamera& r)
+void SimCamera::applyShared(const SharedCamera& r, bool powerUp)
 {
     std::lock_guard<std::mutex> lock(m_lock);
     // State that grew from another description of the camera is not this camera's.
@@ -596,6 +596,11 @@ void SimCamera::applyShared(const SharedCamera& r)
         writeIdentityLocked();
         pokeInt("UserSetDefault", r.userSetDefault);
         m_inCameraWrite = false;
+        // Later changes of another program leave the values this program works with alone.
+        if (powerUp) {
+            userSetLoadLocked(r.userSetDefault);
+            settingsChangedLocked();
+        }
     }
     m_shared = r;
 }

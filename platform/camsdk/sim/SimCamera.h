@@ -79,7 +79,9 @@ public:
     void wakeStreamLate(unsigned periods);
     void setInUseElsewhere(bool inUse);
     // Takes the state another program of the suite gave the camera.
-    void applyShared(const SharedCamera& record);
+    // `powerUp`: the camera's first look at its state in this program, as a camera powering up
+    // reads its flash; it then also loads the user set chosen by UserSetDefault.
+    void applyShared(const SharedCamera& record, bool powerUp = false);
     // Action command: true when the camera's keys match (status: 0 or its refusal).
     bool acceptAction(const WOX_ACTION_CMD_INFO& cmd, int& status);
 

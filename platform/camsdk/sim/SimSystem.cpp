@@ -195,9 +195,20 @@ void SimSystem::loadLocked()
         return;
     // Each camera parses its GenICam description and starts its worker here: the costly part,
     // done when the set is first looked at rather than at every reset.
+    std::vector<std::shared_ptr<SimCamera>> powered;
     for (const SimCameraConfig& config : m_pending)
-        m_cameras.push_back(std::make_shared<SimCamera>(config));
+        powered.push_back(std::make_shared<SimCamera>(config));
     m_pending.clear();
+    // Powered up: each camera takes what its flash keeps, and the user set chosen for power-up,
+    // before anybody sees it; what other programs change later reaches it at the next look.
+    std::map<std::string, SharedCamera> records;
+    if (m_store && m_store->readIfChanged(records)) {
+        for (auto& camera : powered) {
+            if (const SharedCamera* record = SharedStore::recordOf(records, camera->storeKeys()))
+                camera->applyShared(*record, true);
+        }
+    }
+    m_cameras.insert(m_cameras.end(), powered.begin(), powered.end());
 }
 
 void SimSystem::reset()

@@ -125,6 +125,31 @@ TEST_F(PanelTest, BindingBuildsTheTreeReadsTheCameraAndSignalsTheFirstPassOnce)
     EXPECT_EQ(first.count(), 1);
 }
 
+// The user saved user set 1 and chose it as the set the camera loads at power-up: the next start
+// of the program shows the set's values, not the factory ones.
+TEST_F(PanelTest, TheNextStartShowsTheValuesOfThePowerUpUserSet)
+{
+    {
+        WOX_HANDLE h = nullptr;
+        ASSERT_EQ(WOX_CC_CreateHandle(&h, &gige), 0);
+        ASSERT_EQ(WOX_CC_OpenDevice(h, WOX_ACCESS_CONTROL, 0), 0);
+        EXPECT_EQ(WOX_CC_SetFloatValue(h, "ExposureTime", 4321.0f), 0);
+        EXPECT_EQ(WOX_CC_SetEnumValue(h, "UserSetSelector", 1), 0);
+        EXPECT_EQ(WOX_CC_SetCommandValue(h, "UserSetSave"), 0);
+        EXPECT_EQ(WOX_CC_SetEnumValue(h, "UserSetDefault", 1), 0);
+        EXPECT_EQ(WOX_CC_CloseDevice(h), 0);
+        WOX_CC_DestroyHandle(h);
+    }
+    WOXSIM_Restart();
+    QFeaturesWidget* panel = shownPanel(1, gige);
+    ASSERT_NE(panel, nullptr);
+    bool number = false;
+    const QString shown = panel->Model()->data(valueIndex(panel, "ExposureTime")).toString();
+    EXPECT_DOUBLE_EQ(shown.toDouble(&number), 4321.0) << shown.toStdString();
+    EXPECT_TRUE(number);
+    EXPECT_EQ(panel->Model()->data(valueIndex(panel, "UserSetDefault")).toString(), QStringLiteral("UserSet1"));
+}
+
 TEST_F(PanelTest, DataReceiverRoleShowsEveryValueReadOnly)
 {
     QFeaturesWidget* panel = shownPanel(1, gige, 2);

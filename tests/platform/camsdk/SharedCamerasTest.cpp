@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QDate>
 #include <QRegularExpression>
+#include <QSaveFile>
 
 namespace {
 
@@ -266,6 +267,53 @@ TEST_F(SavedValuesTest, savedValuesOutlastARestartOfTheProgramAndOfTheComputer)
     expectValues(1234.0f, "Line 3");
     EXPECT_TRUE(QFile::exists(stateFolder + "/state"));
     EXPECT_EQ(QFileInfo(stateFolder).permissions() & 0x0077, 0) << "private to the user";
+}
+
+// A camera powers up at the user set chosen by UserSetDefault: a program started afresh finds
+// the saved values live, without loading the set; a change another program makes later (here
+// the records file rewritten as that program would) leaves what this program set alone.
+TEST_F(SavedValuesTest, aProgramStartedAfreshFindsTheCameraAtItsPowerUpSet)
+{
+    const auto liveExposure = [](WOX_HANDLE h) {
+        WOX_CC_FLOATVALUE value{};
+        EXPECT_EQ(WOX_CC_GetFloatValue(h, "ExposureTime", &value), 0);
+        return value.fCurValue;
+    };
+    saveValues(1234.0f, "Line 3");
+    WOXSIM_Restart();
+    WOX_HANDLE h = openModel("DV-GM1310M");
+    ASSERT_NE(h, nullptr);
+    EXPECT_FLOAT_EQ(liveExposure(h), 1234.0f) << "the factory values after a restart";
+
+    ASSERT_EQ(WOX_CC_SetFloatValue(h, "ExposureTime", 500.0f), 0);
+    QJsonObject records = sharedRecords();
+    ASSERT_EQ(records.size(), 1);
+    QJsonObject record = records.begin().value().toObject();
+    record.remove(QStringLiteral("userIdBytes"));
+    record[QStringLiteral("userId")] = QStringLiteral("Renamed");
+    record[QStringLiteral("userSets")] = record[QStringLiteral("userSets")].toDouble() + 1;
+    records[records.begin().key()] = record;
+    QJsonObject root;
+    root[QStringLiteral("cameras")] = records;
+    QSaveFile file(stateFolder + QStringLiteral("/state"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QJsonDocument(root).toJson());
+    ASSERT_TRUE(file.commit());
+    EXPECT_EQ(std::string(deviceOfModel("DV-GM1310M").SpecialInfo.stGigEInfo.chUserDefinedName), "Renamed");
+    EXPECT_FLOAT_EQ(liveExposure(h), 500.0f) << "another program's change loaded the power-up set again";
+
+    // Back to the factory set for power-up: the next start has the factory values.
+    ASSERT_EQ(WOX_CC_SetEnumValue(h, "UserSetDefault", 0), 0);
+    ASSERT_EQ(WOX_CC_CloseDevice(h), 0);
+    forget(h);
+    WOX_CC_DestroyHandle(h);
+    WOXSIM_Restart();
+    h = openModel("DV-GM1310M");
+    ASSERT_NE(h, nullptr);
+    EXPECT_FLOAT_EQ(liveExposure(h), 10000.0f);
+    ASSERT_EQ(WOX_CC_CloseDevice(h), 0);
+    forget(h);
+    WOX_CC_DestroyHandle(h);
 }
 
 // Builds before kept the values in the runtime folder ("dorv-sim"): the first start of this

@@ -160,6 +160,43 @@ TEST_F(DriverInstallWindowTest, WhatTheStepCouldNotDoIsShown)
     EXPECT_TRUE(window->gigeDetails()->text().contains("60-dorv-gige-vision.conf: present."));
 }
 
+// A file the step cannot write (its folder read-only, for a step that runs without the power to
+// override that): the user is told which file and the system's reason, in the window's language
+// where Qt has the words for it.
+TEST_F(DriverInstallWindowTest, AFileTheStepCannotWriteIsNamedWithTheSystemsReasonInTheWindowsLanguage)
+{
+    const struct {
+        const char* language;
+        const char* reason;
+    } cases[] = {{"en", "Permission denied"}, {"zh_CN", "\xE6\x9D\x83\xE9\x99\x90\xE8\xA2\xAB\xE6\x8B\x92\xE7\xBB\x9D"}};  // 权限被拒绝
+    write("/etc/sysctl.d/other.conf", "kept");
+    const QString folder = root + "/etc/sysctl.d";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        QTranslator tool, qt;
+        if (QString::fromLatin1(c.language) == "zh_CN") {
+            ASSERT_TRUE(tool.load("DORV_Driver_Installation_Tool_zh_CN.qm", QCoreApplication::applicationDirPath()));
+            ASSERT_TRUE(qt.load("qt_zh_CN.qm", QCoreApplication::applicationDirPath()));
+            QCoreApplication::installTranslator(&tool);
+            QCoreApplication::installTranslator(&qt);
+        }
+        responder.clear();
+        auto window = makeWindow();
+        ASSERT_TRUE(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+        {
+            dorvtest::WithoutFileOverride asUser;  // root would write into the read-only folder
+            window->button(QMainWidget::InstallGige)->click();
+            ASSERT_TRUE(dorvtest::waitUntil([&] { return idle(*window) && boxes().size() == 1; }, 5000));
+        }
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const QString text = boxes().last().text;
+        EXPECT_TRUE(text.contains(folder + "/60-dorv-gige-vision.conf")) << text.toStdString();
+        EXPECT_TRUE(text.contains(QString::fromUtf8(c.reason))) << text.toStdString();
+        QCoreApplication::removeTranslator(&qt);
+        QCoreApplication::removeTranslator(&tool);
+    }
+}
+
 TEST_F(DriverInstallWindowTest, WithoutAdministratorRightsTheUserIsToldHowAndNothingChanges)
 {
     const QStringList before = etc();

@@ -7,6 +7,9 @@
 #include "JUXCustomPushButton.h"
 #include "JUXCustomTableWidget.h"
 
+#include <QScrollBar>
+#include <QTableWidgetItem>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -25,6 +28,35 @@ TEST_F(FeatureScreenTest, CameraTableTakesTheWindowsRoomInEitherLanguage)
         MainWidget window;
         window.move(60, 40);
         dorvtest::expectTableTakesTheRoom(window, window.table(), {window.importButton(), window.exportButton()});
+    });
+}
+
+// The captions were once sized for a sort arrow as wide as the header is high: in English the
+// table scrolled sideways and "Operation Status" was cut at its edge. With the cameras listed,
+// everything the table holds is read whole without scrolling.
+TEST_F(FeatureScreenTest, CaptionsAreReadWholeAndTheTableDoesNotScrollSidewaysInEitherLanguage)
+{
+    DORV_REQUIRE_SCREEN();
+    const QString chinese = QStringLiteral("DORV_Import_Export_Features_zh_CN.qm");
+    dorvtest::inEitherLanguageWithCamerasListed<MainWidget>(chinese, 3, [](MainWidget& window) {
+        QTableWidget* table = window.table();
+        dorvtest::expectTableReadWhole(table, {28, 120, 100, 100, 120, 130, 110});
+        EXPECT_EQ(table->horizontalScrollBar()->maximum(), 0)
+            << "the table scrolls sideways: " << dorvtest::columnWidths(table);
+        // Each camera's values drawn whole, none shortened for its column.
+        dorvtest::PaintRecorder cells(table->viewport()->size());
+        table->viewport()->render(&cells);
+        QStringList drawn;
+        for (const auto& run : cells.runs())
+            drawn << run.text.trimmed();
+        for (int r = 0; r < window.CountRowsWithCheckBox(); ++r) {
+            for (int c = 1; c < table->columnCount(); ++c) {
+                const QTableWidgetItem* item = table->item(r, c);
+                if (item && !item->text().isEmpty()) {
+                    EXPECT_TRUE(drawn.contains(item->text())) << item->text().toStdString() << " not drawn whole";
+                }
+            }
+        }
     });
 }
 

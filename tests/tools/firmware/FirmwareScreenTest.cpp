@@ -186,4 +186,13 @@ TEST_F(FirmwareScreenTest, CameraTableTakesTheWindowsRoomInEitherLanguage)
     });
 }
 
+// The camera table's captions, with the sort arrow beside them, read whole in either language.
+TEST_F(FirmwareScreenTest, CaptionsAreReadWholeInEitherLanguage)
+{
+    DORV_REQUIRE_SCREEN();
+    dorvtest::inEitherLanguageWithCamerasListed<MainWidget>(QStringLiteral("DORV_Firmware_Updater_zh_CN.qm"), 3, [](MainWidget& window) {
+        dorvtest::expectTableReadWhole(window.table(), {28, 105, 90, 90, 115, 104, 150, 100});
+    });
+}
+
 }  // namespace

@@ -66,4 +66,13 @@ TEST_F(IpScreenTest, CameraTableTakesTheWindowsRoomInEitherLanguage)
     });
 }
 
+// The camera table's captions, with the sort arrow beside them, read whole in either language.
+TEST_F(IpScreenTest, CaptionsAreReadWholeInEitherLanguage)
+{
+    DORV_REQUIRE_SCREEN();
+    dorvtest::inEitherLanguageWithCamerasListed<MainWidget>(kChinese, 2, [](MainWidget& window) {
+        dorvtest::expectTableReadWhole(window.table(), {28, 105, 90, 90, 115, 104, 115, 100, 90});
+    });
+}
+
 }  // namespace

@@ -139,7 +139,8 @@ TEST_F(SysMainWindowTest, CancelledSaveLeavesFilesAlone)
 }
 
 // A save the system refuses: the user is told where the file was to go and the system's own
-// reason, and whatever was there before stays as it was, with no temporary left beside it.
+// reason (in Chinese where Qt words it so), and whatever was there before stays as it was, with
+// no temporary left beside it.
 TEST_F(SysMainWindowTest, FailedSaveNamesTheSystemsReasonAndKeepsTheEarlierFile)
 {
     enum class Cause { MissingFolder, ReadOnlyFolder, FullDisk };
@@ -147,51 +148,69 @@ TEST_F(SysMainWindowTest, FailedSaveNamesTheSystemsReasonAndKeepsTheEarlierFile)
     {
         Cause cause;
         int error;
+        const char* chineseReason;  // nullptr: the system's own words, which nobody translates
     } cases[] = {
-        {Cause::MissingFolder, ENOENT},
-        {Cause::ReadOnlyFolder, EACCES},  // "Permission denied"
-        {Cause::FullDisk, EFBIG},         // the disk refuses the bytes half way
+        {Cause::MissingFolder, ENOENT, "\xE6\xAD\xA4\xE6\x96\x87\xE4\xBB\xB6\xE6\x88\x96\xE7\x9B\xAE\xE5\xBD\x95"
+                                       "\xE4\xB8\x8D\xE5\xAD\x98\xE5\x9C\xA8"},                  // 此文件或目录不存在
+        {Cause::ReadOnlyFolder, EACCES, "\xE6\x9D\x83\xE9\x99\x90\xE8\xA2\xAB\xE6\x8B\x92\xE7\xBB\x9D"},  // 权限被拒绝
+        {Cause::FullDisk, EFBIG, nullptr},  // the disk refuses the bytes half way
     };
-    SysMainWindow window(reader);
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.error);
-        const QString folder = tempPath(QStringLiteral("case%1").arg(int(c.cause)));
-        ASSERT_TRUE(QDir().mkpath(folder));
-        QString target = folder + QStringLiteral("/SystemInfo.txt");
-        if (c.cause == Cause::MissingFolder) {
-            target = folder + QStringLiteral("/missing/SystemInfo.txt");
-        } else {
-            ASSERT_TRUE(writeFile(target, "kept"));
+    QTranslator qt, tool;
+    ASSERT_TRUE(qt.load(QStringLiteral("qt_zh_CN.qm"), QCoreApplication::applicationDirPath()));
+    ASSERT_TRUE(tool.load(QStringLiteral("DORV_System_Info_zh_CN.qm"), QCoreApplication::applicationDirPath()));
+    for (const bool inChinese : {false, true}) {
+        SCOPED_TRACE(inChinese ? "Chinese" : "English");
+        if (inChinese) {
+            QCoreApplication::installTranslator(&qt);
+            QCoreApplication::installTranslator(&tool);
         }
-        if (c.cause == Cause::ReadOnlyFolder) {
-            ASSERT_TRUE(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
-        }
-        answerSaveWith(target);
-        const int before = responder.count();
-        {
-            dorvtest::WithoutFileOverride asUser;  // root would write into the read-only folder
-            std::unique_ptr<dorvtest::FileSizeLimit> fullDisk;
-            if (c.cause == Cause::FullDisk)
-                fullDisk = std::make_unique<dorvtest::FileSizeLimit>(16);
-            window.saveButton()->click();
-        }
-        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        SysMainWindow window(reader);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.error);
+            const QString folder = tempPath(QStringLiteral("case%1%2").arg(int(c.cause)).arg(inChinese ? "zh" : "en"));
+            ASSERT_TRUE(QDir().mkpath(folder));
+            QString target = folder + QStringLiteral("/SystemInfo.txt");
+            if (c.cause == Cause::MissingFolder) {
+                target = folder + QStringLiteral("/missing/SystemInfo.txt");
+            } else {
+                ASSERT_TRUE(writeFile(target, "kept"));
+            }
+            if (c.cause == Cause::ReadOnlyFolder) {
+                ASSERT_TRUE(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+            }
+            answerSaveWith(target);
+            const int before = responder.count();
+            {
+                dorvtest::WithoutFileOverride asUser;  // root would write into the read-only folder
+                std::unique_ptr<dorvtest::FileSizeLimit> fullDisk;
+                if (c.cause == Cause::FullDisk)
+                    fullDisk = std::make_unique<dorvtest::FileSizeLimit>(16);
+                window.saveButton()->click();
+            }
+            QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
-        ASSERT_EQ(responder.count(), before + 1);
-        EXPECT_EQ(responder.last().title, QStringLiteral("Error"));
-        EXPECT_EQ(responder.last().text, QStringLiteral("Failed to save the file."));
-        EXPECT_EQ(responder.last().iconStyle, int(JUXCustomAdaptiveStringWidget::HintFailure)) << "a failure, shown as one";
-        const QString detail = responder.last().detail;
-        EXPECT_TRUE(detail.contains(target)) << "where it was to go: " << detail.toStdString();
-        const QString reason = QString::fromLocal8Bit(std::strerror(c.error));
-        EXPECT_TRUE(detail.contains(reason)) << "no '" << reason.toStdString() << "' in: " << detail.toStdString();
-        if (c.cause == Cause::MissingFolder) {
-            EXPECT_FALSE(QFile::exists(target));
-        } else {
-            EXPECT_EQ(readAll(target), QByteArray("kept"));
+            ASSERT_EQ(responder.count(), before + 1);
+            EXPECT_EQ(responder.last().title, inChinese ? SysMainWindow::tr("Error") : QStringLiteral("Error"));
+            EXPECT_EQ(responder.last().text, inChinese ? SysMainWindow::tr("Failed to save the file.")
+                                                       : QStringLiteral("Failed to save the file."));
+            EXPECT_EQ(responder.last().iconStyle, int(JUXCustomAdaptiveStringWidget::HintFailure)) << "a failure, shown as one";
+            const QString detail = responder.last().detail;
+            EXPECT_TRUE(detail.contains(target)) << "where it was to go: " << detail.toStdString();
+            const QString reason = inChinese && c.chineseReason ? QString::fromUtf8(c.chineseReason)
+                                                                : QString::fromLocal8Bit(std::strerror(c.error));
+            EXPECT_TRUE(detail.contains(reason)) << "no '" << reason.toStdString() << "' in: " << detail.toStdString();
+            if (c.cause == Cause::MissingFolder) {
+                EXPECT_FALSE(QFile::exists(target));
+            } else {
+                EXPECT_EQ(readAll(target), QByteArray("kept"));
+            }
+            EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), c.cause == Cause::MissingFolder ? 0 : 1)
+                << QDir(folder).entryList(QDir::Files | QDir::Hidden).join(QLatin1Char(' ')).toStdString();
         }
-        EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), c.cause == Cause::MissingFolder ? 0 : 1)
-            << QDir(folder).entryList(QDir::Files | QDir::Hidden).join(QLatin1Char(' ')).toStdString();
+        if (inChinese) {
+            QCoreApplication::removeTranslator(&tool);
+            QCoreApplication::removeTranslator(&qt);
+        }
     }
 }
 

@@ -207,15 +207,16 @@ __attribute__((target("avx2"))) void sumQuadsAvx2(const std::uint8_t* const plan
 }
 
 // One plane of a block of Linear between two rows: the bytes each pixel reads of both rows
-// shuffled into 16-bit lanes, blended there between the rows as Linear blends two rows
+// shuffled into 16-bit lanes (each row by its own control: the sites a Bayer mosaic's rows pick
+// differ from row to row), blended there between the rows as Linear blends two rows
 // ((a wa + b wb) >> 8, at most 255 x 256), then weighted along the row by one pair of taps.
-inline __attribute__((target("avx2"), always_inline)) __m256i blendedPair(const std::uint8_t* a,
-                                                                          const std::uint8_t* b, std::int32_t lo,
-                                                                          std::int32_t hi, __m256i control,
+inline __attribute__((target("avx2"), always_inline)) __m256i blendedPair(const std::uint8_t* a, const std::uint8_t* b,
+                                                                          std::int32_t lo, std::int32_t hi,
+                                                                          __m256i controlA, __m256i controlB,
                                                                           __m256i w, __m256i wa, __m256i wb)
 {
-    const __m256i top = _mm256_shuffle_epi8(loadTwo(a + lo, a + hi), control);
-    const __m256i bottom = _mm256_shuffle_epi8(loadTwo(b + lo, b + hi), control);
+    const __m256i top = _mm256_shuffle_epi8(loadTwo(a + lo, a + hi), controlA);
+    const __m256i bottom = _mm256_shuffle_epi8(loadTwo(b + lo, b + hi), controlB);
     const __m256i mixed =
         _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(top, wa), _mm256_mullo_epi16(bottom, wb)), 8);
     return _mm256_madd_epi16(mixed, w);
@@ -237,9 +238,57 @@ __attribute__((target("avx2"))) void sumPairsBetweenAvx2(const std::uint8_t* con
     const std::uint8_t* const blue1 = below[2];
     for (int b = 0; b < blocks; ++b) {
         const BlockTables k = blockTables(bases, tables, b);
-        const __m256i sr = blendedPair(red0, red1, k.lo, k.hi, k.control, k.weights, wa, wb);
-        const __m256i sg = blendedPair(green0, green1, k.lo, k.hi, k.control, k.weights, wa, wb);
-        const __m256i sb = blendedPair(blue0, blue1, k.lo, k.hi, k.control, k.weights, wa, wb);
+        const __m256i sr = blendedPair(red0, red1, k.lo, k.hi, k.control, k.control, k.weights, wa, wb);
+        const __m256i sg = blendedPair(green0, green1, k.lo, k.hi, k.control, k.control, k.weights, wa, wb);
+        const __m256i sb = blendedPair(blue0, blue1, k.lo, k.hi, k.control, k.control, k.weights, wa, wb);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 8 * b), packPixels<false>(sr, sg, sb, 0));
+    }
+}
+
+// One plane of a block of Linear from a Bayer mosaic: the rows a and b each shuffled by the
+// control `atA` and `atB` bytes into the block's tables; `One`: both rows pick the same bytes
+// (their blend is those bytes), weighted along the row alone.
+template <bool One>
+inline __attribute__((target("avx2"), always_inline)) __m256i pickedPlane(const std::uint8_t* a,
+                                                                          const std::uint8_t* b, std::int32_t lo,
+                                                                          std::int32_t hi, const std::uint8_t* t,
+                                                                          size_t atA, size_t atB, __m256i w,
+                                                                          __m256i wa, __m256i wb)
+{
+    const __m256i controlA = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + atA));
+    if (One)
+        return _mm256_madd_epi16(_mm256_shuffle_epi8(loadTwo(a + lo, a + hi), controlA), w);
+    const __m256i controlB = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + atB));
+    return blendedPair(a, b, lo, hi, controlA, controlB, w, wa, wb);
+}
+
+// `Same`: the plane (0 red, 1 green, 2 blue) whose rows pick the same bytes, 3 for all of them
+// (one row), -1 for none.
+template <int Same>
+__attribute__((target("avx2"))) void sumPickedAvx2(const MosaicRows& rows, std::uint32_t weight,
+                                                   const std::int32_t* bases, const std::uint8_t* tables, int blocks,
+                                                   QRgb* out)
+{
+    const __m256i wb = _mm256_set1_epi16(std::int16_t(weight));
+    const __m256i wa = _mm256_set1_epi16(std::int16_t(kWhole - weight));
+    // The rows and their controls' offsets in registers: the stores below may not touch them.
+    const std::uint8_t* const red0 = rows.above[0];
+    const std::uint8_t* const green0 = rows.above[1];
+    const std::uint8_t* const blue0 = rows.above[2];
+    const std::uint8_t* const red1 = rows.below[0];
+    const std::uint8_t* const green1 = rows.below[1];
+    const std::uint8_t* const blue1 = rows.below[2];
+    const size_t redA = 32 * size_t(rows.aboveParity[0]), redB = 32 * size_t(rows.belowParity[0]);
+    const size_t greenA = 32 * size_t(rows.aboveParity[1]), greenB = 32 * size_t(rows.belowParity[1]);
+    const size_t blueA = 32 * size_t(rows.aboveParity[2]), blueB = 32 * size_t(rows.belowParity[2]);
+    for (int b = 0; b < blocks; ++b) {
+        const std::int32_t lo = bases[2 * b];
+        const std::int32_t hi = bases[2 * b + 1];
+        const std::uint8_t* t = tables + kPickedBlockBytes * size_t(b);
+        const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + 64));
+        const __m256i sr = pickedPlane<Same == 0 || Same == 3>(red0, red1, lo, hi, t, redA, redB, w, wa, wb);
+        const __m256i sg = pickedPlane<Same == 1 || Same == 3>(green0, green1, lo, hi, t, greenA, greenB, w, wa, wb);
+        const __m256i sb = pickedPlane<Same == 2 || Same == 3>(blue0, blue1, lo, hi, t, blueA, blueB, w, wa, wb);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 8 * b), packPixels<false>(sr, sg, sb, 0));
     }
 }
@@ -286,6 +335,29 @@ void sumTapPairs(const std::uint8_t* const planes[3], const std::int32_t* bases,
     }
 #else
     (void)planes, (void)bases, (void)tables, (void)pairs, (void)blocks, (void)bias, (void)out;
+#endif
+}
+
+void sumMosaicPairsBetween(const MosaicRows& rows, std::uint32_t weight, const std::int32_t* bases,
+                           const std::uint8_t* tables, int blocks, QRgb* out)
+{
+#if defined(__x86_64__)
+    if (weight == 0)
+        return sumPickedAvx2<3>(rows, 0, bases, tables, blocks, out);
+    // A channel the two rows pick from the same sites of the same row (red or blue of a row
+    // pair) needs no blend between them.
+    for (int c = 0; c < 3; ++c) {
+        if (rows.above[c] != rows.below[c] || rows.aboveParity[c] != rows.belowParity[c])
+            continue;
+        switch (c) {
+        case 0: return sumPickedAvx2<0>(rows, weight, bases, tables, blocks, out);
+        case 1: return sumPickedAvx2<1>(rows, weight, bases, tables, blocks, out);
+        default: return sumPickedAvx2<2>(rows, weight, bases, tables, blocks, out);
+        }
+    }
+    sumPickedAvx2<-1>(rows, weight, bases, tables, blocks, out);
+#else
+    (void)rows, (void)weight, (void)bases, (void)tables, (void)blocks, (void)out;
 #endif
 }
 

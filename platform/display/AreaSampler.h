@@ -31,6 +31,22 @@ void sumTapPairsBetween(const std::uint8_t* const above[3], const std::uint8_t* 
                         std::uint32_t weight, const std::int32_t* bases, const std::uint8_t* tables, int blocks,
                         QRgb* out);
 
+// Linear straight from a Bayer mosaic with the nearest method, without planar rows: each channel
+// of a pixel is the mosaic site of one column parity at or left of it, on its own row or the row
+// above. Per channel `rows` gives the mosaic rows to blend (above, below) and the column parity
+// each picks. Per block the tables hold the shuffle control of the even columns' sites, that of
+// the odd columns' sites (32 bytes each, laid out as sumTapPairs's controls) and the weights; the
+// bases are mosaic columns. The very arithmetic of sumTapPairsBetween on the converted rows.
+constexpr size_t kPickedBlockBytes = 96;
+struct MosaicRows {
+    const std::uint8_t* above[3];  // red, green, blue
+    const std::uint8_t* below[3];
+    int aboveParity[3];
+    int belowParity[3];
+};
+void sumMosaicPairsBetween(const MosaicRows& rows, std::uint32_t weight, const std::int32_t* bases,
+                           const std::uint8_t* tables, int blocks, QRgb* out);
+
 class AreaSampler
 {
 public:

@@ -385,6 +385,12 @@ struct SamplePlan {
     bool tail = false;  // one more block after them: the row's last eight pixels
     std::vector<std::int32_t> bases;  // per half block: where its 16 bytes start in a plane
     std::vector<std::uint8_t> tables;
+    // Bayer mosaics with the nearest method, Linear: no planar rows; every block reads the
+    // mosaic rows themselves (sumMosaicPairsBetween), `mosaicBases` being mosaic columns.
+    bool fromMosaic = false;
+    int redX = 0, redY = 0;
+    std::vector<std::int32_t> mosaicBases;
+    std::vector<std::uint8_t> mosaicTables;
     // Converted frames, Nearest: per block of eight picture pixels where `windowBlocks` is not
     // 0, where the 16 pixels it reads start in the row read and which each pixel takes (0 to 7,
     // bit 31 set for the second eight).
@@ -486,6 +492,8 @@ struct SamplePlan {
             // Only the columns read are converted, a row at a time, as planar rows.
             planar = true;
             buildPlanarTables();
+            if (linear && !edge && isBayer(layout) && method == kBayerNearest)
+                fromMosaic = buildMosaicTables();
             if (edge) {
                 std::vector<int> read(first.begin(), first.end());
                 read.insert(read.end(), second.begin(), second.end());
@@ -519,6 +527,73 @@ struct SamplePlan {
                 windowPicks[size_t(8 * b + j)] = std::int32_t((at & 7) | (at >= 8 ? 0x80000000u : 0u));
             }
         }
+    }
+
+    // The blocks of the planar tables, reading the mosaic: per channel the site of its parity at
+    // or left of each column read (the column mirrored at the left border), the same weights.
+    // False where the blocks cannot serve: no wide loop, or a shrink that spreads four pixels'
+    // sites over more than 16 columns.
+    bool buildMosaicTables()
+    {
+        const int count = int(first.size());
+        if (blocks == 0 || !redSite(layout, &redX, &redY) || frameWidth < 16 || frameHeight < 2)
+            return false;
+        const int made = blocks + (tail ? 1 : 0);
+        mosaicBases.assign(size_t(made) * 2, 0);
+        mosaicTables.assign(size_t(made) * kPickedBlockBytes, 0);
+        const auto site = [](int x, int parity) {
+            const int at = x - ((x ^ parity) & 1);
+            return at < 0 ? -at : at;  // column -1 mirrored: column 1, of the same parity
+        };
+        for (int g = 0; g < 2 * made; ++g) {
+            const int from = (g / 2 < blocks ? 8 * (g / 2) : count - 8) + 4 * (g % 2);
+            int lo = frameWidth, hi = -1;
+            for (int j = 0; j < 4; ++j)
+                for (int parity = 0; parity < 2; ++parity) {
+                    for (const int x : {first[size_t(from + j)] + x0, second[size_t(from + j)] + x0}) {
+                        lo = std::min(lo, site(x, parity));
+                        hi = std::max(hi, site(x, parity));
+                    }
+                }
+            const int base = std::min(lo, frameWidth - 16);
+            if (hi - base > 15)
+                return false;
+            mosaicBases[size_t(g)] = base;
+            std::uint8_t* block = mosaicTables.data() + size_t(g / 2) * kPickedBlockBytes + 16 * (g % 2);
+            for (int parity = 0; parity < 2; ++parity)
+                std::fill_n(block + 32 * parity, 16, std::uint8_t(0x80));  // 0x80: a control that gives 0
+            for (int j = 0; j < 4; ++j) {
+                const size_t k = size_t(from + j);
+                for (int parity = 0; parity < 2; ++parity) {
+                    block[32 * parity + 4 * j] = std::uint8_t(site(first[k] + x0, parity) - base);
+                    block[32 * parity + 4 * j + 2] = std::uint8_t(site(second[k] + x0, parity) - base);
+                }
+                const std::uint32_t w = weight[k];
+                block[64 + 4 * j] = std::uint8_t((256 - w) & 0xFF);
+                block[64 + 4 * j + 1] = std::uint8_t((256 - w) >> 8);
+                block[64 + 4 * j + 2] = std::uint8_t(w & 0xFF);
+                block[64 + 4 * j + 3] = std::uint8_t(w >> 8);
+            }
+        }
+        return true;
+    }
+
+    // Frame row y of a mosaic as sumMosaicPairsBetween reads it: the colour of the row's own
+    // sites from them, green from the other sites of the row, the other colour from those sites
+    // of the row above (row 1 above row 0), as the codec's nearest method takes them.
+    void mosaicRow(const std::uint8_t* mosaic, int y, const std::uint8_t* rows[3], int parities[3]) const
+    {
+        const bool redRow = (y & 1) == redY;
+        const int own = redRow ? redX : 1 - redX;
+        const std::uint8_t* here = mosaic + size_t(y) * size_t(frameWidth);
+        const std::uint8_t* above = mosaic + size_t(y == 0 ? 1 : y - 1) * size_t(frameWidth);
+        const int colour = redRow ? 0 : 2;
+        rows[colour] = here;
+        parities[colour] = own;
+        rows[1] = here;
+        parities[1] = 1 - own;
+        rows[2 - colour] = above;
+        parities[2 - colour] = 1 - own;
     }
 
     void buildPlanarTables()
@@ -752,6 +827,16 @@ bool samplePicture(const SourceFrame& frame, const SamplePlan& plan, QImage* out
             edgeRows->pixels(plan.ys.first[size_t(uy)], dst);
         } else if (plan.direct) {
             plan.sampler.row(mosaic, plan.ys.first[size_t(uy)], dst, streams);
+        } else if (plan.fromMosaic) {
+            MosaicRows rows;
+            plan.mosaicRow(mosaic, plan.ys.first[size_t(uy)], rows.above, rows.aboveParity);
+            plan.mosaicRow(mosaic, wy != 0 ? plan.ys.second[size_t(uy)] : plan.ys.first[size_t(uy)], rows.below,
+                           rows.belowParity);
+            sumMosaicPairsBetween(rows, wy, plan.mosaicBases.data(), plan.mosaicTables.data(), plan.blocks, dst);
+            if (plan.tail)  // the row's last eight pixels, over the block before them
+                sumMosaicPairsBetween(rows, wy, plan.mosaicBases.data() + 2 * size_t(plan.blocks),
+                                      plan.mosaicTables.data() + size_t(plan.blocks) * kPickedBlockBytes, 1,
+                                      dst + uprightWidth - 8);
         } else if (plan.planar) {
             const Slot* a = planesAt(plan.ys.first[size_t(uy)]);
             if (!a)

@@ -418,7 +418,9 @@ TEST_F(ShownPartTest, AStreamIntoAVideoSizedWindowReusesItsPicturesAndShowsEvery
         {"the window resized", {0.0f, 1.0f, 0.0f, 1.0f}, {0.0f, 1.0f, 0.0f, 1.0f}, 0.0f, 743, 501},
         {"turned right, resized back", {0.0f, 1.0f, 0.0f, 1.0f}, {0.0f, 1.0f, 0.0f, 1.0f}, 270.0f, 781, 439},
     };
-    const Filter& nearest = kFilters[0];  // the sampling that writes the rows straight into the picture
+    // Nearest and Linear (the default of the GDI engine): the samplings that write their rows
+    // straight into the picture.
+    const Filter* const filters[] = {&kFilters[0], &kFilters[1]};
     // Frames that differ from one to the next, each with its whole conversion.
     const std::vector<std::uint8_t> first = mosaic(kVideo);
     const auto frameOf = [&](int n) {
@@ -429,13 +431,14 @@ TEST_F(ShownPartTest, AStreamIntoAVideoSizedWindowReusesItsPicturesAndShowsEvery
     };
     // Bayer nearest (bilinear makes its rows with the same stores).
     const unsigned int method = 0;
-    {
+    int n = 0;
+    for (const Filter* filter : filters) {
+        SCOPED_TRACE(filter->name);
         HB_HANDLE kept = HB_CreateHandle();
         ASSERT_EQ(HB_Init(kept, HB_FORMAT_BAYER_RG8, 1, 1), HB_OK);
-        ASSERT_EQ(HB_AddSubPortEx(kept, 0, 0, nearest.value), HB_OK);
+        ASSERT_EQ(HB_AddSubPortEx(kept, 0, 0, filter->value), HB_OK);
         ASSERT_EQ(HB_SetBayerInterpolation(kept, method), HB_OK);
         const std::uintptr_t rawId = std::uintptr_t(m_raw->winId());
-        int n = 0;
         for (const View& view : views) {
             SCOPED_TRACE(view.name);
             if (m_raw->size() != QSize(view.windowWidth, view.windowHeight)) {
@@ -467,7 +470,7 @@ TEST_F(ShownPartTest, AStreamIntoAVideoSizedWindowReusesItsPicturesAndShowsEvery
             const std::vector<std::uint8_t> whole = convertedWhole(raw, WOX_IC_PIXEL_BAYER_RG8, method, kVideo);
             ASSERT_FALSE(whole.empty());
             const std::uint64_t wholeBefore = dorvdisplay::presentedPictures(m_whole.get());
-            ASSERT_EQ(show(HB_FORMAT_BGRX32, method, whole.data(), nearest, view, m_whole.get(), kVideo), "");
+            ASSERT_EQ(show(HB_FORMAT_BGRX32, method, whole.data(), *filter, view, m_whole.get(), kVideo), "");
             ASSERT_TRUE(waitForPictures(0, wholeBefore));
             ASSERT_EQ(firstDifference(dorvtest::grabWidgetArea(m_raw.get()), dorvtest::grabWidgetArea(m_whole.get())),
                       "");
@@ -498,7 +501,7 @@ TEST_F(ShownPartTest, AStreamIntoAVideoSizedWindowReusesItsPicturesAndShowsEvery
             convertedWhole(frames.back(), WOX_IC_PIXEL_BAYER_RG8, method, kVideo);
         const View& last = views[std::size(views) - 1];
         const std::uint64_t wholeBefore = dorvdisplay::presentedPictures(m_whole.get());
-        ASSERT_EQ(show(HB_FORMAT_BGRX32, method, whole.data(), nearest, last, m_whole.get(), kVideo), "");
+        ASSERT_EQ(show(HB_FORMAT_BGRX32, method, whole.data(), *filter, last, m_whole.get(), kVideo), "");
         ASSERT_TRUE(waitForPictures(0, wholeBefore));
         ASSERT_TRUE(waitUntil([&] {
             return firstDifference(dorvtest::grabWidgetArea(m_raw.get()), dorvtest::grabWidgetArea(m_whole.get()))

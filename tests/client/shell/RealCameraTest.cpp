@@ -48,6 +48,32 @@ protected:
         none.deviceId = -1;
         return none;
     }
+
+    // Builds the window and opens the camera with this serial number in it, as a user does,
+    // its features panel bound to it.
+    ::testing::AssertionResult openWithPanel(const QByteArray& serial, int& id, QCameraTask*& task,
+                                             QFeaturesWidget*& panel)
+    {
+        if (!buildMainWindow())
+            return ::testing::AssertionFailure() << "no main window";
+        if (!dorvtest::waitUntil([&] { return listed(serial).deviceId >= 0; }, shelltest::kEnumTimeoutMs))
+            return ::testing::AssertionFailure() << serial.constData() << " is not listed";
+        id = listed(serial).deviceId;
+        if (!selectCamera(id))
+            return ::testing::AssertionFailure() << "the camera cannot be selected";
+        const ::testing::AssertionResult opened = openThroughWindow(id);
+        if (!opened)
+            return opened;
+        task = taskOf(id);
+        panel = qobject_cast<QFeaturesWidget*>(dock("Features")->widget());
+        if (task == nullptr || panel == nullptr)
+            return ::testing::AssertionFailure() << "no camera task or no features panel";
+        QFeaturesWidget* bound = panel;
+        const int wanted = id;
+        if (!dorvtest::waitUntil([&] { return bound->GetCameraID() == wanted; }))
+            return ::testing::AssertionFailure() << "the features panel is not bound to the camera";
+        return ::testing::AssertionSuccess();
+    }
 };
 
 class RealCameraTest : public RealCameraShellTest
@@ -289,16 +315,10 @@ bool editable(QFeaturesWidget* panel, const char* name)
 // available entries and is not editable while locked; a selector's feature follows it.
 TEST_F(OddDescriptionShellTest, TheFeaturesPanelShowsAndEditsTheOddFeaturesOfARealCamera)
 {
-    ASSERT_TRUE(buildMainWindow());
-    ASSERT_TRUE(dorvtest::waitUntil([&] { return listed("GV01").deviceId >= 0; }, shelltest::kEnumTimeoutMs));
-    const int id = listed("GV01").deviceId;
-    ASSERT_TRUE(selectCamera(id));
-    ASSERT_TRUE(openThroughWindow(id));
-    QCameraTask* task = taskOf(id);
-    ASSERT_NE(task, nullptr);
-    auto* panel = qobject_cast<QFeaturesWidget*>(dock("Features")->widget());
-    ASSERT_NE(panel, nullptr);
-    ASSERT_TRUE(dorvtest::waitUntil([&] { return panel->GetCameraID() == id; }));
+    int id = -1;
+    QCameraTask* task = nullptr;
+    QFeaturesWidget* panel = nullptr;
+    ASSERT_TRUE(openWithPanel("GV01", id, task, panel));
     const char* const odd[] = {"OddIndirect", "OddLimit",    "OddChain", "OddLog",  "OddWide",
                                "OddMode",     "OddSelector", "OddSelected", "OddText", "OddCommand"};
     ASSERT_TRUE(dorvtest::waitUntil([&] {
@@ -385,16 +405,10 @@ TEST_F(OddDescriptionShellTest, TheFeaturesPanelShowsAndEditsTheOddFeaturesOfARe
 // it; the packet size, locked while the camera streams, between a stop and a start.
 TEST_F(LossyRealCameraTest, SettingsChangedInThePanelWhileTheCameraStreamsKeepTheVideoGoingAtTheirGeometry)
 {
-    ASSERT_TRUE(buildMainWindow());
-    ASSERT_TRUE(dorvtest::waitUntil([&] { return listed("GV01").deviceId >= 0; }, shelltest::kEnumTimeoutMs));
-    const int id = listed("GV01").deviceId;
-    ASSERT_TRUE(selectCamera(id));
-    ASSERT_TRUE(openThroughWindow(id));
-    QCameraTask* task = taskOf(id);
-    ASSERT_NE(task, nullptr);
-    auto* panel = qobject_cast<QFeaturesWidget*>(dock("Features")->widget());
-    ASSERT_NE(panel, nullptr);
-    ASSERT_TRUE(dorvtest::waitUntil([&] { return panel->GetCameraID() == id; }));
+    int id = -1;
+    QCameraTask* task = nullptr;
+    QFeaturesWidget* panel = nullptr;
+    ASSERT_TRUE(openWithPanel("GV01", id, task, panel));
     const auto set = [&](const char* type, const char* name, const QVariant& value) {
         return SetFeatureValue(panel, QString::fromLatin1(type), QString::fromLatin1(name), value);
     };

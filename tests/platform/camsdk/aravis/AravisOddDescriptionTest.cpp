@@ -16,7 +16,6 @@
 
 #include <cmath>
 #include <cstring>
-#include <future>
 
 namespace {
 
@@ -81,22 +80,6 @@ protected:
                 return ::testing::AssertionFailure() << "the fake camera does not take its new URL";
         }
         return waitForCamera("GV01", m_fakeInfo);
-    }
-
-    // Runs `call`, failing (and ending the program) when it never returns: the SDK froze.
-    static void within(const std::function<void()>& call, int ms = 20000)
-    {
-        auto done = std::make_shared<std::promise<void>>();
-        std::future<void> finished = done->get_future();
-        std::thread([call, done] {
-            call();
-            done->set_value();
-        }).detach();
-        if (finished.wait_for(std::chrono::milliseconds(ms * dorvtest::waitScale())) != std::future_status::ready) {
-            ADD_FAILURE() << "the call never returned: the SDK froze";
-            std::fflush(nullptr);
-            std::_Exit(1);
-        }
     }
 
     static uint64_t registerOf(WOX_HANDLE h, uint32_t address, int bytes = 4)
@@ -259,7 +242,7 @@ TEST_F(AravisOddDescriptionTest, OddFeaturesReadAndWriteInEveryFormTheDescriptio
         SCOPED_TRACE(f.what);
         ASSERT_TRUE(startServing(f.content, f.urlName));
         WOX_HANDLE h = nullptr;
-        within([&] { h = openCamera(m_fakeInfo); });
+        ASSERT_TRUE(returnsWithin([&] { h = openCamera(m_fakeInfo); }, 20000));
         ASSERT_NE(h, nullptr) << sdkLogText().toStdString();
         // What the SDK hands out is the description the camera serves, unpacked.
         unsigned length = 0;
@@ -268,7 +251,7 @@ TEST_F(AravisOddDescriptionTest, OddFeaturesReadAndWriteInEveryFormTheDescriptio
         ASSERT_EQ(WOX_XML_GetGenICamXML(h, reinterpret_cast<unsigned char*>(xml.data()), length, &length), 0);
         EXPECT_TRUE(xml.contains("<pFeature>OddCommand</pFeature>"));
         EXPECT_TRUE(xml.contains(dorvtest::oddToolTip().toUtf8()));
-        within([&] { checkOddFeatures(h); });
+        ASSERT_TRUE(returnsWithin([&] { checkOddFeatures(h); }, 20000));
         destroy(h);
         stopFakeCamera();
     }
@@ -300,7 +283,7 @@ TEST_F(AravisOddDescriptionTest, ABrokenDescriptionIsRefusedAtOpenWithItsReasonA
         WOX_HANDLE h = handleFor(m_fakeInfo);
         ASSERT_NE(h, nullptr);
         int opened = 0;
-        within([&] { opened = WOX_CC_OpenDevice(h, WOX_ACCESS_CONTROL, 0); });
+        ASSERT_TRUE(returnsWithin([&] { opened = WOX_CC_OpenDevice(h, WOX_ACCESS_CONTROL, 0); }, 20000));
         EXPECT_EQ(unsigned(opened), WOX_E_GC_GENERIC);
         WOX_CC_INTVALUE width{};
         EXPECT_NE(WOX_CC_GetIntValue(h, "Width", &width), 0);

@@ -294,6 +294,15 @@ bool QCameraControl::SetIntegerNodeValue(const QString& name, uint32_t value, in
                   "QCameraControl::SetIntegerNodeValue", name);
 }
 
+bool QCameraControl::SetLongLongNodeValue(const QString& name, int64_t value, int* status)
+{
+    WOX_HANDLE handle = handleOf(m_handle);
+    if (name.isEmpty() || !handle)
+        return false;
+    return finish(WOX_CC_SetIntValueEx(handle, name.toLocal8Bit().constData(), value), status,
+                  "QCameraControl::SetLongLongNodeValue", name);
+}
+
 bool QCameraControl::SetStringNodeValue(const QString& name, const QString& value, int* status)
 {
     WOX_HANDLE handle = handleOf(m_handle);

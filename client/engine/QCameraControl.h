@@ -50,6 +50,8 @@ public:
     bool SetEnumNodeValue(const QString& name, uint32_t value, int* status = nullptr);
     bool SetFloatNodeValue(const QString& name, float value, int* status = nullptr);
     bool SetIntegerNodeValue(const QString& name, uint32_t value, int* status = nullptr);
+    // An integer past 32 bits (a 64-bit register), through the SDK's 64-bit call.
+    bool SetLongLongNodeValue(const QString& name, int64_t value, int* status = nullptr);
     // Encoded to the cameras' code page, at most 255 bytes.
     bool SetStringNodeValue(const QString& name, const QString& value, int* status = nullptr);
     // The bytes a string feature write hands to the SDK: its encoding in the cameras' code page, cut to 255.

@@ -408,6 +408,11 @@ bool QCameraTask::SetIntegerNodeValue(const QString& name, uint32_t value, int* 
     return m_control->SetIntegerNodeValue(name, value, status);
 }
 
+bool QCameraTask::SetLongLongNodeValue(const QString& name, int64_t value, int* status)
+{
+    return m_control && m_control->SetLongLongNodeValue(name, value, status);
+}
+
 bool QCameraTask::SetStringNodeValue(const QString& name, const QString& value, int* status)
 {
     return m_control && m_control->SetStringNodeValue(name, value, status);

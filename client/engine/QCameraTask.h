@@ -112,6 +112,7 @@ public:
     bool SetEnumNodeValue(const QString& name, uint32_t value, int* status = nullptr);
     bool SetFloatNodeValue(const QString& name, float value, int* status = nullptr);
     bool SetIntegerNodeValue(const QString& name, uint32_t value, int* status = nullptr);
+    bool SetLongLongNodeValue(const QString& name, int64_t value, int* status = nullptr);
     bool SetStringNodeValue(const QString& name, const QString& value, int* status = nullptr);
     uint32_t GetNodeAccessMode(const QString& name, int* status = nullptr);
 

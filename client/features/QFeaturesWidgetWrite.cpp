@@ -120,7 +120,10 @@ bool QFeaturesWidget::OnIntegerNodeValueChanged(const QString& name, int64_t val
         }
     }
     int status = 0;
-    const bool ok = task->SetIntegerNodeValue(name, uint32_t(value), &status);
+    // A value past 32 bits (a 64-bit feature) goes whole, never cut to its low bits.
+    const bool narrow = value >= 0 && value <= int64_t(UINT32_MAX);
+    const bool ok = narrow ? task->SetIntegerNodeValue(name, uint32_t(value), &status)
+                           : task->SetLongLongNodeValue(name, value, &status);
     if (ok)
         EVLOG_AT(3, "ZEL", "QFeaturesWidget::OnIntegerNodeValueChanged", "NodeName:%s, NodeValue:%d, [CameraID:%d]",
                  local8(name).constData(), int(value), m_cameraId);

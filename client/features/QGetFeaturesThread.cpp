@@ -247,11 +247,17 @@ void QGetFeaturesThread::RefreshItem(CTreeItem* item, uint32_t flags, int userLe
             item->SetAvailable(false);
             return;
         }
+        // Many cameras describe a feature by its ToolTip alone: that is its description then.
+        bool described = false;
+        QString toolTip;
         for (QDomElement child = node.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
             const QString tag = child.tagName();
             if (tag == QLatin1String("DisplayName") || tag == QLatin1String("Description")) {
                 std::lock_guard<std::recursive_mutex> guard(CTreeItem::TreeLock());
                 (tag == QLatin1String("DisplayName") ? holder->displayName : holder->description) = child.text();
+                described = described || tag == QLatin1String("Description");
+            } else if (tag == QLatin1String("ToolTip")) {
+                toolTip = child.text().trimmed();
             } else if (tag == QLatin1String("Streamable")) {
                 streamable = child.text();
             } else if (tag == QLatin1String("Visibility")) {
@@ -265,6 +271,10 @@ void QGetFeaturesThread::RefreshItem(CTreeItem* item, uint32_t flags, int userLe
             } else if (tag == QLatin1String("Representation")) {
                 representation = child.text();
             }
+        }
+        if (!described && !toolTip.isEmpty()) {
+            std::lock_guard<std::recursive_mutex> guard(CTreeItem::TreeLock());
+            holder->description = toolTip;
         }
         available = ReferenceTest(hold.task(), pIsAvailable, true);
         if (flags & FEATURE_UPDATE_AVAILABILITY) {

@@ -145,7 +145,12 @@ std::string zippedDescriptionFault(uint32_t ip, ZippedDescription& description)
         out.resize(count);
         return true;
     };
-    const std::string fault = zipHeadersFault(source, genicam::GenicamNodeMap::kMaxXmlBytes, description.files);
+    std::string fault = zipHeadersFault(source, genicam::GenicamNodeMap::kMaxXmlBytes, description.files);
+    // Aravis unpacks only an archive whose name ends in ".zip" exactly; any other it takes for
+    // the description's text, which it then cannot read, from its first bytes on.
+    if (fault.empty() && name.compare(name.size() - 4, 4, ".zip") != 0)
+        fault = "its URL names the zip archive \"" + name +
+                "\", which Aravis reads as plain text (it unpacks archives whose name ends in \".zip\" only)";
     description.zipped = fault.empty() && !description.files.empty();
     description.address = static_cast<uint32_t>(address);
     description.length = static_cast<uint32_t>(length);
@@ -166,14 +171,19 @@ std::string unpackedDescriptionFault(uint32_t ip, ArvDevice* device, const Zippe
     std::string fault;
     if (readMemory(ip, description.address, description.length, kDescriptionReadMs, bytes))
         fault = zipArchiveFault(bytes.data(), bytes.size(), genicam::GenicamNodeMap::kMaxXmlBytes);
+    // A sound archive whose file Aravis found no description in: what is wrong with the file.
+    std::string unpacked;
+    if (fault.empty() && device == nullptr && !bytes.empty() &&
+        unpackFirstFile(bytes.data(), bytes.size(), genicam::GenicamNodeMap::kMaxXmlBytes, unpacked))
+        fault = genicam::GenicamNodeMap::refusal(unpacked);
     return fault.empty() ? kNoFileOfTheArchive : fault;
 }
 
-// Why Aravis found no GenICam description in a GigE camera's text (not zipped), when its
-// encoding is the reason: a text of 16 bits a character that says neither by a byte order
-// mark nor by its declaration what it is, one of 32 bits a character (which Aravis's XML
-// reader takes for one of 16 with a byte order mark, or for none). "" otherwise (Aravis's
-// reason stands). The text is read whole only then.
+// Why Aravis found no GenICam description in a GigE camera's text (not zipped): its encoding
+// (a text of 16 bits a character that says neither by a byte order mark nor by its declaration
+// what it is, one of 32 bits a character, which Aravis's XML reader takes for one of 16 with a
+// byte order mark, or for none), or a text that is no well-formed XML or whose root is no
+// RegisterDescription. "" otherwise (Aravis's reason stands). The text is read whole only then.
 std::string unreadTextFault(uint32_t ip)
 {
     std::string name;
@@ -192,6 +202,12 @@ std::string unreadTextFault(uint32_t ip)
     if (refusal.empty() && !wide.empty())
         refusal = "a text in " + wide + " with a byte order mark, which Aravis cannot read (it reads texts of 8 and "
                   "16 bits a character)";
+    // Not XML, or XML of another kind: said as the node map says it of a file.
+    if (refusal.empty()) {
+        while (!bytes.empty() && bytes.back() == 0)
+            bytes.pop_back();
+        refusal = genicam::GenicamNodeMap::refusal(std::string(bytes.begin(), bytes.end()));
+    }
     return refusal;
 }
 

@@ -887,11 +887,21 @@ void StreamRun::handOver(ArvBuffer* buffer)
         height = arv_buffer_get_part_height(buffer, 0);
         format = arv_buffer_get_part_pixel_format(buffer, 0);
         data = arv_buffer_get_part_data(buffer, 0, &size);
-        // Of a buffer with chunks, Aravis's part holds the chunks too: the image is its start.
-        if (arv_buffer_has_chunks(buffer)) {
-            const size_t image = imageBytes(uint32_t(width), uint32_t(height), format);
-            if (image > 0 && image < size)
-                size = image;
+        // The image is the start of what came: Aravis's part of a buffer with chunks holds the
+        // chunks too, and a camera whose image got smaller may go on sending the larger one's
+        // bytes after it. Fewer bytes than the image its leader tells are no picture of it:
+        // shown, the rest of the caller's buffer would be an older frame's.
+        const size_t image = imageBytes(uint32_t(width), uint32_t(height), format);
+        if (image > 0 && image < size)
+            size = image;
+        if (image > size) {
+            if (!m_saidShortFrame)
+                sdkLog("Real camera %s: a frame of %zu bytes tells an image of %dx%d pixels in format 0x%08x, "
+                       "%zu bytes: such frames are dropped (said once a stream)",
+                       m_camera.c_str(), size, width, height, format, image);
+            m_saidShortFrame = true;
+            m_pool->giveBack(buffer);
+            return;
         }
         if (width > 0 && height > 0)
             m_geometry = StreamGeometry{uint32_t(width), uint32_t(height), format};

@@ -218,6 +218,7 @@ private:
     uint64_t m_dataLessFrames = 0;
     int64_t m_dataLessPackets = 0;
     bool m_saidDataNeverComes = false;
+    bool m_saidShortFrame = false;  // that a whole frame held less than its image
     uint64_t m_lastDecided = 0;      // the number of the frame decided on last
     uint64_t m_newestDecided = 0;    // the newest number decided on
     bool m_lastComplete = true;

@@ -679,8 +679,11 @@ void MulticastStream::decide(OpenFrame& f)
         format = m_geometry.pixelFormat;
     }
     const size_t size = imageBytes(width, height, format);
+    // A whole frame whose data ends before the image its leader tells holds no picture of it:
+    // the rest of its buffer is an older frame's.
     const bool fits = f.buffer && size > 0 && size <= f.buffer->bytes.size() &&
-                      (isImage(f.payloadType) || isChunkData(f.payloadType) || !f.leader);
+                      (isImage(f.payloadType) || isChunkData(f.payloadType) || !f.leader) &&
+                      !(whole && f.leader && isImage(f.payloadType) && f.extent < size);
     if (whole && fits && isImage(f.payloadType)) {
         m_geometry = StreamGeometry{width, height, format};
         m_wholePackets = f.trailerId + 1;

@@ -900,6 +900,9 @@ std::string refusalOf(const std::string& xml, std::map<std::string, std::string>
             if (++elements > GenicamNodeMap::kMaxElements)
                 return "more than " + std::to_string(GenicamNodeMap::kMaxElements) + " elements";
             const QStringRef tag = reader.name();
+            // Anything else is no GenICam description (the engine finds no node in it).
+            if (elements == 1 && tag != QLatin1String("RegisterDescription"))
+                return "its root element is " + quoted(tag.left(64).toString()) + ", not RegisterDescription";
             QString node = nodeOf.isEmpty() ? QString() : nodeOf.last();
             const QStringRef name = reader.attributes().value(QLatin1String("Name"));
             const bool reference = isEvaluatedReference(tag);
@@ -1318,6 +1321,17 @@ std::unique_ptr<GenicamNodeMap> GenicamNodeMap::load(const std::string& xml, Reg
     map->m_text = std::move(text);
     map->m_textNote = std::move(how);
     return map;
+}
+
+std::string GenicamNodeMap::refusal(const std::string& xml)
+{
+    std::string how;
+    std::string unread;
+    const std::string text = utf8Description(xml, how, &unread);
+    std::map<std::string, std::string> lacking;
+    std::map<std::string, std::string> faulty;
+    std::unique_ptr<CheckedReads> divisions;
+    return unread.empty() ? refusalOf(text, lacking, faulty, divisions) : unread;
 }
 
 std::unique_ptr<GenicamNodeMap> GenicamNodeMap::attach(ArvDevice* device, std::string* refusal)
@@ -1898,8 +1912,12 @@ int GenicamNodeMap::getEnum(const char* name, EnumFeature& out)
         out.available.clear();
         int64_t min = 0, max = 0;
         entryRange(n, min, max);
-        for (const GSList* it = arv_gc_enumeration_get_entries(e); it != nullptr; it = it->next) {
-            ArvGcFeatureNode* entry = ARV_GC_FEATURE_NODE(it->data);
+        // In the order the description lists them (the engine keeps its list the other way round).
+        for (ArvDomNode* child = arv_dom_node_get_first_child(ARV_DOM_NODE(e)); child != nullptr;
+             child = arv_dom_node_get_next_sibling(child)) {
+            if (!ARV_IS_GC_ENUM_ENTRY(child))
+                continue;
+            ArvGcFeatureNode* entry = ARV_GC_FEATURE_NODE(child);
             if (!entryUsable(entry))
                 continue;
             const int64_t v = arv_gc_enum_entry_get_value(ARV_GC_ENUM_ENTRY(entry), &error);

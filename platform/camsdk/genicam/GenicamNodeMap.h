@@ -57,6 +57,8 @@ public:
     // recursion, once per path, and would never return from such a text.
     static std::unique_ptr<GenicamNodeMap> load(const std::string& xml, RegisterSpace* registers,
                                                 std::string* refusal = nullptr);
+    // Why load() refuses this text, or "" (when it loads, or fails only in the engine).
+    static std::string refusal(const std::string& xml);
     static constexpr size_t kMaxXmlBytes = size_t(64) << 20;
     static constexpr int kMaxDepth = 64;
     static constexpr long kMaxElements = 1000000;

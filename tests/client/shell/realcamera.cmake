@@ -5,6 +5,7 @@ set(gvcp_camera_dir ${CMAKE_SOURCE_DIR}/tests/platform/camsdk/aravis)
 dorv_add_gtest(shell_real_camera_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/RealCameraTest.cpp ${CMAKE_CURRENT_LIST_DIR}/CameraShellFixture.h
           ${gvcp_camera_dir}/GvcpTestCamera.h ${gvcp_camera_dir}/GvcpTestCamera.cpp
+          ${gvcp_camera_dir}/OddDescriptions.h
   LIBS dorv_shell Qt5::Test
   THREADED PRIVATE_NETWORK)
 if(TARGET shell_real_camera_tests)

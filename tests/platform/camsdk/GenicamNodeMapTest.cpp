@@ -92,6 +92,12 @@ TEST(GenicamNodeMap, TextsThatAreNoGenicamDescriptionAreRefusedAtLoad)
         {"a control character in a Latin-1 text",
          description("<Integer Name=\"Value\"><ToolTip>R\xe9glage\x01</ToolTip><pValue>Value_Reg</pValue></Integer>"),
          "not well-formed XML"},
+        // Well-formed XML of another kind: the engine would find no node in it.
+        {"a root element of another name",
+         std::string(description("<Integer Name=\"Value\"><pValue>Value_Reg</pValue></Integer>"))
+             .replace(std::string(description("")).find("RegisterDescription "), std::strlen("RegisterDescription"),
+                      "RegisterDescriptio"),
+         "its root element is \"RegisterDescriptio\", not RegisterDescription"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -206,6 +212,10 @@ TEST(GenicamNodeMap, UnusualButValidDescriptionsLoadAndEvaluate)
     ASSERT_TRUE(map->readInt("Value", value));
     EXPECT_EQ(value, (7 << 4) | 0x0F);
     EXPECT_NE(map->setEnumByString("Sel", "Blue"), 0) << "an entry never available";
+    // The entries available, in the order the description lists them.
+    wox::EnumFeature choices;
+    ASSERT_EQ(map->getEnum("Sel", choices), 0);
+    EXPECT_EQ(choices.available, (std::vector<int64_t>{0, 1}));
     ASSERT_TRUE(map->writeInt("Value_Reg", 40));
     double rate = 0;
     ASSERT_TRUE(map->readFloat("Rate", rate));

@@ -218,23 +218,6 @@ protected:
     CameraDeviceInfo m_info{};
 };
 
-// Runs `call` and tells whether it came back within the time; a call that never does ends
-// the test program, as nothing else could (it holds the camera).
-bool returnsWithin(const std::function<void()>& call, int ms)
-{
-    auto done = std::make_shared<std::promise<void>>();
-    std::future<void> finished = done->get_future();
-    std::thread([call, done] {
-        call();
-        done->set_value();
-    }).detach();
-    if (finished.wait_for(std::chrono::milliseconds(ms * dorvtest::waitScale())) == std::future_status::ready)
-        return true;
-    ADD_FAILURE() << "the call never returned: the SDK froze";
-    std::fflush(nullptr);
-    std::_Exit(1);
-}
-
 // The text of the first element of this name in the description a client gets
 // (WOX_XML_GetGenICamXML), as the client's XML reader reads it; why not, in parentheses.
 QString clientElementText(WOX_HANDLE h, const char* element)

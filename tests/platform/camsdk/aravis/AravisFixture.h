@@ -25,6 +25,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <future>
 #include <map>
 #include <string>
 #include <thread>
@@ -137,6 +139,23 @@ private:
     std::atomic<long long> m_longestMs{0};
     std::thread m_thread;
 };
+
+// Runs `call` and tells whether it came back within the time; a call that never does ends
+// the test program, as nothing else could (it holds the camera).
+inline bool returnsWithin(const std::function<void()>& call, int ms)
+{
+    auto done = std::make_shared<std::promise<void>>();
+    std::future<void> finished = done->get_future();
+    std::thread([call, done] {
+        call();
+        done->set_value();
+    }).detach();
+    if (finished.wait_for(std::chrono::milliseconds(ms * dorvtest::waitScale())) == std::future_status::ready)
+        return true;
+    ADD_FAILURE() << "the call never returned: the SDK froze";
+    std::fflush(nullptr);
+    std::_Exit(1);
+}
 
 class AravisTest : public dorvtest::IsolatedTest
 {

@@ -24,8 +24,10 @@ bool LowerCallingThread();
 // it starts afterwards inherit it. False when the kernel refuses.
 bool BatchCallingThread();
 
-// The turn on a core the grab thread asks for, in microseconds: the kernel's shortest.
-constexpr unsigned kShortTurnUs = 100;
+// The turn on a core the grab thread asks for, in microseconds: longer than a frame of the
+// link's full rate costs it (0.2 to 0.4 ms for 1080p), so that a waking thread does not take
+// its core in the middle of one, and far shorter than the kernel's default (about 3 ms).
+constexpr unsigned kShortTurnUs = 700;
 
 // Asks the kernel for short turns on a core (kShortTurnUs) for the calling thread, a thread
 // that wakes for each frame and does little then. An earliest-deadline scheduler puts a

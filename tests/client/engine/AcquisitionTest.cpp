@@ -8,6 +8,7 @@
 #include "QFunction.h"
 #include "QLocalCfg.h"
 #include "QRenderManager.h"
+#include "ThreadPriority.h"
 #include "SimCameraFixture.h"
 
 #include <QApplication>
@@ -351,8 +352,8 @@ bool kernelGivesChosenTurns()
 // With one SDK buffer the grab thread must fetch each frame within about two frame periods
 // (3.6 ms at a 10GigE link's full rate). A recording's threads keep the other cores busy; a
 // thread woken on a core where one of them has just begun its turn waited for that turn to end
-// (a tick and more). The grab thread asks for the shortest turns, so that it takes the core as
-// it wakes; the display's threads and the recording's keep the default, or they would take the
+// (a tick and more). The grab thread asks for short turns, so that it takes the core as it
+// wakes; the display's threads and the recording's keep the default, or they would take the
 // grab thread's core as they wake.
 TEST_F(AcquisitionTest, TheGrabThreadAloneTakesShortTurnsOnACore)
 {
@@ -368,7 +369,8 @@ TEST_F(AcquisitionTest, TheGrabThreadAloneTakesShortTurnsOnACore)
         return task.IsRenderStarted() && task.GetFrameCount() >= 3 && turns.count("dorv-grab") &&
                turns.count("dorv-render") && turns.count("dorv-disprate");
     })) << "the grab thread or the display's threads are missing";
-    EXPECT_EQ(turns["dorv-grab"], 100000) << "the grab thread's turn (ns), the default being " << defaultTurn;
+    EXPECT_EQ(turns["dorv-grab"], threadpriority::kShortTurnUs * 1000LL) << "the grab thread's turn (ns)";
+    EXPECT_LT(turns["dorv-grab"], defaultTurn / 2) << "a turn that cuts a running thread's short";
     for (const char* name : {"dorv-render", "dorv-disprate", "dorv-push", "dorv-save"}) {
         EXPECT_TRUE(turns.count(name)) << name;
     }

@@ -626,6 +626,9 @@ void QCameraTask::HandFrameToQueue(QueuePusher& pusher, size_t length)
 void QCameraTask::GrabThreadProc()
 {
     pthread_setname_np(pthread_self(), "dorv-grab");  // shown by top -H and the benchmarks
+    // Woken for each frame, it takes a core at once rather than after a recording thread's
+    // turn there: with one SDK buffer, a frame not fetched within about two frame periods is lost.
+    threadpriority::ShortenCallingThreadTurns();
     {
         std::lock_guard<std::mutex> guard(m_saveLock);
         if (!m_frameQueue)

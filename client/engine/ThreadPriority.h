@@ -24,6 +24,22 @@ bool LowerCallingThread();
 // it starts afterwards inherit it. False when the kernel refuses.
 bool BatchCallingThread();
 
+// The turn on a core the grab thread asks for, in microseconds: longer than a frame of the
+// link's full rate costs it (0.2 to 0.4 ms for 1080p), so that a waking thread does not take
+// its core in the middle of one, and far shorter than the kernel's default (about 3 ms).
+constexpr unsigned kShortTurnUs = 700;
+
+// Asks the kernel for short turns on a core (kShortTurnUs) for the calling thread, a thread
+// that wakes for each frame and does little then. An earliest-deadline scheduler puts a
+// thread with a shorter turn on its core as soon as it wakes, even in the first part of the
+// running thread's turn, which a wake-up may otherwise not cut short (up to a whole tick of
+// waiting, longer than one SDK buffer gives at full rate). Its share of the CPUs stays what its
+// nice value gives, so other programs lose nothing; its policy and nice value stay as they
+// are. Threads it starts afterwards get the kernel's default turn (and, as the kernel resets
+// them, no negative nice value or real-time policy). No privilege is needed. False when the
+// kernel refuses or the thread runs under a policy someone chose (real-time, idle, batch).
+bool ShortenCallingThreadTurns();
+
 // The calling thread's nice value (what the kernel weighs its CPU share by).
 int CallingThreadNice();
 

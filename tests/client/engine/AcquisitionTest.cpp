@@ -8,19 +8,27 @@
 #include "QFunction.h"
 #include "QLocalCfg.h"
 #include "QRenderManager.h"
+#include "ThreadPriority.h"
 #include "SimCameraFixture.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QWidget>
 
 #include <atomic>
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <set>
 #include <thread>
 #include <vector>
+
+#include <sched.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 struct QCameraTaskTestAccess {
     static QRenderManager* renderer(QCameraTask& t) { return t.m_renderer; }
@@ -280,6 +288,96 @@ TEST_F(AcquisitionTest, TheDisplayBufferAndTheQueueCopyThreadAreMadeByTheStartNo
             ASSERT_TRUE(task.SetCommandNodeValue(QStringLiteral("TriggerSoftware")));
             ASSERT_TRUE(dorvtest::waitUntil([&] { return task.GetFrameCount() >= frame; }))
                 << "the grab thread waits for the draw after frame " << task.GetFrameCount();
+        }
+    }
+    ASSERT_EQ(task.StopGrabbing(), 0);
+}
+
+namespace {
+
+// The turn on a core (ns) the kernel gives the thread whose folder under /proc this is, where
+// the kernel shows it; 0 where it does not.
+long long turnIn(const QString& threadFolder)
+{
+    QFile sched(threadFolder + QStringLiteral("/sched"));
+    if (!sched.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : sched.readAll().split('\n')) {
+        if (line.startsWith("se.slice "))
+            return line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
+    }
+    return 0;
+}
+
+// The turns of this process's threads by name.
+std::map<QByteArray, long long> turnsByThreadName()
+{
+    std::map<QByteArray, long long> turns;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString& tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(tid + QStringLiteral("/comm")));
+        if (comm.open(QIODevice::ReadOnly))
+            turns[comm.readAll().trimmed()] = turnIn(tasks.filePath(tid));
+    }
+    return turns;
+}
+
+// Whether this kernel gives a normal thread the turn it asks for (sched_setattr's runtime),
+// tried on a thread of the test's own.
+bool kernelGivesChosenTurns()
+{
+    struct SchedAttr {  // the kernel's, for sched_setattr(2)
+        uint32_t size, policy;
+        uint64_t flags;
+        int32_t nice;
+        uint32_t priority;
+        uint64_t runtime, deadline, period;
+    } attr{};
+    static_assert(sizeof(SchedAttr) == 48, "the kernel's first published layout");
+    bool given = false;
+    std::thread probe([&] {
+        if (syscall(SYS_sched_getattr, 0, &attr, unsigned(sizeof attr), 0u) != 0 || attr.policy != SCHED_OTHER)
+            return;
+        attr.size = sizeof attr;
+        attr.runtime = 200000;
+        if (syscall(SYS_sched_setattr, 0, &attr, 0u) == 0)
+            given = turnIn(QStringLiteral("/proc/thread-self")) == 200000;
+    });
+    probe.join();
+    return given;
+}
+
+}  // namespace
+
+// With one SDK buffer the grab thread must fetch each frame within about two frame periods
+// (3.6 ms at a 10GigE link's full rate). A recording's threads keep the other cores busy; a
+// thread woken on a core where one of them has just begun its turn waited for that turn to end
+// (a tick and more). The grab thread asks for short turns, so that it takes the core as it
+// wakes; the display's threads and the recording's keep the default, or they would take the
+// grab thread's core as they wake.
+TEST_F(AcquisitionTest, TheGrabThreadAloneTakesShortTurnsOnACore)
+{
+    if (!kernelGivesChosenTurns())
+        GTEST_SKIP() << "this kernel gives a thread no turn of its choosing, or does not show it";
+    const long long defaultTurn = turnIn(QStringLiteral("/proc/thread-self"));
+    QCameraTask& task = open(gige, 320, 240, 30);
+    ASSERT_TRUE(TaskAccess::renderer(task));
+    ASSERT_EQ(task.StartGrabbing(), 0);
+    std::map<QByteArray, long long> turns;
+    ASSERT_TRUE(dorvtest::waitUntil([&] {
+        turns = turnsByThreadName();
+        return task.IsRenderStarted() && task.GetFrameCount() >= 3 && turns.count("dorv-grab") &&
+               turns.count("dorv-render") && turns.count("dorv-disprate");
+    })) << "the grab thread or the display's threads are missing";
+    EXPECT_EQ(turns["dorv-grab"], threadpriority::kShortTurnUs * 1000LL) << "the grab thread's turn (ns)";
+    EXPECT_LT(turns["dorv-grab"], defaultTurn / 2) << "a turn that cuts a running thread's short";
+    for (const char* name : {"dorv-render", "dorv-disprate", "dorv-push", "dorv-save"}) {
+        EXPECT_TRUE(turns.count(name)) << name;
+    }
+    // Every thread but the grab thread, the display's and the recording's among them.
+    for (const auto& thread : turns) {
+        if (thread.first != "dorv-grab") {
+            EXPECT_EQ(thread.second, defaultTurn) << thread.first.constData() << " takes short turns";
         }
     }
     ASSERT_EQ(task.StopGrabbing(), 0);

@@ -2044,12 +2044,14 @@ TEST_F(AravisCameraFaultTest, ACameraThatStopsAnsweringTimesOutOnceThenFailsAtOn
 
     // A client stepping a feature: nothing more goes to the camera, so no call waits for an
     // answer. On a slow machine the verdict may come meanwhile: the calls then fail as those
-    // of a lost camera do.
+    // of a lost camera do, and the owner hears of the loss on the callback thread, which may
+    // come to it after the call.
     const size_t sent = m_camera->unansweredCalls();
     for (int step = 0; step < 30; ++step) {
         const unsigned status = unsigned(step % 2 ? WOX_CC_SetIntValue(h, "Width", 320 + 16 * step)
                                                   : WOX_CC_GetIntValue(h, "Width", &width));
-        EXPECT_TRUE(status == WOX_E_GC_TIMEOUT || (status == WOX_E_PRECONDITION && g_losses > 0))
+        EXPECT_TRUE(status == WOX_E_GC_TIMEOUT ||
+                    (status == WOX_E_PRECONDITION && dorvtest::waitUntil([&] { return g_losses > 0; }, 20000)))
             << "step " << step << ": " << std::hex << status;
     }
     std::printf("30 calls after the time-out took %lld ms\n",

@@ -343,7 +343,7 @@ TEST_F(LocalSocketTest, OfCopiesStartedAtOnceExactlyOneRuns)
                              {path});
     }
     for (auto& copy : copies)
-        ASSERT_TRUE(copy->waitForStarted(10000));
+        ASSERT_TRUE(copy->waitForStarted(10000 * dorvtest::waitScale()));
     // A copy that finds the name taken ends at once with 1; the one that took it says so and
     // waits to be told to end.
     int running = 0, ended = 0;
@@ -365,7 +365,7 @@ TEST_F(LocalSocketTest, OfCopiesStartedAtOnceExactlyOneRuns)
             EXPECT_EQ(copy->exitCode(), 1);
         } else {
             copy->closeWriteChannel();
-            EXPECT_TRUE(copy->waitForFinished(10000));
+            EXPECT_TRUE(copy->waitForFinished(10000 * dorvtest::waitScale()));
             EXPECT_EQ(copy->exitCode(), 0);
         }
     }

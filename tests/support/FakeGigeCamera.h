@@ -38,12 +38,12 @@ public:
         m_process->setStandardOutputFile(QProcess::nullDevice());
         m_process->setStandardErrorFile(QProcess::nullDevice());
         m_process->start();
-        if (!m_process->waitForStarted(10000)) {
+        if (!m_process->waitForStarted(10000 * waitScale())) {
             m_process.reset();
             return QStringLiteral("arv-fake-gv-camera-0.8 does not start (is aravis-tools installed?)");
         }
         // Another process: no event loop to run meanwhile (shared with the benchmarks).
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20 * waitScale());
         while (!gvcpPortBound() && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         if (!gvcpPortBound())
@@ -57,7 +57,7 @@ public:
         if (!m_process)
             return;
         m_process->kill();
-        m_process->waitForFinished(10000);
+        m_process->waitForFinished(10000 * waitScale());
         m_process.reset();
     }
 
@@ -69,6 +69,15 @@ public:
     void resume() { signal(SIGCONT); }
 
 private:
+    // The waits for the program are guards against a hang, stretched by DORV_TEST_WAIT_SCALE
+    // as every wait of the tests (read here: the benchmarks share this camera).
+    static int waitScale()
+    {
+        bool ok = false;
+        const int scale = qEnvironmentVariableIntValue("DORV_TEST_WAIT_SCALE", &ok);
+        return ok && scale > 1 ? scale : 1;
+    }
+
     void signal(int number)
     {
         if (m_process && m_process->processId() > 0)

@@ -2,6 +2,8 @@
 // keys typed once they are up: for screen tests of what a dialog does from the keyboard.
 #pragma once
 
+#include "TestEnvironment.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
@@ -34,11 +36,13 @@ inline QDialog* activeDialogWithFocus()
 // Runs `show` (which returns once its dialog has ended) and, once the dialog is up with the
 // keyboard focus, calls `use` (which types keys). `typed` tells whether that moment came. A
 // dialog that never gets there, or that the keys leave open, is ended with -100 after
-// `giveUpMs`, so that the test fails instead of hanging.
+// `giveUpMs`, stretched by DORV_TEST_WAIT_SCALE like every wait of the tests, so that the test
+// fails instead of hanging.
 inline int runWithKeys(const std::function<int()>& show, const std::function<void(QDialog*)>& use, bool* typed,
                        int giveUpMs = 30000)
 {
     *typed = false;
+    const qint64 limit = qint64(giveUpMs) * waitScale();
     QTimer poll;
     QElapsedTimer clock;
     clock.start();
@@ -51,7 +55,7 @@ inline int runWithKeys(const std::function<int()>& show, const std::function<voi
                 return;
             }
         }
-        if (clock.elapsed() > giveUpMs) {
+        if (clock.elapsed() > limit) {
             if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
                 dialog->done(-100);
         }

@@ -2,6 +2,8 @@
 // in the program's .ts files. The texts are found the way the translation tools find them (lupdate
 // over the tool's sources); a text handed over as a variable must come from a table whose
 // texts are all marked for translation, or lupdate would never see it.
+#include "TestEnvironment.h"
+
 #include <QDir>
 #include <QDomDocument>
 #include <QFile>
@@ -110,7 +112,7 @@ Catalogue extract(const QStringList& folders, const QString& scratch)
     arguments << QStringLiteral("-ts") << ts;
     QProcess lupdate;
     lupdate.start(QStringLiteral(DORV_LUPDATE), arguments);
-    EXPECT_TRUE(lupdate.waitForFinished(120000)) << "lupdate did not end";
+    EXPECT_TRUE(lupdate.waitForFinished(120000 * dorvtest::waitScale())) << "lupdate did not end";
     EXPECT_EQ(lupdate.exitCode(), 0) << lupdate.readAllStandardError().toStdString();
     return readTs(ts);
 }

@@ -369,6 +369,9 @@ void AravisSystem::watch(const std::shared_ptr<AravisCamera>& camera, uint64_t s
     m_watched.push_back(w);
     if (!m_monitor.joinable())
         m_monitor = std::thread(&AravisSystem::monitorLoop, this);
+    // The monitor's verdicts reach the camera's owner through the callback thread: it is up
+    // before the first of them.
+    m_callbacks.start();
     m_watchChanged.notify_all();
 }
 

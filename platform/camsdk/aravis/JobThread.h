@@ -32,6 +32,16 @@ public:
         m_ready.notify_one();
     }
 
+    // Starts the thread ahead of its first job: a job that must run soon (a camera's loss
+    // reported to its owner) then does not wait for a thread to be made, which on a loaded
+    // machine can take seconds.
+    void start()
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (!m_stopped && !m_thread.joinable())
+            m_thread = std::thread(&JobThread::run, this);
+    }
+
     // Runs the jobs already posted, then ends the thread; later jobs are dropped.
     void stop()
     {

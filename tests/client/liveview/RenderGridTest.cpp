@@ -325,7 +325,7 @@ TEST_F(RenderGridTest, FrozenFramesBelongToTheirOwnClient)
 {
     QProcess other;
     other.start(QCoreApplication::applicationDirPath() + QStringLiteral("/liveview_frozen_frame_probe"), {});
-    ASSERT_TRUE(other.waitForStarted(10000));
+    ASSERT_TRUE(other.waitForStarted(10000 * dorvtest::waitScale()));
     ASSERT_TRUE(dorvtest::waitUntil([&] { return other.canReadLine(); }, 20000));
     const QString theirs = QString::fromLocal8Bit(other.readLine()).trimmed();
     ASSERT_FALSE(theirs.isEmpty());
@@ -350,7 +350,7 @@ TEST_F(RenderGridTest, FrozenFramesBelongToTheirOwnClient)
     EXPECT_EQ(contentOf(theirs), QByteArray("other client"));
 
     other.write("quit\n");
-    ASSERT_TRUE(other.waitForFinished(20000));
+    ASSERT_TRUE(other.waitForFinished(20000 * dorvtest::waitScale()));
     EXPECT_EQ(other.exitCode(), 0);
     EXPECT_FALSE(QFile::exists(theirs));
 }

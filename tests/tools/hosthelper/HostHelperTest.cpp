@@ -316,7 +316,7 @@ TEST(PrivilegedStepTest, TheSudoCommandReadsBackAsItsWordsInAShell)
         ASSERT_TRUE(line.startsWith("sudo ")) << refusal.toStdString();
         QProcess shell;
         shell.start("/bin/sh", {"-c", "set -- " + line.mid(5) + "; printf '%s\\n' \"$@\""});
-        ASSERT_TRUE(shell.waitForFinished(30000));
+        ASSERT_TRUE(shell.waitForFinished(30000 * dorvtest::waitScale()));
         EXPECT_EQ(QString::fromUtf8(shell.readAllStandardOutput()), (QStringList{helper} + words).join('\n') + '\n');
         EXPECT_FALSE(QFile::exists(witness)) << "the shell ran part of the command";
         QFile::remove(witness);
@@ -338,7 +338,7 @@ protected:
             program = "/usr/bin/setpriv";
         }
         process.start(program, arguments);
-        EXPECT_TRUE(process.waitForFinished(30000));
+        EXPECT_TRUE(process.waitForFinished(30000 * dorvtest::waitScale()));
         *out = process.readAllStandardOutput();
         *err = process.readAllStandardError();
         return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;

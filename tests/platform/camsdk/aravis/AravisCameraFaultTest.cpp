@@ -259,10 +259,17 @@ QByteArray fanOutNodes(const char* top)
 }
 
 std::atomic<int> g_losses{0};
+// When the first loss since countLosses() reached the owner's callback (steady clock ticks):
+// the moment the user's program hears of it, whenever the test's thread gets to look.
+std::atomic<std::chrono::steady_clock::rep> g_firstLossAt{0};
 
 void countLoss(unsigned int type, void*)
 {
-    g_losses += type == WOX_EXCEPTION_DEV_DISCONNECT;
+    if (type != WOX_EXCEPTION_DEV_DISCONNECT)
+        return;
+    std::chrono::steady_clock::rep none = 0;
+    g_firstLossAt.compare_exchange_strong(none, std::chrono::steady_clock::now().time_since_epoch().count());
+    ++g_losses;
 }
 
 }  // namespace
@@ -1524,6 +1531,7 @@ constexpr uint32_t kAcquisitionStop = 0x20304;  // of the streaming descriptions
 ::testing::AssertionResult countLosses(WOX_HANDLE h)
 {
     g_losses = 0;
+    g_firstLossAt = 0;
     if (WOX_CC_RegisterExceptionCallBack(h, countLoss, nullptr) != 0)
         return ::testing::AssertionFailure() << "the exception callback was refused";
     return ::testing::AssertionSuccess();
@@ -2019,12 +2027,14 @@ TEST_F(AravisCameraFaultTest, ACameraThatStopsAnsweringTimesOutOnceThenFailsAtOn
 
     // A client stepping a feature: nothing more goes to the camera, so no call waits for an
     // answer. On a slow machine the verdict may come meanwhile: the calls then fail as those
-    // of a lost camera do.
+    // of a lost camera do, and the owner hears of the loss on the callback thread, which may
+    // come to it after the call.
     const size_t sent = m_camera->unansweredCalls();
     for (int step = 0; step < 30; ++step) {
         const unsigned status = unsigned(step % 2 ? WOX_CC_SetIntValue(h, "Width", 320 + 16 * step)
                                                   : WOX_CC_GetIntValue(h, "Width", &width));
-        EXPECT_TRUE(status == WOX_E_GC_TIMEOUT || (status == WOX_E_PRECONDITION && g_losses > 0))
+        EXPECT_TRUE(status == WOX_E_GC_TIMEOUT ||
+                    (status == WOX_E_PRECONDITION && dorvtest::waitUntil([&] { return g_losses > 0; }, 20000)))
             << "step " << step << ": " << std::hex << status;
     }
     std::printf("30 calls after the time-out took %lld ms\n",
@@ -2036,13 +2046,16 @@ TEST_F(AravisCameraFaultTest, ACameraThatStopsAnsweringTimesOutOnceThenFailsAtOn
     // Silent on: the liveness monitor's verdict, in two thirds of the heartbeat time counted
     // from the camera's last answer, before the call. The call that timed out heard nothing
     // for longer than that: the camera is lost at once, not two seconds after the call, and
-    // before the camera's own heartbeat time would have let our control go.
+    // before the camera's own heartbeat time would have let our control go. Timed by when the
+    // owner's callback heard it: the test's own thread, waiting, may be held off the processor
+    // for seconds on a loaded machine before it looks.
     ASSERT_TRUE(dorvtest::waitUntil([&] { return g_losses > 0; }, 20000)) << sdkLogText().toStdString();
-    const auto lostAfter =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - timedOut);
+    const auto lostAt = std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(g_firstLossAt.load()));
+    const auto lostAfter = std::chrono::duration_cast<std::chrono::milliseconds>(lostAt - timedOut);
     std::printf("lost %lld ms after the time-out\n", static_cast<long long>(lostAfter.count()));
     ASSERT_GT(timedOut - hung, std::chrono::milliseconds(kSilenceMs)) << "the call did not outlast the silence allowed";
-    EXPECT_LT(lostAfter.count(), kSilenceMs) << "the silence was counted from the end of the call";
+    EXPECT_LT(lostAfter.count(), kSilenceMs) << "the silence was counted from the end of the call\n"
+                                             << sdkLogText().toStdString();
     EXPECT_TRUE(sdkLogText().contains("stopped answering: lost"));
     EXPECT_EQ(unsigned(WOX_CC_GetIntValue(h, "Width", &width)), WOX_E_PRECONDITION);
     EXPECT_EQ(answersAgain(sdkLogText()), 0);

@@ -1378,7 +1378,7 @@ TEST_F(AravisMulticastTest, AMonitorInASecondProgramReceivesTheSameFrames)
     program.start(QCoreApplication::applicationFilePath(),
                   {QStringLiteral("--gtest_also_run_disabled_tests"),
                    QStringLiteral("--gtest_filter=AravisMonitorProgram.DISABLED_ReceivesAsTheMonitorOfAnotherProgram")});
-    ASSERT_TRUE(program.waitForStarted(10000));
+    ASSERT_TRUE(program.waitForStarted(10000 * dorvtest::waitScale()));
     QByteArray output;
     const bool ready = dorvtest::waitUntil(
         [&] {
@@ -1404,7 +1404,7 @@ TEST_F(AravisMulticastTest, AMonitorInASecondProgramReceivesTheSameFrames)
         30000);
     if (!ended) {
         program.kill();
-        program.waitForFinished(10000);
+        program.waitForFinished(10000 * dorvtest::waitScale());
     }
     output += program.readAll();
     ASSERT_TRUE(ended) << output.toStdString();

@@ -353,7 +353,8 @@ int QRenderManager::Start()
 {
     std::lock_guard<std::mutex> threads(m_threadLock);
     m_displayRate = 0.0f;
-    m_drawCountAtWindowStart = 0;
+    m_drawCountAtWindowStart = m_drawCount.load();
+    m_rateWindowRestart = true;
     m_hasFrameData = false;
     // Done by Prepare as acquisition started, or here.
     if (!m_preparedUpright)
@@ -592,6 +593,11 @@ void QRenderManager::UpdateDisplayRate()
 {
     const auto now = std::chrono::steady_clock::now();
     const uint32_t draws = m_drawCount.load();
+    if (m_rateWindowRestart.exchange(false)) {
+        // A rate this thread measured over the window before may have landed after Start's.
+        m_displayRate = 0.0f;
+        m_displayClockValid = false;
+    }
     if (draws == 0 || !m_displayClockValid) {
         m_displayClock = now;
         m_displayClockValid = true;

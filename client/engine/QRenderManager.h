@@ -279,10 +279,13 @@ private:
     int m_displayInterval = 30;
     int m_correction = 0;
 
-    // Display-rate window (render thread only).
+    // Display-rate window (render thread only). The draw count runs on across starts; a
+    // start asks the render thread to open a new window, so that the rate measured after it
+    // counts only the draws made since.
     std::chrono::steady_clock::time_point m_displayClock{};
     bool m_displayClockValid = false;
     std::atomic<uint32_t> m_drawCountAtWindowStart{0};
+    std::atomic<bool> m_rateWindowRestart{false};
 
     // Serialises Start, Stop and the overview port's start and stop: guards the three thread
     // objects and keeps a format applied by Start from being released half-way by Stop.

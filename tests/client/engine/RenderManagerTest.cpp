@@ -14,6 +14,7 @@
 #include <QImage>
 #include <QWidget>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -342,6 +343,50 @@ TEST_P(RenderManagerEngineTest, DrawsTheNewestFrameIntoTheWindowAndMeasuresTheRa
 
     // The display rate is measured over whole seconds of draws.
     EXPECT_TRUE(dorvtest::waitUntil([&] { return m_manager->GetActualRenderRate() > 5.0f; }, 4000));
+}
+
+// A camera switched mid-stream to a format neither engine takes, and back: the window keeps
+// the last picture and the display rate says nothing is drawn, not the draws made before the
+// switch; back at a format the engine takes, the new frames are shown again and the first
+// rate measured counts only the draws made since.
+TEST_P(RenderManagerEngineTest, TheDisplayRateAfterAFormatChangeCountsOnlyTheDrawsMadeSince)
+{
+    const int engine = GetParam();
+    JUXCustomTestResponder boxes;
+    startShowing(kMono8, 64, 48, engine, 200);
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return showsGrey(m_window.get(), 200); }));
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return m_source.calls.load() >= 25 && m_manager->GetActualRenderRate() > 0.0f; }));
+
+    // BGR8: nothing drawn. Every round of the render thread still pulls a frame; sixty of them
+    // take well over the second a measurement spans, however slowly they come.
+    m_manager->SetFrameReady(false);
+    m_source.set(QRenderManager::SourceSize(kBgr8, 64, 48), 40);
+    m_manager->SetImageFormat(kBgr8, 64, 48, 0, engine);
+    ASSERT_EQ(m_manager->Start(), 0);
+    m_manager->SetFrameReady(true);
+    // From the first round that meets the format on, nothing is drawn.
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return !m_manager->IsEngineReady(); }));
+    const int undrawnFrom = m_source.calls.load();
+    float shown = 0.0f;
+    ASSERT_TRUE(dorvtest::waitUntil([&] {
+        shown = std::max(shown, m_manager->GetActualRenderRate());
+        return m_source.calls.load() >= undrawnFrom + 60;
+    }));
+    EXPECT_EQ(shown, 0.0f) << "a display rate while nothing was drawn";
+    EXPECT_TRUE(showsGrey(m_window.get(), 200)) << "the last picture is kept";
+
+    // Mono8 again: its frames are shown and measured on their own.
+    m_manager->SetFrameReady(false);
+    m_source.set(QRenderManager::SourceSize(kMono8, 64, 48), 60);
+    m_manager->SetImageFormat(kMono8, 64, 48, 0, engine);
+    ASSERT_EQ(m_manager->Start(), 0);
+    m_manager->SetFrameReady(true);
+    const int drawnFrom = m_source.calls.load();
+    EXPECT_TRUE(dorvtest::waitUntil([&] { return showsGrey(m_window.get(), 60); }));
+    float rate = 0.0f;
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return (rate = m_manager->GetActualRenderRate()) > 0.0f; }, 4000));
+    // A second or more of draws, each after a frame pulled (one may have been under way).
+    EXPECT_LE(rate, float(m_source.calls.load() - drawnFrom + 1));
 }
 
 INSTANTIATE_TEST_SUITE_P(BothEngines, RenderManagerEngineTest,

@@ -11,11 +11,14 @@
 #include "GvcpTestCamera.h"
 #include "OddDescriptions.h"
 #include "PrivateNetwork.h"
+#include "QPreviewWidget.h"
 #include "QCameraTask.h"
 #include "ZELPropertyTreeModel.h"
 
 #include <QElapsedTimer>
+#include <QImage>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -402,7 +405,10 @@ TEST_F(OddDescriptionShellTest, TheFeaturesPanelShowsAndEditsTheOddFeaturesOfARe
 
 // A user changing settings in the features panel while a real camera streams over a lossy
 // link, at the client's defaults: the frames go on, at the new geometry once the camera sends
-// it; the packet size, locked while the camera streams, between a stop and a start.
+// it, and are shown in the camera's cell; a format the display cannot show (Mono16) is named
+// in the message log, the picture stays and the display rate says nothing is drawn; back at
+// Mono8 the picture moves again. The packet size, locked while the camera streams, is written
+// between a stop and a start.
 TEST_F(LossyRealCameraTest, SettingsChangedInThePanelWhileTheCameraStreamsKeepTheFramesComingAtTheirGeometry)
 {
     int id = -1;
@@ -417,54 +423,90 @@ TEST_F(LossyRealCameraTest, SettingsChangedInThePanelWhileTheCameraStreamsKeepTh
     ASSERT_TRUE(set("Float", "AcquisitionFrameRate", 25.0));
     central()->OnStartGrabbing(id, true);
     ASSERT_TRUE(task->IsGrabbing());
+    auto* cell = qobject_cast<QRenderWidget*>(COMMONINTERFACE::getRenderWidget(id));
+    ASSERT_NE(cell, nullptr);
+    ASSERT_NE(cell->PreviewWidget(), nullptr);
+    // What the cell's video window shows.
+    const auto picture = [&] {
+        QWidget* video = QWidget::find(cell->PreviewWidget()->GetVideoWinId());
+        return video ? video->grab().toImage() : QImage();
+    };
 
     // Frames of this geometry reach the window's camera task, more than a few after the first
-    // of them. (Whether they are drawn is left out: under ThreadSanitizer the display now and
-    // then stops drawing after a change to Mono16 until the next change of format.)
-    const auto videoAt = [&](uint32_t width, uint32_t height) -> ::testing::AssertionResult {
+    // of them; and, where the display takes the format, the cell shows new ones (the fake
+    // camera's pattern moves from frame to frame) at a measured display rate.
+    const auto videoAt = [&](uint32_t width, uint32_t height, bool shown) -> ::testing::AssertionResult {
         uint32_t since = 0;
         uint32_t w = 0, h = 0;
-        if (dorvtest::waitUntil(
-                [&] {
-                    task->GetImageSize(w, h);
-                    if (w != width || h != height) {
-                        since = 0;
-                        return false;
-                    }
-                    if (since == 0)
-                        since = task->GetFrameCount();
-                    return task->GetFrameCount() >= since + 5;
-                },
-                30000))
+        const bool arrived = dorvtest::waitUntil(
+            [&] {
+                task->GetImageSize(w, h);
+                if (w != width || h != height) {
+                    since = 0;
+                    return false;
+                }
+                if (since == 0)
+                    since = task->GetFrameCount();
+                return task->GetFrameCount() >= since + 5;
+            },
+            30000);
+        bool moved = true;
+        if (arrived && shown) {
+            const QImage before = picture();
+            moved = dorvtest::waitUntil([&] { return picture() != before; }, 30000) &&
+                    dorvtest::waitUntil([&] { return task->GetActualRenderRate() > 0.0f; }, 30000);
+        }
+        if (arrived && moved)
             return ::testing::AssertionSuccess();
         WOX_MATCH_INFO_NET_DETECT net{};
         task->GetMatchInfoNetDetect(&net);
         return ::testing::AssertionFailure()
-               << "frames of " << w << "x" << h << ", " << task->GetFrameCount() << " in all (" << since
-               << " when the size was reached), drawn at " << task->GetActualRenderRate() << " a second; "
-               << net.nNetRecvFrameCount << " frames received, " << net.nLostFrameCount << " lost, "
-               << net.nLostPacketCount << " packets lost";
+               << (arrived ? "the picture does not move: " : "") << "frames of " << w << "x" << h << ", "
+               << task->GetFrameCount() << " in all (" << since << " when the size was reached), drawn at "
+               << task->GetActualRenderRate() << " a second; " << net.nNetRecvFrameCount << " frames received, "
+               << net.nLostFrameCount << " lost, " << net.nLostPacketCount << " packets lost";
     };
-    ASSERT_TRUE(videoAt(320, 240));
+    ASSERT_TRUE(videoAt(320, 240, true));
+    const QString unshown = QStringLiteral("GDI rendering engine initialization failed.");
+    // How the display takes the frames after the change.
+    enum class Display { Drawn, Refused, StillRefused };
     const struct {
         const char* type;
         const char* name;
         QVariant value;
         uint32_t width, height;
+        Display display;
     } changes[] = {
-        {"Float", "ExposureTimeAbs", 20000.0, 320, 240},
-        {"Float", "AcquisitionFrameRate", 20.0, 320, 240},
-        {"Integer", "Width", 512, 512, 240},
-        {"Integer", "Height", 120, 512, 120},
-        {"Enumeration", "PixelFormat", 0x01100007, 512, 120},  // Mono16
-        {"Integer", "BinningHorizontal", 2, 512, 120},
-        {"Enumeration", "PixelFormat", 0x01080001, 512, 120},  // Mono8
-        {"Integer", "Width", 256, 256, 120},
+        {"Float", "ExposureTimeAbs", 20000.0, 320, 240, Display::Drawn},
+        {"Float", "AcquisitionFrameRate", 20.0, 320, 240, Display::Drawn},
+        {"Integer", "Width", 512, 512, 240, Display::Drawn},
+        {"Integer", "Height", 120, 512, 120, Display::Drawn},
+        {"Enumeration", "PixelFormat", 0x01100007, 512, 120, Display::Refused},  // Mono16
+        {"Integer", "BinningHorizontal", 2, 512, 120, Display::StillRefused},
+        {"Enumeration", "PixelFormat", 0x01080001, 512, 120, Display::Drawn},  // Mono8
+        {"Integer", "Width", 256, 256, 120, Display::Drawn},
     };
     for (const auto& c : changes) {
         SCOPED_TRACE(c.name);
         EXPECT_TRUE(set(c.type, c.name, c.value));
-        EXPECT_TRUE(videoAt(c.width, c.height));
+        EXPECT_TRUE(videoAt(c.width, c.height, c.display == Display::Drawn));
+        if (c.display == Display::Refused) {
+            // Once the display has met the format: no display rate over thirty frames, which
+            // the camera takes a second and a half or more to send, longer than a measurement
+            // spans.
+            EXPECT_TRUE(dorvtest::waitUntil([&] { return logLine(unshown) != nullptr; }, 30000));
+            const uint32_t from = task->GetFrameCount();
+            float drawn = 0.0f;
+            EXPECT_TRUE(dorvtest::waitUntil(
+                [&] {
+                    drawn = std::max(drawn, task->GetActualRenderRate());
+                    return task->GetFrameCount() >= from + 30;
+                },
+                30000));
+            EXPECT_EQ(drawn, 0.0f) << "a display rate while nothing is drawn";
+        } else if (c.display == Display::StillRefused) {
+            EXPECT_EQ(task->GetActualRenderRate(), 0.0f);
+        }
         EXPECT_TRUE(task->IsGrabbing());
     }
     // The packet size, as the client's network settings write it: refused while the camera
@@ -477,6 +519,6 @@ TEST_F(LossyRealCameraTest, SettingsChangedInThePanelWhileTheCameraStreamsKeepTh
     EXPECT_TRUE(task->SetIntegerNodeValue(QStringLiteral("GevSCPSPacketSize"), 1400, &status)) << std::hex << status;
     central()->OnStartGrabbing(id, true);
     ASSERT_TRUE(task->IsGrabbing());
-    EXPECT_TRUE(videoAt(256, 120));
+    EXPECT_TRUE(videoAt(256, 120, true));
     central()->OnStopGrabbing(id, true);
 }

@@ -1067,7 +1067,10 @@ TEST_F(AravisMulticastTest, AMonitorWithoutAControllerNeverAsksTheCameraForContr
     // a single write to the camera (a request for control would take it, if only for a moment).
     // A controller of this program then takes the camera as usual, and the monitor receives its
     // group; once the controller closes, the monitor reads on.
+    // Counted from here: the release of an earlier test's lost session, sent once its device is
+    // let go, may reach this test's camera on the same port after it started.
     const size_t writesBefore = m_camera->writtenAddresses().size();
+    const size_t privilegeAtStart = privilegeWrites(*m_camera);
     WOX_HANDLE monitor = openCamera(m_info, WOX_ACCESS_MONITOR);
     ASSERT_NE(monitor, nullptr);
     WOX_CC_INTVALUE_EX value{};
@@ -1082,7 +1085,7 @@ TEST_F(AravisMulticastTest, AMonitorWithoutAControllerNeverAsksTheCameraForContr
     EXPECT_NE(WOX_CC_SetIntValueEx(monitor, "Width", 64), 0) << "a monitor writes no feature";
     EXPECT_EQ(unsigned(WOX_CC_StartGrabbing(monitor)), WOX_E_GC_ACCESS) << "the camera streams to no group";
     EXPECT_EQ(m_camera->writtenAddresses().size(), writesBefore) << "a monitor wrote the camera";
-    EXPECT_EQ(privilegeWrites(*m_camera), 0u);
+    EXPECT_EQ(privilegeWrites(*m_camera), privilegeAtStart);
     // Its description and every register it read came over one socket of the monitor's (the
     // checks whether a camera serves calls again have one of their own).
     std::vector<GvcpTestCamera::Received> reads = m_camera->received(kReadMem);

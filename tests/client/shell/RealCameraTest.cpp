@@ -426,6 +426,9 @@ TEST_F(LossyRealCameraTest, SettingsChangedInThePanelWhileTheCameraStreamsKeepTh
     auto* cell = qobject_cast<QRenderWidget*>(COMMONINTERFACE::getRenderWidget(id));
     ASSERT_NE(cell, nullptr);
     ASSERT_NE(cell->PreviewWidget(), nullptr);
+    // A camera the client takes for lost (its control lost on a starved machine) goes with its
+    // task: the waits end then, and the test says so rather than reading a task that is gone.
+    const auto lost = [&] { return QCameraTaskList::GetInstance()->GetCamera(id) == nullptr; };
     // What the cell's video window shows.
     const auto picture = [&] {
         QWidget* video = QWidget::find(cell->PreviewWidget()->GetVideoWinId());
@@ -440,6 +443,8 @@ TEST_F(LossyRealCameraTest, SettingsChangedInThePanelWhileTheCameraStreamsKeepTh
         uint32_t w = 0, h = 0;
         const bool arrived = dorvtest::waitUntil(
             [&] {
+                if (lost())
+                    return true;
                 task->GetImageSize(w, h);
                 if (w != width || h != height) {
                     since = 0;
@@ -450,11 +455,15 @@ TEST_F(LossyRealCameraTest, SettingsChangedInThePanelWhileTheCameraStreamsKeepTh
                 return task->GetFrameCount() >= since + 5;
             },
             30000);
+        if (lost())
+            return ::testing::AssertionFailure() << "the camera was taken for lost (the SDK log says why)";
         bool moved = true;
         if (arrived && shown) {
             const QImage before = picture();
-            moved = dorvtest::waitUntil([&] { return picture() != before; }, 30000) &&
-                    dorvtest::waitUntil([&] { return task->GetActualRenderRate() > 0.0f; }, 30000);
+            moved = dorvtest::waitUntil([&] { return lost() || picture() != before; }, 30000) &&
+                    dorvtest::waitUntil([&] { return lost() || task->GetActualRenderRate() > 0.0f; }, 30000);
+            if (lost())
+                return ::testing::AssertionFailure() << "the camera was taken for lost (the SDK log says why)";
         }
         if (arrived && moved)
             return ::testing::AssertionSuccess();
@@ -490,19 +499,24 @@ TEST_F(LossyRealCameraTest, SettingsChangedInThePanelWhileTheCameraStreamsKeepTh
         SCOPED_TRACE(c.name);
         EXPECT_TRUE(set(c.type, c.name, c.value));
         EXPECT_TRUE(videoAt(c.width, c.height, c.display == Display::Drawn));
+        ASSERT_FALSE(lost());
         if (c.display == Display::Refused) {
             // Once the display has met the format: no display rate over thirty frames, which
             // the camera takes a second and a half or more to send, longer than a measurement
             // spans.
             EXPECT_TRUE(dorvtest::waitUntil([&] { return logLine(unshown) != nullptr; }, 30000));
+            ASSERT_FALSE(lost());
             const uint32_t from = task->GetFrameCount();
             float drawn = 0.0f;
             EXPECT_TRUE(dorvtest::waitUntil(
                 [&] {
+                    if (lost())
+                        return true;
                     drawn = std::max(drawn, task->GetActualRenderRate());
                     return task->GetFrameCount() >= from + 30;
                 },
                 30000));
+            ASSERT_FALSE(lost());
             EXPECT_EQ(drawn, 0.0f) << "a display rate while nothing is drawn";
         } else if (c.display == Display::StillRefused) {
             EXPECT_EQ(task->GetActualRenderRate(), 0.0f);

@@ -12,10 +12,11 @@
 
 namespace ZELInterface {
 
-// The error number's text as Qt words it, in Qt's translation context; nullptr for a number
-// whose text Qt does not translate.
-inline const char* qtErrorSource(int errnum, const char** context)
+// `text` in the interface's language when it is the system's (or Qt's) wording of an error
+// that Qt translates.
+inline QString systemErrorText(const QString& text)
 {
+    // The errors whose texts Qt words and translates, in its translation contexts.
     struct Entry {
         int errnum;
         const char* context;
@@ -37,39 +38,13 @@ inline const char* qtErrorSource(int errnum, const char** context)
         {ENOTSOCK, "QNativeSocketEngine", "Operation on non-socket"},
         {EPROTONOSUPPORT, "QNativeSocketEngine", "Protocol type not supported"},
     };
-    for (const Entry& e : entries) {
-        if (e.errnum == errnum) {
-            *context = e.context;
-            return e.source;
-        }
-    }
-    return nullptr;
-}
-
-// `text` in the interface's language when it is the system's (or Qt's) wording of an error
-// that Qt translates.
-inline QString systemErrorText(const QString& text)
-{
     const QString trimmed = text.trimmed();
-    for (int errnum = 1; errnum < 256; ++errnum) {
-        const char* context = nullptr;
-        const char* source = qtErrorSource(errnum, &context);
-        if (!source)
-            continue;
-        if (trimmed.compare(QLatin1String(source), Qt::CaseInsensitive) == 0 ||
-            trimmed == QString::fromLocal8Bit(std::strerror(errnum)))
-            return QCoreApplication::translate(context, source);
+    for (const Entry& e : entries) {
+        if (trimmed.compare(QLatin1String(e.source), Qt::CaseInsensitive) == 0 ||
+            trimmed == QString::fromLocal8Bit(std::strerror(e.errnum)))
+            return QCoreApplication::translate(e.context, e.source);
     }
     return text;
-}
-
-// The text of an error number, in the interface's language where Qt translates it.
-inline QString systemErrorText(int errnum)
-{
-    const char* context = nullptr;
-    if (const char* source = qtErrorSource(errnum, &context))
-        return QCoreApplication::translate(context, source);
-    return QString::fromLocal8Bit(std::strerror(errnum));
 }
 
 }  // namespace ZELInterface

@@ -24,7 +24,7 @@ QString describeLine(const QString& line)
     const QString& code = f.first();
     const auto arg = [&f](int i) { return i < f.size() ? f.at(i) : QString(); };
     // The helper reports the system's reasons as the system words them; the reader's language here.
-    const auto systemError = [](const QString& text) { return ZELInterface::systemErrorText(text); };
+    using ZELInterface::systemErrorText;
     QString text;
     if (code == kRunFailed) {
         text = QCoreApplication::translate("HostProblems", "\"%1 %2\" failed.").arg(arg(1), arg(2));
@@ -33,9 +33,9 @@ QString describeLine(const QString& line)
     } else if (code == kNotInstalled) {
         text = QCoreApplication::translate("HostProblems", "%1 is not installed on this system.").arg(arg(1));
     } else if (code == kCannotWrite) {
-        text = QCoreApplication::translate("HostProblems", "Cannot write %1: %2").arg(arg(1), systemError(arg(2)));
+        text = QCoreApplication::translate("HostProblems", "Cannot write %1: %2").arg(arg(1), systemErrorText(arg(2)));
     } else if (code == kCannotRemove) {
-        text = QCoreApplication::translate("HostProblems", "Cannot remove %1: %2").arg(arg(1), systemError(arg(2)));
+        text = QCoreApplication::translate("HostProblems", "Cannot remove %1: %2").arg(arg(1), systemErrorText(arg(2)));
     } else if (code == kNoClient) {
         text = QCoreApplication::translate("HostProblems", "The client %1 was not found.").arg(arg(1));
     } else if (code == kClientNotSafe) {
@@ -56,7 +56,8 @@ QString describeLine(const QString& line)
     } else if (code == kBadValue) {
         text = QCoreApplication::translate("HostProblems", "%1 cannot be %2.").arg(arg(1), arg(2));
     } else if (code == kNicRefused) {
-        text = QCoreApplication::translate("HostProblems", "The adapter %1 refused the change: %2").arg(arg(1), systemError(arg(2)));
+        text = QCoreApplication::translate("HostProblems", "The adapter %1 refused the change: %2")
+                   .arg(arg(1), systemErrorText(arg(2)));
     } else if (code == kLastsUntilReboot) {
         text = QCoreApplication::translate("HostProblems", "The change to %1 lasts until the computer restarts: NetworkManager does not manage this adapter, "
                   "so set it in the adapter's network configuration to keep it.")

@@ -277,6 +277,12 @@ void MainWidget::onDeviceEndUpdate(long lCameraID)
     if (m_running != 0 || m_pending != 0)
         return;
     setUpgrading(false);
+    // A close question asked while they ran is withdrawn: there is nothing left to stop
+    // following, and the end below is what the user should read. The window stays.
+    if (m_askingToClose)
+        for (JUXCustomMessageBox* box : findChildren<JUXCustomMessageBox*>(QString(), Qt::FindDirectChildrenOnly))
+            if (box->boxKind() == JUXCustomBoxRecord::Ask)
+                box->done(0);
     // Upgraded cameras restart with their new version: the table shows it without Refresh.
     m_finder->Refresh();
     // The end is said whether or not the rows are in sight; the rows say why a camera failed.
@@ -293,11 +299,13 @@ void MainWidget::onDeviceEndUpdate(long lCameraID)
 void MainWidget::closeEvent(QCloseEvent* event)
 {
     if (runningCount() != 0) {
+        m_askingToClose = true;
         const int answer = JUXCustomMessageBox::ask(
             this,
             tr("Firmware upgrades are still running. Stop following them and close?\n"
                "The cameras finish on their own: leave them powered until they restart."),
             tr("Prompt"));
+        m_askingToClose = false;
         if (answer != 1) {
             event->ignore();
             return;

@@ -61,6 +61,8 @@ private:
     int m_started = 0;   // cameras of the running operation
     QSet<long> m_failed;  // cameras of the running operation that reported a failure
     bool m_upgrading = false;
+    // The close question is up: when the upgrades end meanwhile, it no longer applies.
+    bool m_askingToClose = false;
     JUXCustomStaticLabel* m_caption = nullptr;
     JUXCustomBrowserBtn* m_chooser = nullptr;
     JUXCustomPushButton* m_upgradeBtn = nullptr;

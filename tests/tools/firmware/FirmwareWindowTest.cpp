@@ -226,6 +226,61 @@ TEST_F(FirmwareWindowTest, StalledUpgradeCanBeCancelledAndTheWindowClosed)
     w.reset();  // waits for the workers, which stop following at once
 }
 
+// The close question asked while upgrades run is withdrawn when they end before the user
+// answers: the end is said with no question about running upgrades left open under it, and a
+// late "Yes" to the question that was gone closes nothing.
+TEST_F(FirmwareWindowTest, CloseQuestionLeftOpenWhileTheUpgradesEndIsWithdrawn)
+{
+    MainWidget w;
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return w.CountRowsWithCheckBox() == 3; }, 10000));
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return !w.finder()->isRefreshing(); }, 10000));
+    const int mono = rowOfModel(w, QStringLiteral("DV-GM1310M"));
+    ASSERT_GE(mono, 0);
+    w.table()->userToggled(mono, 0);
+    const QString pkg = package("mono.dav", {{kMonoBoard, "DV-GM1310M", image(kMonoBoard, "V1.3.2")}});
+    ZELInterface::setFileDialogHook([&](const ZELInterface::FileDialogRequest&, QString*) { return pkg; });
+    w.OnBtnOpen();
+    w.show();
+    w.upgradeButton()->click();
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return w.runningCount() > 0 && w.table()->isProgressBarVisible(mono, 7); },
+                                    10000));
+
+    bool questionFinished = false;
+    int questionResult = -1;
+    bool questionOpenAtTheEnd = false;
+    responder.clear();
+    responder.setHandler([&](const JUXCustomBoxRecord& record, QDialog* box) {
+        if (record.kind == JUXCustomBoxRecord::Ask) {
+            QObject::connect(box, &QDialog::finished, [&](int result) {
+                questionFinished = true;
+                questionResult = result;
+            });
+            // The user leaves the question up until the upgrade has ended, then says "Yes".
+            EXPECT_TRUE(dorvtest::waitUntil([&] { return w.runningCount() == 0; }, 15000));
+            return 1;
+        }
+        if (record.text.startsWith(QStringLiteral("Upgrading process is over.")))
+            questionOpenAtTheEnd = !questionFinished;
+        return record.defaultAnswer;
+    });
+    QCloseEvent close;
+    QCoreApplication::sendEvent(&w, &close);
+
+    EXPECT_FALSE(close.isAccepted());
+    EXPECT_TRUE(questionFinished);
+    EXPECT_EQ(questionResult, 0);
+    EXPECT_FALSE(questionOpenAtTheEnd);
+    QStringList texts;
+    for (const JUXCustomBoxRecord& r : responder.records())
+        texts << r.text;
+    // The end box was answered inside the question's time, so it is recorded first.
+    ASSERT_EQ(texts.size(), 2) << texts.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(texts.at(0), QStringLiteral("Upgrading process is over."));
+    EXPECT_TRUE(texts.at(1).startsWith(QStringLiteral("Firmware upgrades are still running.")));
+    EXPECT_EQ(w.table()->item(mono, 7)->text(), QStringLiteral("Upgraded."));
+    EXPECT_TRUE(w.isVisible());
+}
+
 // The camera table's captions are shown whole, in English and in Chinese, with room for the
 // sort arrow.
 TEST_F(FirmwareWindowTest, TableCaptionsAreShownWholeInEitherLanguage)

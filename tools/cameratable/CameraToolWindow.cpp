@@ -77,6 +77,9 @@ bool CameraToolWindow::InitTableWidget()
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setSelectionMode(QAbstractItemView::SingleSelection);
+    // Tab leaves the table for the tool's own controls, as everywhere else in the window; the
+    // arrow keys move between the cameras and Space checks one.
+    m_table->setTabKeyNavigation(false);
     m_table->setMinimumHeight(s.minTableHeight);
     // A result wider than the table is scrolled to its first word, not to a column boundary.
     m_table->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);

@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QTest>
 #include <QTableWidgetItem>
 #include <QWindow>
 
@@ -87,6 +88,59 @@ TEST_F(FirmwareScreenTest, PackageCaptionStandsApartFromItsPathField)
     EXPECT_GE(fieldStart - textEnd - 1, 5) << "blank columns between the caption and its field";
 
     EXPECT_LE(chooser->height(), window.upgradeButton()->height() + 4);
+    window.close();
+}
+
+// The whole upgrade from the keyboard alone: Tab reaches the table, Space checks a camera, Tab
+// goes on out of the table to the folder button and Upgrade, Space presses each.
+TEST_F(FirmwareScreenTest, UpgradeFromTheKeyboardAlone)
+{
+    DORV_REQUIRE_SCREEN();
+    JUXCustomTestResponder responder;  // answers the box at the end
+    const QString pkg = package("mono.dav", {{kMonoBoard, "DV-GM1310M", image(kMonoBoard, "V1.3.7")},
+                                             {kColourBoard, "DV-GC2010C", image(kColourBoard, "V1.4.7")}});
+    ZELInterface::setFileDialogHook([&](const ZELInterface::FileDialogRequest&, QString*) { return pkg; });
+    MainWidget window;
+    window.move(100, 100);
+    ASSERT_TRUE(dorvtest::showOnScreen(&window));
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return window.CountRowsWithCheckBox() == 3; }, 10000));
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return !window.finder()->isRefreshing(); }, 10000));
+    window.activateWindow();
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return window.isActiveWindow(); }, 5000));
+    const auto focus = [] { return QApplication::focusWidget(); };
+    // Tab takes the focus from `from` on to the next widget that takes it.
+    const auto tabFrom = [&](QWidget* from) {
+        QTest::keyClick(from, Qt::Key_Tab);
+        QApplication::processEvents();
+        return focus();
+    };
+
+    QWidget* table = window.table();
+    for (int i = 0; i < 6 && focus() != table; ++i)
+        tabFrom(focus() ? focus() : &window);
+    ASSERT_EQ(focus(), table) << "Tab never reached the camera table";
+    QTest::keyClick(table, Qt::Key_Space);
+    ASSERT_EQ(window.CountCheckedRows(), 1);
+    int checked = -1;
+    for (int r = 0; r < window.CountRowsWithCheckBox(); ++r)
+        if (window.table()->cellCheckState(r, 0) == Qt::Checked)
+            checked = r;
+    ASSERT_GE(checked, 0);
+
+    QWidget* folder = window.packageChooser()->GetOpenBtn();
+    QWidget* at = tabFrom(table);
+    EXPECT_NE(at, table) << "Tab stays in the camera table";
+    for (int i = 0; i < 3 && at != folder && at != table; ++i)
+        at = tabFrom(at);
+    ASSERT_EQ(at, folder) << "Tab does not lead from the table to the folder button";
+    QTest::keyClick(folder, Qt::Key_Space);
+    ASSERT_EQ(window.packageChooser()->text(), pkg);
+    ASSERT_EQ(tabFrom(folder), window.upgradeButton());
+    QTest::keyClick(window.upgradeButton(), Qt::Key_Space);
+    EXPECT_TRUE(dorvtest::waitUntil([&] {
+        return window.runningCount() == 0 && window.table()->item(checked, 7)->text() == QStringLiteral("Upgraded.");
+    }, 20000)) << window.table()->item(checked, 7)->text().toStdString();
+    ZELInterface::setFileDialogHook(nullptr);
     window.close();
 }
 

@@ -731,8 +731,9 @@ bool QRenderManager::EnsureEngine(uint32_t pixelType)
             return true;
         }
         uint32_t format = 0;
-        if (!GDIInitFormat(pixelType, &format) || !InitGDIRender(format)) {
-            ReportInitFailure(pixelType, false);
+        const bool known = GDIInitFormat(pixelType, &format);
+        if (!known || !InitGDIRender(format)) {
+            ReportInitFailure(pixelType, false, known);
             return false;
         }
     } else {
@@ -746,8 +747,9 @@ bool QRenderManager::EnsureEngine(uint32_t pixelType)
             return true;
         }
         uint32_t format = 0;
-        if (!Direct3DInitFormat(pixelType, &format) || !InitHyperBlit(format)) {
-            ReportInitFailure(pixelType, true);
+        const bool known = Direct3DInitFormat(pixelType, &format);
+        if (!known || !InitHyperBlit(format)) {
+            ReportInitFailure(pixelType, true, known);
             return false;
         }
     }
@@ -759,7 +761,7 @@ bool QRenderManager::EnsureEngine(uint32_t pixelType)
     return true;
 }
 
-void QRenderManager::ReportInitFailure(uint32_t pixelType, bool direct3D)
+void QRenderManager::ReportInitFailure(uint32_t pixelType, bool direct3D, bool formatKnown)
 {
     // Once per format: the render thread retries every interval and would otherwise
     // report the same failure many times a second.
@@ -768,6 +770,19 @@ void QRenderManager::ReportInitFailure(uint32_t pixelType, bool direct3D)
         return;
     m_failureReported = pixelType;
     m_failureReportedEngine = engine;
+    if (!formatKnown) {
+        // Neither engine draws this format: the engine is not at fault and another engine
+        // would not help; the way back to a picture is another pixel format. The camera goes
+        // on acquiring.
+        EVLOG_AT(5, kRenderManagerModule, "QRenderManager::EnsureEngine", "No display format for pixel type 0x%x",
+                 pixelType);
+        if (QFunction* messages = QFunction::GetInstance())
+            messages->ShowMessage(QFunction::LevelCritical, CameraName(),
+                                  QCoreApplication::translate("QRenderManager",
+                                                              "The live view cannot show the camera's pixel format. "
+                                                              "Choose another pixel format to see live video."));
+        return;
+    }
     if (direct3D) {
         EVLOG_AT(5, kRenderManagerModule, "QRenderManager::EnsureEngine", "Direct3D set-up failed for pixel type 0x%x", pixelType);
         if (QFunction* messages = QFunction::GetInstance()) {

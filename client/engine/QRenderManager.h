@@ -176,7 +176,8 @@ private:
     // Source lock held: the buffer the next frame goes into (not the lent one), large enough;
     // null when no memory is left for it.
     uint8_t* FrameTargetLocked(size_t size);
-    void ReportInitFailure(uint32_t pixelType, bool direct3D);
+    // formatKnown: the engine has a display format for the pixel type (its set-up failed).
+    void ReportInitFailure(uint32_t pixelType, bool direct3D, bool formatKnown);
     void DestroyEnginesLocked();
     void DestroyHyperBlitLocked();
     void DestroyWoxRenderLocked();

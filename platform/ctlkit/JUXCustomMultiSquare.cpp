@@ -26,6 +26,9 @@ public:
         setAttribute(Qt::WA_NoMousePropagation);
     }
     int state = JUXCustomMultiSquare::LabelIdle;
+    // A press on the badge is a press on its cell first: the cell it acts on becomes the
+    // selected one, so the tool bars and menus show that camera's state.
+    std::function<void()> onPress;
     std::function<void()> onStartOrPause;
     std::function<void()> onClose;
     QRect playRect() const { return QRect(2, 2, 22, 20); }
@@ -60,7 +63,12 @@ protected:
         p.drawLine(x + QPointF(-4, -4), x + QPointF(4, 4));
         p.drawLine(x + QPointF(4, -4), x + QPointF(-4, 4));
     }
-    void mousePressEvent(QMouseEvent* event) override { event->accept(); }
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        event->accept();
+        if (event->button() == Qt::LeftButton && onPress)
+            onPress();
+    }
     void mouseReleaseEvent(QMouseEvent* event) override
     {
         event->accept();
@@ -86,6 +94,7 @@ public:
         column->setSpacing(0);
         m_badge = new JUXCustomMultiSquareBadge(this);
         m_badge->hide();
+        m_badge->onPress = [this] { m_grid->cellPressed(this); };
         m_badge->onStartOrPause = [this] { m_grid->cellStartOrPause(this); };
         m_badge->onClose = [this] { m_grid->cellClose(this); };
     }
@@ -635,9 +644,13 @@ void JUXCustomMultiSquare::cellStartOrPause(JUXCustomMultiSquareCell* cell)
     if (!w)
         return;
     const SIndex index = cell->index;
+    const int before = cell->state;
     if (startOrPauseCell(w)) {
-        if (JUXCustomMultiSquareCell* still = cellAt(index))
-            still->setState(still->state == LabelAcquiring ? LabelIdle : LabelAcquiring);
+        // An owner that set the state itself while it answered has said what it is now;
+        // turning it over again would offer the very action just done.
+        JUXCustomMultiSquareCell* still = cellAt(index);
+        if (still && still->state == before)
+            still->setState(before == LabelAcquiring ? LabelIdle : LabelAcquiring);
     }
 }
 

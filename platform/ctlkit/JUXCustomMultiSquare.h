@@ -4,9 +4,10 @@
 // and the caller still owns it; a placed widget deleted elsewhere simply empties its cell.
 //
 // Gestures and the hooks they call (a subclass overrides the hooks):
-//   press on a cell ........................ setCurrentIndex, then selectCell(widget or null)
+//   press on a cell (its badges too) ....... setCurrentIndex, then selectCell(widget or null)
 //   double click on a placed widget ........ toggleCellFullScreen(widget)
-//   the cell's play/pause badge ............ startOrPauseCell(widget)
+//   the cell's play/pause badge ............ startOrPauseCell(widget); the badge then offers the
+//                                            other action, unless the hook set the cell's state
 //   the cell's close badge ................. closeCell(index)
 //   drag a cell by its top strip ........... hideCrossHelper(), stopCellDisplay(widget); dropped
 //                                            on another cell the two widgets change places on

@@ -1686,6 +1686,10 @@ camera later.</source>
         <source>GDI rendering engine initialization failed.</source>
         <translation>GDI渲染引擎初始化失败。</translation>
     </message>
+    <message>
+        <source>The live view cannot show the camera&apos;s pixel format. Choose another pixel format to see live video.</source>
+        <translation>实时画面无法显示相机当前的像素格式。请选择其他像素格式以查看实时视频。</translation>
+    </message>
 </context>
 <context>
     <name>QRenderWidget</name>

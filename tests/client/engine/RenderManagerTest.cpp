@@ -12,6 +12,9 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QStringList>
 #include <QWidget>
 
 #include <algorithm>
@@ -672,33 +675,42 @@ TEST_F(RenderManagerTest, SetDisplayRectResults)
     }
 }
 
-TEST_F(RenderManagerTest, FailedEngineSetUpIsReportedOncePerFormat)
+// A format neither engine draws (BGR8) is no failure of the engine: the message log says once per
+// format and engine that the live view cannot show the pixel format and what brings a picture
+// back; no box sends the user to the other engine, which would not draw it either.
+TEST_F(RenderManagerTest, FormatNoEngineDrawsIsReportedOncePerFormatAsTheWayBack)
 {
     QFunction* messages = QFunction::GetInstance();
     ASSERT_TRUE(messages);
     JUXCustomTestResponder boxes;
-    std::atomic<int> logLines{0};
+    QMutex lock;
+    QStringList lines;  // guarded by lock: the render thread writes them
     QObject::connect(messages, &QFunction::SigShowMessage, messages,
-                     [&](int level, QString source, QString) { logLines += (level == 1 && source == "Cam4") ? 1 : 100; },
+                     [&](int level, QString source, QString text) {
+                         QMutexLocker locked(&lock);
+                         lines << QStringLiteral("%1 %2 %3").arg(level).arg(source, text);
+                     },
                      Qt::DirectConnection);
+    const auto reported = [&] {
+        QMutexLocker locked(&lock);
+        return lines;
+    };
+    const QString wayBack = QStringLiteral(
+        "1 Cam4 The live view cannot show the camera's pixel format. Choose another pixel format to see live video.");
 
-    // BGR8 is a format neither engine takes.
     startShowing(kBgr8, 16, 16, QRenderManager::kEngineDirect3D, 1);
-    ASSERT_TRUE(dorvtest::waitUntil([&] { return m_source.calls.load() > 5 && boxes.count() > 0; }));
-    ASSERT_EQ(boxes.count(), 1);
-    const JUXCustomBoxRecord box = boxes.last();
-    EXPECT_TRUE((box.text + box.detail).contains(QStringLiteral("D3D rendering engine initialization failed.")))
-        << qPrintable(box.text) << " / " << qPrintable(box.detail);
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return m_source.calls.load() > 5 && !reported().isEmpty(); }));
     EXPECT_FALSE(m_manager->IsEngineReady());
 
     m_manager->SetFrameReady(false);
     m_manager->SetImageFormat(kBgr8, 16, 16, 0, QRenderManager::kEngineGDI);
     ASSERT_EQ(m_manager->Start(), 0);
     m_manager->SetFrameReady(true);
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return reported().size() >= 2; }));
     const int calls = m_source.calls.load();
     ASSERT_TRUE(dorvtest::waitUntil([&] { return m_source.calls.load() > calls + 5; }));
-    EXPECT_EQ(logLines.load(), 1);
-    EXPECT_EQ(boxes.count(), 1);
+    EXPECT_EQ(reported(), (QStringList{wayBack, wayBack}));
+    EXPECT_EQ(boxes.count(), 0);
 }
 
 TEST_F(RenderManagerTest, WhiteBalanceIsOnlyStored)

@@ -476,7 +476,8 @@ TEST_F(LossyRealCameraTest, SettingsChangedInThePanelWhileTheCameraStreamsKeepTh
                << net.nLostFrameCount << " lost, " << net.nLostPacketCount << " packets lost";
     };
     ASSERT_TRUE(videoAt(320, 240, true));
-    const QString unshown = QStringLiteral("GDI rendering engine initialization failed.");
+    const QString unshown = QStringLiteral(
+        "The live view cannot show the camera's pixel format. Choose another pixel format to see live video.");
     // How the display takes the frames after the change.
     enum class Display { Drawn, Refused, StillRefused };
     const struct {

@@ -174,6 +174,22 @@ protected:
         return nullptr;
     }
 
+    // The hovered cell's buttons offer pause (green bars) rather than start.
+    static bool offersPause(QWidget* buttons)
+    {
+        if (!buttons)
+            return false;
+        const QImage shown = dorvtest::grabWidgetArea(buttons);
+        for (int y = 0; y < shown.height(); ++y) {
+            for (int x = 0; x < shown.width(); ++x) {
+                const QRgb p = shown.pixel(x, y);
+                if (qGreen(p) > 150 && qGreen(p) - qRed(p) > 80 && qGreen(p) - qBlue(p) > 40)
+                    return true;
+            }
+        }
+        return false;
+    }
+
     // The client with a camera streaming in its single cell, and the cross-line configurator
     // opened from its button and active over the window.
     ::testing::AssertionResult openCrossLineConfigurator(int& id, ZELCrossHelperWidget*& helper)
@@ -755,21 +771,92 @@ TEST_F(WindowUseScreenTest, EmptyCellOffersNoButtons)
     QCursor::setPos(cell(id)->mapToGlobal(cell(id)->rect().center()));
     EXPECT_TRUE(dorvtest::waitUntil([&] { return buttonsOf(cell(id)) != nullptr; }, kPictureTimeoutMs))
         << "no buttons over the camera's cell";
-    const auto offersPause = [&] {
-        const QImage shown = dorvtest::grabWidgetArea(buttonsOf(cell(id)));
-        for (int y = 0; y < shown.height(); ++y) {
-            for (int x = 0; x < shown.width(); ++x) {
-                const QRgb p = shown.pixel(x, y);
-                if (qGreen(p) > 150 && qGreen(p) - qRed(p) > 80 && qGreen(p) - qBlue(p) > 40)
-                    return true;
-            }
-        }
-        return false;
-    };
-    EXPECT_TRUE(dorvtest::waitUntil(offersPause, kPictureTimeoutMs)) << "an acquiring camera's cell offers start";
+    EXPECT_TRUE(dorvtest::waitUntil([&] { return offersPause(buttonsOf(cell(id))); }, kPictureTimeoutMs))
+        << "an acquiring camera's cell offers start";
     central()->OnStopGrabbing(id);
-    EXPECT_TRUE(dorvtest::waitUntil([&] { return buttonsOf(cell(id)) && !offersPause(); }, kPictureTimeoutMs))
+    EXPECT_TRUE(dorvtest::waitUntil([&] { return buttonsOf(cell(id)) && !offersPause(buttonsOf(cell(id))); },
+                                    kPictureTimeoutMs))
         << "a stopped camera's cell offers pause";
+    QCursor::setPos(QPoint(0, 0));
+}
+
+// A camera switched to a pixel format the live view cannot draw (BGR8) goes on acquiring; the
+// message log says, once and in the camera's name, that the picture cannot be shown and that
+// another pixel format brings it back, not that the rendering engine failed.
+TEST_F(WindowUseScreenTest, PixelFormatTheLiveViewCannotShowIsToldWithTheWayBack)
+{
+    ASSERT_TRUE(buildCentralWindow());
+    const int id = colourCameras().value(0, -1);
+    StructDeviceInfo record{};
+    ASSERT_TRUE(deviceTree()->GetDeviceInfo(id, record));
+    ASSERT_TRUE(useSmallFrames(record));
+    ASSERT_TRUE(selectCamera(id));
+    emit deviceTree()->SigOnOpenCamera(id);
+    QCameraTask* task = taskOf(id);
+    ASSERT_TRUE(task && task->IsConnected());
+    constexpr uint32_t kBgr8Packed = 0x02180015;
+    ASSERT_TRUE(task->SetEnumNodeValue(QStringLiteral("PixelFormat"), kBgr8Packed));
+    central()->OnStartGrabbing(id, true);
+    ASSERT_TRUE(task->IsGrabbing());
+    const QString wayBack = QStringLiteral(
+        "The live view cannot show the camera's pixel format. Choose another pixel format to see live video.");
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return logLine(wayBack) != nullptr; }, kPictureTimeoutMs));
+    EXPECT_EQ(logLine(wayBack)->source, nameOf(id));
+    const uint32_t from = task->GetFrameCount();
+    EXPECT_TRUE(dorvtest::waitUntil([&] { return task->GetFrameCount() >= from + 10; }, kPictureTimeoutMs))
+        << "the camera stopped acquiring";
+    int told = 0;
+    for (const shelltest::LogLine& l : logLines) {
+        told += l.text == wayBack ? 1 : 0;
+        EXPECT_FALSE(l.text.contains(QStringLiteral("rendering engine"))) << l.text.toStdString();
+    }
+    EXPECT_EQ(told, 1);
+}
+
+// Four cells, two open cameras, the first one's cell selected: the start button over the
+// second cell starts that camera, selects its cell and then offers pause; the device caption
+// bar speaks of the camera it now acts on. Pausing brings the start button back.
+TEST_F(WindowUseScreenTest, CellButtonStartsAndPausesTheCameraOfItsCellAndSelectsIt)
+{
+    ASSERT_TRUE(buildCentralWindow());
+    central()->OnToolBarBtnClicked(ActionId::Division4);
+    const QList<int> ids = colourCameras();
+    ASSERT_EQ(ids.size(), 2);
+    for (int i = 0; i < 2; ++i) {
+        StructDeviceInfo record{};
+        ASSERT_TRUE(deviceTree()->GetDeviceInfo(ids[i], record));
+        ASSERT_TRUE(useSmallFrames(record));
+        ASSERT_TRUE(selectCamera(ids[i]));
+        emit deviceTree()->SigOnOpenCamera(ids[i]);
+        ASSERT_TRUE(taskOf(ids[i]) && taskOf(ids[i])->IsConnected());
+        ASSERT_EQ(grid()->GetRenderWidgetAt(0, i), cell(ids[i]));
+    }
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return cell(ids[1])->isVisible(); }));
+    QTest::mouseClick(cell(ids[0]), Qt::LeftButton, Qt::NoModifier, cell(ids[0])->rect().center());
+    ASSERT_EQ(COMMONINTERFACE::getCurrentCameraID(), ids[0]);
+    auto* captionBar = central()->findChild<QDevListToolBar*>();
+    ASSERT_NE(captionBar, nullptr);
+    JUXCustomPushButton* acquisition = captionBar->findChild<JUXCustomPushButton*>(QStringLiteral("ZELGrabbing"));
+    ASSERT_NE(acquisition, nullptr);
+
+    QCursor::setPos(cell(ids[1])->mapToGlobal(cell(ids[1])->rect().center()));
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return hoverButtonsOf(cell(ids[1])) != nullptr; }, kPictureTimeoutMs))
+        << "no buttons over the second camera's cell";
+    const QPoint start(12, 12);
+    QTest::mouseClick(hoverButtonsOf(cell(ids[1])), Qt::LeftButton, Qt::NoModifier, start);
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return taskOf(ids[1])->IsGrabbing(); }));
+    EXPECT_FALSE(taskOf(ids[0])->IsGrabbing());
+    EXPECT_EQ(COMMONINTERFACE::getCurrentCameraID(), ids[1]) << "the cell whose camera started is not selected";
+    EXPECT_EQ(acquisition->toolTip(), QStringLiteral("Stop Acquisition"));
+    EXPECT_TRUE(dorvtest::waitUntil([&] { return offersPause(hoverButtonsOf(cell(ids[1]))); }, kPictureTimeoutMs))
+        << "the started camera's cell offers start again";
+
+    QTest::mouseClick(hoverButtonsOf(cell(ids[1])), Qt::LeftButton, Qt::NoModifier, start);
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return !taskOf(ids[1])->IsGrabbing(); }));
+    EXPECT_EQ(acquisition->toolTip(), QStringLiteral("Start Acquisition"));
+    EXPECT_TRUE(dorvtest::waitUntil(
+        [&] { return hoverButtonsOf(cell(ids[1])) && !offersPause(hoverButtonsOf(cell(ids[1]))); }, kPictureTimeoutMs))
+        << "the paused camera's cell offers pause";
     QCursor::setPos(QPoint(0, 0));
 }
 

@@ -24,6 +24,7 @@ public:
     QStringList calls;
     bool allowSelect = true;
     bool startResult = true;
+    int stateSetByOwner = LabelNone;  // the state the owner sets while it starts or pauses
     QWidget* atTargetDuringSwap = nullptr;
 
 protected:
@@ -40,6 +41,8 @@ protected:
     bool startOrPauseCell(QWidget* w) override
     {
         calls << QStringLiteral("startOrPauseCell ") + w->objectName();
+        if (stateSetByOwner != LabelNone)
+            setIndexState(indexOf(w), stateSetByOwner);
         return startResult;
     }
     void stopCellDisplay(QWidget* w) override { calls << QStringLiteral("stopCellDisplay ") + w->objectName(); }
@@ -258,9 +261,20 @@ TEST_F(MultiSquareTest, BadgeStartsPausesAndClosesTheCell)
     }
     ASSERT_NE(badge, nullptr);
     QTest::mouseClick(badge, Qt::LeftButton, Qt::NoModifier, QPoint(12, 12));
-    EXPECT_EQ(grid.calls, QStringList{QStringLiteral("startOrPauseCell A")});
+    // The press selects the cell the badge acts on, as a press anywhere in it does.
+    EXPECT_EQ(grid.calls, (QStringList{QStringLiteral("selectCell A"), QStringLiteral("startOrPauseCell A")}));
+    EXPECT_EQ(grid.currentIndex(), SIndex(1, 0));
     EXPECT_EQ(grid.indexState(SIndex(1, 0)), JUXCustomMultiSquare::LabelAcquiring);
     grid.startResult = false;  // the camera did not change its state
+    QTest::mouseClick(badge, Qt::LeftButton, Qt::NoModifier, QPoint(12, 12));
+    EXPECT_EQ(grid.indexState(SIndex(1, 0)), JUXCustomMultiSquare::LabelAcquiring);
+    // An owner that sets the state while it answers keeps it: the badge offers pause after a
+    // start and start after a pause.
+    grid.startResult = true;
+    grid.stateSetByOwner = JUXCustomMultiSquare::LabelIdle;
+    QTest::mouseClick(badge, Qt::LeftButton, Qt::NoModifier, QPoint(12, 12));
+    EXPECT_EQ(grid.indexState(SIndex(1, 0)), JUXCustomMultiSquare::LabelIdle);
+    grid.stateSetByOwner = JUXCustomMultiSquare::LabelAcquiring;
     QTest::mouseClick(badge, Qt::LeftButton, Qt::NoModifier, QPoint(12, 12));
     EXPECT_EQ(grid.indexState(SIndex(1, 0)), JUXCustomMultiSquare::LabelAcquiring);
     QTest::mouseClick(badge, Qt::LeftButton, Qt::NoModifier, QPoint(40, 12));

@@ -661,13 +661,19 @@ int AravisCamera::connectLocked(bool control, bool exclusive)
 
     unsigned heartbeatMs = kDefaultHeartbeatMs;
     uint32_t ip = 0;
+    uint32_t timeout = 0;
     if (m_gige) {
         ip = m_info.SpecialInfo.stGigEInfo.nCurrentIp;
-        uint32_t value = 0;
-        if (readRegisterLocked(kRegHeartbeatTimeout, value) == WOX_OK && value >= 500 && value <= 60000)
-            heartbeatMs = value;
+        if (readRegisterLocked(kRegHeartbeatTimeout, timeout) != WOX_OK)
+            timeout = 0;
+        if (timeout >= 500 && timeout <= 60000)
+            heartbeatMs = timeout;
     }
     m_heartbeatMs = heartbeatMs;
+    // Our own heartbeat, in step with the camera's time-out, whatever Aravis's does.
+    if (m_gige && m_controlling && m_device != nullptr)
+        m_heartbeat = std::make_shared<Heartbeat>(m_device, m_gate, std::chrono::milliseconds(timeout),
+                                                  [this] { signalControlLost(); });
     // Lost once the camera has been silent for two thirds of its heartbeat time: the loss
     // is reported before the camera itself gives our control up.
     // A USB3 camera has no heartbeat: it is judged as a GigE camera of the default one, through
@@ -748,8 +754,16 @@ int AravisCamera::takeControlLocked(bool exclusive)
     return WOX_OK;
 }
 
+void AravisCamera::stopHeartbeatLocked()
+{
+    if (m_heartbeat)
+        m_heartbeat->stop();
+}
+
 void AravisCamera::releaseControlLocked()
 {
+    // Our heartbeat ends before the release: once released, its answer would read as a loss.
+    stopHeartbeatLocked();
     // Aravis's release bypasses the gate and waits out all its tries for a camera that does
     // not answer: a silent camera's goes with its device, let go away from the caller.
     if (!m_gige || !m_controlling || m_device == nullptr || m_gate->closed())
@@ -783,6 +797,10 @@ void AravisCamera::disconnectLocked(bool cameraGone)
 void AravisCamera::letDeviceGoLocked(bool cameraGone, std::shared_ptr<StreamRun> stream)
 {
     m_system.unwatch(this);
+    // Ended with the device: a heartbeat on its way to a silent camera waits as long as
+    // Aravis does, and is waited for where the device is let go.
+    stopHeartbeatLocked();
+    std::shared_ptr<Heartbeat> beating(std::move(m_heartbeat));
     if (m_controlLostHandler != 0)
         g_signal_handler_disconnect(m_device, m_controlLostHandler);
     m_controlLostHandler = 0;
@@ -826,15 +844,18 @@ void AravisCamera::letDeviceGoLocked(bool cameraGone, std::shared_ptr<StreamRun>
         // Handed over, not shared: a reference left here would be the last one if the release
         // ran first, and the device would then wait for its silent camera on this thread, with
         // the camera's lock held (a verdict's loss report and every call held up for seconds).
-        m_system.retire([stream = std::move(stream), nodeMap = std::move(nodeMap), device]() mutable {
+        m_system.retire([stream = std::move(stream), nodeMap = std::move(nodeMap), beating = std::move(beating),
+                         device]() mutable {
             stream.reset();
             nodeMap.reset();
+            beating.reset();
             g_object_unref(device);
         });
         return;
     }
     stream.reset();
     nodeMap.reset();
+    beating.reset();
     g_object_unref(device);
 }
 

@@ -10,6 +10,7 @@
 #include "CameraBackend.h"
 #include "ControlGate.h"
 #include "GenicamNodeMap.h"
+#include "Heartbeat.h"
 #include "HostNetwork.h"
 #include "MulticastStream.h"
 
@@ -169,6 +170,9 @@ private:
     int readRegisterLocked(uint32_t address, uint32_t& value);
     int takeControlLocked(bool exclusive);
     void releaseControlLocked();
+    // No heartbeat of a GigE camera we control starts after this (m_lock held); the one on
+    // its way is waited for as the device is let go.
+    void stopHeartbeatLocked();
     // Hands the device, its node map and a running stream over for release, and forgets them.
     void disconnectLocked(bool cameraGone);
     // The device part of it: the device and its node map (m_lock held).
@@ -227,6 +231,8 @@ private:
     bool m_controlling = false;  // m_device holds the control privilege
     uint64_t m_session = 0;      // counts connections, so a late loss verdict is told apart
     unsigned m_heartbeatMs = 0;  // the camera's heartbeat time in this connection
+    // Keeps the camera's control privilege while we hold it (a GigE camera's controller).
+    std::shared_ptr<Heartbeat> m_heartbeat;
     std::map<Receiver*, Owner> m_owners;
     std::set<Receiver*> m_staleOwners;  // open when the camera was lost: closing them succeeds
     Receiver* m_controller = nullptr;

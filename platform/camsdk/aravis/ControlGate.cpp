@@ -1,5 +1,7 @@
 #include "ControlGate.h"
 
+#include "Gvcp.h"
+#include "Heartbeat.h"
 #include "SdkLog.h"
 
 #include <arv.h>
@@ -67,6 +69,9 @@ gboolean gated(ArvDevice* device, bool usb, GError** error, Access access)
     const std::shared_ptr<ControlGate> gate = gateOf(device);
     if (!gate)
         return access(error);
+    // A GigE camera's heartbeat that is due goes first; one it did not answer closes the gate.
+    if (!usb && !gate->closed())
+        Heartbeat::beforeCall(device);
     if (gate->closed()) {
         g_set_error(error, ARV_DEVICE_ERROR, ARV_DEVICE_ERROR_TIMEOUT,
                      "the camera does not answer on its control channel");
@@ -97,7 +102,14 @@ gboolean readMemory(ArvDevice* device, guint64 address, guint32 size, void* buff
 template <AravisAccess* Table, bool Usb>
 gboolean writeMemory(ArvDevice* device, guint64 address, guint32 size, void* buffer, GError** error)
 {
-    return gated(device, Usb, error, [&](GError** e) { return Table->writeMemory(device, address, size, buffer, e); });
+    const gboolean done =
+        gated(device, Usb, error, [&](GError** e) { return Table->writeMemory(device, address, size, buffer, e); });
+    // The camera's heartbeat time-out, as the GenICam engine writes it (four bytes, big-endian).
+    if (done && !Usb && address == kRegHeartbeatTimeout && size == 4) {
+        const auto* b = static_cast<const guint8*>(buffer);
+        Heartbeat::timeoutWritten(device, uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | b[3]);
+    }
+    return done;
 }
 
 template <AravisAccess* Table, bool Usb>
@@ -109,7 +121,11 @@ gboolean readRegister(ArvDevice* device, guint64 address, guint32* value, GError
 template <AravisAccess* Table, bool Usb>
 gboolean writeRegister(ArvDevice* device, guint64 address, guint32 value, GError** error)
 {
-    return gated(device, Usb, error, [&](GError** e) { return Table->writeRegister(device, address, value, e); });
+    const gboolean done =
+        gated(device, Usb, error, [&](GError** e) { return Table->writeRegister(device, address, value, e); });
+    if (done && !Usb && address == kRegHeartbeatTimeout)
+        Heartbeat::timeoutWritten(device, value);
+    return done;
 }
 
 template <AravisAccess* Table, bool Usb>
@@ -152,6 +168,22 @@ bool ControlGate::check(ArvDevice* device, uint64_t address)
     const bool answered = aravis.readMemory(device, address, sizeof value, &value, &error) || !unanswered(error, usb);
     g_clear_error(&error);
     return answered;
+}
+
+ControlGate::Read ControlGate::readPast(ArvDevice* device, uint32_t address, uint32_t& value)
+{
+    const bool usb = ARV_IS_UV_DEVICE(device);
+    const AravisAccess& aravis = usb ? g_usb : g_gige;
+    if (aravis.readRegister == nullptr)
+        return Read::Refused;
+    GError* error = nullptr;
+    guint32 read = 0;
+    const bool done = aravis.readRegister(device, address, &read, &error);
+    const bool silent = !done && unanswered(error, usb);
+    g_clear_error(&error);
+    if (done)
+        value = read;
+    return done ? Read::Read : silent ? Read::Unanswered : Read::Refused;
 }
 
 void ControlGate::attach(ArvDevice* device, const std::shared_ptr<ControlGate>& gate)

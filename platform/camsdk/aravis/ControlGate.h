@@ -40,6 +40,11 @@ public:
     // of the four bytes at `address` past the gate; whether the camera answered, a refusal too.
     // Waits for the camera as long as Aravis does.
     static bool check(ArvDevice* device, uint64_t address);
+    // A read of the register at `address` past the gate (the heartbeat); waits for the camera
+    // as long as Aravis does. Read: `value` holds it; Refused: the camera answered with an
+    // error; Unanswered: it did not answer at all.
+    enum class Read { Read, Refused, Unanswered };
+    static Read readPast(ArvDevice* device, uint32_t address, uint32_t& value);
 
     // Calls fail at once.
     bool closed() const { return m_closed.load(); }

@@ -2444,3 +2444,158 @@ TEST_F(AravisCameraFaultTest, NonsenseOnTheControlChannelIsAClearErrorAndALogLin
         EXPECT_EQ(WOX_CC_GetStringValue(h, "DeviceUserID", &name), 0);
     }
 }
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int kHeartbeatTries = 4;
+
+long long msBetween(Clock::time_point from, Clock::time_point to)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(to - from).count();
+}
+
+bool isPrivilegeRead(const GvcpTestCamera::Received& r)
+{
+    return r.bytes.size() == 12 && r.bytes.mid(8, 4) == QByteArray("\x00\x00\x0A\x00", 4);
+}
+
+// The port the camera's controller wrote the control privilege from.
+uint16_t controllerPort(const GvcpTestCamera& camera)
+{
+    uint16_t port = 0;
+    for (const GvcpTestCamera::Received& r : camera.received(0x0082))
+        if (r.bytes.size() >= 16 && r.bytes.mid(8, 4) == QByteArray("\x00\x00\x0A\x00", 4) &&
+            r.bytes.mid(12, 4) != QByteArray(4, '\0'))
+            port = r.fromPort;
+    return port;
+}
+
+// The heartbeats the camera heard from its controller between `from` and `to`: their count,
+// the longest silence between two (and from `from` to the first, and from the last to `to`).
+struct Heard {
+    int heartbeats = 0;
+    long long longestSilenceMs = 0;
+};
+Heard heardSince(const GvcpTestCamera& camera, Clock::time_point from,
+                 Clock::time_point to)
+{
+    Heard heard;
+    const uint16_t port = controllerPort(camera);
+    auto last = from;
+    for (const GvcpTestCamera::Received& r : camera.received(0x0080)) {
+        if (r.fromPort != port || !isPrivilegeRead(r) || r.arrived < from || r.arrived > to)
+            continue;
+        ++heard.heartbeats;
+        heard.longestSilenceMs = std::max(heard.longestSilenceMs, msBetween(last, r.arrived));
+        last = r.arrived;
+    }
+    heard.longestSilenceMs = std::max(heard.longestSilenceMs, msBetween(last, to));
+    return heard;
+}
+
+// The camera no longer takes us for its controller.
+bool controlGivenUp(const GvcpTestCamera& camera)
+{
+    return camera.registerValue(kControlPrivilege) == 0;
+}
+
+}  // namespace
+
+// A real camera we control keeps granting us control: it gives its control privilege up once
+// it has heard no heartbeat from us for its heartbeat time-out, and cameras in the field have
+// time-outs from 500 ms up. The tests' camera drops such a controller, and tells when each
+// packet reached it.
+// An idle camera (streaming, or waiting for the next setting) hears our heartbeat alone.
+TEST_F(AravisCameraFaultTest, ACameraWithAShortHeartbeatTimeOutKeepsGrantingUsControlWhileIdle)
+{
+    for (const int timeoutMs : {1000, 500}) {
+        SCOPED_TRACE("heartbeat time-out " + std::to_string(timeoutMs) + " ms");
+        for (int attempt = 1;; ++attempt) {
+            m_camera->setRegister(kHeartbeatTimeout, uint32_t(timeoutMs));
+            WOX_HANDLE h = openCamera(m_info);
+            ASSERT_NE(h, nullptr);
+            // From the open on: Aravis's device heard for the open alone.
+            m_camera->keepControllerUntilHeartbeatEnds();
+            ProcessorPauseWatch pauses;
+            const Clock::time_point from = Clock::now();
+            // Several of its time-outs, as the camera's own arrival times count them.
+            dorvtest::waitUntil([&] {
+                return controlGivenUp(*m_camera) ||
+                       (heardSince(*m_camera, from, Clock::now()).heartbeats > 0 && msBetween(from, Clock::now()) >= 4 * timeoutMs);
+            });
+            const Clock::time_point to = Clock::now();
+            const bool givenUp = controlGivenUp(*m_camera);
+            const Heard heard = heardSince(*m_camera, from, to);
+            const long long pauseMs = pauses.takeLongest().count();
+            // Our heartbeat goes every third of the time-out: a process held off the processor
+            // for the rest of it (a loaded machine) may have been silent too long, whatever it does.
+            const bool heldUp = pauseMs >= timeoutMs * 2 / 3;
+            std::printf("%d ms time-out: %d heartbeats, longest silence %lld ms, longest pause %lld ms\n", timeoutMs,
+                        heard.heartbeats, heard.longestSilenceMs, pauseMs);
+            if ((givenUp || heard.longestSilenceMs >= timeoutMs) && heldUp && attempt < kHeartbeatTries) {
+                destroy(h);
+                ASSERT_TRUE(dorvtest::waitUntil([&] { return controlGivenUp(*m_camera); }));
+                // A camera taken for lost opens again once discovery finds it.
+                ASSERT_TRUE(waitForCamera("TST0001", m_info));
+                continue;
+            }
+            EXPECT_FALSE(givenUp) << "the camera gave our control up";
+            EXPECT_LT(heard.longestSilenceMs, timeoutMs) << heard.heartbeats << " heartbeats";
+            WOX_CC_INTVALUE width{};
+            EXPECT_EQ(WOX_CC_GetIntValue(h, "Width", &width), 0);
+            EXPECT_FALSE(sdkLogText().contains("stopped answering")) << sdkLogText().toStdString();
+            destroy(h);
+            ASSERT_TRUE(dorvtest::waitUntil([&] { return controlGivenUp(*m_camera); })) << "the close did not release control";
+            break;
+        }
+    }
+}
+
+// A run of calls longer than the camera's time-out (a client reading registers back to back,
+// loading a feature file, the packet size search): each call takes the control channel, and
+// the heartbeat still goes between them. The camera keeps a controller for its heartbeats
+// alone, as Aravis's fake camera does, not for the calls.
+TEST_F(AravisCameraFaultTest, HeartbeatsGoBetweenARunOfCallsLongerThanTheTimeOut)
+{
+    constexpr int kTimeoutMs = 1000;
+    for (int attempt = 1;; ++attempt) {
+        m_camera->setRegister(kHeartbeatTimeout, kTimeoutMs);
+        WOX_HANDLE h = openCamera(m_info);
+        ASSERT_NE(h, nullptr);
+        m_camera->keepControllerOnlyForHeartbeats();
+        void* port = WOX_CC_GetTlProxy(h);
+        ASSERT_NE(port, nullptr);
+        int calls = 0;
+        int failed = 0;
+        ProcessorPauseWatch pauses;
+        const Clock::time_point from = Clock::now();
+        // Three of its time-outs of calls, or until the camera gives us up.
+        while (msBetween(from, Clock::now()) < 3 * kTimeoutMs && !controlGivenUp(*m_camera)) {
+            uint32_t width = 0;
+            failed += WOX_CC_PortRead(port, kWidthRegister, &width, sizeof width) != 0;
+            ++calls;
+        }
+        const Clock::time_point to = Clock::now();
+        const long long pauseMs = pauses.takeLongest().count();
+        const bool givenUp = controlGivenUp(*m_camera);
+        const Heard heard = heardSince(*m_camera, from, to);
+        std::printf("%d calls: %d heartbeats, longest silence %lld ms, longest pause %lld ms\n", calls,
+                    heard.heartbeats, heard.longestSilenceMs, pauseMs);
+        // This process held off the processor for the rest of a time-out: judged again.
+        if ((givenUp || heard.longestSilenceMs >= kTimeoutMs) && pauseMs >= kTimeoutMs * 2 / 3 && attempt < kHeartbeatTries) {
+            destroy(h);
+            ASSERT_TRUE(dorvtest::waitUntil([&] { return controlGivenUp(*m_camera); }));
+            ASSERT_TRUE(waitForCamera("TST0001", m_info));
+            continue;
+        }
+        EXPECT_FALSE(givenUp) << "the camera gave our control up after " << calls << " calls";
+        EXPECT_LT(heard.longestSilenceMs, kTimeoutMs) << heard.heartbeats << " heartbeats in " << calls << " calls";
+        EXPECT_EQ(failed, 0);
+        EXPECT_GT(calls, 0);
+        EXPECT_FALSE(sdkLogText().contains("stopped answering")) << sdkLogText().toStdString();
+        destroy(h);
+        ASSERT_TRUE(dorvtest::waitUntil([&] { return controlGivenUp(*m_camera); })) << "the close did not release control";
+        break;
+    }
+}

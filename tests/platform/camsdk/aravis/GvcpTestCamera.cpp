@@ -627,19 +627,20 @@ void GvcpTestCamera::handle(const uint8_t* data, size_t size, uint32_t fromIp, u
         return;
     if (m_heartbeatKeepsControl) {
         expireSilentControllerLocked(arrived);
-        if (m_controllerIp != 0 && mayWriteLocked(fromIp, fromPort))
+        const bool heartbeat = command == 0x0080 && length == 4 && get32(p) == kRegControl;
+        if (m_controllerIp != 0 && mayWriteLocked(fromIp, fromPort) && (heartbeat || !m_onlyHeartbeatsKeepControl))
             m_heardController = std::max(m_heardController, arrived);
     }
     if (m_hang != Hang::None) {
         const bool privilegeRead = command == 0x0080 && length == 4 && get32(p) == kRegControl;
         if (m_hang == Hang::Everything || !privilegeRead) {
             m_unanswered.push_back(
-                Received{command, flags, QByteArray(reinterpret_cast<const char*>(data), int(size)), fromIp, fromPort});
+                Received{command, flags, QByteArray(reinterpret_cast<const char*>(data), int(size)), fromIp, fromPort, arrived});
             return;
         }
     }
     m_received.push_back(
-        Received{command, flags, QByteArray(reinterpret_cast<const char*>(data), int(size)), fromIp, fromPort});
+        Received{command, flags, QByteArray(reinterpret_cast<const char*>(data), int(size)), fromIp, fromPort, arrived});
     // Answers come from the address the camera has now.
     const uint32_t self = toIp == 0xFFFFFFFFu || (toIp >> 24) != 127 ? m_identity.ip : toIp;
     QByteArray payload;
@@ -1032,6 +1033,14 @@ void GvcpTestCamera::keepControllerUntilHeartbeatEnds()
 {
     std::lock_guard<std::mutex> lock(m_lock);
     m_heartbeatKeepsControl = true;
+    m_heardController = std::chrono::steady_clock::now();
+}
+
+void GvcpTestCamera::keepControllerOnlyForHeartbeats()
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_heartbeatKeepsControl = true;
+    m_onlyHeartbeatsKeepControl = true;
     m_heardController = std::chrono::steady_clock::now();
 }
 

@@ -49,6 +49,7 @@ public:
         QByteArray bytes;  // the whole packet as it arrived
         uint32_t from = 0;
         uint16_t fromPort = 0;
+        std::chrono::steady_clock::time_point arrived;  // when it reached the camera's socket
     };
 
     // `beside`: another test camera holds the GVCP port for every address; this one listens
@@ -171,6 +172,10 @@ public:
     // hang: the controller's packets that arrive during a hang keep it, though unanswered (a
     // release among them too). Meanwhile it refuses control to anyone else.
     void keepControllerUntilHeartbeatEnds();
+    // As keepControllerUntilHeartbeatEnds(), but only the controller's reads of the control
+    // privilege register (its heartbeats) keep it, as with Aravis's fake camera; its other
+    // commands do not.
+    void keepControllerOnlyForHeartbeats();
     // Requests for the control privilege refused since the camera started.
     int controlRefusals() const;
     // What a camera with broken firmware answers to a read (READREG, READMEM) of a register.
@@ -284,6 +289,7 @@ private:
     enum class Hang { None, Everything, AllButPrivilegeReads };
     Hang m_hang = Hang::None;
     bool m_heartbeatKeepsControl = false;
+    bool m_onlyHeartbeatsKeepControl = false;
     uint16_t m_commandToLose = 0;
     int m_commandsToLose = 0;
     uint32_t m_nonsenseAddress = 0;

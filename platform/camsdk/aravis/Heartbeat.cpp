@@ -1,0 +1,182 @@
+#include "Heartbeat.h"
+
+#include "ControlGate.h"
+#include "Gvcp.h"
+
+#include <arv.h>
+
+#include <pthread.h>
+
+#include <algorithm>
+#include <atomic>
+
+namespace wox {
+namespace aravis {
+namespace {
+
+// The control privilege bits of the camera's control privilege register: exclusive access,
+// control access. Neither set: the camera no longer takes us for its controller.
+constexpr uint32_t kControlBits = 0x3;
+// The heartbeat time-outs a camera may give: a register that reads outside these is taken for
+// the default one.
+constexpr uint32_t kShortestTimeoutMs = 100;
+constexpr uint32_t kLongestTimeoutMs = 600000;
+constexpr uint32_t kDefaultTimeoutMs = 3000;
+
+// This thread is sending a heartbeat: an access it makes through the device on the way (a
+// device class whose register read goes through its memory read) is part of it.
+thread_local bool t_beating = false;
+
+GQuark heartbeatQuark()
+{
+    static const GQuark quark = g_quark_from_static_string("dorv-heartbeat");
+    return quark;
+}
+
+}  // namespace
+
+struct Heartbeat::State {
+    State(std::shared_ptr<ControlGate> g, std::function<void()> l) : gate(std::move(g)), lost(std::move(l)) {}
+
+    Clock::duration period() const { return Clock::duration(periodTicks.load()); }
+    Clock::time_point lastSent() const { return Clock::time_point(Clock::duration(sentTicks.load())); }
+    bool due(Clock::time_point now) const { return now - lastSent() >= period(); }
+
+    // Sends the heartbeat if it is due; a heartbeat on its way is waited for instead.
+    void beatIfDue(ArvDevice* device)
+    {
+        if (stopped.load() || !due(Clock::now()))
+            return;
+        std::lock_guard<std::mutex> one(sending);
+        const Clock::time_point now = Clock::now();
+        // Counted from before the request waits for the channel: the camera hears it no
+        // earlier, so the next one is never late for that wait.
+        if (stopped.load() || !due(now) || gate->closed())
+            return;
+        sentTicks = now.time_since_epoch().count();
+        uint32_t privilege = 0;
+        t_beating = true;
+        const ControlGate::Read read = ControlGate::readPast(device, kRegControlPrivilege, privilege);
+        t_beating = false;
+        // Silent for all of Aravis's tries: as after a call that timed out, calls fail at once
+        // until the liveness monitor hears the camera again (a call waiting for this heartbeat
+        // does not wait as long again).
+        if (read == ControlGate::Read::Unanswered && !stopped.load())
+            gate->close();
+        if (read != ControlGate::Read::Read || (privilege & kControlBits) != 0)
+            return;
+        std::lock_guard<std::mutex> reporting(reportLock);
+        if (!stopped.load())
+            lost();
+    }
+
+    const std::shared_ptr<ControlGate> gate;
+    const std::function<void()> lost;
+    std::atomic<Clock::rep> periodTicks{0};
+    std::atomic<Clock::rep> sentTicks{0};
+    std::atomic<bool> stopped{false};
+    std::mutex sending;     // held while a heartbeat goes
+    std::mutex reportLock;  // held while `lost` runs, and while stopping
+    std::mutex wakeLock;    // with `wake`: the thread's wait
+    std::condition_variable wake;
+};
+
+Heartbeat::Heartbeat(ArvDevice* device, std::shared_ptr<ControlGate> gate, std::chrono::milliseconds timeout,
+                     std::function<void()> lost)
+    : m_device(ARV_DEVICE(g_object_ref(device))), m_state(std::make_shared<State>(std::move(gate), std::move(lost)))
+{
+    m_state->periodTicks = std::chrono::duration_cast<Clock::duration>(periodFor(timeout)).count();
+    // The first one at once: the open may have kept the camera from hearing any for a while
+    // (a description read, on a busy machine).
+    m_state->sentTicks = (Clock::now() - periodFor(timeout)).time_since_epoch().count();
+    g_object_set_qdata_full(G_OBJECT(device), heartbeatQuark(), new std::shared_ptr<State>(m_state),
+                            [](gpointer held) { delete static_cast<std::shared_ptr<State>*>(held); });
+    m_thread = std::thread(&Heartbeat::run, this);
+}
+
+Heartbeat::~Heartbeat()
+{
+    stop();
+    if (m_thread.joinable())
+        m_thread.join();
+    g_object_unref(m_device);
+}
+
+void Heartbeat::stop()
+{
+    {
+        std::lock_guard<std::mutex> reporting(m_state->reportLock);
+        std::lock_guard<std::mutex> waiting(m_state->wakeLock);
+        m_state->stopped = true;
+    }
+    m_state->wake.notify_all();
+    // Calls through the device send none from now on (one device, one heartbeat).
+    g_object_set_qdata(G_OBJECT(m_device), heartbeatQuark(), nullptr);
+}
+
+std::chrono::milliseconds Heartbeat::periodFor(std::chrono::milliseconds timeout)
+{
+    const auto ms = static_cast<uint32_t>(timeout.count());
+    return std::chrono::milliseconds((ms >= kShortestTimeoutMs && ms <= kLongestTimeoutMs ? ms : kDefaultTimeoutMs) / 3);
+}
+
+std::shared_ptr<Heartbeat::State> Heartbeat::stateOf(ArvDevice* device)
+{
+    auto* held = static_cast<std::shared_ptr<State>*>(g_object_dup_qdata(
+        G_OBJECT(device), heartbeatQuark(),
+        [](gpointer h, gpointer) -> gpointer {
+            return h ? new std::shared_ptr<State>(*static_cast<std::shared_ptr<State>*>(h)) : nullptr;
+        },
+        nullptr));
+    if (held == nullptr)
+        return nullptr;
+    std::shared_ptr<State> state = *held;
+    delete held;
+    return state;
+}
+
+void Heartbeat::beforeCall(ArvDevice* device)
+{
+    if (t_beating)
+        return;
+    if (const std::shared_ptr<State> state = stateOf(device))
+        state->beatIfDue(device);
+}
+
+void Heartbeat::timeoutWritten(ArvDevice* device, uint32_t ms)
+{
+    const std::shared_ptr<State> state = stateOf(device);
+    if (!state)
+        return;
+    state->periodTicks =
+        std::chrono::duration_cast<Clock::duration>(periodFor(std::chrono::milliseconds(ms))).count();
+    // A shorter period may make a heartbeat due before the thread would wake.
+    std::lock_guard<std::mutex> waiting(state->wakeLock);
+    state->wake.notify_all();
+}
+
+void Heartbeat::run()
+{
+    // At normal priority: it sleeps nearly always, and the scheduler wakes such a thread
+    // soon even beside busy programs; a run of calls sends it itself.
+    pthread_setname_np(pthread_self(), "dorv_heartbeat");
+    State& state = *m_state;
+    Clock::time_point lastTry = Clock::now();
+    // Due a period after the last heartbeat, whoever sent it; one that could not go (the
+    // camera silent) is tried again a period later. A new time-out wakes the wait.
+    const auto next = [&] { return std::max(state.lastSent(), lastTry) + state.period(); };
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> waiting(state.wakeLock);
+            while (!state.stopped.load() && Clock::now() < next())
+                state.wake.wait_until(waiting, next());
+            if (state.stopped.load())
+                return;
+        }
+        lastTry = Clock::now();
+        state.beatIfDue(m_device);
+    }
+}
+
+}  // namespace aravis
+}  // namespace wox

@@ -324,8 +324,10 @@ private:
     // m_frameBuffer under m_frameLock; a swap of pointers, never a wait for a reader. Only
     // the grab thread touches it while it runs; otherwise the thread that starts or ends it.
     std::shared_ptr<FrameBuffer> m_grabBuffer;
-    // The buffer made beside those two for a publish that finds the newest frame being read,
-    // and buffers that had readers when the grab thread left them; guarded by m_frameLock.
+    // The buffers made beside those two (for a publish that finds the newest frame being read,
+    // and for the frames the queue's pusher has yet to copy), oldest first: each publish puts
+    // the frame before at the back and takes the first one nobody reads, so that the fetches
+    // go round all of them; guarded by m_frameLock.
     std::vector<std::shared_ptr<FrameBuffer>> m_spareBuffers;
     std::unique_ptr<uint8_t[]> m_convBuffer;   // JPEG recording; save thread
     size_t m_convBufferSize = 0;

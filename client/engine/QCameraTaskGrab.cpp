@@ -404,9 +404,11 @@ bool QCameraTask::PublishGrabBuffer()
         std::lock_guard<std::mutex> guard(m_frameLock);
         std::swap(m_frameBuffer, m_grabBuffer);
         ++m_frameCount;  // with the swap: a reader under the lock sees count and frame agree
-        if (m_grabBuffer->readers == 0)
-            return true;
-        // Still being copied: it waits among the spares, and a spare nobody reads takes its place.
+        // The frame before goes to the back of the spares, and the next fetch writes into the
+        // spare left longest ago that nobody reads. Not the frame before itself: the queue's
+        // pusher (and the display) have just read it on other cores, and a fetch into lines
+        // other cores hold costs the grab thread twice what one into lines no core holds does.
+        // The spares are made beside the other two for the pusher's backlog.
         m_spareBuffers.push_back(std::move(m_grabBuffer));
         for (auto it = m_spareBuffers.begin(); it != m_spareBuffers.end(); ++it) {
             if ((*it)->readers == 0) {

@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QWidget>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -77,6 +78,23 @@ struct QCameraTaskTestAccess {
             if (*buffer)
                 buffers.insert((*buffer)->bytes.get());
         return buffers;
+    }
+    // How many frame buffers of the task (its threads stopped) ever held a frame: their frame
+    // record, behind the payload, is still all zero in one the grab thread never fetched into.
+    static std::pair<size_t, size_t> buffersWrittenAndAll(QCameraTask& t)
+    {
+        std::lock_guard<std::mutex> guard(t.m_frameLock);
+        std::vector<const QCameraTask::FrameBuffer*> all;
+        for (const auto& buffer : t.m_spareBuffers)
+            all.push_back(buffer.get());
+        all.push_back(t.m_frameBuffer.get());
+        all.push_back(t.m_grabBuffer.get());
+        size_t written = 0;
+        for (const auto* buffer : all) {
+            const uint8_t* record = buffer->bytes.get() + t.m_payloadSize.load();
+            written += std::any_of(record, record + QCameraTask::kFrameRecordSize, [](uint8_t b) { return b != 0; });
+        }
+        return {written, all.size()};
     }
     // How the display and a snapshot read the newest frame.
     static bool readNewest(QCameraTask& t, const std::function<void(const uint8_t*, size_t)>& copy)
@@ -805,6 +823,27 @@ TEST_F(AcquisitionTest, TheDisplaysCopyTakesNoBufferTheGrabThreadMakes)
     ASSERT_EQ(task.StopGrabbing(), 0);
     for (const uint8_t* buffer : TaskAccess::frameBuffers(task))
         EXPECT_EQ(prepared.count(buffer), 1u) << "the grab thread made a frame buffer while the display copied";
+}
+
+TEST_F(AcquisitionTest, EachFetchGoesIntoTheBufferLeftLongestAgo)
+{
+    // The pusher of the recording's queue reads every frame on another core as soon as it is
+    // published. A fetch into the buffer published just before writes lines that core still
+    // holds, which costs the grab thread about twice a fetch into lines no core holds: the
+    // grab thread takes its buffers in turn, the one left longest ago first, so every buffer
+    // made for the acquisition takes frames, with nobody reading them or not.
+    QCameraTask& task = open(gige, 320, 240, 0);
+    ASSERT_EQ(task.StartGrabbing(), 0);
+    ASSERT_EQ(task.StopGrabbing(), 0);
+    const auto before = TaskAccess::buffersWrittenAndAll(task);
+    ASSERT_GT(before.second, 3u) << "spares are made beside the two buffers";
+    ASSERT_EQ(task.StartGrabbing(), 0);
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return task.GetFrameCount() > 4 * before.second; }));
+    ASSERT_EQ(task.StopGrabbing(), 0);
+    const auto after = TaskAccess::buffersWrittenAndAll(task);
+    EXPECT_EQ(after.second, before.second) << "the grab thread made or let go of buffers";
+    EXPECT_EQ(after.first, after.second) << "frames went into " << after.first << " of the " << after.second
+                                         << " buffers";
 }
 
 TEST_F(AcquisitionTest, DisconnectWithAnOpenOverviewPort)

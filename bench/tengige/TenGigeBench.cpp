@@ -29,17 +29,13 @@
 // rates (2.) alone. The full rate runs with the SDK buffers the client gives the
 // camera from its settings (one by default), the recording's rates (2.) with the most the
 // settings offer, so that frames the SDK's ring pushes out do not end the climb;
-// "--sdk-buffers N" anywhere among the arguments sets N for both. "--stripes N" draws every
-// picture that can be striped in N stripes whatever its size (1: by one thread) in the full rate
-// and the recording's rates, and the display path's striped pictures in N (default: the
-// display's own choice; it draws each mode by one thread too).
+// "--sdk-buffers N" anywhere among the arguments sets N for both.
 // Every figure is thread CPU time, so that other programs on the machine do not count; the
 // load average is printed beside them.
 #include "ActionId.h"
 #include "ClientBench.h"
 #include "DisplayWindow.h"
 #include "MosaicSampler.h"
-#include "PictureStripes.h"
 #include "SharedPicture.h"
 #include "HyperBlit.h"
 #include "ImgCodec.h"
@@ -933,15 +929,13 @@ struct DisplayFigures {
     double updateMs = 0;   // taking one frame (lent; a copy and the whole conversion for the old path)
     double displayMs = 0;  // making one picture
     double poolMs = 0;     // Qt's pool threads meanwhile, per picture
-    double stripeMs = 0;   // the display's stripe helpers meanwhile, per picture
-    double wallMs = 0;     // making one picture, start to end (the median picture)
     double guiMs = 0;      // the GUI thread putting the pictures on screen, per picture
     double serverMs = 0;   // the X server meanwhile, per picture
     double faults = 0;     // page faults of the drawing thread per picture
     std::uint64_t made = 0;  // pictures made in shared memory over the measured rounds
 
     // Every thread of this process that works on a picture.
-    double processMs() const { return updateMs + displayMs + poolMs + stripeMs + guiMs; }
+    double processMs() const { return updateMs + displayMs + poolMs + guiMs; }
 };
 
 // CPU time (ms) of the main thread of process `pid` so far; 0 when unknown.
@@ -954,7 +948,6 @@ double processMainThreadMs(pid_t pid)
 }
 
 pid_t g_serverPid = -1;  // the private Xvfb, whose copies of the pictures count beside ours
-int g_stripes = 0;       // "--stripes N": the striped pictures' stripes (0: the display's choice)
 
 // How a picture is made: the library (HyperBlit with one of its filters, or WoxRender with its
 // fixed bilinear scaling) and the Bayer interpolation.
@@ -973,13 +966,11 @@ long threadFaults()
     return usage.ru_minflt;
 }
 
-// Pushes and shows the frame `kDisplayRounds` times from a thread of its own into `window`, the
-// pictures drawn in `stripes` stripes (0: as many as the display chooses).
+// Pushes and shows the frame `kDisplayRounds` times from a thread of its own into `window`.
 DisplayFigures measureDisplay(const DisplayMode& mode, const std::vector<std::uint8_t>& frame, QWidget* window,
-                              bool convertFirst, int stripes = 1)
+                              bool convertFirst)
 {
     DisplayFigures figures;
-    dorvdisplay::setPictureStripes(stripes);
     const bool hyperBlit = mode.hyperBlit;
     const std::uintptr_t id = std::uintptr_t(window->winId());
     dorvdisplay::attachDisplayWindow(window);
@@ -1007,7 +998,6 @@ DisplayFigures measureDisplay(const DisplayMode& mode, const std::vector<std::ui
             WOXR_SetBayerInterpolation(woxr, mode.method);
         }
         double update = 0, display = 0;
-        std::vector<double> walls;
         long faultsBefore = 0;
         std::uint64_t madeBefore = 0;
         for (int i = 0; i < kDisplayRounds + 10; ++i) {
@@ -1040,7 +1030,6 @@ DisplayFigures measureDisplay(const DisplayMode& mode, const std::vector<std::ui
             else
                 (convertFirst ? WOXR_UpdateFrameData : WOXR_LendFrameData)(woxr, bytes, int(kWidth), int(kHeight), 0);
             const double t1 = threadCpuMs();
-            const auto wallStart = std::chrono::steady_clock::now();
             if (hyperBlit)
                 HB_Display(hb, 0, id);
             else
@@ -1049,8 +1038,6 @@ DisplayFigures measureDisplay(const DisplayMode& mode, const std::vector<std::ui
             if (i >= 10) {  // the first rounds attach the window and fill the caches
                 update += t1 - t0;
                 display += t2 - t1;
-                walls.push_back(
-                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wallStart).count());
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(kDisplayPauseMs));  // the GUI thread shows them meanwhile
         }
@@ -1060,8 +1047,6 @@ DisplayFigures measureDisplay(const DisplayMode& mode, const std::vector<std::ui
         figures.made = dorvdisplay::sharedpicture::allocations() - madeBefore;
         figures.updateMs = update / kDisplayRounds;
         figures.displayMs = display / kDisplayRounds;
-        std::sort(walls.begin(), walls.end());
-        figures.wallMs = walls[walls.size() / 2];
         if (hyperBlit)
             HB_DestroyHandle(hb);
         else
@@ -1075,11 +1060,8 @@ DisplayFigures measureDisplay(const DisplayMode& mode, const std::vector<std::ui
         spent(before, after, [](int, const ThreadTime& t) { return t.name.startsWith("Thread (pooled)"); }) /
         kDisplayRounds;
     figures.guiMs = spent(before, after, [&](int tid, const ThreadTime&) { return tid == guiThread; }) / kDisplayRounds;
-    figures.stripeMs =
-        spent(before, after, [](int, const ThreadTime& t) { return t.name == "dorv-stripe"; }) / kDisplayRounds;
     figures.serverMs = (serverAfter - serverBefore) / kDisplayRounds;
     WOX_IC_DestroyHandle(codec);
-    dorvdisplay::setPictureStripes(0);
     return figures;
 }
 
@@ -1345,50 +1327,29 @@ void runDisplayPath(double frameMemcpy, QString only)
                     w.width, w.height, w.width * w.height * 4, pictureMemcpy, pictureMemset, floorMs,
                     frameMemcpy > 0 ? floorMs / frameMemcpy : 0.0, kDisplayPauseMs, writeMs,
                     frameMemcpy > 0 ? writeMs / frameMemcpy : 0.0);
-            // Every pass of every mode first, each drawn by one thread and in stripes in turn (which
-        // first alternating from pass to pass), then each one's median pass by the process's total.
-        const int stripes = dorvdisplay::pictureStripes(long(w.width) * w.height);
-        const int striped = g_stripes > 0 ? g_stripes : stripes;
-        std::printf("    per picture: wall time of drawing it (the median picture); CPU: drawing thread (draw + take "
-                    "the frame) + Qt pool threads + stripe helpers + GUI thread = this process; the X server beside. "
-                    "Each mode drawn by one thread, then in %d stripes (the display's own choice here: %d)\n",
-                    striped, stripes);
-        std::vector<std::vector<DisplayFigures>> passes(std::size(modes)), stripedPasses(std::size(modes));
+        std::printf("    per picture: drawing thread (draw + take the frame) + Qt pool threads + GUI thread = "
+                    "this process; the X server beside\n");
+        // Every pass of every mode first, then each mode's median pass by the process's total.
+        std::vector<std::vector<DisplayFigures>> passes(std::size(modes));
         for (int pass = 0; pass < kDisplayPasses; ++pass)
-            for (size_t m = 0; m < std::size(modes); ++m) {
-                if (!chosen(modes[m].name))
-                    continue;
-                for (int turn = 0; turn < 2; ++turn) {
-                    const bool inStripes = (turn == 0) == (pass % 2 == 1);
-                    (inStripes ? stripedPasses : passes)[m].push_back(
-                        measureDisplay(modes[m], frame, &window, false, inStripes ? striped : 1));
-                }
-            }
-        const auto print = [&](const char* name, const char* how, std::vector<DisplayFigures>& runs) {
+            for (size_t m = 0; m < std::size(modes); ++m)
+                if (chosen(modes[m].name))
+                    passes[m].push_back(measureDisplay(modes[m], frame, &window, false));
+        for (size_t m = 0; m < std::size(modes); ++m) {
+            std::vector<DisplayFigures>& runs = passes[m];
             if (runs.empty())
-                return;
-            std::vector<double> walls;
-            for (const DisplayFigures& run : runs)
-                walls.push_back(run.wallMs);
-            std::sort(walls.begin(), walls.end());
+                continue;
             std::sort(runs.begin(), runs.end(), [](const DisplayFigures& a, const DisplayFigures& b) {
                 return a.processMs() < b.processMs();
             });
             const DisplayFigures& shown = runs[runs.size() / 2];
             const double total = shown.processMs();
-            const double wall = walls[walls.size() / 2];
-            std::printf("    %-36s %-11s wall %.3f ms (%.1fx the source memcpy); CPU %.3f (%.3f + %.3f) + %.3f + %.3f + "
-                        "%.3f = %.3f ms (%.1fx; passes %.3f to %.3f); X %.3f ms; %.1f faults per picture, %llu "
-                        "pictures made; goal %s: %s\n",
-                        name, how, wall, frameMemcpy > 0 ? wall / frameMemcpy : 0.0, shown.displayMs + shown.updateMs,
-                        shown.displayMs, shown.updateMs, shown.poolMs, shown.stripeMs, shown.guiMs, total,
-                        frameMemcpy > 0 ? total / frameMemcpy : 0.0, runs.front().processMs(), runs.back().processMs(),
-                        shown.serverMs, shown.faults, (unsigned long long)shown.made, w.goal,
+            std::printf("    %-36s %.3f (%.3f + %.3f) + %.3f + %.3f = %.3f ms (%.1fx the source memcpy; passes %.3f to "
+                        "%.3f); X %.3f ms; %.1f faults per picture, %llu pictures made; goal %s: %s\n",
+                        modes[m].name, shown.displayMs + shown.updateMs, shown.displayMs, shown.updateMs, shown.poolMs,
+                        shown.guiMs, total, frameMemcpy > 0 ? total / frameMemcpy : 0.0, runs.front().processMs(),
+                        runs.back().processMs(), shown.serverMs, shown.faults, (unsigned long long)shown.made, w.goal,
                         total <= w.budgetMs ? "met" : "MISSED");
-        };
-        for (size_t m = 0; m < std::size(modes); ++m) {
-            print(modes[m].name, "one thread", passes[m]);
-            print("", "striped", stripedPasses[m]);
         }
         if (w.width == 1280)
             breakDownWindow(frame, w.width, w.height, frameMemcpy);
@@ -1424,13 +1385,9 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--sdk-buffers") == 0 && i + 1 < argc)
             sdkBuffersAsked = uint32_t(std::max(1, std::atoi(argv[++i])));
-        else if (std::strcmp(argv[i], "--stripes") == 0 && i + 1 < argc)
-            g_stripes = std::max(0, std::atoi(argv[++i]));
         else
             args << QString::fromLocal8Bit(argv[i]);
     }
-    if (g_stripes > 0)
-        dorvdisplay::setPictureStripes(g_stripes);
     const bool displayOnly = args.value(0) == QLatin1String("display");
     const bool fullRateOnly = args.value(0) == QLatin1String("fullrate");
     const bool recordingOnly = args.value(0) == QLatin1String("recording");

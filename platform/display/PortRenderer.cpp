@@ -4,13 +4,11 @@
 #include "BilinearMeans.h"
 #include "EdgeSampler.h"
 #include "MosaicSampler.h"
-#include "PictureStripes.h"
 
 #include <QPainter>
 #include <QTransform>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -327,9 +325,6 @@ __attribute__((target("avx2"))) void pickWindowsAvx2(const QRgb* row, const std:
 
 // Upright rows between the row made and the row whose frame rows are fetched ahead of it.
 constexpr int kPrefetchRows = 4;
-
-// Upright rows made before they are turned into the picture's columns together.
-constexpr int kTurnRows = 64;
 
 // Whether the picture the port draws (and the one the window shows meanwhile) fits the
 // drawing core's own cache: then its rows are written through the caches. A larger one is
@@ -693,20 +688,13 @@ void linearFromPlanes(const SamplePlan& plan, const std::uint8_t* const a[3], co
                    count - done, out + done);
 }
 
-// The picture's pixels as the threads drawing it write them (taken once: QImage::bits() is
-// not for several threads at once).
-struct PictureBits {
-    QRgb* base;
-    std::int64_t stride;  // in pixels
-    qsizetype bytes;
-};
-
 // Nearest and Linear: samples the display rectangle straight into the picture rectangle of
-// `out`, reading (and for raw frames converting) only the frame pixels the samples need; the
-// upright rows made in steps [fromStep, toStep) alone (rows made one after the other, from the
-// last when upside down with Nearest). False when the frame cannot be sampled.
-bool sampleSteps(const SourceFrame& frame, const SamplePlan& plan, const PictureBits& out, int fromStep, int toStep)
+// `out`, reading (and for raw frames converting) only the frame pixels the samples need. False
+// when the frame cannot be sampled.
+bool samplePicture(const SourceFrame& frame, const SamplePlan& plan, QImage* out)
 {
+    if (!plan.usable)
+        return false;
     const QRect& picture = plan.picture;
     const int turns = plan.view.quarterTurns & 3;
     const bool sideways = (turns & 1) != 0;
@@ -783,6 +771,7 @@ bool sampleSteps(const SourceFrame& frame, const SamplePlan& plan, const Picture
 
     // Turned by a quarter: upright rows are made into `line`, kTurnRows of them, then written
     // into the picture's columns together.
+    constexpr int kTurnRows = 64;
     std::vector<QRgb> line(sideways ? size_t(kTurnRows) * size_t(uprightWidth)
                                     : plan.averaged && turns == 2 ? size_t(uprightWidth) : 0);
     // Nearest: picture rows that sample the same frame row are the same pixels, copied.
@@ -791,14 +780,14 @@ bool sampleSteps(const SourceFrame& frame, const SamplePlan& plan, const Picture
     std::vector<QRgb> between(linear && !plan.planar ? size_t(plan.n) : 0);
     std::vector<std::uint8_t> betweenPlanes(plan.planar ? 3 * size_t(plan.n) : 0);
     const RowSampler sampleRow = rowSampler(linear);
-    const std::int64_t stride = out.stride;
-    QRgb* const base = out.base;
+    const std::int64_t stride = out->bytesPerLine() / std::int64_t(sizeof(QRgb));
+    QRgb* const base = reinterpret_cast<QRgb*>(out->bits());
     // Upside down, Nearest makes the upright rows from the last: the picture is written top to
     // bottom, the order its cache lines are best fetched in.
     const bool fromLast = copiesRepeats && turns == 2;
     // Rows written straight into the picture go past the caches only where the picture cannot
     // stay in them until the X server reads it.
-    const bool streams = !sideways && plan.direct && !edgeRows && !pictureFitsCaches(out.bytes);
+    const bool streams = !sideways && plan.direct && !edgeRows && !pictureFitsCaches(out->sizeInBytes());
     // A streamed row is not copied: reading it back from memory costs more than making it again
     // from the frame rows it came from, which are still in the caches.
     const bool copies = copiesRepeats && !streams;
@@ -806,16 +795,16 @@ bool sampleSteps(const SourceFrame& frame, const SamplePlan& plan, const Picture
     // meanwhile (each frame row once): they come from memory while the rows before are made.
     const bool prefetches = plan.direct && !edgeRows && mosaic;
     const auto prefetchRow = [&](int step) {
-        if (step >= toStep)
+        if (step >= uprightHeight)
             return;
         const int uy = fromLast ? uprightHeight - 1 - step : step;
         const int y = plan.ys.first[size_t(uy)];
-        if (step == fromStep || plan.ys.first[size_t(fromLast ? uy + 1 : uy - 1)] != y)
+        if (step == 0 || plan.ys.first[size_t(fromLast ? uy + 1 : uy - 1)] != y)
             plan.sampler.prefetch(mosaic, y);
     };
-    for (int step = fromStep; prefetches && step < fromStep + kPrefetchRows; ++step)
+    for (int step = 0; prefetches && step < kPrefetchRows; ++step)
         prefetchRow(step);
-    for (int step = fromStep; step < toStep; ++step) {
+    for (int step = 0; step < uprightHeight; ++step) {
         const int uy = fromLast ? uprightHeight - 1 - step : step;
         // Upright row uy is a picture row (turned by 0 or 2, written in place, right to left
         // when upside down) or a picture column (1 or 3).
@@ -883,10 +872,9 @@ bool sampleSteps(const SourceFrame& frame, const SamplePlan& plan, const Picture
         previous = dst;
         // (u, v) -> (v, 1 - u) turned left: upright row uy is picture column uy, read bottom to
         // top; (u, v) -> (1 - v, u) turned right: picture column uprightHeight - 1 - uy.
-        if (sideways && (uy % kTurnRows == kTurnRows - 1 || uy == toStep - 1)) {
-            const int count = std::min(uy % kTurnRows, uy - fromStep) + 1;
-            turnLines(line.data() + size_t((uy + 1 - count) % kTurnRows) * size_t(uprightWidth), size_t(uprightWidth),
-                      count, uy + 1 - count, uprightWidth, uprightHeight, turns,
+        if (sideways && (uy % kTurnRows == kTurnRows - 1 || uy == uprightHeight - 1)) {
+            const int count = uy % kTurnRows + 1;
+            turnLines(line.data(), size_t(uprightWidth), count, uy + 1 - count, uprightWidth, uprightHeight, turns,
                       base + picture.top() * stride + picture.left(), stride);
         }
     }
@@ -895,35 +883,6 @@ bool sampleSteps(const SourceFrame& frame, const SamplePlan& plan, const Picture
         _mm_sfence();  // the rows written past the caches are in memory before the picture goes on
 #endif
     return true;
-}
-
-// The picture in stripes of upright rows drawn at once (see PictureStripes.h). Turned by a
-// quarter, the stripes are columns of the picture: they break at whole batches of turned rows,
-// so that every stripe writes whole tiles. Area keeps its sums in the plan and is drawn by one thread.
-bool samplePicture(const SourceFrame& frame, const SamplePlan& plan, QImage* out)
-{
-    if (!plan.usable)
-        return false;
-    const int turns = plan.view.quarterTurns & 3;
-    const bool sideways = (turns & 1) != 0;
-    const int uprightHeight = sideways ? plan.picture.width() : plan.picture.height();
-    const int unit = sideways ? kTurnRows : 1;
-    const int stripes = plan.averaged ? 1
-                                      : std::min(pictureStripes(long(plan.picture.width()) * plan.picture.height()),
-                                                 (uprightHeight + unit - 1) / unit);
-    const PictureBits bits{reinterpret_cast<QRgb*>(out->bits()), out->bytesPerLine() / std::int64_t(sizeof(QRgb)),
-                           out->sizeInBytes()};
-    if (stripes <= 1)
-        return sampleSteps(frame, plan, bits, 0, uprightHeight);
-    std::atomic<bool> sampled{true};
-    const auto boundary = [&](int k) {
-        return k == stripes ? uprightHeight : int(std::int64_t(uprightHeight) * k / stripes) / unit * unit;
-    };
-    runStripes(stripes, [&](int k) {
-        if (!sampleSteps(frame, plan, bits, boundary(k), boundary(k + 1)))
-            sampled.store(false, std::memory_order_relaxed);
-    });
-    return sampled.load(std::memory_order_relaxed);
 }
 
 // Black everywhere outside `picture`.

@@ -929,6 +929,7 @@ struct DisplayFigures {
     double updateMs = 0;   // taking one frame (lent; a copy and the whole conversion for the old path)
     double displayMs = 0;  // making one picture
     double poolMs = 0;     // Qt's pool threads meanwhile, per picture
+    double wallMs = 0;     // making one picture, start to end (the median picture)
     double guiMs = 0;      // the GUI thread putting the pictures on screen, per picture
     double serverMs = 0;   // the X server meanwhile, per picture
     double faults = 0;     // page faults of the drawing thread per picture
@@ -998,6 +999,7 @@ DisplayFigures measureDisplay(const DisplayMode& mode, const std::vector<std::ui
             WOXR_SetBayerInterpolation(woxr, mode.method);
         }
         double update = 0, display = 0;
+        std::vector<double> walls;
         long faultsBefore = 0;
         std::uint64_t madeBefore = 0;
         for (int i = 0; i < kDisplayRounds + 10; ++i) {
@@ -1030,6 +1032,7 @@ DisplayFigures measureDisplay(const DisplayMode& mode, const std::vector<std::ui
             else
                 (convertFirst ? WOXR_UpdateFrameData : WOXR_LendFrameData)(woxr, bytes, int(kWidth), int(kHeight), 0);
             const double t1 = threadCpuMs();
+            const auto wallStart = std::chrono::steady_clock::now();
             if (hyperBlit)
                 HB_Display(hb, 0, id);
             else
@@ -1038,6 +1041,8 @@ DisplayFigures measureDisplay(const DisplayMode& mode, const std::vector<std::ui
             if (i >= 10) {  // the first rounds attach the window and fill the caches
                 update += t1 - t0;
                 display += t2 - t1;
+                walls.push_back(
+                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wallStart).count());
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(kDisplayPauseMs));  // the GUI thread shows them meanwhile
         }
@@ -1047,6 +1052,8 @@ DisplayFigures measureDisplay(const DisplayMode& mode, const std::vector<std::ui
         figures.made = dorvdisplay::sharedpicture::allocations() - madeBefore;
         figures.updateMs = update / kDisplayRounds;
         figures.displayMs = display / kDisplayRounds;
+        std::sort(walls.begin(), walls.end());
+        figures.wallMs = walls[walls.size() / 2];
         if (hyperBlit)
             HB_DestroyHandle(hb);
         else
@@ -1327,8 +1334,9 @@ void runDisplayPath(double frameMemcpy, QString only)
                     w.width, w.height, w.width * w.height * 4, pictureMemcpy, pictureMemset, floorMs,
                     frameMemcpy > 0 ? floorMs / frameMemcpy : 0.0, kDisplayPauseMs, writeMs,
                     frameMemcpy > 0 ? writeMs / frameMemcpy : 0.0);
-        std::printf("    per picture: drawing thread (draw + take the frame) + Qt pool threads + GUI thread = "
-                    "this process; the X server beside\n");
+        std::printf("    per picture: wall time of drawing it (the median picture of the median pass); CPU: drawing "
+                    "thread (draw + take the frame) + Qt pool threads + GUI thread = this process; the X server "
+                    "beside\n");
         // Every pass of every mode first, then each mode's median pass by the process's total.
         std::vector<std::vector<DisplayFigures>> passes(std::size(modes));
         for (int pass = 0; pass < kDisplayPasses; ++pass)
@@ -1342,11 +1350,18 @@ void runDisplayPath(double frameMemcpy, QString only)
             std::sort(runs.begin(), runs.end(), [](const DisplayFigures& a, const DisplayFigures& b) {
                 return a.processMs() < b.processMs();
             });
+            std::vector<double> walls;
+            for (const DisplayFigures& run : runs)
+                walls.push_back(run.wallMs);
+            std::sort(walls.begin(), walls.end());
+            const double wall = walls[walls.size() / 2];
             const DisplayFigures& shown = runs[runs.size() / 2];
             const double total = shown.processMs();
-            std::printf("    %-36s %.3f (%.3f + %.3f) + %.3f + %.3f = %.3f ms (%.1fx the source memcpy; passes %.3f to "
-                        "%.3f); X %.3f ms; %.1f faults per picture, %llu pictures made; goal %s: %s\n",
-                        modes[m].name, shown.displayMs + shown.updateMs, shown.displayMs, shown.updateMs, shown.poolMs,
+            std::printf("    %-36s wall %.3f ms (%.1fx the source memcpy); CPU %.3f (%.3f + %.3f) + %.3f + %.3f = %.3f "
+                        "ms (%.1fx the source memcpy; passes %.3f to %.3f); X %.3f ms; %.1f faults per picture, %llu "
+                        "pictures made; goal %s: %s\n",
+                        modes[m].name, wall, frameMemcpy > 0 ? wall / frameMemcpy : 0.0, shown.displayMs + shown.updateMs,
+                        shown.displayMs, shown.updateMs, shown.poolMs,
                         shown.guiMs, total, frameMemcpy > 0 ? total / frameMemcpy : 0.0, runs.front().processMs(),
                         runs.back().processMs(), shown.serverMs, shown.faults, (unsigned long long)shown.made, w.goal,
                         total <= w.budgetMs ? "met" : "MISSED");

@@ -210,16 +210,21 @@ __attribute__((target("avx2"))) void sumQuadsAvx2(const std::uint8_t* const plan
 // shuffled into 16-bit lanes (each row by its own control: the sites a Bayer mosaic's rows pick
 // differ from row to row), blended there between the rows as Linear blends two rows
 // ((a wa + b wb) >> 8, at most 255 x 256), then weighted along the row by one pair of taps.
+inline __attribute__((target("avx2"), always_inline)) __m256i blendedLanes(__m256i top, __m256i bottom, __m256i w,
+                                                                           __m256i wa, __m256i wb)
+{
+    const __m256i mixed =
+        _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(top, wa), _mm256_mullo_epi16(bottom, wb)), 8);
+    return _mm256_madd_epi16(mixed, w);
+}
+
 inline __attribute__((target("avx2"), always_inline)) __m256i blendedPair(const std::uint8_t* a, const std::uint8_t* b,
                                                                           std::int32_t lo, std::int32_t hi,
                                                                           __m256i controlA, __m256i controlB,
                                                                           __m256i w, __m256i wa, __m256i wb)
 {
-    const __m256i top = _mm256_shuffle_epi8(loadTwo(a + lo, a + hi), controlA);
-    const __m256i bottom = _mm256_shuffle_epi8(loadTwo(b + lo, b + hi), controlB);
-    const __m256i mixed =
-        _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(top, wa), _mm256_mullo_epi16(bottom, wb)), 8);
-    return _mm256_madd_epi16(mixed, w);
+    return blendedLanes(_mm256_shuffle_epi8(loadTwo(a + lo, a + hi), controlA),
+                        _mm256_shuffle_epi8(loadTwo(b + lo, b + hi), controlB), w, wa, wb);
 }
 
 __attribute__((target("avx2"))) void sumPairsBetweenAvx2(const std::uint8_t* const above[3],
@@ -293,6 +298,47 @@ __attribute__((target("avx2"))) void sumPickedAvx2(const MosaicRows& rows, std::
     }
 }
 
+inline __attribute__((target("avx2"), always_inline)) __m256i controlAt(const std::uint8_t* table, size_t at)
+{
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(table + at));
+}
+
+// Linear between two neighbouring rows of a Bayer mosaic: three frame rows serve all six planes.
+// The colour `Own` (0 red, 2 blue) of the upper row comes from that row for both (no blend);
+// green from the upper row and the lower; the other colour from the row above the upper and from
+// the lower. Each row's bytes are loaded once and shuffled for every plane that reads them.
+template <int Own>
+__attribute__((target("avx2"))) void sumThreeRowsAvx2(const MosaicRows& rows, std::uint32_t weight,
+                                                      const std::int32_t* bases, const std::uint8_t* tables,
+                                                      int blocks, QRgb* out)
+{
+    constexpr int Other = 2 - Own;
+    const __m256i wb = _mm256_set1_epi16(std::int16_t(weight));
+    const __m256i wa = _mm256_set1_epi16(std::int16_t(kWhole - weight));
+    const std::uint8_t* const upper = rows.above[Own];
+    const std::uint8_t* const aboveUpper = rows.above[Other];
+    const std::uint8_t* const lower = rows.below[Other];
+    const size_t own = 32 * size_t(rows.aboveParity[Own]);
+    const size_t greenA = 32 * size_t(rows.aboveParity[1]), greenB = 32 * size_t(rows.belowParity[1]);
+    const size_t otherA = 32 * size_t(rows.aboveParity[Other]), otherB = 32 * size_t(rows.belowParity[Other]);
+    for (int b = 0; b < blocks; ++b) {
+        const std::int32_t lo = bases[2 * b];
+        const std::int32_t hi = bases[2 * b + 1];
+        const std::uint8_t* t = tables + kPickedBlockBytes * size_t(b);
+        const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + 64));
+        const __m256i u = loadTwo(upper + lo, upper + hi);
+        const __m256i a = loadTwo(aboveUpper + lo, aboveUpper + hi);
+        const __m256i l = loadTwo(lower + lo, lower + hi);
+        const __m256i so = _mm256_madd_epi16(_mm256_shuffle_epi8(u, controlAt(t, own)), w);
+        const __m256i sg = blendedLanes(_mm256_shuffle_epi8(u, controlAt(t, greenA)),
+                                        _mm256_shuffle_epi8(l, controlAt(t, greenB)), w, wa, wb);
+        const __m256i st = blendedLanes(_mm256_shuffle_epi8(a, controlAt(t, otherA)),
+                                        _mm256_shuffle_epi8(l, controlAt(t, otherB)), w, wa, wb);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 8 * b),
+                            Own == 0 ? packPixels<false>(so, sg, st, 0) : packPixels<false>(st, sg, so, 0));
+    }
+}
+
 #endif
 
 // means = the rounded weighted sums of `count` rows of n columns.
@@ -349,6 +395,10 @@ void sumMosaicPairsBetween(const MosaicRows& rows, std::uint32_t weight, const s
     for (int c = 0; c < 3; ++c) {
         if (rows.above[c] != rows.below[c] || rows.aboveParity[c] != rows.belowParity[c])
             continue;
+        // Neighbouring rows: green shares its rows with the colours, three rows in all.
+        if (c != 1 && rows.above[1] == rows.above[c] && rows.below[1] == rows.below[2 - c])
+            return c == 0 ? sumThreeRowsAvx2<0>(rows, weight, bases, tables, blocks, out)
+                          : sumThreeRowsAvx2<2>(rows, weight, bases, tables, blocks, out);
         switch (c) {
         case 0: return sumPickedAvx2<0>(rows, weight, bases, tables, blocks, out);
         case 1: return sumPickedAvx2<1>(rows, weight, bases, tables, blocks, out);

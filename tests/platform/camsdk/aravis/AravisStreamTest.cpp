@@ -456,18 +456,25 @@ TEST_F(AravisFieldTest, LostFramesAreTheFramesTheCallerNeverGotAndNumbersFollowT
     // Each trigger waits until the SDK is done with its frame: the camera takes a trigger
     // while it sends a frame as no new one. A frame that lost every packet naming it comes
     // back from Aravis without a block id, so only a newer frame decides its fate; Aravis is
-    // done with it once its missing packets are counted.
+    // done with it once its missing packets are counted. Now and then a trigger leaves no trace
+    // until the next frame comes (its frame never sent, or held open by the lossy link): one
+    // with no trace after a second is given again, as the next frame settles what the last
+    // one left open; the counts below hold whatever number of frames the camera sent.
     auto trigger = [&](bool read) {
         const unsigned before = fates();
         const int64_t missing = netStatistics(h).nLostPacketCount;
-        ASSERT_EQ(WOX_CC_SetCommandValue(h, "TriggerSoftware"), 0);
-        dorvtest::waitUntil(
-            [&] {
-                while (read && take()) {
-                }
-                return fates() > before || netStatistics(h).nLostPacketCount > missing;
-            },
-            5000);
+        bool traced = false;
+        for (int tries = 0; tries < 5 && !traced; ++tries) {
+            ASSERT_EQ(WOX_CC_SetCommandValue(h, "TriggerSoftware"), 0);
+            traced = dorvtest::waitUntil(
+                [&] {
+                    while (read && take()) {
+                    }
+                    return fates() > before || netStatistics(h).nLostPacketCount > missing;
+                },
+                1000);
+        }
+        ASSERT_TRUE(traced) << "five triggers in a row left no trace; " << describe(netStatistics(h));
     };
     // What the camera sent, by its block ids, is what the caller got and what is counted lost.
     auto settled = [&] {

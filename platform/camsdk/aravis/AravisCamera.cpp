@@ -62,7 +62,6 @@ constexpr uint32_t kCapabilityPacketResend = 1u << 2;
 constexpr uint32_t kRegPersistentIp = 0x064C;
 constexpr uint32_t kRegPersistentMask = 0x065C;
 constexpr uint32_t kRegPersistentGateway = 0x066C;
-constexpr unsigned kDefaultHeartbeatMs = 3000;
 constexpr int kForceIpAnswerMs = 1000;
 constexpr int kForceIpAttempts = 3;
 constexpr uint32_t kRegFirstUrl = 0x0200;  // the description's URL, 512 bytes

@@ -59,6 +59,8 @@ constexpr uint32_t kRegHeartbeatTimeout = 0x0938;
 constexpr uint32_t kRegControlPrivilege = 0x0A00;
 constexpr uint32_t kPrivilegeExclusive = 0x1;
 constexpr uint32_t kPrivilegeControl = 0x2;
+// The heartbeat time-out a camera starts with, and ours for one that tells none.
+constexpr unsigned kDefaultHeartbeatMs = 3000;
 
 struct GvcpCommandHeader {
     uint8_t key;

@@ -14,14 +14,13 @@ namespace wox {
 namespace aravis {
 namespace {
 
-// The control privilege bits of the camera's control privilege register: exclusive access,
-// control access. Neither set: the camera no longer takes us for its controller.
-constexpr uint32_t kControlBits = 0x3;
+// Neither of these set in the camera's control privilege register: the camera no longer takes
+// us for its controller.
+constexpr uint32_t kControlBits = kPrivilegeExclusive | kPrivilegeControl;
 // The heartbeat time-outs a camera may give: a register that reads outside these is taken for
 // the default one.
 constexpr uint32_t kShortestTimeoutMs = 100;
 constexpr uint32_t kLongestTimeoutMs = 600000;
-constexpr uint32_t kDefaultTimeoutMs = 3000;
 
 // This thread is sending a heartbeat: an access it makes through the device on the way (a
 // device class whose register read goes through its memory read) is part of it.
@@ -117,7 +116,7 @@ void Heartbeat::stop()
 std::chrono::milliseconds Heartbeat::periodFor(std::chrono::milliseconds timeout)
 {
     const auto ms = static_cast<uint32_t>(timeout.count());
-    return std::chrono::milliseconds((ms >= kShortestTimeoutMs && ms <= kLongestTimeoutMs ? ms : kDefaultTimeoutMs) / 3);
+    return std::chrono::milliseconds((ms >= kShortestTimeoutMs && ms <= kLongestTimeoutMs ? ms : kDefaultHeartbeatMs) / 3);
 }
 
 std::shared_ptr<Heartbeat::State> Heartbeat::stateOf(ArvDevice* device)

@@ -12,6 +12,30 @@
 
 namespace dorvtest {
 
+namespace {
+QStringList sdkLogFiles(const QString& folder)
+{
+    return QDir(folder).entryList({QStringLiteral("WOXCameraControl_*.log")}, QDir::Files, QDir::Name);
+}
+}  // namespace
+
+QByteArray sdkLogText(const QString& folder)
+{
+    QByteArray text;
+    for (const QString& name : sdkLogFiles(folder)) {
+        QFile log(folder + QLatin1Char('/') + name);
+        if (log.open(QIODevice::ReadOnly))
+            text += log.readAll();
+    }
+    return text;
+}
+
+void removeSdkLogs(const QString& folder)
+{
+    for (const QString& name : sdkLogFiles(folder))
+        QFile::remove(folder + QLatin1Char('/') + name);
+}
+
 bool processEnded(qint64 pid)
 {
     if (::kill(pid_t(pid), 0) != 0)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -82,6 +83,12 @@ private:
 // Whether the process has ended: gone, or a zombie that whoever inherited it (a program
 // started detached) has not reaped yet; the system's first process may take seconds to.
 bool processEnded(qint64 pid);
+
+// What the camera SDK logged into `folder`: its daily files in date order, so a test that runs
+// across midnight still reads what it logged before.
+QByteArray sdkLogText(const QString& folder);
+// Removes the camera SDK's daily log files from `folder`.
+void removeSdkLogs(const QString& folder);
 
 // Spins the event loop until `done` is true or `timeoutMs` passes; returns `done()`.
 template <typename Pred>

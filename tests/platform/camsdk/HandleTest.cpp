@@ -225,9 +225,7 @@ TEST_F(SimTest, sdkLogVersionAndTransportLayerPort)
 
     WOX_HANDLE h = openModel("DV-GM1310M");
     ASSERT_NE(h, nullptr);
-    QFile log(folder + "/WOXCameraControl_" + QDate::currentDate().toString("yyyyMMdd") + ".log");
-    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(log.readAll().contains("WOX_CC_OpenDevice"));
+    EXPECT_TRUE(dorvtest::sdkLogText(folder).contains("WOX_CC_OpenDevice"));
 
     // The port reaches the registers behind the node map: DeviceUserID written through it.
     void* port = WOX_CC_GetTlProxy(h);

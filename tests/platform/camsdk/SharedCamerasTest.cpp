@@ -200,8 +200,7 @@ protected:
     }
     QByteArray sdkLog() const
     {
-        QFile log(logFolder + "/WOXCameraControl_" + QDate::currentDate().toString("yyyyMMdd") + ".log");
-        return log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
+        return dorvtest::sdkLogText(logFolder);
     }
     // Saves user set 1 with this exposure, makes it the power-up set and names the camera.
     void saveValues(float exposure, const char* name, unsigned expectedStatus = 0)

@@ -35,8 +35,7 @@ protected:
 
     QByteArray sdkLogText() const
     {
-        QFile log(m_logFolder + "/WOXCameraControl_" + QDate::currentDate().toString("yyyyMMdd") + ".log");
-        return log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
+        return dorvtest::sdkLogText(m_logFolder);
     }
 
     // The camera open and streaming small frames, its losses counted.

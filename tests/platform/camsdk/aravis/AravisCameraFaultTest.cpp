@@ -1106,7 +1106,7 @@ TEST_F(AravisCameraFaultTest, FeaturesWhoseDescriptionTheEngineCannotEvaluateAre
         EXPECT_TRUE(log.contains(c.logged)) << log.toStdString();
         destroy(h);
         ASSERT_TRUE(dorvtest::waitUntil([&] { return m_camera->registerValue(kControlPrivilege) == 0; }));
-        QFile::remove(m_logFolder + "/WOXCameraControl_" + QDate::currentDate().toString("yyyyMMdd") + ".log");
+        dorvtest::removeSdkLogs(m_logFolder);
     }
 }
 
@@ -1172,7 +1172,7 @@ TEST_F(AravisCameraFaultTest, AFormulaThatDividesByZeroOnTheWayItTakesGivesNoVal
             EXPECT_EQ(integer.nCurValue, unsigned(c.value));
         destroy(h);
         ASSERT_TRUE(dorvtest::waitUntil([&] { return m_camera->registerValue(kControlPrivilege) == 0; }));
-        QFile::remove(m_logFolder + "/WOXCameraControl_" + QDate::currentDate().toString("yyyyMMdd") + ".log");
+        dorvtest::removeSdkLogs(m_logFolder);
     }
     m_camera->setRegister(kWidthRegister, 640);
 }
@@ -1386,7 +1386,7 @@ TEST_F(AravisCameraFaultTest, ADescriptionInUtf16OpensAsItsByteOrderMarkSaysAndO
         destroy(h);
         ASSERT_TRUE(dorvtest::waitUntil([&] { return m_camera->registerValue(kControlPrivilege) == 0; }));
         m_camera->setRegister(kWidthRegister, 640);
-        QFile::remove(m_logFolder + "/WOXCameraControl_" + QDate::currentDate().toString("yyyyMMdd") + ".log");
+        dorvtest::removeSdkLogs(m_logFolder);
     }
 }
 

@@ -225,8 +225,7 @@ protected:
     // What the SDK logged since the test began.
     QByteArray sdkLogText() const
     {
-        QFile log(m_logFolder + "/WOXCameraControl_" + QDate::currentDate().toString("yyyyMMdd") + ".log");
-        return log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
+        return dorvtest::sdkLogText(m_logFolder);
     }
 
     // Starts Aravis's fake GigE Vision camera (serial GV01) on the loopback adapter.

@@ -711,7 +711,9 @@ TEST_F(AravisCameraFaultTest, AFrameWhoseLeaderIsLostReachesTheCallerWhenAravisG
     // alone. A triggered camera sends nothing more until the next trigger: the caller hears
     // of the frame, handed over incomplete or counted lost, while nothing follows it. A
     // free-running camera's next frame follows at once: the caller gets both in the camera's
-    // order. Either way the next frame numbers on and no frame is counted twice.
+    // order. Either way the next frame numbers on and no frame is counted twice. A frame
+    // whose leader Aravis does not take (a payload type it has no use for) is given up the
+    // same way, and counted lost: it is no picture of the stream's image.
     m_camera->serveDescription(streamingDescription(128, 128, kFrameBytes));
     const struct {
         const char* what;
@@ -719,6 +721,7 @@ TEST_F(AravisCameraFaultTest, AFrameWhoseLeaderIsLostReachesTheCallerWhenAravisG
         bool handOver;        // incomplete frames handed over
         bool loseTrailer;
         bool nextAtOnce;      // free-running: the next frame follows at once
+        uint16_t payloadType = 1;  // other than an image's (1): the leader arrives, Aravis does not take it
     } cases[] = {
         {"triggered, a camera without resend, incomplete frames handed over", false, true, false, false},
         {"triggered, a camera without resend, incomplete frames dropped (the default)", false, false, false, false},
@@ -728,6 +731,7 @@ TEST_F(AravisCameraFaultTest, AFrameWhoseLeaderIsLostReachesTheCallerWhenAravisG
          true, false},
         {"free-running, a camera without resend", false, true, false, true},
         {"free-running, a camera that declares resend and never resends", true, true, false, true},
+        {"triggered, a file's leader, incomplete frames handed over", false, true, false, false, 3},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -746,7 +750,11 @@ TEST_F(AravisCameraFaultTest, AFrameWhoseLeaderIsLostReachesTheCallerWhenAravisG
             ASSERT_LT(dataBytes, kFrameBytes);
             const WOX_MATCH_INFO_NET_DETECT before = netStatistics(h);
             const uint16_t block = uint16_t(started.second);
-            const GvcpTestCamera::StreamFrame lossy = lossyFrame(block, 128, 128, dataBytes, {0}, false, c.loseTrailer);
+            GvcpTestCamera::StreamFrame lossy = lossyFrame(block, 128, 128, dataBytes, {}, false, c.loseTrailer);
+            lossy.payloadType = c.payloadType;
+            if (c.payloadType == 1)
+                lossy.lostPackets.push_back(0);
+            const bool shown = c.handOver && c.payloadType == 1;
             const GvcpTestCamera::StreamFrame next = wholeFrame(uint16_t(block + 1), 128, 128);
             m_camera->takeLongestPause();
             ASSERT_TRUE(c.nextAtOnce ? m_camera->sendFrames({lossy, next}) : m_camera->sendFrame(lossy));
@@ -755,7 +763,7 @@ TEST_F(AravisCameraFaultTest, AFrameWhoseLeaderIsLostReachesTheCallerWhenAravisG
             GrabFrameInfo info{};
             bool heard = false;
             QByteArray got;
-            if (c.handOver) {
+            if (shown) {
                 heard = WOX_CC_GetOneFrameTimeout(h, pixels.data(), unsigned(pixels.size()), &info, frameWaitMs()) == 0;
                 got = QByteArray(reinterpret_cast<const char*>(pixels.data()), kFrameBytes);
             } else {
@@ -775,7 +783,7 @@ TEST_F(AravisCameraFaultTest, AFrameWhoseLeaderIsLostReachesTheCallerWhenAravisG
                 continue;
             ASSERT_TRUE(heard) << "the frame was neither handed over nor counted lost"
                                << (c.nextAtOnce ? "" : " while nothing followed it") << "; " << describe(decided);
-            if (c.handOver) {
+            if (shown) {
                 EXPECT_EQ(info.nFrameNum, started.first + 1);
                 EXPECT_GT(info.nLostPacket, 0u);
                 EXPECT_EQ(info.nWidth, 128);
@@ -783,17 +791,16 @@ TEST_F(AravisCameraFaultTest, AFrameWhoseLeaderIsLostReachesTheCallerWhenAravisG
                 EXPECT_TRUE(got == framePixels(block, kFrameBytes)) << "every data packet came, in its place";
             }
             if (!c.nextAtOnce) {
-                EXPECT_EQ(decided.nNetRecvFrameCount, before.nNetRecvFrameCount + (c.handOver ? 1 : 0))
-                    << describe(decided);
-                EXPECT_EQ(decided.nLostFrameCount, before.nLostFrameCount + (c.handOver ? 0 : 1)) << describe(decided);
+                EXPECT_EQ(decided.nNetRecvFrameCount, before.nNetRecvFrameCount + (shown ? 1 : 0)) << describe(decided);
+                EXPECT_EQ(decided.nLostFrameCount, before.nLostFrameCount + (shown ? 0 : 1)) << describe(decided);
                 EXPECT_GT(decided.nLostPacketCount, before.nLostPacketCount) << describe(decided);
             }
             ASSERT_TRUE(nextSent);
             ASSERT_TRUE(nextCame) << describe(after);
             EXPECT_EQ(nextInfo.nFrameNum, started.first + 2);
             EXPECT_EQ(nextInfo.nLostPacket, 0u);
-            EXPECT_EQ(after.nNetRecvFrameCount, before.nNetRecvFrameCount + (c.handOver ? 2 : 1)) << describe(after);
-            EXPECT_EQ(after.nLostFrameCount, before.nLostFrameCount + (c.handOver ? 0 : 1)) << describe(after);
+            EXPECT_EQ(after.nNetRecvFrameCount, before.nNetRecvFrameCount + (shown ? 2 : 1)) << describe(after);
+            EXPECT_EQ(after.nLostFrameCount, before.nLostFrameCount + (shown ? 0 : 1)) << describe(after);
             break;
         }
     }

@@ -844,22 +844,46 @@ void StreamRun::handOver(ArvBuffer* buffer)
 {
     const ArvBufferStatus status = arv_buffer_get_status(buffer);
     const uint64_t id = arv_buffer_get_frame_id(buffer);
-    // Block id 0 names no frame: a buffer Aravis gives back without one holds nothing of the
-    // camera's and is neither a frame nor a lost one.
+    uint64_t number = 0;
+    bool refused = false;  // a frame whose leader Aravis did not take
     if (id == 0 && status != ARV_BUFFER_STATUS_SUCCESS) {
-        m_pool->giveBack(buffer);
-        return;
+        // Aravis sets a buffer's block id from the frame's leader alone. A buffer without one
+        // is either put out at once, cleared, for a packet Aravis cannot place at a frame's
+        // start, and holds nothing of the camera's; or it is a frame Aravis gave up (its frame
+        // retention ran out, or a newer frame came to a stream without resend) whose leader
+        // never came or was not taken: a frame the camera sent. Decided on now, a triggered
+        // camera's frame reaches the caller when Aravis gives it up, not with the next
+        // trigger's frame. It takes the next number; the frames with block ids go on being
+        // numbered by them, so the next one, two block ids on, follows it. Before the
+        // stream's first frame such a buffer may be what a packet socket took in before its
+        // filter was set: it is given back, and the first block id tells nothing of it.
+        // A leader Aravis does not take (a payload type it has no use for) is such a cleared
+        // buffer, and the rest of its frame the given-up one after it: no picture of the
+        // stream's image, so that frame is counted lost and never handed over.
+        const bool givenUp = status == ARV_BUFFER_STATUS_TIMEOUT || status == ARV_BUFFER_STATUS_MISSING_PACKETS;
+        if (status == ARV_BUFFER_STATUS_CLEARED)
+            m_leaderRefused = true;
+        if (!givenUp || m_numbering.newest() == 0) {
+            m_pool->giveBack(buffer);
+            return;
+        }
+        number = std::max(m_numbering.newest(), m_leaderless) + 1;
+        m_leaderless = number;
+        refused = m_leaderRefused;
+        m_leaderRefused = false;
+    } else {
+        m_leaderRefused = false;
+        number = m_numbering.numberOf(id);
+        if (std::find(m_decided.begin(), m_decided.end(), number) != m_decided.end()) {
+            m_pool->giveBack(buffer);
+            return;
+        }
+        m_decided[m_decidedNext] = number;
+        m_decidedNext = (m_decidedNext + 1) % m_decided.size();
     }
-    const uint64_t number = m_numbering.numberOf(id);
-    if (std::find(m_decided.begin(), m_decided.end(), number) != m_decided.end()) {
-        m_pool->giveBack(buffer);
-        return;
-    }
-    m_decided[m_decidedNext] = number;
-    m_decidedNext = (m_decidedNext + 1) % m_decided.size();
     {
         std::lock_guard<std::mutex> lock(m_lock);
-        m_sent = m_numbering.newest();
+        m_sent = std::max(m_numbering.newest(), m_leaderless);
     }
 
     const bool complete = status == ARV_BUFFER_STATUS_SUCCESS;
@@ -870,7 +894,7 @@ void StreamRun::handOver(ArvBuffer* buffer)
     const uint32_t lostPackets = countLostPackets(number, complete, capacity);
     if (!complete)
         capacity = m_payload;
-    if (!complete && m_throwAbnormal) {
+    if (!complete && (m_throwAbnormal || refused)) {
         m_pool->giveBack(buffer);
         return;
     }

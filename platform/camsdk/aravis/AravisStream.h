@@ -226,6 +226,10 @@ private:
     // block id it has already finished, and a frame's fate is counted once.
     std::array<uint64_t, 64> m_decided{};
     size_t m_decidedNext = 0;
+    // The number of the newest frame decided on without a block id (its leader never came).
+    uint64_t m_leaderless = 0;
+    // Aravis cleared a buffer for a leader it did not take since the last frame decided on.
+    bool m_leaderRefused = false;
 
     std::mutex m_resendLock;  // protects the fields below and Aravis's resend properties
     bool m_resendWanted = true;

@@ -683,6 +683,129 @@ TEST_F(AravisCameraFaultTest, AnIncompleteFrameOfACameraWithoutResendHoldsBackNo
     }
 }
 
+namespace {
+
+// A frame of `width` x `height` Mono8 pixels sent with these packets lost on their first way:
+// packets by their ids (the leader is 0, the first data packet 1), and if asked the last data
+// packet and the trailer.
+GvcpTestCamera::StreamFrame lossyFrame(uint16_t block, uint32_t width, uint32_t height, int dataBytes,
+                                       const std::vector<uint32_t>& lostData, bool loseLastData, bool loseTrailer)
+{
+    GvcpTestCamera::StreamFrame frame = wholeFrame(block, width, height);
+    const uint32_t dataPackets = uint32_t((frame.payload.size() + dataBytes - 1) / dataBytes);
+    frame.lostPackets = lostData;
+    if (loseLastData)
+        frame.lostPackets.push_back(dataPackets);
+    if (loseTrailer)
+        frame.lostPackets.push_back(dataPackets + 1);
+    return frame;
+}
+
+}  // namespace
+
+TEST_F(AravisCameraFaultTest, AFrameWhoseLeaderIsLostReachesTheCallerWhenAravisGivesItUpNotWithTheNextFrame)
+{
+    // A frame's leader is lost on the way, its data packets arrive (and its trailer, or not).
+    // Aravis gives the frame up once its frame retention runs out, or for the next frame
+    // where the camera does not resend, without a block id: it learns that from the leader
+    // alone. A triggered camera sends nothing more until the next trigger: the caller hears
+    // of the frame, handed over incomplete or counted lost, while nothing follows it. A
+    // free-running camera's next frame follows at once: the caller gets both in the camera's
+    // order. Either way the next frame numbers on and no frame is counted twice. A frame
+    // whose leader Aravis does not take (a payload type it has no use for) is given up the
+    // same way, and counted lost: it is no picture of the stream's image.
+    m_camera->serveDescription(streamingDescription(128, 128, kFrameBytes));
+    const struct {
+        const char* what;
+        bool declaresResend;  // and never answers a request
+        bool handOver;        // incomplete frames handed over
+        bool loseTrailer;
+        bool nextAtOnce;      // free-running: the next frame follows at once
+        uint16_t payloadType = 1;  // other than an image's (1): the leader arrives, Aravis does not take it
+    } cases[] = {
+        {"triggered, a camera without resend, incomplete frames handed over", false, true, false, false},
+        {"triggered, a camera without resend, incomplete frames dropped (the default)", false, false, false, false},
+        {"triggered, the leader and the trailer lost", false, true, true, false},
+        {"triggered, a camera that declares resend and never resends", true, true, false, false},
+        {"triggered, a camera that declares resend, the trailer lost too, incomplete frames dropped", true, false,
+         true, false},
+        {"free-running, a camera without resend", false, true, false, true},
+        {"free-running, a camera that declares resend and never resends", true, true, false, true},
+        {"triggered, a file's leader, incomplete frames handed over", false, true, false, false, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_camera->declarePacketResend(c.declaresResend);
+        for (int run = 1;; ++run) {
+            SCOPED_TRACE("run " + std::to_string(run));
+            WOX_HANDLE h = openCamera(m_info);
+            ASSERT_NE(h, nullptr);
+            ASSERT_EQ(WOX_CC_SetThrowAbnormalImage(h, !c.handOver), 0);
+            ASSERT_EQ(WOX_CC_StartGrabbing(h), 0);
+            ASSERT_TRUE(streamReady());
+            const std::pair<uint32_t, uint64_t> started = startFrames(h, 128, 128, *m_camera);
+            ASSERT_GT(started.second, 0u) << "no frame of the stream's start arrives; " << describe(netStatistics(h));
+            const int dataBytes = m_camera->dataBytesPerPacket();
+            ASSERT_GT(dataBytes, 0);
+            ASSERT_LT(dataBytes, kFrameBytes);
+            const WOX_MATCH_INFO_NET_DETECT before = netStatistics(h);
+            const uint16_t block = uint16_t(started.second);
+            GvcpTestCamera::StreamFrame lossy = lossyFrame(block, 128, 128, dataBytes, {}, false, c.loseTrailer);
+            lossy.payloadType = c.payloadType;
+            if (c.payloadType == 1)
+                lossy.lostPackets.push_back(0);
+            const bool shown = c.handOver && c.payloadType == 1;
+            const GvcpTestCamera::StreamFrame next = wholeFrame(uint16_t(block + 1), 128, 128);
+            m_camera->takeLongestPause();
+            ASSERT_TRUE(c.nextAtOnce ? m_camera->sendFrames({lossy, next}) : m_camera->sendFrame(lossy));
+
+            std::vector<unsigned char> pixels(kFrameBytes);
+            GrabFrameInfo info{};
+            bool heard = false;
+            QByteArray got;
+            if (shown) {
+                heard = WOX_CC_GetOneFrameTimeout(h, pixels.data(), unsigned(pixels.size()), &info, frameWaitMs()) == 0;
+                got = QByteArray(reinterpret_cast<const char*>(pixels.data()), kFrameBytes);
+            } else {
+                heard = dorvtest::waitUntil(
+                    [&] { return netStatistics(h).nLostFrameCount > before.nLostFrameCount; }, 5000);
+            }
+            const WOX_MATCH_INFO_NET_DETECT decided = netStatistics(h);
+            const bool nextSent = c.nextAtOnce || m_camera->sendFrame(next);
+            GrabFrameInfo nextInfo{};
+            const bool nextCame =
+                WOX_CC_GetOneFrameTimeout(h, pixels.data(), unsigned(pixels.size()), &nextInfo, frameWaitMs()) == 0;
+            const WOX_MATCH_INFO_NET_DETECT after = netStatistics(h);
+            ASSERT_NO_FATAL_FAILURE(stopAndRelease(h));
+            // A pause of the test's camera within the frame gives Aravis the frame in two
+            // parts, the second too late: the packets that came are no longer all there.
+            if (runAgainAfterAPause(run))
+                continue;
+            ASSERT_TRUE(heard) << "the frame was neither handed over nor counted lost"
+                               << (c.nextAtOnce ? "" : " while nothing followed it") << "; " << describe(decided);
+            if (shown) {
+                EXPECT_EQ(info.nFrameNum, started.first + 1);
+                EXPECT_GT(info.nLostPacket, 0u);
+                EXPECT_EQ(info.nWidth, 128);
+                EXPECT_EQ(info.nHeight, 128);
+                EXPECT_TRUE(got == framePixels(block, kFrameBytes)) << "every data packet came, in its place";
+            }
+            if (!c.nextAtOnce) {
+                EXPECT_EQ(decided.nNetRecvFrameCount, before.nNetRecvFrameCount + (shown ? 1 : 0)) << describe(decided);
+                EXPECT_EQ(decided.nLostFrameCount, before.nLostFrameCount + (shown ? 0 : 1)) << describe(decided);
+                EXPECT_GT(decided.nLostPacketCount, before.nLostPacketCount) << describe(decided);
+            }
+            ASSERT_TRUE(nextSent);
+            ASSERT_TRUE(nextCame) << describe(after);
+            EXPECT_EQ(nextInfo.nFrameNum, started.first + 2);
+            EXPECT_EQ(nextInfo.nLostPacket, 0u);
+            EXPECT_EQ(after.nNetRecvFrameCount, before.nNetRecvFrameCount + (shown ? 2 : 1)) << describe(after);
+            EXPECT_EQ(after.nLostFrameCount, before.nLostFrameCount + (shown ? 0 : 1)) << describe(after);
+            break;
+        }
+    }
+}
+
 TEST_F(AravisCameraFaultTest, LostPacketsAreThePacketsThatNeverCame)
 {
     // Frames of a dozen data packets; two lose packets in their middle. Only those count as
@@ -1498,26 +1621,6 @@ TEST_F(AravisCameraFaultTest, AZippedDescriptionCrossesTheControlChannelOnceAtOp
     ASSERT_EQ(unsigned(WOX_XML_GetGenICamXML(h, nullptr, 0, &length)), WOX_E_BUFOVER);
     EXPECT_EQ(length, unsigned(xml.size() + 1));
 }
-
-namespace {
-
-// A frame of `width` x `height` Mono8 pixels sent with these packets lost on their first way:
-// data packets by their ids (the first data packet is 1), and if asked the last data packet
-// and the trailer.
-GvcpTestCamera::StreamFrame lossyFrame(uint16_t block, uint32_t width, uint32_t height, int dataBytes,
-                                       const std::vector<uint32_t>& lostData, bool loseLastData, bool loseTrailer)
-{
-    GvcpTestCamera::StreamFrame frame = wholeFrame(block, width, height);
-    const uint32_t dataPackets = uint32_t((frame.payload.size() + dataBytes - 1) / dataBytes);
-    frame.lostPackets = lostData;
-    if (loseLastData)
-        frame.lostPackets.push_back(dataPackets);
-    if (loseTrailer)
-        frame.lostPackets.push_back(dataPackets + 1);
-    return frame;
-}
-
-}  // namespace
 
 // ------------------------------------------------------------------ a camera that stops answering
 

@@ -454,12 +454,12 @@ TEST_F(AravisFieldTest, LostFramesAreTheFramesTheCallerNeverGotAndNumbersFollowT
         return s.nNetRecvFrameCount + s.nLostFrameCount;
     };
     // Each trigger waits until the SDK is done with its frame: the camera takes a trigger
-    // while it sends a frame as no new one. A frame that lost every packet naming it comes
-    // back from Aravis without a block id, so only a newer frame decides its fate; Aravis is
-    // done with it once its missing packets are counted. Now and then a trigger leaves no trace
-    // until the next frame comes (its frame never sent, or held open by the lossy link): one
-    // with no trace after a second is given again, as the next frame settles what the last
-    // one left open; the counts below hold whatever number of frames the camera sent.
+    // while it sends a frame as no new one. A frame whose leader was lost comes back from
+    // Aravis without a block id when Aravis gives it up, and is decided then; a frame is done
+    // with once its missing packets are counted. Now and then a trigger leaves no trace until
+    // the next frame comes (its frame never sent, or every packet of it lost): one with no
+    // trace after a second is given again, as the next frame settles what the last one left
+    // open; the counts below hold whatever number of frames the camera sent.
     auto trigger = [&](bool read) {
         const unsigned before = fates();
         const int64_t missing = netStatistics(h).nLostPacketCount;

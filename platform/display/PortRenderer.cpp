@@ -4,6 +4,7 @@
 #include "BilinearMeans.h"
 #include "EdgeSampler.h"
 #include "MosaicSampler.h"
+#include "StepTimes.h"
 
 #include <QPainter>
 #include <QTransform>
@@ -962,6 +963,7 @@ QImage renderPort(const SourceFrame& frame, const PortView& view, const QSize& p
                               .intersected(out.rect());
     const bool empty = frame.isNull() || picture.isEmpty() || source.width() <= 0 || source.height() <= 0;
     fillOutside(&out, empty ? QRect() : picture);
+    steptimes::mark(steptimes::Step::Fill);
 
     if (!empty) {
         std::shared_ptr<SamplePlan> local;
@@ -970,6 +972,7 @@ QImage renderPort(const SourceFrame& frame, const PortView& view, const QSize& p
             kept = std::make_shared<SamplePlan>();
             kept->build(frame, view, source, picture);
         }
+        steptimes::mark(steptimes::Step::Plan);
         if (kept->averaged && !kept->usable) {
             // Area, not shrinking: the toolkit's smooth scaling interpolates.
             QPainter painter(&out);
@@ -978,6 +981,7 @@ QImage renderPort(const SourceFrame& frame, const PortView& view, const QSize& p
         } else if (!samplePicture(frame, *kept, &out)) {
             return QImage();
         }
+        steptimes::mark(steptimes::Step::Sample);
     }
     if (overlay && !empty) {
         QPainter painter(&out);

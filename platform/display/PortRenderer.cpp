@@ -886,19 +886,33 @@ bool samplePicture(const SourceFrame& frame, const SamplePlan& plan, QImage* out
     return true;
 }
 
-// Black everywhere outside `picture`.
+// Black everywhere outside `picture`. Only the pixels outside it are visited: a picture as wide
+// as the window leaves its own rows alone (a picture of the window's size costs nothing here).
 void fillOutside(QImage* out, const QRect& picture)
 {
     const QRgb black = 0xFF000000u;
-    for (int y = 0; y < out->height(); ++y) {
-        QRgb* row = reinterpret_cast<QRgb*>(out->scanLine(y));
-        if (y < picture.top() || y > picture.bottom() || picture.isEmpty()) {
-            std::fill(row, row + out->width(), black);
-            continue;
-        }
-        std::fill(row, row + picture.left(), black);
-        std::fill(row + picture.left() + picture.width(), row + out->width(), black);
+    const int width = out->width();
+    const int height = out->height();
+    QRgb* const bits = reinterpret_cast<QRgb*>(out->bits());
+    const std::int64_t stride = out->bytesPerLine() / std::int64_t(sizeof(QRgb));
+    const auto fillRows = [&](int from, int to) {  // [from, to)
+        for (int y = from; y < to; ++y)
+            std::fill_n(bits + y * stride, width, black);
+    };
+    if (picture.isEmpty()) {
+        fillRows(0, height);
+        return;
     }
+    fillRows(0, picture.top());
+    const int right = picture.left() + picture.width();
+    if (picture.left() > 0 || right < width) {
+        for (int y = picture.top(); y <= picture.bottom(); ++y) {
+            QRgb* row = bits + y * stride;
+            std::fill(row, row + picture.left(), black);
+            std::fill(row + right, row + width, black);
+        }
+    }
+    fillRows(picture.bottom() + 1, height);
 }
 
 // Area: averages in the toolkit's smooth scaling (every source pixel counts), then draws.

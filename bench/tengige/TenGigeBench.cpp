@@ -37,6 +37,7 @@
 #include "DisplayWindow.h"
 #include "MosaicSampler.h"
 #include "SharedPicture.h"
+#include "StepTimes.h"
 #include "HyperBlit.h"
 #include "ImgCodec.h"
 #include "SaveBench.h"
@@ -934,6 +935,17 @@ struct DisplayFigures {
     double serverMs = 0;   // the X server meanwhile, per picture
     double faults = 0;     // page faults of the drawing thread per picture
     std::uint64_t made = 0;  // pictures made in shared memory over the measured rounds
+    // The drawing thread over the measured rounds, per picture: user and system CPU (ms),
+    // switches away from its core (waits and preemptions).
+    double userMs = 0;
+    double systemMs = 0;
+    double waits = 0;
+    double preemptions = 0;
+    dorvdisplay::steptimes::Totals steps;  // every step of the measured pictures
+    // The GUI thread, per picture: user and system CPU (ms), the waits it woke from.
+    double guiUserMs = 0;
+    double guiSystemMs = 0;
+    double guiWaits = 0;
 
     // Every thread of this process that works on a picture.
     double processMs() const { return updateMs + displayMs + poolMs + guiMs; }
@@ -969,7 +981,8 @@ long threadFaults()
 
 // Pushes and shows the frame `kDisplayRounds` times from a thread of its own into `window`.
 DisplayFigures measureDisplay(const DisplayMode& mode, const std::vector<std::uint8_t>& frame, QWidget* window,
-                              bool convertFirst)
+                              bool convertFirst,
+                              dorvdisplay::steptimes::Counting counting = dorvdisplay::steptimes::Counting::Off)
 {
     DisplayFigures figures;
     const bool hyperBlit = mode.hyperBlit;
@@ -1002,12 +1015,16 @@ DisplayFigures measureDisplay(const DisplayMode& mode, const std::vector<std::ui
         std::vector<double> walls;
         long faultsBefore = 0;
         std::uint64_t madeBefore = 0;
+        rusage usageBefore{};
+        dorvdisplay::steptimes::setCounting(counting);
         for (int i = 0; i < kDisplayRounds + 10; ++i) {
             if (i == 10) {
                 before = threadTimes();
                 serverBefore = processMainThreadMs(g_serverPid);
                 faultsBefore = threadFaults();
                 madeBefore = dorvdisplay::sharedpicture::allocations();
+                getrusage(RUSAGE_THREAD, &usageBefore);
+                dorvdisplay::steptimes::reset();
             }
             const double t0 = threadCpuMs();
             const std::uint8_t* bytes = frame.data();
@@ -1048,6 +1065,13 @@ DisplayFigures measureDisplay(const DisplayMode& mode, const std::vector<std::ui
         }
         after = threadTimes();
         serverAfter = processMainThreadMs(g_serverPid);
+        rusage usageAfter{};
+        getrusage(RUSAGE_THREAD, &usageAfter);
+        const auto ms = [](const timeval& t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; };
+        figures.userMs = (ms(usageAfter.ru_utime) - ms(usageBefore.ru_utime)) / kDisplayRounds;
+        figures.systemMs = (ms(usageAfter.ru_stime) - ms(usageBefore.ru_stime)) / kDisplayRounds;
+        figures.waits = double(usageAfter.ru_nvcsw - usageBefore.ru_nvcsw) / kDisplayRounds;
+        figures.preemptions = double(usageAfter.ru_nivcsw - usageBefore.ru_nivcsw) / kDisplayRounds;
         figures.faults = double(threadFaults() - faultsBefore) / kDisplayRounds;
         figures.made = dorvdisplay::sharedpicture::allocations() - madeBefore;
         figures.updateMs = update / kDisplayRounds;
@@ -1061,8 +1085,21 @@ DisplayFigures measureDisplay(const DisplayMode& mode, const std::vector<std::ui
         QMetaObject::invokeMethod(&waiting, &QEventLoop::quit, Qt::QueuedConnection);
     });
     // The GUI thread sleeps until there is something to show: its CPU is the pictures' alone.
+    rusage guiBefore{}, guiAfter{};
+    getrusage(RUSAGE_THREAD, &guiBefore);
     waiting.exec();
+    getrusage(RUSAGE_THREAD, &guiAfter);
     worker.join();
+    // The GUI thread's last turns are in by now: it ran the worker's quit after them.
+    figures.steps = dorvdisplay::steptimes::totals();
+    dorvdisplay::steptimes::setCounting(dorvdisplay::steptimes::Counting::Off);
+    {
+        const auto ms = [](const timeval& t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; };
+        const int rounds = kDisplayRounds + 10;  // the GUI thread's figures cover the first rounds too
+        figures.guiUserMs = (ms(guiAfter.ru_utime) - ms(guiBefore.ru_utime)) / rounds;
+        figures.guiSystemMs = (ms(guiAfter.ru_stime) - ms(guiBefore.ru_stime)) / rounds;
+        figures.guiWaits = double(guiAfter.ru_nvcsw - guiBefore.ru_nvcsw) / rounds;
+    }
     figures.poolMs =
         spent(before, after, [](int, const ThreadTime& t) { return t.name.startsWith("Thread (pooled)"); }) /
         kDisplayRounds;
@@ -1277,6 +1314,38 @@ void breakDownWindow(const std::vector<std::uint8_t>& frame, int width, int heig
     }
 }
 
+// Where a picture's time goes, step by step (a pass of its own, every step's clocks read): the
+// wall time and the thread's CPU of each step per picture drawn, the drawing thread's CPU over
+// the whole call beside their sum, and the user and system CPU of both threads.
+void printSteps(const char* mode, const DisplayFigures& f, double frameMemcpy)
+{
+    namespace st = dorvdisplay::steptimes;
+    const st::Totals& t = f.steps;
+    if (t.drawings == 0)
+        return;
+    const double pictures = double(t.drawings);
+    std::printf("    %s, step by step (us per picture: wall / CPU of its thread; each CPU includes one read of "
+                "that clock):\n     ",
+                mode);
+    double wall = 0, cpu = 0, guiWall = 0, guiCpu = 0;
+    for (int i = 0; i < st::kSteps; ++i) {
+        const double us = double(t.ns[i]) / 1e3 / pictures;
+        const double cpuUs = double(t.cpuNs[i]) / 1e3 / pictures;
+        const bool gui = i >= int(st::Step::GuiTake);
+        (gui ? guiWall : wall) += us;
+        (gui ? guiCpu : cpu) += cpuUs;
+        std::printf("%s %s %.1f / %.1f", i == 0 ? "" : ";", st::name(st::Step(i)), us, cpuUs);
+    }
+    std::printf("\n      drawing thread: steps %.1f / %.1f us, its CPU over the calls %.1f us (%.1fx the source "
+                "memcpy); over the rounds user %.1f + system %.1f us, %.2f waits, %.2f preemptions per picture\n"
+                "      GUI thread: steps %.1f / %.1f us over %llu turns; user %.1f + system %.1f us, %.2f waits per "
+                "picture\n",
+                wall, cpu, double(t.drawingCpuNs) / 1e3 / pictures,
+                frameMemcpy > 0 ? double(t.drawingCpuNs) / 1e6 / pictures / frameMemcpy : 0.0, f.userMs * 1e3,
+                f.systemMs * 1e3, f.waits, f.preemptions, guiWall, guiCpu, (unsigned long long)t.presents,
+                f.guiUserMs * 1e3, f.guiSystemMs * 1e3, f.guiWaits);
+}
+
 void runDisplayPath(double frameMemcpy, QString only)
 {
     const bool windowOnly = only.startsWith(QLatin1String("720:"));
@@ -1366,8 +1435,15 @@ void runDisplayPath(double frameMemcpy, QString only)
                         runs.back().processMs(), shown.serverMs, shown.faults, (unsigned long long)shown.made, w.goal,
                         total <= w.budgetMs ? "met" : "MISSED");
         }
-        if (w.width == 1280)
+        if (w.width == 1280) {
+            for (size_t m = 0; m < std::size(modes); ++m)
+                if (!passes[m].empty())
+                    printSteps(modes[m].name,
+                               measureDisplay(modes[m], frame, &window, false,
+                                              dorvdisplay::steptimes::Counting::WallAndCpu),
+                               frameMemcpy);
             breakDownWindow(frame, w.width, w.height, frameMemcpy);
+        }
         for (unsigned int method = HB_BAYER_NEAREST; method <= HB_BAYER_EDGE && only.isEmpty(); ++method) {
             const DisplayMode mode{true, HB_FILTER_NONE, method, ""};
             const DisplayFigures whole = measureDisplay(mode, frame, &window, true);

@@ -4,6 +4,7 @@
 #include "FrameConverter.h"
 #include "PortRenderer.h"
 #include "SharedPicture.h"
+#include "StepTimes.h"
 
 #include <QPainter>
 #include <QPen>
@@ -283,6 +284,7 @@ int DisplayContext::lendFrame(const void* data, int width, int height, unsigned 
 
 int DisplayContext::display(unsigned int port, std::uintptr_t window)
 {
+    steptimes::begin();
     PortView view;
     std::uint64_t viewVersion = 0;
     unsigned int syncPeriod = 0;
@@ -316,6 +318,7 @@ int DisplayContext::display(unsigned int port, std::uintptr_t window)
         if (!unchanged)
             plan.swap(p.plan);
     }
+    steptimes::mark(steptimes::Step::Take);
     // The share of a raw frame is dropped under the lock, before its buffer may be reused.
     const auto dropFrame = [this, &frame] {
         std::lock_guard<std::mutex> guard(m_lock);
@@ -330,6 +333,7 @@ int DisplayContext::display(unsigned int port, std::uintptr_t window)
         return report(port, status);
     }
     const DisplayTarget::Geometry geometry = target->geometry();
+    steptimes::mark(steptimes::Step::Target);
     if (!geometry.alive || geometry.pixels.isEmpty()) {
         dropFrame();
         // a window of no size shows nothing
@@ -362,7 +366,9 @@ int DisplayContext::display(unsigned int port, std::uintptr_t window)
     if (geometry.ratio == 1.0 && (canvas.size() != geometry.pixels || !sharedpicture::isShared(canvas)))
         if (QImage shared = sharedpicture::allocate(geometry.pixels); !shared.isNull())
             canvas = std::move(shared);
+    steptimes::mark(steptimes::Step::Canvas);
     QImage picture = renderPort(frame, view, geometry.pixels, geometry.ratio, overlay, std::move(canvas), &plan);
+    steptimes::mark(steptimes::Step::Finish);
     dropFrame();
     if (plan) {
         std::lock_guard<std::mutex> guard(m_lock);
@@ -370,11 +376,13 @@ int DisplayContext::display(unsigned int port, std::uintptr_t window)
         if (it != m_ports.end() && !it->second.plan)
             it->second.plan.swap(plan);
     }
+    steptimes::mark(steptimes::Step::Drop);
     if (picture.isNull())
         return report(port, StatusNoMemory);
     const std::uint64_t token = ++g_pictureTokens;
     if (!target->handOver(std::move(picture), syncPeriod, token))
         return report(port, StatusNoWindow);
+    steptimes::mark(steptimes::Step::HandOver);
 
     {
         std::lock_guard<std::mutex> guard(m_lock);
@@ -389,6 +397,8 @@ int DisplayContext::display(unsigned int port, std::uintptr_t window)
     }
     if (presented)
         presented();
+    steptimes::mark(steptimes::Step::Record);
+    steptimes::endDrawing();
     return StatusOk;
 }
 

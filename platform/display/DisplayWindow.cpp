@@ -2,6 +2,7 @@
 
 #include "DisplayTypes.h"
 #include "SharedPicture.h"
+#include "StepTimes.h"
 
 #include <QApplication>
 #include <QBackingStore>
@@ -365,7 +366,9 @@ void DisplayWindowPainter::drawPicture(QPainter& painter, const QImage& picture,
 
 void DisplayWindowPainter::present()
 {
+    steptimes::begin();
     const QImage picture = takeNewest();
+    steptimes::mark(steptimes::Step::GuiTake);
     if (picture.isNull() || !m_host->isVisible())
         return;  // a hidden window shows the newest picture when it is painted
     // The picture covers the whole window: the toolkit need not paint anything beneath it.
@@ -411,6 +414,8 @@ void DisplayWindowPainter::present()
         if (sharedpicture::put(picture, window, inNative, visible.translated(inNative))) {
             m_storeStale = true;
             m_putsPending = true;
+            steptimes::mark(steptimes::Step::GuiPut);
+            steptimes::endPresent();
             return;
         }
     }
@@ -418,6 +423,8 @@ void DisplayWindowPainter::present()
     const QRegion area = visible.translated(inTop);
     drawIntoStore(picture, area, inTop);
     store->flush(area.translated(-nativeInTop), handle, nativeInTop);
+    steptimes::mark(steptimes::Step::GuiPut);
+    steptimes::endPresent();
 }
 
 // Puts the picture on screen into the backing store too, without flushing it.

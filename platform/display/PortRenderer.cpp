@@ -4,6 +4,7 @@
 #include "BilinearMeans.h"
 #include "EdgeSampler.h"
 #include "MosaicSampler.h"
+#include "StepTimes.h"
 
 #include <QPainter>
 #include <QTransform>
@@ -885,19 +886,33 @@ bool samplePicture(const SourceFrame& frame, const SamplePlan& plan, QImage* out
     return true;
 }
 
-// Black everywhere outside `picture`.
+// Black everywhere outside `picture`. Only the pixels outside it are visited: a picture as wide
+// as the window leaves its own rows alone (a picture of the window's size costs nothing here).
 void fillOutside(QImage* out, const QRect& picture)
 {
     const QRgb black = 0xFF000000u;
-    for (int y = 0; y < out->height(); ++y) {
-        QRgb* row = reinterpret_cast<QRgb*>(out->scanLine(y));
-        if (y < picture.top() || y > picture.bottom() || picture.isEmpty()) {
-            std::fill(row, row + out->width(), black);
-            continue;
-        }
-        std::fill(row, row + picture.left(), black);
-        std::fill(row + picture.left() + picture.width(), row + out->width(), black);
+    const int width = out->width();
+    const int height = out->height();
+    QRgb* const bits = reinterpret_cast<QRgb*>(out->bits());
+    const std::int64_t stride = out->bytesPerLine() / std::int64_t(sizeof(QRgb));
+    const auto fillRows = [&](int from, int to) {  // [from, to)
+        for (int y = from; y < to; ++y)
+            std::fill_n(bits + y * stride, width, black);
+    };
+    if (picture.isEmpty()) {
+        fillRows(0, height);
+        return;
     }
+    fillRows(0, picture.top());
+    const int right = picture.left() + picture.width();
+    if (picture.left() > 0 || right < width) {
+        for (int y = picture.top(); y <= picture.bottom(); ++y) {
+            QRgb* row = bits + y * stride;
+            std::fill(row, row + picture.left(), black);
+            std::fill(row + right, row + width, black);
+        }
+    }
+    fillRows(picture.bottom() + 1, height);
 }
 
 // Area: averages in the toolkit's smooth scaling (every source pixel counts), then draws.
@@ -962,6 +977,7 @@ QImage renderPort(const SourceFrame& frame, const PortView& view, const QSize& p
                               .intersected(out.rect());
     const bool empty = frame.isNull() || picture.isEmpty() || source.width() <= 0 || source.height() <= 0;
     fillOutside(&out, empty ? QRect() : picture);
+    steptimes::mark(steptimes::Step::Fill);
 
     if (!empty) {
         std::shared_ptr<SamplePlan> local;
@@ -970,6 +986,7 @@ QImage renderPort(const SourceFrame& frame, const PortView& view, const QSize& p
             kept = std::make_shared<SamplePlan>();
             kept->build(frame, view, source, picture);
         }
+        steptimes::mark(steptimes::Step::Plan);
         if (kept->averaged && !kept->usable) {
             // Area, not shrinking: the toolkit's smooth scaling interpolates.
             QPainter painter(&out);
@@ -978,6 +995,7 @@ QImage renderPort(const SourceFrame& frame, const PortView& view, const QSize& p
         } else if (!samplePicture(frame, *kept, &out)) {
             return QImage();
         }
+        steptimes::mark(steptimes::Step::Sample);
     }
     if (overlay && !empty) {
         QPainter painter(&out);

@@ -150,3 +150,50 @@ TEST(PortRenderer, NearestTakesTheFramePixelUnderEachPixelCentreTurnedByTheView)
 }
 
 }  // namespace
+
+// A picture drawn into a canvas that held another picture (the window gives its pictures back
+// to be drawn into again) is the picture drawn afresh: black wherever the target rectangle does
+// not reach (bars above and below, at the sides, all round, none), the frame inside it. Every
+// filter and a quarter turn, since each fills what its picture leaves out.
+TEST(PortRenderer, ACanvasDrawnAgainIsThePictureDrawnAfresh)
+{
+    const QSize size(131, 75);
+    const struct {
+        RectF target;
+        const char* name;
+    } targets[] = {
+        {{0.0f, 1.0f, 0.0f, 1.0f}, "whole window"},
+        {{0.0f, 1.0f, 0.2f, 0.7f}, "bars above and below"},
+        {{0.3f, 0.9f, 0.0f, 1.0f}, "bars at the sides"},
+        {{0.1f, 0.6f, 0.25f, 0.95f}, "bars all round"},
+        {{0.0f, 0.01f, 0.0f, 0.02f}, "one pixel in the corner"},
+    };
+    const SourceFrame frame = testFrame(true);
+    for (const Filter filter : {Filter::Nearest, Filter::Linear, Filter::Area})
+        for (const int turns : {0, 1})
+            for (const auto& t : targets) {
+                SCOPED_TRACE(std::string(t.name) + ", filter " + std::to_string(int(filter)) + ", turned " +
+                             std::to_string(turns));
+                PortView view;
+                view.filter = filter;
+                view.quarterTurns = turns;
+                view.target = t.target;
+                const QImage fresh = renderPort(frame, view, size, 1.0, OverlayPainter());
+                ASSERT_EQ(fresh.size(), size);
+                QImage canvas(size, QImage::Format_RGB32);
+                canvas.fill(qRgb(12, 200, 77));
+                const QImage again = renderPort(frame, view, size, 1.0, OverlayPainter(), std::move(canvas));
+                ASSERT_EQ(again, fresh);
+                // Black exactly outside the pixels whose centres lie in the target rectangle.
+                const double left = t.target.left * size.width(), right = t.target.right * size.width();
+                const double top = t.target.top * size.height(), bottom = t.target.bottom * size.height();
+                for (int y = 0; y < size.height(); ++y)
+                    for (int x = 0; x < size.width(); ++x) {
+                        const bool inside = x >= std::lround(left) && x < std::lround(right) &&
+                                            y >= std::lround(top) && y < std::lround(bottom);
+                        if (!inside) {
+                            ASSERT_EQ(again.pixel(x, y), qRgb(0, 0, 0)) << "pixel " << x << ", " << y;
+                        }
+                    }
+            }
+}

@@ -23,6 +23,7 @@
 #include <QListWidget>
 #include <QTimer>
 
+#include <algorithm>
 #include <csignal>
 #include <functional>
 #include <thread>
@@ -253,6 +254,69 @@ TEST_F(CameraLossTest, LossWhileAPageWaitsInABoxRemovesTheDialogOnlyAfterTheBox)
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             return dialog.isNull();
         }));
+        ASSERT_TRUE(bringBack(gige));
+    }
+}
+
+// The camera goes while the user answers a dialog or a box of a picture or a recording: the
+// action resumes after them with a camera that is gone, names it in the message log from
+// what it knew before (AddressSanitizer watches for the freed camera), and starts nothing.
+TEST_F(CameraLossTest, LossWhileAPictureOrARecordingWaitsForTheUserEndsTheActionCleanly)
+{
+    ASSERT_TRUE(buildCentralWindow());
+    const StructDeviceInfo gige = firstDevice(TransportGigE);
+    const int id = gige.deviceId;
+    const QString video = tempPath(QStringLiteral("video.avi"));
+    const QString picture = tempPath(QStringLiteral("picture.bmp"));
+    const struct {
+        const char* name;
+        int action;  // ActionId
+        QString answer;  // of the file dialog
+        QString box;     // the box during which the camera goes; empty: during the file dialog
+        QString logged;  // the message log's line after the box, from the camera's name
+    } cases[] = {
+        // Not acquiring: no frame rate to record at, and no frame to save.
+        {"recording refused", ActionId::Record, video, QStringLiteral("Recording failed."),
+         QStringLiteral("Recording failed. (")},
+        {"picture refused", ActionId::SaveImage, picture, QStringLiteral("Failed to save the captured image."),
+         QStringLiteral("Failed to save the captured image. (")},
+        {"recording's file chosen", ActionId::Record, video, QString(), QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(selectCamera(id));
+        ASSERT_TRUE(openThroughWindow(id));
+        const QString name = nameOf(id);
+        logLines.clear();
+        bool lost = false;
+        responder->setHandler([&](const JUXCustomBoxRecord& record, QDialog*) {
+            if (!c.box.isEmpty() && messageOf(record) == c.box && !lost) {
+                loseCamera(gige);
+                lost = true;
+            }
+            return record.defaultAnswer;
+        });
+        ZELInterface::setFileDialogHook([&](const ZELInterface::FileDialogRequest&, QString*) {
+            if (c.box.isEmpty() && !lost) {
+                loseCamera(gige);
+                lost = true;
+            }
+            return c.answer;
+        });
+        central()->OnToolBarBtnClicked(c.action);
+        responder->setHandler(nullptr);
+        ZELInterface::setFileDialogHook(nullptr);
+        ASSERT_TRUE(lost);
+        EXPECT_NE(logLine(QStringLiteral("\"%1\" is offline.").arg(name)), nullptr);
+        if (!c.logged.isEmpty()) {
+            const auto named = std::find_if(logLines.cbegin(), logLines.cend(), [&](const shelltest::LogLine& l) {
+                return l.text.startsWith(c.logged);
+            });
+            ASSERT_NE(named, logLines.cend());
+            EXPECT_EQ(named->source, name);
+        }
+        EXPECT_FALSE(QFileInfo::exists(video));
+        EXPECT_FALSE(toolBar()->IsRecordState());
         ASSERT_TRUE(bringBack(gige));
     }
 }

@@ -50,6 +50,32 @@ protected:
             [&] { return QCameraTaskList::GetInstance()->GetCamera(record.deviceId) == nullptr; }));
     }
 
+    // Loses the camera while a box whose message starts with `box` is up, or, with no box
+    // named, while the file dialog is (which then answers `fileAnswer`); `lost` says when.
+    void loseCameraDuring(const StructDeviceInfo& record, const QString& box, const QString& fileAnswer, bool& lost)
+    {
+        responder->setHandler([this, record, box, &lost](const JUXCustomBoxRecord& shown, QDialog*) {
+            if (!box.isEmpty() && messageOf(shown).startsWith(box) && !lost) {
+                loseCamera(record);
+                lost = true;
+            }
+            return shown.defaultAnswer;
+        });
+        ZELInterface::setFileDialogHook(
+            [this, record, box, fileAnswer, &lost](const ZELInterface::FileDialogRequest&, QString*) {
+                if (box.isEmpty() && !lost) {
+                    loseCamera(record);
+                    lost = true;
+                }
+                return fileAnswer;
+            });
+    }
+    void stopLosing()
+    {
+        responder->setHandler(nullptr);
+        ZELInterface::setFileDialogHook(nullptr);
+    }
+
     // The cable back and the camera found again by the device tree.
     ::testing::AssertionResult bringBack(const StructDeviceInfo& record)
     {
@@ -230,24 +256,10 @@ TEST_F(CameraLossTest, LossWhileAPageWaitsInABoxRemovesTheDialogOnlyAfterTheBox)
         QCoreApplication::processEvents();
 
         bool lost = false;
-        responder->setHandler([&](const JUXCustomBoxRecord& record, QDialog*) {
-            if (!c.box.isEmpty() && messageOf(record).startsWith(c.box) && !lost) {
-                loseCamera(gige);
-                lost = true;
-            }
-            return record.defaultAnswer;
-        });
-        ZELInterface::setFileDialogHook([&](const ZELInterface::FileDialogRequest&, QString*) {
-            if (c.box.isEmpty() && !lost) {
-                loseCamera(gige);
-                lost = true;
-            }
-            return c.fileAnswer;
-        });
+        loseCameraDuring(gige, c.box, c.fileAnswer, lost);
         c.act(dialog.data());
         ASSERT_TRUE(dorvtest::waitUntil([&] { return lost; }, 60000));
-        responder->setHandler(nullptr);
-        ZELInterface::setFileDialogHook(nullptr);
+        stopLosing();
 
         // The dialog went once the page was done with it; the next camera gets a new one.
         ASSERT_TRUE(dorvtest::waitUntil([&] {
@@ -289,23 +301,9 @@ TEST_F(CameraLossTest, LossWhileAPictureOrARecordingWaitsForTheUserEndsTheAction
         const QString name = nameOf(id);
         logLines.clear();
         bool lost = false;
-        responder->setHandler([&](const JUXCustomBoxRecord& record, QDialog*) {
-            if (!c.box.isEmpty() && messageOf(record) == c.box && !lost) {
-                loseCamera(gige);
-                lost = true;
-            }
-            return record.defaultAnswer;
-        });
-        ZELInterface::setFileDialogHook([&](const ZELInterface::FileDialogRequest&, QString*) {
-            if (c.box.isEmpty() && !lost) {
-                loseCamera(gige);
-                lost = true;
-            }
-            return c.answer;
-        });
+        loseCameraDuring(gige, c.box, c.answer, lost);
         central()->OnToolBarBtnClicked(c.action);
-        responder->setHandler(nullptr);
-        ZELInterface::setFileDialogHook(nullptr);
+        stopLosing();
         ASSERT_TRUE(lost);
         EXPECT_NE(logLine(QStringLiteral("\"%1\" is offline.").arg(name)), nullptr);
         if (!c.logged.isEmpty()) {

@@ -134,12 +134,14 @@ void QZelCentralWindow::OnActionSaveImg()
     const int result = task->SaveCurrentFrame(path, format);
     if (result != 0) {
         const QString detail = FailureDetail(result);
+        // Taken before the box: the camera may be lost or closed while it is up.
+        const QString cameraName = entry->GetCameraName();
         QFunction::ShowMessageBox(SaveBoxParent(), tr("Failed to save the captured image."), detail, QString(),
                                   kFailureIcon);
         EVLOG_AT(5, kSaveModule, "QZelCentralWindow::OnActionSaveImg", "Save CurrentFrame failed. 0x%x",
                  unsigned(result));
         if (QFunction* messages = QFunction::GetInstance())
-            messages->ShowMessage(QFunction::LevelCritical, entry->GetCameraName(),
+            messages->ShowMessage(QFunction::LevelCritical, cameraName,
                                   tr("Failed to save the captured image. (%1)").arg(detail));
         return;
     }
@@ -235,6 +237,10 @@ void QZelCentralWindow::StartRecording(long cameraId)
         ZELInterface::getSaveFileName(m_renderGrid, tr("Save Recorded Video"), proposed, QString(), filter);
     if (path.isEmpty())
         return;
+    // The camera may have been lost or closed while the dialog was up.
+    task = TaskOf(cameraId, &entry);
+    if (!task)
+        return;
     // The file's own extension decides, never a folder's name on the way to it; the dialog
     // gave a name without one the chosen type's.
     const QString suffix = QFileInfo(path).suffix().toLower();
@@ -262,12 +268,13 @@ void QZelCentralWindow::StartRecording(long cameraId)
         const bool folderTakesFiles = folderOfFile.isDir() && folderOfFile.isWritable();
         const QString detail =
             FailureDetail(result == CAMEAR_OPERATE_ERROR && !folderTakesFiles ? CAMERA_DISK_FULL : result);
+        // Taken before the box: the camera may be lost or closed while it is up.
+        const QString cameraName = entry->GetCameraName();
         QFunction::ShowMessageBox(SaveBoxParent(), tr("Recording failed."), detail, QString(), kFailureIcon);
         EVLOG_AT(5, kSaveModule, "QZelCentralWindow::OnActionRecord", "StartRecord failed.0x%x [CameraID:%d]",
                  unsigned(result), int(cameraId));
         if (QFunction* messages = QFunction::GetInstance())
-            messages->ShowMessage(QFunction::LevelCritical, entry->GetCameraName(),
-                                  tr("Recording failed. (%1)").arg(detail));
+            messages->ShowMessage(QFunction::LevelCritical, cameraName, tr("Recording failed. (%1)").arg(detail));
         return;
     }
     EVLOG_AT(3, kSaveModule, "QZelCentralWindow::OnActionRecord", "StartRecord succeed. [CameraID:%d]", int(cameraId));

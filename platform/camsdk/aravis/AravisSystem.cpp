@@ -165,7 +165,6 @@ void AravisSystem::discoverGige(std::vector<CameraDeviceInfo>& out)
     }
 
     std::lock_guard<std::mutex> lock(m_lock);
-    m_loopbackCameras = false;
     m_lastIp.clear();
     for (const auto& entry : answers) {
         const CameraDeviceInfo info = gigeRecord(entry.second.payload, *entry.second.adapter);
@@ -175,6 +174,8 @@ void AravisSystem::discoverGige(std::vector<CameraDeviceInfo>& out)
         else
             camera->seen(info, entry.second.adapter);
         m_lastIp[entry.first] = info.SpecialInfo.stGigEInfo.nCurrentIp;
+        // From then on it is listed as a host's adapter is, also while no camera answers
+        // there: a camera pulled from it leaves the adapter, and its loss is the camera's.
         m_loopbackCameras = m_loopbackCameras || entry.second.adapter->loopback;
         out.push_back(camera->deviceInfo());
     }

@@ -72,7 +72,7 @@ private:
     std::map<std::string, std::shared_ptr<AravisCamera>> m_gige;   // by MAC (or serial without one)
     std::map<std::string, std::shared_ptr<AravisCamera>> m_usb;    // by serial number
     std::map<std::string, uint32_t> m_lastIp;  // current IP of each GigE camera at its last answer
-    bool m_loopbackCameras = false;         // a camera answered on the loopback adapter
+    bool m_loopbackCameras = false;         // a camera has answered on the loopback adapter
 
     std::mutex m_usbLock;  // Aravis's USB3 interface lists one caller at a time
 

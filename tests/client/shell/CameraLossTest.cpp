@@ -23,6 +23,7 @@
 #include <QListWidget>
 #include <QTimer>
 
+#include <algorithm>
 #include <csignal>
 #include <functional>
 #include <thread>
@@ -47,6 +48,32 @@ protected:
         ASSERT_EQ(WOXSIM_PullCable(serialOf(record).constData()), 0);
         ASSERT_TRUE(dorvtest::waitUntil(
             [&] { return QCameraTaskList::GetInstance()->GetCamera(record.deviceId) == nullptr; }));
+    }
+
+    // Loses the camera while a box whose message starts with `box` is up, or, with no box
+    // named, while the file dialog is (which then answers `fileAnswer`); `lost` says when.
+    void loseCameraDuring(const StructDeviceInfo& record, const QString& box, const QString& fileAnswer, bool& lost)
+    {
+        responder->setHandler([this, record, box, &lost](const JUXCustomBoxRecord& shown, QDialog*) {
+            if (!box.isEmpty() && messageOf(shown).startsWith(box) && !lost) {
+                loseCamera(record);
+                lost = true;
+            }
+            return shown.defaultAnswer;
+        });
+        ZELInterface::setFileDialogHook(
+            [this, record, box, fileAnswer, &lost](const ZELInterface::FileDialogRequest&, QString*) {
+                if (box.isEmpty() && !lost) {
+                    loseCamera(record);
+                    lost = true;
+                }
+                return fileAnswer;
+            });
+    }
+    void stopLosing()
+    {
+        responder->setHandler(nullptr);
+        ZELInterface::setFileDialogHook(nullptr);
     }
 
     // The cable back and the camera found again by the device tree.
@@ -229,30 +256,65 @@ TEST_F(CameraLossTest, LossWhileAPageWaitsInABoxRemovesTheDialogOnlyAfterTheBox)
         QCoreApplication::processEvents();
 
         bool lost = false;
-        responder->setHandler([&](const JUXCustomBoxRecord& record, QDialog*) {
-            if (!c.box.isEmpty() && messageOf(record).startsWith(c.box) && !lost) {
-                loseCamera(gige);
-                lost = true;
-            }
-            return record.defaultAnswer;
-        });
-        ZELInterface::setFileDialogHook([&](const ZELInterface::FileDialogRequest&, QString*) {
-            if (c.box.isEmpty() && !lost) {
-                loseCamera(gige);
-                lost = true;
-            }
-            return c.fileAnswer;
-        });
+        loseCameraDuring(gige, c.box, c.fileAnswer, lost);
         c.act(dialog.data());
         ASSERT_TRUE(dorvtest::waitUntil([&] { return lost; }, 60000));
-        responder->setHandler(nullptr);
-        ZELInterface::setFileDialogHook(nullptr);
+        stopLosing();
 
         // The dialog went once the page was done with it; the next camera gets a new one.
         ASSERT_TRUE(dorvtest::waitUntil([&] {
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             return dialog.isNull();
         }));
+        ASSERT_TRUE(bringBack(gige));
+    }
+}
+
+// The camera goes while the user answers a dialog or a box of a picture or a recording: the
+// action resumes after them with a camera that is gone, names it in the message log from
+// what it knew before (AddressSanitizer watches for the freed camera), and starts nothing.
+TEST_F(CameraLossTest, LossWhileAPictureOrARecordingWaitsForTheUserEndsTheActionCleanly)
+{
+    ASSERT_TRUE(buildCentralWindow());
+    const StructDeviceInfo gige = firstDevice(TransportGigE);
+    const int id = gige.deviceId;
+    const QString video = tempPath(QStringLiteral("video.avi"));
+    const QString picture = tempPath(QStringLiteral("picture.bmp"));
+    const struct {
+        const char* name;
+        int action;  // ActionId
+        QString answer;  // of the file dialog
+        QString box;     // the box during which the camera goes; empty: during the file dialog
+        QString logged;  // the message log's line after the box, from the camera's name
+    } cases[] = {
+        // Not acquiring: no frame rate to record at, and no frame to save.
+        {"recording refused", ActionId::Record, video, QStringLiteral("Recording failed."),
+         QStringLiteral("Recording failed. (")},
+        {"picture refused", ActionId::SaveImage, picture, QStringLiteral("Failed to save the captured image."),
+         QStringLiteral("Failed to save the captured image. (")},
+        {"recording's file chosen", ActionId::Record, video, QString(), QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(selectCamera(id));
+        ASSERT_TRUE(openThroughWindow(id));
+        const QString name = nameOf(id);
+        logLines.clear();
+        bool lost = false;
+        loseCameraDuring(gige, c.box, c.answer, lost);
+        central()->OnToolBarBtnClicked(c.action);
+        stopLosing();
+        ASSERT_TRUE(lost);
+        EXPECT_NE(logLine(QStringLiteral("\"%1\" is offline.").arg(name)), nullptr);
+        if (!c.logged.isEmpty()) {
+            const auto named = std::find_if(logLines.cbegin(), logLines.cend(), [&](const shelltest::LogLine& l) {
+                return l.text.startsWith(c.logged);
+            });
+            ASSERT_NE(named, logLines.cend());
+            EXPECT_EQ(named->source, name);
+        }
+        EXPECT_FALSE(QFileInfo::exists(video));
+        EXPECT_FALSE(toolBar()->IsRecordState());
         ASSERT_TRUE(bringBack(gige));
     }
 }

@@ -3,12 +3,14 @@
 // camera stopping to answer while the user edits it; a camera (the tests' own GVCP camera)
 // whose commands hang while it answers its liveness checks, edited meanwhile; the fake
 // camera serving a description as field cameras ship it, shown and edited in the features
-// panel; settings changed in the panel while the camera streams over a lossy link.
+// panel; settings changed in the panel while the camera streams over a lossy link; the
+// camera pulled out while it records.
 #include "CTreeItem.h"
 #include "CTreeItemValue.h"
 #include "CameraShellFixture.h"
 #include "FakeGigeCamera.h"
 #include "GvcpTestCamera.h"
+#include "MediaPackets.h"
 #include "OddDescriptions.h"
 #include "PrivateNetwork.h"
 #include "QPreviewWidget.h"
@@ -536,4 +538,71 @@ TEST_F(LossyRealCameraTest, SettingsChangedInThePanelWhileTheCameraStreamsKeepTh
     ASSERT_TRUE(task->IsGrabbing());
     EXPECT_TRUE(videoAt(256, 120, true));
     central()->OnStopGrabbing(id, true);
+}
+
+// A camera pulled out while it records over a lossy link, the device tree's next pass (the
+// user's refresh or the automatic one) coming before the client has heard of the loss: the
+// recording ends with what it had, told by the saved hint, in a file FFmpeg reads; the camera
+// is named offline in the message log and its node goes. Found again once it answers, it
+// opens and streams.
+TEST_F(LossyRealCameraTest, ACameraPulledWhileItRecordsIsShownOfflineAndItsRecordingKept)
+{
+    int id = -1;
+    QCameraTask* task = nullptr;
+    QFeaturesWidget* panel = nullptr;
+    ASSERT_TRUE(openWithPanel("GV01", id, task, panel));
+    const QString name = nameOf(id);
+    ASSERT_TRUE(SetFeatureValue(panel, QStringLiteral("Integer"), QStringLiteral("Width"), 320));
+    ASSERT_TRUE(SetFeatureValue(panel, QStringLiteral("Integer"), QStringLiteral("Height"), 240));
+    central()->OnStartGrabbing(id, true);
+    ASSERT_TRUE(task->IsGrabbing());
+    // The recorder takes its size and rate from the frames.
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return task->GetFrameRate() > 0.0f; }, 30000));
+
+    const QString video = tempPath(QStringLiteral("pulled.avi"));
+    ZELInterface::setFileDialogHook([video](const ZELInterface::FileDialogRequest&, QString*) { return video; });
+    central()->OnActionRecord(id, true, true, false);
+    ASSERT_TRUE(task->IsRecording()) << (responder->records().isEmpty() ? std::string()
+                                                                         : responder->records().last().text.toStdString());
+    ASSERT_TRUE(dorvtest::waitUntil(
+        [&] {
+            uint32_t fill = 0, recorded = 0, dropped = 0;
+            task->GetSaveBufferStatus(fill, recorded, dropped);
+            return recorded >= 5;
+        },
+        30000))
+        << "no frames recorded";
+
+    m_camera.stop();
+    deviceTree()->OnBtnRefresh();
+    ASSERT_TRUE(
+        dorvtest::waitUntil([&] { return QCameraTaskList::GetInstance()->GetCamera(id) == nullptr; }, 30000));
+    task = nullptr;
+    EXPECT_NE(logLine(QStringLiteral("\"%1\" is offline.").arg(name)), nullptr) << "the user is not told";
+    QList<JUXCustomBoxRecord> hints;
+    for (const JUXCustomBoxRecord& r : responder->records()) {
+        if (r.kind == JUXCustomBoxRecord::SaveDoneHint)
+            hints.append(r);
+    }
+    ASSERT_EQ(hints.size(), 1) << "the recording's end is not told";
+    EXPECT_EQ(hints[0].text, QStringLiteral("Video files saved."));
+    EXPECT_EQ(hints[0].detail, QStringLiteral("/select,") + video);
+    EXPECT_GE(dorvtest::packetsIn(video), 5) << "the recorded frames are not all in a readable file";
+    EXPECT_EQ(deviceTree()->FindCameraItem(id), nullptr);
+
+    // Back on the line: found, opened, streaming.
+    const QString why = m_camera.start(QStringLiteral("GV01"), {QStringLiteral("-r"), QStringLiteral("10")});
+    ASSERT_TRUE(why.isEmpty()) << why.toStdString();
+    ASSERT_TRUE(dorvtest::waitUntil(
+        [&] {
+            deviceTree()->OnBtnRefresh();
+            return dorvtest::waitUntil([&] { return listed("GV01").deviceId >= 0; }, 3000);
+        },
+        shelltest::kEnumTimeoutMs));
+    const int again = listed("GV01").deviceId;
+    ASSERT_TRUE(openThroughWindow(again, true));
+    QCameraTask* back = taskOf(again);
+    ASSERT_NE(back, nullptr);
+    EXPECT_TRUE(dorvtest::waitUntil([&] { return back->GetFrameCount() >= 5; }, 30000));
+    central()->OnStopGrabbing(again, true);
 }

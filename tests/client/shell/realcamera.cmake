@@ -2,11 +2,13 @@
 # namespace of the test program's own.
 # The tests' own GVCP camera too, for a camera whose commands hang.
 set(gvcp_camera_dir ${CMAKE_SOURCE_DIR}/tests/platform/camsdk/aravis)
+# Recordings are read back with FFmpeg's own demuxer.
+pkg_check_modules(SHELL_REAL_CAMERA_MEDIA REQUIRED IMPORTED_TARGET libavformat libavcodec libavutil)
 dorv_add_gtest(shell_real_camera_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/RealCameraTest.cpp ${CMAKE_CURRENT_LIST_DIR}/CameraShellFixture.h
           ${gvcp_camera_dir}/GvcpTestCamera.h ${gvcp_camera_dir}/GvcpTestCamera.cpp
           ${gvcp_camera_dir}/OddDescriptions.h
-  LIBS dorv_shell Qt5::Test
+  LIBS dorv_shell Qt5::Test PkgConfig::SHELL_REAL_CAMERA_MEDIA
   THREADED PRIVATE_NETWORK)
 if(TARGET shell_real_camera_tests)
   target_include_directories(shell_real_camera_tests PRIVATE ${gvcp_camera_dir})

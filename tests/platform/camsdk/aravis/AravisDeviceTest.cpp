@@ -47,10 +47,15 @@ TEST_F(AravisDeviceTest, DiscoveryListsTheFakeCameraOnTheLoopbackAdapter)
     EXPECT_TRUE(WOX_CC_IsDeviceAccessible(&d, WOX_ACCESS_CONTROL));
     EXPECT_TRUE(WOX_CC_IsDeviceAccessible(&d, WOX_ACCESS_MONITOR));
 
-    // Gone from the list once it no longer answers.
+    // Gone from the list once it no longer answers; its adapter stays, as a host's adapter
+    // does when a camera is pulled from it (the device tree would otherwise close a camera
+    // still open there as a removed adapter's, before its loss is told).
     stopFakeCamera();
     CameraDeviceInfo again;
     EXPECT_FALSE(findCamera("GV01", again));
+    ASSERT_EQ(WOX_CC_EnumInterfaces(&adapters), 0);
+    ASSERT_EQ(adapters.nInterfaceNum, 1u);
+    EXPECT_STREQ(adapters.stInterfaceInfo[0].chName, "lo");
 }
 
 TEST_F(AravisDeviceTest, TheBackendsInUseFollowTheEnvironment)

@@ -721,6 +721,7 @@ void GvcpTestCamera::handle(const uint8_t* data, size_t size, uint32_t fromIp, u
         return;
     }
     case 0x0082: {  // WRITEREG
+        delaySlowWriteLocked(lock, command, p, length, id, fromIp, fromPort, self);
         uint16_t written = 0;
         for (uint16_t i = 0; i + 8 <= length; i += 8, ++written) {
             const uint32_t address = get32(p + i);
@@ -781,6 +782,7 @@ void GvcpTestCamera::handle(const uint8_t* data, size_t size, uint32_t fromIp, u
             return;
         const uint32_t address = get32(p);
         const uint32_t count = length - 4u;
+        delaySlowWriteLocked(lock, command, p, length, id, fromIp, fromPort, self);
         if (!mayWriteLocked(fromIp, fromPort))
             status = 0x8006;
         else if (uint64_t(address) + count > kMemorySize)
@@ -1161,8 +1163,13 @@ bool GvcpTestCamera::delaySlowReadLocked(std::unique_lock<std::mutex>& lock, uin
     }
     if (!hit)
         return false;
-    const int ms = m_slowMs;
-    const bool tellPending = m_slowPending;
+    holdUpLocked(lock, m_slowMs, m_slowPending, id, fromIp, fromPort, self);
+    return true;
+}
+
+void GvcpTestCamera::holdUpLocked(std::unique_lock<std::mutex>& lock, int ms, bool tellPending, uint16_t id,
+                                  uint32_t fromIp, uint16_t fromPort, uint32_t self)
+{
     lock.unlock();
     if (tellPending) {
         QByteArray pending;
@@ -1173,6 +1180,34 @@ bool GvcpTestCamera::delaySlowReadLocked(std::unique_lock<std::mutex>& lock, uin
     // Nothing else is served meanwhile: the one thread that answers is busy.
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
     lock.lock();
+}
+
+void GvcpTestCamera::slowDownWrites(uint32_t first, uint32_t last, int ms)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_slowWriteFirst = first;
+    m_slowWriteLast = last;
+    m_slowWriteMs = ms;
+}
+
+bool GvcpTestCamera::delaySlowWriteLocked(std::unique_lock<std::mutex>& lock, uint16_t command, const uint8_t* data,
+                                          size_t length, uint16_t id, uint32_t fromIp, uint16_t fromPort, uint32_t self)
+{
+    if (m_slowWriteMs <= 0)
+        return false;
+    // WRITEREG lists address and value pairs; WRITEMEM gives one address and the bytes.
+    bool hit = false;
+    const auto slowed = [&](uint32_t from, uint32_t count) {
+        return uint64_t(from) + count > m_slowWriteFirst && from <= m_slowWriteLast;
+    };
+    if (command == 0x0086)
+        hit = length >= 4 && slowed(get32(data), uint32_t(length - 4));
+    else
+        for (size_t i = 0; i + 8 <= length && !hit; i += 8)
+            hit = slowed(get32(data + i), 4);
+    if (!hit)
+        return false;
+    holdUpLocked(lock, m_slowWriteMs, true, id, fromIp, fromPort, self);
     return true;
 }
 

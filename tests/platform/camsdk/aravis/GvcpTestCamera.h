@@ -121,6 +121,10 @@ public:
     // nothing else meanwhile, as a camera does whose firmware does one thing at a time;
     // with `pending`, the controller is told at once to wait (a pending answer). 0: at once again.
     void slowDownReads(uint32_t address, int ms, bool pending = true);
+    // Writes of a register from `first` to `last` take `ms` milliseconds each, as a camera
+    // writes its flash (persistent settings): the controller is told at once to wait (a
+    // pending answer) and nothing else is answered meanwhile. 0: at once again.
+    void slowDownWrites(uint32_t first, uint32_t last, int ms);
     // Whether the camera declares packet resend in its GVCP capabilities (it does not unless
     // told); it never answers a resend request. Read by the host as it connects.
     void declarePacketResend(bool declared);
@@ -223,6 +227,13 @@ private:
     // A read of a slowed register: the pending answer now, the wait; true when it was one.
     // Sends the test packet the last write asked for, if any.
     void fireTestPacketIfAskedLocked();
+    // A write of a slowed register: as a slowed read.
+    bool delaySlowWriteLocked(std::unique_lock<std::mutex>& lock, uint16_t command, const uint8_t* data, size_t length,
+                              uint16_t id, uint32_t fromIp, uint16_t fromPort, uint32_t self);
+    // Tells the controller to wait (`pending`), then serves nothing for `ms`; the lock is given
+    // up meanwhile.
+    void holdUpLocked(std::unique_lock<std::mutex>& lock, int ms, bool pending, uint16_t id, uint32_t fromIp,
+                      uint16_t fromPort, uint32_t self);
     bool delaySlowReadLocked(std::unique_lock<std::mutex>& lock, uint16_t command, const uint8_t* data, size_t length,
                              uint16_t id, uint32_t fromIp, uint16_t fromPort, uint32_t self);
 
@@ -266,6 +277,9 @@ private:
     uint32_t m_slowAddress = 0;
     int m_slowMs = 0;
     bool m_slowPending = true;
+    uint32_t m_slowWriteFirst = 0;
+    uint32_t m_slowWriteLast = 0;
+    int m_slowWriteMs = 0;
     uint32_t m_largestTestPacket = 0xFFFF;
     uint32_t m_changingAddress = 0;
     int m_changesLeft = 0;  // -1: every read

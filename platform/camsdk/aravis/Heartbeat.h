@@ -9,8 +9,9 @@
 // calls come.
 //
 // This heartbeat reads the control privilege register from the device's own socket (the
-// controller's) every third of the camera's time-out, and goes ahead of our calls: a call
-// through the device that finds it due waits for the one on its way or sends it itself. A
+// controller's) every third of the camera's time-out (at least once a second), follows a
+// later write of that time-out, and goes ahead of our calls: a call through the device that
+// finds it due, or on its way, waits for the one on its way or sends it itself. A
 // heartbeat whose answer says the camera no longer grants us control reports it; one the
 // camera does not answer closes its gate, as a call that timed out does. While the gate is
 // closed none goes: the liveness monitor judges the camera then.

@@ -2630,12 +2630,12 @@ std::vector<Clock::time_point> checksWhileHung(const GvcpTestCamera& camera, Clo
 // thirds of the old time-out, far less than the new one, is no lost camera.
 TEST_F(AravisCameraFaultTest, ALongerHeartbeatTimeOutWrittenWhileOpenLetsTheCameraBeSilentLonger)
 {
-    constexpr uint32_t kLongerMs = 30000;
+    constexpr uint32_t kLongerMs = 12000;
     WOX_HANDLE h = openCamera(m_info);
     ASSERT_NE(h, nullptr);
     ASSERT_TRUE(countLosses(h));
     ASSERT_EQ(writeHeartbeatTimeout(h, kLongerMs), 0);
-    EXPECT_TRUE(sdkLogText().contains("now gives control up after 30000 ms")) << sdkLogText().toStdString();
+    EXPECT_TRUE(sdkLogText().contains("now gives control up after 12000 ms")) << sdkLogText().toStdString();
 
     m_camera->hang();
     const Clock::time_point hungAt = Clock::now();
@@ -2648,8 +2648,8 @@ TEST_F(AravisCameraFaultTest, ALongerHeartbeatTimeOutWrittenWhileOpenLetsTheCame
         return checks.size() < 2 ? 0 : msBetween(checks[1], checks.back());
     };
     dorvtest::waitUntil([&] { return g_losses > 0 || heardNothingFor() > kSilenceMs + 300; }, 20000);
-    EXPECT_EQ(g_losses, 0) << "lost after " << heardNothingFor() << " ms of silence\n" << sdkLogText().toStdString();
-    EXPECT_GT(heardNothingFor(), kSilenceMs + 300);
+    ASSERT_EQ(g_losses, 0) << "lost after " << heardNothingFor() << " ms of silence\n" << sdkLogText().toStdString();
+    ASSERT_GT(heardNothingFor(), kSilenceMs + 300);
     m_camera->resume();
     WOX_CC_INTVALUE width{};
     EXPECT_TRUE(dorvtest::waitUntil([&] { return WOX_CC_GetIntValue(h, "Width", &width) == 0; }, 20000))

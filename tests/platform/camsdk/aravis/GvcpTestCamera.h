@@ -224,18 +224,12 @@ private:
     // Whether a stream packet of `bytes` (without IP and UDP headers) crosses the path.
     bool crossesPathLocked(int bytes) const { return uint32_t(bytes) + 28 <= m_largestStreamPacket; }
 
-    // A read of a slowed register: the pending answer now, the wait; true when it was one.
     // Sends the test packet the last write asked for, if any.
     void fireTestPacketIfAskedLocked();
-    // A write of a slowed register: as a slowed read.
-    bool delaySlowWriteLocked(std::unique_lock<std::mutex>& lock, uint16_t command, const uint8_t* data, size_t length,
-                              uint16_t id, uint32_t fromIp, uint16_t fromPort, uint32_t self);
-    // Tells the controller to wait (`pending`), then serves nothing for `ms`; the lock is given
-    // up meanwhile.
-    void holdUpLocked(std::unique_lock<std::mutex>& lock, int ms, bool pending, uint16_t id, uint32_t fromIp,
-                      uint16_t fromPort, uint32_t self);
-    bool delaySlowReadLocked(std::unique_lock<std::mutex>& lock, uint16_t command, const uint8_t* data, size_t length,
-                             uint16_t id, uint32_t fromIp, uint16_t fromPort, uint32_t self);
+    // A read of the slowed register, or a write of a slowed one: the pending answer now, the
+    // wait, with the lock given up; true when it was one.
+    bool delaySlowAccessLocked(std::unique_lock<std::mutex>& lock, uint16_t command, const uint8_t* data, size_t length,
+                               uint16_t id, uint32_t fromIp, uint16_t fromPort, uint32_t self);
 
     void run();
     // A camera hung for its heartbeat time has no controller any more.

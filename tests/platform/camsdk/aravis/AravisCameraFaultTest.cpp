@@ -2720,29 +2720,47 @@ TEST_F(AravisCameraFaultTest, NonsenseForTheHeartbeatTimeOutIsTakenAsASaneOneAnd
     }
 }
 
-// Brief control sessions without the camera's full open (the persistent address after a
-// forced one, the IP configuration mode) to a camera that writes its flash slowly and keeps a
-// controller for its heartbeats alone, with a time-out of 500 ms: each write is shorter than
-// the time-out, the session is not. A camera that gave control up midway would keep half a
-// persistent address. Judged by when the camera heard what.
-TEST_F(AravisCameraFaultTest, BriefControlSessionsKeepTheCameraGrantingControlThroughSlowFlashWrites)
+// Control sessions to a camera that writes its flash slowly and keeps a controller for its
+// heartbeats alone, with a time-out of 500 ms: each write is shorter than the time-out, the
+// session is not. Brief ones without the camera's full open (the persistent address after a
+// forced one, the IP configuration mode), and the persistent address written through the port
+// of the open camera, as the IP configurator does. A camera that gave control up midway would
+// keep half a persistent address. Judged by when the camera heard what.
+TEST_F(AravisCameraFaultTest, ControlSessionsKeepTheCameraGrantingControlThroughSlowFlashWrites)
 {
     constexpr int kTimeoutMs = 500;
     constexpr int kFlashMs = 300;
     constexpr uint32_t kNewIp = 0x7F000021, kMask = 0xFF000000, kGateway = 0x7F0000FE;
+    enum class Session { ForcedAddress, IpConfiguration, OpenCameraPort };
     const struct {
         const char* what;
+        Session session;
         uint32_t first, last;  // the registers written to flash
         bool slowRead;         // read first, as slowly
     } cases[] = {
-        {"the persistent address after a forced one", 0x064C, 0x066C, false},
-        {"the IP configuration mode", 0x0014, 0x0014, true},
+        {"the persistent address after a forced one", Session::ForcedAddress, 0x064C, 0x066C, false},
+        {"the IP configuration mode", Session::IpConfiguration, 0x0014, 0x0014, true},
+        {"the persistent address through the open camera's port", Session::OpenCameraPort, 0x064C, 0x066C, false},
     };
     WOX_HANDLE h = handleFor(m_info);
     ASSERT_NE(h, nullptr);
+    // The persistent address through the port of the camera opened as the IP configurator opens it.
+    const auto writeThroughPort = [&] {
+        int status = WOX_CC_OpenDevice(h, WOX_ACCESS_EXCLUSIVE, 0);
+        const std::pair<uint32_t, uint32_t> writes[] = {{0x064C, kNewIp}, {0x065C, kMask}, {0x066C, kGateway}};
+        for (const auto& w : writes) {
+            const unsigned char bytes[4] = {static_cast<unsigned char>(w.second >> 24),
+                                            static_cast<unsigned char>(w.second >> 16),
+                                            static_cast<unsigned char>(w.second >> 8), static_cast<unsigned char>(w.second)};
+            if (status == 0)
+                status = WOX_CC_PortWrite(WOX_CC_GetTlProxy(h), w.first, bytes, sizeof bytes);
+        }
+        WOX_CC_CloseDevice(h);
+        return unsigned(status);
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const bool forced = c.first == 0x064C;
+        const bool persistent = c.first == 0x064C;
         for (int attempt = 1;; ++attempt) {
             for (uint32_t r : {0x064Cu, 0x065Cu, 0x066Cu})
                 m_camera->setRegister(r, 0);
@@ -2754,8 +2772,10 @@ TEST_F(AravisCameraFaultTest, BriefControlSessionsKeepTheCameraGrantingControlTh
                 m_camera->slowDownReads(c.first, kFlashMs);
             ProcessorPauseWatch pauses;
             const Clock::time_point from = Clock::now();
-            const unsigned status = forced ? unsigned(WOX_GIGE_ForceIpEx(h, kNewIp, kMask, kGateway))
-                                           : unsigned(WOX_GIGE_SetIpConfig(h, WOX_IP_CFG_DHCP));
+            const unsigned status = c.session == Session::ForcedAddress
+                                        ? unsigned(WOX_GIGE_ForceIpEx(h, kNewIp, kMask, kGateway))
+                                    : c.session == Session::IpConfiguration ? unsigned(WOX_GIGE_SetIpConfig(h, WOX_IP_CFG_DHCP))
+                                                                            : writeThroughPort();
             const Clock::time_point to = Clock::now();
             m_camera->slowDownWrites(0, 0, 0);
             m_camera->slowDownReads(0, 0);
@@ -2770,7 +2790,7 @@ TEST_F(AravisCameraFaultTest, BriefControlSessionsKeepTheCameraGrantingControlTh
                 (r.bytes.mid(12, 4) != QByteArray(4, '\0') ? taken : released) = r.arrived;
             }
             const Heard heard = heardSince(*m_camera, taken, released == Clock::time_point{} ? to : released);
-            const bool whole = forced ? m_camera->registerValue(0x064C) == kNewIp &&
+            const bool whole = persistent ? m_camera->registerValue(0x064C) == kNewIp &&
                                             m_camera->registerValue(0x065C) == kMask &&
                                             m_camera->registerValue(0x066C) == kGateway
                                       : (m_camera->registerValue(0x0014) & 0x7) == 0x6;

@@ -740,7 +740,8 @@ void AravisCamera::handOverToMonitorsLocked()
     }
     // A session of the monitors' own, watched as one that opened as monitors.
     ++m_session;
-    m_system.watch(shared_from_this(), m_session, ip, silenceFor(m_heartbeatMs > 0 ? m_heartbeatMs.load() : kDefaultHeartbeatMs));
+    m_system.watch(shared_from_this(), m_session, ip,
+                   silenceFor(m_heartbeatMs > 0 ? m_heartbeatMs.load() : kDefaultHeartbeatMs));
 }
 
 int AravisCamera::readRegisterLocked(uint32_t address, uint32_t& value)

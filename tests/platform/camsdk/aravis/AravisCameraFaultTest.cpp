@@ -2723,15 +2723,16 @@ TEST_F(AravisCameraFaultTest, NonsenseForTheHeartbeatTimeOutIsTakenAsASaneOneAnd
 // Control sessions to a camera that writes its flash slowly and keeps a controller for its
 // heartbeats alone, with a time-out of 500 ms: each write is shorter than the time-out, the
 // session is not. Brief ones without the camera's full open (the persistent address after a
-// forced one, the IP configuration mode), and the persistent address written through the port
-// of the open camera, as the IP configurator does. A camera that gave control up midway would
-// keep half a persistent address. Judged by when the camera heard what.
+// forced one, the IP configuration mode); in the open camera's session, the persistent address
+// written through its port, as the IP configurator does, and a user file, each of its
+// operations carried out slowly. A camera that gave control up midway would keep half a
+// persistent address or file. Judged by when the camera heard what.
 TEST_F(AravisCameraFaultTest, ControlSessionsKeepTheCameraGrantingControlThroughSlowFlashWrites)
 {
     constexpr int kTimeoutMs = 500;
     constexpr int kFlashMs = 300;
     constexpr uint32_t kNewIp = 0x7F000021, kMask = 0xFF000000, kGateway = 0x7F0000FE;
-    enum class Session { ForcedAddress, IpConfiguration, OpenCameraPort };
+    enum class Session { ForcedAddress, IpConfiguration, OpenCameraPort, UserFile };
     const struct {
         const char* what;
         Session session;
@@ -2741,6 +2742,7 @@ TEST_F(AravisCameraFaultTest, ControlSessionsKeepTheCameraGrantingControlThrough
         {"the persistent address after a forced one", Session::ForcedAddress, 0x064C, 0x066C, false},
         {"the IP configuration mode", Session::IpConfiguration, 0x0014, 0x0014, true},
         {"the persistent address through the open camera's port", Session::OpenCameraPort, 0x064C, 0x066C, false},
+        {"a user file (open, write, close)", Session::UserFile, 0x20008, 0x20008, false},
     };
     WOX_HANDLE h = handleFor(m_info);
     ASSERT_NE(h, nullptr);
@@ -2758,6 +2760,22 @@ TEST_F(AravisCameraFaultTest, ControlSessionsKeepTheCameraGrantingControlThrough
         WOX_CC_CloseDevice(h);
         return unsigned(status);
     };
+    const QByteArray content(100, 'u');
+    const QString upload = tempPath(QStringLiteral("upload.bin"));
+    QFile file(upload);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(content) == content.size());
+    file.close();
+    const QByteArray uploadPath = upload.toLocal8Bit();
+    const auto writeUserFile = [&] {
+        int status = WOX_CC_OpenDevice(h, WOX_ACCESS_CONTROL, 0);
+        WOX_CC_FILE_ACCESS request{};
+        request.pUserFileName = uploadPath.constData();
+        request.pDevFileName = "UserFile2";
+        if (status == 0)
+            status = WOX_CC_FileAccessWrite(h, &request);
+        WOX_CC_CloseDevice(h);
+        return unsigned(status);
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const bool persistent = c.first == 0x064C;
@@ -2765,6 +2783,7 @@ TEST_F(AravisCameraFaultTest, ControlSessionsKeepTheCameraGrantingControlThrough
             for (uint32_t r : {0x064Cu, 0x065Cu, 0x066Cu})
                 m_camera->setRegister(r, 0);
             m_camera->setRegister(0x0014, 0x5);
+            m_camera->setFile(1, QByteArray());
             m_camera->setRegister(kHeartbeatTimeout, kTimeoutMs);
             m_camera->keepControllerOnlyForHeartbeats();
             m_camera->slowDownWrites(c.first, c.last, kFlashMs);
@@ -2775,7 +2794,8 @@ TEST_F(AravisCameraFaultTest, ControlSessionsKeepTheCameraGrantingControlThrough
             const unsigned status = c.session == Session::ForcedAddress
                                         ? unsigned(WOX_GIGE_ForceIpEx(h, kNewIp, kMask, kGateway))
                                     : c.session == Session::IpConfiguration ? unsigned(WOX_GIGE_SetIpConfig(h, WOX_IP_CFG_DHCP))
-                                                                            : writeThroughPort();
+                                    : c.session == Session::OpenCameraPort  ? writeThroughPort()
+                                                                            : writeUserFile();
             const Clock::time_point to = Clock::now();
             m_camera->slowDownWrites(0, 0, 0);
             m_camera->slowDownReads(0, 0);
@@ -2789,11 +2809,17 @@ TEST_F(AravisCameraFaultTest, ControlSessionsKeepTheCameraGrantingControlThrough
                     continue;
                 (r.bytes.mid(12, 4) != QByteArray(4, '\0') ? taken : released) = r.arrived;
             }
-            const Heard heard = heardSince(*m_camera, taken, released == Clock::time_point{} ? to : released);
-            const bool whole = persistent ? m_camera->registerValue(0x064C) == kNewIp &&
-                                            m_camera->registerValue(0x065C) == kMask &&
-                                            m_camera->registerValue(0x066C) == kGateway
-                                      : (m_camera->registerValue(0x0014) & 0x7) == 0x6;
+            // A camera that gave control up midway may have refused the release, or heard another take.
+            if (taken == Clock::time_point{})
+                taken = from;
+            if (released < taken)
+                released = to;
+            const Heard heard = heardSince(*m_camera, taken, released);
+            const bool whole = c.session == Session::UserFile ? m_camera->file(1) == content
+                               : persistent ? m_camera->registerValue(0x064C) == kNewIp &&
+                                                  m_camera->registerValue(0x065C) == kMask &&
+                                                  m_camera->registerValue(0x066C) == kGateway
+                                            : (m_camera->registerValue(0x0014) & 0x7) == 0x6;
             std::printf("%s: %lld ms in control, %d heartbeats, longest silence %lld ms, longest pause %lld ms\n",
                         c.what, msBetween(taken, released), heard.heartbeats, heard.longestSilenceMs, pauseMs);
             // This process held off the processor for the time a write leaves: judged again.

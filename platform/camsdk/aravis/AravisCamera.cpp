@@ -80,6 +80,13 @@ constexpr auto kReleaseWait = std::chrono::milliseconds(3000);
 constexpr auto kControlRetry = std::chrono::milliseconds(250);
 constexpr auto kHeartbeatSlack = std::chrono::milliseconds(1000);
 
+// How long the liveness monitor lets a camera of this heartbeat time-out be silent: two
+// thirds of it, so that a loss is reported before the camera itself gives our control up.
+unsigned silenceFor(unsigned heartbeatMs)
+{
+    return std::max(300u, heartbeatMs * 2 / 3);
+}
+
 GInetAddress* inetAddress(uint32_t ip)
 {
     const guint8 bytes[4] = {static_cast<guint8>(ip >> 24), static_cast<guint8>(ip >> 16),
@@ -381,6 +388,14 @@ std::string modelOf(const CameraDeviceInfo& info)
                : fieldText(info.SpecialInfo.stUsb3VInfo.chModelName, sizeof info.SpecialInfo.stUsb3VInfo.chModelName);
 }
 
+// A camera answered nonsense for its heartbeat time-out: said, with the time-out taken instead.
+void logTimeoutTaken(const std::string& model, uint32_t answered, unsigned takenMs)
+{
+    if (answered != takenMs)
+        sdkLog("Real camera %s answers %u ms for its heartbeat time-out, which no camera has: %u ms taken instead",
+               model.c_str(), unsigned(answered), takenMs);
+}
+
 // The model, serial number and (GigE) address: tells apart cameras of one model in the log.
 std::string cameraName(const CameraDeviceInfo& info)
 {
@@ -660,24 +675,34 @@ int AravisCamera::connectLocked(bool control, bool exclusive)
 
     unsigned heartbeatMs = kDefaultHeartbeatMs;
     uint32_t ip = 0;
-    uint32_t timeout = 0;
     if (m_gige) {
         ip = m_info.SpecialInfo.stGigEInfo.nCurrentIp;
-        if (readRegisterLocked(kRegHeartbeatTimeout, timeout) != WOX_OK)
-            timeout = 0;
-        if (timeout >= 500 && timeout <= 60000)
-            heartbeatMs = timeout;
+        uint32_t answered = 0;
+        if (readRegisterLocked(kRegHeartbeatTimeout, answered) == WOX_OK) {
+            heartbeatMs = Heartbeat::timeoutTaken(answered);
+            logTimeoutTaken(modelOf(m_info), answered, heartbeatMs);
+        }
     }
     m_heartbeatMs = heartbeatMs;
-    // Our own heartbeat, in step with the camera's time-out, whatever Aravis's does.
+    // Our own heartbeat, in step with the camera's time-out, whatever Aravis's does; it and
+    // the liveness monitor follow a later write of the time-out.
     if (m_gige && m_controlling && m_device != nullptr)
-        m_heartbeat = std::make_shared<Heartbeat>(m_device, m_gate, std::chrono::milliseconds(timeout),
-                                                  [this] { signalControlLost(); });
+        m_heartbeat = std::make_shared<Heartbeat>(
+            m_device, m_gate, std::chrono::milliseconds(heartbeatMs), [this] { signalControlLost(); },
+            [this, session = m_session, model = modelOf(m_info)](uint32_t answered, unsigned takenMs) {
+                // On the writing thread, which may hold m_lock.
+                m_heartbeatMs = takenMs;
+                logTimeoutTaken(model, answered, takenMs);
+                m_system.followSilence(this, session, silenceFor(takenMs));
+                sdkLog("Real camera %s now gives control up after %u ms without a heartbeat: judged lost after "
+                       "%u ms of silence",
+                       model.c_str(), takenMs, silenceFor(takenMs));
+            });
     // Lost once the camera has been silent for two thirds of its heartbeat time: the loss
     // is reported before the camera itself gives our control up.
     // A USB3 camera has no heartbeat: it is judged as a GigE camera of the default one, through
     // its own device.
-    m_system.watch(shared_from_this(), m_session, ip, std::max(300u, heartbeatMs * 2 / 3), m_gige ? nullptr : device);
+    m_system.watch(shared_from_this(), m_session, ip, silenceFor(heartbeatMs), m_gige ? nullptr : device);
     return WOX_OK;
 }
 
@@ -716,7 +741,7 @@ void AravisCamera::handOverToMonitorsLocked()
     // A session of the monitors' own, watched as one that opened as monitors.
     ++m_session;
     m_system.watch(shared_from_this(), m_session, ip,
-                   std::max(300u, (m_heartbeatMs > 0 ? m_heartbeatMs : kDefaultHeartbeatMs) * 2 / 3));
+                   silenceFor(m_heartbeatMs > 0 ? m_heartbeatMs.load() : kDefaultHeartbeatMs));
 }
 
 int AravisCamera::readRegisterLocked(uint32_t address, uint32_t& value)
@@ -812,7 +837,7 @@ void AravisCamera::letDeviceGoLocked(bool cameraGone, std::shared_ptr<StreamRun>
     ControlGate::detach(device);
     // A device whose camera is gone or silent waits for the camera's answers before it lets go.
     if (cameraGone || m_gate->closed()) {
-        const auto heartbeat = std::chrono::milliseconds(m_gige && m_heartbeatMs > 0 ? m_heartbeatMs : 0);
+        const auto heartbeat = std::chrono::milliseconds(m_gige ? m_heartbeatMs.load() : 0u);
         {
             std::lock_guard<std::mutex> releases(m_releases->lock);
             ++m_releases->pending;
@@ -1764,7 +1789,34 @@ int AravisCamera::setResend(Receiver* who, bool enable, unsigned percent, unsign
     return WOX_OK;
 }
 
-ArvDevice* AravisCamera::temporaryControlLocked(uint32_t deviceIp, int& status)
+AravisCamera::BriefControl::BriefControl(ArvDevice* device, const std::string& model)
+    : m_device(device), m_gate(std::make_shared<ControlGate>(model))
+{
+    ControlGate::attach(m_device, m_gate);
+    unsigned heartbeatMs = kDefaultHeartbeatMs;
+    GError* error = nullptr;
+    guint32 answered = 0;
+    if (arv_device_read_register(m_device, kRegHeartbeatTimeout, &answered, &error)) {
+        heartbeatMs = Heartbeat::timeoutTaken(answered);
+        logTimeoutTaken(model, answered, heartbeatMs);
+    }
+    g_clear_error(&error);
+    // Control lost meanwhile shows in the operation's own refusal: said here too.
+    m_heartbeat = std::make_unique<Heartbeat>(m_device, m_gate, std::chrono::milliseconds(heartbeatMs), [model] {
+        sdkLog("Real camera %s no longer grants this computer control during a brief operation", model.c_str());
+    });
+}
+
+AravisCamera::BriefControl::~BriefControl()
+{
+    // Stopped, and a heartbeat on its way waited for, before the release: once released, its
+    // answer would read as a loss.
+    m_heartbeat.reset();
+    ControlGate::detach(m_device);
+    g_object_unref(m_device);
+}
+
+std::unique_ptr<AravisCamera::BriefControl> AravisCamera::temporaryControlLocked(uint32_t deviceIp, int& status)
 {
     ArvDevice* device = openGige(m_adapter.ip, deviceIp, status);
     if (device == nullptr)
@@ -1775,7 +1827,7 @@ ArvDevice* AravisCamera::temporaryControlLocked(uint32_t deviceIp, int& status)
         return nullptr;
     }
     status = WOX_OK;
-    return device;
+    return std::make_unique<BriefControl>(device, modelOf(m_info));
 }
 
 int AravisCamera::forceIp(uint32_t ip, uint32_t mask, uint32_t gateway)
@@ -1846,15 +1898,14 @@ int AravisCamera::forceIp(uint32_t ip, uint32_t mask, uint32_t gateway)
         return WOX_OK;
     }
     int status = WOX_OK;
-    ArvDevice* device = temporaryControlLocked(ip, status);
-    if (device == nullptr)
+    const std::unique_ptr<BriefControl> control = temporaryControlLocked(ip, status);
+    if (!control)
         return status;
     GError* error = nullptr;
-    if (!arv_device_write_register(device, kRegPersistentIp, ip, &error) ||
-        !arv_device_write_register(device, kRegPersistentMask, mask, &error) ||
-        !arv_device_write_register(device, kRegPersistentGateway, gateway, &error))
+    if (!arv_device_write_register(control->device(), kRegPersistentIp, ip, &error) ||
+        !arv_device_write_register(control->device(), kRegPersistentMask, mask, &error) ||
+        !arv_device_write_register(control->device(), kRegPersistentGateway, gateway, &error))
         status = portStatus(error);
-    g_object_unref(device);
     return status;
 }
 
@@ -1876,17 +1927,21 @@ int AravisCamera::setIpConfig(unsigned type)
         return static_cast<int>(WOX_E_NETER);
     ChannelUse channel(*this);
     int status = WOX_OK;
-    ArvDevice* device = m_controlling ? ARV_DEVICE(g_object_ref(m_device))
-                                      : temporaryControlLocked(m_info.SpecialInfo.stGigEInfo.nCurrentIp, status);
-    if (device == nullptr)
-        return status;
+    std::unique_ptr<BriefControl> brief;
+    ArvDevice* device = m_controlling ? m_device : nullptr;
+    if (device == nullptr) {
+        brief = temporaryControlLocked(m_info.SpecialInfo.stGigEInfo.nCurrentIp, status);
+        if (!brief)
+            return status;
+        device = brief->device();
+    }
     // The configuration bits are the low three of the register; the rest stays as it is.
     GError* error = nullptr;
     guint32 value = 0;
     if (!arv_device_read_register(device, kRegIpConfigCurrent, &value, &error) ||
         !arv_device_write_register(device, kRegIpConfigCurrent, (value & ~7u) | bits, &error))
         status = portStatus(error);
-    g_object_unref(device);
+    brief.reset();
     if (status == WOX_OK)
         m_info.SpecialInfo.stGigEInfo.nIpCfgCurrent = bits;
     return status;

@@ -204,9 +204,27 @@ private:
     void describeStreamLocked(const Owner& owner, int64_t payload, StreamSettings& settings);
     // After a write: a running stream follows a PayloadSize that grew past its buffers.
     void followPayload();
-    // A GigE control session for a camera that no handle of ours controls (m_lock held);
-    // the device is released by the caller. Null with the status when refused.
-    ArvDevice* temporaryControlLocked(uint32_t deviceIp, int& status);
+    // A GigE control session of one operation, for a camera that no handle of ours controls:
+    // Aravis's device behind a gate of its own, and our heartbeat from its first moment, so
+    // that a camera slow to carry the operation out (a flash write) keeps granting us control
+    // until it is done. The heartbeat stops, then the device goes and gives control back.
+    class BriefControl
+    {
+    public:
+        // Takes over the reference to `device`, which holds the camera's control privilege.
+        BriefControl(ArvDevice* device, const std::string& model);
+        ~BriefControl();
+        BriefControl(const BriefControl&) = delete;
+        BriefControl& operator=(const BriefControl&) = delete;
+        ArvDevice* device() const { return m_device; }
+
+    private:
+        ArvDevice* const m_device;
+        const std::shared_ptr<ControlGate> m_gate;
+        std::unique_ptr<Heartbeat> m_heartbeat;
+    };
+    // A brief control session at `deviceIp` (m_lock held); null with the status when refused.
+    std::unique_ptr<BriefControl> temporaryControlLocked(uint32_t deviceIp, int& status);
     int fileTransfer(bool read, const std::string& entry, const std::string& localPath);
     // The largest stream packet that reaches this host, found with the camera's test
     // packets; the common Ethernet size when none arrives (m_lock held, controlling).
@@ -230,7 +248,8 @@ private:
     std::unique_ptr<genicam::GenicamNodeMap> m_nodeMap;
     bool m_controlling = false;  // m_device holds the control privilege
     uint64_t m_session = 0;      // counts connections, so a late loss verdict is told apart
-    unsigned m_heartbeatMs = 0;  // the camera's heartbeat time in this connection
+    // The camera's heartbeat time in this connection; a write of it may come without m_lock.
+    std::atomic<unsigned> m_heartbeatMs{0};
     // Keeps the camera's control privilege while we hold it (a GigE camera's controller).
     std::shared_ptr<Heartbeat> m_heartbeat;
     std::map<Receiver*, Owner> m_owners;

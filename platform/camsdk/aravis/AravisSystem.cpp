@@ -384,6 +384,17 @@ void AravisSystem::unwatch(const AravisCamera* camera)
                     m_watched.end());
 }
 
+void AravisSystem::followSilence(const AravisCamera* camera, uint64_t session, unsigned silenceMs)
+{
+    std::lock_guard<std::mutex> lock(m_watchLock);
+    for (Watched& w : m_watched) {
+        if (w.camera.get() == camera && w.session == session)
+            w.silenceMs = silenceMs;
+    }
+    // A shorter silence may be over before the monitor's next look.
+    m_watchChanged.notify_all();
+}
+
 void AravisSystem::monitorLoop()
 {
     UdpSocket socket;

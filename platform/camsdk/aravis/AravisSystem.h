@@ -55,6 +55,9 @@ public:
     void watch(const std::shared_ptr<AravisCamera>& camera, uint64_t session, uint32_t ip, unsigned silenceMs,
                ArvDevice* usbDevice = nullptr);
     void unwatch(const AravisCamera* camera);
+    // The camera's heartbeat time-out changed in that session: its silence is judged against
+    // `silenceMs` from now on.
+    void followSilence(const AravisCamera* camera, uint64_t session, unsigned silenceMs);
 
 private:
     AravisSystem();

@@ -104,9 +104,10 @@ gboolean writeMemory(ArvDevice* device, guint64 address, guint32 size, void* buf
 {
     const gboolean done =
         gated(device, Usb, error, [&](GError** e) { return Table->writeMemory(device, address, size, buffer, e); });
-    // The camera's heartbeat time-out, as the GenICam engine writes it (four bytes, big-endian).
-    if (done && !Usb && address == kRegHeartbeatTimeout && size == 4) {
-        const auto* b = static_cast<const guint8*>(buffer);
+    // The camera's heartbeat time-out, as the GenICam engine writes it (four bytes, big-endian),
+    // or within a larger block written through the port.
+    if (done && !Usb && address <= kRegHeartbeatTimeout && address + size >= kRegHeartbeatTimeout + 4u) {
+        const auto* b = static_cast<const guint8*>(buffer) + (kRegHeartbeatTimeout - address);
         Heartbeat::timeoutWritten(device, uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | b[3]);
     }
     return done;

@@ -17,10 +17,12 @@ namespace {
 // Neither of these set in the camera's control privilege register: the camera no longer takes
 // us for its controller.
 constexpr uint32_t kControlBits = kPrivilegeExclusive | kPrivilegeControl;
-// The heartbeat time-outs a camera may give: a register that reads outside these is taken for
-// the default one.
+// The heartbeat time-outs a camera may give; a longer one than kLongestTimeoutMs is nonsense
+// (the default is taken), a shorter one than kShortestTimeoutMs is taken as that.
 constexpr uint32_t kShortestTimeoutMs = 100;
 constexpr uint32_t kLongestTimeoutMs = 600000;
+// The longest time between two heartbeats, whatever the time-out.
+constexpr uint32_t kLongestPeriodMs = kDefaultHeartbeatMs / 3;
 
 // This thread is sending a heartbeat: an access it makes through the device on the way (a
 // device class whose register read goes through its memory read) is part of it.
@@ -35,16 +37,22 @@ GQuark heartbeatQuark()
 }  // namespace
 
 struct Heartbeat::State {
-    State(std::shared_ptr<ControlGate> g, std::function<void()> l) : gate(std::move(g)), lost(std::move(l)) {}
+    State(std::shared_ptr<ControlGate> g, std::function<void()> l, Followed f)
+        : gate(std::move(g)), lost(std::move(l)), followed(std::move(f))
+    {
+    }
 
     Clock::duration period() const { return Clock::duration(periodTicks.load()); }
     Clock::time_point lastSent() const { return Clock::time_point(Clock::duration(sentTicks.load())); }
     bool due(Clock::time_point now) const { return now - lastSent() >= period(); }
 
-    // Sends the heartbeat if it is due; a heartbeat on its way is waited for instead.
+    // Sends the heartbeat if it is due; a heartbeat on its way is waited for instead. One on its
+    // way counts as sent from before it waits for the channel: a call that went ahead of it
+    // there (a slow flash write) would leave the camera without one for as long as that call
+    // takes, on top of the period, so a call waits for it to have gone.
     void beatIfDue(ArvDevice* device)
     {
-        if (stopped.load() || !due(Clock::now()))
+        if (stopped.load() || (!due(Clock::now()) && !onItsWay.load()))
             return;
         std::lock_guard<std::mutex> one(sending);
         const Clock::time_point now = Clock::now();
@@ -55,7 +63,9 @@ struct Heartbeat::State {
         sentTicks = now.time_since_epoch().count();
         uint32_t privilege = 0;
         t_beating = true;
+        onItsWay = true;
         const ControlGate::Read read = ControlGate::readPast(device, kRegControlPrivilege, privilege);
+        onItsWay = false;
         t_beating = false;
         // Silent for all of Aravis's tries: as after a call that timed out, calls fail at once
         // until the liveness monitor hears the camera again (a call waiting for this heartbeat
@@ -71,18 +81,21 @@ struct Heartbeat::State {
 
     const std::shared_ptr<ControlGate> gate;
     const std::function<void()> lost;
+    const Followed followed;
     std::atomic<Clock::rep> periodTicks{0};
     std::atomic<Clock::rep> sentTicks{0};
     std::atomic<bool> stopped{false};
+    std::atomic<bool> onItsWay{false};  // a heartbeat waits for the channel or its answer
     std::mutex sending;     // held while a heartbeat goes
-    std::mutex reportLock;  // held while `lost` runs, and while stopping
+    std::mutex reportLock;  // held while `lost` or `followed` runs, and while stopping
     std::mutex wakeLock;    // with `wake`: the thread's wait
     std::condition_variable wake;
 };
 
 Heartbeat::Heartbeat(ArvDevice* device, std::shared_ptr<ControlGate> gate, std::chrono::milliseconds timeout,
-                     std::function<void()> lost)
-    : m_device(ARV_DEVICE(g_object_ref(device))), m_state(std::make_shared<State>(std::move(gate), std::move(lost)))
+                     std::function<void()> lost, Followed followed)
+    : m_device(ARV_DEVICE(g_object_ref(device))),
+      m_state(std::make_shared<State>(std::move(gate), std::move(lost), std::move(followed)))
 {
     m_state->periodTicks = std::chrono::duration_cast<Clock::duration>(periodFor(timeout)).count();
     // The first one at once: the open may have kept the camera from hearing any for a while
@@ -113,10 +126,19 @@ void Heartbeat::stop()
     g_object_set_qdata(G_OBJECT(m_device), heartbeatQuark(), nullptr);
 }
 
+unsigned Heartbeat::timeoutTaken(uint32_t answeredMs)
+{
+    if (answeredMs == 0 || answeredMs > kLongestTimeoutMs)
+        return kDefaultHeartbeatMs;
+    return std::max(answeredMs, kShortestTimeoutMs);
+}
+
 std::chrono::milliseconds Heartbeat::periodFor(std::chrono::milliseconds timeout)
 {
-    const auto ms = static_cast<uint32_t>(timeout.count());
-    return std::chrono::milliseconds((ms >= kShortestTimeoutMs && ms <= kLongestTimeoutMs ? ms : kDefaultHeartbeatMs) / 3);
+    const uint32_t ms = timeout.count() < 0 || timeout.count() > kLongestTimeoutMs
+                            ? 0u
+                            : static_cast<uint32_t>(timeout.count());
+    return std::chrono::milliseconds(std::min(timeoutTaken(ms) / 3, kLongestPeriodMs));
 }
 
 std::shared_ptr<Heartbeat::State> Heartbeat::stateOf(ArvDevice* device)
@@ -147,11 +169,22 @@ void Heartbeat::timeoutWritten(ArvDevice* device, uint32_t ms)
     const std::shared_ptr<State> state = stateOf(device);
     if (!state)
         return;
+    // What the camera goes by now: past the gate, so that a read-back that times out leaves
+    // the write's own outcome as it was; the written value when it does not answer.
+    uint32_t answered = ms;
+    if (ControlGate::readPast(device, kRegHeartbeatTimeout, answered) != ControlGate::Read::Read)
+        answered = ms;
+    const unsigned taken = timeoutTaken(answered);
     state->periodTicks =
-        std::chrono::duration_cast<Clock::duration>(periodFor(std::chrono::milliseconds(ms))).count();
-    // A shorter period may make a heartbeat due before the thread would wake.
-    std::lock_guard<std::mutex> waiting(state->wakeLock);
-    state->wake.notify_all();
+        std::chrono::duration_cast<Clock::duration>(periodFor(std::chrono::milliseconds(taken))).count();
+    {
+        // A shorter period may make a heartbeat due before the thread would wake.
+        std::lock_guard<std::mutex> waiting(state->wakeLock);
+        state->wake.notify_all();
+    }
+    std::lock_guard<std::mutex> reporting(state->reportLock);
+    if (state->followed && !state->stopped.load())
+        state->followed(answered, taken);
 }
 
 void Heartbeat::run()

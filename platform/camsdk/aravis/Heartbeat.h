@@ -9,8 +9,9 @@
 // calls come.
 //
 // This heartbeat reads the control privilege register from the device's own socket (the
-// controller's) every third of the camera's time-out, and goes ahead of our calls: a call
-// through the device that finds it due waits for the one on its way or sends it itself. A
+// controller's) every third of the camera's time-out (at least once a second), follows a
+// later write of that time-out, and goes ahead of our calls: a call through the device that
+// finds it due, or on its way, waits for the one on its way or sends it itself. A
 // heartbeat whose answer says the camera no longer grants us control reports it; one the
 // camera does not answer closes its gate, as a call that timed out does. While the gate is
 // closed none goes: the liveness monitor judges the camera then.
@@ -36,11 +37,17 @@ class Heartbeat
 public:
     using Clock = std::chrono::steady_clock;
 
-    // Starts beating `device`, whose camera gives control up after `timeout` of silence.
-    // `lost` runs on the heartbeat's thread (or a caller's) when the camera answers that it no
-    // longer grants us control, never after stop().
+    // A later write of the camera's time-out register, on the writing thread (whose locks it
+    // must not take again): what the camera answers for the register afterwards and the time-out
+    // taken from it (timeoutTaken()).
+    using Followed = std::function<void(uint32_t answered, unsigned takenMs)>;
+
+    // Starts beating `device`, whose camera gives control up after `timeout` of silence (as
+    // timeoutTaken() gives it). `lost` runs on the heartbeat's thread (or a caller's) when the
+    // camera answers that it no longer grants us control; `followed` (may be empty) after a
+    // write of the time-out; neither after stop().
     Heartbeat(ArvDevice* device, std::shared_ptr<ControlGate> gate, std::chrono::milliseconds timeout,
-              std::function<void()> lost);
+              std::function<void()> lost, Followed followed = Followed());
     // Stops, then waits for a heartbeat on its way (as long as a request to a silent camera).
     ~Heartbeat();
     Heartbeat(const Heartbeat&) = delete;
@@ -49,13 +56,21 @@ public:
     // No heartbeat starts after this and `lost` no longer runs; returns at once.
     void stop();
 
-    // The time between two heartbeats for a camera's heartbeat time-out.
+    // The heartbeat time-out we go by for what a camera answers for its register. A camera
+    // gives no time-out of 0 nor above ten minutes (a register it lacks reads as 0 or all
+    // ones): the standard one of 3 s is taken. Below 100 ms it is taken as 100 ms, which
+    // the liveness monitor still tells from a lost packet. Else the answer itself.
+    static unsigned timeoutTaken(uint32_t answeredMs);
+    // The time between two heartbeats for a camera's heartbeat time-out: a third of it, and
+    // never longer than a second, so that a camera that answers more than it goes by (its
+    // register lies, or it holds a larger value than it uses) still hears one in time.
     static std::chrono::milliseconds periodFor(std::chrono::milliseconds timeout);
 
     // Before a call of ours through `device`: a heartbeat that is due goes first.
     static void beforeCall(ArvDevice* device);
     // A write of the heartbeat time-out register through `device` that the camera took: the
-    // heartbeat follows the new time-out.
+    // register is read back (a camera may keep another value than written), the heartbeat
+    // follows what it answers and `followed` is told.
     static void timeoutWritten(ArvDevice* device, uint32_t ms);
 
 private:

@@ -2702,3 +2702,244 @@ TEST_F(AravisCameraFaultTest, HeartbeatsGoBetweenARunOfCallsLongerThanTheTimeOut
         break;
     }
 }
+
+namespace {
+
+// Writes the camera's heartbeat time-out register through the handle's port, as a user
+// changing GevHeartbeatTimeout does.
+int writeHeartbeatTimeout(WOX_HANDLE h, uint32_t ms)
+{
+    const unsigned char bytes[4] = {static_cast<unsigned char>(ms >> 24), static_cast<unsigned char>(ms >> 16),
+                                    static_cast<unsigned char>(ms >> 8), static_cast<unsigned char>(ms)};
+    return WOX_CC_PortWrite(WOX_CC_GetTlProxy(h), kHeartbeatTimeout, bytes, sizeof bytes);
+}
+
+// The liveness checks that reached the hung camera (reads of its control privilege from
+// another port than its controller's), those that arrived after `hungAt` alone, oldest first.
+std::vector<Clock::time_point> checksWhileHung(const GvcpTestCamera& camera, Clock::time_point hungAt)
+{
+    const uint16_t port = controllerPort(camera);
+    std::vector<Clock::time_point> arrived;
+    for (const GvcpTestCamera::Received& r : camera.unanswered(0x0080))
+        if (isPrivilegeRead(r) && r.fromPort != port && r.arrived > hungAt)
+            arrived.push_back(r.arrived);
+    return arrived;
+}
+
+}  // namespace
+
+// A user lengthens the camera's heartbeat time-out while it is open (to stop in a debugger
+// without losing it): the liveness monitor follows, and a camera silent for longer than two
+// thirds of the old time-out, far less than the new one, is no lost camera.
+TEST_F(AravisCameraFaultTest, ALongerHeartbeatTimeOutWrittenWhileOpenLetsTheCameraBeSilentLonger)
+{
+    constexpr uint32_t kLongerMs = 12000;
+    WOX_HANDLE h = openCamera(m_info);
+    ASSERT_NE(h, nullptr);
+    ASSERT_TRUE(countLosses(h));
+    ASSERT_EQ(writeHeartbeatTimeout(h, kLongerMs), 0);
+    EXPECT_TRUE(sdkLogText().contains("now gives control up after 12000 ms")) << sdkLogText().toStdString();
+
+    m_camera->hang();
+    const Clock::time_point hungAt = Clock::now();
+    // The checks the monitor sent while the camera was silent: the second of them went once
+    // every answer of the camera had reached it, so the monitor had heard nothing for at least
+    // the time from that one to the last when it sent the last (a check goes only while the
+    // camera is not yet taken for lost).
+    const auto heardNothingFor = [&] {
+        const std::vector<Clock::time_point> checks = checksWhileHung(*m_camera, hungAt);
+        return checks.size() < 2 ? 0 : msBetween(checks[1], checks.back());
+    };
+    dorvtest::waitUntil([&] { return g_losses > 0 || heardNothingFor() > kSilenceMs + 300; }, 20000);
+    ASSERT_EQ(g_losses, 0) << "lost after " << heardNothingFor() << " ms of silence\n" << sdkLogText().toStdString();
+    ASSERT_GT(heardNothingFor(), kSilenceMs + 300);
+    m_camera->resume();
+    WOX_CC_INTVALUE width{};
+    EXPECT_TRUE(dorvtest::waitUntil([&] { return WOX_CC_GetIntValue(h, "Width", &width) == 0; }, 20000))
+        << sdkLogText().toStdString();
+    EXPECT_EQ(g_losses, 0);
+    EXPECT_FALSE(sdkLogText().contains("stopped answering")) << sdkLogText().toStdString();
+}
+
+// A user shortens it (to tell a lost camera soon): the liveness monitor follows, and a camera
+// that stops answering is lost once it has been silent for two thirds of the new time-out, not
+// of the old one. Judged by the checks that reached it: one goes only while the camera is not
+// yet taken for lost.
+TEST_F(AravisCameraFaultTest, AShorterHeartbeatTimeOutWrittenWhileOpenMakesASilentCameraLostSooner)
+{
+    constexpr uint32_t kShorterMs = 500;
+    constexpr long long kShorterSilenceMs = 333;  // two thirds of it
+    WOX_HANDLE h = openCamera(m_info);
+    ASSERT_NE(h, nullptr);
+    ASSERT_TRUE(countLosses(h));
+    ASSERT_EQ(writeHeartbeatTimeout(h, kShorterMs), 0);
+
+    m_camera->hang();
+    const Clock::time_point hungAt = Clock::now();
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return g_losses > 0; }, 20000)) << sdkLogText().toStdString();
+    EXPECT_TRUE(sdkLogText().contains("stopped answering: lost")) << sdkLogText().toStdString();
+    // From the second check after the hang on, the monitor had heard every answer the camera
+    // sent; from the fourth on, at least two checks were unanswered, so that each later one
+    // went within the allowed silence of the camera's last answer, before the second.
+    const std::vector<Clock::time_point> checks = checksWhileHung(*m_camera, hungAt);
+    std::printf("%zu checks while silent\n", checks.size());
+    for (size_t i = 3; i < checks.size(); ++i)
+        EXPECT_LE(msBetween(checks[1], checks[i]), kShorterSilenceMs + 50)
+            << "check " << i << ": the camera was not yet lost after a longer silence than the new time-out allows";
+}
+
+// What a camera answers for its heartbeat time-out, at the open or after a write, may be
+// nonsense (a register the camera lacks reads as zeros or ones): a sane time-out is taken,
+// the log says which, and the camera works on.
+TEST_F(AravisCameraFaultTest, NonsenseForTheHeartbeatTimeOutIsTakenAsASaneOneAndSaidInTheLog)
+{
+    const struct {
+        uint32_t answered;
+        unsigned taken;
+        bool written;  // by the user while open; else answered at the open
+    } cases[] = {
+        // The last: a camera taken for lost at 100 ms would open again only once found again.
+        {0, 3000, false}, {0xFFFFFFFFu, 3000, false}, {0, 3000, true}, {4000000000u, 3000, true}, {20, 100, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.answered) + (c.written ? " written" : " at the open"));
+        const int logBefore = sdkLogText().size();
+        m_camera->setRegister(kHeartbeatTimeout, c.written ? 3000 : c.answered);
+        WOX_HANDLE h = openCamera(m_info);
+        ASSERT_NE(h, nullptr);
+        ASSERT_TRUE(countLosses(h));
+        if (c.written) {
+            EXPECT_EQ(writeHeartbeatTimeout(h, c.answered), 0);
+        }
+        const QByteArray logged = sdkLogText().mid(logBefore);
+        EXPECT_TRUE(logged.contains(QByteArray("answers ") + QByteArray::number(c.answered) +
+                                    " ms for its heartbeat time-out, which no camera has: " +
+                                    QByteArray::number(c.taken) + " ms taken instead"))
+            << logged.toStdString();
+        // At 100 ms, a camera held off the processor for a third of a second on a loaded machine
+        // is rightly taken for lost: the camera working on is judged at the longer ones.
+        if (c.taken >= 1000) {
+            WOX_CC_INTVALUE width{};
+            EXPECT_EQ(WOX_CC_GetIntValue(h, "Width", &width), 0);
+            EXPECT_EQ(g_losses, 0);
+        }
+        destroy(h);
+        ASSERT_TRUE(dorvtest::waitUntil([&] { return controlGivenUp(*m_camera); }));
+    }
+}
+
+// Control sessions to a camera that writes its flash slowly and keeps a controller for its
+// heartbeats alone, with a time-out of 500 ms: each write is shorter than the time-out, the
+// session is not. Brief ones without the camera's full open (the persistent address after a
+// forced one, the IP configuration mode); in the open camera's session, the persistent address
+// written through its port, as the IP configurator does, and a user file, each of its
+// operations carried out slowly. A camera that gave control up midway would keep half a
+// persistent address or file. Judged by when the camera heard what.
+TEST_F(AravisCameraFaultTest, ControlSessionsKeepTheCameraGrantingControlThroughSlowFlashWrites)
+{
+    constexpr int kTimeoutMs = 500;
+    constexpr int kFlashMs = 300;
+    constexpr uint32_t kNewIp = 0x7F000021, kMask = 0xFF000000, kGateway = 0x7F0000FE;
+    enum class Session { ForcedAddress, IpConfiguration, OpenCameraPort, UserFile };
+    const struct {
+        const char* what;
+        Session session;
+        uint32_t first, last;  // the registers written to flash
+        bool slowRead;         // read first, as slowly
+    } cases[] = {
+        {"the persistent address after a forced one", Session::ForcedAddress, 0x064C, 0x066C, false},
+        {"the IP configuration mode", Session::IpConfiguration, 0x0014, 0x0014, true},
+        {"the persistent address through the open camera's port", Session::OpenCameraPort, 0x064C, 0x066C, false},
+        {"a user file (open, write, close)", Session::UserFile, 0x20008, 0x20008, false},
+    };
+    WOX_HANDLE h = handleFor(m_info);
+    ASSERT_NE(h, nullptr);
+    // The persistent address through the port of the camera opened as the IP configurator opens it.
+    const auto writeThroughPort = [&] {
+        int status = WOX_CC_OpenDevice(h, WOX_ACCESS_EXCLUSIVE, 0);
+        const std::pair<uint32_t, uint32_t> writes[] = {{0x064C, kNewIp}, {0x065C, kMask}, {0x066C, kGateway}};
+        for (const auto& w : writes) {
+            const unsigned char bytes[4] = {static_cast<unsigned char>(w.second >> 24),
+                                            static_cast<unsigned char>(w.second >> 16),
+                                            static_cast<unsigned char>(w.second >> 8), static_cast<unsigned char>(w.second)};
+            if (status == 0)
+                status = WOX_CC_PortWrite(WOX_CC_GetTlProxy(h), w.first, bytes, sizeof bytes);
+        }
+        WOX_CC_CloseDevice(h);
+        return unsigned(status);
+    };
+    const QByteArray content(100, 'u');
+    const QString upload = tempPath(QStringLiteral("upload.bin"));
+    QFile file(upload);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(content) == content.size());
+    file.close();
+    const QByteArray uploadPath = upload.toLocal8Bit();
+    const auto writeUserFile = [&] {
+        int status = WOX_CC_OpenDevice(h, WOX_ACCESS_CONTROL, 0);
+        WOX_CC_FILE_ACCESS request{};
+        request.pUserFileName = uploadPath.constData();
+        request.pDevFileName = "UserFile2";
+        if (status == 0)
+            status = WOX_CC_FileAccessWrite(h, &request);
+        WOX_CC_CloseDevice(h);
+        return unsigned(status);
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool persistent = c.first == 0x064C;
+        for (int attempt = 1;; ++attempt) {
+            for (uint32_t r : {0x064Cu, 0x065Cu, 0x066Cu})
+                m_camera->setRegister(r, 0);
+            m_camera->setRegister(0x0014, 0x5);
+            m_camera->setFile(1, QByteArray());
+            m_camera->setRegister(kHeartbeatTimeout, kTimeoutMs);
+            m_camera->keepControllerOnlyForHeartbeats();
+            m_camera->slowDownWrites(c.first, c.last, kFlashMs);
+            if (c.slowRead)
+                m_camera->slowDownReads(c.first, kFlashMs);
+            ProcessorPauseWatch pauses;
+            const Clock::time_point from = Clock::now();
+            const unsigned status = c.session == Session::ForcedAddress
+                                        ? unsigned(WOX_GIGE_ForceIpEx(h, kNewIp, kMask, kGateway))
+                                    : c.session == Session::IpConfiguration ? unsigned(WOX_GIGE_SetIpConfig(h, WOX_IP_CFG_DHCP))
+                                    : c.session == Session::OpenCameraPort  ? writeThroughPort()
+                                                                            : writeUserFile();
+            const Clock::time_point to = Clock::now();
+            m_camera->slowDownWrites(0, 0, 0);
+            m_camera->slowDownReads(0, 0);
+            const long long pauseMs = pauses.takeLongest().count();
+            // The session as the camera heard it: from the control taken to the release.
+            const uint16_t port = controllerPort(*m_camera);
+            Clock::time_point taken{}, released{};
+            for (const GvcpTestCamera::Received& r : m_camera->received(0x0082)) {
+                if (r.fromPort != port || r.arrived < from || r.bytes.size() < 16 ||
+                    r.bytes.mid(8, 4) != QByteArray("\x00\x00\x0A\x00", 4))
+                    continue;
+                (r.bytes.mid(12, 4) != QByteArray(4, '\0') ? taken : released) = r.arrived;
+            }
+            // A camera that gave control up midway may have refused the release, or heard another take.
+            if (taken == Clock::time_point{})
+                taken = from;
+            if (released < taken)
+                released = to;
+            const Heard heard = heardSince(*m_camera, taken, released);
+            const bool whole = c.session == Session::UserFile ? m_camera->file(1) == content
+                               : persistent ? m_camera->registerValue(0x064C) == kNewIp &&
+                                                  m_camera->registerValue(0x065C) == kMask &&
+                                                  m_camera->registerValue(0x066C) == kGateway
+                                            : (m_camera->registerValue(0x0014) & 0x7) == 0x6;
+            std::printf("%s: %lld ms in control, %d heartbeats, longest silence %lld ms, longest pause %lld ms\n",
+                        c.what, msBetween(taken, released), heard.heartbeats, heard.longestSilenceMs, pauseMs);
+            // This process held off the processor for the time a write leaves: judged again.
+            if ((status != 0 || !whole || heard.longestSilenceMs >= kTimeoutMs) &&
+                pauseMs >= kTimeoutMs - kFlashMs && attempt < kHeartbeatTries)
+                continue;
+            EXPECT_EQ(status, 0u) << std::hex << status << "\n" << sdkLogText().toStdString();
+            EXPECT_TRUE(whole) << "the camera gave control up midway";
+            EXPECT_GT(msBetween(taken, released), kTimeoutMs) << "the session did not outlast the time-out";
+            EXPECT_LT(heard.longestSilenceMs, kTimeoutMs) << heard.heartbeats << " heartbeats";
+            EXPECT_TRUE(dorvtest::waitUntil([&] { return controlGivenUp(*m_camera); })) << "control not given back";
+            break;
+        }
+    }
+}

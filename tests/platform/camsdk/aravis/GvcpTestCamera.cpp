@@ -705,7 +705,7 @@ void GvcpTestCamera::handle(const uint8_t* data, size_t size, uint32_t fromIp, u
         return;
     }
     case 0x0080: {  // READREG
-        delaySlowReadLocked(lock, command, p, length, id, fromIp, fromPort, self);
+        delaySlowAccessLocked(lock, command, p, length, id, fromIp, fromPort, self);
         const bool exclusiveElsewhere = (readWordLocked(kRegControl) & 1) && !mayWriteLocked(fromIp, fromPort);
         for (uint16_t i = 0; i + 4 <= length; i += 4) {
             put32(payload, exclusiveElsewhere ? 0 : readWordLocked(get32(p + i)));
@@ -721,6 +721,7 @@ void GvcpTestCamera::handle(const uint8_t* data, size_t size, uint32_t fromIp, u
         return;
     }
     case 0x0082: {  // WRITEREG
+        delaySlowAccessLocked(lock, command, p, length, id, fromIp, fromPort, self);
         uint16_t written = 0;
         for (uint16_t i = 0; i + 8 <= length; i += 8, ++written) {
             const uint32_t address = get32(p + i);
@@ -759,7 +760,7 @@ void GvcpTestCamera::handle(const uint8_t* data, size_t size, uint32_t fromIp, u
             return;
         const uint32_t address = get32(p);
         const uint16_t count = get16(p + 6);
-        delaySlowReadLocked(lock, command, p, length, id, fromIp, fromPort, self);
+        delaySlowAccessLocked(lock, command, p, length, id, fromIp, fromPort, self);
         put32(payload, address);
         if (uint64_t(address) + count > kMemorySize) {
             status = 0x8003;
@@ -781,6 +782,7 @@ void GvcpTestCamera::handle(const uint8_t* data, size_t size, uint32_t fromIp, u
             return;
         const uint32_t address = get32(p);
         const uint32_t count = length - 4u;
+        delaySlowAccessLocked(lock, command, p, length, id, fromIp, fromPort, self);
         if (!mayWriteLocked(fromIp, fromPort))
             status = 0x8006;
         else if (uint64_t(address) + count > kMemorySize)
@@ -1143,28 +1145,42 @@ void GvcpTestCamera::slowDownReads(uint32_t address, int ms, bool pending)
     m_slowPending = pending;
 }
 
-bool GvcpTestCamera::delaySlowReadLocked(std::unique_lock<std::mutex>& lock, uint16_t command, const uint8_t* data,
-                                         size_t length, uint16_t id, uint32_t fromIp, uint16_t fromPort, uint32_t self)
+void GvcpTestCamera::slowDownWrites(uint32_t first, uint32_t last, int ms)
 {
-    if (m_slowMs <= 0)
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_slowWriteFirst = first;
+    m_slowWriteLast = last;
+    m_slowWriteMs = ms;
+}
+
+bool GvcpTestCamera::delaySlowAccessLocked(std::unique_lock<std::mutex>& lock, uint16_t command, const uint8_t* data,
+                                           size_t length, uint16_t id, uint32_t fromIp, uint16_t fromPort,
+                                           uint32_t self)
+{
+    const bool write = command == 0x0082 || command == 0x0086;
+    const int ms = write ? m_slowWriteMs : m_slowMs;
+    if (ms <= 0)
         return false;
-    // READREG lists addresses one word each; READMEM gives one address and a byte count.
-    const bool memory = command == 0x0084;
+    const uint32_t first = write ? m_slowWriteFirst : m_slowAddress;
+    const uint32_t last = write ? m_slowWriteLast : m_slowAddress;
+    const auto slowed = [&](uint32_t from, uint64_t count) { return uint64_t(from) + count > first && from <= last; };
     bool hit = false;
-    if (memory) {
-        const uint32_t address = get32(data);
-        const uint32_t count = get16(data + 6);
-        hit = m_slowAddress >= address && m_slowAddress < address + count;
-    } else {
-        for (size_t i = 0; i + 4 <= length && !hit; i += 4)
-            hit = get32(data + i) == m_slowAddress;
+    switch (command) {
+    case 0x0084:  // READMEM: one address and a byte count
+        hit = slowed(get32(data), get16(data + 6));
+        break;
+    case 0x0086:  // WRITEMEM: one address and the bytes
+        hit = length >= 4 && slowed(get32(data), length - 4);
+        break;
+    default:  // READREG: one address a word; WRITEREG: address and value pairs
+        for (size_t i = 0, step = write ? 8 : 4; i + step <= length && !hit; i += step)
+            hit = slowed(get32(data + i), 4);
+        break;
     }
     if (!hit)
         return false;
-    const int ms = m_slowMs;
-    const bool tellPending = m_slowPending;
     lock.unlock();
-    if (tellPending) {
+    if (write || m_slowPending) {
         QByteArray pending;
         put16(pending, 0);
         put16(pending, uint16_t(std::min(ms + 1000, 0xFFFF)));  // time to completion, with room to spare

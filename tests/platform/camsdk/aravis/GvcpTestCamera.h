@@ -121,6 +121,10 @@ public:
     // nothing else meanwhile, as a camera does whose firmware does one thing at a time;
     // with `pending`, the controller is told at once to wait (a pending answer). 0: at once again.
     void slowDownReads(uint32_t address, int ms, bool pending = true);
+    // Writes of a register from `first` to `last` take `ms` milliseconds each, as a camera
+    // writes its flash (persistent settings): the controller is told at once to wait (a
+    // pending answer) and nothing else is answered meanwhile. 0: at once again.
+    void slowDownWrites(uint32_t first, uint32_t last, int ms);
     // Whether the camera declares packet resend in its GVCP capabilities (it does not unless
     // told); it never answers a resend request. Read by the host as it connects.
     void declarePacketResend(bool declared);
@@ -220,11 +224,12 @@ private:
     // Whether a stream packet of `bytes` (without IP and UDP headers) crosses the path.
     bool crossesPathLocked(int bytes) const { return uint32_t(bytes) + 28 <= m_largestStreamPacket; }
 
-    // A read of a slowed register: the pending answer now, the wait; true when it was one.
     // Sends the test packet the last write asked for, if any.
     void fireTestPacketIfAskedLocked();
-    bool delaySlowReadLocked(std::unique_lock<std::mutex>& lock, uint16_t command, const uint8_t* data, size_t length,
-                             uint16_t id, uint32_t fromIp, uint16_t fromPort, uint32_t self);
+    // A read of the slowed register, or a write of a slowed one: the pending answer now, the
+    // wait, with the lock given up; true when it was one.
+    bool delaySlowAccessLocked(std::unique_lock<std::mutex>& lock, uint16_t command, const uint8_t* data, size_t length,
+                               uint16_t id, uint32_t fromIp, uint16_t fromPort, uint32_t self);
 
     void run();
     // A camera hung for its heartbeat time has no controller any more.
@@ -266,6 +271,9 @@ private:
     uint32_t m_slowAddress = 0;
     int m_slowMs = 0;
     bool m_slowPending = true;
+    uint32_t m_slowWriteFirst = 0;
+    uint32_t m_slowWriteLast = 0;
+    int m_slowWriteMs = 0;
     uint32_t m_largestTestPacket = 0xFFFF;
     uint32_t m_changingAddress = 0;
     int m_changesLeft = 0;  // -1: every read

@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 
 namespace {
@@ -171,6 +172,47 @@ TEST_F(FirmwareScreenTest, PackageChooserLooksUsableOnlyWithACameraChecked)
     ASSERT_TRUE(folder->isEnabled());
     EXPECT_TRUE(dorvtest::waitUntil([&] { return vividOnScreen() > 20; }, 5000))
         << "the folder is not shown in colour once a camera is checked";
+    window.close();
+}
+
+// A keyboard user sees where the focus is: Tab onto the folder button rings it in the kit's
+// focus blue, as the Upgrade button beside it is ringed; leaving it takes the ring away.
+TEST_F(FirmwareScreenTest, FolderButtonShowsTheKeyboardFocus)
+{
+    DORV_REQUIRE_SCREEN();
+    MainWidget window;
+    window.move(100, 100);
+    ASSERT_TRUE(dorvtest::showOnScreen(&window));
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return window.CountRowsWithCheckBox() == 3; }, 10000));
+    window.activateWindow();
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return window.isActiveWindow(); }, 5000));
+    window.table()->userToggled(0, 0);  // the chooser takes the focus only when enabled
+    QWidget* folder = window.packageChooser()->GetOpenBtn();
+    ASSERT_TRUE(folder->isEnabled());
+    const auto focusBlue = [&] {
+        QApplication::processEvents();
+        return countPixels(dorvtest::grabWidgetArea(folder), [](const QColor& c) {
+            return std::abs(c.red() - 0x2C) < 40 && std::abs(c.green() - 0x88) < 40 && std::abs(c.blue() - 0xE5) < 40;
+        });
+    };
+    // Drawn, without a ring, while the table has the focus.
+    window.table()->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(dorvtest::waitUntil([&] {
+        QApplication::processEvents();
+        return countPixels(dorvtest::grabWidgetArea(folder), [](const QColor& c) { return c.hsvSaturation() > 120; }) > 20;
+    }, 5000)) << "the folder button was not drawn";
+    EXPECT_EQ(focusBlue(), 0);
+
+    for (int i = 0; i < 6 && QApplication::focusWidget() != folder; ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), folder) << "Tab does not reach the folder button";
+    // The ring goes round the button: blue on its left and right edges and along the top.
+    EXPECT_TRUE(dorvtest::waitUntil([&] { return focusBlue() >= folder->width() + folder->height(); }, 5000))
+        << "no focus ring on the folder button: " << focusBlue() << " blue pixels";
+
+    QTest::keyClick(folder, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), window.upgradeButton());
+    EXPECT_TRUE(dorvtest::waitUntil([&] { return focusBlue() == 0; }, 5000)) << "the ring stays after the focus left";
     window.close();
 }
 

@@ -12,6 +12,7 @@
 #include "QDevFinder.h"
 #include "ZELInterface.h"
 #include "ScreenTest.h"
+#include "ToolStartup.h"
 #include "ToolWindowLayout.h"
 
 #include <QApplication>
@@ -289,6 +290,13 @@ TEST_F(FirmwareScreenTest, CaptionsAreReadWholeInEitherLanguage)
     dorvtest::inEitherLanguageWithCamerasListed<MainWidget>(QStringLiteral("DORV_Firmware_Updater_zh_CN.qm"), 3, [](MainWidget& window) {
         dorvtest::expectTableReadWhole(window.table(), {28, 105, 90, 90, 115, 104, 150, 100});
     });
+}
+
+// The window on an 800 x 600 screen: Upgrade, the folder button and the close button within reach.
+TEST_F(FirmwareScreenTest, EveryControlIsWithinReachOnASmallScreen)
+{
+    DORV_REQUIRE_SCREEN();
+    dorvtest::expectEveryControlWithinASmallScreen<MainWidget>(&ToolStartup::fitToScreen);
 }
 
 }  // namespace

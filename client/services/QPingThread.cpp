@@ -63,10 +63,15 @@ void QPingThread::SetRunner(Runner runner)
 
 bool QPingThread::Ping(const QString& address)
 {
+    return Check(address) == Answer::Answered;
+}
+
+QPingThread::Answer QPingThread::Check(const QString& address)
+{
     // Only a well-formed address reaches the command line, after "--" for good measure.
     if (!QFunction::IsDottedQuad(address)) {
         EVLOG_AT(EVLOG_ERROR, "ZEL", "QPingThread::Ping", "Invalid address: %s", qUtf8Printable(address));
-        return false;
+        return Answer::Unchecked;
     }
     Runner runner;
     {
@@ -77,7 +82,14 @@ bool QPingThread::Ping(const QString& address)
         runner = runProcess;
     const QStringList arguments = {QStringLiteral("-c"), QStringLiteral("1"), QStringLiteral("-W"),
                                    QStringLiteral("2"),  QStringLiteral("-n"), QStringLiteral("--"), address};
-    return runner(QStringLiteral("ping"), arguments, kStartTimeoutMs, kFinishTimeoutMs) == 0;
+    switch (runner(QStringLiteral("ping"), arguments, kStartTimeoutMs, kFinishTimeoutMs)) {
+    case 0:
+        return Answer::Answered;
+    case 1:
+        return Answer::Silent;
+    default:
+        return Answer::Unchecked;
+    }
 }
 
 void QPingThread::run()

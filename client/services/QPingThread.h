@@ -30,6 +30,12 @@ public:
     // IPv4 address is never handed to ping.
     static bool Ping(const QString& address);
 
+    // What one ping says of an address: it answers (exit code 0), it stays silent (1, no
+    // reply), or nothing could be learnt: ping did not start or end, or ended in an error of
+    // its own (2: not allowed to ping, no route to the address), or the text is no address.
+    enum class Answer { Answered, Silent, Unchecked };
+    static Answer Check(const QString& address);
+
     // Replaces how ping is run (tests); an empty runner restores the system's ping.
     static void SetRunner(Runner runner);
 

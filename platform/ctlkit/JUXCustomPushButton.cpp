@@ -91,6 +91,7 @@ void JUXCustomPushButton::paintEvent(QPaintEvent* event)
             painter.drawPixmap(QRect(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size),
                                pixmap);
         }
+        paintKeyboardFocus(painter);
         return;
     }
     QStyleOptionButton option;
@@ -106,6 +107,21 @@ void JUXCustomPushButton::paintEvent(QPaintEvent* event)
                        : option.palette.color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
     painter.setFont(font());
     painter.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextShowMnemonic, text());
+    paintKeyboardFocus(painter);
+}
+
+void JUXCustomPushButton::paintKeyboardFocus(QPainter& painter) const
+{
+    // A picture button draws no style sheet, so it would hide where the keyboard's focus is:
+    // it gets the ring the kit's other buttons draw, once the focus came from the keyboard.
+    if (!hasFocus() || !window()->testAttribute(Qt::WA_KeyboardFocusChange))
+        return;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(0x2C, 0x88, 0xE5), 2));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 3, 3);
+    painter.restore();
 }
 
 QSize JUXCustomPushButton::sizeHint() const

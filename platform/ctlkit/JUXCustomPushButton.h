@@ -7,6 +7,8 @@
 #include <QElapsedTimer>
 #include <QPushButton>
 
+class QPainter;
+
 class CTLKIT_EXPORT JUXCustomPushButton : public QPushButton, public JUXCustomObject
 {
     Q_OBJECT
@@ -40,6 +42,7 @@ protected:
 
 private:
     void init(int style);
+    void paintKeyboardFocus(QPainter& painter) const;
 
     int m_style = StylePlain;
     bool m_hovered = false;

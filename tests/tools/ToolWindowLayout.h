@@ -9,7 +9,9 @@
 #include "WindowManager.h"
 #include "ZELInterface.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QLineEdit>
 #include <QList>
 #include <QScrollBar>
 #include <QTableWidget>
@@ -121,6 +123,43 @@ inline void expectTableReadWhole(QTableWidget* table, const QList<int>& describe
     EXPECT_TRUE(clipped.isEmpty()) << clipped.join(QStringLiteral("; ")).toStdString();
     for (int c = 0; c < table->columnCount() && c < described.size(); ++c)
         EXPECT_GE(table->columnWidth(c), described[c]) << "column " << c << ": " << columnWidths(table);
+}
+
+// A tool's window on a screen smaller than its own size (875 x 563 on 800 x 600), fitted as the
+// tool's start-up fits it: the window takes the room there is, and every button and field the
+// user works with, the title bar's close button among them, is whole inside it. On a larger
+// screen the window keeps its own size.
+template <typename Window, typename FitToScreen>
+void expectEveryControlWithinASmallScreen(FitToScreen fitToScreen)
+{
+    const QSize small(800, 600);
+    Window large;
+    const QSize own = large.size();
+    fitToScreen(&large, QSize(1920, 1080));
+    EXPECT_EQ(large.size(), own);
+    ASSERT_TRUE(own.width() > small.width() || own.height() > small.height()) << "fits the small screen as it is";
+
+    Window window;
+    fitToScreen(&window, small);
+    window.move(0, 0);
+    ASSERT_TRUE(showOnScreen(&window));
+    ASSERT_TRUE(waitUntil([&] {
+        QApplication::processEvents();
+        return window.width() <= small.width() && window.height() <= small.height();
+    }, 5000)) << describe(window.geometry());
+    const QRect room(QPoint(0, 0), window.size());
+    int controls = 0;
+    for (QWidget* w : window.template findChildren<QWidget*>()) {
+        const bool control = qobject_cast<QAbstractButton*>(w) || qobject_cast<QLineEdit*>(w);
+        if (!control || !w->isVisibleTo(&window) || w->window() != &window)
+            continue;
+        ++controls;
+        EXPECT_TRUE(room.contains(rectInWindow(w))) << w->metaObject()->className() << " \""
+                                                     << w->objectName().toStdString() << "\" at "
+                                                     << describe(rectInWindow(w)) << " outside " << describe(room);
+    }
+    EXPECT_GT(controls, 3);
+    window.close();
 }
 
 // Runs `check` in English, then in Chinese as the user sets it: the suite's stored language (which

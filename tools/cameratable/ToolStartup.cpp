@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QIcon>
 #include <QResource>
+#include <QScreen>
 #include <QTranslator>
 #include <QWidget>
 
@@ -32,6 +33,19 @@ QString translationFile(int which, const ToolConstants& constants)
 }
 
 }  // namespace
+
+void ToolStartup::fitToScreen(QWidget* window, const QSize& room)
+{
+    // A window of one size of its own, larger than the screen leaves it (875 x 563 on an
+    // 800 x 600 screen), would have its right part, with its buttons and its close button, out
+    // of reach: it takes the room there is, and its layout the rest. Elsewhere it keeps its size.
+    if (!window || room.isEmpty() || window->minimumSize() != window->maximumSize())
+        return;
+    const QSize own = window->minimumSize();
+    const QSize fitted = own.boundedTo(room);
+    if (fitted != own)
+        window->setFixedSize(fitted);
+}
 
 ToolStartup::ToolStartup(const ToolConstants& constants) : m_constants(constants) {}
 
@@ -142,6 +156,8 @@ int ToolStartup::run(int argc, char** argv, const ToolConstants& constants,
     if (startup.Init() && !startup.IsAlreadyRunning()) {
         window.reset(makeWindow());
         startup.setWindow(window.get());
+        if (const QScreen* screen = QGuiApplication::primaryScreen())
+            fitToScreen(window.get(), screen->availableGeometry().size());
         window->show();
         auto filter = std::make_unique<ZELNativeEventFilter>(window.get());
         app->installNativeEventFilter(filter.get());

@@ -7,6 +7,7 @@
 
 #include "ZELToolInstance.h"
 
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -53,6 +54,8 @@ public:
     // The tool's own early start-up; true when it has none.
     bool Init();
 
+    // A fixed-size `window` larger than `room` (the screen's available area) is made to fit it.
+    static void fitToScreen(QWidget* window, const QSize& room);
     // main(): the whole start-up with a window factory; returns the exit code.
     static int run(int argc, char** argv, const ToolConstants& constants,
                    const std::function<QWidget*()>& makeWindow);

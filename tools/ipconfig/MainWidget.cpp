@@ -201,6 +201,8 @@ bool MainWidget::CreateConnections()
                    Qt::BlockingQueuedConnection) &&
            connect(m_worker, SIGNAL(SigShowBatchInfo(long, QString, bool)), this,
                    SLOT(OnBatchSettingResult(long, QString, bool)), Qt::BlockingQueuedConnection) &&
+           connect(m_worker, SIGNAL(SigAskUnchecked(QString)), this, SLOT(OnAskUncheckedAddress(QString)),
+                   Qt::BlockingQueuedConnection) &&
            connectTableSignals();
 }
 
@@ -315,6 +317,18 @@ void MainWidget::OnShowMsg(QString strTitle, QString strContent, bool bFailed)
     JUXCustomMessageBox::simple(this, strContent, QString(), strTitle,
                                 bFailed ? JUXCustomAdaptiveStringWidget::HintFailure
                                         : JUXCustomAdaptiveStringWidget::HintWarning);
+}
+
+void MainWidget::OnAskUncheckedAddress(QString address)
+{
+    const int answer = JUXCustomMessageBox::ask(
+        this,
+        tr("Whether %1 is already used by another device could not be checked: this computer does not let "
+           "the IP Configurator ping it (ping needs the permission to send echo requests, and a route to "
+           "the address).\nTwo devices with one address both lose their connection. Use %1 anyway?")
+            .arg(address),
+        tr("Prompt"));
+    m_worker->setGoOnUnchecked(answer == 1);
 }
 
 int MainWidget::detailRow() const

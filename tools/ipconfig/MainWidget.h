@@ -70,6 +70,8 @@ public slots:
     void OnBatchSettingBtnOk();
     void OnBatchSettingResult(long lCamID, QString strMsg, bool bFailed);
     void OnShowMsg(QString strTitle, QString strContent, bool bFailed);
+    // The worker could not check whether `address` is free: the user says whether to go on.
+    void OnAskUncheckedAddress(QString address);
 
 protected:
     QDevFinder* createFinder() override;

@@ -77,6 +77,7 @@ bool QSaveThread::DottedToAddress(const QString& text, uint32_t* address)
 void QSaveThread::run()
 {
     m_running = true;
+    m_uncheckedAnswer = NotAsked;
     uint32_t kind;
     {
         QMutexLocker lock(&m_taskLock);
@@ -146,8 +147,11 @@ bool QSaveThread::SetIPAddrSubMaskAndGateWay()
         for (const StructDeviceInfo& d : devices)
             if (d.cameraInfo.SpecialInfo.stGigEInfo.nCurrentIp == next.nCurrentIp)
                 taken = true;
+        bool stopped = false;
         if (!taken)
-            taken = QPingThread::Ping(dotted(next.nCurrentIp));
+            taken = addressTaken(next.nCurrentIp, &stopped);
+        if (stopped)
+            return false;  // the user chose so: nothing more to say
         if (taken) {
             emit SigShowMsg(tr("Prompt"), tr("The IP address has been used by other devices."), false);
             return false;
@@ -159,6 +163,28 @@ bool QSaveThread::SetIPAddrSubMaskAndGateWay()
     EVLOG_AT(5, kTag, "QSaveThread::SetIPAddrSubMaskAndGateWay", "WOX_GIGE_ForceIpEx failed.0x%x", unsigned(status));
     emit SigShowMsg(tr("Error"), tr("Failed to modify.Error code: 0x%1").arg(hex(status)), true);
     return false;
+}
+
+bool QSaveThread::addressTaken(uint32_t address, bool* stopped)
+{
+    *stopped = false;
+    switch (QPingThread::Check(dotted(address))) {
+    case QPingThread::Answer::Answered:
+        return true;
+    case QPingThread::Answer::Silent:
+        return false;
+    case QPingThread::Answer::Unchecked:
+        break;
+    }
+    // A ping that cannot run says nothing of the address: the user decides, knowing that.
+    if (m_uncheckedAnswer == NotAsked) {
+        m_uncheckedAnswer = Stop;  // unless the receiver says otherwise
+        emit SigAskUnchecked(dotted(address));
+    }
+    if (m_uncheckedAnswer == GoOn)
+        return false;
+    *stopped = true;
+    return true;
 }
 
 QString QSaveThread::LoadXMLFile()
@@ -294,9 +320,14 @@ void QSaveThread::RunBatch()
                 setType(sdkIpConfigValue(kIpModeStatic));
             if (!failed) {
                 // Skip addresses that answer, but never probe past the range a batch may use.
-                while (inRange(address) && QPingThread::Ping(dotted(address)))
+                bool stopped = false;
+                while (inRange(address) && addressTaken(address, &stopped) && !stopped)
                     ++address;
-                if (!inRange(address)) {
+                if (stopped) {
+                    emit SigShowBatchInfo(
+                        id, tr("Not changed: whether its new address is free could not be checked."), true);
+                    failed = true;
+                } else if (!inRange(address)) {
                     EVLOG_AT(5, kTag, "QSaveThread::run", "Invaild ip address.");
                     emit SigShowBatchInfo(id, tr("Failed to force Ip address.Invaild ip address."), true);
                     failed = true;

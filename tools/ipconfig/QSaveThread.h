@@ -34,6 +34,8 @@ public:
                        const CameraDeviceInfo& newBlock);
     void SetBatchTask(const QList<StructDeviceInfo>& devices, const BatchIpSetting& setting);
     bool isTaskRunning() const { return m_running; }
+    // The answer to SigAskUnchecked, given by its receiver before it returns.
+    void setGoOnUnchecked(bool goOn) { m_uncheckedAnswer = goOn ? GoOn : Stop; }
 
     // Dotted text to an address: exactly four parts, else false.
     static bool DottedToAddress(const QString& text, uint32_t* address);
@@ -42,6 +44,10 @@ signals:
     // failed: something went wrong (else the change was refused before anything was sent).
     void SigShowMsg(QString strTitle, QString strContent, bool failed);
     void SigShowBatchInfo(long lCamID, QString srInfo, bool bFailed);
+    // Whether `address` is free could not be checked (ping could not run or reach it): the
+    // receiver asks the user and answers with setGoOnUnchecked before it returns. Asked once
+    // per task; without an answer the task stops there.
+    void SigAskUnchecked(QString address);
     void SigRefresh();
     void SigEndThread();
 
@@ -60,10 +66,15 @@ private:
     void Cleanup();
     void RunBatch();
     void ReleaseRunState();
+    // True when `address` answers a ping, or when it could not be checked and the user chose
+    // not to go on (*stopped is then set): either way it is not to be used.
+    bool addressTaken(uint32_t address, bool* stopped);
 
     static constexpr unsigned kXmlBufferSize = 0x300000;
 
     std::atomic<bool> m_running{false};
+    enum UncheckedAnswer { NotAsked, GoOn, Stop };
+    std::atomic<int> m_uncheckedAnswer{NotAsked};  // this task's answer to SigAskUnchecked
     // The task, written by the window before start and read by the run.
     mutable QMutex m_taskLock;  // guards the task fields below between window and run
     uint32_t m_taskKind = SingleTask;

@@ -12,6 +12,7 @@
 #include "QDevFinder.h"
 #include "ZELInterface.h"
 #include "ScreenTest.h"
+#include "ToolStartup.h"
 #include "ToolWindowLayout.h"
 
 #include <QApplication>
@@ -22,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 
 namespace {
@@ -174,6 +176,47 @@ TEST_F(FirmwareScreenTest, PackageChooserLooksUsableOnlyWithACameraChecked)
     window.close();
 }
 
+// A keyboard user sees where the focus is: Tab onto the folder button rings it in the kit's
+// focus blue, as the Upgrade button beside it is ringed; leaving it takes the ring away.
+TEST_F(FirmwareScreenTest, FolderButtonShowsTheKeyboardFocus)
+{
+    DORV_REQUIRE_SCREEN();
+    MainWidget window;
+    window.move(100, 100);
+    ASSERT_TRUE(dorvtest::showOnScreen(&window));
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return window.CountRowsWithCheckBox() == 3; }, 10000));
+    window.activateWindow();
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return window.isActiveWindow(); }, 5000));
+    window.table()->userToggled(0, 0);  // the chooser takes the focus only when enabled
+    QWidget* folder = window.packageChooser()->GetOpenBtn();
+    ASSERT_TRUE(folder->isEnabled());
+    const auto focusBlue = [&] {
+        QApplication::processEvents();
+        return countPixels(dorvtest::grabWidgetArea(folder), [](const QColor& c) {
+            return std::abs(c.red() - 0x2C) < 40 && std::abs(c.green() - 0x88) < 40 && std::abs(c.blue() - 0xE5) < 40;
+        });
+    };
+    // Drawn, without a ring, while the table has the focus.
+    window.table()->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(dorvtest::waitUntil([&] {
+        QApplication::processEvents();
+        return countPixels(dorvtest::grabWidgetArea(folder), [](const QColor& c) { return c.hsvSaturation() > 120; }) > 20;
+    }, 5000)) << "the folder button was not drawn";
+    EXPECT_EQ(focusBlue(), 0);
+
+    for (int i = 0; i < 6 && QApplication::focusWidget() != folder; ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), folder) << "Tab does not reach the folder button";
+    // The ring goes round the button: blue on its left and right edges and along the top.
+    EXPECT_TRUE(dorvtest::waitUntil([&] { return focusBlue() >= folder->width() + folder->height(); }, 5000))
+        << "no focus ring on the folder button: " << focusBlue() << " blue pixels";
+
+    QTest::keyClick(folder, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), window.upgradeButton());
+    EXPECT_TRUE(dorvtest::waitUntil([&] { return focusBlue() == 0; }, 5000)) << "the ring stays after the focus left";
+    window.close();
+}
+
 // A reason longer than the table is wide is scrolled to from its start: the user reads
 // "Failed to load ...", not the middle of the sentence with the start cut off at the left.
 TEST_F(FirmwareScreenTest, AReasonWiderThanTheTableIsShownFromItsStart)
@@ -247,6 +290,13 @@ TEST_F(FirmwareScreenTest, CaptionsAreReadWholeInEitherLanguage)
     dorvtest::inEitherLanguageWithCamerasListed<MainWidget>(QStringLiteral("DORV_Firmware_Updater_zh_CN.qm"), 3, [](MainWidget& window) {
         dorvtest::expectTableReadWhole(window.table(), {28, 105, 90, 90, 115, 104, 150, 100});
     });
+}
+
+// The window on an 800 x 600 screen: Upgrade, the folder button and the close button within reach.
+TEST_F(FirmwareScreenTest, EveryControlIsWithinReachOnASmallScreen)
+{
+    DORV_REQUIRE_SCREEN();
+    dorvtest::expectEveryControlWithinASmallScreen<MainWidget>(&ToolStartup::fitToScreen);
 }
 
 }  // namespace

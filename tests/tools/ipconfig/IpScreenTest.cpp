@@ -3,6 +3,7 @@
 // Save's right edge on the editors'), and the camera table takes the window's room.
 #include "IpSimFixture.h"
 #include "MainWidget.h"
+#include "ToolStartup.h"
 #include "ToolWindowLayout.h"
 
 #include "JUXCustomContainers.h"
@@ -73,6 +74,13 @@ TEST_F(IpScreenTest, CaptionsAreReadWholeInEitherLanguage)
     dorvtest::inEitherLanguageWithCamerasListed<MainWidget>(kChinese, 2, [](MainWidget& window) {
         dorvtest::expectTableReadWhole(window.table(), {28, 105, 90, 90, 115, 104, 115, 100, 90});
     });
+}
+
+// The window on an 800 x 600 screen: Save and the close button within reach.
+TEST_F(IpScreenTest, EveryControlIsWithinReachOnASmallScreen)
+{
+    DORV_REQUIRE_SCREEN();
+    dorvtest::expectEveryControlWithinASmallScreen<MainWidget>(&ToolStartup::fitToScreen);
 }
 
 }  // namespace

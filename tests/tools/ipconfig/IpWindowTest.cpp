@@ -554,6 +554,99 @@ TEST_F(IpWindowTest, BatchWritesEachCamerasResult)
     EXPECT_EQ(addresses, (QStringList{QStringLiteral("192.168.10.252"), QStringLiteral("192.168.10.253")}));
 }
 
+// Without the right to ping (no capability, unprivileged ping off, a namespace of its own) or
+// a route to the address, ping ends with its own error (exit code 2), which says nothing of the
+// address: the window asks before using it, instead of taking it as free. Answered, it stays
+// silent or taken as before.
+TEST_F(IpWindowTest, AnAddressThatCannotBeCheckedIsUsedOnlyWhenTheUserSaysSo)
+{
+    const struct {
+        const char* name;
+        int pingExit;  // what ping ends with for the new address
+        int answer;    // to the question, when asked
+        bool asked;
+        bool changed;
+    } cases[] = {
+        {"ping not allowed, the user goes on", 2, 1, true, true},
+        {"ping not allowed, the user stops", 2, 0, true, false},
+        {"ping did not start or end", -1, 0, true, false},
+        {"no reply: free", 1, 0, false, true},
+        {"a reply: taken", 0, 1, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        useGigeCameras({101});
+        QPingThread::SetRunner([&](const QString&, const QStringList&, int, int) { return c.pingExit; });
+        auto w = openWindow(1);
+        w->table()->setCurrentCell(0, 1);
+        w->ipEdit()->setText(QStringLiteral("192.168.10.77"));
+        responder.clear();
+        responder.setReply(c.answer);
+        w->saveButton()->click();  // runs the loading dialog until the worker ends
+        ASSERT_TRUE(dorvtest::waitUntil([&] { return w->worker()->isFinished(); }, 10000));
+        responder.clearReply();
+        QStringList asked;
+        QStringList told;
+        for (const JUXCustomBoxRecord& r : responder.records()) {
+            if (r.kind == JUXCustomBoxRecord::Ask)
+                asked << r.text;
+            else if (r.kind == JUXCustomBoxRecord::Simple)
+                told << r.text;
+        }
+        ASSERT_EQ(asked.size(), c.asked ? 1 : 0) << asked.join(QStringLiteral(" | ")).toStdString();
+        if (c.asked) {
+            EXPECT_TRUE(asked[0].contains(QStringLiteral("192.168.10.77"))) << asked[0].toStdString();
+            EXPECT_TRUE(asked[0].contains(QStringLiteral("could not be checked"))) << asked[0].toStdString();
+            EXPECT_TRUE(told.isEmpty()) << "the answer is the user's own: " << told.join(QStringLiteral(" | ")).toStdString();
+        }
+        if (c.pingExit == 0) {
+            EXPECT_EQ(told, QStringList{QStringLiteral("The IP address has been used by other devices.")});
+        }
+        EXPECT_EQ(ipOf("SIMIP1"), c.changed ? QStringLiteral("192.168.10.77") : QStringLiteral("192.168.10.101"));
+        ASSERT_TRUE(dorvtest::waitUntil([&] { return w->refreshButton()->isEnabled(); }, 10000));
+    }
+}
+
+// A batch asks once for all its cameras; stopped, every camera keeps its address and its row
+// says why.
+TEST_F(IpWindowTest, ABatchWhoseAddressesCannotBeCheckedAsksOnce)
+{
+    for (const int answer : {0, 1}) {
+        SCOPED_TRACE(answer);
+        useGigeCameras({101, 102});
+        QPingThread::SetRunner([](const QString&, const QStringList&, int, int) { return 2; });
+        auto w = openWindow(2);
+        w->table()->setCurrentCell(0, 1);
+        w->header()->setCheckState(0, Qt::Checked, true);
+        responder.clear();
+        responder.setHandler([&](const JUXCustomBoxRecord& record, QDialog* box) {
+            if (auto* dlg = qobject_cast<QBatchSettingDlg*>(box)) {
+                dlg->startIpEdit()->setText(QStringLiteral("192.168.10.20"));
+                dlg->okButton()->click();
+                return 1;
+            }
+            return record.kind == JUXCustomBoxRecord::Ask ? answer : record.defaultAnswer;
+        });
+        w->batchButton()->click();
+        ASSERT_TRUE(dorvtest::waitUntil([&] { return w->worker()->isFinished() && w->refreshButton()->isEnabled(); }, 10000));
+        responder.setHandler(nullptr);
+        int asked = 0;
+        for (const JUXCustomBoxRecord& r : responder.records())
+            asked += r.kind == JUXCustomBoxRecord::Ask ? 1 : 0;
+        EXPECT_EQ(asked, 1);
+        QStringList addresses{ipOf("SIMIP1"), ipOf("SIMIP2")};
+        addresses.sort();
+        for (int r = 0; r < 2; ++r) {
+            ASSERT_NE(w->table()->item(r, 8), nullptr);
+            EXPECT_EQ(w->table()->item(r, 8)->text(),
+                      answer == 1 ? QStringLiteral("Modifying succeeded.")
+                                  : QStringLiteral("Not changed: whether its new address is free could not be checked."));
+        }
+        EXPECT_EQ(addresses, answer == 1 ? (QStringList{QStringLiteral("192.168.10.20"), QStringLiteral("192.168.10.21")})
+                                         : (QStringList{QStringLiteral("192.168.10.101"), QStringLiteral("192.168.10.102")}));
+    }
+}
+
 // The camera table's captions are shown whole, in English and in Chinese, with room for the
 // sort arrow.
 TEST_F(IpWindowTest, TableCaptionsAreShownWholeInEitherLanguage)

@@ -5,8 +5,10 @@
 
 #include "StructDeviceInfo.h"
 
+#include <QCoreApplication>
 #include <QStringList>
 
+#include <atomic>
 #include <mutex>
 
 namespace {
@@ -248,6 +250,42 @@ TEST_F(SaveThreadTest, DhcpBatchSetsEveryCamera)
     for (const char* serial : {"SIMIP1", "SIMIP2"})
         EXPECT_EQ(device(serial).SpecialInfo.stGigEInfo.nIpCfgCurrent & 3u, 2u) << serial;
     EXPECT_TRUE(pinged().isEmpty());
+}
+
+// Where ping cannot run, the worker asks the window's thread once, waits for the answer, and
+// follows it: stopped, no camera changes; told to go on, the batch hands out its addresses.
+TEST_F(SaveThreadTest, AddressesThatCannotBeCheckedWaitForTheWindowsAnswer)
+{
+    for (const bool goOn : {false, true}) {
+        SCOPED_TRACE(goOn);
+        useGigeCameras({101, 102});
+        QPingThread::SetRunner([](const QString&, const QStringList&, int, int) { return 2; });
+        results.clear();
+        std::atomic<int> asked{0};
+        QObject window;  // on this thread, as the window is on the GUI thread
+        QObject::connect(&worker, &QSaveThread::SigAskUnchecked, &window, [&](QString) {
+            ++asked;
+            worker.setGoOnUnchecked(goOn);
+        }, Qt::BlockingQueuedConnection);
+        BatchIpSetting setting;
+        setting.mode = kIpModeStatic;
+        setting.startIp = 0xC0A80A14;  // 192.168.10.20
+        setting.subnetMask = 0xFFFFFF00;
+        setting.gateway = 0;
+        worker.SetBatchTask({record("SIMIP1", 1), record("SIMIP2", 2)}, setting);
+        worker.start();
+        ASSERT_TRUE(dorvtest::waitUntil([&] {
+            QCoreApplication::processEvents();
+            return worker.isFinished();
+        }, 20000));
+        EXPECT_EQ(asked, 1);
+        std::lock_guard<std::mutex> lock(m_lock);
+        ASSERT_EQ(results.size(), 2u);
+        for (const Result& r : results)
+            EXPECT_EQ(r.failed, !goOn) << r.text.toStdString();
+        EXPECT_EQ(ipOf("SIMIP1"), goOn ? QStringLiteral("192.168.10.20") : QStringLiteral("192.168.10.101"));
+        EXPECT_EQ(ipOf("SIMIP2"), goOn ? QStringLiteral("192.168.10.21") : QStringLiteral("192.168.10.102"));
+    }
 }
 
 }  // namespace

@@ -75,6 +75,16 @@
             <source>IP Configuration:</source>
             <translation>IP配置:</translation>
         </message>
+        <message>
+            <source>Whether %1 is already used by another device could not be checked: this computer does not let the IP Configurator ping it (ping needs the permission to send echo requests, and a route to the address).
+Two devices with one address both lose their connection. Use %1 anyway?</source>
+            <translation>无法检查 %1 是否已被其他设备使用：本计算机不允许IP配置工具对其执行ping（ping需要发送回显请求的权限，以及到该地址的路由）。
+两台设备使用同一地址时，二者都会断开连接。仍要使用 %1 吗？</translation>
+        </message>
+        <message>
+            <source>Prompt</source>
+            <translation>提示</translation>
+        </message>
     </context>
     <context>
         <name>QBatchSettingDlg</name>
@@ -203,6 +213,10 @@
         <message>
             <source>Modifying succeeded.</source>
             <translation>修改成功。</translation>
+        </message>
+        <message>
+            <source>Not changed: whether its new address is free could not be checked.</source>
+            <translation>未修改：无法检查新地址是否空闲。</translation>
         </message>
     </context>
     <context>

@@ -2780,11 +2780,14 @@ TEST_F(AravisCameraFaultTest, AShorterHeartbeatTimeOutWrittenWhileOpenMakesASile
     EXPECT_TRUE(sdkLogText().contains("stopped answering: lost")) << sdkLogText().toStdString();
     // From the second check after the hang on, the monitor had heard every answer the camera
     // sent; from the fourth on, at least two checks were unanswered, so that each later one
-    // went within the allowed silence of the camera's last answer, before the second.
+    // went within the allowed silence of the camera's last answer, before the second. The
+    // bound lies halfway to the old allowed silence: a monitor held off the processor between
+    // its look at the silence and its check is no fault, one still going by the old time-out is.
+    constexpr long long kBoundMs = (kShorterSilenceMs + kSilenceMs) / 2;
     const std::vector<Clock::time_point> checks = checksWhileHung(*m_camera, hungAt);
     std::printf("%zu checks while silent\n", checks.size());
     for (size_t i = 3; i < checks.size(); ++i)
-        EXPECT_LE(msBetween(checks[1], checks[i]), kShorterSilenceMs + 50)
+        EXPECT_LE(msBetween(checks[1], checks[i]), kBoundMs)
             << "check " << i << ": the camera was not yet lost after a longer silence than the new time-out allows";
 }
 

@@ -68,6 +68,12 @@ void JUXCustomPushButton::paintEvent(QPaintEvent* event)
 {
     if (!cHasBackgroundImage()) {
         QPushButton::paintEvent(event);
+        // A plain button's style sheet draws no border (the tools' Refresh), so it shows no
+        // focus either: it gets the ring too. The other styles' sheets draw their own.
+        if (m_style == StylePlain) {
+            QPainter painter(this);
+            paintKeyboardFocus(painter);
+        }
         return;
     }
     // Picture buttons draw their state picture themselves; the text, when there is one,
@@ -112,8 +118,9 @@ void JUXCustomPushButton::paintEvent(QPaintEvent* event)
 
 void JUXCustomPushButton::paintKeyboardFocus(QPainter& painter) const
 {
-    // A picture button draws no style sheet, so it would hide where the keyboard's focus is:
-    // it gets the ring the kit's other buttons draw, once the focus came from the keyboard.
+    // A picture button draws no style sheet and a plain one's sheet draws no border, so either
+    // would hide where the keyboard's focus is: they get the ring the kit's other buttons draw,
+    // once the focus came from the keyboard.
     if (!hasFocus() || !window()->testAttribute(Qt::WA_KeyboardFocusChange))
         return;
     painter.save();

@@ -234,15 +234,70 @@ void JUXCustomTableWidget::userToggled(int row, int column)
     emit SigCellCheckStateChanged(row, column);
 }
 
+int JUXCustomTableWidget::keyboardCheckColumn(int row, int column) const
+{
+    if (IsHaveCheckBox(row, column))
+        return column;
+    // In the order the user sees the columns.
+    for (int visual = 0; visual < columnCount(); ++visual) {
+        const int logical = horizontalHeader()->logicalIndex(visual);
+        if (!isColumnHidden(logical) && IsHaveCheckBox(row, logical))
+            return logical;
+    }
+    return -1;
+}
+
 void JUXCustomTableWidget::keyPressEvent(QKeyEvent* event)
 {
     const QModelIndex current = currentIndex();
-    if (event->key() == Qt::Key_Space && current.isValid() && IsHaveCheckBox(current.row(), current.column())) {
-        userToggled(current.row(), current.column());
-        event->accept();
-        return;
+    if (event->key() == Qt::Key_Space && current.isValid()) {
+        const int column = keyboardCheckColumn(current.row(), current.column());
+        if (column >= 0) {
+            userToggled(current.row(), column);
+            event->accept();
+            return;
+        }
     }
     QTableWidget::keyPressEvent(event);
+}
+
+void JUXCustomTableWidget::paintEvent(QPaintEvent* event)
+{
+    QTableWidget::paintEvent(event);
+    const QModelIndex current = currentIndex();
+    if (!hasFocus() || !current.isValid() || selectionMode() == QAbstractItemView::NoSelection ||
+        isRowHidden(current.row()))
+        return;
+    // The row across the columns shown, within the view.
+    const int top = rowViewportPosition(current.row());
+    const int left = qMax(0, -horizontalHeader()->offset());
+    const int right = qMin(viewport()->width(), horizontalHeader()->length() - horizontalHeader()->offset());
+    const QRect row(left, top, right - left, rowHeight(current.row()));
+    if (row.width() <= 0 || row.height() <= 0)
+        return;
+    QPainter painter(viewport());
+    painter.setPen(QPen(QColor(0x2C, 0x88, 0xE5), 2));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(QRectF(row).adjusted(1, 1, -1, -1));
+}
+
+void JUXCustomTableWidget::focusInEvent(QFocusEvent* event)
+{
+    QTableWidget::focusInEvent(event);
+    viewport()->update();
+}
+
+void JUXCustomTableWidget::focusOutEvent(QFocusEvent* event)
+{
+    QTableWidget::focusOutEvent(event);
+    viewport()->update();
+}
+
+void JUXCustomTableWidget::currentChanged(const QModelIndex& current, const QModelIndex& previous)
+{
+    QTableWidget::currentChanged(current, previous);
+    // The frame spans the whole row: the base class repaints only the two cells.
+    viewport()->update();
 }
 
 // ---- sort header ----

@@ -78,10 +78,20 @@ signals:
     void SigCellCheckStateChanged(int row, int column);
 
 protected:
+    // Space checks or clears the box of the current row, whichever cell of the row is current:
+    // the current cell's own box, else the first box of the row.
     void keyPressEvent(QKeyEvent* event) override;
+    // With the focus, a table whose rows are picked frames the current row, so a keyboard user
+    // sees which row Space and the arrow keys act on.
+    void paintEvent(QPaintEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
 
 private:
     void init();
+    // The column whose box Space toggles in `row`, -1 when the row has none.
+    int keyboardCheckColumn(int row, int column) const;
     QMetaObject::Connection m_resizeConnection;
 };
 

@@ -6,6 +6,8 @@
 #include <QSignalSpy>
 #include <QtTest/QTest>
 
+#include <functional>
+
 namespace {
 
 // The camera tools' table: 9 columns, camera rows first, then placeholder rows without items.
@@ -95,6 +97,69 @@ TEST(JUXCustomTableWidgetTest, UserClickTogglesEnabledBoxesOnly)
     EXPECT_EQ(t.table.cellCheckState(1, 0), Qt::Unchecked);
     QTest::mouseClick(t.table.viewport(), Qt::LeftButton, Qt::NoModifier, t.cellCentre(0, 2));  // a text cell
     EXPECT_EQ(changed.count(), 2);
+}
+
+// Space acts on the row the keyboard is on, whichever of its cells is current: the current
+// cell's own box, else the row's first box as the columns are shown; a row without a box or
+// with a disabled one is left as it is.
+TEST(JUXCustomTableWidgetTest, SpaceTogglesTheCurrentRowsBoxFromAnyColumn)
+{
+    struct Case {
+        const char* name;
+        int row;
+        int column;  // current cell
+        std::function<void(ToolTable&)> setUp;
+        int toggledColumn;  // -1: nothing changes
+    };
+    const Case cases[] = {
+        {"the box's own cell", 1, 0, nullptr, 0},
+        {"a text cell of the row", 1, 2, nullptr, 0},
+        {"the row's last cell", 0, 3, nullptr, 0},
+        {"a second box, current", 1, 3, [](ToolTable& t) { t.table.setCheckBoxVisible(1, 3, true); }, 3},
+        {"a second box, elsewhere in the row", 1, 2, [](ToolTable& t) { t.table.setCheckBoxVisible(1, 3, true); }, 0},
+        {"columns moved: the first box shown", 1, 1,
+         [](ToolTable& t) {
+             t.table.setCheckBoxVisible(1, 3, true);
+             t.header->moveSection(3, 0);
+         },
+         3},
+        {"the box's column hidden", 1, 2,
+         [](ToolTable& t) {
+             t.table.setCheckBoxVisible(1, 3, true);
+             t.table.setColumnHidden(0, true);
+         },
+         3},
+        {"a disabled box", 1, 2, [](ToolTable& t) { t.table.setCheckBoxEnable(1, 0, false); }, -1},
+        {"a placeholder row", 3, 2, nullptr, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ToolTable t(3);
+        if (c.setUp)
+            c.setUp(t);
+        t.table.setCurrentCell(c.row, c.column);
+        QSignalSpy changed(&t.table, &JUXCustomTableWidget::SigCellCheckStateChanged);
+        QTest::keyClick(&t.table, Qt::Key_Space);
+        for (int column = 0; column < t.table.columnCount(); ++column)
+            EXPECT_EQ(t.table.cellCheckState(c.row, column), column == c.toggledColumn ? Qt::Checked : Qt::Unchecked)
+                << "column " << column;
+        for (int row = 0; row < t.table.rowCount(); ++row) {
+            if (row != c.row) {
+                EXPECT_EQ(t.table.cellCheckState(row, 0), Qt::Unchecked) << "another row changed: " << row;
+            }
+        }
+        if (c.toggledColumn < 0) {
+            EXPECT_EQ(changed.count(), 0);
+            continue;
+        }
+        ASSERT_EQ(changed.count(), 1);
+        EXPECT_EQ(changed.at(0).at(0).toInt(), c.row);
+        EXPECT_EQ(changed.at(0).at(1).toInt(), c.toggledColumn);
+        // Space again clears it, and the current cell stays where it was.
+        QTest::keyClick(&t.table, Qt::Key_Space);
+        EXPECT_EQ(t.table.cellCheckState(c.row, c.toggledColumn), Qt::Unchecked);
+        EXPECT_EQ(t.table.currentColumn(), c.column);
+    }
 }
 
 TEST(JUXCustomCheckHeaderViewTest, HeaderBoxTogglesEveryEnabledRow)

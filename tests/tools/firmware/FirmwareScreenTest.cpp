@@ -176,44 +176,132 @@ TEST_F(FirmwareScreenTest, PackageChooserLooksUsableOnlyWithACameraChecked)
     window.close();
 }
 
-// A keyboard user sees where the focus is: Tab onto the folder button rings it in the kit's
-// focus blue, as the Upgrade button beside it is ringed; leaving it takes the ring away.
-TEST_F(FirmwareScreenTest, FolderButtonShowsTheKeyboardFocus)
+// The kit's focus blue, as the screen shows it.
+bool isFocusBlue(const QColor& c)
+{
+    return std::abs(c.red() - 0x2C) < 40 && std::abs(c.green() - 0x88) < 40 && std::abs(c.blue() - 0xE5) < 40;
+}
+
+// A keyboard user sees where the focus is: Tab onto the folder button (a picture) or onto
+// Refresh (a text whose style draws no border) rings it in the kit's focus blue, as the
+// Upgrade button is ringed; leaving it takes the ring away.
+TEST_F(FirmwareScreenTest, ButtonsShowTheKeyboardFocus)
+{
+    DORV_REQUIRE_SCREEN();
+    struct Case {
+        const char* name;
+        std::function<QWidget*(MainWidget&)> button;
+    };
+    const Case cases[] = {
+        {"the package chooser's folder", [](MainWidget& w) -> QWidget* { return w.packageChooser()->GetOpenBtn(); }},
+        {"Refresh", [](MainWidget& w) -> QWidget* { return w.refreshButton(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MainWidget window;
+        window.move(100, 100);
+        ASSERT_TRUE(dorvtest::showOnScreen(&window));
+        ASSERT_TRUE(dorvtest::waitUntil([&] { return window.CountRowsWithCheckBox() == 3; }, 10000));
+        ASSERT_TRUE(dorvtest::waitUntil([&] { return !window.finder()->isRefreshing(); }, 10000));
+        window.activateWindow();
+        ASSERT_TRUE(dorvtest::waitUntil([&] { return window.isActiveWindow(); }, 5000));
+        window.table()->userToggled(0, 0);  // the chooser takes the focus only when enabled
+        QWidget* button = c.button(window);
+        ASSERT_TRUE(button->isEnabled());
+        // On the button's edge only: Refresh's own text is nearly the same blue.
+        const auto focusBlue = [&] {
+            QApplication::processEvents();
+            const QImage drawn = dorvtest::grabWidgetArea(button);
+            const QRect inside = drawn.rect().adjusted(3, 3, -3, -3);
+            int count = 0;
+            for (int y = 0; y < drawn.height(); ++y)
+                for (int x = 0; x < drawn.width(); ++x)
+                    count += !inside.contains(x, y) && isFocusBlue(drawn.pixelColor(x, y)) ? 1 : 0;
+            return count;
+        };
+        // Drawn, without a ring, while the table has the focus.
+        window.table()->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(dorvtest::waitUntil([&] {
+            QApplication::processEvents();
+            return countPixels(dorvtest::grabWidgetArea(button), [](const QColor& c) { return c.value() < 230; }) > 20;
+        }, 5000)) << "the button was not drawn";
+        EXPECT_EQ(focusBlue(), 0);
+
+        for (int i = 0; i < 8 && QApplication::focusWidget() != button; ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), button) << "Tab does not reach the button";
+        // The ring goes round the button: blue on its left and right edges and along the top.
+        EXPECT_TRUE(dorvtest::waitUntil([&] { return focusBlue() >= button->width() + button->height(); }, 5000))
+            << "no focus ring: " << focusBlue() << " blue pixels";
+
+        QTest::keyClick(button, Qt::Key_Tab);
+        ASSERT_NE(QApplication::focusWidget(), button);
+        EXPECT_TRUE(dorvtest::waitUntil([&] { return focusBlue() == 0; }, 5000)) << "the ring stays after the focus left";
+        window.close();
+    }
+}
+
+// After Tab into the camera table the keyboard's row is framed in the focus blue, and Space
+// checks that row's camera whichever of its cells the arrow keys left current; the frame
+// follows the row and goes when the focus leaves the table.
+TEST_F(FirmwareScreenTest, TheKeyboardsRowIsFramedAndSpaceChecksItFromAnyColumn)
 {
     DORV_REQUIRE_SCREEN();
     MainWidget window;
     window.move(100, 100);
     ASSERT_TRUE(dorvtest::showOnScreen(&window));
     ASSERT_TRUE(dorvtest::waitUntil([&] { return window.CountRowsWithCheckBox() == 3; }, 10000));
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return !window.finder()->isRefreshing(); }, 10000));
     window.activateWindow();
     ASSERT_TRUE(dorvtest::waitUntil([&] { return window.isActiveWindow(); }, 5000));
-    window.table()->userToggled(0, 0);  // the chooser takes the focus only when enabled
-    QWidget* folder = window.packageChooser()->GetOpenBtn();
-    ASSERT_TRUE(folder->isEnabled());
-    const auto focusBlue = [&] {
+    JUXCustomTableWidget* table = window.table();
+    const auto focus = [] { return QApplication::focusWidget(); };
+    for (int i = 0; i < 8 && focus() != table; ++i)
+        QTest::keyClick(focus() ? focus() : &window, Qt::Key_Tab);
+    ASSERT_EQ(focus(), table) << "Tab never reached the camera table";
+
+    // The blue of a row's band right of the check column (a checked box is blue too).
+    const auto rowBlue = [&](int row) {
         QApplication::processEvents();
-        return countPixels(dorvtest::grabWidgetArea(folder), [](const QColor& c) {
-            return std::abs(c.red() - 0x2C) < 40 && std::abs(c.green() - 0x88) < 40 && std::abs(c.blue() - 0xE5) < 40;
-        });
+        const QRect first = table->visualRect(table->model()->index(row, 1));
+        const QRect band(first.left(), first.top(), table->viewport()->width() - first.left(), first.height());
+        return countPixels(dorvtest::grabScreen(QRect(table->viewport()->mapToGlobal(band.topLeft()), band.size())),
+                           isFocusBlue);
     };
-    // Drawn, without a ring, while the table has the focus.
-    window.table()->setFocus(Qt::TabFocusReason);
-    ASSERT_TRUE(dorvtest::waitUntil([&] {
-        QApplication::processEvents();
-        return countPixels(dorvtest::grabWidgetArea(folder), [](const QColor& c) { return c.hsvSaturation() > 120; }) > 20;
-    }, 5000)) << "the folder button was not drawn";
-    EXPECT_EQ(focusBlue(), 0);
+    // The frame's top and bottom edges run along the band.
+    const auto framed = [&](int row) { return rowBlue(row) >= table->viewport()->width() / 2; };
 
-    for (int i = 0; i < 6 && QApplication::focusWidget() != folder; ++i)
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    ASSERT_EQ(QApplication::focusWidget(), folder) << "Tab does not reach the folder button";
-    // The ring goes round the button: blue on its left and right edges and along the top.
-    EXPECT_TRUE(dorvtest::waitUntil([&] { return focusBlue() >= folder->width() + folder->height(); }, 5000))
-        << "no focus ring on the folder button: " << focusBlue() << " blue pixels";
+    struct Step {
+        const char* name;
+        QVector<Qt::Key> keys;  // before Space
+        int row;  // the row checked
+    };
+    const Step steps[] = {
+        {"down a row, over to the serial number", {Qt::Key_Down, Qt::Key_Right, Qt::Key_Right}, 1},
+        {"down again, to the last column", {Qt::Key_Down, Qt::Key_End}, 2},
+        {"back up to the first row", {Qt::Key_Up, Qt::Key_Up, Qt::Key_Left}, 0},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        for (Qt::Key key : s.keys)
+            QTest::keyClick(table, key);
+        ASSERT_EQ(table->currentRow(), s.row);
+        EXPECT_TRUE(dorvtest::waitUntil([&] { return framed(s.row); }, 5000))
+            << "the keyboard's row is not framed: " << rowBlue(s.row) << " blue pixels";
+        for (int other = 0; other < 3; ++other) {
+            if (other != s.row) {
+                EXPECT_EQ(rowBlue(other), 0) << "row " << other << " is framed too";
+            }
+        }
+        const Qt::CheckState before = table->cellCheckState(s.row, 0);
+        QTest::keyClick(table, Qt::Key_Space);
+        EXPECT_NE(table->cellCheckState(s.row, 0), before) << "Space left the row as it was";
+    }
+    EXPECT_EQ(window.CountCheckedRows(), 3);
 
-    QTest::keyClick(folder, Qt::Key_Tab);
-    ASSERT_EQ(QApplication::focusWidget(), window.upgradeButton());
-    EXPECT_TRUE(dorvtest::waitUntil([&] { return focusBlue() == 0; }, 5000)) << "the ring stays after the focus left";
+    QTest::keyClick(table, Qt::Key_Tab);
+    ASSERT_NE(focus(), table);
+    EXPECT_TRUE(dorvtest::waitUntil([&] { return rowBlue(0) == 0; }, 5000)) << "the frame stays without the focus";
     window.close();
 }
 

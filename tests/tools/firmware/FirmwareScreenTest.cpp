@@ -32,6 +32,21 @@ class FirmwareScreenTest : public FirmwareSimTest
 {
 protected:
     static void SetUpTestSuite() { dorvtest::registerToolArtwork(); }
+
+    // The window on screen with its three cameras listed, the listing over, and active.
+    static ::testing::AssertionResult showActive(MainWidget& window)
+    {
+        window.move(100, 100);
+        if (!dorvtest::showOnScreen(&window))
+            return ::testing::AssertionFailure() << "the window never reached the screen";
+        if (!dorvtest::waitUntil([&] { return window.CountRowsWithCheckBox() == 3; }, 10000) ||
+            !dorvtest::waitUntil([&] { return !window.finder()->isRefreshing(); }, 10000))
+            return ::testing::AssertionFailure() << "the cameras were not listed";
+        window.activateWindow();
+        if (!dorvtest::waitUntil([&] { return window.isActiveWindow(); }, 5000))
+            return ::testing::AssertionFailure() << "the window never became active";
+        return ::testing::AssertionSuccess();
+    }
 };
 
 // The pixels of `image` for which `hit` holds.
@@ -103,12 +118,7 @@ TEST_F(FirmwareScreenTest, UpgradeFromTheKeyboardAlone)
                                              {kColourBoard, "DV-GC2010C", image(kColourBoard, "V1.4.7")}});
     ZELInterface::setFileDialogHook([&](const ZELInterface::FileDialogRequest&, QString*) { return pkg; });
     MainWidget window;
-    window.move(100, 100);
-    ASSERT_TRUE(dorvtest::showOnScreen(&window));
-    ASSERT_TRUE(dorvtest::waitUntil([&] { return window.CountRowsWithCheckBox() == 3; }, 10000));
-    ASSERT_TRUE(dorvtest::waitUntil([&] { return !window.finder()->isRefreshing(); }, 10000));
-    window.activateWindow();
-    ASSERT_TRUE(dorvtest::waitUntil([&] { return window.isActiveWindow(); }, 5000));
+    ASSERT_TRUE(showActive(window));
     const auto focus = [] { return QApplication::focusWidget(); };
     // Tab takes the focus from `from` on to the next widget that takes it.
     const auto tabFrom = [&](QWidget* from) {
@@ -199,12 +209,7 @@ TEST_F(FirmwareScreenTest, ButtonsShowTheKeyboardFocus)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         MainWidget window;
-        window.move(100, 100);
-        ASSERT_TRUE(dorvtest::showOnScreen(&window));
-        ASSERT_TRUE(dorvtest::waitUntil([&] { return window.CountRowsWithCheckBox() == 3; }, 10000));
-        ASSERT_TRUE(dorvtest::waitUntil([&] { return !window.finder()->isRefreshing(); }, 10000));
-        window.activateWindow();
-        ASSERT_TRUE(dorvtest::waitUntil([&] { return window.isActiveWindow(); }, 5000));
+        ASSERT_TRUE(showActive(window));
         window.table()->userToggled(0, 0);  // the chooser takes the focus only when enabled
         QWidget* button = c.button(window);
         ASSERT_TRUE(button->isEnabled());
@@ -248,12 +253,7 @@ TEST_F(FirmwareScreenTest, TheKeyboardsRowIsFramedAndSpaceChecksItFromAnyColumn)
 {
     DORV_REQUIRE_SCREEN();
     MainWidget window;
-    window.move(100, 100);
-    ASSERT_TRUE(dorvtest::showOnScreen(&window));
-    ASSERT_TRUE(dorvtest::waitUntil([&] { return window.CountRowsWithCheckBox() == 3; }, 10000));
-    ASSERT_TRUE(dorvtest::waitUntil([&] { return !window.finder()->isRefreshing(); }, 10000));
-    window.activateWindow();
-    ASSERT_TRUE(dorvtest::waitUntil([&] { return window.isActiveWindow(); }, 5000));
+    ASSERT_TRUE(showActive(window));
     JUXCustomTableWidget* table = window.table();
     const auto focus = [] { return QApplication::focusWidget(); };
     for (int i = 0; i < 8 && focus() != table; ++i)

@@ -125,7 +125,7 @@ void JUXCustomPushButton::paintKeyboardFocus(QPainter& painter) const
         return;
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(QColor(0x2C, 0x88, 0xE5), 2));
+    painter.setPen(QPen(JUXCustom::accentColor(), 2));
     painter.setBrush(Qt::NoBrush);
     painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 3, 3);
     painter.restore();

@@ -276,7 +276,7 @@ void JUXCustomTableWidget::paintEvent(QPaintEvent* event)
     if (row.width() <= 0 || row.height() <= 0)
         return;
     QPainter painter(viewport());
-    painter.setPen(QPen(QColor(0x2C, 0x88, 0xE5), 2));
+    painter.setPen(QPen(JUXCustom::accentColor(), 2));
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(QRectF(row).adjusted(1, 1, -1, -1));
 }

@@ -881,17 +881,18 @@ void StreamRun::handOver(ArvBuffer* buffer)
         m_decided[m_decidedNext] = number;
         m_decidedNext = (m_decidedNext + 1) % m_decided.size();
     }
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        m_sent = std::max(m_numbering.newest(), m_leaderless);
-    }
-
     const bool complete = status == ARV_BUFFER_STATUS_SUCCESS;
     // Aravis tells what a complete buffer received; of an incomplete one it may tell nothing
     // (its first data packet lost), though the packets that came are in place.
     size_t capacity = 0;
     arv_buffer_get_data(buffer, &capacity);
     const uint32_t lostPackets = countLostPackets(number, complete, capacity);
+    {
+        // Only once its packets are counted: statistics read meanwhile never show a frame
+        // lost without the packets it lost.
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_sent = std::max(m_numbering.newest(), m_leaderless);
+    }
     if (!complete)
         capacity = m_payload;
     if (!complete && (m_throwAbnormal || refused)) {

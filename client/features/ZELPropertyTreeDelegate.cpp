@@ -70,7 +70,9 @@ QWidget* ZELPropertyTreeDelegate::createEditor(QWidget* parent, const QStyleOpti
                         &ZELPropertyTreeDelegate::on_CommitData_Combox);
         editor = combo;
     } else if (type == QLatin1String("Command")) {
-        auto* button = new JUXCustomPushButton(QStringLiteral("Execute"), parent, JUXCustomPushButton::StyleSecondary);
+        // The button's text is the interface's own; the feature's name and values beside it
+        // are the camera's, and stay as the camera gives them.
+        auto* button = new JUXCustomPushButton(tr("Execute"), parent, JUXCustomPushButton::StyleSecondary);
         wired = connect(button, &QPushButton::clicked, self, &ZELPropertyTreeDelegate::on_CommitData);
         editor = button;
     } else if (type == QLatin1String("Enumeration")) {

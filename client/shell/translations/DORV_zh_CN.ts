@@ -2714,6 +2714,13 @@ that the client can work properly.</source>
     </message>
 </context>
 <context>
+    <name>ZELPropertyTreeDelegate</name>
+    <message>
+        <source>Execute</source>
+        <translation>执行</translation>
+    </message>
+</context>
+<context>
     <name>ZELPropertyTreeModel</name>
     <message>
         <source>Favorites</source>

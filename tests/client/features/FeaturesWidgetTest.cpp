@@ -21,6 +21,7 @@
 #include <QStyle>
 #include <QTextEdit>
 #include <QTimer>
+#include <QTranslator>
 
 #include <algorithm>
 #include <optional>
@@ -347,6 +348,26 @@ TEST_F(PanelTest, CommandButtonsComeBackExceptDeviceReset)
     EXPECT_EQ(responder.last().text, "The camera is about to reboot. Reconnect the\ncamera later.");
     EXPECT_EQ(responder.last().iconStyle, 5);
     panel->StopFeatureThreads(true);
+}
+
+// In Chinese a command's button reads in Chinese, whole: it is the interface's own text, not
+// one of the camera's names or values.
+TEST_F(PanelTest, CommandButtonSpeaksTheInterfaceLanguage)
+{
+    QTranslator chinese;
+    ASSERT_TRUE(chinese.load(QStringLiteral("DORV_zh_CN.qm"), QCoreApplication::applicationDirPath()));
+    QCoreApplication::installTranslator(&chinese);
+    struct Removed {
+        QTranslator* translator;
+        ~Removed() { QCoreApplication::removeTranslator(translator); }
+    } removed{&chinese};
+
+    QFeaturesWidget* panel = shownPanel(1, gige);
+    ASSERT_NE(panel, nullptr);
+    auto* execute = openEditor<JUXCustomPushButton>(panel, "AcquisitionStop");
+    ASSERT_NE(execute, nullptr);
+    EXPECT_EQ(execute->text(), QStringLiteral("执行"));
+    EXPECT_GE(execute->width(), execute->fontMetrics().horizontalAdvance(execute->text()));
 }
 
 TEST_F(PanelTest, FavouritesAreSharedBetweenPanelsInNameOrder)

@@ -23,19 +23,6 @@ inline uint8_t clampByte(int v)
     return uint8_t(std::min(255, std::max(0, v)));
 }
 
-// ITU-R BT.601 studio range to RGB, fixed point with 8 fractional bits.
-inline QRgb yuvToRgb(int y, int u, int v)
-{
-    const int c = (y - 16) * 298;
-    const int d = u - 128;
-    const int e = v - 128;
-    const int r = (c + 409 * e + 128) >> 8;
-    const int g = (c - 100 * d - 208 * e + 128) >> 8;
-    const int b = (c + 516 * d + 128) >> 8;
-    return 0xFF000000u | (uint32_t(clampByte(r)) << 16) | (uint32_t(clampByte(g)) << 8) |
-           clampByte(b);
-}
-
 // Bytes one row needs without gaps; 0 when the layout packs pixel pairs across rows.
 qint64 tightRowBytes(PixelLayout layout, int width)
 {
@@ -81,33 +68,8 @@ void convertPacked(const uint8_t* src, int width, int height, QImage* out)
     }
 }
 
-void convertYuv(const uint8_t* src, int width, int height, unsigned int pitch, bool uyvy,
-                QImage* out)
-{
-    // A frame of an odd number of pixels ends in half a pair: its luma and one chroma byte.
-    // The missing chroma reads as neutral.
-    const qint64 pixels = qint64(width) * height;
-    for (int y = 0; y < height; ++y) {
-        QRgb* row = reinterpret_cast<QRgb*>(out->scanLine(y));
-        for (int x = 0; x < width; ++x) {
-            const uint8_t* p = pairAt(src, x, y, width, pitch, 4);
-            const qint64 index = x + qint64(y) * width;
-            const bool second = (pitch == 0 ? index : x) % 2 == 1;
-            const bool lone = pitch == 0 && !second && index == pixels - 1;
-            int luma, u, v;
-            if (uyvy) {
-                u = p[0];
-                luma = second ? p[3] : p[1];
-                v = lone ? 128 : p[2];
-            } else {
-                luma = second ? p[2] : p[0];
-                u = p[1];
-                v = lone ? 128 : p[3];
-            }
-            row[x] = yuvToRgb(luma, u, v);
-        }
-    }
-}
+// YUV 4:2:2 frames converted by the codec (below).
+int convertYuv(PixelLayout layout, const uint8_t* data, int width, int height, unsigned int pitch, QImage* out);
 
 }  // namespace
 
@@ -175,8 +137,9 @@ int convertFrame(PixelLayout layout, const void* data, int width, int height, un
         break;
     case PixelLayout::YuvUyvy:
     case PixelLayout::YuvYuyv:
-        convertYuv(src, width, height, pitch, layout == PixelLayout::YuvUyvy, out);
-        break;
+        // Through the codec, as a saved picture or a recording converts them: the live view
+        // shows the colours the files hold.
+        return convertYuv(layout, src, width, height, pitch, out);
     case PixelLayout::Rgb24:
         for (int y = 0; y < height; ++y) {
             const uint8_t* in = src + y * stride;
@@ -215,8 +178,48 @@ uint32_t codecPixelType(PixelLayout layout)
     case PixelLayout::BayerRG8: return WOX_IC_PIXEL_BAYER_RG8;
     case PixelLayout::BayerGB8: return WOX_IC_PIXEL_BAYER_GB8;
     case PixelLayout::BayerBG8: return WOX_IC_PIXEL_BAYER_BG8;
+    case PixelLayout::YuvUyvy: return WOX_IC_PIXEL_YUV422_UYVY;
+    case PixelLayout::YuvYuyv: return WOX_IC_PIXEL_YUV422_YUYV;
     default: return WOX_IC_PIXEL_MONO8;
     }
+}
+
+int convertWithCodec(PixelLayout layout, unsigned int bayerMethod, const uint8_t* bytes, size_t length, int width,
+                     int height, QImage* out)
+{
+    WOX_IC_HANDLE codec = WOX_IC_CreateHandle();
+    if (!codec)
+        return StatusNoMemory;
+    WOX_IC_PixelConvertParam param;
+    std::memset(&param, 0, sizeof param);
+    param.width = uint16_t(width);
+    param.height = uint16_t(height);
+    param.srcPixelType = codecPixelType(layout);
+    param.srcData = const_cast<uint8_t*>(bytes);
+    param.srcLength = uint32_t(length);
+    param.dstPixelType = WOX_IC_PIXEL_DISPLAY32;
+    param.dstData = out->bits();
+    param.dstBufferSize = uint32_t(out->sizeInBytes());
+    param.bayerMethod = bayerMethod;
+    const int status = WOX_IC_ConvertPixelType(codec, &param);
+    WOX_IC_DestroyHandle(codec);
+    if (status == WOX_IC_E_NO_MEMORY)
+        return StatusNoMemory;
+    return status == WOX_IC_OK ? StatusOk : StatusInvalidArgument;
+}
+
+int convertYuv(PixelLayout layout, const uint8_t* data, int width, int height, unsigned int pitch, QImage* out)
+{
+    // The codec reads one stream of pixel pairs; rows with gaps (even widths only) are closed up.
+    const size_t rowBytes = size_t(width) * 2;
+    std::vector<uint8_t> tight;
+    if (pitch != 0 && pitch != rowBytes) {
+        tight.resize(rowBytes * size_t(height));
+        for (int y = 0; y < height; ++y)
+            std::memcpy(tight.data() + size_t(y) * rowBytes, data + size_t(y) * pitch, rowBytes);
+        data = tight.data();
+    }
+    return convertWithCodec(layout, 0, data, rowBytes * size_t(height), width, height, out);
 }
 
 }  // namespace
@@ -252,25 +255,7 @@ int convertMosaic(PixelLayout layout, unsigned int bayerMethod, const void* data
             std::memcpy(tight.data() + size_t(y) * width, mosaic + size_t(y) * pitch, size_t(width));
         mosaic = tight.data();
     }
-    WOX_IC_HANDLE codec = WOX_IC_CreateHandle();
-    if (!codec)
-        return StatusNoMemory;
-    WOX_IC_PixelConvertParam param;
-    std::memset(&param, 0, sizeof param);
-    param.width = uint16_t(width);
-    param.height = uint16_t(height);
-    param.srcPixelType = codecPixelType(layout);
-    param.srcData = const_cast<uint8_t*>(mosaic);
-    param.srcLength = uint32_t(size_t(width) * height);
-    param.dstPixelType = WOX_IC_PIXEL_DISPLAY32;
-    param.dstData = out->bits();
-    param.dstBufferSize = uint32_t(out->sizeInBytes());
-    param.bayerMethod = bayerMethod;
-    const int status = WOX_IC_ConvertPixelType(codec, &param);
-    WOX_IC_DestroyHandle(codec);
-    if (status == WOX_IC_E_NO_MEMORY)
-        return StatusNoMemory;
-    return status == WOX_IC_OK ? StatusOk : StatusInvalidArgument;
+    return convertWithCodec(layout, bayerMethod, mosaic, size_t(width) * height, width, height, out);
 }
 
 namespace {

@@ -36,12 +36,13 @@ int clampByte(double v)
     return std::min(255, std::max(0, int(std::lround(v))));
 }
 
-// ITU-R BT.601 studio range.
+// ITU-R BT.601 over the full range of a byte, as the cameras send YUV 4:2:2 and the codec
+// reads it back when it saves a picture.
 void toYuv(const Rgb& c, int* y, int* u, int* v)
 {
-    *y = clampByte(16 + (65.481 * c.r + 128.553 * c.g + 24.966 * c.b) / 255.0);
-    *u = clampByte(128 + (-37.797 * c.r - 74.203 * c.g + 112.0 * c.b) / 255.0);
-    *v = clampByte(128 + (112.0 * c.r - 93.786 * c.g - 18.214 * c.b) / 255.0);
+    *y = clampByte(0.299 * c.r + 0.587 * c.g + 0.114 * c.b);
+    *u = clampByte(128 - 0.168736 * c.r - 0.331264 * c.g + 0.5 * c.b);
+    *v = clampByte(128 + 0.5 * c.r - 0.418688 * c.g - 0.081312 * c.b);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // Frames kept raw (Bayer mosaics, Mono8) are converted only where a port shows them and at the
-// size it shows them. What reaches the screen must be what the same port shows of the frame
+// size it shows them; YUV frames are converted whole, by the codec. What reaches the screen must be what the same port shows of the frame
 // converted whole first (by the codec, as saving converts it) and pushed as BGRX32: for every
 // Bayer pattern and interpolation, Mono8, every filter, zoom, pan, rotation and window size.
 //
@@ -564,6 +564,53 @@ TEST_F(ShownPartTest, AreaShowsTheMeanOfTheFramePixelsEachScreenPixelCovers)
                     ASSERT_LE(std::fabs(qRed(p) - mean), 1.5)
                         << "pixel (" << i << ", " << j << ") shows " << qRed(p) << " for a mean of " << mean;
                 }
+        }
+    }
+}
+
+// A YUV 4:2:2 frame on screen shows the colours a picture saved from it holds: the live view
+// and the codec read the camera's bytes alike (BT.601 over the full range of a byte), whole,
+// enlarged and turned, with every filter. An odd width runs pixel pairs across row ends.
+TEST_F(ShownPartTest, YuvFramesShowWhatAPictureSavedFromThemHolds)
+{
+    DORV_REQUIRE_SCREEN();
+    const struct {
+        const char* name;
+        unsigned int format;
+        std::uint32_t codec;
+    } kYuv[] = {{"YUV422 UYVY", HB_FORMAT_YUV422_UYVY, WOX_IC_PIXEL_YUV422_UYVY},
+                {"YUV422 YUYV", HB_FORMAT_YUV422_YUYV, WOX_IC_PIXEL_YUV422_YUYV}};
+    // Dark and light lumas and strong chroma both ways: a studio-range reading crushes the
+    // first and shifts the rest.
+    std::vector<std::uint8_t> raw(size_t(kWidth) * kHeight * 2);
+    for (size_t i = 0; i < raw.size(); ++i)
+        raw[i] = std::uint8_t((i * 37 + (i / 7) * 11 + (i % 4 == 1 ? 0 : 90)) & 0xFF);
+    const View oneToOne{"whole, one to one", {0.0f, 1.0f, 0.0f, 1.0f}, {0.0f, 1.0f, 0.0f, 1.0f}, 0.0f, kWidth,
+                        kHeight};
+    const View* views[] = {&oneToOne, &kSmallViews[1], &kSmallViews[4]};
+    for (const auto& yuv : kYuv) {
+        const std::vector<std::uint8_t> whole = convertedWhole(raw, yuv.codec, 0);
+        ASSERT_FALSE(whole.empty()) << yuv.name;
+        for (const View* view : views) {
+            m_raw->setGeometry(0, 0, view->windowWidth, view->windowHeight);
+            m_whole->setGeometry(view->windowWidth + 20, 0, view->windowWidth, view->windowHeight);
+            ASSERT_TRUE(waitUntil([&] {
+                return m_raw->windowHandle() && m_raw->windowHandle()->isExposed() && m_whole->windowHandle() &&
+                       m_whole->windowHandle()->isExposed();
+            }));
+            QApplication::sync();
+            QApplication::processEvents();
+            for (const Filter& filter : kFilters) {
+                SCOPED_TRACE(std::string(yuv.name) + ", " + view->name + ", " + filter.name);
+                const std::uint64_t rawBefore = dorvdisplay::presentedPictures(m_raw.get());
+                const std::uint64_t wholeBefore = dorvdisplay::presentedPictures(m_whole.get());
+                ASSERT_EQ(show(yuv.format, 0, raw.data(), filter, *view, m_raw.get()), "");
+                ASSERT_EQ(show(HB_FORMAT_BGRX32, 0, whole.data(), filter, *view, m_whole.get()), "");
+                ASSERT_TRUE(waitForPictures(rawBefore, wholeBefore));
+                ASSERT_EQ(firstDifference(dorvtest::grabWidgetArea(m_raw.get()),
+                                          dorvtest::grabWidgetArea(m_whole.get())),
+                          "");
+            }
         }
     }
 }

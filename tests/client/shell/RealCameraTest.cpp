@@ -4,8 +4,9 @@
 // whose commands hang while it answers its liveness checks, edited meanwhile; the fake
 // camera serving a description as field cameras ship it, shown and edited in the features
 // panel; settings changed in the panel while the camera streams over a lossy link; the
-// camera pulled out while it records.
+// camera pulled out while it records; the adapter it is reached through pulled out.
 #include "CTreeItem.h"
+#include "ClientStartup.h"
 #include "CTreeItemValue.h"
 #include "CameraShellFixture.h"
 #include "FakeGigeCamera.h"
@@ -21,8 +22,14 @@
 #include <QImage>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <memory>
+#include <thread>
+
+#include <net/if.h>
+#include <signal.h>
+#include <unistd.h>
 
 namespace {
 
@@ -145,6 +152,143 @@ protected:
     }
 
     dorvtest::FakeGigeCamera m_camera;
+};
+
+// The fake camera in a network namespace of its own, reached through an adapter of ours: one
+// end of a veth pair, its other end in the camera's namespace. Deleting it is an adapter
+// pulled out of the computer (a USB network adapter unplugged). The host has another adapter
+// with the default route, as an office network: what is sent to the camera once its adapter
+// is gone goes out there and is never answered.
+class UnpluggedAdapterTest : public RealCameraShellTest
+{
+protected:
+    static constexpr const char* kAdapter = "dorvcam0";
+    static constexpr const char* kOffice = "dorvlan0";
+
+    void SetUp() override
+    {
+        RealCameraShellTest::SetUp();
+        if (IsSkipped())
+            return;
+        QString why;
+        ASSERT_EQ(admin({QStringLiteral("unshare"), QStringLiteral("-n"), QStringLiteral("sleep"), QStringLiteral("infinity")},
+                        &m_cameraNetwork, &why),
+                  0)
+            << why.toStdString();
+        const QString network = QString::number(m_cameraNetwork);
+        const QString adapter = QString::fromLatin1(kAdapter);
+        const QString office = QString::fromLatin1(kOffice);
+        // Once the namespace is there (the administrator started it: it may not have unshared yet).
+        ASSERT_TRUE(dorvtest::waitUntil([&] {
+            const QByteArray its = networkOf(QStringLiteral("/proc/%1/ns/net").arg(network));
+            return !its.isEmpty() && its != networkOf(QStringLiteral("/proc/self/ns/net"));
+        }));
+        const QList<QStringList> steps = {
+            {"ip", "link", "add", adapter, "type", "veth", "peer", "name", adapter + "p", "netns", network},
+            {"ip", "addr", "add", "10.213.7.1/24", "dev", adapter},
+            {"ip", "link", "set", adapter, "up"},
+            {"nsenter", "-t", network, "-n", "ip", "link", "set", "lo", "up"},
+            {"nsenter", "-t", network, "-n", "ip", "addr", "add", "10.213.7.2/24", "dev", adapter + "p"},
+            {"nsenter", "-t", network, "-n", "ip", "link", "set", adapter + "p", "up"},
+            {"ip", "link", "add", office, "type", "veth", "peer", "name", office + "p"},
+            {"ip", "addr", "add", "10.213.8.1/24", "dev", office},
+            {"ip", "link", "set", office + "p", "up"},
+            {"ip", "link", "set", office, "up"},
+            {"ip", "route", "add", "default", "via", "10.213.8.254", "dev", office},
+        };
+        for (const QStringList& step : steps)
+            ASSERT_EQ(admin(step, nullptr, &why), 0) << step.join(QLatin1Char(' ')).toStdString() << ": " << why.toStdString();
+        ASSERT_EQ(admin({"nsenter", "-t", network, "-n", "arv-fake-gv-camera-0.8", "-i", "10.213.7.2", "-s", "GV02"},
+                        &m_camera, &why),
+                  0)
+            << why.toStdString();
+        ASSERT_TRUE(dorvtest::waitUntil([&] { return gvcpPortBound(m_camera); }, 20000))
+            << "the fake camera does not listen in its namespace";
+    }
+
+    void TearDown() override
+    {
+        RealCameraShellTest::TearDown();
+        QString why;
+        for (const char* link : {kAdapter, kOffice}) {
+            if (::if_nametoindex(link) != 0)
+                admin({QStringLiteral("ip"), QStringLiteral("link"), QStringLiteral("del"), QString::fromLatin1(link)},
+                      nullptr, &why);
+        }
+        for (pid_t pid : {m_camera, m_cameraNetwork}) {
+            if (pid > 0)
+                ::kill(pid, SIGKILL);
+        }
+    }
+
+    static int admin(const QStringList& program, pid_t* started, QString* why)
+    {
+        return dorvtest::runAsNetworkAdministrator(program, started, why);
+    }
+
+    // The network namespace a /proc link names ("net:[<inode>]").
+    static QByteArray networkOf(const QString& link)
+    {
+        char target[64] = {};
+        const ssize_t n = ::readlink(QFile::encodeName(link).constData(), target, sizeof target - 1);
+        return n > 0 ? QByteArray(target, int(n)) : QByteArray();
+    }
+
+    // The process listens on the GVCP port (0F74) in its namespace.
+    static bool gvcpPortBound(pid_t pid)
+    {
+        QFile table(QStringLiteral("/proc/%1/net/udp").arg(pid));
+        if (!table.open(QIODevice::ReadOnly))
+            return false;
+        for (const QByteArray& line : table.readAll().split('\n')) {
+            const QList<QByteArray> fields = line.simplified().split(' ');
+            if (fields.size() > 1 && fields.at(1).endsWith(":0F74"))
+                return true;
+        }
+        return false;
+    }
+
+    pid_t m_cameraNetwork = -1;
+    pid_t m_camera = -1;
+};
+
+// The longest time the window's thread took to answer, measured from another thread that
+// asks it every 20 ms; printed for the reader, not judged (speed belongs to the benchmarks).
+class AnswerWatch
+{
+public:
+    explicit AnswerWatch(QObject* window) : m_window(window), m_thread([this] { run(); }) {}
+    ~AnswerWatch()
+    {
+        m_stop = true;
+        m_thread.join();
+        // Asks still on their way hold the shared state, not this object.
+    }
+    qint64 longestMs() const { return m_state->longest.load(); }
+
+private:
+    struct State {
+        std::atomic<qint64> longest{0};
+    };
+    void run()
+    {
+        while (!m_stop) {
+            QElapsedTimer asked;
+            asked.start();
+            auto answered = std::make_shared<std::atomic<bool>>(false);
+            QMetaObject::invokeMethod(
+                m_window, [answered] { *answered = true; }, Qt::QueuedConnection);
+            while (!*answered && !m_stop)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            if (*answered)
+                m_state->longest = std::max(m_state->longest.load(), asked.elapsed());
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+    QObject* const m_window;
+    const std::shared_ptr<State> m_state = std::make_shared<State>();
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
 };
 
 class HungCommandsTest : public RealCameraShellTest
@@ -605,4 +749,88 @@ TEST_F(LossyRealCameraTest, ACameraPulledWhileItRecordsIsShownOfflineAndItsRecor
     ASSERT_NE(back, nullptr);
     EXPECT_TRUE(dorvtest::waitUntil([&] { return back->GetFrameCount() >= 5; }, 30000));
     central()->OnStopGrabbing(again, true);
+}
+
+// The adapter a recording camera is reached through pulled out of the computer, the device
+// tree's next pass coming at once (the user's refresh, or the automatic one): the camera is
+// lost with its adapter. The user is told as for a pulled camera: the recording ends with what
+// it had, told by the saved hint, in a file FFmpeg reads; the camera is named offline in the
+// message log, once; its node goes with the adapter's. The camera that can no longer be
+// reached is not waited for: the SDK's log names the adapter gone as the reason.
+TEST_F(UnpluggedAdapterTest, AnAdapterPulledOutUnderARecordingCameraShowsItOfflineAndKeepsTheRecording)
+{
+    // The SDK's log where the client keeps it.
+    ASSERT_TRUE(clientstartup::InitZEL());
+    int id = -1;
+    QCameraTask* task = nullptr;
+    QFeaturesWidget* panel = nullptr;
+    ASSERT_TRUE(openWithPanel("GV02", id, task, panel));
+    const QString name = nameOf(id);
+    const auto adapterIndex = [&] {
+        for (const StructNetWork& a : deviceTree()->GetNetworkList())
+            if (a.name == QLatin1String(kAdapter))
+                return int(a.index);
+        return -1;
+    };
+    const int adapter = adapterIndex();
+    ASSERT_GE(adapter, 0) << "the adapter is not listed";
+    ASSERT_EQ(deviceTree()->FindCameraItem(id)->parent(), deviceTree()->FindNetWorkItem(adapter));
+    ASSERT_TRUE(SetFeatureValue(panel, QStringLiteral("Integer"), QStringLiteral("Width"), 320));
+    ASSERT_TRUE(SetFeatureValue(panel, QStringLiteral("Integer"), QStringLiteral("Height"), 240));
+    central()->OnStartGrabbing(id, true);
+    ASSERT_TRUE(task->IsGrabbing());
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return task->GetFrameRate() > 0.0f; }, 30000));
+    const QString video = tempPath(QStringLiteral("unplugged.avi"));
+    ZELInterface::setFileDialogHook([video](const ZELInterface::FileDialogRequest&, QString*) { return video; });
+    central()->OnActionRecord(id, true, true, false);
+    ASSERT_TRUE(task->IsRecording());
+    ASSERT_TRUE(dorvtest::waitUntil(
+        [&] {
+            uint32_t fill = 0, recorded = 0, dropped = 0;
+            task->GetSaveBufferStatus(fill, recorded, dropped);
+            return recorded >= 5;
+        },
+        30000))
+        << "no frames recorded";
+
+    qint64 longest = 0;
+    {
+        AnswerWatch watch(central());
+        QString why;
+        ASSERT_EQ(admin({QStringLiteral("ip"), QStringLiteral("link"), QStringLiteral("del"), QString::fromLatin1(kAdapter)},
+                        nullptr, &why),
+                  0)
+            << why.toStdString();
+        deviceTree()->OnBtnRefresh();
+        // Gone from the window: the camera's node and its adapter's.
+        ASSERT_TRUE(dorvtest::waitUntil(
+            [&] {
+                return deviceTree()->FindNetWorkItem(adapter) == nullptr && deviceTree()->FindCameraItem(id) == nullptr;
+            },
+            30000))
+            << "the adapter or its camera is still listed";
+        task = nullptr;
+        longest = watch.longestMs();
+    }
+    std::printf("the window answered within %lld ms at most while the camera went\n", static_cast<long long>(longest));
+    EXPECT_EQ(QCameraTaskList::GetInstance()->GetCamera(id), nullptr) << "the camera is still the client's";
+
+    const QString offline = QStringLiteral("\"%1\" is offline.").arg(name);
+    EXPECT_EQ(std::count_if(logLines.cbegin(), logLines.cend(),
+                            [&](const shelltest::LogLine& l) { return l.text == offline; }),
+              1)
+        << "the user is not told once";
+    QList<JUXCustomBoxRecord> hints;
+    for (const JUXCustomBoxRecord& r : responder->records()) {
+        if (r.kind == JUXCustomBoxRecord::SaveDoneHint)
+            hints.append(r);
+    }
+    ASSERT_EQ(hints.size(), 1) << "the recording's end is not told";
+    EXPECT_EQ(hints[0].text, QStringLiteral("Video files saved."));
+    EXPECT_EQ(hints[0].detail, QStringLiteral("/select,") + video);
+    EXPECT_GE(dorvtest::packetsIn(video), 5) << "the recorded frames are not all in a readable file";
+    EXPECT_TRUE(dorvtest::sdkLogText(ZELInterface::userDataPath())
+                    .contains(QByteArray("the adapter ") + kAdapter + " it was reached through is gone"))
+        << "the SDK did not know the camera's adapter was gone: "
+        << dorvtest::sdkLogText(ZELInterface::userDataPath()).right(3000).constData();
 }

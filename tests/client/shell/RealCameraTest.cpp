@@ -86,6 +86,57 @@ protected:
             return ::testing::AssertionFailure() << "the features panel is not bound to the camera";
         return ::testing::AssertionSuccess();
     }
+
+    // The open camera streams 320 x 240 and records into `video`, as the user starts it,
+    // until a few frames are recorded.
+    ::testing::AssertionResult recordSomeFrames(int id, QCameraTask* task, QFeaturesWidget* panel, const QString& video)
+    {
+        if (!SetFeatureValue(panel, QStringLiteral("Integer"), QStringLiteral("Width"), 320) ||
+            !SetFeatureValue(panel, QStringLiteral("Integer"), QStringLiteral("Height"), 240))
+            return ::testing::AssertionFailure() << "the size cannot be set";
+        central()->OnStartGrabbing(id, true);
+        if (!task->IsGrabbing())
+            return ::testing::AssertionFailure() << "the camera does not start";
+        // The recorder takes its size and rate from the frames.
+        if (!dorvtest::waitUntil([&] { return task->GetFrameRate() > 0.0f; }, 30000))
+            return ::testing::AssertionFailure() << "no frame rate";
+        ZELInterface::setFileDialogHook([video](const ZELInterface::FileDialogRequest&, QString*) { return video; });
+        central()->OnActionRecord(id, true, true, false);
+        if (!task->IsRecording())
+            return ::testing::AssertionFailure()
+                   << "not recording: "
+                   << (responder->records().isEmpty() ? std::string() : responder->records().last().text.toStdString());
+        if (!dorvtest::waitUntil(
+                [&] {
+                    uint32_t fill = 0, recorded = 0, dropped = 0;
+                    task->GetSaveBufferStatus(fill, recorded, dropped);
+                    return recorded >= 5;
+                },
+                30000))
+            return ::testing::AssertionFailure() << "no frames recorded";
+        return ::testing::AssertionSuccess();
+    }
+
+    // What the user is shown of a camera lost while it recorded into `video`: the camera named
+    // offline in the message log, once; the recording's end told by the saved hint; the file
+    // read by FFmpeg with the frames recorded.
+    void expectToldOfflineWithTheRecordingKept(const QString& name, const QString& video)
+    {
+        const QString offline = QStringLiteral("\"%1\" is offline.").arg(name);
+        EXPECT_EQ(std::count_if(logLines.cbegin(), logLines.cend(),
+                                [&](const shelltest::LogLine& l) { return l.text == offline; }),
+                  1)
+            << "the user is not told once";
+        QList<JUXCustomBoxRecord> hints;
+        for (const JUXCustomBoxRecord& r : responder->records()) {
+            if (r.kind == JUXCustomBoxRecord::SaveDoneHint)
+                hints.append(r);
+        }
+        ASSERT_EQ(hints.size(), 1) << "the recording's end is not told";
+        EXPECT_EQ(hints[0].text, QStringLiteral("Video files saved."));
+        EXPECT_EQ(hints[0].detail, QStringLiteral("/select,") + video);
+        EXPECT_GE(dorvtest::packetsIn(video), 5) << "the recorded frames are not all in a readable file";
+    }
 };
 
 class RealCameraTest : public RealCameraShellTest
@@ -202,7 +253,7 @@ protected:
                         &m_camera, &why),
                   0)
             << why.toStdString();
-        ASSERT_TRUE(dorvtest::waitUntil([&] { return gvcpPortBound(m_camera); }, 20000))
+        ASSERT_TRUE(dorvtest::waitUntil([&] { return dorvtest::FakeGigeCamera::gvcpPortBound(m_camera); }, 20000))
             << "the fake camera does not listen in its namespace";
     }
 
@@ -232,20 +283,6 @@ protected:
         char target[64] = {};
         const ssize_t n = ::readlink(QFile::encodeName(link).constData(), target, sizeof target - 1);
         return n > 0 ? QByteArray(target, int(n)) : QByteArray();
-    }
-
-    // The process listens on the GVCP port (0F74) in its namespace.
-    static bool gvcpPortBound(pid_t pid)
-    {
-        QFile table(QStringLiteral("/proc/%1/net/udp").arg(pid));
-        if (!table.open(QIODevice::ReadOnly))
-            return false;
-        for (const QByteArray& line : table.readAll().split('\n')) {
-            const QList<QByteArray> fields = line.simplified().split(' ');
-            if (fields.size() > 1 && fields.at(1).endsWith(":0F74"))
-                return true;
-        }
-        return false;
     }
 
     pid_t m_cameraNetwork = -1;
@@ -696,42 +733,15 @@ TEST_F(LossyRealCameraTest, ACameraPulledWhileItRecordsIsShownOfflineAndItsRecor
     QFeaturesWidget* panel = nullptr;
     ASSERT_TRUE(openWithPanel("GV01", id, task, panel));
     const QString name = nameOf(id);
-    ASSERT_TRUE(SetFeatureValue(panel, QStringLiteral("Integer"), QStringLiteral("Width"), 320));
-    ASSERT_TRUE(SetFeatureValue(panel, QStringLiteral("Integer"), QStringLiteral("Height"), 240));
-    central()->OnStartGrabbing(id, true);
-    ASSERT_TRUE(task->IsGrabbing());
-    // The recorder takes its size and rate from the frames.
-    ASSERT_TRUE(dorvtest::waitUntil([&] { return task->GetFrameRate() > 0.0f; }, 30000));
-
     const QString video = tempPath(QStringLiteral("pulled.avi"));
-    ZELInterface::setFileDialogHook([video](const ZELInterface::FileDialogRequest&, QString*) { return video; });
-    central()->OnActionRecord(id, true, true, false);
-    ASSERT_TRUE(task->IsRecording()) << (responder->records().isEmpty() ? std::string()
-                                                                         : responder->records().last().text.toStdString());
-    ASSERT_TRUE(dorvtest::waitUntil(
-        [&] {
-            uint32_t fill = 0, recorded = 0, dropped = 0;
-            task->GetSaveBufferStatus(fill, recorded, dropped);
-            return recorded >= 5;
-        },
-        30000))
-        << "no frames recorded";
+    ASSERT_TRUE(recordSomeFrames(id, task, panel, video));
 
     m_camera.stop();
     deviceTree()->OnBtnRefresh();
     ASSERT_TRUE(
         dorvtest::waitUntil([&] { return QCameraTaskList::GetInstance()->GetCamera(id) == nullptr; }, 30000));
     task = nullptr;
-    EXPECT_NE(logLine(QStringLiteral("\"%1\" is offline.").arg(name)), nullptr) << "the user is not told";
-    QList<JUXCustomBoxRecord> hints;
-    for (const JUXCustomBoxRecord& r : responder->records()) {
-        if (r.kind == JUXCustomBoxRecord::SaveDoneHint)
-            hints.append(r);
-    }
-    ASSERT_EQ(hints.size(), 1) << "the recording's end is not told";
-    EXPECT_EQ(hints[0].text, QStringLiteral("Video files saved."));
-    EXPECT_EQ(hints[0].detail, QStringLiteral("/select,") + video);
-    EXPECT_GE(dorvtest::packetsIn(video), 5) << "the recorded frames are not all in a readable file";
+    expectToldOfflineWithTheRecordingKept(name, video);
     EXPECT_EQ(deviceTree()->FindCameraItem(id), nullptr);
 
     // Back on the line: found, opened, streaming.
@@ -775,23 +785,8 @@ TEST_F(UnpluggedAdapterTest, AnAdapterPulledOutUnderARecordingCameraShowsItOffli
     const int adapter = adapterIndex();
     ASSERT_GE(adapter, 0) << "the adapter is not listed";
     ASSERT_EQ(deviceTree()->FindCameraItem(id)->parent(), deviceTree()->FindNetWorkItem(adapter));
-    ASSERT_TRUE(SetFeatureValue(panel, QStringLiteral("Integer"), QStringLiteral("Width"), 320));
-    ASSERT_TRUE(SetFeatureValue(panel, QStringLiteral("Integer"), QStringLiteral("Height"), 240));
-    central()->OnStartGrabbing(id, true);
-    ASSERT_TRUE(task->IsGrabbing());
-    ASSERT_TRUE(dorvtest::waitUntil([&] { return task->GetFrameRate() > 0.0f; }, 30000));
     const QString video = tempPath(QStringLiteral("unplugged.avi"));
-    ZELInterface::setFileDialogHook([video](const ZELInterface::FileDialogRequest&, QString*) { return video; });
-    central()->OnActionRecord(id, true, true, false);
-    ASSERT_TRUE(task->IsRecording());
-    ASSERT_TRUE(dorvtest::waitUntil(
-        [&] {
-            uint32_t fill = 0, recorded = 0, dropped = 0;
-            task->GetSaveBufferStatus(fill, recorded, dropped);
-            return recorded >= 5;
-        },
-        30000))
-        << "no frames recorded";
+    ASSERT_TRUE(recordSomeFrames(id, task, panel, video));
 
     qint64 longest = 0;
     {
@@ -815,20 +810,7 @@ TEST_F(UnpluggedAdapterTest, AnAdapterPulledOutUnderARecordingCameraShowsItOffli
     std::printf("the window answered within %lld ms at most while the camera went\n", static_cast<long long>(longest));
     EXPECT_EQ(QCameraTaskList::GetInstance()->GetCamera(id), nullptr) << "the camera is still the client's";
 
-    const QString offline = QStringLiteral("\"%1\" is offline.").arg(name);
-    EXPECT_EQ(std::count_if(logLines.cbegin(), logLines.cend(),
-                            [&](const shelltest::LogLine& l) { return l.text == offline; }),
-              1)
-        << "the user is not told once";
-    QList<JUXCustomBoxRecord> hints;
-    for (const JUXCustomBoxRecord& r : responder->records()) {
-        if (r.kind == JUXCustomBoxRecord::SaveDoneHint)
-            hints.append(r);
-    }
-    ASSERT_EQ(hints.size(), 1) << "the recording's end is not told";
-    EXPECT_EQ(hints[0].text, QStringLiteral("Video files saved."));
-    EXPECT_EQ(hints[0].detail, QStringLiteral("/select,") + video);
-    EXPECT_GE(dorvtest::packetsIn(video), 5) << "the recorded frames are not all in a readable file";
+    expectToldOfflineWithTheRecordingKept(name, video);
     EXPECT_TRUE(dorvtest::sdkLogText(ZELInterface::userDataPath())
                     .contains(QByteArray("the adapter ") + kAdapter + " it was reached through is gone"))
         << "the SDK did not know the camera's adapter was gone: "

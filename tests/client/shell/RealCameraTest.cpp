@@ -6,6 +6,7 @@
 // panel; settings changed in the panel while the camera streams over a lossy link; the
 // camera pulled out while it records; the adapter it is reached through pulled out.
 #include "CTreeItem.h"
+#include "CameraBehindAdapter.h"
 #include "ClientStartup.h"
 #include "CTreeItemValue.h"
 #include "CameraShellFixture.h"
@@ -27,9 +28,6 @@
 #include <memory>
 #include <thread>
 
-#include <net/if.h>
-#include <signal.h>
-#include <unistd.h>
 
 namespace {
 
@@ -205,88 +203,26 @@ protected:
     dorvtest::FakeGigeCamera m_camera;
 };
 
-// The fake camera in a network namespace of its own, reached through an adapter of ours: one
-// end of a veth pair, its other end in the camera's namespace. Deleting it is an adapter
-// pulled out of the computer (a USB network adapter unplugged). The host has another adapter
-// with the default route, as an office network: what is sent to the camera once its adapter
-// is gone goes out there and is never answered.
+// The fake camera behind an adapter of its own, which the test pulls out of the computer.
 class UnpluggedAdapterTest : public RealCameraShellTest
 {
 protected:
-    static constexpr const char* kAdapter = "dorvcam0";
-    static constexpr const char* kOffice = "dorvlan0";
-
     void SetUp() override
     {
         RealCameraShellTest::SetUp();
         if (IsSkipped())
             return;
-        QString why;
-        ASSERT_EQ(admin({QStringLiteral("unshare"), QStringLiteral("-n"), QStringLiteral("sleep"), QStringLiteral("infinity")},
-                        &m_cameraNetwork, &why),
-                  0)
-            << why.toStdString();
-        const QString network = QString::number(m_cameraNetwork);
-        const QString adapter = QString::fromLatin1(kAdapter);
-        const QString office = QString::fromLatin1(kOffice);
-        // Once the namespace is there (the administrator started it: it may not have unshared yet).
-        ASSERT_TRUE(dorvtest::waitUntil([&] {
-            const QByteArray its = networkOf(QStringLiteral("/proc/%1/ns/net").arg(network));
-            return !its.isEmpty() && its != networkOf(QStringLiteral("/proc/self/ns/net"));
-        }));
-        const QList<QStringList> steps = {
-            {"ip", "link", "add", adapter, "type", "veth", "peer", "name", adapter + "p", "netns", network},
-            {"ip", "addr", "add", "10.213.7.1/24", "dev", adapter},
-            {"ip", "link", "set", adapter, "up"},
-            {"nsenter", "-t", network, "-n", "ip", "link", "set", "lo", "up"},
-            {"nsenter", "-t", network, "-n", "ip", "addr", "add", "10.213.7.2/24", "dev", adapter + "p"},
-            {"nsenter", "-t", network, "-n", "ip", "link", "set", adapter + "p", "up"},
-            {"ip", "link", "add", office, "type", "veth", "peer", "name", office + "p"},
-            {"ip", "addr", "add", "10.213.8.1/24", "dev", office},
-            {"ip", "link", "set", office + "p", "up"},
-            {"ip", "link", "set", office, "up"},
-            {"ip", "route", "add", "default", "via", "10.213.8.254", "dev", office},
-        };
-        for (const QStringList& step : steps)
-            ASSERT_EQ(admin(step, nullptr, &why), 0) << step.join(QLatin1Char(' ')).toStdString() << ": " << why.toStdString();
-        ASSERT_EQ(admin({"nsenter", "-t", network, "-n", "arv-fake-gv-camera-0.8", "-i", "10.213.7.2", "-s", "GV02"},
-                        &m_camera, &why),
-                  0)
-            << why.toStdString();
-        ASSERT_TRUE(dorvtest::waitUntil([&] { return dorvtest::FakeGigeCamera::gvcpPortBound(m_camera); }, 20000))
-            << "the fake camera does not listen in its namespace";
+        const QString why = m_camera.start(QStringLiteral("GV02"));
+        ASSERT_TRUE(why.isEmpty()) << why.toStdString();
     }
 
     void TearDown() override
     {
         RealCameraShellTest::TearDown();
-        QString why;
-        for (const char* link : {kAdapter, kOffice}) {
-            if (::if_nametoindex(link) != 0)
-                admin({QStringLiteral("ip"), QStringLiteral("link"), QStringLiteral("del"), QString::fromLatin1(link)},
-                      nullptr, &why);
-        }
-        for (pid_t pid : {m_camera, m_cameraNetwork}) {
-            if (pid > 0)
-                ::kill(pid, SIGKILL);
-        }
+        m_camera.stop();
     }
 
-    static int admin(const QStringList& program, pid_t* started, QString* why)
-    {
-        return dorvtest::runAsNetworkAdministrator(program, started, why);
-    }
-
-    // The network namespace a /proc link names ("net:[<inode>]").
-    static QByteArray networkOf(const QString& link)
-    {
-        char target[64] = {};
-        const ssize_t n = ::readlink(QFile::encodeName(link).constData(), target, sizeof target - 1);
-        return n > 0 ? QByteArray(target, int(n)) : QByteArray();
-    }
-
-    pid_t m_cameraNetwork = -1;
-    pid_t m_camera = -1;
+    dorvtest::CameraBehindAdapter m_camera;
 };
 
 // The longest time the window's thread took to answer, measured from another thread that
@@ -778,7 +714,7 @@ TEST_F(UnpluggedAdapterTest, AnAdapterPulledOutUnderARecordingCameraShowsItOffli
     const QString name = nameOf(id);
     const auto adapterIndex = [&] {
         for (const StructNetWork& a : deviceTree()->GetNetworkList())
-            if (a.name == QLatin1String(kAdapter))
+            if (a.name == QLatin1String(dorvtest::CameraBehindAdapter::kAdapter))
                 return int(a.index);
         return -1;
     };
@@ -791,11 +727,8 @@ TEST_F(UnpluggedAdapterTest, AnAdapterPulledOutUnderARecordingCameraShowsItOffli
     qint64 longest = 0;
     {
         AnswerWatch watch(central());
-        QString why;
-        ASSERT_EQ(admin({QStringLiteral("ip"), QStringLiteral("link"), QStringLiteral("del"), QString::fromLatin1(kAdapter)},
-                        nullptr, &why),
-                  0)
-            << why.toStdString();
+        const QString why = m_camera.pullAdapterOut();
+        ASSERT_TRUE(why.isEmpty()) << why.toStdString();
         deviceTree()->OnBtnRefresh();
         // Gone from the window: the camera's node and its adapter's.
         ASSERT_TRUE(dorvtest::waitUntil(
@@ -812,7 +745,8 @@ TEST_F(UnpluggedAdapterTest, AnAdapterPulledOutUnderARecordingCameraShowsItOffli
 
     expectToldOfflineWithTheRecordingKept(name, video);
     EXPECT_TRUE(dorvtest::sdkLogText(ZELInterface::userDataPath())
-                    .contains(QByteArray("the adapter ") + kAdapter + " it was reached through is gone"))
+                    .contains(QByteArray("the adapter ") + dorvtest::CameraBehindAdapter::kAdapter +
+                              " it was reached through is gone"))
         << "the SDK did not know the camera's adapter was gone: "
         << dorvtest::sdkLogText(ZELInterface::userDataPath()).right(3000).constData();
 }

@@ -375,6 +375,9 @@ TEST_F(CameraLossTest, ACameraWhoseAdapterGoesWhileItRecordsIsShownOfflineAndIts
             adapter = a;
     }
     ASSERT_FALSE(adapter.mac.isEmpty()) << "the camera's adapter is not listed";
+    // The simulated adapter stays for the finder: a pass of it would list the camera again
+    // under the "GigE" root. None comes meanwhile: the user has the automatic refresh off.
+    deviceTree()->OnCheckAutoScan(Qt::Unchecked);
     const auto adapterGoes = [&] { deviceTree()->OnDeleteNetWork(QVariant::fromValue(adapter)); };
     const struct {
         const char* name;
@@ -383,9 +386,14 @@ TEST_F(CameraLossTest, ACameraWhoseAdapterGoesWhileItRecordsIsShownOfflineAndIts
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(selectCamera(id));
-        ASSERT_TRUE(openThroughWindow(id, true));
+        ASSERT_TRUE(openThroughWindow(id));
         QCameraTask* task = taskOf(id);
         ASSERT_NE(task, nullptr);
+        // Small frames: the recording writes what it holds when it ends.
+        ASSERT_TRUE(task->SetIntegerNodeValue(QStringLiteral("Width"), 320));
+        ASSERT_TRUE(task->SetIntegerNodeValue(QStringLiteral("Height"), 240));
+        central()->OnStartGrabbing(id, true);
+        ASSERT_TRUE(task->IsGrabbing());
         ASSERT_TRUE(dorvtest::waitUntil([&] { return task->GetFrameRate() > 0.0f; }, 30000));
         const QString name = nameOf(id);
         const QString video = tempPath(QStringLiteral("%1.avi").arg(c.duringLoss));
@@ -397,6 +405,7 @@ TEST_F(CameraLossTest, ACameraWhoseAdapterGoesWhileItRecordsIsShownOfflineAndIts
             task->GetSaveBufferStatus(fill, recorded, dropped);
             return recorded >= 5;
         }));
+        ASSERT_TRUE(waitForFirstPass());
         logLines.clear();
         responder->clear();
         bool gone = false;

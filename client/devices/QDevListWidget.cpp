@@ -290,6 +290,18 @@ void QDevListWidget::OnDeleteNetWork(QVariant dataVar)
     if (!m_tree)
         return;
     if (QTreeWidgetItem* item = FindNetWorkItem(adapter.index)) {
+        QVector<int> open;
+        for (int i = 0; i < item->childCount(); ++i) {
+            const int id = nodeData(item->child(i)).height();
+            if (registryTaskState(id) > 0)
+                open.append(id);
+        }
+        for (int id : open)
+            emit SigCameraOffline(id);
+    }
+    // The shell's handling runs pending events (and may show the saved recording's box): the
+    // tree may have changed meanwhile.
+    if (QTreeWidgetItem* item = FindNetWorkItem(adapter.index)) {
         if (m_tree->currentItem() == item)
             m_tree->setCurrentItem(m_gigeRoot);
         m_tree->removeItemWidget(item, 0);

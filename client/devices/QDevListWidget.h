@@ -104,6 +104,10 @@ signals:
     void SigOnStartGrabbing(long lCamID);
     void SigOnStopGrabbing(long lCamID);
     void SigUpdatePreTitle(long lCamID);
+    // An open camera's adapter is gone: the camera is lost with it, and the shell handles it
+    // as a lost camera (its recording ended and saved, the user told it is offline) before
+    // the adapter's nodes go.
+    void SigCameraOffline(long lCamID);
 
 public slots:
     void OnTreeItemDoubleClicked(QTreeWidgetItem* item, int column);

@@ -408,6 +408,7 @@ bool QZelCentralWindow::InitConnect()
         {m_devList, SIGNAL(SigOnStartGrabbing(long)), this, SLOT(OnStartGrabbing(long))},
         {m_devList, SIGNAL(SigOnStopGrabbing(long)), this, SLOT(OnStopGrabbing(long))},
         {this, SIGNAL(SigCameraDisconnect(long)), this, SLOT(OnCameraDisconnect(long))},
+        {m_devList, SIGNAL(SigCameraOffline(long)), this, SLOT(OnCameraDisconnect(long))},
         {this, SIGNAL(SigShowMsg(QString, QString, QPixmap*)), this, SLOT(OnSigShowMsg(QString, QString, QPixmap*))},
         {this, SIGNAL(SigAdjustShowMsg(QString, QString)), this, SLOT(OnSigShowAdjustMsg(QString, QString))},
         {this, SIGNAL(SigShowSaveMsg(QString, QString)), this, SLOT(OnSigShowSaveMsg(QString, QString))},

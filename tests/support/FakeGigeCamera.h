@@ -84,10 +84,12 @@ private:
             ::kill(pid_t(m_process->processId()), number);
     }
 
-    // A socket of this network namespace is bound to UDP port 3956 (0F74 in /proc/net/udp).
-    static bool gvcpPortBound()
+public:
+    // A socket of this network namespace (or of the namespace of the process `pid`) is bound
+    // to UDP port 3956 (0F74 in /proc/net/udp).
+    static bool gvcpPortBound(pid_t pid = 0)
     {
-        QFile table(QStringLiteral("/proc/net/udp"));
+        QFile table(pid > 0 ? QStringLiteral("/proc/%1/net/udp").arg(pid) : QStringLiteral("/proc/net/udp"));
         if (!table.open(QIODevice::ReadOnly))
             return false;
         for (const QByteArray& line : table.readAll().split('\n')) {
@@ -98,6 +100,7 @@ private:
         return false;
     }
 
+private:
     std::unique_ptr<QProcess> m_process;
 };
 

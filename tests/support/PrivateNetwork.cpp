@@ -3,6 +3,8 @@
 #include <QByteArray>
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <linux/capability.h>
 #include <net/if.h>
 #include <netinet/in.h>
@@ -13,8 +15,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <mutex>
+#include <vector>
 
 namespace dorvtest {
 namespace {
@@ -55,14 +61,140 @@ QString& enterFailure()
     return failure;
 }
 
+// The network administrator's end of its socket; -1 when there is none.
+int g_administrator = -1;
+
+// A program run by the administrator keeps its network capabilities past exec (as ambient
+// capabilities: a user namespace's user is no root, and exec would clear them).
+void keepNetworkCapabilitiesAcrossExec()
+{
+    const int kept[] = {CAP_NET_ADMIN, CAP_SYS_ADMIN, CAP_NET_RAW};
+    __user_cap_header_struct header{};
+    header.version = _LINUX_CAPABILITY_VERSION_3;
+    __user_cap_data_struct data[2] = {};
+    if (::syscall(SYS_capget, &header, data) != 0)
+        return;
+    for (int cap : kept) {
+        if (data[cap / 32].permitted & (1u << (cap % 32)))
+            data[cap / 32].inheritable |= 1u << (cap % 32);
+    }
+    if (::syscall(SYS_capset, &header, data) != 0)
+        return;
+    for (int cap : kept)
+        ::prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_RAISE, cap, 0, 0);
+}
+
+// The administrator's loop: one request at a time (a flag, 1 to run in the background, then
+// the program's arguments, each ended by a zero byte), answered with the exit status or the
+// process id (a negative error number when it cannot start). Ends with the program's end,
+// and so do the programs it left running.
+[[noreturn]] void administer(int socket)
+{
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL, 0, 0, 0);
+    std::vector<pid_t> running;
+    std::vector<char> request(64 * 1024);
+    for (;;) {
+        const ssize_t got = ::recv(socket, request.data(), request.size(), 0);
+        if (got <= 1)
+            break;
+        const bool background = request[0] != 0;
+        std::vector<char*> argv;
+        for (ssize_t at = 1; at < got;) {
+            argv.push_back(request.data() + at);
+            at += ssize_t(std::strlen(request.data() + at)) + 1;
+        }
+        argv.push_back(nullptr);
+        int32_t answer = 0;
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::close(socket);
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL, 0, 0, 0);
+            keepNetworkCapabilitiesAcrossExec();
+            ::execvp(argv[0], argv.data());
+            ::_exit(127);
+        }
+        if (pid < 0) {
+            answer = -errno;
+        } else if (background) {
+            running.push_back(pid);
+            answer = pid;
+        } else {
+            int status = 0;
+            ::waitpid(pid, &status, 0);
+            answer = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        }
+        for (pid_t ended; (ended = ::waitpid(-1, nullptr, WNOHANG)) > 0;)
+            running.erase(std::remove(running.begin(), running.end(), ended), running.end());
+        if (::send(socket, &answer, sizeof answer, MSG_NOSIGNAL) != ssize_t(sizeof answer))
+            break;
+    }
+    for (pid_t pid : running)
+        ::kill(pid, SIGKILL);
+    ::_exit(0);
+}
+
+// Forks the administrator while this process still has every capability of its namespace.
+void forkAdministrator()
+{
+    int pair[2];
+    if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0)
+        return;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(pair[0]);
+        administer(pair[1]);
+    }
+    ::close(pair[1]);
+    if (pid < 0) {
+        ::close(pair[0]);
+        return;
+    }
+    g_administrator = pair[0];
+}
+
 }  // namespace
 
-bool enterPrivateNetwork()
+int runAsNetworkAdministrator(const QStringList& program, pid_t* started, QString* why)
 {
-    static const bool entered = [] {
+    static std::mutex oneAtATime;
+    std::lock_guard<std::mutex> lock(oneAtATime);
+    if (g_administrator < 0 || program.isEmpty()) {
+        if (why)
+            *why = QStringLiteral("this test program keeps no network administrator");
+        return -1;
+    }
+    QByteArray request(1, started ? '\1' : '\0');
+    for (const QString& argument : program)
+        request += argument.toLocal8Bit() + '\0';
+    int32_t answer = -1;
+    if (::send(g_administrator, request.constData(), size_t(request.size()), MSG_NOSIGNAL) != request.size() ||
+        ::recv(g_administrator, &answer, sizeof answer, 0) != ssize_t(sizeof answer)) {
+        if (why)
+            *why = QStringLiteral("the network administrator does not answer");
+        return -1;
+    }
+    if (answer < 0) {
+        if (why)
+            *why = QStringLiteral("%1 does not start: %2").arg(program.first(), QString::fromLocal8Bit(std::strerror(-answer)));
+        return -1;
+    }
+    if (started) {
+        *started = pid_t(answer);
+        return 0;
+    }
+    if (answer == 127 && why)
+        *why = QStringLiteral("%1 is not installed").arg(program.first());
+    return answer;
+}
+
+bool enterPrivateNetwork(bool keepAdministrator)
+{
+    static const bool entered = [keepAdministrator] {
         // A program that starts itself again (the screen tests under AddressSanitizer) is in
         // its private network already, and may have given up what a new one needs.
         if (onlyLoopbackNetwork()) {
+            if (keepAdministrator)
+                forkAdministrator();
             if (runWithoutRawSocket() && !dropRawSocketCapability()) {
                 enterFailure() = QStringLiteral("the raw-socket capability cannot be dropped: %1")
                                      .arg(QString::fromLocal8Bit(std::strerror(errno)));
@@ -97,6 +229,8 @@ bool enterPrivateNetwork()
             ::close(fd);
         if (up)
             enterFailure().clear();
+        if (up && keepAdministrator)
+            forkAdministrator();
         if (up && runWithoutRawSocket() && !dropRawSocketCapability()) {
             enterFailure() = QStringLiteral("the raw-socket capability cannot be dropped: %1")
                                  .arg(QString::fromLocal8Bit(std::strerror(errno)));

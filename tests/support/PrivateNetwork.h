@@ -6,13 +6,26 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
+
+#include <sys/types.h>
 
 namespace dorvtest {
 
 // Moves this process into a new network namespace (inside a user namespace of its own when
 // it is not root) and brings its loopback adapter up;
 // once per process, before any thread starts. False, with the reason, when refused.
-bool enterPrivateNetwork();
+// `keepAdministrator`: a process forked before anything is dropped keeps the network
+// administration of the namespace for runAsNetworkAdministrator() (a test program defines
+// DORV_TEST_NETWORK_ADMINISTRATOR for its entry).
+bool enterPrivateNetwork(bool keepAdministrator = false);
+
+// Runs a program (found on the path) with the administration of this process's network
+// namespace, which the process itself may have given up as a user without it: the person
+// who plugs adapters in and pulls them out, beside the user. Waits for its end and gives its
+// exit status, or with `started` set, gives its process id at once (it runs on, ended by the
+// caller or with this process). -1 when there is no administrator (why in `why`).
+int runAsNetworkAdministrator(const QStringList& program, pid_t* started = nullptr, QString* why = nullptr);
 
 // True when the process's only network adapter is the loopback adapter (and it is up):
 // nothing this process sends can leave the machine. `why` says what is wrong otherwise.

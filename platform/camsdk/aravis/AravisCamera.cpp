@@ -702,7 +702,8 @@ int AravisCamera::connectLocked(bool control, bool exclusive)
     // is reported before the camera itself gives our control up.
     // A USB3 camera has no heartbeat: it is judged as a GigE camera of the default one, through
     // its own device.
-    m_system.watch(shared_from_this(), m_session, ip, silenceFor(heartbeatMs), m_gige ? nullptr : device);
+    m_system.watch(shared_from_this(), m_session, ip, silenceFor(heartbeatMs), m_gige ? nullptr : device,
+                   m_gige ? m_adapter : HostAdapter());
     return WOX_OK;
 }
 
@@ -741,7 +742,7 @@ void AravisCamera::handOverToMonitorsLocked()
     // A session of the monitors' own, watched as one that opened as monitors.
     ++m_session;
     m_system.watch(shared_from_this(), m_session, ip,
-                   silenceFor(m_heartbeatMs > 0 ? m_heartbeatMs.load() : kDefaultHeartbeatMs));
+                   silenceFor(m_heartbeatMs > 0 ? m_heartbeatMs.load() : kDefaultHeartbeatMs), nullptr, m_adapter);
 }
 
 int AravisCamera::readRegisterLocked(uint32_t address, uint32_t& value)
@@ -784,10 +785,20 @@ void AravisCamera::stopHeartbeatLocked()
         m_heartbeat->stop();
 }
 
+void AravisCamera::closeGateIfAdapterGoneLocked()
+{
+    if (!m_gige || m_device == nullptr || m_gate->closed() || adapterPresent(m_adapter))
+        return;
+    sdkLog("Real camera %s: the adapter %s it was reached through is gone", modelOf(m_info).c_str(),
+           m_adapter.name.c_str());
+    m_gate->close();
+}
+
 void AravisCamera::releaseControlLocked()
 {
     // Our heartbeat ends before the release: once released, its answer would read as a loss.
     stopHeartbeatLocked();
+    closeGateIfAdapterGoneLocked();
     // Aravis's release bypasses the gate and waits out all its tries for a camera that does
     // not answer: a silent camera's goes with its device, let go away from the caller.
     if (!m_gige || !m_controlling || m_device == nullptr || m_gate->closed())
@@ -1511,6 +1522,7 @@ void AravisCamera::stopAcquisitionLocked(Owner& o)
 {
     if (!o.receiving)
         return;
+    closeGateIfAdapterGoneLocked();
     ChannelUse channel(*this);
     o.receiving = false;
     if (m_nodeMap) {

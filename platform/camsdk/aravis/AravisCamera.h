@@ -170,6 +170,10 @@ private:
     int readRegisterLocked(uint32_t address, uint32_t& value);
     int takeControlLocked(bool exclusive);
     void releaseControlLocked();
+    // Before the camera is told to stop or let go (m_lock held): when the adapter it was
+    // reached through is gone, the gate closes, and nothing waits for an answer that cannot
+    // come.
+    void closeGateIfAdapterGoneLocked();
     // No heartbeat of a GigE camera we control starts after this (m_lock held); the one on
     // its way is waited for as the device is let go.
     void stopHeartbeatLocked();

@@ -353,7 +353,7 @@ int AravisSystem::actionCommand(const WOX_ACTION_CMD_INFO& cmd, std::vector<WOX_
 // ------------------------------------------------------------------ liveness monitor
 
 void AravisSystem::watch(const std::shared_ptr<AravisCamera>& camera, uint64_t session, uint32_t ip,
-                         unsigned silenceMs, ArvDevice* usbDevice)
+                         unsigned silenceMs, ArvDevice* usbDevice, const HostAdapter& adapter)
 {
     std::lock_guard<std::mutex> lock(m_watchLock);
     m_watched.erase(std::remove_if(m_watched.begin(), m_watched.end(),
@@ -364,6 +364,7 @@ void AravisSystem::watch(const std::shared_ptr<AravisCamera>& camera, uint64_t s
     w.session = session;
     w.ip = ip;
     w.silenceMs = silenceMs;
+    w.adapter = adapter;
     if (usbDevice != nullptr)
         w.usbDevice.reset(ARV_DEVICE(g_object_ref(usbDevice)), [](ArvDevice* d) { g_object_unref(d); });
     w.lastAnswer = Clock::now();
@@ -482,14 +483,19 @@ void AravisSystem::monitorLoop()
                                     now - it->lastAnswer > std::chrono::milliseconds(it->silenceMs) &&
                                     it->unanswered >= kProbesOfASilentCamera && now - it->lastProbe >= period;
                 const bool controlLost = it->camera->takeControlLost();
-                if (controlLost || silent) {
+                // Asked only of a camera that owes an answer: one that answers is reachable.
+                const bool adapterGone = it->ip != 0 && it->unanswered > 0 && !adapterPresent(it->adapter);
+                if (controlLost || silent || adapterGone) {
                     lost.emplace_back(it->camera, it->session);
                     const long long quietMs =
                         std::chrono::duration_cast<std::chrono::milliseconds>(now - it->lastAnswer).count();
-                    why.push_back(controlLost ? std::string("it no longer grants this computer control")
-                                              : "no answer to " + std::to_string(it->unanswered) +
-                                                    " checks of its control channel in " + std::to_string(quietMs) +
-                                                    " ms");
+                    if (controlLost)
+                        why.push_back("it no longer grants this computer control");
+                    else if (adapterGone)
+                        why.push_back("the adapter " + it->adapter.name + " it was reached through is gone");
+                    else
+                        why.push_back("no answer to " + std::to_string(it->unanswered) +
+                                      " checks of its control channel in " + std::to_string(quietMs) + " ms");
                     it = m_watched.erase(it);
                     continue;
                 }

@@ -52,8 +52,10 @@ public:
     // probed with a GVCP register read of our own, a USB3 camera (`usbDevice`, its Aravis
     // device) with a register read through its device on a thread of its own; silence for
     // longer than `silenceMs`, or Aravis's own report, makes the camera lost for that session.
+    // A GigE camera whose probe goes unanswered while its host adapter (`adapter`) is gone is
+    // lost at once: no answer can come through an adapter the host no longer has.
     void watch(const std::shared_ptr<AravisCamera>& camera, uint64_t session, uint32_t ip, unsigned silenceMs,
-               ArvDevice* usbDevice = nullptr);
+               ArvDevice* usbDevice = nullptr, const HostAdapter& adapter = HostAdapter());
     void unwatch(const AravisCamera* camera);
     // The camera's heartbeat time-out changed in that session: its silence is judged against
     // `silenceMs` from now on.
@@ -87,6 +89,7 @@ private:
         bool checking = false;                 // a USB3 camera's check is on its way
         bool checkingCommands = false;         // a GigE camera's checkCommands() is on its way
         unsigned silenceMs = 3000;
+        HostAdapter adapter;  // a GigE camera's, where it was seen
         std::chrono::steady_clock::time_point lastAnswer;
         std::chrono::steady_clock::time_point lastProbe;
         unsigned unanswered = 0;  // probes sent since the last answer (or since the channel was freed)

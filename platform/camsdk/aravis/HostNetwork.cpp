@@ -9,6 +9,12 @@
 #include <QNetworkInterface>
 #include <QtEndian>
 
+#include <net/if.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstring>
 
 namespace wox {
@@ -91,6 +97,30 @@ const HostAdapter* adapterWithIp(const std::vector<HostAdapter>& adapters, uint3
         if (a.ip == ip)
             return &a;
     return nullptr;
+}
+
+bool adapterPresent(const HostAdapter& adapter)
+{
+    if (adapter.index <= 0)
+        return true;
+    ifreq request;
+    std::memset(&request, 0, sizeof request);
+    if (::if_indextoname(static_cast<unsigned>(adapter.index), request.ifr_name) == nullptr)
+        return false;
+    // A name of another adapter under the index (a new one numbered as the gone one was) is
+    // no adapter of ours either.
+    if (adapter.name != request.ifr_name)
+        return false;
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return true;  // cannot be told: taken as there
+    bool present = true;
+    if (::ioctl(fd, SIOCGIFFLAGS, &request) == 0)
+        present = (request.ifr_flags & IFF_UP) != 0;
+    else
+        present = errno != ENODEV && errno != ENXIO;  // gone between the two questions
+    ::close(fd);
+    return present;
 }
 
 }  // namespace aravis

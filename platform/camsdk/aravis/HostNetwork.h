@@ -24,5 +24,11 @@ std::vector<HostAdapter> hostAdapters();
 // The adapter owning `ip`, or null.
 const HostAdapter* adapterWithIp(const std::vector<HostAdapter>& adapters, uint32_t ip);
 
+// Whether the host still has this adapter, up: an unplugged USB adapter, a deleted virtual
+// one or one taken down is gone, and nothing sent through it reaches its cameras (with a
+// default route elsewhere, it goes out there and is never answered). True for an adapter of
+// no known index.
+bool adapterPresent(const HostAdapter& adapter);
+
 }  // namespace aravis
 }  // namespace wox

@@ -1,6 +1,6 @@
 // A camera that disappears and a camera that loses too many packets: the SDK thread only
 // hands the loss over, the GUI thread takes the camera's widgets down; the packet-loss
-// prompt is shown once at a time.
+// prompt is shown once at a time. A camera whose adapter goes is lost with it.
 #include "CameraShellFixture.h"
 
 #include "ActionId.h"
@@ -9,6 +9,7 @@
 #include "JUXCustomMessageBox.h"
 #include "JUXCustomPushButton.h"
 #include "LutCurveFile.h"
+#include "MediaPackets.h"
 #include "QGetFeaturesThread.h"
 #include "QClassifiedFeaturesWidget.h"
 #include "QLUTThread.h"
@@ -356,6 +357,98 @@ TEST_F(CameraLossTest, LossWhileThePanelsSavedHintIsUpRemovesThePanelAfterTheHin
         return panel.isNull();
     }));
     EXPECT_FALSE(COMMONINTERFACE::hasFeatureTreeWidget(id));
+}
+
+// The adapter a recording camera is reached through goes (unplugged from the computer): the
+// device tree hears it from the finder, before the SDK has heard anything of the camera, or
+// while the camera's loss is being handled and its saved recording's hint is up. Either way
+// the user is told as for a lost camera: the recording ends with its hint, in a file FFmpeg
+// reads, the camera is named offline once, and it is no longer the client's.
+TEST_F(CameraLossTest, ACameraWhoseAdapterGoesWhileItRecordsIsShownOfflineAndItsRecordingKept)
+{
+    ASSERT_TRUE(buildCentralWindow());
+    const StructDeviceInfo gige = firstDevice(TransportGigE);
+    const int id = gige.deviceId;
+    StructNetWork adapter;
+    for (const StructNetWork& a : deviceTree()->GetNetworkList()) {
+        if (a.mac == gige.netInfo.adapterMac)
+            adapter = a;
+    }
+    ASSERT_FALSE(adapter.mac.isEmpty()) << "the camera's adapter is not listed";
+    // The simulated adapter stays for the finder: a pass of it would list the camera again
+    // under the "GigE" root. None comes meanwhile: the user has the automatic refresh off.
+    deviceTree()->OnCheckAutoScan(Qt::Unchecked);
+    const auto adapterGoes = [&] { deviceTree()->OnDeleteNetWork(QVariant::fromValue(adapter)); };
+    const struct {
+        const char* name;
+        bool duringLoss;  // the adapter goes while the lost camera's saved hint is up
+    } cases[] = {{"the adapter's report first", false}, {"during the lost camera's hint", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(selectCamera(id));
+        ASSERT_TRUE(openThroughWindow(id));
+        QCameraTask* task = taskOf(id);
+        ASSERT_NE(task, nullptr);
+        // Small frames: the recording writes what it holds when it ends.
+        ASSERT_TRUE(task->SetIntegerNodeValue(QStringLiteral("Width"), 320));
+        ASSERT_TRUE(task->SetIntegerNodeValue(QStringLiteral("Height"), 240));
+        central()->OnStartGrabbing(id, true);
+        ASSERT_TRUE(task->IsGrabbing());
+        ASSERT_TRUE(dorvtest::waitUntil([&] { return task->GetFrameRate() > 0.0f; }, 30000));
+        const QString name = nameOf(id);
+        const QString video = tempPath(QStringLiteral("%1.avi").arg(c.duringLoss));
+        ZELInterface::setFileDialogHook([video](const ZELInterface::FileDialogRequest&, QString*) { return video; });
+        central()->OnActionRecord(id, true, true, false);
+        ASSERT_TRUE(task->IsRecording());
+        ASSERT_TRUE(dorvtest::waitUntil([&] {
+            uint32_t fill = 0, recorded = 0, dropped = 0;
+            task->GetSaveBufferStatus(fill, recorded, dropped);
+            return recorded >= 5;
+        }));
+        ASSERT_TRUE(waitForFirstPass());
+        logLines.clear();
+        responder->clear();
+        bool gone = false;
+        if (c.duringLoss) {
+            responder->setHandler([&](const JUXCustomBoxRecord& shown, QDialog*) {
+                if (shown.kind == JUXCustomBoxRecord::SaveDoneHint && !gone) {
+                    gone = true;
+                    adapterGoes();
+                }
+                return shown.defaultAnswer;
+            });
+            ASSERT_EQ(WOXSIM_PullCable(serialOf(gige).constData()), 0);
+            ASSERT_TRUE(dorvtest::waitUntil([&] { return QCameraTaskList::GetInstance()->GetCamera(id) == nullptr; }));
+            responder->setHandler(nullptr);
+            ASSERT_TRUE(gone) << "the hint was not shown";
+        } else {
+            adapterGoes();
+        }
+        task = nullptr;
+
+        EXPECT_EQ(QCameraTaskList::GetInstance()->GetCamera(id), nullptr) << "the camera is still the client's";
+        const QString offline = QStringLiteral("\"%1\" is offline.").arg(name);
+        EXPECT_EQ(std::count_if(logLines.cbegin(), logLines.cend(),
+                                [&](const shelltest::LogLine& l) { return l.text == offline; }),
+                  1)
+            << "the user is not told once";
+        const QList<JUXCustomBoxRecord> shown = responder->records();
+        const auto hints = std::count_if(shown.cbegin(), shown.cend(), [&](const JUXCustomBoxRecord& r) {
+            return r.kind == JUXCustomBoxRecord::SaveDoneHint && r.text == QStringLiteral("Video files saved.") &&
+                   r.detail == QStringLiteral("/select,") + video;
+        });
+        EXPECT_EQ(hints, 1) << "the recording's end is not told";
+        EXPECT_GE(dorvtest::packetsIn(video), 5) << "the recorded frames are not all in a readable file";
+        EXPECT_EQ(deviceTree()->FindCameraItem(id), nullptr);
+        EXPECT_EQ(deviceTree()->FindNetWorkItem(adapter.index), nullptr);
+        EXPECT_FALSE(hasRenderCell(id));
+        EXPECT_FALSE(toolBar()->IsRecordState());
+
+        // Back: the adapter and its camera are found again, and the camera opens.
+        WOXSIM_PlugCable(serialOf(gige).constData());
+        deviceTree()->OnNewNetWork(QVariant::fromValue(adapter));
+        ASSERT_TRUE(bringBack(gige));
+    }
 }
 
 TEST_F(CameraLossTest, PacketLossPromptIsShownOnceAtATime)

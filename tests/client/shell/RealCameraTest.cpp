@@ -4,8 +4,10 @@
 // whose commands hang while it answers its liveness checks, edited meanwhile; the fake
 // camera serving a description as field cameras ship it, shown and edited in the features
 // panel; settings changed in the panel while the camera streams over a lossy link; the
-// camera pulled out while it records.
+// camera pulled out while it records; the adapter it is reached through pulled out.
 #include "CTreeItem.h"
+#include "CameraBehindAdapter.h"
+#include "ClientStartup.h"
 #include "CTreeItemValue.h"
 #include "CameraShellFixture.h"
 #include "FakeGigeCamera.h"
@@ -21,8 +23,11 @@
 #include <QImage>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <memory>
+#include <thread>
+
 
 namespace {
 
@@ -78,6 +83,57 @@ protected:
         if (!dorvtest::waitUntil([&] { return bound->GetCameraID() == wanted; }))
             return ::testing::AssertionFailure() << "the features panel is not bound to the camera";
         return ::testing::AssertionSuccess();
+    }
+
+    // The open camera streams 320 x 240 and records into `video`, as the user starts it,
+    // until a few frames are recorded.
+    ::testing::AssertionResult recordSomeFrames(int id, QCameraTask* task, QFeaturesWidget* panel, const QString& video)
+    {
+        if (!SetFeatureValue(panel, QStringLiteral("Integer"), QStringLiteral("Width"), 320) ||
+            !SetFeatureValue(panel, QStringLiteral("Integer"), QStringLiteral("Height"), 240))
+            return ::testing::AssertionFailure() << "the size cannot be set";
+        central()->OnStartGrabbing(id, true);
+        if (!task->IsGrabbing())
+            return ::testing::AssertionFailure() << "the camera does not start";
+        // The recorder takes its size and rate from the frames.
+        if (!dorvtest::waitUntil([&] { return task->GetFrameRate() > 0.0f; }, 30000))
+            return ::testing::AssertionFailure() << "no frame rate";
+        ZELInterface::setFileDialogHook([video](const ZELInterface::FileDialogRequest&, QString*) { return video; });
+        central()->OnActionRecord(id, true, true, false);
+        if (!task->IsRecording())
+            return ::testing::AssertionFailure()
+                   << "not recording: "
+                   << (responder->records().isEmpty() ? std::string() : responder->records().last().text.toStdString());
+        if (!dorvtest::waitUntil(
+                [&] {
+                    uint32_t fill = 0, recorded = 0, dropped = 0;
+                    task->GetSaveBufferStatus(fill, recorded, dropped);
+                    return recorded >= 5;
+                },
+                30000))
+            return ::testing::AssertionFailure() << "no frames recorded";
+        return ::testing::AssertionSuccess();
+    }
+
+    // What the user is shown of a camera lost while it recorded into `video`: the camera named
+    // offline in the message log, once; the recording's end told by the saved hint; the file
+    // read by FFmpeg with the frames recorded.
+    void expectToldOfflineWithTheRecordingKept(const QString& name, const QString& video)
+    {
+        const QString offline = QStringLiteral("\"%1\" is offline.").arg(name);
+        EXPECT_EQ(std::count_if(logLines.cbegin(), logLines.cend(),
+                                [&](const shelltest::LogLine& l) { return l.text == offline; }),
+                  1)
+            << "the user is not told once";
+        QList<JUXCustomBoxRecord> hints;
+        for (const JUXCustomBoxRecord& r : responder->records()) {
+            if (r.kind == JUXCustomBoxRecord::SaveDoneHint)
+                hints.append(r);
+        }
+        ASSERT_EQ(hints.size(), 1) << "the recording's end is not told";
+        EXPECT_EQ(hints[0].text, QStringLiteral("Video files saved."));
+        EXPECT_EQ(hints[0].detail, QStringLiteral("/select,") + video);
+        EXPECT_GE(dorvtest::packetsIn(video), 5) << "the recorded frames are not all in a readable file";
     }
 };
 
@@ -145,6 +201,67 @@ protected:
     }
 
     dorvtest::FakeGigeCamera m_camera;
+};
+
+// The fake camera behind an adapter of its own, which the test pulls out of the computer.
+class UnpluggedAdapterTest : public RealCameraShellTest
+{
+protected:
+    void SetUp() override
+    {
+        RealCameraShellTest::SetUp();
+        if (IsSkipped())
+            return;
+        const QString why = m_camera.start(QStringLiteral("GV02"));
+        ASSERT_TRUE(why.isEmpty()) << why.toStdString();
+    }
+
+    void TearDown() override
+    {
+        RealCameraShellTest::TearDown();
+        m_camera.stop();
+    }
+
+    dorvtest::CameraBehindAdapter m_camera;
+};
+
+// The longest time the window's thread took to answer, measured from another thread that
+// asks it every 20 ms; printed for the reader, not judged (speed belongs to the benchmarks).
+class AnswerWatch
+{
+public:
+    explicit AnswerWatch(QObject* window) : m_window(window), m_thread([this] { run(); }) {}
+    ~AnswerWatch()
+    {
+        m_stop = true;
+        m_thread.join();
+        // Asks still on their way hold the shared state, not this object.
+    }
+    qint64 longestMs() const { return m_state->longest.load(); }
+
+private:
+    struct State {
+        std::atomic<qint64> longest{0};
+    };
+    void run()
+    {
+        while (!m_stop) {
+            QElapsedTimer asked;
+            asked.start();
+            auto answered = std::make_shared<std::atomic<bool>>(false);
+            QMetaObject::invokeMethod(
+                m_window, [answered] { *answered = true; }, Qt::QueuedConnection);
+            while (!*answered && !m_stop)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            if (*answered)
+                m_state->longest = std::max(m_state->longest.load(), asked.elapsed());
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+    QObject* const m_window;
+    const std::shared_ptr<State> m_state = std::make_shared<State>();
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
 };
 
 class HungCommandsTest : public RealCameraShellTest
@@ -552,42 +669,15 @@ TEST_F(LossyRealCameraTest, ACameraPulledWhileItRecordsIsShownOfflineAndItsRecor
     QFeaturesWidget* panel = nullptr;
     ASSERT_TRUE(openWithPanel("GV01", id, task, panel));
     const QString name = nameOf(id);
-    ASSERT_TRUE(SetFeatureValue(panel, QStringLiteral("Integer"), QStringLiteral("Width"), 320));
-    ASSERT_TRUE(SetFeatureValue(panel, QStringLiteral("Integer"), QStringLiteral("Height"), 240));
-    central()->OnStartGrabbing(id, true);
-    ASSERT_TRUE(task->IsGrabbing());
-    // The recorder takes its size and rate from the frames.
-    ASSERT_TRUE(dorvtest::waitUntil([&] { return task->GetFrameRate() > 0.0f; }, 30000));
-
     const QString video = tempPath(QStringLiteral("pulled.avi"));
-    ZELInterface::setFileDialogHook([video](const ZELInterface::FileDialogRequest&, QString*) { return video; });
-    central()->OnActionRecord(id, true, true, false);
-    ASSERT_TRUE(task->IsRecording()) << (responder->records().isEmpty() ? std::string()
-                                                                         : responder->records().last().text.toStdString());
-    ASSERT_TRUE(dorvtest::waitUntil(
-        [&] {
-            uint32_t fill = 0, recorded = 0, dropped = 0;
-            task->GetSaveBufferStatus(fill, recorded, dropped);
-            return recorded >= 5;
-        },
-        30000))
-        << "no frames recorded";
+    ASSERT_TRUE(recordSomeFrames(id, task, panel, video));
 
     m_camera.stop();
     deviceTree()->OnBtnRefresh();
     ASSERT_TRUE(
         dorvtest::waitUntil([&] { return QCameraTaskList::GetInstance()->GetCamera(id) == nullptr; }, 30000));
     task = nullptr;
-    EXPECT_NE(logLine(QStringLiteral("\"%1\" is offline.").arg(name)), nullptr) << "the user is not told";
-    QList<JUXCustomBoxRecord> hints;
-    for (const JUXCustomBoxRecord& r : responder->records()) {
-        if (r.kind == JUXCustomBoxRecord::SaveDoneHint)
-            hints.append(r);
-    }
-    ASSERT_EQ(hints.size(), 1) << "the recording's end is not told";
-    EXPECT_EQ(hints[0].text, QStringLiteral("Video files saved."));
-    EXPECT_EQ(hints[0].detail, QStringLiteral("/select,") + video);
-    EXPECT_GE(dorvtest::packetsIn(video), 5) << "the recorded frames are not all in a readable file";
+    expectToldOfflineWithTheRecordingKept(name, video);
     EXPECT_EQ(deviceTree()->FindCameraItem(id), nullptr);
 
     // Back on the line: found, opened, streaming.
@@ -605,4 +695,58 @@ TEST_F(LossyRealCameraTest, ACameraPulledWhileItRecordsIsShownOfflineAndItsRecor
     ASSERT_NE(back, nullptr);
     EXPECT_TRUE(dorvtest::waitUntil([&] { return back->GetFrameCount() >= 5; }, 30000));
     central()->OnStopGrabbing(again, true);
+}
+
+// The adapter a recording camera is reached through pulled out of the computer, the device
+// tree's next pass coming at once (the user's refresh, or the automatic one): the camera is
+// lost with its adapter. The user is told as for a pulled camera: the recording ends with what
+// it had, told by the saved hint, in a file FFmpeg reads; the camera is named offline in the
+// message log, once; its node goes with the adapter's. The camera that can no longer be
+// reached is not waited for: the SDK's log names the adapter gone as the reason.
+TEST_F(UnpluggedAdapterTest, AnAdapterPulledOutUnderARecordingCameraShowsItOfflineAndKeepsTheRecording)
+{
+    // The SDK's log where the client keeps it.
+    ASSERT_TRUE(clientstartup::InitZEL());
+    int id = -1;
+    QCameraTask* task = nullptr;
+    QFeaturesWidget* panel = nullptr;
+    ASSERT_TRUE(openWithPanel("GV02", id, task, panel));
+    const QString name = nameOf(id);
+    const auto adapterIndex = [&] {
+        for (const StructNetWork& a : deviceTree()->GetNetworkList())
+            if (a.name == QLatin1String(dorvtest::CameraBehindAdapter::kAdapter))
+                return int(a.index);
+        return -1;
+    };
+    const int adapter = adapterIndex();
+    ASSERT_GE(adapter, 0) << "the adapter is not listed";
+    ASSERT_EQ(deviceTree()->FindCameraItem(id)->parent(), deviceTree()->FindNetWorkItem(adapter));
+    const QString video = tempPath(QStringLiteral("unplugged.avi"));
+    ASSERT_TRUE(recordSomeFrames(id, task, panel, video));
+
+    qint64 longest = 0;
+    {
+        AnswerWatch watch(central());
+        const QString why = m_camera.pullAdapterOut();
+        ASSERT_TRUE(why.isEmpty()) << why.toStdString();
+        deviceTree()->OnBtnRefresh();
+        // Gone from the window: the camera's node and its adapter's.
+        ASSERT_TRUE(dorvtest::waitUntil(
+            [&] {
+                return deviceTree()->FindNetWorkItem(adapter) == nullptr && deviceTree()->FindCameraItem(id) == nullptr;
+            },
+            30000))
+            << "the adapter or its camera is still listed";
+        task = nullptr;
+        longest = watch.longestMs();
+    }
+    std::printf("the window answered within %lld ms at most while the camera went\n", static_cast<long long>(longest));
+    EXPECT_EQ(QCameraTaskList::GetInstance()->GetCamera(id), nullptr) << "the camera is still the client's";
+
+    expectToldOfflineWithTheRecordingKept(name, video);
+    EXPECT_TRUE(dorvtest::sdkLogText(ZELInterface::userDataPath())
+                    .contains(QByteArray("the adapter ") + dorvtest::CameraBehindAdapter::kAdapter +
+                              " it was reached through is gone"))
+        << "the SDK did not know the camera's adapter was gone: "
+        << dorvtest::sdkLogText(ZELInterface::userDataPath()).right(3000).constData();
 }

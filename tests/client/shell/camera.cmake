@@ -6,9 +6,11 @@ dorv_add_gtest(shell_camera_operations_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/CameraOperationsTest.cpp ${CMAKE_CURRENT_LIST_DIR}/CameraShellFixture.h
   LIBS dorv_shell Qt5::Test
   THREADED)
+# A lost camera's recording is read back with FFmpeg's own demuxer.
+pkg_check_modules(SHELL_CAMERA_LOSS_MEDIA REQUIRED IMPORTED_TARGET libavformat libavcodec libavutil)
 dorv_add_gtest(shell_camera_loss_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/CameraLossTest.cpp ${CMAKE_CURRENT_LIST_DIR}/CameraShellFixture.h
-  LIBS dorv_shell
+  LIBS dorv_shell PkgConfig::SHELL_CAMERA_LOSS_MEDIA
   THREADED)
 dorv_add_gtest(shell_camera_actions_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/ActionsDispatcherTest.cpp ${CMAKE_CURRENT_LIST_DIR}/CameraShellFixture.h

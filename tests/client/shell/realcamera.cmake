@@ -1,6 +1,7 @@
 # The whole client with a real camera: Aravis's fake GigE Vision camera, in a network
 # namespace of the test program's own.
-# The tests' own GVCP camera too, for a camera whose commands hang.
+# The tests' own GVCP camera too, for a camera whose commands hang; and the fake camera in a
+# namespace of its own behind a veth pair, for an adapter pulled out.
 set(gvcp_camera_dir ${CMAKE_SOURCE_DIR}/tests/platform/camsdk/aravis)
 # Recordings are read back with FFmpeg's own demuxer.
 pkg_check_modules(SHELL_REAL_CAMERA_MEDIA REQUIRED IMPORTED_TARGET libavformat libavcodec libavutil)
@@ -12,6 +13,9 @@ dorv_add_gtest(shell_real_camera_tests
   THREADED PRIVATE_NETWORK)
 if(TARGET shell_real_camera_tests)
   target_include_directories(shell_real_camera_tests PRIVATE ${gvcp_camera_dir})
+  # An adapter pulled out under an open camera: the program keeps an administrator of its
+  # network (tests/support/PrivateNetwork.h), also when it runs as a user without the capability.
+  target_compile_definitions(shell_real_camera_tests PRIVATE DORV_TEST_NETWORK_ADMINISTRATOR)
 endif()
 
 # Its live video on screen, under a private Xvfb.

@@ -1,15 +1,18 @@
 // Real cameras through the SDK: discovery, the choice of backends, access modes, the
 // camera's features with their checks, register access and feature files, on Aravis's
-// fake GigE Vision camera.
+// fake GigE Vision camera; the camera's adapter pulled out of the computer.
 #include "AravisFixture.h"
+#include "CameraBehindAdapter.h"
 
 #include "WOXSim.h"
 
 #include <QDir>
 #include <QFile>
 
+#include <atomic>
 #include <cstring>
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -311,4 +314,37 @@ TEST_F(AravisDeviceTest, WhatARealCameraCannotDoIsRefusedAsNotSupported)
     const QByteArray text = log.readAll();
     EXPECT_TRUE(text.contains("firmware upgrade (use the camera maker's own tool) is not supported through Aravis"));
     EXPECT_TRUE(text.contains("delivering device events is not supported"));
+}
+
+// The adapter a streaming camera is reached through is pulled out of the computer: the camera
+// is lost as soon as a check of it goes unanswered, named so in the SDK's log, not after the
+// silence a lost camera is judged by; its stop and close then succeed.
+TEST_F(AravisDeviceTest, ACameraWhoseAdapterIsPulledOutIsLostForItAndStopsAndCloses)
+{
+    dorvtest::CameraBehindAdapter network;
+    const QString why = network.start(QStringLiteral("GV03"));
+    ASSERT_TRUE(why.isEmpty()) << why.toStdString();
+    CameraDeviceInfo info{};
+    ASSERT_TRUE(waitForCamera("GV03", info));
+    WOX_HANDLE h = openCamera(info);
+    ASSERT_NE(h, nullptr);
+    static std::atomic<int> losses;
+    losses = 0;
+    ASSERT_EQ(WOX_CC_RegisterExceptionCallBack(
+                  h, [](unsigned int type, void*) { losses += type == WOX_EXCEPTION_DEV_DISCONNECT; }, nullptr),
+              0);
+    ASSERT_EQ(WOX_CC_StartGrabbing(h), 0);
+    std::vector<unsigned char> buffer(16 * 1024 * 1024);
+    GrabFrameInfo frame{};
+    ASSERT_EQ(WOX_CC_GetOneFrameTimeout(h, buffer.data(), unsigned(buffer.size()), &frame, 10000u * dorvtest::waitScale()), 0);
+
+    ASSERT_TRUE(network.pullAdapterOut().isEmpty());
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return losses > 0; }, 30000)) << "the camera is not lost";
+    const QByteArray log = sdkLogText();
+    EXPECT_TRUE(log.contains(QByteArray("stopped answering: lost (the adapter ") +
+                             dorvtest::CameraBehindAdapter::kAdapter + " it was reached through is gone)"))
+        << log.constData();
+    EXPECT_EQ(WOX_CC_StopGrabbing(h), 0);
+    EXPECT_EQ(WOX_CC_CloseDevice(h), 0);
+    EXPECT_EQ(losses, 1);
 }

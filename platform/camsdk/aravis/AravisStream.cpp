@@ -801,14 +801,10 @@ uint32_t StreamRun::countLostPackets(uint64_t number, bool complete, size_t fram
         m_lostBefore += own;
     }
     noticeDataNeverComing(complete, sentSince, came, perFrame);
-    {
-        // The packets the frames sent should have had, less those that came, as the count of
-        // a frame now tells it. It runs ahead while a frame waits for packets asked again, and
-        // evens out as they come. A frame decided on incomplete lost one packet at least.
-        const uint64_t lost = m_lostBefore + lostSinceSizeChange(perFrame);
-        std::lock_guard<std::mutex> lock(m_lock);
-        m_lostPackets = std::max<uint64_t>(lost, m_incompleteFrames);
-    }
+    // The packets the frames sent should have had, less those that came, as the count of a
+    // frame now tells it. It runs ahead while a frame waits for packets asked again, and evens
+    // out as they come. A frame decided on incomplete lost one packet at least.
+    m_packetsLost = std::max<uint64_t>(m_lostBefore + lostSinceSizeChange(perFrame), m_incompleteFrames);
     return uint32_t(own);
 }
 
@@ -887,18 +883,29 @@ void StreamRun::handOver(ArvBuffer* buffer)
     size_t capacity = 0;
     arv_buffer_get_data(buffer, &capacity);
     const uint32_t lostPackets = countLostPackets(number, complete, capacity);
+    const std::shared_ptr<const Frame> frame =
+        complete || !(m_throwAbnormal || refused) ? frameOf(buffer, status, number, lostPackets, capacity) : nullptr;
     {
-        // Only once its packets are counted: statistics read meanwhile never show a frame
-        // lost without the packets it lost.
+        // The frame's whole fate at once: statistics read meanwhile never show it sent and not
+        // yet received, nor lost without the packets it lost.
         std::lock_guard<std::mutex> lock(m_lock);
         m_sent = std::max(m_numbering.newest(), m_leaderless);
+        m_lostPackets = m_packetsLost;
+        if (frame)
+            ++m_delivered;
     }
+    if (frame)
+        m_receiver->pushFrame(frame);
+    else
+        m_pool->giveBack(buffer);
+}
+
+std::shared_ptr<const Frame> StreamRun::frameOf(ArvBuffer* buffer, int status, uint64_t number,
+                                                uint32_t lostPackets, size_t capacity)
+{
+    const bool complete = status == ARV_BUFFER_STATUS_SUCCESS;
     if (!complete)
         capacity = m_payload;
-    if (!complete && (m_throwAbnormal || refused)) {
-        m_pool->giveBack(buffer);
-        return;
-    }
     // A complete frame tells its own geometry. Aravis tells none of an incomplete one: it
     // has the geometry of the last complete frame, and its missing packets stay as the
     // buffer held them.
@@ -925,8 +932,7 @@ void StreamRun::handOver(ArvBuffer* buffer)
                        "%zu bytes: such frames are dropped (said once a stream)",
                        m_camera.c_str(), size, width, height, format, image);
             m_saidShortFrame = true;
-            m_pool->giveBack(buffer);
-            return;
+            return nullptr;
         }
         if (width > 0 && height > 0)
             m_geometry = StreamGeometry{uint32_t(width), uint32_t(height), format};
@@ -948,21 +954,15 @@ void StreamRun::handOver(ArvBuffer* buffer)
         size = size_t(width) * size_t(height) * ARV_PIXEL_FORMAT_BIT_PER_PIXEL(format) / 8;
     }
     if (width <= 0 || height <= 0 || data == nullptr || size == 0 || size > capacity ||
-        status == ARV_BUFFER_STATUS_SIZE_MISMATCH) {
-        m_pool->giveBack(buffer);
-        return;
-    }
-    GrabFrameInfo frame = frameRecord(uint32_t(width), uint32_t(height), format, m_numberBase + number,
-                                      arv_buffer_get_timestamp(buffer),
-                                      static_cast<int64_t>(arv_buffer_get_system_timestamp(buffer) / 1000000u), size,
-                                      lostPackets);
+        status == ARV_BUFFER_STATUS_SIZE_MISMATCH)
+        return nullptr;
+    GrabFrameInfo record = frameRecord(uint32_t(width), uint32_t(height), format, m_numberBase + number,
+                                       arv_buffer_get_timestamp(buffer),
+                                       static_cast<int64_t>(arv_buffer_get_system_timestamp(buffer) / 1000000u), size,
+                                       lostPackets);
     if (chunks)
-        readChunks(buffer, frame);
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        ++m_delivered;
-    }
-    m_receiver->pushFrame(std::make_shared<const ArvFrame>(frame, m_pool, buffer, data));
+        readChunks(buffer, record);
+    return std::make_shared<const ArvFrame>(record, m_pool, buffer, data);
 }
 
 }  // namespace aravis

@@ -149,8 +149,12 @@ private:
     // Hands over every buffer Aravis has put out; m_handOverLock held.
     void handOverWaiting();
     void handOver(ArvBuffer* buffer);
+    // The frame a buffer Aravis finished makes for the handle, holding the buffer; null when
+    // it makes none (no picture of the stream's image), the buffer still the caller's.
+    std::shared_ptr<const Frame> frameOf(ArvBuffer* buffer, int status, uint64_t number, uint32_t lostPackets,
+                                         size_t capacity);
     void addBuffers(unsigned count, size_t payload);
-    // Counts the packets a frame just decided on lost; its own share of them.
+    // Counts the packets a frame just decided on lost (m_packetsLost); its own share of them.
     uint32_t countLostPackets(uint64_t number, bool complete, size_t frameBytes);
     // The packets of a frame as learnt from whole frames in a row; 0 before the first pair.
     uint64_t learntPacketsPerFrame() const;
@@ -213,6 +217,7 @@ private:
     int64_t m_packetsCounted = 0;     // packets received meanwhile
     uint64_t m_lostBefore = 0;        // packets lost by frames of an earlier size
     uint64_t m_incompleteFrames = 0;  // decided on incomplete: each lost a packet at least
+    uint64_t m_packetsLost = 0;       // of the frames decided on, as statistics show it once published
     // Frames decided on incomplete since the last whole one, the frames sent meanwhile and
     // the packets that came for them; once the log said that data packets never come.
     uint64_t m_dataLessFrames = 0;

@@ -35,7 +35,9 @@
 #include <fstream>
 #include <future>
 #include <map>
+#include <mutex>
 #include <set>
+#include <string>
 #include <thread>
 
 namespace {
@@ -804,6 +806,95 @@ TEST_F(AravisCameraFaultTest, AFrameWhoseLeaderIsLostReachesTheCallerWhenAravisG
             break;
         }
     }
+}
+
+TEST_F(AravisCameraFaultTest, StatisticsReadWhileFramesArriveNeverTakeALostFrameBack)
+{
+    // The client shows the counts while the stream runs and weighs the lost frames against
+    // the received ones. Read as fast as another thread can while bursts of frames arrive (a
+    // camera without resend: each frame is decided on in its order, and one lost on a busy
+    // machine stays lost), a frame counted lost is never counted received afterwards, nor a
+    // received one taken back: either would have been a frame read midway through its hand-over.
+    constexpr uint32_t kSide = 64;
+    constexpr int kBursts = 10, kBurstFrames = 20;
+    m_camera->serveDescription(streamingDescription(kSide, kSide, kSide * kSide));
+    WOX_HANDLE h = openCamera(m_info);
+    ASSERT_NE(h, nullptr);
+    // Room for two bursts: the caller takes every frame before the next burst, and none is
+    // pushed out of its queue (which counts it lost after it was received).
+    ASSERT_EQ(WOX_CC_SetImageNodeNum(h, 2 * kBurstFrames), 0);
+    ASSERT_EQ(WOX_CC_StartGrabbing(h), 0);
+    ASSERT_TRUE(streamReady());
+    const std::pair<uint32_t, uint64_t> started = startFrames(h, kSide, kSide, *m_camera);
+    ASSERT_GT(started.second, 0u) << "no frame of the stream's start arrives; " << describe(netStatistics(h));
+    const WOX_MATCH_INFO_NET_DETECT before = netStatistics(h);
+
+    std::atomic<bool> done{false};
+    std::atomic<unsigned> reads{0};
+    std::mutex seenLock;
+    std::string wentBack;  // the first pair of reads whose counts went back
+    std::thread reader([&] {
+        WOX_MATCH_INFO_NET_DETECT last = before;
+        while (!done.load()) {
+            WOX_MATCH_INFO_NET_DETECT now{};
+            WOX_ALL_MATCH_INFO request{};
+            request.nType = WOX_MATCH_TYPE_NET_DETECT;
+            request.pInfo = &now;
+            request.nInfoSize = sizeof now;
+            if (WOX_CC_GetAllMatchInfo(h, &request) != 0)
+                continue;
+            ++reads;
+            if (now.nLostFrameCount < last.nLostFrameCount || now.nNetRecvFrameCount < last.nNetRecvFrameCount) {
+                std::lock_guard<std::mutex> lock(seenLock);
+                if (wentBack.empty())
+                    wentBack = describe(last) + ", then " + describe(now);
+            }
+            last = now;
+        }
+    });
+    // A failed assertion below leaves the test with the reader ended too.
+    struct Ending {
+        std::atomic<bool>& done;
+        std::thread& reader;
+        ~Ending()
+        {
+            done = true;
+            if (reader.joinable())
+                reader.join();
+        }
+    } ending{done, reader};
+    std::vector<unsigned char> pixels(kSide * kSide);
+    uint64_t block = started.second;
+    for (int burst = 1; burst <= kBursts; ++burst) {
+        std::vector<GvcpTestCamera::StreamFrame> frames;
+        for (int i = 0; i < kBurstFrames; ++i, ++block)
+            frames.push_back(wholeFrame(uint16_t(block), kSide, kSide));
+        ASSERT_TRUE(m_camera->sendFrames(frames));
+        // Every frame sent so far decided on: received or counted lost. The caller takes them
+        // as they come.
+        const unsigned sent = unsigned(burst * kBurstFrames);
+        EXPECT_TRUE(dorvtest::waitUntil(
+            [&] {
+                GrabFrameInfo info{};
+                while (WOX_CC_GetOneFrameTimeout(h, pixels.data(), unsigned(pixels.size()), &info, 0) == 0) {
+                }
+                const WOX_MATCH_INFO_NET_DETECT s = netStatistics(h);
+                return s.nNetRecvFrameCount + s.nLostFrameCount >= before.nNetRecvFrameCount + before.nLostFrameCount + sent;
+            },
+            frameWaitMs()))
+            << "burst " << burst << ": " << describe(netStatistics(h));
+    }
+    done = true;
+    reader.join();
+    const WOX_MATCH_INFO_NET_DETECT after = netStatistics(h);
+    std::printf("%u reads of the statistics while %d frames arrived: %s\n", reads.load(), kBursts * kBurstFrames,
+                describe(after).c_str());
+    EXPECT_GT(reads.load(), 0u);
+    EXPECT_TRUE(wentBack.empty()) << wentBack;
+    EXPECT_EQ(after.nNetRecvFrameCount + after.nLostFrameCount,
+              before.nNetRecvFrameCount + before.nLostFrameCount + kBursts * kBurstFrames)
+        << describe(after);
+    ASSERT_NO_FATAL_FAILURE(stopAndRelease(h));
 }
 
 TEST_F(AravisCameraFaultTest, LostPacketsAreThePacketsThatNeverCame)

@@ -364,6 +364,8 @@ std::unique_ptr<StreamRun> StreamRun::start(ArvDevice* device, const StreamSetti
     run->m_before = settings.before;
     run->m_numberBase = settings.numberBase;
     run->m_throwAbnormal = settings.throwAbnormal;
+    // Aravis receives on a packet socket where this process may open one, else on a UDP socket.
+    run->m_strayPackets = ARV_IS_GV_STREAM(stream) && mayCapturePackets();
     if (ARV_IS_GV_STREAM(stream)) {
         // Without a packet socket the UDP socket's buffer alone holds what arrives while the
         // receiving thread is held up; the kernel caps it at net.core.rmem_max.
@@ -851,15 +853,20 @@ void StreamRun::handOver(ArvBuffer* buffer)
         // camera's frame reaches the caller when Aravis gives it up, not with the next
         // trigger's frame. It takes the next number; the frames with block ids go on being
         // numbered by them, so the next one, two block ids on, follows it. Before the
-        // stream's first frame such a buffer may be what a packet socket took in before its
-        // filter was set: it is given back, and the first block id tells nothing of it.
+        // stream's first numbered frame such a buffer may be what a packet socket took in
+        // before its filter was set (whatever crossed the adapters: our own control packets,
+        // another camera's stream), which Aravis cuts into frames as if they were the
+        // stream's: the buffer tells nothing of where its packets came from (no block id, no
+        // time stamp, no size), so there it is given back. A UDP socket takes only what is
+        // sent to the stream's port, which the camera alone is told: there it is the camera's
+        // first frame, sent after it was told to stream, and takes the stream's first number.
         // A leader Aravis does not take (a payload type it has no use for) is such a cleared
         // buffer, and the rest of its frame the given-up one after it: no picture of the
         // stream's image, so that frame is counted lost and never handed over.
         const bool givenUp = status == ARV_BUFFER_STATUS_TIMEOUT || status == ARV_BUFFER_STATUS_MISSING_PACKETS;
         if (status == ARV_BUFFER_STATUS_CLEARED)
             m_leaderRefused = true;
-        if (!givenUp || m_numbering.newest() == 0) {
+        if (!givenUp || (m_numbering.newest() == 0 && m_strayPackets)) {
             m_pool->giveBack(buffer);
             return;
         }
@@ -869,6 +876,7 @@ void StreamRun::handOver(ArvBuffer* buffer)
         m_leaderRefused = false;
     } else {
         m_leaderRefused = false;
+        m_numbering.startAfter(m_leaderless);
         number = m_numbering.numberOf(id);
         if (std::find(m_decided.begin(), m_decided.end(), number) != m_decided.end()) {
             m_pool->giveBack(buffer);

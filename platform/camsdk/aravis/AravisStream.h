@@ -8,6 +8,7 @@
 
 #include "CameraBackend.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <functional>
@@ -107,6 +108,13 @@ public:
     // The step from the newest block id seen to `id`, in frames; 0 or less: not newer.
     int64_t stepTo(uint64_t id) const;
     uint64_t newest() const { return m_frameNumber; }
+    // Frames counted before the first block id, their leaders never come: that block id
+    // numbers on after them. Once a block id was seen, nothing changes.
+    void startAfter(uint64_t counted)
+    {
+        if (m_lastId == 0)
+            m_frameNumber = std::max(m_frameNumber, counted);
+    }
     // The camera began its block ids anew (a new acquisition): `id` is the next frame.
     uint64_t restartAt(uint64_t id)
     {
@@ -192,6 +200,8 @@ private:
     uint64_t m_numberBase = 0;
     size_t m_payload = 0;
     std::atomic<bool> m_throwAbnormal{true};
+    // Aravis's packet socket may take packets of no stream of ours before its filter is set.
+    bool m_strayPackets = false;
 
     // Held for each hand-over on Aravis's thread, so that stop() waits out one in progress.
     std::mutex m_handOverLock;  // protects the fields below

@@ -715,7 +715,12 @@ TEST_F(AravisCameraFaultTest, AFrameWhoseLeaderIsLostReachesTheCallerWhenAravisG
     // free-running camera's next frame follows at once: the caller gets both in the camera's
     // order. Either way the next frame numbers on and no frame is counted twice. A frame
     // whose leader Aravis does not take (a payload type it has no use for) is given up the
-    // same way, and counted lost: it is no picture of the stream's image.
+    // same way, and counted lost: it is no picture of the stream's image. The stream's first
+    // frame too, where Aravis receives on a UDP socket, which takes only what is sent to the
+    // stream's port: it is frame 1. A packet socket takes whatever crosses the adapter until
+    // its filter is set, which Aravis cuts into frames as well, and such a buffer tells nothing
+    // of where its packets came from: there the first frame without its leader goes
+    // unnumbered, and the next one is frame 1.
     m_camera->serveDescription(streamingDescription(128, 128, kFrameBytes));
     const struct {
         const char* what;
@@ -724,6 +729,7 @@ TEST_F(AravisCameraFaultTest, AFrameWhoseLeaderIsLostReachesTheCallerWhenAravisG
         bool loseTrailer;
         bool nextAtOnce;      // free-running: the next frame follows at once
         uint16_t payloadType = 1;  // other than an image's (1): the leader arrives, Aravis does not take it
+        bool first = false;        // the stream's first frame
     } cases[] = {
         {"triggered, a camera without resend, incomplete frames handed over", false, true, false, false},
         {"triggered, a camera without resend, incomplete frames dropped (the default)", false, false, false, false},
@@ -734,6 +740,9 @@ TEST_F(AravisCameraFaultTest, AFrameWhoseLeaderIsLostReachesTheCallerWhenAravisG
         {"free-running, a camera without resend", false, true, false, true},
         {"free-running, a camera that declares resend and never resends", true, true, false, true},
         {"triggered, a file's leader, incomplete frames handed over", false, true, false, false, 3},
+        {"triggered, the stream's first frame, incomplete frames handed over", false, true, false, false, 1, true},
+        {"triggered, the stream's first frame, a camera that declares resend, incomplete frames dropped", true,
+         false, false, false, 1, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -745,7 +754,8 @@ TEST_F(AravisCameraFaultTest, AFrameWhoseLeaderIsLostReachesTheCallerWhenAravisG
             ASSERT_EQ(WOX_CC_SetThrowAbnormalImage(h, !c.handOver), 0);
             ASSERT_EQ(WOX_CC_StartGrabbing(h), 0);
             ASSERT_TRUE(streamReady());
-            const std::pair<uint32_t, uint64_t> started = startFrames(h, 128, 128, *m_camera);
+            const std::pair<uint32_t, uint64_t> started =
+                c.first ? std::pair<uint32_t, uint64_t>(0, 1) : startFrames(h, 128, 128, *m_camera);
             ASSERT_GT(started.second, 0u) << "no frame of the stream's start arrives; " << describe(netStatistics(h));
             const int dataBytes = m_camera->dataBytesPerPacket();
             ASSERT_GT(dataBytes, 0);
@@ -756,19 +766,21 @@ TEST_F(AravisCameraFaultTest, AFrameWhoseLeaderIsLostReachesTheCallerWhenAravisG
             lossy.payloadType = c.payloadType;
             if (c.payloadType == 1)
                 lossy.lostPackets.push_back(0);
-            const bool shown = c.handOver && c.payloadType == 1;
+            // Whether the frame is decided on at all: a first one only where no packet socket receives.
+            const bool counted = !c.first || dorvtest::packetSocketRefused();
+            const bool shown = counted && c.handOver && c.payloadType == 1;
             const GvcpTestCamera::StreamFrame next = wholeFrame(uint16_t(block + 1), 128, 128);
             m_camera->takeLongestPause();
             ASSERT_TRUE(c.nextAtOnce ? m_camera->sendFrames({lossy, next}) : m_camera->sendFrame(lossy));
 
             std::vector<unsigned char> pixels(kFrameBytes);
             GrabFrameInfo info{};
-            bool heard = false;
+            bool heard = !counted;  // the next frame shows that it was not
             QByteArray got;
             if (shown) {
                 heard = WOX_CC_GetOneFrameTimeout(h, pixels.data(), unsigned(pixels.size()), &info, frameWaitMs()) == 0;
                 got = QByteArray(reinterpret_cast<const char*>(pixels.data()), kFrameBytes);
-            } else {
+            } else if (counted) {
                 heard = dorvtest::waitUntil(
                     [&] { return netStatistics(h).nLostFrameCount > before.nLostFrameCount; }, 5000);
             }
@@ -792,17 +804,17 @@ TEST_F(AravisCameraFaultTest, AFrameWhoseLeaderIsLostReachesTheCallerWhenAravisG
                 EXPECT_EQ(info.nHeight, 128);
                 EXPECT_TRUE(got == framePixels(block, kFrameBytes)) << "every data packet came, in its place";
             }
-            if (!c.nextAtOnce) {
+            if (!c.nextAtOnce && counted) {
                 EXPECT_EQ(decided.nNetRecvFrameCount, before.nNetRecvFrameCount + (shown ? 1 : 0)) << describe(decided);
                 EXPECT_EQ(decided.nLostFrameCount, before.nLostFrameCount + (shown ? 0 : 1)) << describe(decided);
                 EXPECT_GT(decided.nLostPacketCount, before.nLostPacketCount) << describe(decided);
             }
             ASSERT_TRUE(nextSent);
             ASSERT_TRUE(nextCame) << describe(after);
-            EXPECT_EQ(nextInfo.nFrameNum, started.first + 2);
+            EXPECT_EQ(nextInfo.nFrameNum, started.first + (counted ? 2 : 1));
             EXPECT_EQ(nextInfo.nLostPacket, 0u);
             EXPECT_EQ(after.nNetRecvFrameCount, before.nNetRecvFrameCount + (shown ? 2 : 1)) << describe(after);
-            EXPECT_EQ(after.nLostFrameCount, before.nLostFrameCount + (shown ? 0 : 1)) << describe(after);
+            EXPECT_EQ(after.nLostFrameCount, before.nLostFrameCount + (shown || !counted ? 0 : 1)) << describe(after);
             break;
         }
     }

@@ -5,10 +5,16 @@
 #include <QProcess>
 
 #include <csignal>
+#include <mutex>
 #include <linux/capability.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+
+#if defined(__SANITIZE_THREAD__)
+#include <link.h>
+#include <sanitizer/common_interface_defs.h>
+#endif
 
 namespace dorvtest {
 
@@ -266,6 +272,33 @@ WithoutFileOverride::~WithoutFileOverride()
     data[0].effective = m_effective[0];
     data[1].effective = m_effective[1];
     ::syscall(SYS_capset, &header, data);
+}
+
+void loadSymbolsForRaceReports()
+{
+#if defined(__SANITIZE_THREAD__)
+    static std::once_flag loaded;
+    std::call_once(loaded, [] {
+        // The first address symbolized reads every library's symbol table, the first in a
+        // compilation unit that unit's line and function tables: an address every 16 KiB of
+        // each library's code reaches every unit of any size, the large ones that take long.
+        dl_iterate_phdr(
+            [](dl_phdr_info* library, size_t, void*) {
+                for (int i = 0; i < library->dlpi_phnum; ++i) {
+                    const ElfW(Phdr)& segment = library->dlpi_phdr[i];
+                    if (segment.p_type != PT_LOAD || !(segment.p_flags & PF_X))
+                        continue;
+                    for (size_t at = 0; at < segment.p_memsz; at += 16384) {
+                        char where[256];
+                        __sanitizer_symbolize_pc(reinterpret_cast<void*>(library->dlpi_addr + segment.p_vaddr + at),
+                                                 "%F %S", where, sizeof where);
+                    }
+                }
+                return 0;
+            },
+            nullptr);
+    });
+#endif
 }
 
 }  // namespace dorvtest

@@ -84,6 +84,14 @@ private:
 // started detached) has not reaped yet; the system's first process may take seconds to.
 bool processEnded(qint64 pid);
 
+// Under ThreadSanitizer: reads the symbols and line tables of every library the program has
+// loaded now, once for the process. ThreadSanitizer symbolizes a race's stacks before it can
+// match them against the suppressions (the races inside GLib, GIO and Aravis, whose locks it
+// cannot see), and the first time it reads them meanwhile, holding a lock that every thread
+// that sleeps or starts a thread then waits for: the whole program stands for up to seconds
+// in the middle of whatever a test times. Elsewhere it does nothing.
+void loadSymbolsForRaceReports();
+
 // What the camera SDK logged into `folder`: its daily files in date order, so a test that runs
 // across midnight still reads what it logged before.
 QByteArray sdkLogText(const QString& folder);

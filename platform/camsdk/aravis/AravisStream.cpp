@@ -364,6 +364,8 @@ std::unique_ptr<StreamRun> StreamRun::start(ArvDevice* device, const StreamSetti
     run->m_before = settings.before;
     run->m_numberBase = settings.numberBase;
     run->m_throwAbnormal = settings.throwAbnormal;
+    // Aravis receives on a packet socket where this process may open one, else on a UDP socket.
+    run->m_strayPackets = ARV_IS_GV_STREAM(stream) && mayCapturePackets();
     if (ARV_IS_GV_STREAM(stream)) {
         // Without a packet socket the UDP socket's buffer alone holds what arrives while the
         // receiving thread is held up; the kernel caps it at net.core.rmem_max.
@@ -801,14 +803,10 @@ uint32_t StreamRun::countLostPackets(uint64_t number, bool complete, size_t fram
         m_lostBefore += own;
     }
     noticeDataNeverComing(complete, sentSince, came, perFrame);
-    {
-        // The packets the frames sent should have had, less those that came, as the count of
-        // a frame now tells it. It runs ahead while a frame waits for packets asked again, and
-        // evens out as they come. A frame decided on incomplete lost one packet at least.
-        const uint64_t lost = m_lostBefore + lostSinceSizeChange(perFrame);
-        std::lock_guard<std::mutex> lock(m_lock);
-        m_lostPackets = std::max<uint64_t>(lost, m_incompleteFrames);
-    }
+    // The packets the frames sent should have had, less those that came, as the count of a
+    // frame now tells it. It runs ahead while a frame waits for packets asked again, and evens
+    // out as they come. A frame decided on incomplete lost one packet at least.
+    m_packetsLost = std::max<uint64_t>(m_lostBefore + lostSinceSizeChange(perFrame), m_incompleteFrames);
     return uint32_t(own);
 }
 
@@ -855,15 +853,20 @@ void StreamRun::handOver(ArvBuffer* buffer)
         // camera's frame reaches the caller when Aravis gives it up, not with the next
         // trigger's frame. It takes the next number; the frames with block ids go on being
         // numbered by them, so the next one, two block ids on, follows it. Before the
-        // stream's first frame such a buffer may be what a packet socket took in before its
-        // filter was set: it is given back, and the first block id tells nothing of it.
+        // stream's first numbered frame such a buffer may be what a packet socket took in
+        // before its filter was set (whatever crossed the adapters: our own control packets,
+        // another camera's stream), which Aravis cuts into frames as if they were the
+        // stream's: the buffer tells nothing of where its packets came from (no block id, no
+        // time stamp, no size), so there it is given back. A UDP socket takes only what is
+        // sent to the stream's port, which the camera alone is told: there it is the camera's
+        // first frame, sent after it was told to stream, and takes the stream's first number.
         // A leader Aravis does not take (a payload type it has no use for) is such a cleared
         // buffer, and the rest of its frame the given-up one after it: no picture of the
         // stream's image, so that frame is counted lost and never handed over.
         const bool givenUp = status == ARV_BUFFER_STATUS_TIMEOUT || status == ARV_BUFFER_STATUS_MISSING_PACKETS;
         if (status == ARV_BUFFER_STATUS_CLEARED)
             m_leaderRefused = true;
-        if (!givenUp || m_numbering.newest() == 0) {
+        if (!givenUp || (m_numbering.newest() == 0 && m_strayPackets)) {
             m_pool->giveBack(buffer);
             return;
         }
@@ -873,6 +876,7 @@ void StreamRun::handOver(ArvBuffer* buffer)
         m_leaderRefused = false;
     } else {
         m_leaderRefused = false;
+        m_numbering.startAfter(m_leaderless);
         number = m_numbering.numberOf(id);
         if (std::find(m_decided.begin(), m_decided.end(), number) != m_decided.end()) {
             m_pool->giveBack(buffer);
@@ -887,18 +891,29 @@ void StreamRun::handOver(ArvBuffer* buffer)
     size_t capacity = 0;
     arv_buffer_get_data(buffer, &capacity);
     const uint32_t lostPackets = countLostPackets(number, complete, capacity);
+    const std::shared_ptr<const Frame> frame =
+        complete || !(m_throwAbnormal || refused) ? frameOf(buffer, status, number, lostPackets, capacity) : nullptr;
     {
-        // Only once its packets are counted: statistics read meanwhile never show a frame
-        // lost without the packets it lost.
+        // The frame's whole fate at once: statistics read meanwhile never show it sent and not
+        // yet received, nor lost without the packets it lost.
         std::lock_guard<std::mutex> lock(m_lock);
         m_sent = std::max(m_numbering.newest(), m_leaderless);
+        m_lostPackets = m_packetsLost;
+        if (frame)
+            ++m_delivered;
     }
+    if (frame)
+        m_receiver->pushFrame(frame);
+    else
+        m_pool->giveBack(buffer);
+}
+
+std::shared_ptr<const Frame> StreamRun::frameOf(ArvBuffer* buffer, int status, uint64_t number,
+                                                uint32_t lostPackets, size_t capacity)
+{
+    const bool complete = status == ARV_BUFFER_STATUS_SUCCESS;
     if (!complete)
         capacity = m_payload;
-    if (!complete && (m_throwAbnormal || refused)) {
-        m_pool->giveBack(buffer);
-        return;
-    }
     // A complete frame tells its own geometry. Aravis tells none of an incomplete one: it
     // has the geometry of the last complete frame, and its missing packets stay as the
     // buffer held them.
@@ -925,8 +940,7 @@ void StreamRun::handOver(ArvBuffer* buffer)
                        "%zu bytes: such frames are dropped (said once a stream)",
                        m_camera.c_str(), size, width, height, format, image);
             m_saidShortFrame = true;
-            m_pool->giveBack(buffer);
-            return;
+            return nullptr;
         }
         if (width > 0 && height > 0)
             m_geometry = StreamGeometry{uint32_t(width), uint32_t(height), format};
@@ -948,21 +962,15 @@ void StreamRun::handOver(ArvBuffer* buffer)
         size = size_t(width) * size_t(height) * ARV_PIXEL_FORMAT_BIT_PER_PIXEL(format) / 8;
     }
     if (width <= 0 || height <= 0 || data == nullptr || size == 0 || size > capacity ||
-        status == ARV_BUFFER_STATUS_SIZE_MISMATCH) {
-        m_pool->giveBack(buffer);
-        return;
-    }
-    GrabFrameInfo frame = frameRecord(uint32_t(width), uint32_t(height), format, m_numberBase + number,
-                                      arv_buffer_get_timestamp(buffer),
-                                      static_cast<int64_t>(arv_buffer_get_system_timestamp(buffer) / 1000000u), size,
-                                      lostPackets);
+        status == ARV_BUFFER_STATUS_SIZE_MISMATCH)
+        return nullptr;
+    GrabFrameInfo record = frameRecord(uint32_t(width), uint32_t(height), format, m_numberBase + number,
+                                       arv_buffer_get_timestamp(buffer),
+                                       static_cast<int64_t>(arv_buffer_get_system_timestamp(buffer) / 1000000u), size,
+                                       lostPackets);
     if (chunks)
-        readChunks(buffer, frame);
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        ++m_delivered;
-    }
-    m_receiver->pushFrame(std::make_shared<const ArvFrame>(frame, m_pool, buffer, data));
+        readChunks(buffer, record);
+    return std::make_shared<const ArvFrame>(record, m_pool, buffer, data);
 }
 
 }  // namespace aravis

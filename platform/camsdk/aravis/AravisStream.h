@@ -8,6 +8,7 @@
 
 #include "CameraBackend.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <functional>
@@ -107,6 +108,13 @@ public:
     // The step from the newest block id seen to `id`, in frames; 0 or less: not newer.
     int64_t stepTo(uint64_t id) const;
     uint64_t newest() const { return m_frameNumber; }
+    // Frames counted before the first block id, their leaders never come: that block id
+    // numbers on after them. Once a block id was seen, nothing changes.
+    void startAfter(uint64_t counted)
+    {
+        if (m_lastId == 0)
+            m_frameNumber = std::max(m_frameNumber, counted);
+    }
     // The camera began its block ids anew (a new acquisition): `id` is the next frame.
     uint64_t restartAt(uint64_t id)
     {
@@ -149,8 +157,12 @@ private:
     // Hands over every buffer Aravis has put out; m_handOverLock held.
     void handOverWaiting();
     void handOver(ArvBuffer* buffer);
+    // The frame a buffer Aravis finished makes for the handle, holding the buffer; null when
+    // it makes none (no picture of the stream's image), the buffer still the caller's.
+    std::shared_ptr<const Frame> frameOf(ArvBuffer* buffer, int status, uint64_t number, uint32_t lostPackets,
+                                         size_t capacity);
     void addBuffers(unsigned count, size_t payload);
-    // Counts the packets a frame just decided on lost; its own share of them.
+    // Counts the packets a frame just decided on lost (m_packetsLost); its own share of them.
     uint32_t countLostPackets(uint64_t number, bool complete, size_t frameBytes);
     // The packets of a frame as learnt from whole frames in a row; 0 before the first pair.
     uint64_t learntPacketsPerFrame() const;
@@ -188,6 +200,8 @@ private:
     uint64_t m_numberBase = 0;
     size_t m_payload = 0;
     std::atomic<bool> m_throwAbnormal{true};
+    // Aravis's packet socket may take packets of no stream of ours before its filter is set.
+    bool m_strayPackets = false;
 
     // Held for each hand-over on Aravis's thread, so that stop() waits out one in progress.
     std::mutex m_handOverLock;  // protects the fields below
@@ -213,6 +227,7 @@ private:
     int64_t m_packetsCounted = 0;     // packets received meanwhile
     uint64_t m_lostBefore = 0;        // packets lost by frames of an earlier size
     uint64_t m_incompleteFrames = 0;  // decided on incomplete: each lost a packet at least
+    uint64_t m_packetsLost = 0;       // of the frames decided on, as statistics show it once published
     // Frames decided on incomplete since the last whole one, the frames sent meanwhile and
     // the packets that came for them; once the log said that data packets never come.
     uint64_t m_dataLessFrames = 0;

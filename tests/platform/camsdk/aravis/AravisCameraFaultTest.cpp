@@ -35,7 +35,9 @@
 #include <fstream>
 #include <future>
 #include <map>
+#include <mutex>
 #include <set>
+#include <string>
 #include <thread>
 
 namespace {
@@ -713,7 +715,12 @@ TEST_F(AravisCameraFaultTest, AFrameWhoseLeaderIsLostReachesTheCallerWhenAravisG
     // free-running camera's next frame follows at once: the caller gets both in the camera's
     // order. Either way the next frame numbers on and no frame is counted twice. A frame
     // whose leader Aravis does not take (a payload type it has no use for) is given up the
-    // same way, and counted lost: it is no picture of the stream's image.
+    // same way, and counted lost: it is no picture of the stream's image. The stream's first
+    // frame too, where Aravis receives on a UDP socket, which takes only what is sent to the
+    // stream's port: it is frame 1. A packet socket takes whatever crosses the adapter until
+    // its filter is set, which Aravis cuts into frames as well, and such a buffer tells nothing
+    // of where its packets came from: there the first frame without its leader goes
+    // unnumbered, and the next one is frame 1.
     m_camera->serveDescription(streamingDescription(128, 128, kFrameBytes));
     const struct {
         const char* what;
@@ -722,6 +729,7 @@ TEST_F(AravisCameraFaultTest, AFrameWhoseLeaderIsLostReachesTheCallerWhenAravisG
         bool loseTrailer;
         bool nextAtOnce;      // free-running: the next frame follows at once
         uint16_t payloadType = 1;  // other than an image's (1): the leader arrives, Aravis does not take it
+        bool first = false;        // the stream's first frame
     } cases[] = {
         {"triggered, a camera without resend, incomplete frames handed over", false, true, false, false},
         {"triggered, a camera without resend, incomplete frames dropped (the default)", false, false, false, false},
@@ -732,6 +740,9 @@ TEST_F(AravisCameraFaultTest, AFrameWhoseLeaderIsLostReachesTheCallerWhenAravisG
         {"free-running, a camera without resend", false, true, false, true},
         {"free-running, a camera that declares resend and never resends", true, true, false, true},
         {"triggered, a file's leader, incomplete frames handed over", false, true, false, false, 3},
+        {"triggered, the stream's first frame, incomplete frames handed over", false, true, false, false, 1, true},
+        {"triggered, the stream's first frame, a camera that declares resend, incomplete frames dropped", true,
+         false, false, false, 1, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -743,7 +754,8 @@ TEST_F(AravisCameraFaultTest, AFrameWhoseLeaderIsLostReachesTheCallerWhenAravisG
             ASSERT_EQ(WOX_CC_SetThrowAbnormalImage(h, !c.handOver), 0);
             ASSERT_EQ(WOX_CC_StartGrabbing(h), 0);
             ASSERT_TRUE(streamReady());
-            const std::pair<uint32_t, uint64_t> started = startFrames(h, 128, 128, *m_camera);
+            const std::pair<uint32_t, uint64_t> started =
+                c.first ? std::pair<uint32_t, uint64_t>(0, 1) : startFrames(h, 128, 128, *m_camera);
             ASSERT_GT(started.second, 0u) << "no frame of the stream's start arrives; " << describe(netStatistics(h));
             const int dataBytes = m_camera->dataBytesPerPacket();
             ASSERT_GT(dataBytes, 0);
@@ -754,19 +766,21 @@ TEST_F(AravisCameraFaultTest, AFrameWhoseLeaderIsLostReachesTheCallerWhenAravisG
             lossy.payloadType = c.payloadType;
             if (c.payloadType == 1)
                 lossy.lostPackets.push_back(0);
-            const bool shown = c.handOver && c.payloadType == 1;
+            // Whether the frame is decided on at all: a first one only where no packet socket receives.
+            const bool counted = !c.first || dorvtest::packetSocketRefused();
+            const bool shown = counted && c.handOver && c.payloadType == 1;
             const GvcpTestCamera::StreamFrame next = wholeFrame(uint16_t(block + 1), 128, 128);
             m_camera->takeLongestPause();
             ASSERT_TRUE(c.nextAtOnce ? m_camera->sendFrames({lossy, next}) : m_camera->sendFrame(lossy));
 
             std::vector<unsigned char> pixels(kFrameBytes);
             GrabFrameInfo info{};
-            bool heard = false;
+            bool heard = !counted;  // the next frame shows that it was not
             QByteArray got;
             if (shown) {
                 heard = WOX_CC_GetOneFrameTimeout(h, pixels.data(), unsigned(pixels.size()), &info, frameWaitMs()) == 0;
                 got = QByteArray(reinterpret_cast<const char*>(pixels.data()), kFrameBytes);
-            } else {
+            } else if (counted) {
                 heard = dorvtest::waitUntil(
                     [&] { return netStatistics(h).nLostFrameCount > before.nLostFrameCount; }, 5000);
             }
@@ -790,20 +804,109 @@ TEST_F(AravisCameraFaultTest, AFrameWhoseLeaderIsLostReachesTheCallerWhenAravisG
                 EXPECT_EQ(info.nHeight, 128);
                 EXPECT_TRUE(got == framePixels(block, kFrameBytes)) << "every data packet came, in its place";
             }
-            if (!c.nextAtOnce) {
+            if (!c.nextAtOnce && counted) {
                 EXPECT_EQ(decided.nNetRecvFrameCount, before.nNetRecvFrameCount + (shown ? 1 : 0)) << describe(decided);
                 EXPECT_EQ(decided.nLostFrameCount, before.nLostFrameCount + (shown ? 0 : 1)) << describe(decided);
                 EXPECT_GT(decided.nLostPacketCount, before.nLostPacketCount) << describe(decided);
             }
             ASSERT_TRUE(nextSent);
             ASSERT_TRUE(nextCame) << describe(after);
-            EXPECT_EQ(nextInfo.nFrameNum, started.first + 2);
+            EXPECT_EQ(nextInfo.nFrameNum, started.first + (counted ? 2 : 1));
             EXPECT_EQ(nextInfo.nLostPacket, 0u);
             EXPECT_EQ(after.nNetRecvFrameCount, before.nNetRecvFrameCount + (shown ? 2 : 1)) << describe(after);
-            EXPECT_EQ(after.nLostFrameCount, before.nLostFrameCount + (shown ? 0 : 1)) << describe(after);
+            EXPECT_EQ(after.nLostFrameCount, before.nLostFrameCount + (shown || !counted ? 0 : 1)) << describe(after);
             break;
         }
     }
+}
+
+TEST_F(AravisCameraFaultTest, StatisticsReadWhileFramesArriveNeverTakeALostFrameBack)
+{
+    // The client shows the counts while the stream runs and weighs the lost frames against
+    // the received ones. Read as fast as another thread can while bursts of frames arrive (a
+    // camera without resend: each frame is decided on in its order, and one lost on a busy
+    // machine stays lost), a frame counted lost is never counted received afterwards, nor a
+    // received one taken back: either would have been a frame read midway through its hand-over.
+    constexpr uint32_t kSide = 64;
+    constexpr int kBursts = 10, kBurstFrames = 20;
+    m_camera->serveDescription(streamingDescription(kSide, kSide, kSide * kSide));
+    WOX_HANDLE h = openCamera(m_info);
+    ASSERT_NE(h, nullptr);
+    // Room for two bursts: the caller takes every frame before the next burst, and none is
+    // pushed out of its queue (which counts it lost after it was received).
+    ASSERT_EQ(WOX_CC_SetImageNodeNum(h, 2 * kBurstFrames), 0);
+    ASSERT_EQ(WOX_CC_StartGrabbing(h), 0);
+    ASSERT_TRUE(streamReady());
+    const std::pair<uint32_t, uint64_t> started = startFrames(h, kSide, kSide, *m_camera);
+    ASSERT_GT(started.second, 0u) << "no frame of the stream's start arrives; " << describe(netStatistics(h));
+    const WOX_MATCH_INFO_NET_DETECT before = netStatistics(h);
+
+    std::atomic<bool> done{false};
+    std::atomic<unsigned> reads{0};
+    std::mutex seenLock;
+    std::string wentBack;  // the first pair of reads whose counts went back
+    std::thread reader([&] {
+        WOX_MATCH_INFO_NET_DETECT last = before;
+        while (!done.load()) {
+            WOX_MATCH_INFO_NET_DETECT now{};
+            WOX_ALL_MATCH_INFO request{};
+            request.nType = WOX_MATCH_TYPE_NET_DETECT;
+            request.pInfo = &now;
+            request.nInfoSize = sizeof now;
+            if (WOX_CC_GetAllMatchInfo(h, &request) != 0)
+                continue;
+            ++reads;
+            if (now.nLostFrameCount < last.nLostFrameCount || now.nNetRecvFrameCount < last.nNetRecvFrameCount) {
+                std::lock_guard<std::mutex> lock(seenLock);
+                if (wentBack.empty())
+                    wentBack = describe(last) + ", then " + describe(now);
+            }
+            last = now;
+        }
+    });
+    // A failed assertion below leaves the test with the reader ended too.
+    struct Ending {
+        std::atomic<bool>& done;
+        std::thread& reader;
+        ~Ending()
+        {
+            done = true;
+            if (reader.joinable())
+                reader.join();
+        }
+    } ending{done, reader};
+    std::vector<unsigned char> pixels(kSide * kSide);
+    uint64_t block = started.second;
+    for (int burst = 1; burst <= kBursts; ++burst) {
+        std::vector<GvcpTestCamera::StreamFrame> frames;
+        for (int i = 0; i < kBurstFrames; ++i, ++block)
+            frames.push_back(wholeFrame(uint16_t(block), kSide, kSide));
+        ASSERT_TRUE(m_camera->sendFrames(frames));
+        // Every frame sent so far decided on: received or counted lost. The caller takes them
+        // as they come.
+        const unsigned sent = unsigned(burst * kBurstFrames);
+        EXPECT_TRUE(dorvtest::waitUntil(
+            [&] {
+                GrabFrameInfo info{};
+                while (WOX_CC_GetOneFrameTimeout(h, pixels.data(), unsigned(pixels.size()), &info, 0) == 0) {
+                }
+                const WOX_MATCH_INFO_NET_DETECT s = netStatistics(h);
+                return s.nNetRecvFrameCount + s.nLostFrameCount >= before.nNetRecvFrameCount + before.nLostFrameCount + sent;
+            },
+            frameWaitMs()))
+            << "burst " << burst << ": " << describe(netStatistics(h));
+    }
+    done = true;
+    reader.join();
+    const WOX_MATCH_INFO_NET_DETECT after = netStatistics(h);
+    std::printf("%u reads of the statistics while %d frames arrived: %s\n", reads.load(), kBursts * kBurstFrames,
+                describe(after).c_str());
+    EXPECT_GT(reads.load(), 0u);
+    EXPECT_TRUE(wentBack.empty()) << wentBack;
+    EXPECT_EQ(after.nNetRecvFrameCount + after.nLostFrameCount,
+              before.nNetRecvFrameCount + before.nLostFrameCount + kBursts * kBurstFrames)
+        << describe(after);
+    ASSERT_NO_FATAL_FAILURE(stopAndRelease(h));
 }
 
 TEST_F(AravisCameraFaultTest, LostPacketsAreThePacketsThatNeverCame)

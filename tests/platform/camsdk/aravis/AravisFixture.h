@@ -169,6 +169,9 @@ protected:
         if (dorvtest::runWithoutRawSocket()) {
             ASSERT_TRUE(dorvtest::packetSocketRefused()) << "the run without the raw-socket capability has it";
         }
+        // A heartbeat test timing a camera's silence must not meet ThreadSanitizer's first
+        // report, which holds the whole program up while it loads every library's symbols.
+        dorvtest::loadSymbolsForRaceReports();
         qputenv("DORV_CAMERA_BACKENDS", "aravis");
         m_logFolder = homePath() + "/DORV/SdkLog";
         ASSERT_EQ(WOX_CC_SetSDKLogPath(m_logFolder.toLocal8Bit().constData()), 0);

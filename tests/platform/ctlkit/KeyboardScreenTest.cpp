@@ -1,5 +1,6 @@
 // The kit's boxes and dialogs answered from the keyboard alone, on a real X server under a
-// window manager: Enter presses the button that has the focus (at first the suggested answer),
+// window manager: Enter presses the button that has the focus (at first the suggested answer,
+// the affirmative one unless the question suggests the other),
 // Tab moves the focus to the next button, Escape closes; and the button with the focus can be
 // told from the others on the screen.
 #include "JUXCustomMessageBox.h"
@@ -70,6 +71,11 @@ TEST_F(KeyboardScreenTest, EnterTabAndEscapeAnswerEveryBox)
     DORV_REQUIRE_WINDOW_MANAGER();
     const QString text = QStringLiteral("Exit the client?");
     const auto ask = [&] { return JUXCustomMessageBox::ask(nullptr, text, QStringLiteral("Prompt")); };
+    // A question whose Yes could do harm.
+    const auto askSuggestingNo = [&] {
+        return JUXCustomMessageBox::ask(nullptr, QStringLiteral("Use 192.168.1.7 anyway?"), QStringLiteral("Prompt"),
+                                        JUXCustomMessageBox::BtnYesNo, QString(), QString(), 0);
+    };
     const auto okCancel = [&] {
         return JUXCustomMessageBox::information(nullptr, text, QStringLiteral("Prompt"),
                                                 JUXCustomMessageBox::BtnOkCancel);
@@ -94,6 +100,9 @@ TEST_F(KeyboardScreenTest, EnterTabAndEscapeAnswerEveryBox)
         {"ask: Enter on the keypad", ask, {Qt::Key_Enter}, 1},
         {"ask: Tab to No, Enter", ask, {Qt::Key_Tab, Qt::Key_Return}, 0},
         {"ask: Escape", ask, {Qt::Key_Escape}, 0},
+        {"ask suggesting No: Enter", askSuggestingNo, {Qt::Key_Return}, 0},
+        {"ask suggesting No: Shift+Tab to Yes, Enter", askSuggestingNo, {Qt::Key_Backtab, Qt::Key_Return}, 1},
+        {"ask suggesting No: Space", askSuggestingNo, {Qt::Key_Space}, 0},
         {"ok/cancel: Enter", okCancel, {Qt::Key_Return}, 1},
         {"ok/cancel: Tab to Cancel, Enter", okCancel, {Qt::Key_Tab, Qt::Key_Return}, 0},
         {"failure box: Enter", simple, {Qt::Key_Return}, 1},

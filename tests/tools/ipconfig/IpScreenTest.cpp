@@ -109,6 +109,52 @@ TEST_F(IpScreenTest, EveryControlIsWithinReachOnASmallScreen)
     dorvtest::expectEveryControlWithinASmallScreen<MainWidget>(&ToolStartup::fitToScreen);
 }
 
+// The window reads top to bottom: the buttons over the table, the table, its camera's details.
+// The keyboard starts in the table; Tab goes on to the camera's details (the checked mode, the
+// editors it enables, the user ID), then Save, then round to the buttons over the table and
+// back into it; Shift+Tab goes the same way back. Disabled editors are passed over.
+TEST_F(IpScreenTest, TabGoesFromTheTableToItsDetailsThenToTheButtons)
+{
+    DORV_REQUIRE_SCREEN();
+    useGigeCameras({101, 102});
+    MainWidget window;
+    ASSERT_TRUE(showActive(window, 2));
+    EXPECT_EQ(QApplication::focusWidget(), window.table()) << "the keyboard does not start in the camera table";
+    window.table()->userToggled(0, 0);  // Batch Modify IP takes the focus only when enabled
+    ASSERT_TRUE(window.batchButton()->isEnabled());
+    ASSERT_TRUE(window.staticRadio()->isChecked());
+
+    using Widgets = QList<QWidget*>;
+    QWidget* table = window.table();
+    const Widgets staticRound = {table, window.staticRadio(), window.ipEdit(), window.maskEdit(), window.gatewayEdit(),
+                                 window.userIdEdit(), window.saveButton(), window.refreshButton(),
+                                 window.batchButton(), table};
+    Widgets backwards = staticRound;
+    std::reverse(backwards.begin(), backwards.end());
+    struct Case {
+        const char* name;
+        QAbstractButton* mode;  // clicked first
+        Qt::Key key;
+        Widgets expected;
+    };
+    const Case cases[] = {
+        {"static, Tab", window.staticRadio(), Qt::Key_Tab, staticRound},
+        {"static, Shift+Tab", window.staticRadio(), Qt::Key_Backtab, backwards},
+        {"DHCP, Tab", window.dhcpRadio(), Qt::Key_Tab,
+         {table, window.dhcpRadio(), window.userIdEdit(), window.saveButton(), window.refreshButton(),
+          window.batchButton(), table}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.mode->click();
+        table->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(QApplication::focusWidget(), table);
+        const Widgets visited = dorvtest::tabRound(c.key);
+        EXPECT_EQ(visited, c.expected) << dorvtest::focusNames(visited);
+    }
+    window.close();
+}
+
 // Saving an address whose use by another device could not be checked (this computer may not
 // ping) asks first. Typed on from Save, Enter and Escape both keep the camera's address; only
 // moving to Yes uses the new one. The question opens on No, which the screen shows as the

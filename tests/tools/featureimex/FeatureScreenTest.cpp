@@ -40,7 +40,7 @@ TEST_F(FeatureScreenTest, CaptionsAreReadWholeAndTheTableDoesNotScrollSidewaysIn
     const QString chinese = QStringLiteral("DORV_Import_Export_Features_zh_CN.qm");
     dorvtest::inEitherLanguageWithCamerasListed<MainWidget>(chinese, 3, [](MainWidget& window) {
         QTableWidget* table = window.table();
-        dorvtest::expectTableReadWhole(table, {28, 120, 100, 100, 120, 130, 110});
+        dorvtest::expectTableReadWhole(table, window.header(), {28, 120, 100, 100, 120, 130, 110});
         EXPECT_EQ(table->horizontalScrollBar()->maximum(), 0)
             << "the table scrolls sideways: " << dorvtest::columnWidths(table);
         // Each camera's values drawn whole, none shortened for its column.

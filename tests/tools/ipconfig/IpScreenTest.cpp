@@ -98,7 +98,7 @@ TEST_F(IpScreenTest, CaptionsAreReadWholeInEitherLanguage)
 {
     DORV_REQUIRE_SCREEN();
     dorvtest::inEitherLanguageWithCamerasListed<MainWidget>(kChinese, 2, [](MainWidget& window) {
-        dorvtest::expectTableReadWhole(window.table(), {28, 105, 90, 90, 115, 104, 115, 100, 90});
+        dorvtest::expectTableReadWhole(window.table(), window.header(), {28, 105, 90, 90, 115, 104, 115, 100, 90});
     });
 }
 

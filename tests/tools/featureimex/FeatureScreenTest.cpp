@@ -1,16 +1,21 @@
 // The feature tool's window as it reaches an X server, in English and in Chinese as the user
 // sets the language: its camera table takes the window's room down to Import and Export.
 #include "FeatureSim.h"
+#include "KeyboardUse.h"
 #include "MainWidget.h"
+#include "QDevFinder.h"
 #include "ToolWindowLayout.h"
 
 #include "JUXCustomPushButton.h"
 #include "JUXCustomTableWidget.h"
 
+#include <QApplication>
 #include <QScrollBar>
 #include <QTableWidgetItem>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -58,6 +63,36 @@ TEST_F(FeatureScreenTest, CaptionsAreReadWholeAndTheTableDoesNotScrollSidewaysIn
             }
         }
     });
+}
+
+// The keyboard starts in the camera table, where the user sees it (the row framed), not on
+// Refresh unseen; with a camera checked by Space, Tab goes on to Import, Export and round by
+// Refresh, and Shift+Tab back the same way.
+TEST_F(FeatureScreenTest, TheKeyboardStartsInTheTableAndTabGoesOnToTheButtons)
+{
+    DORV_REQUIRE_SCREEN();
+    MainWidget window;
+    window.move(60, 40);
+    ASSERT_TRUE(dorvtest::showOnScreen(&window));
+    ASSERT_TRUE(dorvtest::waitUntil([&] {
+        return window.CountRowsWithCheckBox() == 3 && !window.finder()->isRefreshing();
+    }, 10000));
+    window.activateWindow();
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return window.isActiveWindow(); }, 5000));
+    QWidget* table = window.table();
+    ASSERT_EQ(QApplication::focusWidget(), table) << dorvtest::focusName(QApplication::focusWidget());
+    dorvtest::type(Qt::Key_Space);
+    ASSERT_EQ(window.CountCheckedRows(), 1);
+
+    const QList<QWidget*> round = {table, window.importButton(), window.exportButton(), window.refreshButton(), table};
+    QList<QWidget*> back = round;
+    std::reverse(back.begin(), back.end());
+    for (const auto& c : {std::make_pair(Qt::Key_Tab, round), std::make_pair(Qt::Key_Backtab, back)}) {
+        table->setFocus(Qt::TabFocusReason);
+        const QList<QWidget*> visited = dorvtest::tabRound(c.first);
+        EXPECT_EQ(visited, c.second) << dorvtest::focusNames(visited);
+    }
+    window.close();
 }
 
 }  // namespace

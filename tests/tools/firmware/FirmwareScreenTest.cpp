@@ -2,9 +2,11 @@
 // a gap, then the path field, a line as high as the Upgrade button; its folder button looks
 // usable only when it is; the camera table takes the window's room in either language.
 #include "FirmwareSim.h"
+#include "KeyboardUse.h"
 #include "MainWidget.h"
 
 #include "JUXCustomBrowserBtn.h"
+#include "JUXCustomEdits.h"
 #include "JUXCustomLabels.h"
 #include "JUXCustomPushButton.h"
 #include "JUXCustomTableWidget.h"
@@ -23,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 
@@ -414,6 +417,32 @@ TEST_F(FirmwareScreenTest, UpdateStatusIsInViewWhereTheColumnsCanFit)
         EXPECT_LT(table->columnWidth(6), 150) << "Firmware Version kept room it does not use: "
                                               << dorvtest::columnWidths(table);
     });
+}
+
+// The keyboard starts in the camera table, where the user sees it (the row framed), not on
+// Refresh unseen; with a camera checked by Space, Tab goes on to the package's path (read-only,
+// its cursor shows a path longer than the field), its folder button, Upgrade and round by
+// Refresh, and Shift+Tab back the same way.
+TEST_F(FirmwareScreenTest, TheKeyboardStartsInTheTableAndTabGoesOnToThePackageAndUpgrade)
+{
+    DORV_REQUIRE_SCREEN();
+    MainWidget window;
+    ASSERT_TRUE(showActive(window));
+    QWidget* table = window.table();
+    ASSERT_EQ(QApplication::focusWidget(), table) << dorvtest::focusName(QApplication::focusWidget());
+    dorvtest::type(Qt::Key_Space);
+    ASSERT_EQ(window.CountCheckedRows(), 1);
+
+    const QList<QWidget*> round = {table, window.packageChooser()->lineEdit(), window.packageChooser()->GetOpenBtn(),
+                                   window.upgradeButton(), window.refreshButton(), table};
+    QList<QWidget*> back = round;
+    std::reverse(back.begin(), back.end());
+    for (const auto& c : {std::make_pair(Qt::Key_Tab, round), std::make_pair(Qt::Key_Backtab, back)}) {
+        table->setFocus(Qt::TabFocusReason);
+        const QList<QWidget*> visited = dorvtest::tabRound(c.first);
+        EXPECT_EQ(visited, c.second) << dorvtest::focusNames(visited);
+    }
+    window.close();
 }
 
 }  // namespace

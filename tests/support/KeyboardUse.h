@@ -14,6 +14,9 @@
 #include <QTest>
 #include <QTimer>
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -69,6 +72,20 @@ inline QList<QWidget*> tabRound(Qt::Key key, int limit = 40)
             break;
     }
     return visited;
+}
+
+// Tab from the first widget of `round` visits the others in their order and comes back to it;
+// Shift+Tab goes the same way back.
+inline void expectTabRound(const QList<QWidget*>& round)
+{
+    QList<QWidget*> back = round;
+    std::reverse(back.begin(), back.end());
+    for (const auto& c : {std::make_pair(Qt::Key_Tab, round), std::make_pair(Qt::Key_Backtab, back)}) {
+        SCOPED_TRACE(c.first == Qt::Key_Tab ? "Tab" : "Shift+Tab");
+        round.first()->setFocus(Qt::TabFocusReason);
+        const QList<QWidget*> visited = tabRound(c.first);
+        EXPECT_EQ(visited, c.second) << focusNames(visited);
+    }
 }
 
 // The modal dialog on screen, active, with the keyboard focus inside it.

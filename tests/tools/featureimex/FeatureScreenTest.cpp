@@ -15,8 +15,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
 namespace {
 
 class FeatureScreenTest : public FeatureSimTest
@@ -84,14 +82,7 @@ TEST_F(FeatureScreenTest, TheKeyboardStartsInTheTableAndTabGoesOnToTheButtons)
     dorvtest::type(Qt::Key_Space);
     ASSERT_EQ(window.CountCheckedRows(), 1);
 
-    const QList<QWidget*> round = {table, window.importButton(), window.exportButton(), window.refreshButton(), table};
-    QList<QWidget*> back = round;
-    std::reverse(back.begin(), back.end());
-    for (const auto& c : {std::make_pair(Qt::Key_Tab, round), std::make_pair(Qt::Key_Backtab, back)}) {
-        table->setFocus(Qt::TabFocusReason);
-        const QList<QWidget*> visited = dorvtest::tabRound(c.first);
-        EXPECT_EQ(visited, c.second) << dorvtest::focusNames(visited);
-    }
+    dorvtest::expectTabRound({table, window.importButton(), window.exportButton(), window.refreshButton(), table});
     window.close();
 }
 

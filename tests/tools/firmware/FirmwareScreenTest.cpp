@@ -25,7 +25,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <functional>
 
@@ -433,15 +432,8 @@ TEST_F(FirmwareScreenTest, TheKeyboardStartsInTheTableAndTabGoesOnToThePackageAn
     dorvtest::type(Qt::Key_Space);
     ASSERT_EQ(window.CountCheckedRows(), 1);
 
-    const QList<QWidget*> round = {table, window.packageChooser()->lineEdit(), window.packageChooser()->GetOpenBtn(),
-                                   window.upgradeButton(), window.refreshButton(), table};
-    QList<QWidget*> back = round;
-    std::reverse(back.begin(), back.end());
-    for (const auto& c : {std::make_pair(Qt::Key_Tab, round), std::make_pair(Qt::Key_Backtab, back)}) {
-        table->setFocus(Qt::TabFocusReason);
-        const QList<QWidget*> visited = dorvtest::tabRound(c.first);
-        EXPECT_EQ(visited, c.second) << dorvtest::focusNames(visited);
-    }
+    dorvtest::expectTabRound({table, window.packageChooser()->lineEdit(), window.packageChooser()->GetOpenBtn(),
+                              window.upgradeButton(), window.refreshButton(), table});
     window.close();
 }
 

@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QPointer>
 #include <QScreen>
 #include <QSet>
@@ -166,6 +167,36 @@ TEST_F(KeyboardScreenTest, TheFocusedButtonCanBeSeen)
         return drawn(yes) == yesFocused && drawn(no) == noPlain;
     })) << "the buttons did not return to their look when the focus came back";
     delete box;
+}
+
+// The saved-files hint's link is reached by Tab or Shift+Tab from OK and selected at once,
+// where the user sees it; the next key goes back to OK. (It once took the focus with nothing
+// shown selected until a second key, and Shift+Tab never left it.)
+TEST_F(KeyboardScreenTest, TabFromTheHintsOkSelectsItsLinkAtOnceAndLeavesIt)
+{
+    DORV_REQUIRE_SCREEN();
+    DORV_REQUIRE_WINDOW_MANAGER();
+    for (const Qt::Key key : {Qt::Key_Tab, Qt::Key_Backtab}) {
+        SCOPED_TRACE(key == Qt::Key_Tab ? "Tab" : "Shift+Tab");
+        JUXCustomSaveDoneHintDlg hint(nullptr, QString(), QString());
+        hint.SetMsgText(QStringLiteral("Video files saved."), QStringLiteral("/tmp"));
+        QList<QWidget*> visited;
+        QString selected;
+        bool typed = false;
+        runWithKeys([&] { return hint.exec(); }, [&](QDialog* d) {
+            visited = dorvtest::tabRound(key, 1);
+            if (auto* link = qobject_cast<QLabel*>(visited.last()))
+                selected = link->selectedText();
+            visited << dorvtest::tabRound(key, 1).last();
+            d->reject();
+        }, &typed);
+        ASSERT_TRUE(typed) << "the hint never came up active with the keyboard focus";
+        ASSERT_EQ(visited.size(), 3) << dorvtest::focusNames(visited);
+        EXPECT_EQ(visited.at(0), hint.GetOKBtn());
+        EXPECT_TRUE(qobject_cast<QLabel*>(visited.at(1))) << dorvtest::focusNames(visited);
+        EXPECT_EQ(selected, QStringLiteral("Open the folder")) << "the link is not shown selected when reached";
+        EXPECT_EQ(visited.at(2), hint.GetOKBtn()) << dorvtest::focusNames(visited);
+    }
 }
 
 }  // namespace

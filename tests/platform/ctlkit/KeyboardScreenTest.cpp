@@ -3,6 +3,7 @@
 // the affirmative one unless the question suggests the other),
 // Tab moves the focus to the next button, Escape closes; and the button with the focus can be
 // told from the others on the screen.
+#include "JUXCustomButtons.h"
 #include "JUXCustomMessageBox.h"
 #include "JUXCustomPushButton.h"
 #include "JUXCustomSaveDoneHintDlg.h"
@@ -12,6 +13,9 @@
 #include "WindowManager.h"
 
 #include <QApplication>
+#include <QVBoxLayout>
+#include <QLineEdit>
+#include <QButtonGroup>
 #include <QCursor>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -196,6 +200,48 @@ TEST_F(KeyboardScreenTest, TabFromTheHintsOkSelectsItsLinkAtOnceAndLeavesIt)
         EXPECT_TRUE(qobject_cast<QLabel*>(visited.at(1))) << dorvtest::focusNames(visited);
         EXPECT_EQ(selected, QStringLiteral("Open the folder")) << "the link is not shown selected when reached";
         EXPECT_EQ(visited.at(2), hint.GetOKBtn()) << dorvtest::focusNames(visited);
+    }
+}
+
+// Among exclusive choices Tab stops at the one checked, also when the program checked it (the
+// value in force shown): Space there keeps it. Qt's own buttons keep the stop at the choice the
+// focus last visited, so Tab came to "Static" while "DHCP" was in force, and Space changed it.
+TEST_F(KeyboardScreenTest, TabStopsAtTheChoiceTheProgramChecked)
+{
+    DORV_REQUIRE_SCREEN();
+    DORV_REQUIRE_WINDOW_MANAGER();
+    for (const bool grouped : {false, true}) {
+        SCOPED_TRACE(grouped ? "in a button group" : "exclusive by their parent");
+        QDialog dialog;
+        auto* column = new QVBoxLayout(&dialog);
+        auto* field = new QLineEdit(&dialog);
+        column->addWidget(field);
+        QButtonGroup group;
+        QList<JUXCustomRadioButton*> choices;
+        for (const char* text : {"Static", "DHCP", "LLA"}) {
+            auto* choice = new JUXCustomRadioButton(QString::fromLatin1(text), &dialog);
+            column->addWidget(choice);
+            if (grouped)
+                group.addButton(choice);
+            choices << choice;
+        }
+        auto* ok = new JUXCustomPushButton(QStringLiteral("OK"), &dialog);
+        column->addWidget(ok);
+        choices[0]->setChecked(true);
+        bool typed = false;
+        QList<QWidget*> visited;
+        runWithKeys([&] { return dialog.exec(); }, [&](QDialog* d) {
+            choices[0]->setFocus(Qt::TabFocusReason);  // the user was there
+            choices[1]->setChecked(true);              // the camera's mode, shown
+            field->setFocus(Qt::TabFocusReason);
+            visited = dorvtest::tabRound(Qt::Key_Tab, 2);
+            type(Qt::Key_Backtab);
+            type(Qt::Key_Space);
+            d->reject();
+        }, &typed);
+        ASSERT_TRUE(typed);
+        EXPECT_EQ(visited, (QList<QWidget*>{field, choices[1], ok})) << dorvtest::focusNames(visited);
+        EXPECT_TRUE(choices[1]->isChecked()) << "Space changed the choice in force";
     }
 }
 

@@ -1,5 +1,7 @@
 #include "JUXCustomButtons.h"
 
+#include <QButtonGroup>
+
 JUXCustomCheckBox::JUXCustomCheckBox(QWidget* parent) : QCheckBox(parent), JUXCustomObject(this)
 {
     setAttribute(Qt::WA_Hover);
@@ -28,6 +30,31 @@ JUXCustomRadioButton::JUXCustomRadioButton(QWidget* parent, int style) : QRadioB
     static const char* const sheets[] = {"RadioButton", "RadioButtonSecondary", "RadioButtonEmphasis"};
     cSetBaseStyleSheet(JUXCustom::styleSheet(QStringLiteral("RadioButton")) +
                        (m_style ? JUXCustom::styleSheet(QString::fromLatin1(sheets[m_style])) : QString()));
+    connect(this, &QAbstractButton::toggled, this, [this](bool checked) {
+        if (checked)
+            takeTabStop();
+    });
+}
+
+void JUXCustomRadioButton::takeTabStop()
+{
+    // Qt moves the group's tab stop only to a choice that gets the focus; a choice the program
+    // checks (the value in force shown) must be where the keyboard comes in, not the choice the
+    // user last visited, which Space would then check instead.
+    QList<QAbstractButton*> choices;
+    if (QButtonGroup* buttons = group()) {
+        if (!buttons->exclusive())
+            return;
+        choices = buttons->buttons();
+    } else if (autoExclusive() && parentWidget()) {
+        for (QAbstractButton* b : parentWidget()->findChildren<QAbstractButton*>(QString(), Qt::FindDirectChildrenOnly))
+            if (b->autoExclusive() && !b->group())
+                choices << b;
+    }
+    for (QAbstractButton* b : choices)
+        if (b->isCheckable())
+            b->setFocusPolicy(b == this ? Qt::FocusPolicy(b->focusPolicy() | Qt::TabFocus)
+                                        : Qt::FocusPolicy(b->focusPolicy() & ~Qt::TabFocus));
 }
 
 JUXCustomRadioButton::JUXCustomRadioButton(const QString& text, QWidget* parent, int style)

@@ -21,6 +21,7 @@ protected:
 };
 
 // Styles: 0 regular, 1 secondary (smaller, grey text), 2 emphasised (section choice).
+// Among exclusive choices Tab stops at the checked one, also when the program checked it.
 class CTLKIT_EXPORT JUXCustomRadioButton : public QRadioButton, public JUXCustomObject
 {
     Q_OBJECT
@@ -33,5 +34,8 @@ protected:
     QString cImageSelector() const override;
 
 private:
+    // Makes this button the one choice of its exclusive group that Tab stops at.
+    void takeTabStop();
+
     int m_style = 0;
 };

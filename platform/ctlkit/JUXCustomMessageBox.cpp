@@ -41,24 +41,21 @@ JUXCustomMessageBox::JUXCustomMessageBox(QWidget* parent, JUXCustomBoxRecord::Ki
     row->setSpacing(10);
     row->addStretch(1);
     for (int i = 0; i < buttons.size(); ++i) {
-        // The first button is the suggested answer and carries the accent.
-        auto* button = new JUXCustomPushButton(buttons.at(i), this,
-                                               i == 0 ? JUXCustomPushButton::StylePrimary
-                                                      : JUXCustomPushButton::StyleSecondary);
+        auto* button = new JUXCustomPushButton(buttons.at(i), this, JUXCustomPushButton::StyleSecondary);
         button->setMinimumSize(90, 30);
         // Enter answers with the button that has the focus, else with the suggested answer.
         button->setAutoDefault(true);
-        button->setDefault(i == 0);
         row->addWidget(button);
         m_buttons.append(button);
-        const int result = i < results.size() ? results.at(i) : i;
+        const int result = resultOf(i);
         connect(button, &QAbstractButton::clicked, this, [this, button, result] {
             emit BtnClicked(button->text());
             done(result);
         });
     }
+    // The first button is the suggested answer unless the caller suggests another.
     if (!m_buttons.isEmpty())
-        m_buttons.first()->setFocus();
+        suggest(resultOf(0));
     column->addLayout(row);
     SetLayoutEx(column);
     setFixedWidth(kBoxWidth);
@@ -101,8 +98,35 @@ JUXCustomBoxRecord JUXCustomMessageBox::testRecord()
     record.iconStyle = iconStyle();
     record.buttonStyle = m_buttonStyle;
     record.buttons = buttonTexts();
-    record.defaultAnswer = m_results.isEmpty() ? 1 : m_results.first();
+    record.defaultAnswer = m_results.isEmpty() ? 1 : resultOf(m_suggested);
     return record;
+}
+
+JUXCustomPushButton* JUXCustomMessageBox::suggestedButton() const
+{
+    return m_buttons.value(m_suggested, nullptr);
+}
+
+int JUXCustomMessageBox::resultOf(int index) const
+{
+    return index < m_results.size() ? m_results.at(index) : index;
+}
+
+void JUXCustomMessageBox::suggest(int answer)
+{
+    int index = 0;
+    while (index < m_buttons.size() && resultOf(index) != answer)
+        ++index;
+    if (index == m_buttons.size())
+        return;
+    m_suggested = index;
+    // The suggested answer carries the accent, starts with the focus and is what Enter gives.
+    for (int i = 0; i < m_buttons.size(); ++i) {
+        m_buttons.at(i)->setButtonStyle(i == index ? JUXCustomPushButton::StylePrimary
+                                                   : JUXCustomPushButton::StyleSecondary);
+        m_buttons.at(i)->setDefault(i == index);
+    }
+    m_buttons.at(index)->setFocus();
 }
 
 int JUXCustomMessageBox::runBox()
@@ -166,7 +190,7 @@ int JUXCustomMessageBox::information(QWidget* parent, const QString& text, const
 }
 
 int JUXCustomMessageBox::ask(QWidget* parent, const QString& text, const QString& title, int buttonStyle,
-                             const QString& text1, const QString& text2)
+                             const QString& text1, const QString& text2, int suggested)
 {
     const bool okCancel = buttonStyle == BtnOkCancel || buttonStyle == BtnOk;
     const QStringList buttons{orDefault(text1, okCancel ? tr("OK") : tr("Yes")),
@@ -175,6 +199,7 @@ int JUXCustomMessageBox::ask(QWidget* parent, const QString& text, const QString
         new JUXCustomMessageBox(parent, JUXCustomBoxRecord::Ask, JUXCustomAdaptiveStringWidget::HintQuestion, text,
                                 QString(), title, buttons, {1, 0});
     box->m_buttonStyle = buttonStyle;
+    box->suggest(suggested);
     const int result = box->runBox();
     delete box;
     return result;

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QEvent>
 #include <QFileInfo>
+#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QUrl>
@@ -14,7 +15,31 @@
 
 namespace {
 const QString kSelectPrefix = QStringLiteral("/select,");
-}
+
+// The one link as the keyboard reaches it: Tab or Shift+Tab onto the label selects the link at
+// once, as it shows, and Enter then opens it; the next Tab or Shift+Tab leaves. A plain QLabel
+// takes the focus with no link selected, so the focus seemed gone until a second key, and its
+// search backwards finds the selected link again, so Shift+Tab never left it.
+class HintLink : public QLabel
+{
+public:
+    using QLabel::QLabel;
+
+protected:
+    void focusInEvent(QFocusEvent* event) override
+    {
+        QLabel::focusInEvent(event);
+        if (event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason)
+            QLabel::focusNextPrevChild(event->reason() == Qt::TabFocusReason);
+    }
+    bool focusNextPrevChild(bool next) override
+    {
+        if (hasSelectedText())
+            return QWidget::focusNextPrevChild(next);
+        return QLabel::focusNextPrevChild(next);
+    }
+};
+}  // namespace
 
 JUXCustomSaveDoneHintDlg::JUXCustomSaveDoneHintDlg(QWidget* parent, const QString& title, const QString& text)
     : JUXCustomDialog(StyleOk, parent)
@@ -26,7 +51,7 @@ JUXCustomSaveDoneHintDlg::JUXCustomSaveDoneHintDlg(QWidget* parent, const QStrin
     m_hint = new JUXCustomAdaptiveStringWidget(this);
     m_hint->setHint(JUXCustomAdaptiveStringWidget::HintCompletion, text, QString());
     column->addWidget(m_hint);
-    m_link = new QLabel(this);
+    m_link = new HintLink(this);
     m_link->setTextFormat(Qt::RichText);
     m_link->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
     m_link->setContentsMargins(50, 0, 0, 0);

@@ -328,6 +328,8 @@ int JUXCustomSortHeaderView::captionWidth(int logicalIndex) const
     // the section's right end (Qt's own hint for a sorting header adds the section's whole
     // height instead).
     const int caption = style()->sizeFromContents(QStyle::CT_HeaderSection, &opt, QSize(), this).width();
+    if (!isSortEnabled(logicalIndex))
+        return caption;  // a click never puts the arrow there
     const int probe = 1000;
     opt.rect = QRect(0, 0, probe, height() > 0 ? height() : sizeHint().height());
     opt.sortIndicator = QStyleOptionHeader::SortDown;

@@ -105,8 +105,8 @@ public:
 
     void enableSort(int column, bool enable);
     bool isSortEnabled(int column) const { return m_sortable.value(column, false); }
-    // The width a section needs to show its caption whole with the sort arrow beside it: the
-    // caption with the style's padding, and the arrow's room, no more.
+    // The width a section needs to show its caption whole: the caption with the style's
+    // padding and, where a click sorts by the section, the sort arrow's room beside it.
     int captionWidth(int logicalIndex) const;
 
 signals:

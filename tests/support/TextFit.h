@@ -19,6 +19,7 @@
 #include <QTranslator>
 
 #include <algorithm>
+#include <functional>
 #include <climits>
 #include <cmath>
 #include <vector>
@@ -135,9 +136,10 @@ private:
 };
 
 // The captions of a horizontal header that the user cannot read whole, each with the reason:
-// drawn with the sort arrow on its column (as after a click on it) and scrolled into view, a
-// caption must be drawn whole, within its section, clear of the arrow.
-inline QStringList clippedCaptions(QHeaderView* header)
+// drawn with the sort arrow on its column (as after a click on it, where `sorts` says a click
+// sorts; every column when not given) and scrolled into view, a caption must be drawn whole,
+// within its section, clear of the arrow.
+inline QStringList clippedCaptions(QHeaderView* header, const std::function<bool(int)>& sorts = nullptr)
 {
     QStringList clipped;
     const bool shown = header->isSortIndicatorShown();
@@ -149,7 +151,7 @@ inline QStringList clippedCaptions(QHeaderView* header)
         const QString caption = header->model()->headerData(c, header->orientation()).toString();
         if (caption.isEmpty() || header->isSectionHidden(c))
             continue;
-        header->setSortIndicator(c, Qt::AscendingOrder);
+        header->setSortIndicator(!sorts || sorts(c) ? c : -1, Qt::AscendingOrder);
         header->setOffset(std::max(0, header->sectionPosition(c) + header->sectionSize(c) - header->viewport()->width()));
         PaintRecorder recorder(header->size());
         header->render(&recorder);

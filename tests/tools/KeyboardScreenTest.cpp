@@ -14,6 +14,8 @@
 #include "WindowManager.h"
 
 #include <QCursor>
+#include <QLabel>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -213,6 +215,37 @@ TEST_F(ToolKeyboardScreenTest, BatchDialogTabFollowsTheFieldsInReadingOrder)
         ASSERT_TRUE(typed) << "the dialog never came up active with the keyboard focus";
         EXPECT_EQ(visited, c.expected);
     }
+}
+
+// The adapter tool's help, the tooltip of each "?" beside a section's title, is for keyboard
+// users too: Tab stops at every "?" and shows its help under it, until the focus moves on.
+TEST_F(ToolKeyboardScreenTest, AdapterHelpIsReachedByTabAndShown)
+{
+    DORV_REQUIRE_SCREEN();
+    DORV_REQUIRE_WINDOW_MANAGER();
+    std::unique_ptr<QDialog> dialog = nicDialog();
+    const QList<QLabel*> icons = dialog->findChildren<QLabel*>(QStringLiteral("helpIcon"));
+    ASSERT_EQ(icons.size(), 5);
+    QList<QLabel*> shown;
+    QStringList missing;
+    bool typed = false;
+    dorvtest::runWithKeys([&] { return dialog->exec(); }, [&](QDialog* d) {
+        for (int i = 0; i < 20 && shown.size() + missing.size() < icons.size(); ++i) {
+            type(Qt::Key_Tab);
+            auto* icon = qobject_cast<QLabel*>(QApplication::focusWidget());
+            if (!icons.contains(icon) || shown.contains(icon))
+                continue;
+            if (dorvtest::waitUntil([&] { return QToolTip::isVisible() && QToolTip::text() == icon->toolTip(); }, 3000))
+                shown << icon;
+            else
+                missing << icon->toolTip().left(30);
+        }
+        type(Qt::Key_Tab);
+        EXPECT_TRUE(dorvtest::waitUntil([] { return !QToolTip::isVisible(); }, 3000)) << "the help stays after Tab";
+        d->reject();
+    }, &typed);
+    ASSERT_TRUE(typed) << "the tool never came up active with the keyboard focus";
+    EXPECT_EQ(shown.size(), icons.size()) << "not shown: " << missing.join(QStringLiteral(" | ")).toStdString();
 }
 
 }  // namespace

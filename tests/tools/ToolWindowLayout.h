@@ -3,6 +3,7 @@
 // the user sets the language.
 #pragma once
 
+#include "JUXCustomTableWidget.h"
 #include "ScreenTest.h"
 #include "TestEnvironment.h"
 #include "TextFit.h"
@@ -116,13 +117,18 @@ inline std::string columnWidths(const QTableWidget* table)
 }
 
 // A camera table as the user reads it, with its cameras listed: every caption whole (with the
-// sort arrow beside it) and every column at least as wide as described.
-inline void expectTableReadWhole(QTableWidget* table, const QList<int>& described)
+// sort arrow beside it where a click sorts) and every column at least as wide as described,
+// except where the table would not show all its columns with the column at that width.
+inline void expectTableReadWhole(QTableWidget* table, JUXCustomSortHeaderView* header, const QList<int>& described)
 {
-    const QStringList clipped = clippedCaptions(table->horizontalHeader());
+    const QStringList clipped = clippedCaptions(header, [&](int c) { return header->isSortEnabled(c); });
     EXPECT_TRUE(clipped.isEmpty()) << clipped.join(QStringLiteral("; ")).toStdString();
-    for (int c = 0; c < table->columnCount() && c < described.size(); ++c)
-        EXPECT_GE(table->columnWidth(c), described[c]) << "column " << c << ": " << columnWidths(table);
+    for (int c = 0; c < table->columnCount() && c < described.size(); ++c) {
+        if (table->columnWidth(c) >= described[c])
+            continue;
+        EXPECT_GT(header->length() - table->columnWidth(c) + described[c], table->viewport()->width())
+            << "column " << c << " is narrower than described though the table has room: " << columnWidths(table);
+    }
 }
 
 // A tool's window on a screen smaller than its own size (875 x 563 on 800 x 600), fitted as the

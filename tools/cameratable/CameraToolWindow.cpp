@@ -13,6 +13,7 @@
 #include <QEvent>
 #include <QHeaderView>
 #include <QIcon>
+#include <QResizeEvent>
 #include <QScrollBar>
 #include <QTableWidgetItem>
 
@@ -95,6 +96,8 @@ bool CameraToolWindow::InitTableWidget()
         m_table->setContextMenuPolicy(Qt::CustomContextMenu);
     m_table->connetSectionResized(true);
     FitColumns();
+    // The room the columns have is known only once the table is laid out, and changes with it.
+    m_table->viewport()->installEventFilter(this);
     // Captions set again in another language keep their room as well.
     connect(m_table->model(), &QAbstractItemModel::headerDataChanged, this,
             [this](Qt::Orientation orientation, int, int) {
@@ -104,27 +107,67 @@ bool CameraToolWindow::InitTableWidget()
     return true;
 }
 
+int CameraToolWindow::neededWidth(int column, int firstRow, int endRow) const
+{
+    // A caption keeps its room, with the sort arrow beside it where a click sorts.
+    int width = m_header->captionWidth(column);
+    if (column > 0 || !spec().fixedFirstColumn) {
+        // A cell's text with the padding its style gives it (the hint rounds the text's width
+        // down by up to a pixel).
+        for (int r = firstRow; r < endRow; ++r) {
+            const QTableWidgetItem* item = m_table->item(r, column);
+            if (item && !item->text().isEmpty())
+                width = std::max(width, m_table->sizeHintForIndex(m_table->model()->index(r, column)).width() + 1);
+        }
+    }
+    return width;
+}
+
 void CameraToolWindow::FitColumns(int row)
 {
     const CameraTableSpec& s = spec();
+    const int columns = std::min(int(s.columns.size()), m_table->columnCount());
     const int firstRow = row < 0 ? 0 : row;
     const int endRow = row < 0 ? m_table->rowCount() : std::min(row + 1, m_table->rowCount());
-    for (int c = 0; c < s.columns.size() && c < m_table->columnCount(); ++c) {
-        // A caption keeps its room with the sort arrow beside it, as after a click on the header.
-        int width = std::max(s.columns[c].width, m_header->captionWidth(c));
-        if (c > 0 || !s.fixedFirstColumn) {
-            // A cell's text with the padding its style gives it (the hint rounds the text's width
-            // down by up to a pixel).
-            for (int r = firstRow; r < endRow; ++r) {
-                const QTableWidgetItem* item = m_table->item(r, c);
-                if (item && !item->text().isEmpty())
-                    width = std::max(width, m_table->sizeHintForIndex(m_table->model()->index(r, c)).width() + 1);
-            }
-        }
+    for (int c = 0; c < columns; ++c) {
+        const int width = std::max(s.columns[c].width, neededWidth(c, firstRow, endRow));
         // New captions size every column afresh; new cell texts only widen one.
         if (row < 0 ? width != m_table->columnWidth(c) : width > m_table->columnWidth(c))
             m_table->setColumnWidth(c, width);
     }
+    // Our captions and our cameras' serial numbers and MAC addresses are wider than the usual
+    // widths allow for, which together then outgrow the table, and the last columns (the
+    // result among them) lie beyond its right edge. Where that happens, a column wider than
+    // what it holds gives up the difference (the usual width is kept where it fits), from the
+    // right and the result column last, until the columns fit; a table that still cannot show
+    // them all scrolls sideways, and shows the result column when it has something to say.
+    int over = 0;
+    for (int c = 0; c < columns; ++c)
+        over += m_table->columnWidth(c);
+    over -= m_table->viewport()->width();
+    QList<int> order;
+    for (int c = columns - 1; c >= 0; --c)
+        if (c != s.resultColumn && (c > 0 || !s.fixedFirstColumn))
+            order << c;
+    order << s.resultColumn;
+    for (int c : order) {
+        if (over <= 0)
+            break;
+        const int spare = m_table->columnWidth(c) - neededWidth(c, 0, m_table->rowCount());
+        if (spare <= 0)
+            continue;
+        const int give = std::min(spare, over);
+        m_table->setColumnWidth(c, m_table->columnWidth(c) - give);
+        over -= give;
+    }
+}
+
+bool CameraToolWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (m_table && watched == m_table->viewport() && event->type() == QEvent::Resize &&
+        static_cast<QResizeEvent*>(event)->size().width() != static_cast<QResizeEvent*>(event)->oldSize().width())
+        FitColumns();
+    return JUXCustomMainWindow::eventFilter(watched, event);
 }
 
 bool CameraToolWindow::connectTableSignals()

@@ -80,6 +80,8 @@ protected:
     // A camera's row was removed: anything else of the tool that stood for it goes too.
     virtual void cameraRowRemoved(long id);
 
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
     // Connects the table and header signals to the slots above; false on the first failure.
     bool connectTableSignals();
     void setRefreshButton(JUXCustomPushButton* button) { m_refreshBtn = button; }
@@ -108,6 +110,8 @@ private:
     // and for the texts of its cells. Without a row (new captions) every column is sized afresh
     // from all rows; with one (that row's texts are new) a column only widens to them.
     void FitColumns(int row = -1);
+    // The width a column needs for its caption and the texts of rows firstRow to endRow - 1.
+    int neededWidth(int column, int firstRow, int endRow) const;
 
     const CameraToolKind m_kind;
     bool m_checksLocked = false;

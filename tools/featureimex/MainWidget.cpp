@@ -109,6 +109,9 @@ bool MainWidget::Init()
     JUXCustom::answerEnter(this);
 
     m_finder->Refresh();
+    // The keyboard starts in the camera table, its row framed, as in the IP configurator: the
+    // first button in the window would hold the focus unseen, and Space or Enter would press it.
+    m_table->setFocus(Qt::OtherFocusReason);
     readMaxCameraNumOnce();
     return true;
 }

@@ -321,13 +321,15 @@ void MainWidget::OnShowMsg(QString strTitle, QString strContent, bool bFailed)
 
 void MainWidget::OnAskUncheckedAddress(QString address)
 {
+    // No is suggested: Enter, typed on from the Save that led here, must not give a camera an
+    // address that may collide with another device.
     const int answer = JUXCustomMessageBox::ask(
         this,
         tr("Whether %1 is already used by another device could not be checked: this computer does not let "
            "the IP Configurator ping it (ping needs the permission to send echo requests, and a route to "
            "the address).\nTwo devices with one address both lose their connection. Use %1 anyway?")
             .arg(address),
-        tr("Prompt"));
+        tr("Prompt"), JUXCustomMessageBox::BtnYesNo, QString(), QString(), 0);
     m_worker->setGoOnUnchecked(answer == 1);
 }
 

@@ -15,6 +15,11 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPixmap>
+#include <QTimer>
+#include <QApplication>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -69,7 +74,8 @@ QWidget* separator()
 }
 
 // The "?" beside a section title: its picture, darker under the mouse, and the help text as
-// its tooltip.
+// its tooltip. Tab stops at it too, darkening it and showing the help under it: the help must
+// not be for mouse users only.
 class HelpIcon : public QLabel
 {
 public:
@@ -80,6 +86,7 @@ public:
         setAlignment(Qt::AlignCenter);
         setToolTip(help);
         setPixmap(m_normal);
+        setFocusPolicy(Qt::TabFocus);
     }
 
 protected:
@@ -90,11 +97,47 @@ protected:
     }
     void leaveEvent(QEvent* event) override
     {
-        setPixmap(m_normal);
+        if (!hasFocus())
+            setPixmap(m_normal);
         QLabel::leaveEvent(event);
+    }
+    void focusInEvent(QFocusEvent* event) override
+    {
+        QLabel::focusInEvent(event);
+        setPixmap(m_hover);
+        if (event->reason() != Qt::TabFocusReason && event->reason() != Qt::BacktabFocusReason)
+            return;  // the window opening with the focus here asks for no help
+        showHelp();
+        // Tooltips close at any key, so the Tab that brought the focus here would close the
+        // help as its key comes up: shown again once it has.
+        qApp->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyRelease) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
+                qApp->removeEventFilter(this);
+                QTimer::singleShot(0, this, [this] {
+                    if (hasFocus())
+                        showHelp();
+                });
+            }
+        }
+        return QLabel::eventFilter(watched, event);
+    }
+    void focusOutEvent(QFocusEvent* event) override
+    {
+        qApp->removeEventFilter(this);
+        QLabel::focusOutEvent(event);
+        if (!underMouse())
+            setPixmap(m_normal);
+        QToolTip::hideText();
     }
 
 private:
+    void showHelp() { QToolTip::showText(mapToGlobal(QPoint(0, height())), toolTip(), this); }
+
     const QPixmap m_normal{QStringLiteral(":/ZEL/btn/state.png")};
     const QPixmap m_hover{QStringLiteral(":/ZEL/btn/state_hov.png")};
 };

@@ -1,7 +1,9 @@
 // The kit's boxes and dialogs answered from the keyboard alone, on a real X server under a
-// window manager: Enter presses the button that has the focus (at first the suggested answer),
+// window manager: Enter presses the button that has the focus (at first the suggested answer,
+// the affirmative one unless the question suggests the other),
 // Tab moves the focus to the next button, Escape closes; and the button with the focus can be
 // told from the others on the screen.
+#include "JUXCustomButtons.h"
 #include "JUXCustomMessageBox.h"
 #include "JUXCustomPushButton.h"
 #include "JUXCustomSaveDoneHintDlg.h"
@@ -11,8 +13,12 @@
 #include "WindowManager.h"
 
 #include <QApplication>
+#include <QVBoxLayout>
+#include <QLineEdit>
+#include <QButtonGroup>
 #include <QCursor>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QPointer>
 #include <QScreen>
 #include <QSet>
@@ -70,6 +76,11 @@ TEST_F(KeyboardScreenTest, EnterTabAndEscapeAnswerEveryBox)
     DORV_REQUIRE_WINDOW_MANAGER();
     const QString text = QStringLiteral("Exit the client?");
     const auto ask = [&] { return JUXCustomMessageBox::ask(nullptr, text, QStringLiteral("Prompt")); };
+    // A question whose Yes could do harm.
+    const auto askSuggestingNo = [&] {
+        return JUXCustomMessageBox::ask(nullptr, QStringLiteral("Use 192.168.1.7 anyway?"), QStringLiteral("Prompt"),
+                                        JUXCustomMessageBox::BtnYesNo, QString(), QString(), 0);
+    };
     const auto okCancel = [&] {
         return JUXCustomMessageBox::information(nullptr, text, QStringLiteral("Prompt"),
                                                 JUXCustomMessageBox::BtnOkCancel);
@@ -94,6 +105,9 @@ TEST_F(KeyboardScreenTest, EnterTabAndEscapeAnswerEveryBox)
         {"ask: Enter on the keypad", ask, {Qt::Key_Enter}, 1},
         {"ask: Tab to No, Enter", ask, {Qt::Key_Tab, Qt::Key_Return}, 0},
         {"ask: Escape", ask, {Qt::Key_Escape}, 0},
+        {"ask suggesting No: Enter", askSuggestingNo, {Qt::Key_Return}, 0},
+        {"ask suggesting No: Shift+Tab to Yes, Enter", askSuggestingNo, {Qt::Key_Backtab, Qt::Key_Return}, 1},
+        {"ask suggesting No: Space", askSuggestingNo, {Qt::Key_Space}, 0},
         {"ok/cancel: Enter", okCancel, {Qt::Key_Return}, 1},
         {"ok/cancel: Tab to Cancel, Enter", okCancel, {Qt::Key_Tab, Qt::Key_Return}, 0},
         {"failure box: Enter", simple, {Qt::Key_Return}, 1},
@@ -157,6 +171,78 @@ TEST_F(KeyboardScreenTest, TheFocusedButtonCanBeSeen)
         return drawn(yes) == yesFocused && drawn(no) == noPlain;
     })) << "the buttons did not return to their look when the focus came back";
     delete box;
+}
+
+// The saved-files hint's link is reached by Tab or Shift+Tab from OK and selected at once,
+// where the user sees it; the next key goes back to OK. (It once took the focus with nothing
+// shown selected until a second key, and Shift+Tab never left it.)
+TEST_F(KeyboardScreenTest, TabFromTheHintsOkSelectsItsLinkAtOnceAndLeavesIt)
+{
+    DORV_REQUIRE_SCREEN();
+    DORV_REQUIRE_WINDOW_MANAGER();
+    for (const Qt::Key key : {Qt::Key_Tab, Qt::Key_Backtab}) {
+        SCOPED_TRACE(key == Qt::Key_Tab ? "Tab" : "Shift+Tab");
+        JUXCustomSaveDoneHintDlg hint(nullptr, QString(), QString());
+        hint.SetMsgText(QStringLiteral("Video files saved."), QStringLiteral("/tmp"));
+        QList<QWidget*> visited;
+        QString selected;
+        bool typed = false;
+        runWithKeys([&] { return hint.exec(); }, [&](QDialog* d) {
+            visited = dorvtest::tabRound(key, 1);
+            if (auto* link = qobject_cast<QLabel*>(visited.last()))
+                selected = link->selectedText();
+            visited << dorvtest::tabRound(key, 1).last();
+            d->reject();
+        }, &typed);
+        ASSERT_TRUE(typed) << "the hint never came up active with the keyboard focus";
+        ASSERT_EQ(visited.size(), 3) << dorvtest::focusNames(visited);
+        EXPECT_EQ(visited.at(0), hint.GetOKBtn());
+        EXPECT_TRUE(qobject_cast<QLabel*>(visited.at(1))) << dorvtest::focusNames(visited);
+        EXPECT_EQ(selected, QStringLiteral("Open the folder")) << "the link is not shown selected when reached";
+        EXPECT_EQ(visited.at(2), hint.GetOKBtn()) << dorvtest::focusNames(visited);
+    }
+}
+
+// Among exclusive choices Tab stops at the one checked, also when the program checked it (the
+// value in force shown): Space there keeps it. Qt's own buttons keep the stop at the choice the
+// focus last visited, so Tab came to "Static" while "DHCP" was in force, and Space changed it.
+TEST_F(KeyboardScreenTest, TabStopsAtTheChoiceTheProgramChecked)
+{
+    DORV_REQUIRE_SCREEN();
+    DORV_REQUIRE_WINDOW_MANAGER();
+    for (const bool grouped : {false, true}) {
+        SCOPED_TRACE(grouped ? "in a button group" : "exclusive by their parent");
+        QDialog dialog;
+        auto* column = new QVBoxLayout(&dialog);
+        auto* field = new QLineEdit(&dialog);
+        column->addWidget(field);
+        QButtonGroup group;
+        QList<JUXCustomRadioButton*> choices;
+        for (const char* text : {"Static", "DHCP", "LLA"}) {
+            auto* choice = new JUXCustomRadioButton(QString::fromLatin1(text), &dialog);
+            column->addWidget(choice);
+            if (grouped)
+                group.addButton(choice);
+            choices << choice;
+        }
+        auto* ok = new JUXCustomPushButton(QStringLiteral("OK"), &dialog);
+        column->addWidget(ok);
+        choices[0]->setChecked(true);
+        bool typed = false;
+        QList<QWidget*> visited;
+        runWithKeys([&] { return dialog.exec(); }, [&](QDialog* d) {
+            choices[0]->setFocus(Qt::TabFocusReason);  // the user was there
+            choices[1]->setChecked(true);              // the camera's mode, shown
+            field->setFocus(Qt::TabFocusReason);
+            visited = dorvtest::tabRound(Qt::Key_Tab, 2);
+            type(Qt::Key_Backtab);
+            type(Qt::Key_Space);
+            d->reject();
+        }, &typed);
+        ASSERT_TRUE(typed);
+        EXPECT_EQ(visited, (QList<QWidget*>{field, choices[1], ok})) << dorvtest::focusNames(visited);
+        EXPECT_TRUE(choices[1]->isChecked()) << "Space changed the choice in force";
+    }
 }
 
 }  // namespace

@@ -94,6 +94,45 @@ TEST(JUXCustomMessageBoxTest, DefaultAnswerIsTheAffirmativeButton)
     EXPECT_EQ(JUXCustomMessageBox::ask(nullptr, QStringLiteral("Clear the log?"), QStringLiteral("Prompt"), 7), 0);
 }
 
+// A question whose Yes could do harm suggests No: No carries the accent, is the button Enter
+// presses, and is what the box answers when nobody chooses; the buttons keep their places. An
+// answer no button gives leaves the first one suggested. (The keys themselves: the screen test.)
+TEST(JUXCustomMessageBoxTest, AskCanSuggestTheOtherAnswer)
+{
+    const struct {
+        const char* name;
+        int suggested;
+        int button;  // the suggested one
+    } cases[] = {
+        {"Yes", 1, 0},
+        {"No", 0, 1},
+        {"an answer no button gives", 5, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        JUXCustomTestResponder responder;
+        QStringList texts;
+        QList<bool> primary;
+        QList<bool> isDefault;
+        responder.setHandler([&](const JUXCustomBoxRecord& record, QDialog* dialog) {
+            auto* box = qobject_cast<JUXCustomMessageBox*>(dialog);
+            for (JUXCustomPushButton* b : box->buttons()) {
+                texts << b->text();
+                primary << (b->buttonStyle() == JUXCustomPushButton::StylePrimary);
+                isDefault << b->isDefault();
+            }
+            return record.defaultAnswer;
+        });
+        const int answer = JUXCustomMessageBox::ask(nullptr, QStringLiteral("Use 192.168.1.7 anyway?"),
+                                                    QStringLiteral("Prompt"), JUXCustomMessageBox::BtnYesNo,
+                                                    QString(), QString(), c.suggested);
+        EXPECT_EQ(answer, c.button == 0 ? 1 : 0);
+        EXPECT_EQ(texts, (QStringList{QStringLiteral("Yes"), QStringLiteral("No")}));
+        EXPECT_EQ(primary, (QList<bool>{c.button == 0, c.button == 1}));
+        EXPECT_EQ(isDefault, (QList<bool>{c.button == 0, c.button == 1}));
+    }
+}
+
 TEST(JUXCustomMessageBoxTest, CustomBoxReportsTheClickedButtonAndDeletesItself)
 {
     QWidget owner;

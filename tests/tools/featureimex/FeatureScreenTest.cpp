@@ -1,12 +1,15 @@
 // The feature tool's window as it reaches an X server, in English and in Chinese as the user
 // sets the language: its camera table takes the window's room down to Import and Export.
 #include "FeatureSim.h"
+#include "KeyboardUse.h"
 #include "MainWidget.h"
+#include "QDevFinder.h"
 #include "ToolWindowLayout.h"
 
 #include "JUXCustomPushButton.h"
 #include "JUXCustomTableWidget.h"
 
+#include <QApplication>
 #include <QScrollBar>
 #include <QTableWidgetItem>
 
@@ -40,7 +43,7 @@ TEST_F(FeatureScreenTest, CaptionsAreReadWholeAndTheTableDoesNotScrollSidewaysIn
     const QString chinese = QStringLiteral("DORV_Import_Export_Features_zh_CN.qm");
     dorvtest::inEitherLanguageWithCamerasListed<MainWidget>(chinese, 3, [](MainWidget& window) {
         QTableWidget* table = window.table();
-        dorvtest::expectTableReadWhole(table, {28, 120, 100, 100, 120, 130, 110});
+        dorvtest::expectTableReadWhole(table, window.header(), {28, 120, 100, 100, 120, 130, 110});
         EXPECT_EQ(table->horizontalScrollBar()->maximum(), 0)
             << "the table scrolls sideways: " << dorvtest::columnWidths(table);
         // Each camera's values drawn whole, none shortened for its column.
@@ -58,6 +61,29 @@ TEST_F(FeatureScreenTest, CaptionsAreReadWholeAndTheTableDoesNotScrollSidewaysIn
             }
         }
     });
+}
+
+// The keyboard starts in the camera table, where the user sees it (the row framed), not on
+// Refresh unseen; with a camera checked by Space, Tab goes on to Import, Export and round by
+// Refresh, and Shift+Tab back the same way.
+TEST_F(FeatureScreenTest, TheKeyboardStartsInTheTableAndTabGoesOnToTheButtons)
+{
+    DORV_REQUIRE_SCREEN();
+    MainWidget window;
+    window.move(60, 40);
+    ASSERT_TRUE(dorvtest::showOnScreen(&window));
+    ASSERT_TRUE(dorvtest::waitUntil([&] {
+        return window.CountRowsWithCheckBox() == 3 && !window.finder()->isRefreshing();
+    }, 10000));
+    window.activateWindow();
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return window.isActiveWindow(); }, 5000));
+    QWidget* table = window.table();
+    ASSERT_EQ(QApplication::focusWidget(), table) << dorvtest::focusName(QApplication::focusWidget());
+    dorvtest::type(Qt::Key_Space);
+    ASSERT_EQ(window.CountCheckedRows(), 1);
+
+    dorvtest::expectTabRound({table, window.importButton(), window.exportButton(), window.refreshButton(), table});
+    window.close();
 }
 
 }  // namespace

@@ -293,7 +293,7 @@ TEST_F(FeatureWindowTest, TableCaptionsAreShownWholeInEitherLanguage)
     dorvtest::inEitherLanguage(QStringLiteral("DORV_Import_Export_Features_zh_CN.qm"), [](bool) {
         auto w = std::make_unique<MainWidget>();
         w->show();
-        EXPECT_EQ(dorvtest::clippedCaptions(w->header()), QStringList());
+        EXPECT_EQ(dorvtest::clippedCaptions(w->header(), [&](int c) { return w->header()->isSortEnabled(c); }), QStringList());
     });
 }
 

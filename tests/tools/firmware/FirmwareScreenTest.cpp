@@ -2,9 +2,11 @@
 // a gap, then the path field, a line as high as the Upgrade button; its folder button looks
 // usable only when it is; the camera table takes the window's room in either language.
 #include "FirmwareSim.h"
+#include "KeyboardUse.h"
 #include "MainWidget.h"
 
 #include "JUXCustomBrowserBtn.h"
+#include "JUXCustomEdits.h"
 #include "JUXCustomLabels.h"
 #include "JUXCustomPushButton.h"
 #include "JUXCustomTableWidget.h"
@@ -376,7 +378,7 @@ TEST_F(FirmwareScreenTest, CaptionsAreReadWholeInEitherLanguage)
 {
     DORV_REQUIRE_SCREEN();
     dorvtest::inEitherLanguageWithCamerasListed<MainWidget>(QStringLiteral("DORV_Firmware_Updater_zh_CN.qm"), 3, [](MainWidget& window) {
-        dorvtest::expectTableReadWhole(window.table(), {28, 105, 90, 90, 115, 104, 150, 100});
+        dorvtest::expectTableReadWhole(window.table(), window.header(), {28, 105, 90, 90, 115, 104, 150, 100});
     });
 }
 
@@ -385,6 +387,54 @@ TEST_F(FirmwareScreenTest, EveryControlIsWithinReachOnASmallScreen)
 {
     DORV_REQUIRE_SCREEN();
     dorvtest::expectEveryControlWithinASmallScreen<MainWidget>(&ToolStartup::fitToScreen);
+}
+
+// The table's columns once outgrew it at rest: the captions and the cameras' serial numbers and
+// MAC addresses are wider than the usual widths, and "Update Status", the column the upgrade
+// reports in, lay beyond the right edge. Where the columns can fit (in Chinese), they do: the
+// columns that hold less than their usual width (Status, Firmware Version) give up the
+// difference, and "Update Status" is shown whole at its usual width without scrolling. In
+// English our captions and texts need more than the window's width: the table then scrolls,
+// and the column comes into view when the upgrade writes into it (the tests above).
+TEST_F(FirmwareScreenTest, UpdateStatusIsInViewWhereTheColumnsCanFit)
+{
+    DORV_REQUIRE_SCREEN();
+    dorvtest::inEitherLanguageWithCamerasListed<MainWidget>(QStringLiteral("DORV_Firmware_Updater_zh_CN.qm"), 3, [](MainWidget& window) {
+        if (ZELInterface::language() != QLatin1String("Zh_cn"))
+            return;  // the columns cannot fit: see above
+        JUXCustomTableWidget* table = window.table();
+        ASSERT_TRUE(dorvtest::waitUntil([&] {
+            QApplication::processEvents();
+            return table->horizontalScrollBar()->maximum() == 0;
+        }, 5000)) << "the table scrolls sideways: " << dorvtest::columnWidths(table);
+        const int result = 7;
+        const QRect caption(window.header()->sectionViewportPosition(result), 0, window.header()->sectionSize(result),
+                            window.header()->height());
+        EXPECT_TRUE(window.header()->viewport()->rect().contains(caption))
+            << dorvtest::describe(caption) << " beyond the view: " << dorvtest::columnWidths(table);
+        EXPECT_GE(table->columnWidth(result), 100) << dorvtest::columnWidths(table);
+        EXPECT_LT(table->columnWidth(6), 150) << "Firmware Version kept room it does not use: "
+                                              << dorvtest::columnWidths(table);
+    });
+}
+
+// The keyboard starts in the camera table, where the user sees it (the row framed), not on
+// Refresh unseen; with a camera checked by Space, Tab goes on to the package's path (read-only,
+// its cursor shows a path longer than the field), its folder button, Upgrade and round by
+// Refresh, and Shift+Tab back the same way.
+TEST_F(FirmwareScreenTest, TheKeyboardStartsInTheTableAndTabGoesOnToThePackageAndUpgrade)
+{
+    DORV_REQUIRE_SCREEN();
+    MainWidget window;
+    ASSERT_TRUE(showActive(window));
+    QWidget* table = window.table();
+    ASSERT_EQ(QApplication::focusWidget(), table) << dorvtest::focusName(QApplication::focusWidget());
+    dorvtest::type(Qt::Key_Space);
+    ASSERT_EQ(window.CountCheckedRows(), 1);
+
+    dorvtest::expectTabRound({table, window.packageChooser()->lineEdit(), window.packageChooser()->GetOpenBtn(),
+                              window.upgradeButton(), window.refreshButton(), table});
+    window.close();
 }
 
 }  // namespace

@@ -288,7 +288,7 @@ TEST_F(FirmwareWindowTest, TableCaptionsAreShownWholeInEitherLanguage)
     dorvtest::inEitherLanguage(QStringLiteral("DORV_Firmware_Updater_zh_CN.qm"), [](bool) {
         auto w = std::make_unique<MainWidget>();
         w->show();
-        EXPECT_EQ(dorvtest::clippedCaptions(w->header()), QStringList());
+        EXPECT_EQ(dorvtest::clippedCaptions(w->header(), [&](int c) { return w->header()->isSortEnabled(c); }), QStringList());
     });
 }
 

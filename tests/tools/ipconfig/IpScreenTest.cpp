@@ -2,18 +2,28 @@
 // sets the language: the editing column lines up (captions over captions, editors over editors,
 // Save's right edge on the editors'), and the camera table takes the window's room.
 #include "IpSimFixture.h"
+#include "KeyboardUse.h"
 #include "MainWidget.h"
+#include "QSaveThread.h"
 #include "ToolStartup.h"
 #include "ToolWindowLayout.h"
 
+#include "JUXCustomButtons.h"
 #include "JUXCustomContainers.h"
 #include "JUXCustomEdits.h"
 #include "JUXCustomLabels.h"
+#include "JUXCustomMessageBox.h"
 #include "JUXCustomPushButton.h"
 #include "JUXCustomTableWidget.h"
+#include "QDevFinder.h"
+
+#include <QApplication>
+#include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -27,6 +37,22 @@ class IpScreenTest : public IpSimTest
 {
 protected:
     static void SetUpTestSuite() { dorvtest::registerToolArtwork(); }
+
+    // The window on screen with its `cameras` listed, the listing over, and active.
+    static ::testing::AssertionResult showActive(MainWidget& window, int cameras)
+    {
+        window.move(60, 40);
+        if (!dorvtest::showOnScreen(&window))
+            return ::testing::AssertionFailure() << "the window never reached the screen";
+        if (!dorvtest::waitUntil([&] {
+                return window.CountRowsWithCheckBox() == cameras && window.refreshButton()->isEnabled();
+            }, 10000))
+            return ::testing::AssertionFailure() << "the cameras were not listed";
+        window.activateWindow();
+        if (!dorvtest::waitUntil([&] { return window.isActiveWindow(); }, 5000))
+            return ::testing::AssertionFailure() << "the window never became active";
+        return ::testing::AssertionSuccess();
+    }
 };
 
 // Once the suite's language was Chinese, Save stood 45 pixels left of where it stood in English,
@@ -72,7 +98,7 @@ TEST_F(IpScreenTest, CaptionsAreReadWholeInEitherLanguage)
 {
     DORV_REQUIRE_SCREEN();
     dorvtest::inEitherLanguageWithCamerasListed<MainWidget>(kChinese, 2, [](MainWidget& window) {
-        dorvtest::expectTableReadWhole(window.table(), {28, 105, 90, 90, 115, 104, 115, 100, 90});
+        dorvtest::expectTableReadWhole(window.table(), window.header(), {28, 105, 90, 90, 115, 104, 115, 100, 90});
     });
 }
 
@@ -81,6 +107,110 @@ TEST_F(IpScreenTest, EveryControlIsWithinReachOnASmallScreen)
 {
     DORV_REQUIRE_SCREEN();
     dorvtest::expectEveryControlWithinASmallScreen<MainWidget>(&ToolStartup::fitToScreen);
+}
+
+// The window reads top to bottom: the buttons over the table, the table, its camera's details.
+// The keyboard starts in the table; Tab goes on to the camera's details (the checked mode, the
+// editors it enables, the user ID), then Save, then round to the buttons over the table and
+// back into it; Shift+Tab goes the same way back. Disabled editors are passed over.
+TEST_F(IpScreenTest, TabGoesFromTheTableToItsDetailsThenToTheButtons)
+{
+    DORV_REQUIRE_SCREEN();
+    useGigeCameras({101, 102});
+    MainWidget window;
+    ASSERT_TRUE(showActive(window, 2));
+    EXPECT_EQ(QApplication::focusWidget(), window.table()) << "the keyboard does not start in the camera table";
+    window.table()->userToggled(0, 0);  // Batch Modify IP takes the focus only when enabled
+    ASSERT_TRUE(window.batchButton()->isEnabled());
+    ASSERT_TRUE(window.staticRadio()->isChecked());
+
+    using Widgets = QList<QWidget*>;
+    QWidget* table = window.table();
+    const Widgets staticRound = {table, window.staticRadio(), window.ipEdit(), window.maskEdit(), window.gatewayEdit(),
+                                 window.userIdEdit(), window.saveButton(), window.refreshButton(),
+                                 window.batchButton(), table};
+    Widgets backwards = staticRound;
+    std::reverse(backwards.begin(), backwards.end());
+    struct Case {
+        const char* name;
+        QAbstractButton* mode;  // clicked first
+        Qt::Key key;
+        Widgets expected;
+    };
+    const Case cases[] = {
+        {"static, Tab", window.staticRadio(), Qt::Key_Tab, staticRound},
+        {"static, Shift+Tab", window.staticRadio(), Qt::Key_Backtab, backwards},
+        {"DHCP, Tab", window.dhcpRadio(), Qt::Key_Tab,
+         {table, window.dhcpRadio(), window.userIdEdit(), window.saveButton(), window.refreshButton(),
+          window.batchButton(), table}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.mode->click();
+        table->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(QApplication::focusWidget(), table);
+        const Widgets visited = dorvtest::tabRound(c.key);
+        EXPECT_EQ(visited, c.expected) << dorvtest::focusNames(visited);
+    }
+    window.close();
+}
+
+// Saving an address whose use by another device could not be checked (this computer may not
+// ping) asks first. Typed on from Save, Enter and Escape both keep the camera's address; only
+// moving to Yes uses the new one. The question opens on No, which the screen shows as the
+// suggested answer.
+TEST_F(IpScreenTest, EnterOnTheQuestionOfAnUncheckedAddressKeepsTheCamerasAddress)
+{
+    DORV_REQUIRE_SCREEN();
+    struct Case {
+        const char* name;
+        QVector<Qt::Key> keys;
+        bool changed;
+    };
+    const Case cases[] = {
+        {"Enter", {Qt::Key_Return}, false},
+        {"Escape", {Qt::Key_Escape}, false},
+        {"Shift+Tab to Yes, Enter", {Qt::Key_Backtab, Qt::Key_Return}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        useGigeCameras({101});
+        QPingThread::SetRunner([](const QString&, const QStringList&, int, int) { return 2; });  // not allowed
+        MainWidget window;
+        ASSERT_TRUE(showActive(window, 1));
+        window.ipEdit()->setFocus(Qt::TabFocusReason);
+        window.ipEdit()->selectAll();
+        QTest::keyClicks(window.ipEdit(), QStringLiteral("192.168.10.77"));
+        window.saveButton()->setFocus(Qt::TabFocusReason);
+
+        bool asked = false;
+        bool suggestsNo = false;
+        QTimer answer;
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<JUXCustomMessageBox*>(QApplication::activeModalWidget());
+            if (asked || !box || box->boxKind() != JUXCustomBoxRecord::Ask || !box->isActiveWindow() ||
+                QApplication::focusWidget() == nullptr || QApplication::focusWidget()->window() != box)
+                return;
+            asked = true;
+            const QList<JUXCustomPushButton*> buttons = box->buttons();
+            suggestsNo = buttons.size() == 2 && QApplication::focusWidget() == buttons.at(1) &&
+                         box->suggestedButton() == buttons.at(1) && buttons.at(1)->isDefault() &&
+                         buttons.at(1)->buttonStyle() == JUXCustomPushButton::StylePrimary &&
+                         buttons.at(0)->buttonStyle() != JUXCustomPushButton::StylePrimary;
+            for (Qt::Key key : c.keys)
+                dorvtest::type(key);
+        });
+        answer.start(20);
+        dorvtest::type(Qt::Key_Return);  // on Save: runs until the change has ended
+        ASSERT_TRUE(dorvtest::waitUntil([&] {
+            return window.worker()->isFinished() && window.refreshButton()->isEnabled();
+        }, 20000));
+        answer.stop();
+        ASSERT_TRUE(asked) << "the question never came up with the keyboard focus";
+        EXPECT_TRUE(suggestsNo) << "the question does not open on No";
+        EXPECT_EQ(ipOf("SIMIP1"), c.changed ? QStringLiteral("192.168.10.77") : QStringLiteral("192.168.10.101"));
+        window.close();
+    }
 }
 
 }  // namespace

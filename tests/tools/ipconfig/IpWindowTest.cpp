@@ -655,7 +655,7 @@ TEST_F(IpWindowTest, TableCaptionsAreShownWholeInEitherLanguage)
     dorvtest::inEitherLanguage(qmName, [&](bool inChinese) {
         auto w = std::make_unique<MainWidget>();
         w->show();
-        EXPECT_EQ(dorvtest::clippedCaptions(w->header()), QStringList());
+        EXPECT_EQ(dorvtest::clippedCaptions(w->header(), [&](int c) { return w->header()->isSortEnabled(c); }), QStringList());
         if (inChinese)
             return;
         // The configurator changes its language while it is open, too.
@@ -665,7 +665,7 @@ TEST_F(IpWindowTest, TableCaptionsAreShownWholeInEitherLanguage)
         EXPECT_TRUE(dorvtest::waitUntil([&] {
             return w->table()->horizontalHeaderItem(2)->text() != QStringLiteral("Device User ID");
         }, 3000));
-        EXPECT_EQ(dorvtest::clippedCaptions(w->header()), QStringList());
+        EXPECT_EQ(dorvtest::clippedCaptions(w->header(), [&](int c) { return w->header()->isSortEnabled(c); }), QStringList());
         QCoreApplication::removeTranslator(&chinese);
         EXPECT_TRUE(dorvtest::waitUntil([&] {
             return w->table()->horizontalHeaderItem(2)->text() == QStringLiteral("Device User ID");

@@ -8,10 +8,15 @@
 #include "WindowManager.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QFontMetrics>
 #include <QPainter>
+#include <QPoint>
 #include <QPointer>
 #include <QPushButton>
+#include <QRect>
+#include <QSize>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
@@ -88,10 +93,121 @@ TEST(BoxTextScreenTest, AWordLongerThanALineIsShownWhole)
     }
 }
 
-// A window manager frames a new window in steps: it makes its frame as a 1x1 window in the
-// corner of the screen, moves the window into it, lets the X server go, and only then gives the
-// frame its size and place (openbox does so). The toolkit may read the frame in between; the
-// loading box still stands over the middle of its window, however far the framing has come.
+// A window manager part-way through framing a window: it has made its frame as a 1x1 window in
+// the corner of the screen, moved the window into it and told the window where it now is, but
+// not yet given the frame its size (openbox frames in these steps). As every window manager's
+// frame does, it holds the window's requests to move or resize: the X server hands them to the
+// window manager instead of carrying them out, and the window manager answers them, here as for
+// a frame without decoration: the frame goes where the window asked its contents to be (still
+// 1x1) and the window is told where it now is. A frame that let the toolkit move the window
+// inside it would have the toolkit take the window's place in the frame for the frame's margins.
+class FramingWindowManager
+{
+public:
+    FramingWindowManager() = default;
+    FramingWindowManager(const FramingWindowManager&) = delete;
+    FramingWindowManager& operator=(const FramingWindowManager&) = delete;
+    ~FramingWindowManager()
+    {
+        // The window goes back to the root window with the frame: it is in the connection's save set.
+        if (m_x)
+            xcb_disconnect(m_x);
+    }
+
+    // Frames the window of that size, through a connection of its own; false when it cannot.
+    bool frame(xcb_window_t window, const QSize& size)
+    {
+        m_x = xcb_connect(nullptr, nullptr);
+        if (xcb_connection_has_error(m_x))
+            return false;
+        m_window = window;
+        m_size = size;
+        m_frame = xcb_generate_id(m_x);
+        const std::uint32_t events = XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT;
+        xcb_create_window(m_x, XCB_COPY_FROM_PARENT, m_frame, dorvtest::nativeRoot(), 0, 0, 1, 1, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &events);
+        xcb_map_window(m_x, m_frame);
+        // In the save set, as a window manager's windows are: the window goes back to the root
+        // window when the frame goes with the connection, not down with it.
+        xcb_change_save_set(m_x, XCB_SET_MODE_INSERT, m_window);
+        xcb_reparent_window(m_x, m_window, m_frame, 0, 0);
+        tellWhereItIs();
+        // Taken by the server before the test asks the server anything.
+        std::free(xcb_get_input_focus_reply(m_x, xcb_get_input_focus(m_x), nullptr));
+        return !xcb_connection_has_error(m_x);
+    }
+
+    // Answers the window's requests that have come in.
+    void answerRequests()
+    {
+        while (xcb_generic_event_t* event = xcb_poll_for_event(m_x)) {
+            const auto* request = reinterpret_cast<const xcb_configure_request_event_t*>(event);
+            if ((event->response_type & 0x7F) == XCB_CONFIGURE_REQUEST && request->window == m_window) {
+                if (request->value_mask & XCB_CONFIG_WINDOW_X)
+                    m_at.setX(request->x);
+                if (request->value_mask & XCB_CONFIG_WINDOW_Y)
+                    m_at.setY(request->y);
+                if (request->value_mask & XCB_CONFIG_WINDOW_WIDTH)
+                    m_size.setWidth(request->width);
+                if (request->value_mask & XCB_CONFIG_WINDOW_HEIGHT)
+                    m_size.setHeight(request->height);
+                const std::uint32_t place[] = {std::uint32_t(m_at.x()), std::uint32_t(m_at.y())};
+                xcb_configure_window(m_x, m_frame, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, place);
+                const std::uint32_t size[] = {std::uint32_t(m_size.width()), std::uint32_t(m_size.height())};
+                xcb_configure_window(m_x, m_window, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size);
+                tellWhereItIs();
+            }
+            std::free(event);
+        }
+        xcb_flush(m_x);
+    }
+
+    // Has the X server tell the window to draw itself again, as when a window over it goes.
+    void exposeWindow(xcb_window_t window)
+    {
+        xcb_clear_area(m_x, 1, window, 0, 0, 0, 0);
+        xcb_flush(m_x);
+    }
+
+    xcb_window_t frameWindow() const { return m_frame; }
+    // The frame as it now is on the screen.
+    QRect frameGeometry() const { return QRect(m_at, QSize(1, 1)); }
+
+private:
+    // As a window manager tells a window it has placed: where the window now is on the screen.
+    void tellWhereItIs()
+    {
+        xcb_configure_notify_event_t placed = {};
+        placed.response_type = XCB_CONFIGURE_NOTIFY;
+        placed.event = m_window;
+        placed.window = m_window;
+        placed.x = std::int16_t(m_at.x());
+        placed.y = std::int16_t(m_at.y());
+        placed.width = std::uint16_t(m_size.width());
+        placed.height = std::uint16_t(m_size.height());
+        xcb_send_event(m_x, 0, m_window, XCB_EVENT_MASK_STRUCTURE_NOTIFY, reinterpret_cast<const char*>(&placed));
+        xcb_flush(m_x);
+    }
+
+    xcb_connection_t* m_x = nullptr;
+    xcb_window_t m_window = 0;
+    xcb_window_t m_frame = 0;
+    QPoint m_at;
+    QSize m_size;
+};
+
+// Counts the times a window is told to draw itself again.
+struct ExposeCount : QObject {
+    int count = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        count += event->type() == QEvent::Expose ? 1 : 0;
+        return false;
+    }
+};
+
+// The toolkit may read the frame while the window manager is part-way through framing the box;
+// the loading box still stands over the middle of its window, however far the framing has come.
 TEST(BoxTextScreenTest, LoadingBoxStaysOverItsWindowWhileAWindowManagerFramesIt)
 {
     DORV_REQUIRE_SCREEN();
@@ -103,52 +219,48 @@ TEST(BoxTextScreenTest, LoadingBoxStaysOverItsWindowWhileAWindowManagerFramesIt)
     loading.SetLabelText(QStringLiteral("Configuring..."));
     loading.show();
     const auto boxWindow = std::uint32_t(loading.winId());
-    const auto centredOverHost = [&] {
-        QApplication::processEvents();
-        const QRect window = dorvtest::nativeGeometry(std::uint32_t(host.winId()));
-        const QRect box = dorvtest::nativeGeometry(boxWindow);
-        return !window.isEmpty() && !box.isEmpty() && (window.center() - box.center()).manhattanLength() <= 2;
-    };
-    ASSERT_TRUE(dorvtest::waitUntil(centredOverHost, 5000));
-
-    // The frame begun, through a connection of the test's own, as a window manager's.
-    xcb_connection_t* x = xcb_connect(nullptr, nullptr);
-    ASSERT_FALSE(xcb_connection_has_error(x));
-    const std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> closer(x, &xcb_disconnect);
-    const xcb_window_t root = dorvtest::nativeRoot();
-    const xcb_window_t frame = xcb_generate_id(x);
-    xcb_create_window(x, XCB_COPY_FROM_PARENT, frame, root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
-                      XCB_COPY_FROM_PARENT, 0, nullptr);
-    xcb_map_window(x, frame);
-    // In the connection's save set, as a window manager's windows are: the box goes back to the
-    // root window when the frame goes with the connection, not down with it.
-    xcb_change_save_set(x, XCB_SET_MODE_INSERT, boxWindow);
-    xcb_reparent_window(x, boxWindow, frame, 0, 0);
-    // As a window manager tells a window it has placed: where the window now is on the screen.
-    xcb_configure_notify_event_t placed = {};
-    placed.response_type = XCB_CONFIGURE_NOTIFY;
-    placed.event = boxWindow;
-    placed.window = boxWindow;
-    placed.width = uint16_t(loading.width());
-    placed.height = uint16_t(loading.height());
-    xcb_send_event(x, 0, boxWindow, XCB_EVENT_MASK_STRUCTURE_NOTIFY, reinterpret_cast<const char*>(&placed));
-    std::free(xcb_get_input_focus_reply(x, xcb_get_input_focus(x), nullptr));
-    ASSERT_EQ(dorvtest::nativeParentOf(boxWindow), frame);
-    ASSERT_TRUE(dorvtest::waitUntil([&] { return loading.pos() == QPoint(0, 0); }, 5000))
-        << "the toolkit did not hear of the box's new place";
-
-    // The window moves on before the frame has its size: the box follows it.
-    host.move(340, 220);
+    FramingWindowManager manager;
     QRect box;
     QRect window;
-    EXPECT_TRUE(dorvtest::waitUntil([&] {
+    const auto centredOverHost = [&] {
         QApplication::processEvents();
+        if (manager.frameWindow())
+            manager.answerRequests();
         window = dorvtest::nativeGeometry(std::uint32_t(host.winId()));
         box = dorvtest::nativeGeometry(boxWindow);
         return !window.isEmpty() && !box.isEmpty() && (window.center() - box.center()).manhattanLength() <= 2;
-    }, 5000)) << "box at " << box.x() << "," << box.y() << " " << box.width() << "x" << box.height()
-              << ", window at " << window.x() << "," << window.y() << " " << window.width() << "x"
-              << window.height();
+    };
+    const auto places = [&] {
+        return QStringLiteral("box at %1,%2 %3x%4, window at %5,%6 %7x%8")
+            .arg(box.x()).arg(box.y()).arg(box.width()).arg(box.height())
+            .arg(window.x()).arg(window.y()).arg(window.width()).arg(window.height())
+            .toStdString();
+    };
+    ASSERT_TRUE(dorvtest::waitUntil(centredOverHost, 5000)) << places();
+
+    ASSERT_TRUE(manager.frame(boxWindow, loading.size()));
+    ASSERT_EQ(dorvtest::nativeParentOf(boxWindow), manager.frameWindow());
+    // The toolkit has taken in the frame as it now is, the box's requests answered. The box may
+    // already have asked to go back over its window (see below).
+    const auto framed = [&] {
+        QApplication::processEvents();
+        manager.answerRequests();
+        return loading.frameGeometry() == manager.frameGeometry();
+    };
+    ASSERT_TRUE(dorvtest::waitUntil(framed, 5000)) << "the toolkit never read the frame begun";
+
+    // The reparenting took the box off its window for a moment, so the window is drawn again,
+    // which has the box ask to go back over it: before or after the toolkit reads the frame, as
+    // the events happen to come. Here after, every time.
+    ExposeCount drawn;
+    host.windowHandle()->installEventFilter(&drawn);
+    manager.exposeWindow(std::uint32_t(host.winId()));
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return framed() && drawn.count > 0; }, 5000))
+        << "the window was not drawn again";
+
+    // The window moves on before the frame has its size: the box follows it.
+    host.move(340, 220);
+    EXPECT_TRUE(dorvtest::waitUntil(centredOverHost, 5000)) << places();
     loading.close();
 }
 

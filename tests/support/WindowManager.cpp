@@ -68,6 +68,65 @@ bool managed(const QByteArray& display)
     return owner && owner->owner != XCB_WINDOW_NONE;
 }
 
+// Puts a request about a window to the window manager as the EWMH has it: a client message
+// sent to the root window.
+void sendToRoot(const Connection& x, xcb_window_t window, xcb_atom_t type, std::uint32_t first = 0,
+                std::uint32_t second = 0)
+{
+    xcb_client_message_event_t message;
+    std::memset(&message, 0, sizeof message);
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    message.type = type;
+    message.data.data32[0] = first;
+    message.data.data32[1] = second;
+    xcb_send_event(x.c, 0, x.screen->root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&message));
+}
+
+// Openbox takes WM_S0 early in its start and only afterwards looks at the windows already
+// there and enters its event loop; a map request that reaches it before then is lost and the
+// window stays unmapped for good. It is ready once its event loop answers: asked for the frame
+// extents of a window of ours (_NET_REQUEST_FRAME_EXTENTS), it sets _NET_FRAME_EXTENTS on it.
+// Asked again on every look, as a request that came during its start may have been dropped too.
+class EventLoopProbe
+{
+public:
+    explicit EventLoopProbe(const QByteArray& display) : m_x(display.constData())
+    {
+        if (!m_x.ok())
+            return;
+        m_window = xcb_generate_id(m_x.c);
+        xcb_create_window(m_x.c, XCB_COPY_FROM_PARENT, m_window, m_x.screen->root, 0, 0, 1, 1, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, m_x.screen->root_visual, 0, nullptr);
+        m_request = m_x.atom("_NET_REQUEST_FRAME_EXTENTS");
+        m_extents = m_x.atom("_NET_FRAME_EXTENTS");
+    }
+
+    bool answered()
+    {
+        if (!m_x.ok() || m_request == XCB_ATOM_NONE || m_extents == XCB_ATOM_NONE)
+            return false;
+        std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
+            xcb_get_property_reply(
+                m_x.c, xcb_get_property(m_x.c, 0, m_window, m_extents, XCB_ATOM_CARDINAL, 0, 4), nullptr),
+            &std::free);
+        if (reply && reply->type == XCB_ATOM_CARDINAL)
+            return true;
+        sendToRoot(m_x, m_window, m_request);
+        xcb_flush(m_x.c);
+        return false;
+    }
+
+private:
+    Connection m_x;
+    xcb_window_t m_window = XCB_WINDOW_NONE;
+    xcb_atom_t m_request = XCB_ATOM_NONE;
+    xcb_atom_t m_extents = XCB_ATOM_NONE;
+};
+
 // A window list the window manager keeps on the root window.
 QVector<std::uint32_t> rootWindowList(const char* property)
 {
@@ -95,17 +154,7 @@ bool sendRequest(std::uint32_t window, const char* type, std::uint32_t first, st
     Connection x(nullptr);
     if (!x.ok() || window == 0)
         return false;
-    xcb_client_message_event_t message;
-    std::memset(&message, 0, sizeof message);
-    message.response_type = XCB_CLIENT_MESSAGE;
-    message.format = 32;
-    message.window = window;
-    message.type = x.atom(type);
-    message.data.data32[0] = first;
-    message.data.data32[1] = second;
-    xcb_send_event(x.c, 0, x.screen->root,
-                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                   reinterpret_cast<const char*>(&message));
+    sendToRoot(x, window, x.atom(type), first, second);
     // The server drops what it has not yet read from a connection that has closed, and a busy
     // server often finds the message and the close at once: the message would never reach the
     // window manager. The answer to a request sent after it shows the server has taken it.
@@ -157,6 +206,7 @@ bool WindowManager::start(const QByteArray& display)
         _exit(127);
     }
     m_pid = pid;
+    EventLoopProbe probe(display);
     const bool up = waitUntil(
         [&] {
             int status = 0;
@@ -164,7 +214,7 @@ bool WindowManager::start(const QByteArray& display)
                 m_pid = -1;
                 return true;  // ended: reported below
             }
-            return managed(display);
+            return managed(display) && probe.answered();
         },
         kStartTimeoutMs);
     if (!up || m_pid <= 0) {

@@ -11,14 +11,14 @@
 #include "NicDialogLib.h"
 #include "PrivilegedNicSystem.h"
 
+#include <QApplication>
+#include <QFocusEvent>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPixmap>
 #include <QTimer>
-#include <QApplication>
-#include <QFocusEvent>
-#include <QKeyEvent>
 #include <QToolTip>
 #include <QVBoxLayout>
 

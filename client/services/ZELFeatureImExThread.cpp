@@ -78,6 +78,13 @@ bool appendProjectBlock(const QString& path, const QString& serialNumber, const 
 const char* const ZELFeatureImExThread::kFeatureBagKeyMarker = "\r\n7d93cf56-39fb-424b-94d0-1d10f6057f2f\r\n";
 const char* const ZELFeatureImExThread::kFeatureBagDataMarker = "\r\n34be7aa9-f6a1-4a50-9edf-8205286ad0c9\r\n";
 
+bool ZELFeatureImExThread::AppendProjectBlock(const QString& path, const QString& serialNumber,
+                                              const QString& featureSetText)
+{
+    const std::atomic<bool> neverStopped{false};
+    return appendProjectBlock(path, serialNumber, featureSetText, neverStopped);
+}
+
 ZELFeatureImExThread::ZELFeatureImExThread(int cameraIndex, QObject* parent)
     : QThread(parent), m_cameraIndex(cameraIndex)
 {

@@ -78,6 +78,9 @@ public:
     static bool ParseFeatureSet(const QString& text, FeatureSetContent* content, QString* error = nullptr,
                                 int* errorLine = nullptr);
     static QString FormatProjectBlock(const QString& serialNumber, const QString& featureSetText);
+    // Appends a camera's block to a project file under ProjectFileMutex(), as a project export
+    // run does; a failed append is cut off again. False when it could not be written.
+    static bool AppendProjectBlock(const QString& path, const QString& serialNumber, const QString& featureSetText);
     // "&", "<" and ">" as XML escapes, and the carriage return as a character reference
     // (a reader would turn a bare one into a line feed).
     static QString EscapeText(const QString& text);

@@ -101,20 +101,31 @@ int CountGoneCameras(const QList<int>& cameraIds)
     return gone;
 }
 
-// Asks the panel for a project run; true when its thread started.
-bool StartFeatureRun(QFeaturesWidget* panel, bool load, const QString& pathOrText)
+enum class FeatureRun { Started, NothingToRun, NoThread };
+
+// Asks the panel for a project run. The panel starts its thread or, when it has nothing to
+// run (an export of a camera without user-set features), returns without a word; only a run
+// that started will report its end.
+FeatureRun StartFeatureRun(QFeaturesWidget* panel, bool load, const QString& pathOrText)
 {
-    // The panel starts its thread or, when it has nothing to run, returns without a word;
-    // only a run that started will report its end.
     auto* thread = panel->findChild<ZELFeatureImExThread*>(QString(), Qt::FindDirectChildrenOnly);
     if (!thread)
-        return false;
+        return FeatureRun::NoThread;
     const unsigned before = thread->RunsBegun();
     if (load)
         panel->LoadFeatures(true, pathOrText);
     else
         panel->SaveFeatures(true, pathOrText);
-    return thread->isRunning() || thread->RunsBegun() != before;
+    return thread->isRunning() || thread->RunsBegun() != before ? FeatureRun::Started : FeatureRun::NothingToRun;
+}
+
+// The block of a camera that has no feature to export: its model without features, a feature
+// set that opening the project loads without changing the camera.
+bool AppendFeaturelessBlock(const QCameraBasicTask& entry, const QString& path)
+{
+    const QString text =
+        ZELFeatureImExThread::FormatHead(entry.GetTLayerType(), entry.GetModelName()) + ZELFeatureImExThread::FormatTail();
+    return ZELFeatureImExThread::AppendProjectBlock(path, entry.GetSerialNumber(), text);
 }
 
 // Processes events until every run of the counter has reported; false when the wait
@@ -196,13 +207,18 @@ bool QZelCentralWindow::SaveProjectFile(const QString& path)
             continue;
         AddOne(g_pendingExports);
         m_exportsAwaited.append(id);
-        if (!StartFeatureRun(panel, false, blockPath)) {
-            // Its block would be missing from the file: the save cannot succeed.
-            EVLOG_AT(5, kProjectModule, "QZelCentralWindow::SaveProjectFile", "Export not started. [CameraID:%d]", id);
-            m_exportsAwaited.removeOne(id);
-            m_loadingDialog->setInsideText(QLatin1String(kExportFailed));
-            TakeOne(g_pendingExports);
-        }
+        const FeatureRun run = StartFeatureRun(panel, false, blockPath);
+        if (run == FeatureRun::Started)
+            continue;
+        m_exportsAwaited.removeOne(id);
+        TakeOne(g_pendingExports);
+        // A camera without user-set features (many simple cameras) belongs to the project all
+        // the same: its block names it, so that opening the project opens it again.
+        if (run == FeatureRun::NothingToRun && AppendFeaturelessBlock(*entry, blockPath))
+            continue;
+        // Its block would be missing from the file: the save cannot succeed.
+        EVLOG_AT(5, kProjectModule, "QZelCentralWindow::SaveProjectFile", "Export not started. [CameraID:%d]", id);
+        m_loadingDialog->setInsideText(QLatin1String(kExportFailed));
     }
     if (TakeOne(g_pendingExports))
         m_loadingDialog->close();
@@ -285,7 +301,7 @@ int QZelCentralWindow::OpenProjectFile(const QString& path, QStringList* unmatch
         auto* panel = qobject_cast<QFeaturesWidget*>(COMMONINTERFACE::getFeatureTreeWidget(id));
         AddOne(g_pendingImports);
         m_importsAwaited.append(id);
-        if (!panel || !StartFeatureRun(panel, true, block.featureText)) {
+        if (!panel || StartFeatureRun(panel, true, block.featureText) != FeatureRun::Started) {
             EVLOG_AT(5, kProjectModule, "QZelCentralWindow::OpenProjectFile", "Import not started. [CameraID:%d]", id);
             m_importsAwaited.removeOne(id);
             m_importsFailed.append(id);

@@ -4,7 +4,9 @@
 // whose commands hang while it answers its liveness checks, edited meanwhile; the fake
 // camera serving a description as field cameras ship it, shown and edited in the features
 // panel; settings changed in the panel while the camera streams over a lossy link; the
-// camera pulled out while it records; the adapter it is reached through pulled out.
+// camera pulled out while it records; the adapter it is reached through pulled out; a project
+// of the camera, which has no user sets, saved and opened again.
+#include "ActionId.h"
 #include "CTreeItem.h"
 #include "CameraBehindAdapter.h"
 #include "ClientStartup.h"
@@ -15,10 +17,12 @@
 #include "MediaPackets.h"
 #include "OddDescriptions.h"
 #include "PrivateNetwork.h"
+#include "ProjectFile.h"
 #include "QPreviewWidget.h"
 #include "QCameraTask.h"
 #include "ZELPropertyTreeModel.h"
 
+#include <QAction>
 #include <QElapsedTimer>
 #include <QImage>
 
@@ -355,6 +359,51 @@ TEST_F(RealCameraTest, ExposureStepsOnACameraThatStopsAnsweringCostOneTimeOutAnd
         },
         shelltest::kEnumTimeoutMs));
     EXPECT_TRUE(central()->OnOpenCamera(listed("GV01").deviceId, true));
+}
+
+// A project holding a camera whose description has no user sets (the fake camera has none,
+// as many simple field cameras): File > Save writes the camera's block, its model without
+// features, and says "Saved."; a fresh window opens the camera again from the project.
+TEST_F(RealCameraTest, AProjectOfACameraWithoutUserSetsIsSavedAndOpensItAgain)
+{
+    int id = -1;
+    QCameraTask* task = nullptr;
+    QFeaturesWidget* panel = nullptr;
+    ASSERT_TRUE(openWithPanel("GV01", id, task, panel));
+    ASSERT_EQ(panel->Model()->GetItemMap().value(QStringLiteral("UserSetLoad")), nullptr)
+        << "the fake camera has user sets now: this test needs a camera without them";
+    QAction* save = mainWindow()->FindAction(ActionId::SaveProject);
+    ASSERT_TRUE(save != nullptr && save->isEnabled());
+
+    const QString project = tempPath(QStringLiteral("line.yvcfg"));
+    ZELInterface::setFileDialogHook([project](const ZELInterface::FileDialogRequest&, QString*) { return project; });
+    responder->clear();
+    save->trigger();
+    ZELInterface::setFileDialogHook(nullptr);
+    ASSERT_GE(responder->count(), 1);
+    EXPECT_EQ(responder->last().kind, JUXCustomBoxRecord::SaveDoneHint) << responder->last().text.toStdString();
+    EXPECT_EQ(responder->last().text, QStringLiteral("Saved."));
+    QVector<ProjectBlock> blocks;
+    ASSERT_EQ(ProjectFile::Read(project, &blocks), ProjectFile::Status::Ok);
+    ASSERT_EQ(blocks.size(), 1);
+    EXPECT_EQ(blocks[0].serial, QStringLiteral("GV01"));
+    EXPECT_TRUE(blocks[0].featureText.contains(QStringLiteral("<DeviceModelName>") +
+                                                 QCameraTaskList::GetInstance()->GetCamera(id)->GetModelName()))
+        << blocks[0].featureText.toStdString();
+
+    // The client started afresh: no project open, the camera closed.
+    central()->close();
+    destroyWindows();
+    COMMONINTERFACE::setProjectFilePath(QString());
+    ASSERT_TRUE(buildMainWindow());
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return listed("GV01").deviceId >= 0; }, shelltest::kEnumTimeoutMs));
+    ASSERT_EQ(taskOf(listed("GV01").deviceId), nullptr);
+    responder->clear();
+    EXPECT_TRUE(mainWindow()->OpenProject(project))
+        << (responder->records().isEmpty() ? std::string() : responder->records().last().text.toStdString());
+    QCameraTask* reopened = taskOf(listed("GV01").deviceId);
+    ASSERT_NE(reopened, nullptr) << "the project did not open the camera";
+    EXPECT_TRUE(reopened->IsConnected());
 }
 
 // A camera whose command handling hangs while its network stack goes on answering the liveness

@@ -277,6 +277,13 @@ for entry in "$x"/usr/share/applications/*.desktop; do
   exe="${exe% %f}"
   [ -L "$x/usr/bin/$exe" ] || fail "$entry starts $exe, which is not in /usr/bin"
   [ -f "$x/usr/share/icons/hicolor/48x48/apps/$icon.png" ] || fail "$entry has no icon $icon"
+  # A menu in Chinese shows, and searches, the entry by its Chinese texts: the name, the comment
+  # and the search words each have a Simplified Chinese form written in Chinese characters.
+  for key in Name Comment Keywords; do
+    grep -q "^$key=" "$entry" || fail "$(basename "$entry") has no $key"
+    LC_ALL=C.UTF-8 grep -qP "^$key\[zh_CN\]=.*[\x{4e00}-\x{9fff}]" "$entry" \
+      || fail "$(basename "$entry") has no $key[zh_CN] in Chinese: a Chinese menu shows or searches it in English"
+  done
 done
 
 # A project file opened in a file manager reaches the client: the package's MIME type claims

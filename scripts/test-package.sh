@@ -277,6 +277,13 @@ for entry in "$x"/usr/share/applications/*.desktop; do
   exe="${exe% %f}"
   [ -L "$x/usr/bin/$exe" ] || fail "$entry starts $exe, which is not in /usr/bin"
   [ -f "$x/usr/share/icons/hicolor/48x48/apps/$icon.png" ] || fail "$entry has no icon $icon"
+  # A menu in Chinese shows, and searches, the entry by its Chinese texts: the name, the comment
+  # and the search words each have a Simplified Chinese form written in Chinese characters.
+  for key in Name Comment Keywords; do
+    grep -q "^$key=" "$entry" || fail "$(basename "$entry") has no $key"
+    LC_ALL=C.UTF-8 grep -qP "^$key\[zh_CN\]=.*[\x{4e00}-\x{9fff}]" "$entry" \
+      || fail "$(basename "$entry") has no $key[zh_CN] in Chinese: a Chinese menu shows or searches it in English"
+  done
 done
 
 # A project file opened in a file manager reaches the client: the package's MIME type claims
@@ -285,11 +292,20 @@ mime="$tmp/mime"
 mkdir -p "$mime/packages"
 cp "$x/usr/share/mime/packages/com.dorv.Capture.xml" "$mime/packages/" || fail "no MIME type for project files"
 update-mime-database "$mime" >/dev/null || fail "the project files' MIME type does not build"
-project_type="$(awk -F: '$3 == "*.yvcfg" {print $2}' "$mime/globs2")"
+# (globs2 lists a case-sensitive glob twice: with its flag, and without for older readers)
+project_type="$(awk -F: '$3 == "*.yvcfg" {print $2}' "$mime/globs2" | sort -u)"
 [ -n "$project_type" ] || fail "no MIME type claims *.yvcfg"
+[ "$(wc -l <<<"$project_type")" -eq 1 ] || fail "several MIME types claim *.yvcfg: $(tr '\n' ' ' <<<"$project_type")"
 client_entry="$x/usr/share/applications/com.dorv.Capture.desktop"
 grep -qx "Exec=DORV_CAPTURE %f" "$client_entry" || fail "the client's entry does not take the file it opens"
 grep -qE "^MimeType=(.*;)?$project_type;" "$client_entry" || fail "the client's entry does not open $project_type"
+# A file manager shows a file with the icon named after its type (application/x-y as
+# application-x-y), else as a file of no known kind.
+type_icon="${project_type//\//-}"
+for size in 48x48 128x128 256x256; do
+  [ -f "$x/usr/share/icons/hicolor/$size/mimetypes/$type_icon.png" ] \
+    || fail "project files have no $size icon $type_icon: a file manager shows them as files of no known kind"
+done
 
 echo "== libraries from declared dependencies"
 # Every library a program or library of the package links, unless it is one of the package's

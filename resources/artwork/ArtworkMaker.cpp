@@ -270,6 +270,20 @@ bool drawGlyph(QPainter& p, const QString& glyph, const QColor& c, const QString
         p.setFont(font);
         p.setPen(Qt::white);
         p.drawText(QRectF(2, 2, 60, 60), Qt::AlignCenter, label);
+    } else if (glyph == QLatin1String("page")) {
+        // A file of a program's own: a page with its corner folded, carrying the program's
+        // initials, so that a file manager tells it from the program itself.
+        p.setPen(strokePen(c, 3));
+        p.setBrush(Qt::white);
+        p.drawPolygon(QPolygonF({QPointF(12, 4), QPointF(40, 4), QPointF(54, 18), QPointF(54, 60), QPointF(12, 60)}));
+        p.setBrush(c.lighter(170));
+        p.drawPolygon(QPolygonF({QPointF(40, 4), QPointF(40, 18), QPointF(54, 18)}));
+        QFont font;
+        font.setPixelSize(label.size() > 2 ? 12 : 16);
+        font.setBold(true);
+        p.setFont(font);
+        p.setPen(c);
+        p.drawText(QRectF(12, 24, 42, 30), Qt::AlignCenter, label);
     } else {
         return false;
     }

@@ -2064,6 +2064,22 @@ sudo apt install fonts-noto-cjk</translation>
 <context>
     <name>QZelMainWindow</name>
     <message>
+        <source>Stop acquisition first: a project cannot be opened while a camera acquires.</source>
+        <translation>请先停止采集：相机采集时无法打开工程。</translation>
+    </message>
+    <message>
+        <source>Stop acquisition first: a project cannot be saved while a camera acquires.</source>
+        <translation>请先停止采集：相机采集时无法保存工程。</translation>
+    </message>
+    <message>
+        <source>Open a camera first: a project keeps the settings of the open cameras.</source>
+        <translation>请先打开相机：工程保存的是已打开相机的设置。</translation>
+    </message>
+    <message>
+        <source>The project has no file yet: Save asks for one.</source>
+        <translation>工程尚无文件：请用“保存”选择文件。</translation>
+    </message>
+    <message>
         <source>project file(*.yvcfg)</source>
         <translation>工程文件(*.yvcfg)</translation>
     </message>

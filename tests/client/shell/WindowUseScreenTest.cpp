@@ -458,6 +458,93 @@ TEST_F(WindowUseScreenTest, NarrowStatusItemKeepsTheStartOfItsText)
     EXPECT_GT(lit, 0);
 }
 
+// A grey File entry says why it is grey where the pointer rests on it: while a camera acquires
+// a project can be neither opened nor saved, without an open camera there is nothing to save,
+// and Save As needs the project's file first. An entry the user can choose says nothing. In
+// English, and in Chinese once the user switches.
+TEST_F(WindowUseScreenTest, GreyFileEntriesSayWhyWhereThePointerRests)
+{
+    ASSERT_TRUE(startClient());
+    const int id = colourCameras().value(0, -1);
+    JUXCustomMenu* file = mainWindow()->Menu(QZelMainWindow::MenuFile);
+    ASSERT_NE(file, nullptr);
+    JUXCustomPushButton* fileButton = nullptr;
+    for (JUXCustomPushButton* b : mainWindow()->findChildren<JUXCustomPushButton*>())
+        fileButton = mainWindow()->titleBarMenu(b) == file ? b : fileButton;
+    ASSERT_NE(fileButton, nullptr);
+    const auto entry = [&](int actionId) -> QAction* {
+        for (QAction* a : file->actions())
+            if (!a->menu() && a->data().toInt() == actionId)
+                return a;
+        return nullptr;
+    };
+    QAction* const entries[] = {entry(ActionId::OpenProject), mainWindow()->Menu(QZelMainWindow::MenuRecent)->menuAction(),
+                                entry(ActionId::SaveProject), entry(ActionId::SaveProjectAs)};
+    for (QAction* a : entries)
+        ASSERT_NE(a, nullptr);
+
+    // Pops the File menu up from its title-bar button and rests the pointer on each entry in
+    // turn: whether it can be chosen, and the tip that comes up ("" for none).
+    struct Seen {
+        bool enabled;
+        QString tip;
+    };
+    const auto look = [&]() -> std::vector<Seen> {
+        std::vector<Seen> seen;
+        QTest::mouseClick(fileButton, Qt::LeftButton);
+        if (!dorvtest::waitUntil([&] { return file->isVisible(); }, kPictureTimeoutMs)) {
+            ADD_FAILURE() << "the File menu did not come up";
+            return seen;
+        }
+        for (QAction* a : entries) {
+            QToolTip::hideText();
+            if (!dorvtest::waitUntil([] { return !QToolTip::isVisible(); }, kPictureTimeoutMs))
+                ADD_FAILURE() << "an earlier tip stays up";
+            const QPoint at = file->actionGeometry(a).center();
+            QTest::mouseMove(file, at);
+            QHelpEvent help(QEvent::ToolTip, at, file->mapToGlobal(at));
+            QCoreApplication::sendEvent(file, &help);
+            seen.push_back({a->isEnabled(), QToolTip::isVisible() ? QToolTip::text() : QString()});
+        }
+        QToolTip::hideText();
+        QTest::keyClick(file, Qt::Key_Escape);
+        EXPECT_TRUE(dorvtest::waitUntil([&] { return !file->isVisible(); }, kPictureTimeoutMs));
+        return seen;
+    };
+    const auto expectSeen = [&](const char* when, const std::vector<Seen>& expected) {
+        SCOPED_TRACE(when);
+        const std::vector<Seen> seen = look();
+        ASSERT_EQ(seen.size(), expected.size());
+        const char* names[] = {"Open", "Open Recent", "Save", "Save As"};
+        for (size_t i = 0; i < seen.size(); ++i) {
+            EXPECT_EQ(seen[i].enabled, expected[i].enabled) << names[i];
+            EXPECT_EQ(seen[i].tip, expected[i].tip) << names[i];
+        }
+    };
+
+    const QString noCamera = QStringLiteral("Open a camera first: a project keeps the settings of the open cameras.");
+    expectSeen("no camera open", {{true, ""}, {true, ""}, {false, noCamera}, {false, noCamera}});
+    ASSERT_TRUE(startCamera(id));
+    const QString noOpen = QStringLiteral("Stop acquisition first: a project cannot be opened while a camera acquires.");
+    const QString noSave = QStringLiteral("Stop acquisition first: a project cannot be saved while a camera acquires.");
+    expectSeen("a camera acquires", {{false, noOpen}, {false, noOpen}, {false, noSave}, {false, noSave}});
+    central()->OnStopGrabbing(id);
+    expectSeen("the camera stopped, no project file",
+               {{true, ""}, {true, ""}, {true, ""}, {false, QStringLiteral("The project has no file yet: Save asks for one.")}});
+
+    central()->SwitchToChinese();
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return file->title() == QStringLiteral("\u6587\u4ef6"); }, kPictureTimeoutMs))
+        << "the menus did not switch to Chinese";
+    central()->OnStartGrabbing(id, true);
+    // "Stop acquisition first: a project cannot be opened (saved) while a camera acquires."
+    const QString zhOpen = QStringLiteral("\u8bf7\u5148\u505c\u6b62\u91c7\u96c6\uff1a\u76f8\u673a\u91c7\u96c6"
+                                          "\u65f6\u65e0\u6cd5\u6253\u5f00\u5de5\u7a0b\u3002");
+    const QString zhSave = QStringLiteral("\u8bf7\u5148\u505c\u6b62\u91c7\u96c6\uff1a\u76f8\u673a\u91c7\u96c6"
+                                          "\u65f6\u65e0\u6cd5\u4fdd\u5b58\u5de5\u7a0b\u3002");
+    expectSeen("a camera acquires, in Chinese", {{false, zhOpen}, {false, zhOpen}, {false, zhSave}, {false, zhSave}});
+    central()->OnStopGrabbing(id);
+}
+
 // In Chinese the feature panel's favourites branch and the embedded panel's value labels are
 // Chinese.
 TEST_F(WindowUseScreenTest, PanelsSpeakChinese)

@@ -1855,6 +1855,14 @@ camera later.</source>
 <context>
     <name>QZelCentralWindow</name>
     <message>
+        <source>The video&apos;s path is too long: %1 bytes, at most %2. Choose a shorter folder or file name.</source>
+        <translation>视频路径过长：%1 字节，最多 %2 字节。请选择较短的文件夹或文件名。</translation>
+    </message>
+    <message>
+        <source>Nothing can be written into the folder &quot;%1&quot;: it is read-only, missing or not a folder.</source>
+        <translation>无法写入文件夹“%1”：该文件夹只读、不存在或不是文件夹。</translation>
+    </message>
+    <message>
         <source>Device</source>
         <translation>设备</translation>
     </message>

@@ -310,6 +310,7 @@ bool QZelMainWindow::CreateMenus()
         m_menus[MenuView]->addMenu(m_menus[sub]);
     }
     m_menus[MenuView]->addSeparator();
+    m_menus[MenuView]->setToolTipsVisible(true);
     // The docks' show/hide entries, as the central window offers them; Qt handles them.
     if (QMenu* popup = m_central->createPopupMenu()) {
         for (QAction* a : popup->actions()) {
@@ -676,6 +677,17 @@ void QZelMainWindow::UpdateEngineMenu()
     QCameraTaskList* list = QCameraTaskList::GetInstance();
     if (list && m_menus[MenuEngine])
         m_menus[MenuEngine]->setEnabled(list->IsNoRenderStarted());
+    // A grey sub-menu says why it is grey where the pointer rests on it.
+    if (m_menus[MenuEngine])
+        m_menus[MenuEngine]->menuAction()->setToolTip(
+            m_menus[MenuEngine]->isEnabled()
+                ? QString()
+                : tr("Stop acquisition first: the rendering engine cannot change while a camera's picture is shown."));
+    for (int which : {MenuFilter, MenuVerticalSync}) {
+        if (m_menus[which])
+            m_menus[which]->menuAction()->setToolTip(
+                m_menus[which]->isEnabled() ? QString() : tr("Available with the D3D rendering engine only."));
+    }
 }
 
 void QZelMainWindow::UpdateMenuBarActions(int nType, int nCameraID)

@@ -2072,6 +2072,14 @@ sudo apt install fonts-noto-cjk</translation>
 <context>
     <name>QZelMainWindow</name>
     <message>
+        <source>Stop acquisition first: the rendering engine cannot change while a camera&apos;s picture is shown.</source>
+        <translation>请先停止采集：显示相机画面时无法更换渲染引擎。</translation>
+    </message>
+    <message>
+        <source>Available with the D3D rendering engine only.</source>
+        <translation>仅在 D3D 渲染引擎下可用。</translation>
+    </message>
+    <message>
         <source>Stop acquisition first: a project cannot be opened while a camera acquires.</source>
         <translation>请先停止采集：相机采集时无法打开工程。</translation>
     </message>

@@ -15,9 +15,11 @@
 #include "QLocalCfg.h"
 #include "QRenderWidget.h"
 #include "QZelToolBar.h"
+#include "SaveRules.h"
 #include "ZELInterface.h"
 #include "ZELMultiRenderWidget.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
@@ -62,6 +64,33 @@ QString FailureDetail(int code)
     return QFunction::GetErrorText(code) + QStringLiteral("\r\n") + QFunction::GetErrorCodeText(code);
 }
 
+// The folder a file was to go into when nothing can be written there (read only, missing, a
+// file standing in its place), else empty. With `mayBeMade` the save loop makes the missing
+// folders itself, and the first one on the way that exists decides.
+QString FolderTakingNoFile(const QString& folder, bool mayBeMade)
+{
+    QString at = QFileInfo(folder).absoluteFilePath();
+    while (mayBeMade && !QFileInfo::exists(at) && QFileInfo(at).path() != at)
+        at = QFileInfo(at).path();
+    const QFileInfo info(at);
+    return info.isDir() && info.isWritable() ? QString() : QDir::toNativeSeparators(QFileInfo(folder).absoluteFilePath());
+}
+
+// A write that failed in a folder that takes no file says so and names the folder: the
+// engine's own text for a failed write speaks of a full disk, which sends the user to look
+// for room that is there.
+QString WriteFailureDetail(int code, const QString& folder, bool mayBeMade)
+{
+    const QString refusing =
+        code == CAMERA_DISK_FULL || code == CAMEAR_OPERATE_ERROR ? FolderTakingNoFile(folder, mayBeMade) : QString();
+    if (refusing.isEmpty())
+        return FailureDetail(code);
+    return QCoreApplication::translate("QZelCentralWindow",
+                                       "Nothing can be written into the folder \"%1\": it is read-only, missing or "
+                                       "not a folder.")
+        .arg(refusing);
+}
+
 // A folder as the dialogs start in it: "/" separators and no trailing "/".
 QString StartFolder(const QString& folder)
 {
@@ -69,6 +98,13 @@ QString StartFolder(const QString& folder)
     if (result.endsWith(QLatin1Char('/')))
         result.chop(1);
     return result;
+}
+
+// Where a capture puts its pictures: the camera's own folder in the output folder.
+QString CaptureFolder(const QString& outputFolder, QCameraTask& task)
+{
+    const QString folder = StartFolder(outputFolder);
+    return folder.isEmpty() ? task.GetCameraFolderName() : folder + QLatin1Char('/') + task.GetCameraFolderName();
 }
 
 // The link argument of the saved-file hint for a file: its folder opens with the file
@@ -133,7 +169,7 @@ void QZelCentralWindow::OnActionSaveImg()
         return;
     const int result = task->SaveCurrentFrame(path, format);
     if (result != 0) {
-        const QString detail = FailureDetail(result);
+        const QString detail = WriteFailureDetail(result, QFileInfo(path).absolutePath(), false);
         // Taken before the box: the camera may be lost or closed while it is up.
         const QString cameraName = entry->GetCameraName();
         QFunction::ShowMessageBox(SaveBoxParent(), tr("Failed to save the captured image."), detail, QString(),
@@ -253,6 +289,19 @@ void QZelCentralWindow::StartRecording(long cameraId)
                                   tr("The file name must end in .avi, .mp4 or .raw."), QString(), kFailureIcon);
         return;
     }
+    // The recorder takes a path of so many bytes and no more; a longer one is not a full disk.
+    const int pathBytes = path.toUtf8().size();
+    if (pathBytes > SaveRules::kMaxRecordPathBytes) {
+        const QString detail = tr("The video's path is too long: %1 bytes, at most %2. Choose a shorter folder or "
+                                  "file name.")
+                                   .arg(pathBytes)
+                                   .arg(SaveRules::kMaxRecordPathBytes);
+        const QString cameraName = entry->GetCameraName();
+        QFunction::ShowMessageBox(SaveBoxParent(), tr("Recording failed."), detail, QString(), kFailureIcon);
+        if (QFunction* messages = QFunction::GetInstance())
+            messages->ShowMessage(QFunction::LevelCritical, cameraName, tr("Recording failed. (%1)").arg(detail));
+        return;
+    }
     m_recordPath = path;
 
     QRenderWidget* cell = RenderCell(cameraId);
@@ -264,10 +313,7 @@ void QZelCentralWindow::StartRecording(long cameraId)
             cell->SetRecordingState(true, false);
         // A recording that could not start in a folder that takes no file (read only, missing)
         // says so, as a picture saved there does, rather than a bare "Operation failed.".
-        const QFileInfo folderOfFile(QFileInfo(path).absolutePath());
-        const bool folderTakesFiles = folderOfFile.isDir() && folderOfFile.isWritable();
-        const QString detail =
-            FailureDetail(result == CAMEAR_OPERATE_ERROR && !folderTakesFiles ? CAMERA_DISK_FULL : result);
+        const QString detail = WriteFailureDetail(result, QFileInfo(path).absolutePath(), false);
         // Taken before the box: the camera may be lost or closed while it is up.
         const QString cameraName = entry->GetCameraName();
         QFunction::ShowMessageBox(SaveBoxParent(), tr("Recording failed."), detail, QString(), kFailureIcon);
@@ -312,9 +358,10 @@ void QZelCentralWindow::StopCapture(long cameraId, bool bShowImg)
     if (count <= 0) {
         // A capture the engine ended before its first picture ended on a full disk or a
         // folder that takes no file, not for want of frames: the box says which.
-        const int reason = bShowImg ? CAMERA_NO_FRAME_DATA : CAMERA_DISK_FULL;
-        QFunction::ShowMessageBox(SaveBoxParent(), tr("No picture saved."), FailureDetail(reason), QString(),
-                                  kFailureIcon);
+        const QString detail =
+            bShowImg ? FailureDetail(CAMERA_NO_FRAME_DATA)
+                     : WriteFailureDetail(CAMERA_DISK_FULL, CaptureFolder(settings->GetOutputFolder(), *task), true);
+        QFunction::ShowMessageBox(SaveBoxParent(), tr("No picture saved."), detail, QString(), kFailureIcon);
         return;
     }
     const QString folder = QDir::toNativeSeparators(

@@ -299,6 +299,7 @@ bool QZelMainWindow::CreateMenus()
         return false;
     QAction* save = FindAction(ActionId::SaveProject);
     m_menus[MenuFile]->insertMenu(save, m_menus[MenuRecent]);
+    m_menus[MenuFile]->setToolTipsVisible(true);
     LoadRecentFiles();
 
     if (!addTitleMenu(MenuView))
@@ -309,6 +310,7 @@ bool QZelMainWindow::CreateMenus()
         m_menus[MenuView]->addMenu(m_menus[sub]);
     }
     m_menus[MenuView]->addSeparator();
+    m_menus[MenuView]->setToolTipsVisible(true);
     // The docks' show/hide entries, as the central window offers them; Qt handles them.
     if (QMenu* popup = m_central->createPopupMenu()) {
         for (QAction* a : popup->actions()) {
@@ -349,6 +351,7 @@ void QZelMainWindow::RetranslateMenus()
         else if (auto* button = qobject_cast<JUXCustomPushButton*>(t.object))
             button->setText(text);
     }
+    UpdateFileActions();  // the File menu's reasons
 }
 
 QAction* QZelMainWindow::FindAction(int id) const
@@ -632,12 +635,28 @@ void QZelMainWindow::UpdateFileActions()
         grabbing = grabbing || task->IsGrabbing();
         connected = connected || task->IsConnected();
     }
-    if (open)
+    const bool hasPath = !COMMONINTERFACE::getProjectFilePath().isEmpty();
+    // A grey entry says why it is grey where the pointer rests on it; an enabled one says nothing.
+    const QString openWhy = grabbing ? tr("Stop acquisition first: a project cannot be opened while a camera acquires.")
+                                     : QString();
+    const QString saveWhy = grabbing     ? tr("Stop acquisition first: a project cannot be saved while a camera acquires.")
+                            : !connected ? tr("Open a camera first: a project keeps the settings of the open cameras.")
+                                         : QString();
+    const QString saveAsWhy = !saveWhy.isEmpty() ? saveWhy
+                              : !hasPath         ? tr("The project has no file yet: Save asks for one.")
+                                                 : QString();
+    if (open) {
         open->setEnabled(!grabbing);
-    if (m_menus[MenuRecent])
+        open->setToolTip(openWhy);
+    }
+    if (m_menus[MenuRecent]) {
         m_menus[MenuRecent]->setEnabled(!grabbing);
-    save->setEnabled(!grabbing && connected);
-    saveAs->setEnabled(!grabbing && connected && !COMMONINTERFACE::getProjectFilePath().isEmpty());
+        m_menus[MenuRecent]->menuAction()->setToolTip(openWhy);
+    }
+    save->setEnabled(saveWhy.isEmpty());
+    save->setToolTip(saveWhy);
+    saveAs->setEnabled(saveAsWhy.isEmpty());
+    saveAs->setToolTip(saveAsWhy);
 }
 
 void QZelMainWindow::SetCameraActionsEnabled(bool enabled)
@@ -658,6 +677,17 @@ void QZelMainWindow::UpdateEngineMenu()
     QCameraTaskList* list = QCameraTaskList::GetInstance();
     if (list && m_menus[MenuEngine])
         m_menus[MenuEngine]->setEnabled(list->IsNoRenderStarted());
+    // A grey sub-menu says why it is grey where the pointer rests on it.
+    if (m_menus[MenuEngine])
+        m_menus[MenuEngine]->menuAction()->setToolTip(
+            m_menus[MenuEngine]->isEnabled()
+                ? QString()
+                : tr("Stop acquisition first: the rendering engine cannot change while a camera's picture is shown."));
+    for (int which : {MenuFilter, MenuVerticalSync}) {
+        if (m_menus[which])
+            m_menus[which]->menuAction()->setToolTip(
+                m_menus[which]->isEnabled() ? QString() : tr("Available with the D3D rendering engine only."));
+    }
 }
 
 void QZelMainWindow::UpdateMenuBarActions(int nType, int nCameraID)

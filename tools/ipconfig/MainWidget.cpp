@@ -382,7 +382,12 @@ void MainWidget::ShowDeviceDetail(int row)
     if (found == m_devices.constEnd())
         return;
     const CameraInfoView view(found.value().cameraInfo);
-    m_detailBox->setTitle(QStringLiteral("%1(%2)").arg(m_table->item(row, 2)->text(), m_table->item(row, 3)->text()));
+    // A camera nobody named goes by its model, as everywhere else in the suite; "(serial)"
+    // alone reads as a name gone missing.
+    const QString userId = m_table->item(row, 2)->text();
+    const QString name = userId.trimmed().isEmpty() ? m_table->item(row, 1)->text() : userId;
+    const QString serial = m_table->item(row, 3)->text();
+    m_detailBox->setTitle(name.trimmed().isEmpty() ? serial : QStringLiteral("%1(%2)").arg(name, serial));
     for (int i = 0; i < 8; ++i)
         m_nameLabels[i]->setText(tr(kDetailNames[i]));
     for (int i = 0; i < 6; ++i)

@@ -1855,6 +1855,14 @@ camera later.</source>
 <context>
     <name>QZelCentralWindow</name>
     <message>
+        <source>The video&apos;s path is too long: %1 bytes, at most %2. Choose a shorter folder or file name.</source>
+        <translation>视频路径过长：%1 字节，最多 %2 字节。请选择较短的文件夹或文件名。</translation>
+    </message>
+    <message>
+        <source>Nothing can be written into the folder &quot;%1&quot;: it is read-only, missing or not a folder.</source>
+        <translation>无法写入文件夹“%1”：该文件夹只读、不存在或不是文件夹。</translation>
+    </message>
+    <message>
         <source>Device</source>
         <translation>设备</translation>
     </message>
@@ -2063,6 +2071,30 @@ sudo apt install fonts-noto-cjk</translation>
 </context>
 <context>
     <name>QZelMainWindow</name>
+    <message>
+        <source>Stop acquisition first: the rendering engine cannot change while a camera&apos;s picture is shown.</source>
+        <translation>请先停止采集：显示相机画面时无法更换渲染引擎。</translation>
+    </message>
+    <message>
+        <source>Available with the D3D rendering engine only.</source>
+        <translation>仅在 D3D 渲染引擎下可用。</translation>
+    </message>
+    <message>
+        <source>Stop acquisition first: a project cannot be opened while a camera acquires.</source>
+        <translation>请先停止采集：相机采集时无法打开工程。</translation>
+    </message>
+    <message>
+        <source>Stop acquisition first: a project cannot be saved while a camera acquires.</source>
+        <translation>请先停止采集：相机采集时无法保存工程。</translation>
+    </message>
+    <message>
+        <source>Open a camera first: a project keeps the settings of the open cameras.</source>
+        <translation>请先打开相机：工程保存的是已打开相机的设置。</translation>
+    </message>
+    <message>
+        <source>The project has no file yet: Save asks for one.</source>
+        <translation>工程尚无文件：请用“保存”选择文件。</translation>
+    </message>
     <message>
         <source>project file(*.yvcfg)</source>
         <translation>工程文件(*.yvcfg)</translation>

@@ -799,3 +799,34 @@ TEST_F(UnpluggedAdapterTest, AnAdapterPulledOutUnderARecordingCameraShowsItOffli
         << "the SDK did not know the camera's adapter was gone: "
         << dorvtest::sdkLogText(ZELInterface::userDataPath()).right(3000).constData();
 }
+
+// A GigE camera reached through an adapter at the usual MTU of 1500 bytes: every open, the
+// first and each one after a close, tells the user to enable jumbo frames; once the adapter
+// carries 9000-byte frames, opening says nothing of them.
+TEST_F(UnpluggedAdapterTest, EveryOpenThroughAnAdapterWithoutJumboFramesSaysToEnableThem)
+{
+    const QString jumbo =
+        QStringLiteral("Enable the Jumbo Frame of the network\n adapter first via the NIC\nConfigurator.");
+    int id = -1;
+    QCameraTask* task = nullptr;
+    QFeaturesWidget* panel = nullptr;
+    ASSERT_TRUE(openWithPanel("GV02", id, task, panel));
+    EXPECT_EQ(boxCount(jumbo), 1) << "the first open did not say it";
+    if (const JUXCustomBoxRecord* told = box(jumbo)) {
+        EXPECT_EQ(told->title, QStringLiteral("Prompt"));
+    }
+    central()->OnCloseCamera(id);
+    ASSERT_TRUE(openThroughWindow(id));
+    EXPECT_EQ(boxCount(jumbo), 2) << "the open after a close did not say it again";
+
+    central()->OnCloseCamera(id);
+    QString why;
+    ASSERT_EQ(dorvtest::runAsNetworkAdministrator(
+                  {"ip", "link", "set", QString::fromLatin1(dorvtest::CameraBehindAdapter::kAdapter), "mtu", "9000"},
+                  nullptr, &why),
+              0)
+        << why.toStdString();
+    ASSERT_TRUE(openThroughWindow(id));
+    EXPECT_EQ(boxCount(jumbo), 2) << "told to enable jumbo frames on an adapter that carries them";
+    EXPECT_TRUE(taskOf(id) && taskOf(id)->IsConnected());
+}

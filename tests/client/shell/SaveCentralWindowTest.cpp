@@ -185,7 +185,20 @@ protected:
 
     // A JPEG capture started on a running camera that the engine stops before its first
     // picture: the box names the disk, not missing frames.
-    void expectCaptureSavesNothingForTheDisk()
+    // The box of a write that failed because the folder takes no file: it names the folder,
+    // and does not send the user looking for disk space that is there.
+    static void expectNamesTheFolder(const JUXCustomBoxRecord& box, const QString& folder)
+    {
+        EXPECT_TRUE(mentions(box, QStringLiteral("Nothing can be written into the folder \"%1\": it is read-only, "
+                                                 "missing or not a folder.")
+                                      .arg(QDir::toNativeSeparators(folder))))
+            << box.detail.toStdString();
+        EXPECT_FALSE(mentions(box, QFunction::GetErrorText(CAMERA_DISK_FULL))) << box.detail.toStdString();
+    }
+
+    // `blockedFolder`: the folder the pictures were to go into when a file stands in its way;
+    // empty for a full disk.
+    void expectCaptureSavesNothingForTheDisk(const QString& blockedFolder = QString())
     {
         settings->SetSaveMode(1);
         settings->SetImgFormat(1);
@@ -199,7 +212,10 @@ protected:
         ASSERT_EQ(boxes().size(), 1);
         const JUXCustomBoxRecord box = boxes()[0];
         EXPECT_TRUE(mentions(box, QStringLiteral("No picture saved.")));
-        EXPECT_TRUE(mentions(box, QFunction::GetErrorText(CAMERA_DISK_FULL))) << box.detail.toStdString();
+        if (blockedFolder.isEmpty())
+            EXPECT_TRUE(mentions(box, QFunction::GetErrorText(CAMERA_DISK_FULL))) << box.detail.toStdString();
+        else
+            expectNamesTheFolder(box, blockedFolder + QLatin1Char('/') + task()->GetCameraFolderName());
         EXPECT_FALSE(mentions(box, QFunction::GetErrorText(CAMERA_NO_FRAME_DATA))) << box.detail.toStdString();
     }
 
@@ -385,6 +401,27 @@ TEST_F(SaveCentralWindowTest, PictureWithoutAFrameReportsTheFailure)
     EXPECT_EQ(logLines[0].first, 1);
     EXPECT_EQ(logLines[0].second, QStringLiteral("Failed to save the captured image. (%1)").arg(detail));
     EXPECT_TRUE(log.contains(QStringLiteral("Save CurrentFrame failed. 0xffffffe8")));
+}
+
+// A picture chosen in a folder that takes no file is not saved, and the box and the message
+// log name the folder.
+TEST_F(SaveCentralWindowTest, PictureInAFolderThatTakesNoFileNamesTheFolder)
+{
+    ASSERT_TRUE(openCurrent(true));
+    ASSERT_TRUE(waitForFrames(1));
+    const QString blocked = outputFolder + QStringLiteral("/blocked");
+    QFile stone(blocked);
+    ASSERT_TRUE(stone.open(QIODevice::WriteOnly));
+    stone.close();
+    answerDialogs(blocked + QStringLiteral("/picture.bmp"));
+    central()->OnActionSaveImg();
+    EXPECT_TRUE(hints().isEmpty());
+    ASSERT_EQ(boxes().size(), 1);
+    EXPECT_TRUE(mentions(boxes()[0], QStringLiteral("Failed to save the captured image.")));
+    expectNamesTheFolder(boxes()[0], blocked);
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return !logLines.isEmpty(); }, 2000));
+    EXPECT_TRUE(logLines[0].second.contains(QDir::toNativeSeparators(blocked))) << logLines[0].second.toStdString();
+    EXPECT_TRUE(QFileInfo(blocked).isFile()) << "the file in the way is left as it was";
 }
 
 // ---- Recording -----------------------------------------------------------------------------------
@@ -580,8 +617,55 @@ TEST_F(SaveCentralWindowTest, RecordingThatCannotStartIsReported)
     EXPECT_TRUE(logLines[0].second.startsWith(QStringLiteral("Recording failed. (")));
 }
 
+// The recorder takes a path of at most 255 bytes: one of 255 records, and one a byte longer is
+// refused with that reason, not blamed on the disk, and nothing is written.
+TEST_F(SaveCentralWindowTest, RecordingPathLongerThanTheRecorderTakesSaysSo)
+{
+    ASSERT_TRUE(openCurrent(false));
+    ASSERT_TRUE(startSmall(task()));
+    const QString tail = QStringLiteral("/video.avi");
+    const int room = 255 - int(outputFolder.toUtf8().size()) - 1 - int(tail.size());
+    ASSERT_GT(room, 20) << "the test's folder leaves no room for a folder of its own";
+    for (const int bytes : {255, 256}) {
+        SCOPED_TRACE(bytes);
+        responder->clear();
+        logLines.clear();
+        // Two-byte characters as a user's folder names have them; the last one plain to make up the count.
+        const int extra = bytes - 255;
+        const QString folder = outputFolder + QLatin1Char('/') + QString(room / 2, QChar(0x00e9)) +
+                               QString(room % 2 + extra, QLatin1Char('x'));
+        const QString video = folder + tail;
+        ASSERT_EQ(video.toUtf8().size(), bytes);
+        ASSERT_TRUE(QDir().mkpath(folder));
+        answerDialogs(video);
+        central()->OnActionRecord(cameraId, true, true, false);
+        if (bytes == 255) {
+            ASSERT_TRUE(task()->IsRecording());
+            ASSERT_TRUE(waitForRecordedFrame());
+            central()->OnActionRecord(cameraId, true, true, false);
+            EXPECT_EQ(fileHead(video, 4), QByteArray("RIFF"));
+            EXPECT_TRUE(boxes().isEmpty());
+            continue;
+        }
+        EXPECT_FALSE(task()->IsRecording());
+        EXPECT_FALSE(toolBar()->IsRecordState());
+        EXPECT_FALSE(QFileInfo::exists(video));
+        ASSERT_EQ(boxes().size(), 1);
+        const JUXCustomBoxRecord box = boxes()[0];
+        EXPECT_TRUE(mentions(box, QStringLiteral("Recording failed.")));
+        EXPECT_TRUE(mentions(box, QStringLiteral("The video's path is too long: 256 bytes, at most 255. Choose a "
+                                                 "shorter folder or file name.")))
+            << box.detail.toStdString();
+        EXPECT_FALSE(mentions(box, QFunction::GetErrorText(CAMERA_DISK_FULL))) << box.detail.toStdString();
+        ASSERT_TRUE(dorvtest::waitUntil([&] { return !logLines.isEmpty(); }, 2000));
+        EXPECT_TRUE(logLines[0].second.startsWith(QStringLiteral("Recording failed. (The video's path is too long")))
+            << logLines[0].second.toStdString();
+    }
+}
+
 // A recording chosen in a folder that takes no file (a file stands where the folder would be,
-// refused to root as well) cannot start, and the box names the disk rather than a bare failure.
+// refused to root as well) cannot start, and the box names the folder rather than a bare
+// failure or a full disk.
 TEST_F(SaveCentralWindowTest, RecordingInAFolderThatTakesNoFileSaysWhy)
 {
     ASSERT_TRUE(openCurrent(false));
@@ -597,7 +681,7 @@ TEST_F(SaveCentralWindowTest, RecordingInAFolderThatTakesNoFileSaysWhy)
     ASSERT_EQ(boxes().size(), 1);
     const JUXCustomBoxRecord box = boxes()[0];
     EXPECT_TRUE(mentions(box, QStringLiteral("Recording failed.")));
-    EXPECT_TRUE(mentions(box, QFunction::GetErrorText(CAMERA_DISK_FULL))) << box.detail.toStdString();
+    expectNamesTheFolder(box, blocked);
     EXPECT_TRUE(QFileInfo(blocked).isFile()) << "the file in the way is left as it was";
 }
 
@@ -768,7 +852,7 @@ TEST_F(SaveCentralWindowTest, CaptureIntoAFolderThatTakesNoFileSavesNothingAndSa
     ASSERT_TRUE(stone.open(QIODevice::WriteOnly));
     stone.close();
     settings->SetOutputFolder(blocked);
-    expectCaptureSavesNothingForTheDisk();
+    expectCaptureSavesNothingForTheDisk(blocked);
 }
 
 TEST_F(SaveCentralWindowTest, CaptureThatReachesItsCountEndsWithTheHint)

@@ -79,6 +79,58 @@ using livescreentest::kPictureTimeoutMs;
 class WindowUseScreenTest : public WindowManagerScreenTest
 {
 protected:
+    struct Seen {
+        bool enabled;
+        QString tip;
+    };
+
+    // Pops a title-bar menu up from its button and rests the pointer on each of `entries` in
+    // turn: whether it can be chosen, and the tip that comes up ("" for none).
+    std::vector<Seen> restOnEntries(JUXCustomMenu* menu, const QList<QAction*>& entries)
+    {
+        std::vector<Seen> seen;
+        JUXCustomPushButton* button = nullptr;
+        for (JUXCustomPushButton* b : mainWindow()->findChildren<JUXCustomPushButton*>())
+            button = mainWindow()->titleBarMenu(b) == menu ? b : button;
+        if (!button) {
+            ADD_FAILURE() << "no title-bar button brings the menu up";
+            return seen;
+        }
+        QTest::mouseClick(button, Qt::LeftButton);
+        if (!dorvtest::waitUntil([&] { return menu->isVisible(); }, kPictureTimeoutMs)) {
+            ADD_FAILURE() << "the menu did not come up";
+            return seen;
+        }
+        for (QAction* a : entries) {
+            QToolTip::hideText();
+            if (!dorvtest::waitUntil([] { return !QToolTip::isVisible(); }, kPictureTimeoutMs))
+                ADD_FAILURE() << "an earlier tip stays up";
+            const QPoint at = menu->actionGeometry(a).center();
+            QTest::mouseMove(menu, at);
+            QHelpEvent help(QEvent::ToolTip, at, menu->mapToGlobal(at));
+            QCoreApplication::sendEvent(menu, &help);
+            seen.push_back({a->isEnabled(), QToolTip::isVisible() ? QToolTip::text() : QString()});
+        }
+        QToolTip::hideText();
+        QTest::keyClick(menu, Qt::Key_Escape);
+        EXPECT_TRUE(dorvtest::waitUntil([&] { return !menu->isVisible(); }, kPictureTimeoutMs));
+        return seen;
+    }
+
+    void expectSeen(const char* when, JUXCustomMenu* menu, const QList<QAction*>& entries, const char* const* names,
+                    const std::vector<Seen>& expected)
+    {
+        SCOPED_TRACE(when);
+        for (QAction* a : entries)
+            ASSERT_NE(a, nullptr);
+        const std::vector<Seen> seen = restOnEntries(menu, entries);
+        ASSERT_EQ(seen.size(), expected.size());
+        for (size_t i = 0; i < seen.size(); ++i) {
+            EXPECT_EQ(seen[i].enabled, expected[i].enabled) << names[i];
+            EXPECT_EQ(seen[i].tip, expected[i].tip) << names[i];
+        }
+    }
+
     // An English user manual in the test's folder, where Help > User Manual finds it.
     ::testing::AssertionResult placeManual()
     {
@@ -456,6 +508,79 @@ TEST_F(WindowUseScreenTest, NarrowStatusItemKeepsTheStartOfItsText)
             lit += qGray(shown.pixel(x, y)) > 0x80 ? 1 : 0;
     }
     EXPECT_GT(lit, 0);
+}
+
+// A grey File entry says why it is grey where the pointer rests on it: while a camera acquires
+// a project can be neither opened nor saved, without an open camera there is nothing to save,
+// and Save As needs the project's file first. An entry the user can choose says nothing. In
+// English, and in Chinese once the user switches.
+TEST_F(WindowUseScreenTest, GreyFileEntriesSayWhyWhereThePointerRests)
+{
+    ASSERT_TRUE(startClient());
+    const int id = colourCameras().value(0, -1);
+    JUXCustomMenu* file = mainWindow()->Menu(QZelMainWindow::MenuFile);
+    ASSERT_NE(file, nullptr);
+    const auto entry = [&](int actionId) -> QAction* {
+        for (QAction* a : file->actions())
+            if (!a->menu() && a->data().toInt() == actionId)
+                return a;
+        return nullptr;
+    };
+    const QList<QAction*> entries = {entry(ActionId::OpenProject),
+                                     mainWindow()->Menu(QZelMainWindow::MenuRecent)->menuAction(),
+                                     entry(ActionId::SaveProject), entry(ActionId::SaveProjectAs)};
+    const char* const names[] = {"Open", "Open Recent", "Save", "Save As"};
+
+    const QString noCamera = QStringLiteral("Open a camera first: a project keeps the settings of the open cameras.");
+    expectSeen("no camera open", file, entries, names, {{true, ""}, {true, ""}, {false, noCamera}, {false, noCamera}});
+    ASSERT_TRUE(startCamera(id));
+    const QString noOpen = QStringLiteral("Stop acquisition first: a project cannot be opened while a camera acquires.");
+    const QString noSave = QStringLiteral("Stop acquisition first: a project cannot be saved while a camera acquires.");
+    expectSeen("a camera acquires", file, entries, names,
+               {{false, noOpen}, {false, noOpen}, {false, noSave}, {false, noSave}});
+    central()->OnStopGrabbing(id);
+    expectSeen("the camera stopped, no project file", file, entries, names,
+               {{true, ""}, {true, ""}, {true, ""}, {false, QStringLiteral("The project has no file yet: Save asks for one.")}});
+
+    central()->SwitchToChinese();
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return file->title() == QStringLiteral("\u6587\u4ef6"); }, kPictureTimeoutMs))
+        << "the menus did not switch to Chinese";
+    central()->OnStartGrabbing(id, true);
+    // "Stop acquisition first: a project cannot be opened (saved) while a camera acquires."
+    const QString zhOpen = QStringLiteral("\u8bf7\u5148\u505c\u6b62\u91c7\u96c6\uff1a\u76f8\u673a\u91c7\u96c6"
+                                          "\u65f6\u65e0\u6cd5\u6253\u5f00\u5de5\u7a0b\u3002");
+    const QString zhSave = QStringLiteral("\u8bf7\u5148\u505c\u6b62\u91c7\u96c6\uff1a\u76f8\u673a\u91c7\u96c6"
+                                          "\u65f6\u65e0\u6cd5\u4fdd\u5b58\u5de5\u7a0b\u3002");
+    expectSeen("a camera acquires, in Chinese", file, entries, names,
+               {{false, zhOpen}, {false, zhOpen}, {false, zhSave}, {false, zhSave}});
+    central()->OnStopGrabbing(id);
+}
+
+// The View menu's grey sub-menus say why as well: filtering and vertical synchronisation come
+// with the D3D engine only, and the engine cannot change while a camera's picture is shown.
+TEST_F(WindowUseScreenTest, GreyViewSubMenusSayWhyWhereThePointerRests)
+{
+    QLocalCfg::GetInstance()->SetRenderEngine(1);  // GDI
+    ASSERT_TRUE(startClient());
+    const int id = colourCameras().value(0, -1);
+    const QList<QAction*> entries = {mainWindow()->Menu(QZelMainWindow::MenuFilter)->menuAction(),
+                                     mainWindow()->Menu(QZelMainWindow::MenuVerticalSync)->menuAction(),
+                                     mainWindow()->Menu(QZelMainWindow::MenuEngine)->menuAction()};
+    const char* const names[] = {"Filtering Mode", "Vertical Synchronization", "Rendering Engine"};
+    JUXCustomMenu* view = mainWindow()->Menu(QZelMainWindow::MenuView);
+    const QString d3dOnly = QStringLiteral("Available with the D3D rendering engine only.");
+    expectSeen("GDI, no picture shown", view, entries, names, {{false, d3dOnly}, {false, d3dOnly}, {true, ""}});
+    ASSERT_TRUE(startCamera(id));
+    QCameraTask* task = taskOf(id);
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return task->IsRenderStarted(); }, kPictureTimeoutMs));
+    expectSeen("GDI, a picture shown", view, entries, names,
+               {{false, d3dOnly},
+                {false, d3dOnly},
+                {false, QStringLiteral("Stop acquisition first: the rendering engine cannot change while a camera's "
+                                       "picture is shown.")}});
+    central()->OnCloseCamera(id);  // its display ends with it
+    central()->OnToolBarBtnClicked(ActionId::EngineDirect3D);
+    expectSeen("D3D, no picture shown", view, entries, names, {{true, ""}, {true, ""}, {true, ""}});
 }
 
 // In Chinese the feature panel's favourites branch and the embedded panel's value labels are

@@ -5,6 +5,7 @@
 #include "KeyboardUse.h"
 #include "MainWidget.h"
 #include "QSaveThread.h"
+#include "TextFit.h"
 #include "ToolStartup.h"
 #include "ToolWindowLayout.h"
 
@@ -100,6 +101,51 @@ TEST_F(IpScreenTest, CaptionsAreReadWholeInEitherLanguage)
     dorvtest::inEitherLanguageWithCamerasListed<MainWidget>(kChinese, 2, [](MainWidget& window) {
         dorvtest::expectTableReadWhole(window.table(), window.header(), {28, 105, 90, 90, 115, 104, 115, 100, 90});
     });
+}
+
+// The detail box is headed by the camera's name and serial number; a camera nobody named by its
+// model instead, never by "(serial)" with nothing before it. The title is drawn whole.
+TEST_F(IpScreenTest, DetailBoxIsHeadedByTheCamerasNameOrElseItsModel)
+{
+    DORV_REQUIRE_SCREEN();
+    useCameraSet("[Adapter]\nIp=192.168.10.1\nMask=255.255.255.0\n[Cameras]\nCount=3\n"
+                 "[Camera1]\nModel=GigEMono\nSerial=SIMIP1\nIp=192.168.10.101\nUserID=Line 3 left\n"
+                 "[Camera2]\nModel=GigEMono\nSerial=SIMIP2\nIp=192.168.10.102\n"
+                 "[Camera3]\nModel=GigEColor\nSerial=SIMIP3\nIp=192.168.10.103\nUserID=\"   \"\n");
+    MainWidget window;
+    ASSERT_TRUE(showActive(window, 3));
+    const struct {
+        const char* serial;
+        const char* title;
+    } cases[] = {
+        {"SIMIP2", "DV-GM1310M(SIMIP2)"},
+        {"SIMIP1", "Line 3 left(SIMIP1)"},
+        {"SIMIP3", nullptr},  // a name of blanks is no name: the model's, as read in column 1
+    };
+    QTableWidget* table = window.table();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.serial);
+        int row = -1;
+        for (int r = 0; r < table->rowCount(); ++r)
+            if (table->item(r, 3) && table->item(r, 3)->text() == QLatin1String(c.serial))
+                row = r;
+        ASSERT_GE(row, 0);
+        const QString title = c.title ? QString::fromLatin1(c.title)
+                                      : table->item(row, 1)->text() + QStringLiteral("(") + c.serial + QStringLiteral(")");
+        ASSERT_FALSE(title.startsWith(QLatin1Char('(')));
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(table->model()->index(row, 3)).center());
+        ASSERT_TRUE(dorvtest::waitUntil([&] { return window.detailValue(2) == QLatin1String(c.serial); }, 5000))
+            << "the click did not bring up the camera's details";
+        EXPECT_EQ(window.detailBox()->title(), title);
+
+        dorvtest::PaintRecorder drawn(window.detailBox()->size());
+        window.detailBox()->render(&drawn);
+        bool whole = false;
+        for (const dorvtest::PaintRecorder::Text& run : drawn.runs())
+            whole = whole || (run.text == title && run.left >= 0 && run.left + run.width <= window.detailBox()->width());
+        EXPECT_TRUE(whole) << "the title is not drawn whole in the box";
+    }
+    window.close();
 }
 
 // The window on an 800 x 600 screen: Save and the close button within reach.

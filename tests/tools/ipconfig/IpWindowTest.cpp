@@ -498,7 +498,7 @@ TEST_F(IpWindowTest, EditorsAndSaveKeepTheirCameraWhenTheTableIsSortedOrARowGoes
         SCOPED_TRACE(step.name);
         step.act();
         EXPECT_EQ(w->detailValue(2), QStringLiteral("SIMIP3"));
-        EXPECT_EQ(w->detailBox()->title(), QStringLiteral("(SIMIP3)"));
+        EXPECT_EQ(w->detailBox()->title(), QStringLiteral("DV-GM1310M(SIMIP3)"));
         EXPECT_EQ(w->detailRow(), rowOfSerial(*w, "SIMIP3"));
         EXPECT_EQ(w->ipEdit()->text(), QStringLiteral("192.168.10.133"));
     }

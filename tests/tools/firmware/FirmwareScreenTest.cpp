@@ -1,6 +1,7 @@
 // The firmware updater's window as it reaches an X server: the package row reads as a caption,
 // a gap, then the path field, a line as high as the Upgrade button; its folder button looks
 // usable only when it is; the camera table takes the window's room in either language.
+#include "CameraTableKeys.h"
 #include "FirmwareSim.h"
 #include "KeyboardUse.h"
 #include "MainWidget.h"
@@ -421,7 +422,7 @@ TEST_F(FirmwareScreenTest, UpdateStatusIsInViewWhereTheColumnsCanFit)
 // The keyboard starts in the camera table, where the user sees it (the row framed), not on
 // Refresh unseen; with a camera checked by Space, Tab goes on to the package's path (read-only,
 // its cursor shows a path longer than the field), its folder button, Upgrade and round by
-// Refresh, and Shift+Tab back the same way.
+// Refresh and the table's header, and Shift+Tab back the same way.
 TEST_F(FirmwareScreenTest, TheKeyboardStartsInTheTableAndTabGoesOnToThePackageAndUpgrade)
 {
     DORV_REQUIRE_SCREEN();
@@ -433,7 +434,17 @@ TEST_F(FirmwareScreenTest, TheKeyboardStartsInTheTableAndTabGoesOnToThePackageAn
     ASSERT_EQ(window.CountCheckedRows(), 1);
 
     dorvtest::expectTabRound({table, window.packageChooser()->lineEdit(), window.packageChooser()->GetOpenBtn(),
-                              window.upgradeButton(), window.refreshButton(), table});
+                              window.upgradeButton(), window.refreshButton(), window.header(), table});
+    window.close();
+}
+
+// Every camera checked, and the cameras sorted, without the mouse (see CameraTableKeys.h).
+TEST_F(FirmwareScreenTest, TheTablesHeaderFromTheKeyboard)
+{
+    DORV_REQUIRE_SCREEN();
+    MainWidget window;
+    ASSERT_TRUE(showActive(window));
+    dorvtest::expectTheHeaderFromTheKeyboard(window);
     window.close();
 }
 

@@ -1,6 +1,7 @@
 // The IP configurator's window as it reaches an X server, in English and in Chinese as the user
 // sets the language: the editing column lines up (captions over captions, editors over editors,
 // Save's right edge on the editors'), and the camera table takes the window's room.
+#include "CameraTableKeys.h"
 #include "IpSimFixture.h"
 #include "KeyboardUse.h"
 #include "MainWidget.h"
@@ -111,8 +112,8 @@ TEST_F(IpScreenTest, EveryControlIsWithinReachOnASmallScreen)
 
 // The window reads top to bottom: the buttons over the table, the table, its camera's details.
 // The keyboard starts in the table; Tab goes on to the camera's details (the checked mode, the
-// editors it enables, the user ID), then Save, then round to the buttons over the table and
-// back into it; Shift+Tab goes the same way back. Disabled editors are passed over.
+// editors it enables, the user ID), then Save, then round to the buttons over the table, its
+// header and back into it; Shift+Tab goes the same way back. Disabled editors are passed over.
 TEST_F(IpScreenTest, TabGoesFromTheTableToItsDetailsThenToTheButtons)
 {
     DORV_REQUIRE_SCREEN();
@@ -128,7 +129,7 @@ TEST_F(IpScreenTest, TabGoesFromTheTableToItsDetailsThenToTheButtons)
     QWidget* table = window.table();
     const Widgets staticRound = {table, window.staticRadio(), window.ipEdit(), window.maskEdit(), window.gatewayEdit(),
                                  window.userIdEdit(), window.saveButton(), window.refreshButton(),
-                                 window.batchButton(), table};
+                                 window.batchButton(), window.header(), table};
     Widgets backwards = staticRound;
     std::reverse(backwards.begin(), backwards.end());
     struct Case {
@@ -142,7 +143,7 @@ TEST_F(IpScreenTest, TabGoesFromTheTableToItsDetailsThenToTheButtons)
         {"static, Shift+Tab", window.staticRadio(), Qt::Key_Backtab, backwards},
         {"DHCP, Tab", window.dhcpRadio(), Qt::Key_Tab,
          {table, window.dhcpRadio(), window.userIdEdit(), window.saveButton(), window.refreshButton(),
-          window.batchButton(), table}},
+          window.batchButton(), window.header(), table}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -152,6 +153,17 @@ TEST_F(IpScreenTest, TabGoesFromTheTableToItsDetailsThenToTheButtons)
         const Widgets visited = dorvtest::tabRound(c.key);
         EXPECT_EQ(visited, c.expected) << dorvtest::focusNames(visited);
     }
+    window.close();
+}
+
+// Every camera checked, and the cameras sorted, without the mouse (see CameraTableKeys.h).
+TEST_F(IpScreenTest, TheTablesHeaderFromTheKeyboard)
+{
+    DORV_REQUIRE_SCREEN();
+    useGigeCameras({101, 102, 103});
+    MainWidget window;
+    ASSERT_TRUE(showActive(window, 3));
+    dorvtest::expectTheHeaderFromTheKeyboard(window);
     window.close();
 }
 

@@ -9,6 +9,7 @@
 #include "JUXCustomBrowserBtn.h"
 #include "JUXCustomEdits.h"
 #include "JUXCustomLabels.h"
+#include "JUXCustomMessageBox.h"
 #include "JUXCustomPushButton.h"
 #include "JUXCustomTableWidget.h"
 #include "JUXCustomTestResponder.h"
@@ -19,15 +20,18 @@
 #include "ToolWindowLayout.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTest>
 #include <QTableWidgetItem>
+#include <QTimer>
 #include <QWindow>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -436,6 +440,82 @@ TEST_F(FirmwareScreenTest, TheKeyboardStartsInTheTableAndTabGoesOnToThePackageAn
     dorvtest::expectTabRound({table, window.packageChooser()->lineEdit(), window.packageChooser()->GetOpenBtn(),
                               window.upgradeButton(), window.refreshButton(), window.header(), table});
     window.close();
+}
+
+// Closing while a camera receives its firmware can leave it unable to start, so the question
+// asked then opens on No: Enter and Escape keep the window and its upgrade; only moving to Yes
+// closes it.
+TEST_F(FirmwareScreenTest, EnterOnTheCloseQuestionKeepsFollowingTheUpgrade)
+{
+    DORV_REQUIRE_SCREEN();
+    struct Case {
+        const char* name;
+        QVector<Qt::Key> keys;
+        bool closes;
+    };
+    const Case cases[] = {
+        {"Enter", {Qt::Key_Return}, false},
+        {"Escape", {Qt::Key_Escape}, false},
+        {"Shift+Tab to Yes, Enter", {Qt::Key_Backtab, Qt::Key_Return}, true},
+    };
+    const QString pkg = package("mono.dav", {{kMonoBoard, "DV-GM1310M", image(kMonoBoard, "V1.3.8")}});
+    ZELInterface::setFileDialogHook([&](const ZELInterface::FileDialogRequest&, QString*) { return pkg; });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WOXSIM_Reset();
+        WOXSIM_StallUpgradeAt(30);  // the upgrade goes on until the window closes
+        auto window = std::make_unique<MainWidget>();
+        ASSERT_TRUE(showActive(*window));
+        int mono = -1;
+        for (int r = 0; r < window->CountRowsWithCheckBox(); ++r)
+            if (window->table()->item(r, 1)->text() == QStringLiteral("DV-GM1310M"))
+                mono = r;
+        ASSERT_GE(mono, 0);
+        window->table()->userToggled(mono, 0);
+        window->OnBtnOpen();
+        window->upgradeButton()->click();
+        ASSERT_TRUE(dorvtest::waitUntil([&] {
+            return window->runningCount() > 0 && window->table()->progressBarValue(mono, 7) == 10 + 30 * 90 / 100;
+        }, 10000));
+        window->upgradeButton()->setFocus(Qt::TabFocusReason);  // Cancel, where the user was
+
+        bool asked = false;
+        bool suggestsNo = false;
+        QTimer answer;
+        QElapsedTimer waited;
+        waited.start();
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<JUXCustomMessageBox*>(QApplication::activeModalWidget());
+            if (box && !asked && waited.elapsed() > 30000 * dorvtest::waitScale())
+                box->done(-100);  // fails below instead of hanging
+            if (asked || !box || box->boxKind() != JUXCustomBoxRecord::Ask || !box->isActiveWindow() ||
+                QApplication::focusWidget() == nullptr || QApplication::focusWidget()->window() != box)
+                return;
+            asked = true;
+            const QList<JUXCustomPushButton*> buttons = box->buttons();
+            suggestsNo = buttons.size() == 2 && QApplication::focusWidget() == buttons.at(1) &&
+                         box->suggestedButton() == buttons.at(1) && buttons.at(1)->isDefault() &&
+                         buttons.at(1)->buttonStyle() == JUXCustomPushButton::StylePrimary &&
+                         buttons.at(0)->buttonStyle() != JUXCustomPushButton::StylePrimary;
+            for (Qt::Key key : c.keys)
+                dorvtest::type(key);
+        });
+        answer.start(20);
+        const bool closed = window->close();  // returns once the question is answered
+        answer.stop();
+        ASSERT_TRUE(asked) << "the question never came up with the keyboard focus";
+        EXPECT_TRUE(suggestsNo) << "the question does not open on No";
+        EXPECT_EQ(closed, c.closes);
+        EXPECT_EQ(window->isVisible(), !c.closes);
+        if (!c.closes) {
+            EXPECT_GT(window->runningCount(), 0) << "the upgrade is no longer followed";
+            JUXCustomTestResponder responder;  // answers the box at the end
+            window->CancelUpgrade();
+            ASSERT_TRUE(dorvtest::waitUntil([&] { return window->runningCount() == 0; }, 10000));
+        }
+        window.reset();
+    }
+    ZELInterface::setFileDialogHook(nullptr);
 }
 
 // Every camera checked, and the cameras sorted, without the mouse (see CameraTableKeys.h).

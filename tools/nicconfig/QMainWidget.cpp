@@ -1,5 +1,6 @@
 #include "QMainWidget.h"
 
+#include "CtlKitPlace.h"
 #include "JUXCustomObject.h"
 #include "JUXCustomButtons.h"
 #include "JUXCustomComboBoxes.h"
@@ -17,6 +18,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPainter>
 #include <QPixmap>
 #include <QTimer>
 #include <QToolTip>
@@ -74,8 +76,8 @@ QWidget* separator()
 }
 
 // The "?" beside a section title: its picture, darker under the mouse, and the help text as
-// its tooltip. Tab stops at it too, darkening it and showing the help under it: the help must
-// not be for mouse users only.
+// its tooltip. Tab stops at it too, ringing it as the kit rings a button with the focus and
+// showing the help under it: the help must not be for mouse users only.
 class HelpIcon : public QLabel
 {
 public:
@@ -134,9 +136,28 @@ protected:
             setPixmap(m_normal);
         QToolTip::hideText();
     }
+    void paintEvent(QPaintEvent* event) override
+    {
+        QLabel::paintEvent(event);
+        // Only the keyboard brings the focus here (or the window opening on it): the darker
+        // picture alone hardly tells it from the others.
+        if (!hasFocus())
+            return;
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(JUXCustom::accentColor(), 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 3, 3);
+    }
 
 private:
-    void showHelp() { QToolTip::showText(mapToGlobal(QPoint(0, height())), toolTip(), this); }
+    void showHelp()
+    {
+        // Under the icon where the screen shows it: the toolkit may not have heard where the
+        // window manager put the window, and its own idea put the help far from the icon.
+        const QPoint under = CtlKitPlace::contentsPosition(window()) + mapTo(window(), QPoint(0, height()));
+        QToolTip::showText(under, toolTip(), this);
+    }
 
     const QPixmap m_normal{QStringLiteral(":/ZEL/btn/state.png")};
     const QPixmap m_hover{QStringLiteral(":/ZEL/btn/state_hov.png")};

@@ -2,6 +2,7 @@
 // server under a window manager: Enter gives the dialog's main answer from a field, Enter on
 // a focused button presses that button, Escape cancels.
 #include "CtlKitPlace.h"
+#include "JUXCustomComboBox.h"
 #include "JUXCustomLineEdit.h"
 #include "JUXCustomPushButton.h"
 #include "JUXCustomRadioButton.h"
@@ -300,4 +301,35 @@ TEST_F(ToolKeyboardScreenTest, AdapterHelpIsReachedByTabAndShown)
     EXPECT_TRUE(unringed.isEmpty()) << "no ring with the focus: " << unringed.join(QStringLiteral(" | ")).toStdString();
 }
 
+// The adapter tool opens where the screen shows it, and the toolkit knows it: the list of
+// adapters drops down (Alt+Down) over its box and the help under its mark. The window manager
+// once chose the place and the toolkit never heard of it, so both opened some 600 pixels away.
+TEST_F(ToolKeyboardScreenTest, AdapterListDropsDownAtItsBox)
+{
+    DORV_REQUIRE_SCREEN();
+    DORV_REQUIRE_WINDOW_MANAGER();
+    std::unique_ptr<QDialog> dialog = nicDialog();
+    QRect box;
+    QRect list;
+    bool typed = false;
+    dorvtest::runWithKeys([&] { return dialog->exec(); }, [&](QDialog* d) {
+        QWidget* adapters = static_cast<QMainWidget*>(d)->adapterBox();
+        adapters->setFocus(Qt::TabFocusReason);
+        box = QRect(CtlKitPlace::contentsPosition(d) + adapters->mapTo(d, QPoint(0, 0)), adapters->size());
+        QTest::keyClick(adapters, Qt::Key_Down, Qt::AltModifier);
+        if (dorvtest::waitUntil([] { return QApplication::activePopupWidget() != nullptr; }, 3000)) {
+            list = QApplication::activePopupWidget()->geometry();  // a popup is where it asked to be
+            type(Qt::Key_Escape);
+        }
+        d->reject();
+    }, &typed);
+    ASSERT_TRUE(typed) << "the tool never came up active with the keyboard focus";
+    ASSERT_FALSE(list.isEmpty()) << "Alt+Down opened no list";
+    EXPECT_LE(std::abs(list.left() - box.left()), 4) << "the list at " << dorvtest::describe(list) << ", its box at "
+                                                      << dorvtest::describe(box);
+    EXPECT_TRUE(list.top() >= box.top() - 4 && list.top() <= box.bottom() + 4)
+        << "the list at " << dorvtest::describe(list) << ", its box at " << dorvtest::describe(box);
+}
+
 }  // namespace
+

@@ -1,6 +1,5 @@
 #include "QMainWidget.h"
 
-#include "CtlKitPlace.h"
 #include "JUXCustomObject.h"
 #include "JUXCustomButtons.h"
 #include "JUXCustomComboBoxes.h"
@@ -151,13 +150,7 @@ protected:
     }
 
 private:
-    void showHelp()
-    {
-        // Under the icon where the screen shows it: the toolkit may not have heard where the
-        // window manager put the window, and its own idea put the help far from the icon.
-        const QPoint under = CtlKitPlace::contentsPosition(window()) + mapTo(window(), QPoint(0, height()));
-        QToolTip::showText(under, toolTip(), this);
-    }
+    void showHelp() { QToolTip::showText(mapToGlobal(QPoint(0, height())), toolTip(), this); }
 
     const QPixmap m_normal{QStringLiteral(":/ZEL/btn/state.png")};
     const QPixmap m_hover{QStringLiteral(":/ZEL/btn/state_hov.png")};

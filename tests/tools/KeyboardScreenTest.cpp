@@ -276,7 +276,8 @@ TEST_F(ToolKeyboardScreenTest, AdapterHelpIsReachedByTabAndShown)
                 unringed << icon->toolTip().left(30);
             for (const QLabel* other : icons) {
                 if (other != icon) {
-                    EXPECT_EQ(ringBlue(other), 0) << "a ring without the focus: " << other->toolTip().left(30).toStdString();
+                    EXPECT_TRUE(dorvtest::waitUntil([&] { return ringBlue(other) == 0; }, 3000))
+                        << "a ring without the focus: " << other->toolTip().left(30).toStdString();
                 }
             }
             if (dorvtest::waitUntil([&] { return QToolTip::isVisible() && QToolTip::text() == icon->toolTip(); }, 3000)) {

@@ -22,6 +22,13 @@ class FeatureScreenTest : public FeatureSimTest
 {
 protected:
     static void SetUpTestSuite() { dorvtest::registerToolArtwork(); }
+
+    // The window on screen with its three cameras listed, the listing over, and active.
+    static ::testing::AssertionResult showActive(MainWidget& window)
+    {
+        return dorvtest::showActiveWithCameras(window, QPoint(60, 40), 3,
+                                               [&] { return !window.finder()->isRefreshing(); });
+    }
 };
 
 // The table once kept one height and left a blank band above the buttons.
@@ -71,13 +78,7 @@ TEST_F(FeatureScreenTest, TheKeyboardStartsInTheTableAndTabGoesOnToTheButtons)
 {
     DORV_REQUIRE_SCREEN();
     MainWidget window;
-    window.move(60, 40);
-    ASSERT_TRUE(dorvtest::showOnScreen(&window));
-    ASSERT_TRUE(dorvtest::waitUntil([&] {
-        return window.CountRowsWithCheckBox() == 3 && !window.finder()->isRefreshing();
-    }, 10000));
-    window.activateWindow();
-    ASSERT_TRUE(dorvtest::waitUntil([&] { return window.isActiveWindow(); }, 5000));
+    ASSERT_TRUE(showActive(window));
     QWidget* table = window.table();
     ASSERT_EQ(QApplication::focusWidget(), table) << dorvtest::focusName(QApplication::focusWidget());
     dorvtest::type(Qt::Key_Space);
@@ -93,13 +94,7 @@ TEST_F(FeatureScreenTest, TheTablesHeaderFromTheKeyboard)
 {
     DORV_REQUIRE_SCREEN();
     MainWidget window;
-    window.move(60, 40);
-    ASSERT_TRUE(dorvtest::showOnScreen(&window));
-    ASSERT_TRUE(dorvtest::waitUntil([&] {
-        return window.CountRowsWithCheckBox() == 3 && !window.finder()->isRefreshing();
-    }, 10000));
-    window.activateWindow();
-    ASSERT_TRUE(dorvtest::waitUntil([&] { return window.isActiveWindow(); }, 5000));
+    ASSERT_TRUE(showActive(window));
     dorvtest::expectTheHeaderFromTheKeyboard(window);
     window.close();
 }

@@ -5,11 +5,11 @@
 #include "FirmwareSim.h"
 #include "KeyboardUse.h"
 #include "MainWidget.h"
+#include "QuestionKeys.h"
 
 #include "JUXCustomBrowserBtn.h"
 #include "JUXCustomEdits.h"
 #include "JUXCustomLabels.h"
-#include "JUXCustomMessageBox.h"
 #include "JUXCustomPushButton.h"
 #include "JUXCustomTableWidget.h"
 #include "JUXCustomTestResponder.h"
@@ -20,11 +20,9 @@
 #include "ToolWindowLayout.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTest>
 #include <QTableWidgetItem>
-#include <QTimer>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -43,16 +41,8 @@ protected:
     // The window on screen with its three cameras listed, the listing over, and active.
     static ::testing::AssertionResult showActive(MainWidget& window)
     {
-        window.move(100, 100);
-        if (!dorvtest::showOnScreen(&window))
-            return ::testing::AssertionFailure() << "the window never reached the screen";
-        if (!dorvtest::waitUntil([&] { return window.CountRowsWithCheckBox() == 3; }, 10000) ||
-            !dorvtest::waitUntil([&] { return !window.finder()->isRefreshing(); }, 10000))
-            return ::testing::AssertionFailure() << "the cameras were not listed";
-        window.activateWindow();
-        if (!dorvtest::waitUntil([&] { return window.isActiveWindow(); }, 5000))
-            return ::testing::AssertionFailure() << "the window never became active";
-        return ::testing::AssertionSuccess();
+        return dorvtest::showActiveWithCameras(window, QPoint(100, 100), 3,
+                                               [&] { return !window.finder()->isRefreshing(); });
     }
 };
 
@@ -479,32 +469,11 @@ TEST_F(FirmwareScreenTest, EnterOnTheCloseQuestionKeepsFollowingTheUpgrade)
         }, 10000));
         window->upgradeButton()->setFocus(Qt::TabFocusReason);  // Cancel, where the user was
 
-        bool asked = false;
-        bool suggestsNo = false;
-        QTimer answer;
-        QElapsedTimer waited;
-        waited.start();
-        QObject::connect(&answer, &QTimer::timeout, [&] {
-            auto* box = qobject_cast<JUXCustomMessageBox*>(QApplication::activeModalWidget());
-            if (box && !asked && waited.elapsed() > 30000 * dorvtest::waitScale())
-                box->done(-100);  // fails below instead of hanging
-            if (asked || !box || box->boxKind() != JUXCustomBoxRecord::Ask || !box->isActiveWindow() ||
-                QApplication::focusWidget() == nullptr || QApplication::focusWidget()->window() != box)
-                return;
-            asked = true;
-            const QList<JUXCustomPushButton*> buttons = box->buttons();
-            suggestsNo = buttons.size() == 2 && QApplication::focusWidget() == buttons.at(1) &&
-                         box->suggestedButton() == buttons.at(1) && buttons.at(1)->isDefault() &&
-                         buttons.at(1)->buttonStyle() == JUXCustomPushButton::StylePrimary &&
-                         buttons.at(0)->buttonStyle() != JUXCustomPushButton::StylePrimary;
-            for (Qt::Key key : c.keys)
-                dorvtest::type(key);
-        });
-        answer.start(20);
+        auto question = std::make_unique<dorvtest::QuestionKeys>(c.keys);
         const bool closed = window->close();  // returns once the question is answered
-        answer.stop();
-        ASSERT_TRUE(asked) << "the question never came up with the keyboard focus";
-        EXPECT_TRUE(suggestsNo) << "the question does not open on No";
+        ASSERT_TRUE(question->asked()) << "the question never came up with the keyboard focus";
+        EXPECT_TRUE(question->suggestedNo()) << "the question does not open on No";
+        question.reset();
         EXPECT_EQ(closed, c.closes);
         EXPECT_EQ(window->isVisible(), !c.closes);
         if (!c.closes) {

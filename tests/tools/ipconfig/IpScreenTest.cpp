@@ -6,6 +6,7 @@
 #include "KeyboardUse.h"
 #include "MainWidget.h"
 #include "QSaveThread.h"
+#include "QuestionKeys.h"
 #include "ToolStartup.h"
 #include "ToolWindowLayout.h"
 
@@ -13,14 +14,12 @@
 #include "JUXCustomContainers.h"
 #include "JUXCustomEdits.h"
 #include "JUXCustomLabels.h"
-#include "JUXCustomMessageBox.h"
 #include "JUXCustomPushButton.h"
 #include "JUXCustomTableWidget.h"
 #include "QDevFinder.h"
 
 #include <QApplication>
 #include <QTest>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -42,17 +41,8 @@ protected:
     // The window on screen with its `cameras` listed, the listing over, and active.
     static ::testing::AssertionResult showActive(MainWidget& window, int cameras)
     {
-        window.move(60, 40);
-        if (!dorvtest::showOnScreen(&window))
-            return ::testing::AssertionFailure() << "the window never reached the screen";
-        if (!dorvtest::waitUntil([&] {
-                return window.CountRowsWithCheckBox() == cameras && window.refreshButton()->isEnabled();
-            }, 10000))
-            return ::testing::AssertionFailure() << "the cameras were not listed";
-        window.activateWindow();
-        if (!dorvtest::waitUntil([&] { return window.isActiveWindow(); }, 5000))
-            return ::testing::AssertionFailure() << "the window never became active";
-        return ::testing::AssertionSuccess();
+        return dorvtest::showActiveWithCameras(window, QPoint(60, 40), cameras,
+                                               [&] { return window.refreshButton()->isEnabled(); });
     }
 };
 
@@ -195,31 +185,14 @@ TEST_F(IpScreenTest, EnterOnTheQuestionOfAnUncheckedAddressKeepsTheCamerasAddres
         QTest::keyClicks(window.ipEdit(), QStringLiteral("192.168.10.77"));
         window.saveButton()->setFocus(Qt::TabFocusReason);
 
-        bool asked = false;
-        bool suggestsNo = false;
-        QTimer answer;
-        QObject::connect(&answer, &QTimer::timeout, [&] {
-            auto* box = qobject_cast<JUXCustomMessageBox*>(QApplication::activeModalWidget());
-            if (asked || !box || box->boxKind() != JUXCustomBoxRecord::Ask || !box->isActiveWindow() ||
-                QApplication::focusWidget() == nullptr || QApplication::focusWidget()->window() != box)
-                return;
-            asked = true;
-            const QList<JUXCustomPushButton*> buttons = box->buttons();
-            suggestsNo = buttons.size() == 2 && QApplication::focusWidget() == buttons.at(1) &&
-                         box->suggestedButton() == buttons.at(1) && buttons.at(1)->isDefault() &&
-                         buttons.at(1)->buttonStyle() == JUXCustomPushButton::StylePrimary &&
-                         buttons.at(0)->buttonStyle() != JUXCustomPushButton::StylePrimary;
-            for (Qt::Key key : c.keys)
-                dorvtest::type(key);
-        });
-        answer.start(20);
+        auto question = std::make_unique<dorvtest::QuestionKeys>(c.keys);
         dorvtest::type(Qt::Key_Return);  // on Save: runs until the change has ended
         ASSERT_TRUE(dorvtest::waitUntil([&] {
             return window.worker()->isFinished() && window.refreshButton()->isEnabled();
         }, 20000));
-        answer.stop();
-        ASSERT_TRUE(asked) << "the question never came up with the keyboard focus";
-        EXPECT_TRUE(suggestsNo) << "the question does not open on No";
+        ASSERT_TRUE(question->asked()) << "the question never came up with the keyboard focus";
+        EXPECT_TRUE(question->suggestedNo()) << "the question does not open on No";
+        question.reset();
         EXPECT_EQ(ipOf("SIMIP1"), c.changed ? QStringLiteral("192.168.10.77") : QStringLiteral("192.168.10.101"));
         window.close();
     }

@@ -3,6 +3,8 @@
 // where it asked the window to go. Windows of the kit open over the window they belong to.
 #pragma once
 
+#include "CtlKitExport.h"
+
 #include <QPoint>
 #include <QRect>
 #include <QSize>
@@ -13,7 +15,7 @@ namespace CtlKitPlace {
 
 // The top-left corner of the window's contents on the screen (the toolkit's idea of it where the
 // platform is not X or the window has no native window yet).
-QPoint contentsPosition(const QWidget* window);
+CTLKIT_EXPORT QPoint contentsPosition(const QWidget* window);
 
 // The window's frame on the screen: the window manager's frame around it, or the window itself
 // where it has none. Empty while the window is not on the screen (hidden, or shown but not yet

@@ -104,10 +104,21 @@ void JUXCustomDialog::placeOverParent()
     move(placed.topLeft());  // a position of the program's own, which window managers keep
 }
 
+void JUXCustomDialog::placeOnScreen()
+{
+    if (layout())
+        layout()->activate();  // the size the dialog opens with
+    move(CtlKitPlace::centredOver(nullptr, size()).topLeft());  // a position of the program's own
+}
+
 void JUXCustomDialog::setVisible(bool visible)
 {
-    if (visible && !isVisible() && parentWidget() && !testAttribute(Qt::WA_Moved))
-        placeOverParent();
+    if (visible && !isVisible() && !testAttribute(Qt::WA_Moved)) {
+        if (parentWidget())
+            placeOverParent();
+        else
+            placeOnScreen();
+    }
     QDialog::setVisible(visible);
 }
 

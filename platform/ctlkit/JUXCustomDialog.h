@@ -44,7 +44,8 @@ public:
     int exec() override;
     void done(int result) override;
     // A dialog with a parent that nobody placed opens over the centre of its parent window,
-    // also under a window manager that would otherwise put it where it likes.
+    // also under a window manager that would otherwise put it where it likes; one without a
+    // parent (a program's own window) over the centre of the screen.
     void setVisible(bool visible) override;
 
 protected:
@@ -55,6 +56,10 @@ protected:
     int runModal(JUXCustomBoxRecord record);
     // Over the centre of the parent window, whole on its screen.
     void placeOverParent();
+    // Over the centre of the screen. A place the window manager picked instead would stay
+    // unknown to the toolkit under some window managers, which then opens the dialog's lists
+    // and tips where it believes the dialog is, far from it.
+    void placeOnScreen();
     void retranslateKit();
 
 private:

@@ -22,6 +22,18 @@ QTableWidgetItem* cellItem(QTableWidget& table, int row, int column, bool make)
     table.setItem(row, column, cell);
     return cell;
 }
+// Ctrl+A and Ctrl+Shift+A: the standard keys that select and deselect everything, here the
+// header box's check and clear. Deselect has no standard key on every platform.
+bool isCheckAllKey(const QKeyEvent* event)
+{
+    return event->matches(QKeySequence::SelectAll);
+}
+
+bool isClearAllKey(const QKeyEvent* event)
+{
+    return event->matches(QKeySequence::Deselect) ||
+           (event->key() == Qt::Key_A && event->modifiers() == (Qt::ControlModifier | Qt::ShiftModifier));
+}
 }  // namespace
 
 // ---- delegate ----
@@ -249,6 +261,15 @@ int JUXCustomTableWidget::keyboardCheckColumn(int row, int column) const
 
 void JUXCustomTableWidget::keyPressEvent(QKeyEvent* event)
 {
+    const bool checkAll = isCheckAllKey(event);
+    if (checkAll || isClearAllKey(event)) {
+        auto* header = qobject_cast<JUXCustomCheckHeaderView*>(horizontalHeader());
+        if (header && header->firstBoxColumn() >= 0) {
+            header->checkFromKeyboard(checkAll);
+            event->accept();
+            return;
+        }
+    }
     const QModelIndex current = currentIndex();
     if (event->key() == Qt::Key_Space && current.isValid()) {
         const int column = keyboardCheckColumn(current.row(), current.column());
@@ -309,11 +330,140 @@ JUXCustomSortHeaderView::JUXCustomSortHeaderView(Qt::Orientation orientation, QW
     setHighlightSections(false);
     setDefaultAlignment(Qt::AlignCenter);
     setStyleSheet(JUXCustom::styleSheet(QStringLiteral("HeaderView")));
+    setFocusPolicy(Qt::NoFocus);  // until a section does something
 }
 
 void JUXCustomSortHeaderView::enableSort(int column, bool enable)
 {
     m_sortable[column] = enable;
+    updateFocusPolicy();
+}
+
+bool JUXCustomSortHeaderView::isActionSection(int logicalIndex) const
+{
+    return isSortEnabled(logicalIndex);
+}
+
+void JUXCustomSortHeaderView::updateFocusPolicy()
+{
+    // Only the keyboard gives the header the focus: a click on it leaves the focus where it was.
+    setFocusPolicy(nextActionSection(-1, 0) >= 0 ? Qt::TabFocus : Qt::NoFocus);
+}
+
+int JUXCustomSortHeaderView::nextActionSection(int from, int step) const
+{
+    QList<int> shown;
+    for (int visual = 0; visual < count(); ++visual) {
+        const int logical = logicalIndex(visual);
+        if (!isSectionHidden(logical) && isActionSection(logical))
+            shown << logical;
+    }
+    if (shown.isEmpty())
+        return -1;
+    if (step == 0)
+        return shown.first();
+    if (step == 2)
+        return shown.last();
+    const int at = shown.indexOf(from);
+    if (at < 0)
+        return shown.first();
+    const int next = at + step;
+    return next >= 0 && next < shown.size() ? shown.at(next) : from;
+}
+
+void JUXCustomSortHeaderView::setKeyboardSection(int logicalIndex)
+{
+    m_keySection = logicalIndex;
+    if (logicalIndex >= 0) {
+        // The section comes into view: the table scrolls sideways with its header.
+        if (auto* view = qobject_cast<QAbstractItemView*>(parentWidget())) {
+            if (view->model() && view->model()->rowCount() > 0) {
+                const int row =
+                    view->currentIndex().isValid() ? view->currentIndex().row() : qMax(0, view->indexAt(QPoint()).row());
+                view->scrollTo(view->model()->index(row, logicalIndex));
+            }
+        }
+    }
+    viewport()->update();
+}
+
+void JUXCustomSortHeaderView::focusInEvent(QFocusEvent* event)
+{
+    QHeaderView::focusInEvent(event);
+    if (m_keySection < 0 || !isActionSection(m_keySection) || isSectionHidden(m_keySection))
+        m_keySection = nextActionSection(-1, 0);
+    setKeyboardSection(m_keySection);
+}
+
+void JUXCustomSortHeaderView::focusOutEvent(QFocusEvent* event)
+{
+    QHeaderView::focusOutEvent(event);
+    viewport()->update();
+}
+
+void JUXCustomSortHeaderView::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+        if (event->modifiers() & ~Qt::KeypadModifier)
+            break;
+        setKeyboardSection(nextActionSection(m_keySection, event->key() == Qt::Key_Left    ? -1
+                                                           : event->key() == Qt::Key_Right ? 1
+                                                           : event->key() == Qt::Key_Home  ? 0
+                                                                                           : 2));
+        event->accept();
+        return;
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (event->modifiers() & ~Qt::KeypadModifier)
+            break;
+        if (m_keySection >= 0 && isActionSection(m_keySection))
+            activateSection(m_keySection);
+        event->accept();
+        return;
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+        // Not handed on to the table, which would move its rows unseen.
+        event->accept();
+        return;
+    default:
+        break;
+    }
+    // Typed text would search the table's rows unseen as well; other keys (Escape, shortcuts)
+    // go on to the window.
+    if (!event->text().isEmpty() && event->text().at(0).isPrint() &&
+        !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void JUXCustomSortHeaderView::activateSection(int logicalIndex)
+{
+    if (isSortEnabled(logicalIndex))
+        requestSort(logicalIndex);
+}
+
+void JUXCustomSortHeaderView::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const
+{
+    painter->save();
+    QHeaderView::paintSection(painter, rect, logicalIndex);
+    painter->restore();
+    if (!hasFocus() || logicalIndex != m_keySection)
+        return;
+    // The keyboard's section, framed as the table frames the keyboard's row.
+    painter->save();
+    painter->setPen(QPen(JUXCustom::accentColor(), 2));
+    painter->setBrush(Qt::NoBrush);
+    painter->drawRect(QRectF(rect).adjusted(1, 1, -1, -1));
+    painter->restore();
 }
 
 int JUXCustomSortHeaderView::captionWidth(int logicalIndex) const
@@ -356,7 +506,6 @@ void JUXCustomSortHeaderView::mouseReleaseEvent(QMouseEvent* event)
     const bool click = event->button() == Qt::LeftButton && section >= 0 && section == m_pressedSection &&
                        cursor().shape() != Qt::SplitHCursor && !isClickTaken(event->pos());
     // The base class flips the indicator on any click once it is shown; the indicator is ours.
-    const bool shown = isSortIndicatorShown();
     const int indicatorSection = sortIndicatorSection();
     const Qt::SortOrder indicatorOrder = sortIndicatorOrder();
     QHeaderView::mouseReleaseEvent(event);
@@ -366,7 +515,13 @@ void JUXCustomSortHeaderView::mouseReleaseEvent(QMouseEvent* event)
     blockSignals(false);
     if (!click || !isSortEnabled(section))
         return;
-    const bool ascending = !(shown && indicatorSection == section && indicatorOrder == Qt::AscendingOrder);
+    requestSort(section);
+}
+
+void JUXCustomSortHeaderView::requestSort(int section)
+{
+    const bool ascending =
+        !(isSortIndicatorShown() && sortIndicatorSection() == section && sortIndicatorOrder() == Qt::AscendingOrder);
     setSortIndicatorShown(true);
     setSortIndicator(section, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
     emit SigSortByColumn(section, ascending);
@@ -387,7 +542,52 @@ void JUXCustomCheckHeaderView::setCheckBoxVisible(int column, bool visible)
     } else {
         m_boxes.remove(column);
     }
+    updateFocusPolicy();
     viewport()->update();
+}
+
+bool JUXCustomCheckHeaderView::isActionSection(int logicalIndex) const
+{
+    return m_boxes.contains(logicalIndex) || JUXCustomSortHeaderView::isActionSection(logicalIndex);
+}
+
+int JUXCustomCheckHeaderView::firstBoxColumn() const
+{
+    for (int visual = 0; visual < count(); ++visual) {
+        const int logical = logicalIndex(visual);
+        if (!isSectionHidden(logical) && m_boxes.contains(logical))
+            return logical;
+    }
+    return -1;
+}
+
+bool JUXCustomCheckHeaderView::checkFromKeyboard(bool checked)
+{
+    const int column = firstBoxColumn();
+    if (column < 0)
+        return false;
+    if (isEnabled())
+        setCheckState(column, checked ? Qt::Checked : Qt::Unchecked, true);
+    return true;
+}
+
+void JUXCustomCheckHeaderView::activateSection(int logicalIndex)
+{
+    if (!m_boxes.contains(logicalIndex)) {
+        JUXCustomSortHeaderView::activateSection(logicalIndex);
+        return;
+    }
+    setCheckState(logicalIndex, checkState(logicalIndex) == Qt::Checked ? Qt::Unchecked : Qt::Checked, true);
+}
+
+void JUXCustomCheckHeaderView::keyPressEvent(QKeyEvent* event)
+{
+    const bool checkAll = isCheckAllKey(event);
+    if ((checkAll || isClearAllKey(event)) && checkFromKeyboard(checkAll)) {
+        event->accept();
+        return;
+    }
+    JUXCustomSortHeaderView::keyPressEvent(event);
 }
 
 void JUXCustomCheckHeaderView::setCheckState(int column, Qt::CheckState state, bool notify)
@@ -410,9 +610,7 @@ QRect JUXCustomCheckHeaderView::checkBoxRect(int column) const
 
 void JUXCustomCheckHeaderView::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const
 {
-    painter->save();
     JUXCustomSortHeaderView::paintSection(painter, rect, logicalIndex);
-    painter->restore();
     if (!m_boxes.contains(logicalIndex))
         return;
     const bool hasText = model() && !model()->headerData(logicalIndex, orientation()).toString().isEmpty();

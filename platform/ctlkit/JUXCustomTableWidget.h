@@ -79,7 +79,8 @@ signals:
 
 protected:
     // Space checks or clears the box of the current row, whichever cell of the row is current:
-    // the current cell's own box, else the first box of the row.
+    // the current cell's own box, else the first box of the row. Under a header with a check
+    // box, Ctrl+A does what checking that box does, and Ctrl+Shift+A what clearing it does.
     void keyPressEvent(QKeyEvent* event) override;
     // With the focus, a table whose rows are picked frames the current row, so a keyboard user
     // sees which row Space and the arrow keys act on.
@@ -97,6 +98,9 @@ private:
 
 // Horizontal header that reports clicks on sortable sections as SigSortByColumn; the table
 // (or its owner) does the sorting.
+// The keyboard reaches it too: Tab stops at the header when one of its sections does something
+// on a click; the left and right arrows (Home, End) move among those sections, the one the
+// keyboard is on is framed, and Space or Enter does what a click on it does.
 class CTLKIT_EXPORT JUXCustomSortHeaderView : public QHeaderView
 {
     Q_OBJECT
@@ -108,6 +112,8 @@ public:
     // The width a section needs to show its caption whole: the caption with the style's
     // padding and, where a click sorts by the section, the sort arrow's room beside it.
     int captionWidth(int logicalIndex) const;
+    // The section Space and Enter act on while the header has the focus, -1 when none does.
+    int keyboardSection() const { return m_keySection; }
 
 signals:
     void SigSortByColumn(int column, bool ascending);
@@ -115,12 +121,30 @@ signals:
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
     // True when a click at `pos` belongs to something else than sorting (the check box).
     virtual bool isClickTaken(const QPoint& pos) const;
+    // Whether a click on the section does something: the keyboard stops only at those.
+    virtual bool isActionSection(int logicalIndex) const;
+    // What Space or Enter does on the keyboard's section: sorts by it.
+    virtual void activateSection(int logicalIndex);
+    // Tab stops at the header exactly when a section does something.
+    void updateFocusPolicy();
 
 private:
+    // Sorts by the section as a click does: ascending first, then the other way each time.
+    void requestSort(int section);
+    // The section the keyboard moves to from `from` in the columns' shown order: `step` -1 or
+    // 1 for the neighbour, 0 for the first, 2 for the last; -1 when there is none.
+    int nextActionSection(int from, int step) const;
+    void setKeyboardSection(int logicalIndex);
+
     QMap<int, bool> m_sortable;
     int m_pressedSection = -1;
+    int m_keySection = -1;
 };
 
 // Sort header with a check box in chosen sections. A click on the box checks it (from
@@ -136,6 +160,11 @@ public:
     Qt::CheckState checkState(int column) const { return m_boxes.value(column, Qt::Unchecked); }
     void setCheckState(int column, Qt::CheckState state, bool notify);
     QRect checkBoxRect(int column) const;
+    // The first section with a box as the columns are shown, -1 when none has one.
+    int firstBoxColumn() const;
+    // The user checks (or clears) the first box from the keyboard: set and announced as a
+    // click sets it, nothing while the header is disabled. False without a box to act on.
+    bool checkFromKeyboard(bool checked);
 
 signals:
     void SigCheckStateChange(int column);
@@ -143,7 +172,11 @@ signals:
 protected:
     void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
     void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     bool isClickTaken(const QPoint& pos) const override;
+    bool isActionSection(int logicalIndex) const override;
+    // On a section with a box, Space and Enter toggle the box as a click on it does.
+    void activateSection(int logicalIndex) override;
 
 private:
     int boxAt(const QPoint& pos) const;

@@ -1,6 +1,8 @@
 // The tools' dialogs with their own button rows used from the keyboard alone, on a real X
 // server under a window manager: Enter gives the dialog's main answer from a field, Enter on
 // a focused button presses that button, Escape cancels.
+#include "CtlKitPlace.h"
+#include "JUXCustomComboBox.h"
 #include "JUXCustomLineEdit.h"
 #include "JUXCustomPushButton.h"
 #include "JUXCustomRadioButton.h"
@@ -11,14 +13,17 @@
 #include "ScreenTest.h"
 #include "StoreNicSystem.h"
 #include "TestEnvironment.h"
+#include "ToolWindowLayout.h"
 #include "WindowManager.h"
 
 #include <QCursor>
+#include <QImage>
 #include <QLabel>
 #include <QToolTip>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -218,7 +223,9 @@ TEST_F(ToolKeyboardScreenTest, BatchDialogTabFollowsTheFieldsInReadingOrder)
 }
 
 // The adapter tool's help, the tooltip of each "?" beside a section's title, is for keyboard
-// users too: Tab stops at every "?" and shows its help under it, until the focus moves on.
+// users too: Tab stops at every "?", rings it in the kit's focus blue where the focus is (the
+// darker picture alone could hardly be told from the others) and shows its help under it,
+// until the focus moves on.
 TEST_F(ToolKeyboardScreenTest, AdapterHelpIsReachedByTabAndShown)
 {
     DORV_REQUIRE_SCREEN();
@@ -226,8 +233,38 @@ TEST_F(ToolKeyboardScreenTest, AdapterHelpIsReachedByTabAndShown)
     std::unique_ptr<QDialog> dialog = nicDialog();
     const QList<QLabel*> icons = dialog->findChildren<QLabel*>(QStringLiteral("helpIcon"));
     ASSERT_EQ(icons.size(), 5);
+    // Where the screen shows an icon: the toolkit's own idea of its window's place may be where
+    // it asked the window to go, not where the window manager put it.
+    const auto onScreen = [](const QWidget* icon) {
+        return QRect(CtlKitPlace::contentsPosition(icon->window()) + icon->mapTo(icon->window(), QPoint(0, 0)),
+                     icon->size());
+    };
+    // The help's own window, a tooltip, which is where it asked to be.
+    const auto helpShown = [] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->inherits("QTipLabel") && top->isVisible())
+                return top->geometry();
+        return QRect();
+    };
+    // The kit's focus blue on the screen along an icon's edges.
+    const auto ringBlue = [&](const QLabel* icon) {
+        QApplication::processEvents();
+        const QImage drawn = dorvtest::grabScreen(onScreen(icon));
+        int count = 0;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x) {
+                const QColor c = drawn.pixelColor(x, y);
+                const bool edge = x < 3 || y < 3 || x >= drawn.width() - 3 || y >= drawn.height() - 3;
+                count += edge && std::abs(c.red() - 0x2C) < 40 && std::abs(c.green() - 0x88) < 40 &&
+                                 std::abs(c.blue() - 0xE5) < 40
+                             ? 1
+                             : 0;
+            }
+        return count;
+    };
     QList<QLabel*> shown;
     QStringList missing;
+    QStringList unringed;
     bool typed = false;
     dorvtest::runWithKeys([&] { return dialog->exec(); }, [&](QDialog* d) {
         for (int i = 0; i < 20 && shown.size() + missing.size() < icons.size(); ++i) {
@@ -235,10 +272,26 @@ TEST_F(ToolKeyboardScreenTest, AdapterHelpIsReachedByTabAndShown)
             auto* icon = qobject_cast<QLabel*>(QApplication::focusWidget());
             if (!icons.contains(icon) || shown.contains(icon))
                 continue;
-            if (dorvtest::waitUntil([&] { return QToolTip::isVisible() && QToolTip::text() == icon->toolTip(); }, 3000))
+            if (!dorvtest::waitUntil([&] { return ringBlue(icon) >= icon->width(); }, 3000))
+                unringed << icon->toolTip().left(30);
+            for (const QLabel* other : icons) {
+                if (other != icon) {
+                    EXPECT_TRUE(dorvtest::waitUntil([&] { return ringBlue(other) == 0; }, 3000))
+                        << "a ring without the focus: " << other->toolTip().left(30).toStdString();
+                }
+            }
+            if (dorvtest::waitUntil([&] { return QToolTip::isVisible() && QToolTip::text() == icon->toolTip(); }, 3000)) {
                 shown << icon;
-            else
+                // Under the icon, beside its left edge: not somewhere else on the screen.
+                const QRect at = onScreen(icon);
+                const QRect help = helpShown();
+                EXPECT_TRUE(help.top() >= at.bottom() - 4 && help.top() <= at.bottom() + 40 &&
+                            std::abs(help.left() - at.left()) <= 40)
+                    << "the help of " << icon->toolTip().left(30).toStdString() << " at " << dorvtest::describe(help)
+                    << ", its icon at " << dorvtest::describe(at);
+            } else {
                 missing << icon->toolTip().left(30);
+            }
         }
         type(Qt::Key_Tab);
         EXPECT_TRUE(dorvtest::waitUntil([] { return !QToolTip::isVisible(); }, 3000)) << "the help stays after Tab";
@@ -246,6 +299,38 @@ TEST_F(ToolKeyboardScreenTest, AdapterHelpIsReachedByTabAndShown)
     }, &typed);
     ASSERT_TRUE(typed) << "the tool never came up active with the keyboard focus";
     EXPECT_EQ(shown.size(), icons.size()) << "not shown: " << missing.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(unringed.isEmpty()) << "no ring with the focus: " << unringed.join(QStringLiteral(" | ")).toStdString();
+}
+
+// The adapter tool opens where the screen shows it, and the toolkit knows it: the list of
+// adapters drops down (Alt+Down) over its box and the help under its mark. The window manager
+// once chose the place and the toolkit never heard of it, so both opened some 600 pixels away.
+TEST_F(ToolKeyboardScreenTest, AdapterListDropsDownAtItsBox)
+{
+    DORV_REQUIRE_SCREEN();
+    DORV_REQUIRE_WINDOW_MANAGER();
+    std::unique_ptr<QDialog> dialog = nicDialog();
+    QRect box;
+    QRect list;
+    bool typed = false;
+    dorvtest::runWithKeys([&] { return dialog->exec(); }, [&](QDialog* d) {
+        QWidget* adapters = static_cast<QMainWidget*>(d)->adapterBox();
+        adapters->setFocus(Qt::TabFocusReason);
+        box = QRect(CtlKitPlace::contentsPosition(d) + adapters->mapTo(d, QPoint(0, 0)), adapters->size());
+        QTest::keyClick(adapters, Qt::Key_Down, Qt::AltModifier);
+        if (dorvtest::waitUntil([] { return QApplication::activePopupWidget() != nullptr; }, 3000)) {
+            list = QApplication::activePopupWidget()->geometry();  // a popup is where it asked to be
+            type(Qt::Key_Escape);
+        }
+        d->reject();
+    }, &typed);
+    ASSERT_TRUE(typed) << "the tool never came up active with the keyboard focus";
+    ASSERT_FALSE(list.isEmpty()) << "Alt+Down opened no list";
+    EXPECT_LE(std::abs(list.left() - box.left()), 4) << "the list at " << dorvtest::describe(list) << ", its box at "
+                                                      << dorvtest::describe(box);
+    EXPECT_TRUE(list.top() >= box.top() - 4 && list.top() <= box.bottom() + 4)
+        << "the list at " << dorvtest::describe(list) << ", its box at " << dorvtest::describe(box);
 }
 
 }  // namespace
+

@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QList>
+#include <QPoint>
 #include <QScrollBar>
 #include <QTableWidget>
 #include <QResource>
@@ -39,6 +40,23 @@ constexpr int kMostBottomMargin = 40;
 inline void registerToolArtwork()
 {
     QResource::registerResource(QCoreApplication::applicationDirPath() + QStringLiteral("/rcc/zel.rcc"));
+}
+
+// A camera tool's window on screen at `at` with `cameras` listed, the listing over as
+// `listingOver` tells, and active.
+template <typename Window, typename ListingOver>
+::testing::AssertionResult showActiveWithCameras(Window& window, const QPoint& at, int cameras,
+                                                 ListingOver listingOver)
+{
+    window.move(at);
+    if (!showOnScreen(&window))
+        return ::testing::AssertionFailure() << "the window never reached the screen";
+    if (!waitUntil([&] { return window.CountRowsWithCheckBox() == cameras && listingOver(); }, 10000))
+        return ::testing::AssertionFailure() << "the cameras were not listed";
+    window.activateWindow();
+    if (!waitUntil([&] { return window.isActiveWindow(); }, 5000))
+        return ::testing::AssertionFailure() << "the window never became active";
+    return ::testing::AssertionSuccess();
 }
 
 // A widget's rectangle in its window's coordinates.

@@ -71,6 +71,9 @@ bool CameraToolWindow::InitTableWidget()
         m_header->setSectionResizeMode(0, QHeaderView::Fixed);
     m_header->setStretchLastSection(s.stretchLastColumn);
     m_header->setCheckBoxVisible(0, true);
+    // The keyboard reaches the header (checking every camera, sorting) just before the rows,
+    // where it stands above them; Ctrl+A and Ctrl+Shift+A in the rows check and clear all.
+    QWidget::setTabOrder(m_header, m_table);
     m_table->verticalHeader()->setVisible(false);
     m_table->verticalHeader()->setDefaultSectionSize(kCameraRowHeight);
     for (int r = 0; r < m_table->rowCount(); ++r)

@@ -302,12 +302,16 @@ void MainWidget::onDeviceEndUpdate(long lCameraID)
 void MainWidget::closeEvent(QCloseEvent* event)
 {
     if (runningCount() != 0) {
+        // Ending the program while a camera receives its firmware can cut the firmware short,
+        // and a camera whose firmware is incomplete may not start again: Enter, and Escape,
+        // keep the window and go on following the upgrades.
         m_askingToClose = true;
         const int answer = JUXCustomMessageBox::ask(
             this,
             tr("Firmware upgrades are still running. Stop following them and close?\n"
-               "The cameras finish on their own: leave them powered until they restart."),
-            tr("Prompt"));
+               "Closing can interrupt a camera still receiving its firmware, which may then not start again; "
+               "cameras that have not begun keep their firmware."),
+            tr("Prompt"), JUXCustomMessageBox::BtnYesNo, QString(), QString(), 0);
         m_askingToClose = false;
         if (answer != 1) {
             event->ignore();

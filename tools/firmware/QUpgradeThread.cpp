@@ -193,6 +193,13 @@ void QUpgradeThread::run()
     if (typed && ExtractModelPackage(package, type, target))
         upgradeFile = target;
     emit SigDeviceUpgradeProgress(id, 5);
+    if (isInterruptionRequested()) {
+        // Cancelled (or the window closed) before the camera was given anything: it is not
+        // given the firmware now, to be written with nobody following it.
+        emit SigDeviceUpgradeInfo(id, tr("Upgrade cancelled before it began. The camera keeps its firmware."), true);
+        CloseDevice(handle);
+        return;
+    }
     status = WOX_CC_LocalUpgrade(handle, upgradeFile.toLocal8Bit().constData());
     emit SigDeviceUpgradeProgress(id, 10);
     unsigned earlier = 0;

@@ -26,7 +26,8 @@ public:
     // flash of a camera takes a while between two reports; two minutes without any is a hang.
     static constexpr int kDefaultStallLimitMs = 120000;
     void SetStallLimit(int milliseconds);
-    // Stops following the camera at the next poll; the run ends with a failure. Any thread.
+    // Stops following the camera at the next poll; the run ends with a failure. A run that has
+    // not given the camera its firmware yet ends without giving it. Any thread.
     void Cancel();
 
     static int OpenDevice(const StructDeviceInfo& device, void* handle);

@@ -17,6 +17,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPainter>
 #include <QPixmap>
 #include <QTimer>
 #include <QToolTip>
@@ -74,8 +75,8 @@ QWidget* separator()
 }
 
 // The "?" beside a section title: its picture, darker under the mouse, and the help text as
-// its tooltip. Tab stops at it too, darkening it and showing the help under it: the help must
-// not be for mouse users only.
+// its tooltip. Tab stops at it too, ringing it as the kit rings a button with the focus and
+// showing the help under it: the help must not be for mouse users only.
 class HelpIcon : public QLabel
 {
 public:
@@ -133,6 +134,19 @@ protected:
         if (!underMouse())
             setPixmap(m_normal);
         QToolTip::hideText();
+    }
+    void paintEvent(QPaintEvent* event) override
+    {
+        QLabel::paintEvent(event);
+        // Only the keyboard brings the focus here (or the window opening on it): the darker
+        // picture alone hardly tells it from the others.
+        if (!hasFocus())
+            return;
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(JUXCustom::accentColor(), 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 3, 3);
     }
 
 private:

@@ -220,6 +220,109 @@ TEST(JUXCustomSortHeaderViewTest, ClicksOnSortableSectionsAskForSorting)
     EXPECT_FALSE(sorted.at(1).at(1).toBool());
 }
 
+// The header from the keyboard: Tab reaches it only when a section does something; the arrows
+// move among those sections (the box's, the sortable ones) in the order shown, and Space or
+// Enter does what a click there does. Keys that would move the table's rows stay in the header.
+TEST(JUXCustomSortHeaderViewTest, KeysMoveAmongTheActiveSectionsAndActOnThem)
+{
+    ToolTable t(3);
+    EXPECT_EQ(t.header->focusPolicy(), Qt::TabFocus) << "the header's box is a reason to stop there";
+    t.header->setCheckBoxVisible(0, false);
+    EXPECT_EQ(t.header->focusPolicy(), Qt::NoFocus) << "nothing in the header to act on";
+    t.header->setCheckBoxVisible(0, true);
+    t.header->enableSort(1, true);
+    t.header->enableSort(3, true);  // column 2 does nothing on a click
+    t.table.setCurrentCell(1, 1);
+    QSignalSpy sorted(t.header, &JUXCustomSortHeaderView::SigSortByColumn);
+    QSignalSpy boxed(t.header, &JUXCustomCheckHeaderView::SigCheckStateChange);
+
+    struct Step {
+        Qt::Key key;
+        int section;  // the keyboard's section afterwards
+        int sortedBy;  // -1: no sort asked
+        bool ascending;
+        Qt::CheckState box;
+    };
+    const Step steps[] = {
+        {Qt::Key_Home, 0, -1, false, Qt::Unchecked},
+        {Qt::Key_Space, 0, -1, false, Qt::Checked},
+        {Qt::Key_Left, 0, -1, false, Qt::Checked},  // the first one stays
+        {Qt::Key_Right, 1, -1, false, Qt::Checked},
+        {Qt::Key_Return, 1, 1, true, Qt::Checked},
+        {Qt::Key_Enter, 1, 1, false, Qt::Checked},
+        {Qt::Key_Right, 3, -1, false, Qt::Checked},  // over the column that does nothing
+        {Qt::Key_Right, 3, -1, false, Qt::Checked},
+        {Qt::Key_Space, 3, 3, true, Qt::Checked},
+        {Qt::Key_Down, 3, -1, false, Qt::Checked},
+        {Qt::Key_C, 3, -1, false, Qt::Checked},
+        {Qt::Key_Home, 0, -1, false, Qt::Checked},
+        {Qt::Key_Return, 0, -1, false, Qt::Unchecked},
+        {Qt::Key_End, 3, -1, false, Qt::Unchecked},
+    };
+    int boxChanges = 0;
+    Qt::CheckState box = Qt::Unchecked;
+    for (const Step& s : steps) {
+        SCOPED_TRACE(QKeySequence(s.key).toString().toStdString());
+        sorted.clear();
+        QTest::keyClick(t.header, s.key);
+        EXPECT_EQ(t.header->keyboardSection(), s.section);
+        if (s.sortedBy < 0) {
+            EXPECT_EQ(sorted.count(), 0);
+        } else {
+            ASSERT_EQ(sorted.count(), 1);
+            EXPECT_EQ(sorted.at(0).at(0).toInt(), s.sortedBy);
+            EXPECT_EQ(sorted.at(0).at(1).toBool(), s.ascending);
+            EXPECT_EQ(t.header->sortIndicatorSection(), s.sortedBy);
+        }
+        EXPECT_EQ(t.header->checkState(0), s.box);
+        boxChanges += s.box != box ? 1 : 0;
+        box = s.box;
+        EXPECT_EQ(boxed.count(), boxChanges);
+        EXPECT_EQ(t.table.currentRow(), 1) << "a key moved the table's row";
+    }
+}
+
+// Ctrl+A in the rows does what checking the header's box does, Ctrl+Shift+A what clearing it
+// does; not while the header is disabled (an operation runs), and a table whose header has no
+// box leaves the keys to the table.
+TEST(JUXCustomTableWidgetTest, CtrlAChecksAndCtrlShiftAClearsTheHeadersBox)
+{
+    struct Case {
+        const char* name;
+        std::function<void(ToolTable&)> setUp;
+        QVector<Qt::CheckState> states;  // after Ctrl+A, then after Ctrl+Shift+A
+        int announced;
+    };
+    const Case cases[] = {
+        {"the header's box", nullptr, {Qt::Checked, Qt::Unchecked}, 2},
+        {"partly checked before", [](ToolTable& t) { t.header->setCheckState(0, Qt::PartiallyChecked, false); },
+         {Qt::Checked, Qt::Unchecked}, 2},
+        {"the header disabled", [](ToolTable& t) { t.header->setEnabled(false); }, {Qt::Unchecked, Qt::Unchecked}, 0},
+        {"no box in the header", [](ToolTable& t) { t.header->setCheckBoxVisible(0, false); },
+         {Qt::Unchecked, Qt::Unchecked}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ToolTable t(3);
+        if (c.setUp)
+            c.setUp(t);
+        t.table.setCurrentCell(0, 1);
+        QSignalSpy announced(t.header, &JUXCustomCheckHeaderView::SigCheckStateChange);
+        QTest::keyClick(&t.table, Qt::Key_A, Qt::ControlModifier);
+        if (t.header->isCheckBoxVisible(0)) {
+            EXPECT_EQ(t.header->checkState(0), c.states[0]) << "after Ctrl+A";
+        }
+        QTest::keyClick(&t.table, Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);
+        if (t.header->isCheckBoxVisible(0)) {
+            EXPECT_EQ(t.header->checkState(0), c.states[1]) << "after Ctrl+Shift+A";
+        }
+        EXPECT_EQ(announced.count(), c.announced);
+        // The rows' own boxes are the window's to set, on the header's signal.
+        for (int r = 0; r < 3; ++r)
+            EXPECT_EQ(t.table.cellCheckState(r, 0), Qt::Unchecked);
+    }
+}
+
 TEST(JUXCustomTableWidgetTest, DecorationsTravelWithTheirRowWhenSorted)
 {
     ToolTable t(3);

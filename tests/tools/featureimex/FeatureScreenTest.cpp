@@ -1,5 +1,6 @@
 // The feature tool's window as it reaches an X server, in English and in Chinese as the user
 // sets the language: its camera table takes the window's room down to Import and Export.
+#include "CameraTableKeys.h"
 #include "FeatureSim.h"
 #include "KeyboardUse.h"
 #include "MainWidget.h"
@@ -21,6 +22,13 @@ class FeatureScreenTest : public FeatureSimTest
 {
 protected:
     static void SetUpTestSuite() { dorvtest::registerToolArtwork(); }
+
+    // The window on screen with its three cameras listed, the listing over, and active.
+    static ::testing::AssertionResult showActive(MainWidget& window)
+    {
+        return dorvtest::showActiveWithCameras(window, QPoint(60, 40), 3,
+                                               [&] { return !window.finder()->isRefreshing(); });
+    }
 };
 
 // The table once kept one height and left a blank band above the buttons.
@@ -65,24 +73,29 @@ TEST_F(FeatureScreenTest, CaptionsAreReadWholeAndTheTableDoesNotScrollSidewaysIn
 
 // The keyboard starts in the camera table, where the user sees it (the row framed), not on
 // Refresh unseen; with a camera checked by Space, Tab goes on to Import, Export and round by
-// Refresh, and Shift+Tab back the same way.
+// Refresh and the table's header, and Shift+Tab back the same way.
 TEST_F(FeatureScreenTest, TheKeyboardStartsInTheTableAndTabGoesOnToTheButtons)
 {
     DORV_REQUIRE_SCREEN();
     MainWidget window;
-    window.move(60, 40);
-    ASSERT_TRUE(dorvtest::showOnScreen(&window));
-    ASSERT_TRUE(dorvtest::waitUntil([&] {
-        return window.CountRowsWithCheckBox() == 3 && !window.finder()->isRefreshing();
-    }, 10000));
-    window.activateWindow();
-    ASSERT_TRUE(dorvtest::waitUntil([&] { return window.isActiveWindow(); }, 5000));
+    ASSERT_TRUE(showActive(window));
     QWidget* table = window.table();
     ASSERT_EQ(QApplication::focusWidget(), table) << dorvtest::focusName(QApplication::focusWidget());
     dorvtest::type(Qt::Key_Space);
     ASSERT_EQ(window.CountCheckedRows(), 1);
 
-    dorvtest::expectTabRound({table, window.importButton(), window.exportButton(), window.refreshButton(), table});
+    dorvtest::expectTabRound(
+        {table, window.importButton(), window.exportButton(), window.refreshButton(), window.header(), table});
+    window.close();
+}
+
+// Every camera checked, and the cameras sorted, without the mouse (see CameraTableKeys.h).
+TEST_F(FeatureScreenTest, TheTablesHeaderFromTheKeyboard)
+{
+    DORV_REQUIRE_SCREEN();
+    MainWidget window;
+    ASSERT_TRUE(showActive(window));
+    dorvtest::expectTheHeaderFromTheKeyboard(window);
     window.close();
 }
 

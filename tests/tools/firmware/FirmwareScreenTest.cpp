@@ -1,9 +1,11 @@
 // The firmware updater's window as it reaches an X server: the package row reads as a caption,
 // a gap, then the path field, a line as high as the Upgrade button; its folder button looks
 // usable only when it is; the camera table takes the window's room in either language.
+#include "CameraTableKeys.h"
 #include "FirmwareSim.h"
 #include "KeyboardUse.h"
 #include "MainWidget.h"
+#include "QuestionKeys.h"
 
 #include "JUXCustomBrowserBtn.h"
 #include "JUXCustomEdits.h"
@@ -27,6 +29,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -38,16 +41,8 @@ protected:
     // The window on screen with its three cameras listed, the listing over, and active.
     static ::testing::AssertionResult showActive(MainWidget& window)
     {
-        window.move(100, 100);
-        if (!dorvtest::showOnScreen(&window))
-            return ::testing::AssertionFailure() << "the window never reached the screen";
-        if (!dorvtest::waitUntil([&] { return window.CountRowsWithCheckBox() == 3; }, 10000) ||
-            !dorvtest::waitUntil([&] { return !window.finder()->isRefreshing(); }, 10000))
-            return ::testing::AssertionFailure() << "the cameras were not listed";
-        window.activateWindow();
-        if (!dorvtest::waitUntil([&] { return window.isActiveWindow(); }, 5000))
-            return ::testing::AssertionFailure() << "the window never became active";
-        return ::testing::AssertionSuccess();
+        return dorvtest::showActiveWithCameras(window, QPoint(100, 100), 3,
+                                               [&] { return !window.finder()->isRefreshing(); });
     }
 };
 
@@ -421,7 +416,7 @@ TEST_F(FirmwareScreenTest, UpdateStatusIsInViewWhereTheColumnsCanFit)
 // The keyboard starts in the camera table, where the user sees it (the row framed), not on
 // Refresh unseen; with a camera checked by Space, Tab goes on to the package's path (read-only,
 // its cursor shows a path longer than the field), its folder button, Upgrade and round by
-// Refresh, and Shift+Tab back the same way.
+// Refresh and the table's header, and Shift+Tab back the same way.
 TEST_F(FirmwareScreenTest, TheKeyboardStartsInTheTableAndTabGoesOnToThePackageAndUpgrade)
 {
     DORV_REQUIRE_SCREEN();
@@ -433,7 +428,72 @@ TEST_F(FirmwareScreenTest, TheKeyboardStartsInTheTableAndTabGoesOnToThePackageAn
     ASSERT_EQ(window.CountCheckedRows(), 1);
 
     dorvtest::expectTabRound({table, window.packageChooser()->lineEdit(), window.packageChooser()->GetOpenBtn(),
-                              window.upgradeButton(), window.refreshButton(), table});
+                              window.upgradeButton(), window.refreshButton(), window.header(), table});
+    window.close();
+}
+
+// Closing while a camera receives its firmware can leave it unable to start, so the question
+// asked then opens on No: Enter and Escape keep the window and its upgrade; only moving to Yes
+// closes it.
+TEST_F(FirmwareScreenTest, EnterOnTheCloseQuestionKeepsFollowingTheUpgrade)
+{
+    DORV_REQUIRE_SCREEN();
+    struct Case {
+        const char* name;
+        QVector<Qt::Key> keys;
+        bool closes;
+    };
+    const Case cases[] = {
+        {"Enter", {Qt::Key_Return}, false},
+        {"Escape", {Qt::Key_Escape}, false},
+        {"Shift+Tab to Yes, Enter", {Qt::Key_Backtab, Qt::Key_Return}, true},
+    };
+    const QString pkg = package("mono.dav", {{kMonoBoard, "DV-GM1310M", image(kMonoBoard, "V1.3.8")}});
+    ZELInterface::setFileDialogHook([&](const ZELInterface::FileDialogRequest&, QString*) { return pkg; });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WOXSIM_Reset();
+        WOXSIM_StallUpgradeAt(30);  // the upgrade goes on until the window closes
+        auto window = std::make_unique<MainWidget>();
+        ASSERT_TRUE(showActive(*window));
+        int mono = -1;
+        for (int r = 0; r < window->CountRowsWithCheckBox(); ++r)
+            if (window->table()->item(r, 1)->text() == QStringLiteral("DV-GM1310M"))
+                mono = r;
+        ASSERT_GE(mono, 0);
+        window->table()->userToggled(mono, 0);
+        window->OnBtnOpen();
+        window->upgradeButton()->click();
+        ASSERT_TRUE(dorvtest::waitUntil([&] {
+            return window->runningCount() > 0 && window->table()->progressBarValue(mono, 7) == 10 + 30 * 90 / 100;
+        }, 10000));
+        window->upgradeButton()->setFocus(Qt::TabFocusReason);  // Cancel, where the user was
+
+        auto question = std::make_unique<dorvtest::QuestionKeys>(c.keys);
+        const bool closed = window->close();  // returns once the question is answered
+        ASSERT_TRUE(question->asked()) << "the question never came up with the keyboard focus";
+        EXPECT_TRUE(question->suggestedNo()) << "the question does not open on No";
+        question.reset();
+        EXPECT_EQ(closed, c.closes);
+        EXPECT_EQ(window->isVisible(), !c.closes);
+        if (!c.closes) {
+            EXPECT_GT(window->runningCount(), 0) << "the upgrade is no longer followed";
+            JUXCustomTestResponder responder;  // answers the box at the end
+            window->CancelUpgrade();
+            ASSERT_TRUE(dorvtest::waitUntil([&] { return window->runningCount() == 0; }, 10000));
+        }
+        window.reset();
+    }
+    ZELInterface::setFileDialogHook(nullptr);
+}
+
+// Every camera checked, and the cameras sorted, without the mouse (see CameraTableKeys.h).
+TEST_F(FirmwareScreenTest, TheTablesHeaderFromTheKeyboard)
+{
+    DORV_REQUIRE_SCREEN();
+    MainWidget window;
+    ASSERT_TRUE(showActive(window));
+    dorvtest::expectTheHeaderFromTheKeyboard(window);
     window.close();
 }
 

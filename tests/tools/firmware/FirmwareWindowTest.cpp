@@ -218,6 +218,7 @@ TEST_F(FirmwareWindowTest, StalledUpgradeCanBeCancelledAndTheWindowClosed)
     EXPECT_FALSE(keep.isAccepted());
     ASSERT_EQ(responder.count(), 1);
     EXPECT_EQ(responder.last().kind, JUXCustomBoxRecord::Ask);
+    EXPECT_EQ(responder.last().defaultAnswer, 0) << "Enter on the question closes during a firmware write";
     EXPECT_GT(w->runningCount(), 0);
     responder.setReply(1);
     QCloseEvent close;

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <vector>
 
 namespace {
 
@@ -256,6 +257,35 @@ TEST_F(UpgradeThreadTest, CancelEndsAStalledUpgradeAtOnce)
                                    "fail Upgrade cancelled. The camera may still be writing its firmware: "
                                    "leave it powered until it restarts.",
                                    "end"}));
+}
+
+// A cancel (the window closing) that comes while the package is being cut for the camera ends
+// the run before the camera is given anything: no firmware goes into a camera that nobody
+// follows any more.
+TEST_F(UpgradeThreadTest, CancelBeforeTheCameraIsLoadedLeavesItsFirmware)
+{
+    const QString pkg = package("all.dav", {{kMonoBoard, "DV-GM1310M", image(kMonoBoard, "V1.4.0")}});
+    worker.SetUpgradeTask(camera("DV-GM1310M", 2), pkg);
+    WOXSIM_ClearCallList();
+    {
+        // The worker waits for the package library at its cut, past its progress 3.
+        std::unique_lock<std::mutex> cutting(QUpgradeThread::PackageLock());
+        worker.start();
+        ASSERT_TRUE(dorvtest::waitUntil([&] {
+            std::lock_guard<std::mutex> lock(m_lock);
+            return progress.contains(3);
+        }, 10000));
+        worker.Cancel();
+    }
+    ASSERT_TRUE(worker.wait(20000 * dorvtest::waitScale()));
+    EXPECT_EQ(events, (QStringList{"begin", "fail Upgrade cancelled before it began. The camera keeps its firmware.",
+                                   "end"}));
+    std::vector<char> calls(1 << 16);
+    WOXSIM_GetCallList(calls.data(), calls.size());
+    EXPECT_EQ(QString::fromLatin1(calls.data()).split('\n').indexOf(QStringLiteral("WOX_CC_LocalUpgrade")), -1)
+        << calls.data();
+    EXPECT_TRUE(QString::fromLatin1(calls.data()).contains(QStringLiteral("WOX_CC_CloseDevice"))) << calls.data();
+    EXPECT_EQ(versionOf("DV-GM1310M"), QStringLiteral("V1.3.0"));
 }
 
 TEST_F(UpgradeThreadTest, BoardTypeOfAUsb3Camera)

@@ -1,10 +1,12 @@
 // The IP configurator's window as it reaches an X server, in English and in Chinese as the user
 // sets the language: the editing column lines up (captions over captions, editors over editors,
 // Save's right edge on the editors'), and the camera table takes the window's room.
+#include "CameraTableKeys.h"
 #include "IpSimFixture.h"
 #include "KeyboardUse.h"
 #include "MainWidget.h"
 #include "QSaveThread.h"
+#include "QuestionKeys.h"
 #include "TextFit.h"
 #include "ToolStartup.h"
 #include "ToolWindowLayout.h"
@@ -13,14 +15,12 @@
 #include "JUXCustomContainers.h"
 #include "JUXCustomEdits.h"
 #include "JUXCustomLabels.h"
-#include "JUXCustomMessageBox.h"
 #include "JUXCustomPushButton.h"
 #include "JUXCustomTableWidget.h"
 #include "QDevFinder.h"
 
 #include <QApplication>
 #include <QTest>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -42,17 +42,8 @@ protected:
     // The window on screen with its `cameras` listed, the listing over, and active.
     static ::testing::AssertionResult showActive(MainWidget& window, int cameras)
     {
-        window.move(60, 40);
-        if (!dorvtest::showOnScreen(&window))
-            return ::testing::AssertionFailure() << "the window never reached the screen";
-        if (!dorvtest::waitUntil([&] {
-                return window.CountRowsWithCheckBox() == cameras && window.refreshButton()->isEnabled();
-            }, 10000))
-            return ::testing::AssertionFailure() << "the cameras were not listed";
-        window.activateWindow();
-        if (!dorvtest::waitUntil([&] { return window.isActiveWindow(); }, 5000))
-            return ::testing::AssertionFailure() << "the window never became active";
-        return ::testing::AssertionSuccess();
+        return dorvtest::showActiveWithCameras(window, QPoint(60, 40), cameras,
+                                               [&] { return window.refreshButton()->isEnabled(); });
     }
 };
 
@@ -157,8 +148,8 @@ TEST_F(IpScreenTest, EveryControlIsWithinReachOnASmallScreen)
 
 // The window reads top to bottom: the buttons over the table, the table, its camera's details.
 // The keyboard starts in the table; Tab goes on to the camera's details (the checked mode, the
-// editors it enables, the user ID), then Save, then round to the buttons over the table and
-// back into it; Shift+Tab goes the same way back. Disabled editors are passed over.
+// editors it enables, the user ID), then Save, then round to the buttons over the table, its
+// header and back into it; Shift+Tab goes the same way back. Disabled editors are passed over.
 TEST_F(IpScreenTest, TabGoesFromTheTableToItsDetailsThenToTheButtons)
 {
     DORV_REQUIRE_SCREEN();
@@ -174,7 +165,7 @@ TEST_F(IpScreenTest, TabGoesFromTheTableToItsDetailsThenToTheButtons)
     QWidget* table = window.table();
     const Widgets staticRound = {table, window.staticRadio(), window.ipEdit(), window.maskEdit(), window.gatewayEdit(),
                                  window.userIdEdit(), window.saveButton(), window.refreshButton(),
-                                 window.batchButton(), table};
+                                 window.batchButton(), window.header(), table};
     Widgets backwards = staticRound;
     std::reverse(backwards.begin(), backwards.end());
     struct Case {
@@ -188,7 +179,7 @@ TEST_F(IpScreenTest, TabGoesFromTheTableToItsDetailsThenToTheButtons)
         {"static, Shift+Tab", window.staticRadio(), Qt::Key_Backtab, backwards},
         {"DHCP, Tab", window.dhcpRadio(), Qt::Key_Tab,
          {table, window.dhcpRadio(), window.userIdEdit(), window.saveButton(), window.refreshButton(),
-          window.batchButton(), table}},
+          window.batchButton(), window.header(), table}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -198,6 +189,17 @@ TEST_F(IpScreenTest, TabGoesFromTheTableToItsDetailsThenToTheButtons)
         const Widgets visited = dorvtest::tabRound(c.key);
         EXPECT_EQ(visited, c.expected) << dorvtest::focusNames(visited);
     }
+    window.close();
+}
+
+// Every camera checked, and the cameras sorted, without the mouse (see CameraTableKeys.h).
+TEST_F(IpScreenTest, TheTablesHeaderFromTheKeyboard)
+{
+    DORV_REQUIRE_SCREEN();
+    useGigeCameras({101, 102, 103});
+    MainWidget window;
+    ASSERT_TRUE(showActive(window, 3));
+    dorvtest::expectTheHeaderFromTheKeyboard(window);
     window.close();
 }
 
@@ -229,31 +231,14 @@ TEST_F(IpScreenTest, EnterOnTheQuestionOfAnUncheckedAddressKeepsTheCamerasAddres
         QTest::keyClicks(window.ipEdit(), QStringLiteral("192.168.10.77"));
         window.saveButton()->setFocus(Qt::TabFocusReason);
 
-        bool asked = false;
-        bool suggestsNo = false;
-        QTimer answer;
-        QObject::connect(&answer, &QTimer::timeout, [&] {
-            auto* box = qobject_cast<JUXCustomMessageBox*>(QApplication::activeModalWidget());
-            if (asked || !box || box->boxKind() != JUXCustomBoxRecord::Ask || !box->isActiveWindow() ||
-                QApplication::focusWidget() == nullptr || QApplication::focusWidget()->window() != box)
-                return;
-            asked = true;
-            const QList<JUXCustomPushButton*> buttons = box->buttons();
-            suggestsNo = buttons.size() == 2 && QApplication::focusWidget() == buttons.at(1) &&
-                         box->suggestedButton() == buttons.at(1) && buttons.at(1)->isDefault() &&
-                         buttons.at(1)->buttonStyle() == JUXCustomPushButton::StylePrimary &&
-                         buttons.at(0)->buttonStyle() != JUXCustomPushButton::StylePrimary;
-            for (Qt::Key key : c.keys)
-                dorvtest::type(key);
-        });
-        answer.start(20);
+        auto question = std::make_unique<dorvtest::QuestionKeys>(c.keys);
         dorvtest::type(Qt::Key_Return);  // on Save: runs until the change has ended
         ASSERT_TRUE(dorvtest::waitUntil([&] {
             return window.worker()->isFinished() && window.refreshButton()->isEnabled();
         }, 20000));
-        answer.stop();
-        ASSERT_TRUE(asked) << "the question never came up with the keyboard focus";
-        EXPECT_TRUE(suggestsNo) << "the question does not open on No";
+        ASSERT_TRUE(question->asked()) << "the question never came up with the keyboard focus";
+        EXPECT_TRUE(question->suggestedNo()) << "the question does not open on No";
+        question.reset();
         EXPECT_EQ(ipOf("SIMIP1"), c.changed ? QStringLiteral("192.168.10.77") : QStringLiteral("192.168.10.101"));
         window.close();
     }

@@ -53,9 +53,9 @@
         </message>
         <message>
             <source>Firmware upgrades are still running. Stop following them and close?
-The cameras finish on their own: leave them powered until they restart.</source>
+Closing can interrupt a camera still receiving its firmware, which may then not start again; cameras that have not begun keep their firmware.</source>
             <translation>固件升级仍在进行。要停止跟踪升级并关闭吗？
-相机会自行完成升级：在相机重启之前请勿断电。</translation>
+关闭可能中断仍在接收固件的相机，使其无法再启动；尚未开始升级的相机保留原有固件。</translation>
         </message>
     </context>
     <context>
@@ -138,6 +138,10 @@ The cameras finish on their own: leave them powered until they restart.</source>
         <message>
             <source>Upgrade cancelled. The camera may still be writing its firmware: leave it powered until it restarts.</source>
             <translation>升级已取消。相机可能仍在写入固件：在相机重启之前请勿断电。</translation>
+        </message>
+        <message>
+            <source>Upgrade cancelled before it began. The camera keeps its firmware.</source>
+            <translation>升级在开始前已取消。相机保留原有固件。</translation>
         </message>
         <message>
             <source>Upgrade stopped: the camera&apos;s progress stayed at %1% for %2 seconds.</source>

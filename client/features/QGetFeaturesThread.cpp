@@ -6,6 +6,7 @@
 #include "QCameraTask.h"
 #include "QFunction.h"
 #include "QLocalCfg.h"
+#include "ThreadOrder.h"
 #include "ZELInterface.h"
 
 #include <QColor>
@@ -41,8 +42,16 @@ QGetFeaturesThread::~QGetFeaturesThread()
 {
     m_stop = true;
     m_cameraIndex = -1;
+    EndPass();
+}
+
+void QGetFeaturesThread::EndPass()
+{
     quit();
     wait();
+    // Qt orders the thread's end before wait() returns through a lock of its own, which
+    // ThreadSanitizer does not follow.
+    wox::takingOver(this);
 }
 
 void QGetFeaturesThread::SetCameraData(int cameraIndex, const QMap<QString, QDomElement>& nodeMap,
@@ -75,8 +84,7 @@ bool QGetFeaturesThread::PrepareRun(uint32_t mode, const QStringList& list1, uin
 
 void QGetFeaturesThread::WaitForPass()
 {
-    quit();
-    wait();
+    EndPass();
     m_stop = false;
     m_cameraIndex = m_savedCameraIndex.load();
 }
@@ -132,8 +140,7 @@ void QGetFeaturesThread::Stop(bool stop, bool abandon)
         m_stop = true;
         m_cameraIndex = -1;
     }
-    quit();
-    wait();
+    EndPass();
 }
 
 bool QGetFeaturesThread::IsShownAtLevel(const QString& visibility, int level)
@@ -165,6 +172,13 @@ bool QGetFeaturesThread::IsSupportedType(const QString& type)
 }
 
 void QGetFeaturesThread::run()
+{
+    RunPass();
+    // What the pass wrote is the caller's once wait() has returned (EndPass()).
+    wox::handingOver(this);
+}
+
+void QGetFeaturesThread::RunPass()
 {
     if (m_stop)
         return;

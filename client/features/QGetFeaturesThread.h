@@ -67,7 +67,10 @@ protected:
     void run() override;
 
 private:
+    void RunPass();
     void WaitForPass();
+    // Ends the thread and waits for it.
+    void EndPass();
     void RefreshItem(CTreeItem* item, uint32_t flags, int userLevel);
     void ReadValue(CTreeItem* item, QCameraTask* task, const QDomElement& node);
     bool ReferenceTest(QCameraTask* task, const QString& reference, bool emptyResult) const;

@@ -11,8 +11,14 @@
 namespace wox {
 namespace {
 
-std::mutex g_logLock;  // protects g_folder and the appends to the file
-std::string g_folder;
+std::mutex g_logLock;  // protects folder() and the appends to the file
+// Never destroyed: the SDK's threads and Aravis's may still log while the program exits (a
+// silent camera's device let go on a thread of its own), after static objects are gone.
+std::string& folder()
+{
+    static std::string* value = new std::string;
+    return *value;
+}
 std::atomic<unsigned> g_logNumber{1};  // counts the logs started
 
 }  // namespace
@@ -24,7 +30,7 @@ bool setSdkLogFolder(const std::string& folder)
     if (!QDir().mkpath(QString::fromLocal8Bit(folder.c_str())))
         return false;
     std::lock_guard<std::mutex> lock(g_logLock);
-    g_folder = folder;
+    wox::folder() = folder;
     g_logNumber.fetch_add(1);
     return true;
 }
@@ -56,9 +62,9 @@ void sdkLog(const char* format, ...)
     const size_t length = std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &local);
     std::snprintf(stamp + length, sizeof stamp - length, ".%03ld", now.tv_nsec / 1000000);
     std::lock_guard<std::mutex> lock(g_logLock);
-    if (g_folder.empty())
+    if (folder().empty())
         return;
-    const std::string path = g_folder + "/WOXCameraControl_" + day + ".log";
+    const std::string path = folder() + "/WOXCameraControl_" + day + ".log";
     if (FILE* file = std::fopen(path.c_str(), "a")) {
         std::fprintf(file, "%s %s\n", stamp, text);
         std::fclose(file);

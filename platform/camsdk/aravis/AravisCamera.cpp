@@ -8,6 +8,7 @@
 #include "Gencp.h"
 #include "Gvcp.h"
 #include "SdkLog.h"
+#include "ThreadOrder.h"
 #include "Usb3Memory.h"
 
 #include <arv.h>
@@ -378,6 +379,7 @@ int portStatus(GError*& error)
 void onControlLost(ArvDevice*, gpointer self)
 {
     // On an Aravis thread: only a flag, which the liveness monitor turns into the loss.
+    takingOver(self);
     static_cast<AravisCamera*>(self)->signalControlLost();
 }
 
@@ -668,8 +670,11 @@ int AravisCamera::connectLocked(bool control, bool exclusive)
         ControlGate::attach(device, m_gate);
     ++m_session;
     m_controlLost = false;
-    if (device != nullptr)
+    if (device != nullptr) {
+        // Aravis's heartbeat thread reports the loss through GLib's signal lock.
+        handingOver(this);
         m_controlLostHandler = g_signal_connect(device, "control-lost", G_CALLBACK(onControlLost), this);
+    }
     if (control && exclusive)
         takeControlLocked(true);
 

@@ -1,6 +1,7 @@
 #include "AravisStream.h"
 
 #include "SdkLog.h"
+#include "ThreadOrder.h"
 
 #include <arv.h>
 
@@ -24,29 +25,6 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
-
-#if defined(__SANITIZE_THREAD__)
-extern "C" void __tsan_ignore_thread_begin(void);
-extern "C" void __tsan_ignore_thread_end(void);
-#endif
-
-namespace {
-
-// Copies a frame's pixels out of the buffer Aravis filled on its own thread. Aravis hands
-// buffers over through GLib's queues, which ThreadSanitizer does not see, so this copy is
-// kept out of its view; every other access of ours is in it.
-void copyFilledBuffer(unsigned char* dst, const void* src, size_t length)
-{
-#if defined(__SANITIZE_THREAD__)
-    __tsan_ignore_thread_begin();
-#endif
-    std::memcpy(dst, src, length);
-#if defined(__SANITIZE_THREAD__)
-    __tsan_ignore_thread_end();
-#endif
-}
-
-}  // namespace
 
 namespace wox {
 namespace aravis {
@@ -101,6 +79,14 @@ constexpr size_t kPairsToTrust = 8;
 // leaders and trailers alone is told to have packets too big for its path.
 constexpr uint64_t kDataLessFrames = 8;
 
+// Whether the stream announces its buffers. Set through its property: the stream's lock is
+// then taken and released inside Aravis alone, where ThreadSanitizer follows neither, rather
+// than released from a tail call that returns into our code as if we had released it.
+void setEmitSignals(ArvStream* stream, bool emit)
+{
+    g_object_set(stream, "emit-signals", gboolean(emit ? TRUE : FALSE), nullptr);
+}
+
 // The default of an unsigned property of Aravis's class of `object`; 0 when it has none.
 guint propertyDefault(gpointer object, const char* name)
 {
@@ -118,7 +104,7 @@ public:
     }
     ~ArvFrame() override { m_pool->giveBack(m_buffer); }
     const GrabFrameInfo& info() const override { return m_info; }
-    void render(unsigned char* dst) const override { copyFilledBuffer(dst, m_data, m_info.nFrameLen); }
+    void render(unsigned char* dst) const override { std::memcpy(dst, m_data, m_info.nFrameLen); }
 
 private:
     GrabFrameInfo m_info;
@@ -414,12 +400,11 @@ std::unique_ptr<StreamRun> StreamRun::start(ArvDevice* device, const StreamSetti
         std::lock_guard<std::mutex> lock(run->m_lock);
         run->m_bufferCount = buffers;
     }
-    {
-        // Publishes the fields above to the hand-over, which takes this lock first.
-        std::lock_guard<std::mutex> lock(run->m_handOverLock);
-    }
+    // The fields above reach the hand-over on Aravis's receiving thread through GLib's signal
+    // lock, the run's own lock among them.
+    handingOver(run.get());
     run->m_newBufferHandler = g_signal_connect(stream, "new-buffer", G_CALLBACK(&StreamRun::newBuffer), run.get());
-    arv_stream_set_emit_signals(stream, TRUE);
+    setEmitSignals(stream, true);
     // What Aravis put out before it announced buffers holds no frame of this acquisition (the
     // camera is told to start only after this): given back, unannounced as it came.
     for (unsigned i = 0; i < buffers; ++i) {
@@ -454,6 +439,8 @@ void StreamRun::addBuffers(unsigned count, size_t payload)
         size_t size = 0;
         if (void* data = const_cast<void*>(arv_buffer_get_data(buffer, &size)))
             std::memset(data, 0, size);
+        // Read by the caller once the receiving thread has handed the buffer over.
+        handingOver(this);
         arv_stream_push_buffer(m_stream, buffer);
     }
 }
@@ -514,7 +501,7 @@ void StreamRun::stop()
         std::lock_guard<std::mutex> lock(m_handOverLock);
         m_stop = true;
     }
-    arv_stream_set_emit_signals(m_stream, FALSE);
+    setEmitSignals(m_stream, false);
     const WOX_MATCH_INFO_NET_DETECT last = readStatistics();
     {
         std::lock_guard<std::mutex> lock(m_lock);
@@ -569,6 +556,7 @@ WOX_MATCH_INFO_NET_DETECT StreamRun::statistics() const
 void StreamRun::newBuffer(ArvStream*, void* self)
 {
     auto* run = static_cast<StreamRun*>(self);
+    takingOver(run);
     std::lock_guard<std::mutex> lock(run->m_handOverLock);
     if (run->m_stop)
         return;  // the buffer stays in the stream and goes with it

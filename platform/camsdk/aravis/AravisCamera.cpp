@@ -662,11 +662,11 @@ int AravisCamera::connectLocked(bool control, bool exclusive)
     m_device = device;
     m_controlling = controlling;
     m_testedPacketSize = 0;
-    m_gate->reset();
+    ++m_session;
+    m_gate->reset(m_session);
     m_quietSince = 0;
     if (device != nullptr)
         ControlGate::attach(device, m_gate);
-    ++m_session;
     m_controlLost = false;
     if (device != nullptr)
         m_controlLostHandler = g_signal_connect(device, "control-lost", G_CALLBACK(onControlLost), this);
@@ -741,6 +741,7 @@ void AravisCamera::handOverToMonitorsLocked()
     }
     // A session of the monitors' own, watched as one that opened as monitors.
     ++m_session;
+    m_gate->followSession(m_session);
     m_system.watch(shared_from_this(), m_session, ip,
                    silenceFor(m_heartbeatMs > 0 ? m_heartbeatMs.load() : kDefaultHeartbeatMs), nullptr, m_adapter);
 }
@@ -791,7 +792,8 @@ void AravisCamera::closeGateIfAdapterGoneLocked()
         return;
     sdkLog("Real camera %s: the adapter %s it was reached through is gone", modelOf(m_info).c_str(),
            m_adapter.name.c_str());
-    m_gate->close();
+    // Our heartbeat may be on its way: it waits no longer.
+    m_gate->abandon(m_session);
 }
 
 void AravisCamera::releaseControlLocked()

@@ -51,6 +51,9 @@ public:
     // The liveness monitor's verdict on the open session `session`: the camera stopped answering
     // (`why`, for the log).
     void lose(uint64_t session, const std::string& why);
+    // Before the verdict: the calls of session `session` on their way to the camera, which hold
+    // the camera's lock while they wait, fail at once, and so do later ones (the gate closes).
+    void abandonCalls(uint64_t session) { m_gate->abandon(session); }
     // Aravis reported that the control privilege (or the USB device) is gone.
     void signalControlLost() { m_controlLost = true; }
     bool takeControlLost() { return m_controlLost.exchange(false); }

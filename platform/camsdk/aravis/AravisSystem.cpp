@@ -89,10 +89,11 @@ const char* text(const char* value)
 
 AravisSystem::AravisSystem()
 {
-    // Before any camera is opened: the node maps then see what Aravis reads for them, and the
-    // control gates stand before the cameras.
-    genicam::GenicamNodeMap::watchRealCameraReads();
+    // Before any camera is opened: the control gates stand before the cameras, and the node
+    // maps see what Aravis reads for them on the caller's thread, before a gate hands the read
+    // to its own thread.
     ControlGate::install();
+    genicam::GenicamNodeMap::watchRealCameraReads();
 }
 
 AravisSystem& AravisSystem::instance()
@@ -483,8 +484,9 @@ void AravisSystem::monitorLoop()
                                     now - it->lastAnswer > std::chrono::milliseconds(it->silenceMs) &&
                                     it->unanswered >= kProbesOfASilentCamera && now - it->lastProbe >= period;
                 const bool controlLost = it->camera->takeControlLost();
-                // Asked only of a camera that owes an answer: one that answers is reachable.
-                const bool adapterGone = it->ip != 0 && it->unanswered > 0 && !adapterPresent(it->adapter);
+                // Asked only of a camera that owes an answer, to a check or to a call on its way:
+                // one that answers is reachable.
+                const bool adapterGone = it->ip != 0 && (it->unanswered > 0 || busy) && !adapterPresent(it->adapter);
                 if (controlLost || silent || adapterGone) {
                     lost.emplace_back(it->camera, it->session);
                     const long long quietMs =
@@ -523,8 +525,12 @@ void AravisSystem::monitorLoop()
                 ++it;
             }
         }
-        for (size_t i = 0; i < lost.size(); ++i)
+        // A call on its way to a camera judged lost (its adapter gone while it waited) would
+        // hold the camera and this thread for the rest of Aravis's time-out: it ends first.
+        for (size_t i = 0; i < lost.size(); ++i) {
+            lost[i].first->abandonCalls(lost[i].second);
             lost[i].first->lose(lost[i].second, why[i]);
+        }
         // Answers of the probes, until the next tick.
         takeAnswers(Clock::now() + std::chrono::milliseconds(kMonitorTickMs));
     }

@@ -4,6 +4,7 @@
 #include "AravisFixture.h"
 #include "CameraBehindAdapter.h"
 #include "GvcpTestCamera.h"
+#include "StreamingDescription.h"
 
 #include <atomic>
 #include <chrono>
@@ -245,41 +246,16 @@ TEST_F(AravisLinkFaultTest, ACameraFallingSilentBehindItsAdapterCostsOneTimeOutA
 namespace {
 
 // A camera's usual features, each in a register of its own, and a command.
-const char kLossyXml[] = R"(<?xml version="1.0" encoding="utf-8"?>
-<RegisterDescription ModelName="GVCP-Test" VendorName="DORV Test" StandardNameSpace="None"
-    SchemaMajorVersion="1" SchemaMinorVersion="1" SchemaSubMinorVersion="0" MajorVersion="1" MinorVersion="0"
-    SubMinorVersion="0" ToolTip="Test camera" ProductGuid="0" VersionGuid="0"
-    xmlns="http://www.genicam.org/GenApi/Version_1_1">
-  <Category Name="Root" NameSpace="Standard">
-    <pFeature>DeviceVendorName</pFeature><pFeature>DeviceUserID</pFeature><pFeature>Width</pFeature>
-    <pFeature>Height</pFeature><pFeature>OffsetX</pFeature><pFeature>GainRaw</pFeature>
-    <pFeature>ExposureTime</pFeature><pFeature>PixelFormat</pFeature><pFeature>ReverseX</pFeature>
-    <pFeature>TriggerSoftware</pFeature>
-  </Category>
-  <StringReg Name="DeviceVendorName" NameSpace="Standard">
+QByteArray lossyDescription()
+{
+    QByteArray nodes = R"(  <StringReg Name="DeviceVendorName" NameSpace="Standard">
     <Address>0x48</Address><Length>32</Length><AccessMode>RO</AccessMode><pPort>Device</pPort>
   </StringReg>
   <StringReg Name="DeviceUserID" NameSpace="Standard">
     <Address>0xE8</Address><Length>16</Length><AccessMode>RW</AccessMode><pPort>Device</pPort>
   </StringReg>
   <Integer Name="Width" NameSpace="Standard"><pValue>WidthReg</pValue><Min>16</Min><Max>1024</Max><Inc>16</Inc></Integer>
-  <IntReg Name="WidthReg" NameSpace="Custom">
-    <Address>0x20100</Address><Length>4</Length><AccessMode>RW</AccessMode><pPort>Device</pPort>
-    <Sign>Unsigned</Sign><Endianess>BigEndian</Endianess>
-  </IntReg>
-  <IntReg Name="Height" NameSpace="Standard">
-    <Address>0x20104</Address><Length>4</Length><AccessMode>RW</AccessMode><pPort>Device</pPort>
-    <Sign>Unsigned</Sign><Endianess>BigEndian</Endianess>
-  </IntReg>
-  <IntReg Name="OffsetX" NameSpace="Standard">
-    <Address>0x20108</Address><Length>4</Length><AccessMode>RW</AccessMode><pPort>Device</pPort>
-    <Sign>Unsigned</Sign><Endianess>BigEndian</Endianess>
-  </IntReg>
   <Integer Name="GainRaw" NameSpace="Standard"><pValue>GainReg</pValue><Min>0</Min><Max>255</Max></Integer>
-  <IntReg Name="GainReg" NameSpace="Custom">
-    <Address>0x2010C</Address><Length>4</Length><AccessMode>RW</AccessMode><pPort>Device</pPort>
-    <Sign>Unsigned</Sign><Endianess>BigEndian</Endianess>
-  </IntReg>
   <FloatReg Name="ExposureTime" NameSpace="Standard">
     <Address>0x20110</Address><Length>4</Length><AccessMode>RW</AccessMode><pPort>Device</pPort>
     <Endianess>BigEndian</Endianess>
@@ -289,25 +265,19 @@ const char kLossyXml[] = R"(<?xml version="1.0" encoding="utf-8"?>
     <EnumEntry Name="Mono16"><Value>17825799</Value></EnumEntry>
     <pValue>PixelFormatReg</pValue>
   </Enumeration>
-  <IntReg Name="PixelFormatReg" NameSpace="Custom">
-    <Address>0x20114</Address><Length>4</Length><AccessMode>RW</AccessMode><pPort>Device</pPort>
-    <Sign>Unsigned</Sign><Endianess>BigEndian</Endianess>
-  </IntReg>
   <Boolean Name="ReverseX" NameSpace="Standard"><pValue>ReverseXReg</pValue><OnValue>1</OnValue><OffValue>0</OffValue></Boolean>
-  <IntReg Name="ReverseXReg" NameSpace="Custom">
-    <Address>0x20118</Address><Length>4</Length><AccessMode>RW</AccessMode><pPort>Device</pPort>
-    <Sign>Unsigned</Sign><Endianess>BigEndian</Endianess>
-  </IntReg>
   <Command Name="TriggerSoftware" NameSpace="Standard"><pValue>TriggerSoftwareReg</pValue><CommandValue>1</CommandValue></Command>
-  <IntReg Name="TriggerSoftwareReg" NameSpace="Custom">
-    <Address>0x20400</Address><Length>4</Length><AccessMode>RW</AccessMode><pPort>Device</pPort>
-    <Sign>Unsigned</Sign><Endianess>BigEndian</Endianess>
-  </IntReg>
-  <Port Name="Device" NameSpace="Standard"></Port>
-</RegisterDescription>
 )";
-
-}  // namespace
+    const struct {
+        const char* name;
+        const char* address;
+    } registers[] = {{"WidthReg", "0x20100"},    {"Height", "0x20104"},         {"OffsetX", "0x20108"},
+                     {"GainReg", "0x2010C"},     {"PixelFormatReg", "0x20114"}, {"ReverseXReg", "0x20118"},
+                     {"TriggerSoftwareReg", "0x20400"}};
+    for (const auto& r : registers)
+        nodes += intReg(r.name, r.address, 4, "Device", "RW");
+    return description(nodes);
+}
 
 // Writes of the command's register that reached the camera, and under how many request ids.
 std::pair<size_t, size_t> commandWrites(const GvcpTestCamera& camera)
@@ -325,6 +295,8 @@ std::pair<size_t, size_t> commandWrites(const GvcpTestCamera& camera)
     return {writes, ids.size()};
 }
 
+}  // namespace
+
 // The control channel loses packets both ways, at the client's defaults, as a user without
 // the raw-socket capability may run it: the feature tree reads every feature again and again
 // and writes some, and a command is executed again and again. At 5 % every read and write
@@ -334,7 +306,7 @@ std::pair<size_t, size_t> commandWrites(const GvcpTestCamera& camera)
 // Once the link is good again the camera answers calls again, unlost.
 TEST_F(AravisLinkFaultTest, ALossyControlChannelReadsEveryFeatureAndSendsACommandOnceUnderOneId)
 {
-    m_camera->serveDescription(kLossyXml);
+    m_camera->serveDescription(lossyDescription());
     m_camera->setRegister(0x20104, 480);
     m_camera->setRegister(0x20114, 17301505);
     WOX_HANDLE h = openCamera(m_info);

@@ -303,12 +303,13 @@ public:
         std::vector<uint8_t> bytes;
         bool silent = false;
         std::lock_guard<std::mutex> lock(m_readLock);
+        const ControlGate::Clock::time_point began = ControlGate::Clock::now();
         if (!readMemory(m_ip, static_cast<uint32_t>(address), size, kMonitorReadMs, bytes, &silent, &m_socket) ||
             bytes.size() < size) {
             // A camera that did not answer is asked nothing more until the liveness monitor
             // hears it again, as through an Aravis device.
             if (silent)
-                m_gate->close();
+                m_gate->close(began);
             return false;
         }
         std::memcpy(buffer, bytes.data(), size);
@@ -1065,7 +1066,7 @@ bool AravisCamera::channelBusy(std::chrono::steady_clock::time_point& answeredAt
 template <typename Op>
 int AravisCamera::controlCall(Op op)
 {
-    if (m_gate->closed())
+    if (m_gate->closed() && !m_gate->waitForCheck())
         return static_cast<int>(WOX_E_GC_TIMEOUT);
     const auto quietSince = m_quietSince.load();
     if (quietSince != 0 && quietSince > m_channelAnsweredAt.load()) {

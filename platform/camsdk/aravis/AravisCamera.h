@@ -71,6 +71,12 @@ public:
         m_quietSince = 0;
         m_gate->reopen();
     }
+    // The liveness monitor asks the camera, which answered its checks after its calls began to
+    // fail at once, whether it serves calls again; what came of it.
+    void commandCheckBegins() { m_gate->checkBegins(); }
+    // The camera answered a liveness check.
+    void answeredMonitor() { m_gate->heard(); }
+    void commandCheckEnded(bool served) { m_gate->checkEnded(served); }
     // The liveness monitor has had no answer to its checks of a GigE camera since `since`,
     // for a while, with the control channel free; a default time point: it answers. A call
     // while the camera is quiet, with none answered since, would wait out Aravis's time-out,

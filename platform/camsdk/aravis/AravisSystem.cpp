@@ -434,6 +434,7 @@ void AravisSystem::monitorLoop()
                     w.lastAnswer = Clock::now();
                     w.unanswered = 0;
                     w.camera->setQuietSince(Clock::time_point());
+                    w.camera->answeredMonitor();
                     // The answer to a check sent after the camera's calls began to fail at once:
                     // it is there. A camera whose network stack answers while its command
                     // handling hangs would make every call that goes to it wait out the time-out
@@ -446,6 +447,7 @@ void AravisSystem::monitorLoop()
                 }
             }
             for (const auto& camera : heard) {
+                camera.first->commandCheckBegins();
                 m_commandChecks.post([this, camera = camera.first, session = camera.second, ip = from] {
                     checkCommands(camera, session, ip);
                 });
@@ -553,16 +555,20 @@ void AravisSystem::checkCommands(std::shared_ptr<AravisCamera> camera, uint64_t 
     {
         std::lock_guard<std::mutex> lock(m_watchLock);
         Watched* it = watchedLocked(camera, session);
-        if (it == nullptr)
-            return;  // unwatched meanwhile
+        if (it == nullptr) {
+            camera->commandCheckEnded(false);  // unwatched meanwhile
+            return;
+        }
         it->checkingCommands = false;
         if (!silent) {
             it->lastAnswer = std::max(it->lastAnswer, Clock::now());
             it->unanswered = 0;
         }
     }
-    if (!silent && camera->controlSilent() && sent > camera->controlSilentSince())
+    const bool served = !silent && camera->controlSilent() && sent > camera->controlSilentSince();
+    if (served)
         camera->controlAnswered();
+    camera->commandCheckEnded(served || !camera->controlSilent());
 }
 
 void AravisSystem::checkUsb(std::shared_ptr<AravisCamera> camera, uint64_t session, std::shared_ptr<ArvDevice> device)

@@ -105,6 +105,7 @@ gboolean gated(ArvDevice* device, bool usb, GError** error, void* buffer, size_t
     }
     GError* local = nullptr;
     gboolean done = FALSE;
+    const ControlGate::Clock::time_point began = ControlGate::Clock::now();
     if (usb) {
         done = access(buffer, &local);
     } else {
@@ -125,7 +126,7 @@ gboolean gated(ArvDevice* device, bool usb, GError** error, void* buffer, size_t
             std::memcpy(buffer, carried->bytes.data(), size);
     }
     if (!done && unanswered(local, usb)) {
-        gate->close();
+        gate->close(began);
         // The caller sees the time-out whatever the transfer's own error was.
         if (local->code != ARV_DEVICE_ERROR_TIMEOUT) {
             g_clear_error(&local);
@@ -278,6 +279,13 @@ struct ControlGate::Channel {
     bool ending = false;   // the gate is gone
     uint64_t abandons = 0;
     uint64_t session = 0;
+    bool checking = false;      // the monitor asks the camera whether it serves calls again
+    uint64_t checksEnded = 0;
+    // The gate's closings when a check last found the camera serving no calls, or a call
+    // waited for a check in vain; none: ~0.
+    uint64_t refusedAt = ~uint64_t(0);
+    // The gate's closings when an access timed out while the monitor heard the camera.
+    uint64_t heardWhileWaitingAt = ~uint64_t(0);
 
     static void run(std::shared_ptr<Channel> channel)
     {
@@ -362,10 +370,59 @@ void ControlGate::abandon(uint64_t session)
     m_channel->finished.notify_all();
 }
 
-void ControlGate::close()
+void ControlGate::checkBegins()
+{
+    std::lock_guard<std::mutex> lock(m_channel->lock);
+    m_channel->checking = true;
+}
+
+void ControlGate::checkEnded(bool served)
+{
+    std::lock_guard<std::mutex> lock(m_channel->lock);
+    m_channel->checking = false;
+    ++m_channel->checksEnded;
+    if (!served)
+        m_channel->refusedAt = m_closings.load();
+    m_channel->finished.notify_all();
+}
+
+bool ControlGate::waitForCheck()
+{
+    // The monitor's next check of a camera it hears: its next look, then a memory read of
+    // three tries.
+    constexpr auto kLongestCheck = std::chrono::milliseconds(2000);
+    Channel& channel = *m_channel;
+    std::unique_lock<std::mutex> lock(channel.lock);
+    const uint64_t closing = m_closings.load();
+    if (!closed())
+        return true;
+    if (channel.refusedAt == closing || (!channel.checking && channel.heardWhileWaitingAt != closing))
+        return false;
+    // The check on its way may have been sent before the camera came back: the next one too.
+    const uint64_t ended = channel.checksEnded + (channel.checking ? 1 : 0);
+    const uint64_t abandons = channel.abandons;
+    const bool checked = channel.finished.wait_for(lock, kLongestCheck, [&] {
+        return channel.checksEnded > ended || !closed() || channel.abandons != abandons ||
+               channel.refusedAt == closing;
+    });
+    if (!checked && channel.refusedAt != closing && m_closings.load() == closing) {
+        channel.refusedAt = closing;
+        sdkLog("Real camera %s was not found serving calls again in %lld ms: its calls fail at once", m_camera.c_str(),
+               static_cast<long long>(kLongestCheck.count()));
+    }
+    return !closed();
+}
+
+void ControlGate::close(Clock::time_point waitedSince)
 {
     m_closedAt = Clock::now().time_since_epoch().count();
-    ++m_closings;
+    const uint64_t closing = ++m_closings;
+    // The camera answered the liveness monitor while the access waited in vain: the link lost
+    // the access's packets, and calls wait for the monitor's check rather than fail at once.
+    if (waitedSince != Clock::time_point() && Clock::time_point(Clock::duration(m_heardAt.load())) > waitedSince) {
+        std::lock_guard<std::mutex> lock(m_channel->lock);
+        m_channel->heardWhileWaitingAt = closing;
+    }
     if (!m_closed.exchange(true))
         sdkLog("Real camera %s does not answer on its control channel: its calls fail at once (time-out) until "
                "it answers again",

@@ -66,14 +66,29 @@ public:
     void reset(uint64_t session);
     // The camera's session changed without a new open (its monitors took over).
     void followSession(uint64_t session);
-    // A control access timed out.
-    void close();
+    // A control access timed out; `waitedSince`: when it began (none: the gate closes for
+    // another reason).
+    void close(Clock::time_point waitedSince = Clock::time_point());
+    // The liveness monitor heard the camera.
+    void heard() { m_heardAt = Clock::now().time_since_epoch().count(); }
     // The camera of `session` is lost, or the adapter it is reached through is gone: the gate
     // closes, and every access on its way through it, or waiting for its turn, fails at once
     // with the time-out error, whatever comes of it later. Nothing for another session.
     void abandon(uint64_t session);
     // The camera answered the liveness monitor after the gate closed: calls go to it again.
     void reopen();
+    // The liveness monitor heard the camera after the gate closed, and asks it whether it
+    // serves calls again; checkEnded() when that is answered or not (before it, reopen() if so).
+    void checkBegins();
+    void checkEnded(bool served);
+    // A call that meets the closed gate: when the access that closed it timed out while the
+    // camera answered the liveness monitor, or the monitor is asking the camera whether it
+    // serves calls again, and no such check was refused since, waits for the next check's
+    // outcome (a little longer than a check takes at most) or an abandon. On a lossy link one
+    // access whose every try was lost closes the gate on a camera that is there, and each call
+    // meanwhile would fail at once (a whole refresh of the feature tree); a camera whose
+    // commands hang while it answers the checks costs one such wait. Whether the gate is open.
+    bool waitForCheck();
 
     // Carries `access` out on the gate's thread, with a reference to `device` of its own, and
     // waits for its end; false when the gate was abandoned first: `access` may still run
@@ -89,6 +104,7 @@ private:
     std::atomic<bool> m_closed{false};
     std::atomic<uint64_t> m_closings{0};
     std::atomic<Clock::rep> m_closedAt{0};
+    std::atomic<Clock::rep> m_heardAt{0};
 };
 
 }  // namespace aravis

@@ -317,7 +317,7 @@ TEST_F(AravisLinkFaultTest, ALossyControlChannelReadsEveryFeatureAndSendsAComman
         int percent;
         int rounds;
         bool allSucceed;
-    } losses[] = {{5, 10, true}, {20, 3, false}};
+    } losses[] = {{5, 10, true}, {20, 4, false}};
     for (const auto& loss : losses) {
         SCOPED_TRACE(loss.percent);
         const QString why = m_network.loseOnLink(loss.percent);
@@ -370,9 +370,9 @@ TEST_F(AravisLinkFaultTest, ALossyControlChannelReadsEveryFeatureAndSendsAComman
         const std::pair<size_t, size_t> after = commandWrites(*m_camera);
         const size_t commandIds = after.second - before.second;
         std::printf("%d %% lost: %d of %d reads and %d of %d writes failed; %d of 20 commands reported done, sent "
-                    "%zu times under %zu ids\n",
+                    "%zu times under %zu ids; %d time-outs\n",
                     loss.percent, failedReads, reads, failedWrites, writes, executed, after.first - before.first,
-                    commandIds);
+                    commandIds, int(sdkLogText().count("does not answer on its control channel")));
         EXPECT_LE(size_t(executed), commandIds) << "a command reported done never reached the camera";
         EXPECT_LE(commandIds, 20u) << "a command went to the camera under two request ids";
         if (loss.allSucceed) {

@@ -280,19 +280,20 @@ int readDescription(uint32_t ip, UdpSocket& socket, std::string& text, std::stri
 class MonitorRegisters : public genicam::RegisterSpace
 {
 public:
-    MonitorRegisters(uint32_t ip, std::shared_ptr<ControlGate> gate) : m_ip(ip), m_gate(std::move(gate))
+    MonitorRegisters(uint32_t ip, std::shared_ptr<ControlGate> gate)
+        : m_ip(ip), m_gate(std::move(gate)), m_channel(std::make_shared<Channel>())
     {
-        m_socket.bind(0, 0);
+        m_channel->socket.bind(0, 0);
     }
 
     // No socket could be had (the process is out of descriptors).
-    bool valid() const { return m_socket.localPort() != 0; }
+    bool valid() const { return m_channel->socket.localPort() != 0; }
 
     // The camera's description, read over the monitors' socket (see readDescription).
     int readDescription(std::string& text, std::string& why)
     {
-        std::lock_guard<std::mutex> lock(m_readLock);
-        return aravis::readDescription(m_ip, m_socket, text, why);
+        std::lock_guard<std::mutex> lock(m_channel->lock);
+        return aravis::readDescription(m_ip, m_channel->socket, text, why);
     }
 
     bool readRegisters(uint64_t address, uint32_t size, void* buffer) override
@@ -300,19 +301,31 @@ public:
         // While the camera does not answer, reads fail at once, as through Aravis's device.
         if (m_gate->closed() || address > 0xFFFFFFFFull || size > 0xFFFFFFFFull - address)
             return false;
-        std::vector<uint8_t> bytes;
-        bool silent = false;
-        std::lock_guard<std::mutex> lock(m_readLock);
+        struct Read {
+            std::vector<uint8_t> bytes;
+            bool read = false;
+            bool silent = false;
+        };
+        auto read = std::make_shared<Read>();
         const ControlGate::Clock::time_point began = ControlGate::Clock::now();
-        if (!readMemory(m_ip, static_cast<uint32_t>(address), size, kMonitorReadMs, bytes, &silent, &m_socket) ||
-            bytes.size() < size) {
+        // On the gate's thread, which an abandoned gate (the camera lost, its adapter gone) no
+        // longer waits for: the read then ends on its own, with the socket it holds.
+        const bool carried = m_gate->carryOut(nullptr, [read, channel = m_channel, ip = m_ip, address, size] {
+            std::lock_guard<std::mutex> lock(channel->lock);
+            read->read = readMemory(ip, static_cast<uint32_t>(address), size, kMonitorReadMs, read->bytes,
+                                    &read->silent, &channel->socket) &&
+                         read->bytes.size() >= size;
+        });
+        if (!carried)
+            return false;
+        if (!read->read) {
             // A camera that did not answer is asked nothing more until the liveness monitor
             // hears it again, as through an Aravis device.
-            if (silent)
+            if (read->silent)
                 m_gate->close(began);
             return false;
         }
-        std::memcpy(buffer, bytes.data(), size);
+        std::memcpy(buffer, read->bytes.data(), size);
         return true;
     }
 
@@ -329,10 +342,15 @@ public:
     }
 
 private:
+    // What a read on its way holds, past the monitors' session if it was abandoned.
+    struct Channel {
+        std::mutex lock;  // protects socket: one request and its answer at a time
+        UdpSocket socket;
+    };
+
     const uint32_t m_ip;
     const std::shared_ptr<ControlGate> m_gate;
-    std::mutex m_readLock;  // protects m_socket: one request and its answer at a time
-    UdpSocket m_socket;
+    const std::shared_ptr<Channel> m_channel;
 };
 
 namespace {

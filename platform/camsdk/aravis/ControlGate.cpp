@@ -304,7 +304,8 @@ struct ControlGate::Channel {
                 access->run();
             // The last reference to a device let go meanwhile: it goes here, after its camera's
             // answer or time-out, away from every caller.
-            g_object_unref(access->device);
+            if (access->device != nullptr)
+                g_object_unref(access->device);
             locked.lock();
             access->finished = true;
             channel->finished.notify_all();
@@ -328,7 +329,7 @@ bool ControlGate::carryOut(ArvDevice* device, std::function<void()> access)
         return true;
     }
     auto carried = std::make_shared<Channel::Access>();
-    carried->device = ARV_DEVICE(g_object_ref(device));
+    carried->device = device != nullptr ? ARV_DEVICE(g_object_ref(device)) : nullptr;
     carried->run = std::move(access);
     Channel& channel = *m_channel;
     std::unique_lock<std::mutex> lock(channel.lock);
@@ -398,8 +399,8 @@ bool ControlGate::waitForCheck()
         return true;
     if (channel.refusedAt == closing || (!channel.checking && channel.heardWhileWaitingAt != closing))
         return false;
-    // The check on its way may have been sent before the camera came back: the next one too.
-    const uint64_t ended = channel.checksEnded + (channel.checking ? 1 : 0);
+    // The check on its way, or the next one.
+    const uint64_t ended = channel.checksEnded;
     const uint64_t abandons = channel.abandons;
     const bool checked = channel.finished.wait_for(lock, kLongestCheck, [&] {
         return channel.checksEnded > ended || !closed() || channel.abandons != abandons ||

@@ -7,11 +7,12 @@
 // device fails at once with Aravis's time-out error, nothing goes to the camera, until the
 // liveness monitor hears the camera again.
 //
-// A GigE camera's accesses are carried out on the gate's own thread, one at a time as Aravis
-// serves them, while the caller waits for the answer: once the camera is known lost or its
-// adapter gone (abandon()), the callers stop waiting at once. Aravis has no way to end a
-// request on its way, and a camera reached through an adapter taken down is asked again and
-// again for its whole time-out, with the caller's window frozen meanwhile.
+// A GigE camera's accesses (and its monitors' reads of their own) are carried out on the
+// gate's own thread, one at a time as Aravis serves them, while the caller waits for the
+// answer: once the camera is known lost or its adapter gone (abandon()), the callers stop
+// waiting at once. Aravis has no way to end a request on its way, and a camera reached
+// through an adapter taken down is asked again and again for its whole time-out, with the
+// caller's window frozen meanwhile.
 #pragma once
 
 #include <atomic>
@@ -90,10 +91,10 @@ public:
     // commands hang while it answers the checks costs one such wait. Whether the gate is open.
     bool waitForCheck();
 
-    // Carries `access` out on the gate's thread, with a reference to `device` of its own, and
-    // waits for its end; false when the gate was abandoned first: `access` may still run
-    // later, so it holds what it reads or writes itself. On the gate's thread (an access
-    // within an access) it runs at once.
+    // Carries `access` out on the gate's thread, with a reference of its own to `device` (if
+    // any), and waits for its end; false when the gate was abandoned first: `access` may
+    // still run later, so it holds what it reads or writes itself. On the gate's thread (an
+    // access within an access) it runs at once.
     bool carryOut(ArvDevice* device, std::function<void()> access);
 
 private:

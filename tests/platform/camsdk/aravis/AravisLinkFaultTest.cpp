@@ -60,10 +60,10 @@ protected:
         m_network.stop();
     }
 
-    // Packets of the controller's socket (Aravis's device: a call, the heartbeat a call sends
-    // first, Aravis's own read of the control privilege, each of which a call waits for) that
-    // the hung camera left unanswered.
-    size_t unansweredFromController() const
+    // Packets of calls the hung camera left unanswered: those of the controller's socket
+    // (Aravis's device: a call, the heartbeat a call sends first, Aravis's own read of the
+    // control privilege, each of which a call waits for), and a monitor's reads.
+    size_t unansweredOfCalls() const
     {
         uint16_t controller = 0;
         for (const GvcpTestCamera::Received& r : m_camera->received(0x0082)) {
@@ -73,23 +73,23 @@ protected:
         size_t n = 0;
         for (uint16_t command : {uint16_t(0x0080), uint16_t(0x0082), uint16_t(0x0084), uint16_t(0x0086)}) {
             for (const GvcpTestCamera::Received& r : m_camera->unanswered(command))
-                n += r.fromPort == controller;
+                n += r.fromPort == controller || !GvcpTestCamera::isCheck(r);
         }
         return n;
     }
 
     // Runs `call` on a thread of its own, and waits until it is on its way: the camera has been
-    // sent a packet from the controller's socket since it began. False when it never was.
+    // sent a packet of a call since it began. False when it never was.
     bool startCallOnItsWay(std::thread& thread, const std::function<void()>& call)
     {
         std::atomic<bool> entered{false};
         std::atomic<size_t> before{0};
         thread = std::thread([this, call, &entered, &before] {
-            before = unansweredFromController();
+            before = unansweredOfCalls();
             entered = true;
             call();
         });
-        return dorvtest::waitUntil([&] { return entered && unansweredFromController() > before; }, 20000);
+        return dorvtest::waitUntil([&] { return entered && unansweredOfCalls() > before; }, 20000);
     }
 
     // The device of the lost session is let go, away from any caller, once its release to the
@@ -119,11 +119,16 @@ TEST_F(AravisLinkFaultTest, ACallOnItsWayWhenTheAdapterGoesEndsAtOnceAndLaterCal
     struct Case {
         const char* what;
         std::function<QString(dorvtest::CameraBehindAdapter&)> fault;
+        unsigned access;
     };
+    const auto pull = [](dorvtest::CameraBehindAdapter& n) { return n.pullAdapterOut(); };
+    // Its address stays, and what is sent to the camera goes out through the office network.
+    const auto takeDown = [](dorvtest::CameraBehindAdapter& n) { return n.takeAdapterDown(); };
     const Case cases[] = {
-        {"the adapter pulled out", [](dorvtest::CameraBehindAdapter& n) { return n.pullAdapterOut(); }},
-        // Its address stays, and what is sent to the camera goes out through the office network.
-        {"the adapter taken down", [](dorvtest::CameraBehindAdapter& n) { return n.takeAdapterDown(); }},
+        {"the adapter pulled out", pull, WOX_ACCESS_CONTROL},
+        {"the adapter taken down", takeDown, WOX_ACCESS_CONTROL},
+        // A monitor reads over a socket of its own, and asks for no control.
+        {"the adapter taken down under a monitor", takeDown, WOX_ACCESS_MONITOR},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -132,7 +137,7 @@ TEST_F(AravisLinkFaultTest, ACallOnItsWayWhenTheAdapterGoesEndsAtOnceAndLaterCal
             TearDown();
             SetUp();
         }
-        WOX_HANDLE h = openCamera(m_info);
+        WOX_HANDLE h = openCamera(m_info, c.access);
         ASSERT_NE(h, nullptr);
         g_losses = 0;
         ASSERT_EQ(WOX_CC_RegisterExceptionCallBack(h, countLoss, nullptr), 0);
@@ -171,7 +176,8 @@ TEST_F(AravisLinkFaultTest, ACallOnItsWayWhenTheAdapterGoesEndsAtOnceAndLaterCal
             unsigned expected;
         } later[] = {
             {"read", [&] { return WOX_CC_GetIntValue(h, "Width", &width); }, WOX_E_PRECONDITION},
-            {"write", [&] { return WOX_CC_SetIntValue(h, "Width", 320); }, WOX_E_PRECONDITION},
+            {"write", [&] { return WOX_CC_SetIntValue(h, "Width", 320); },
+             c.access == WOX_ACCESS_MONITOR ? WOX_E_GC_ACCESS : WOX_E_PRECONDITION},
             {"read again", [&] { return WOX_CC_GetIntValue(h, "Width", &width); }, WOX_E_PRECONDITION},
             {"close", [&] { return WOX_CC_CloseDevice(h); }, WOX_OK},
         };
@@ -182,7 +188,9 @@ TEST_F(AravisLinkFaultTest, ACallOnItsWayWhenTheAdapterGoesEndsAtOnceAndLaterCal
         }
         EXPECT_EQ(g_losses, 1);
         EXPECT_NE(m_camera->registerValue(kWidthRegister), 320u);
-        EXPECT_TRUE(lostDeviceLetGo());
+        if (c.access != WOX_ACCESS_MONITOR) {
+            EXPECT_TRUE(lostDeviceLetGo());
+        }
     }
 }
 
@@ -300,10 +308,11 @@ std::pair<size_t, size_t> commandWrites(const GvcpTestCamera& camera)
 // The control channel loses packets both ways, at the client's defaults, as a user without
 // the raw-socket capability may run it: the feature tree reads every feature again and again
 // and writes some, and a command is executed again and again. At 5 % every read and write
-// succeeds through Aravis's tries. At either loss, a command reported done reached the camera,
-// and one sent again because its acknowledge was lost goes under its first request id, so
-// that the camera can tell it from a second command; what a read gives is the camera's value.
-// Once the link is good again the camera answers calls again, unlost.
+// succeeds through Aravis's tries. At 20 % a call now and then loses every try, and fails
+// alone. At either loss, a command reported done reached the camera, and one sent again
+// because its acknowledge was lost goes under its first request id, so that the camera can
+// tell it from a second command; what a read gives is the camera's value. Once the link is
+// good again the camera answers calls again, unlost.
 TEST_F(AravisLinkFaultTest, ALossyControlChannelReadsEveryFeatureAndSendsACommandOnceUnderOneId)
 {
     m_camera->serveDescription(lossyDescription());

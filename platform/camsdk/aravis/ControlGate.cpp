@@ -20,7 +20,7 @@ namespace aravis {
 namespace {
 
 // This thread is a gate's own: an access of Aravis's that comes back through the device class
-// (a register read made of a memory read) is part of the one carried out.
+// (a register read made of a memory read) belongs to the one carried out.
 thread_local bool t_onChannel = false;
 
 // Aravis's own register and memory access of its GigE Vision and USB3 Vision devices. Every

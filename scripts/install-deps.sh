@@ -10,7 +10,7 @@ packages=(
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev ffmpeg
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb openbox libxcb1-dev libxcb-shm0-dev libxcb-randr0-dev x11-utils imagemagick fonts-noto-cjk fonts-dejavu-core
-  iputils-ping iproute2
+  iputils-ping iproute2 nftables
   dpkg-dev lintian desktop-file-utils appstream man-db groff-base bsdextrautils fontconfig shared-mime-info
 )
 

@@ -19,9 +19,14 @@
 #include <QString>
 #include <QStringList>
 
+#include <fcntl.h>
 #include <net/if.h>
+#include <sched.h>
 #include <signal.h>
 #include <unistd.h>
+
+#include <functional>
+#include <thread>
 
 namespace dorvtest {
 
@@ -39,6 +44,22 @@ public:
     // Builds the two namespaces' network and starts the camera with this serial number, until
     // it listens; an empty text when it does, else why not.
     QString start(const QString& serial)
+    {
+        QString why = startNetwork();
+        if (!why.isEmpty())
+            return why;
+        const QString network = QString::number(m_network);
+        if (admin({"nsenter", "-t", network, "-n", "arv-fake-gv-camera-0.8", "-i", "10.213.7.2", "-s", serial}, &m_camera,
+                  &why) != 0)
+            return why;
+        if (!waitUntil([&] { return FakeGigeCamera::gvcpPortBound(m_camera); }, 20000))
+            return QStringLiteral("the fake camera does not listen in its namespace");
+        return QString();
+    }
+
+    // The two namespaces' network alone, for a camera of the test's own (inCameraNetwork());
+    // an empty text when it is there, else why not.
+    QString startNetwork()
     {
         stop();
         QString why;
@@ -71,12 +92,65 @@ public:
             if (status != 0)
                 return QStringLiteral("%1: %2").arg(step.join(QLatin1Char(' ')), why.isEmpty() ? QString::number(status) : why);
         }
-        if (admin({"nsenter", "-t", network, "-n", "arv-fake-gv-camera-0.8", "-i", "10.213.7.2", "-s", serial}, &m_camera,
-                  &why) != 0)
-            return why;
-        if (!waitUntil([&] { return FakeGigeCamera::gvcpPortBound(m_camera); }, 20000))
-            return QStringLiteral("the fake camera does not listen in its namespace");
         return QString();
+    }
+
+    // Runs `make` on a thread of this process in the camera's network namespace: the sockets
+    // it opens (a test camera's) are the camera's, behind the adapter. False when the thread
+    // cannot enter it.
+    bool inCameraNetwork(const std::function<void()>& make) const
+    {
+        bool entered = false;
+        std::thread([&] {
+            const int fd = ::open(QStringLiteral("/proc/%1/ns/net").arg(m_network).toLocal8Bit().constData(),
+                                  O_RDONLY | O_CLOEXEC);
+            entered = fd >= 0 && ::setns(fd, CLONE_NEWNET) == 0;
+            if (fd >= 0)
+                ::close(fd);
+            if (entered)
+                make();
+        }).join();
+        return entered;
+    }
+
+    // Each packet on the link between the computer and the camera is lost on its way, either
+    // way, with a chance of `percent` in a hundred; 0: none is. Dropped as it arrives, with
+    // nftables' random numbers (the kernel may lack netem): its sender hears nothing of it,
+    // as of a packet lost on a cable (one dropped as it leaves fails its send). An empty text
+    // when it is so, else why not.
+    QString loseOnLink(int percent)
+    {
+        QString why;
+        const QString network = QString::number(m_network);
+        const QString drop = QStringLiteral("numgen random mod 100 < %1 drop").arg(percent);
+        const QString adapter = QString::fromLatin1(kAdapter);
+        // Arriving at the computer through the adapter, and at the camera through its end.
+        const QList<QStringList> sides = {{}, {"nsenter", "-t", network, "-n"}};
+        const QStringList ends = {adapter, adapter + "p"};
+        for (int side = 0; side < 2; ++side) {
+            const QStringList steps[] = {
+                {"nft", "add", "table", "ip", "dorvloss"},
+                {"nft", "flush", "table", "ip", "dorvloss"},
+                {"nft", "add", "chain", "ip", "dorvloss", "in", "{ type filter hook input priority 0 ; }"},
+                {"nft", "add", "rule", "ip", "dorvloss", "in", "iifname", ends[side], drop},
+            };
+            for (const QStringList& step : steps) {
+                if (percent == 0 && step.contains(QStringLiteral("rule")))
+                    continue;
+                const int status = admin(sides[side] + step, nullptr, &why);
+                if (status != 0)
+                    return QStringLiteral("%1: %2").arg(step.join(QLatin1Char(' ')),
+                                                        why.isEmpty() ? QString::number(status) : why);
+            }
+        }
+        return QString();
+    }
+
+    // The adapter is taken down (ip link set ... down) and stays on the computer.
+    QString takeAdapterDown()
+    {
+        QString why;
+        return admin({"ip", "link", "set", kAdapter, "down"}, nullptr, &why) == 0 ? QString() : why;
     }
 
     // The camera's adapter goes from this computer; an empty text when it went, else why not.

@@ -281,19 +281,20 @@ int readDescription(uint32_t ip, UdpSocket& socket, std::string& text, std::stri
 class MonitorRegisters : public genicam::RegisterSpace
 {
 public:
-    MonitorRegisters(uint32_t ip, std::shared_ptr<ControlGate> gate) : m_ip(ip), m_gate(std::move(gate))
+    MonitorRegisters(uint32_t ip, std::shared_ptr<ControlGate> gate)
+        : m_ip(ip), m_gate(std::move(gate)), m_channel(std::make_shared<Channel>())
     {
-        m_socket.bind(0, 0);
+        m_channel->socket.bind(0, 0);
     }
 
     // No socket could be had (the process is out of descriptors).
-    bool valid() const { return m_socket.localPort() != 0; }
+    bool valid() const { return m_channel->socket.localPort() != 0; }
 
     // The camera's description, read over the monitors' socket (see readDescription).
     int readDescription(std::string& text, std::string& why)
     {
-        std::lock_guard<std::mutex> lock(m_readLock);
-        return aravis::readDescription(m_ip, m_socket, text, why);
+        std::lock_guard<std::mutex> lock(m_channel->lock);
+        return aravis::readDescription(m_ip, m_channel->socket, text, why);
     }
 
     bool readRegisters(uint64_t address, uint32_t size, void* buffer) override
@@ -301,18 +302,31 @@ public:
         // While the camera does not answer, reads fail at once, as through Aravis's device.
         if (m_gate->closed() || address > 0xFFFFFFFFull || size > 0xFFFFFFFFull - address)
             return false;
-        std::vector<uint8_t> bytes;
-        bool silent = false;
-        std::lock_guard<std::mutex> lock(m_readLock);
-        if (!readMemory(m_ip, static_cast<uint32_t>(address), size, kMonitorReadMs, bytes, &silent, &m_socket) ||
-            bytes.size() < size) {
+        struct Read {
+            std::vector<uint8_t> bytes;
+            bool read = false;
+            bool silent = false;
+        };
+        auto read = std::make_shared<Read>();
+        const ControlGate::Clock::time_point began = ControlGate::Clock::now();
+        // On the gate's thread, which an abandoned gate (the camera lost, its adapter gone) no
+        // longer waits for: the read then ends on its own, with the socket it holds.
+        const bool carried = m_gate->carryOut(nullptr, [read, channel = m_channel, ip = m_ip, address, size] {
+            std::lock_guard<std::mutex> lock(channel->lock);
+            read->read = readMemory(ip, static_cast<uint32_t>(address), size, kMonitorReadMs, read->bytes,
+                                    &read->silent, &channel->socket) &&
+                         read->bytes.size() >= size;
+        });
+        if (!carried)
+            return false;
+        if (!read->read) {
             // A camera that did not answer is asked nothing more until the liveness monitor
             // hears it again, as through an Aravis device.
-            if (silent)
-                m_gate->close();
+            if (read->silent)
+                m_gate->close(began);
             return false;
         }
-        std::memcpy(buffer, bytes.data(), size);
+        std::memcpy(buffer, read->bytes.data(), size);
         return true;
     }
 
@@ -329,10 +343,15 @@ public:
     }
 
 private:
+    // What a read on its way holds, past the monitors' session if it was abandoned.
+    struct Channel {
+        std::mutex lock;  // protects socket: one request and its answer at a time
+        UdpSocket socket;
+    };
+
     const uint32_t m_ip;
     const std::shared_ptr<ControlGate> m_gate;
-    std::mutex m_readLock;  // protects m_socket: one request and its answer at a time
-    UdpSocket m_socket;
+    const std::shared_ptr<Channel> m_channel;
 };
 
 namespace {
@@ -664,11 +683,11 @@ int AravisCamera::connectLocked(bool control, bool exclusive)
     m_device = device;
     m_controlling = controlling;
     m_testedPacketSize = 0;
-    m_gate->reset();
+    ++m_session;
+    m_gate->reset(m_session);
     m_quietSince = 0;
     if (device != nullptr)
         ControlGate::attach(device, m_gate);
-    ++m_session;
     m_controlLost = false;
     if (device != nullptr) {
         // Aravis's heartbeat thread reports the loss through GLib's signal lock.
@@ -746,6 +765,7 @@ void AravisCamera::handOverToMonitorsLocked()
     }
     // A session of the monitors' own, watched as one that opened as monitors.
     ++m_session;
+    m_gate->followSession(m_session);
     m_system.watch(shared_from_this(), m_session, ip,
                    silenceFor(m_heartbeatMs > 0 ? m_heartbeatMs.load() : kDefaultHeartbeatMs), nullptr, m_adapter);
 }
@@ -796,7 +816,8 @@ void AravisCamera::closeGateIfAdapterGoneLocked()
         return;
     sdkLog("Real camera %s: the adapter %s it was reached through is gone", modelOf(m_info).c_str(),
            m_adapter.name.c_str());
-    m_gate->close();
+    // Our heartbeat may be on its way: it waits no longer.
+    m_gate->abandon(m_session);
 }
 
 void AravisCamera::releaseControlLocked()
@@ -1068,7 +1089,7 @@ bool AravisCamera::channelBusy(std::chrono::steady_clock::time_point& answeredAt
 template <typename Op>
 int AravisCamera::controlCall(Op op)
 {
-    if (m_gate->closed())
+    if (m_gate->closed() && !m_gate->waitForCheck())
         return static_cast<int>(WOX_E_GC_TIMEOUT);
     const auto quietSince = m_quietSince.load();
     if (quietSince != 0 && quietSince > m_channelAnsweredAt.load()) {

@@ -51,6 +51,9 @@ public:
     // The liveness monitor's verdict on the open session `session`: the camera stopped answering
     // (`why`, for the log).
     void lose(uint64_t session, const std::string& why);
+    // Before the verdict: the calls of session `session` on their way to the camera, which hold
+    // the camera's lock while they wait, fail at once, and so do later ones (the gate closes).
+    void abandonCalls(uint64_t session) { m_gate->abandon(session); }
     // Aravis reported that the control privilege (or the USB device) is gone.
     void signalControlLost() { m_controlLost = true; }
     bool takeControlLost() { return m_controlLost.exchange(false); }
@@ -68,6 +71,12 @@ public:
         m_quietSince = 0;
         m_gate->reopen();
     }
+    // The liveness monitor asks the camera, which answered its checks after its calls began to
+    // fail at once, whether it serves calls again; what came of it.
+    void commandCheckBegins() { m_gate->checkBegins(); }
+    // The camera answered a liveness check.
+    void answeredMonitor() { m_gate->heard(); }
+    void commandCheckEnded(bool served) { m_gate->checkEnded(served); }
     // The liveness monitor has had no answer to its checks of a GigE camera since `since`,
     // for a while, with the control channel free; a default time point: it answers. A call
     // while the camera is quiet, with none answered since, would wait out Aravis's time-out,

@@ -89,10 +89,11 @@ const char* text(const char* value)
 
 AravisSystem::AravisSystem()
 {
-    // Before any camera is opened: the node maps then see what Aravis reads for them, and the
-    // control gates stand before the cameras.
-    genicam::GenicamNodeMap::watchRealCameraReads();
+    // Before any camera is opened: the control gates stand before the cameras, and the node
+    // maps see what Aravis reads for them on the caller's thread, before a gate hands the read
+    // to its own thread.
     ControlGate::install();
+    genicam::GenicamNodeMap::watchRealCameraReads();
 }
 
 AravisSystem& AravisSystem::instance()
@@ -433,6 +434,7 @@ void AravisSystem::monitorLoop()
                     w.lastAnswer = Clock::now();
                     w.unanswered = 0;
                     w.camera->setQuietSince(Clock::time_point());
+                    w.camera->answeredMonitor();
                     // The answer to a check sent after the camera's calls began to fail at once:
                     // it is there. A camera whose network stack answers while its command
                     // handling hangs would make every call that goes to it wait out the time-out
@@ -445,6 +447,7 @@ void AravisSystem::monitorLoop()
                 }
             }
             for (const auto& camera : heard) {
+                camera.first->commandCheckBegins();
                 m_commandChecks.post([this, camera = camera.first, session = camera.second, ip = from] {
                     checkCommands(camera, session, ip);
                 });
@@ -483,8 +486,9 @@ void AravisSystem::monitorLoop()
                                     now - it->lastAnswer > std::chrono::milliseconds(it->silenceMs) &&
                                     it->unanswered >= kProbesOfASilentCamera && now - it->lastProbe >= period;
                 const bool controlLost = it->camera->takeControlLost();
-                // Asked only of a camera that owes an answer: one that answers is reachable.
-                const bool adapterGone = it->ip != 0 && it->unanswered > 0 && !adapterPresent(it->adapter);
+                // Asked only of a camera that owes an answer, to a check or to a call on its way:
+                // one that answers is reachable.
+                const bool adapterGone = it->ip != 0 && (it->unanswered > 0 || busy) && !adapterPresent(it->adapter);
                 if (controlLost || silent || adapterGone) {
                     lost.emplace_back(it->camera, it->session);
                     const long long quietMs =
@@ -523,8 +527,12 @@ void AravisSystem::monitorLoop()
                 ++it;
             }
         }
-        for (size_t i = 0; i < lost.size(); ++i)
+        // A call on its way to a camera judged lost (its adapter gone while it waited) would
+        // hold the camera and this thread for the rest of Aravis's time-out: it ends first.
+        for (size_t i = 0; i < lost.size(); ++i) {
+            lost[i].first->abandonCalls(lost[i].second);
             lost[i].first->lose(lost[i].second, why[i]);
+        }
         // Answers of the probes, until the next tick.
         takeAnswers(Clock::now() + std::chrono::milliseconds(kMonitorTickMs));
     }
@@ -547,16 +555,20 @@ void AravisSystem::checkCommands(std::shared_ptr<AravisCamera> camera, uint64_t 
     {
         std::lock_guard<std::mutex> lock(m_watchLock);
         Watched* it = watchedLocked(camera, session);
-        if (it == nullptr)
-            return;  // unwatched meanwhile
+        if (it == nullptr) {
+            camera->commandCheckEnded(false);  // unwatched meanwhile
+            return;
+        }
         it->checkingCommands = false;
         if (!silent) {
             it->lastAnswer = std::max(it->lastAnswer, Clock::now());
             it->unanswered = 0;
         }
     }
-    if (!silent && camera->controlSilent() && sent > camera->controlSilentSince())
+    const bool served = !silent && camera->controlSilent() && sent > camera->controlSilentSince();
+    if (served)
         camera->controlAnswered();
+    camera->commandCheckEnded(served || !camera->controlSilent());
 }
 
 void AravisSystem::checkUsb(std::shared_ptr<AravisCamera> camera, uint64_t session, std::shared_ptr<ArvDevice> device)

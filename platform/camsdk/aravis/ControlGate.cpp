@@ -6,9 +6,22 @@
 
 #include <arv.h>
 
+#include <pthread.h>
+
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
+
 namespace wox {
 namespace aravis {
 namespace {
+
+// This thread is a gate's own: an access of Aravis's that comes back through the device class
+// (a register read made of a memory read) belongs to the one carried out.
+thread_local bool t_onChannel = false;
 
 // Aravis's own register and memory access of its GigE Vision and USB3 Vision devices. Every
 // access of a device's control channel from outside Aravis goes through these four (the
@@ -61,31 +74,63 @@ bool unanswered(const GError* error, bool usb)
             (usb && (error->code == ARV_DEVICE_ERROR_TRANSFER_ERROR || error->code == ARV_DEVICE_ERROR_NOT_CONNECTED)));
 }
 
-// One access through the gate: refused at once while it is closed, and one the camera did
-// not answer closes it.
-template <typename Access>
-gboolean gated(ArvDevice* device, bool usb, GError** error, Access access)
+void setSilentError(GError** error)
 {
-    const std::shared_ptr<ControlGate> gate = gateOf(device);
+    g_set_error(error, ARV_DEVICE_ERROR, ARV_DEVICE_ERROR_TIMEOUT, "the camera does not answer on its control channel");
+}
+
+// What one access through a GigE camera's gate hands to the gate's thread, and what comes back.
+struct GigeAccess {
+    std::vector<uint8_t> bytes;  // read or written: the caller may be gone when it runs
+    gboolean done = FALSE;
+    GError* error = nullptr;
+    ~GigeAccess() { g_clear_error(&error); }
+};
+
+// One access through the gate: refused at once while it is closed, and one the camera did
+// not answer closes it. `access` reads or writes the `size` bytes at `buffer`; a GigE camera's
+// is carried out on the gate's thread with a copy of them, which a read copies back.
+template <typename Access>
+gboolean gated(ArvDevice* device, bool usb, GError** error, void* buffer, size_t size, bool read, Access access)
+{
+    const std::shared_ptr<ControlGate> gate = t_onChannel ? nullptr : gateOf(device);
     if (!gate)
-        return access(error);
+        return access(buffer, error);
     // A GigE camera's heartbeat that is due goes first; one it did not answer closes the gate.
     if (!usb && !gate->closed())
         Heartbeat::beforeCall(device);
     if (gate->closed()) {
-        g_set_error(error, ARV_DEVICE_ERROR, ARV_DEVICE_ERROR_TIMEOUT,
-                     "the camera does not answer on its control channel");
+        setSilentError(error);
         return FALSE;
     }
     GError* local = nullptr;
-    const gboolean done = access(&local);
+    gboolean done = FALSE;
+    const ControlGate::Clock::time_point began = ControlGate::Clock::now();
+    if (usb) {
+        done = access(buffer, &local);
+    } else {
+        auto carried = std::make_shared<GigeAccess>();
+        const auto* bytes = static_cast<const uint8_t*>(buffer);
+        carried->bytes.assign(bytes, bytes + size);
+        if (!gate->carryOut(device, [carried, access] {
+                carried->done = access(carried->bytes.data(), &carried->error);
+            })) {
+            // Abandoned: the camera is lost, or out of reach.
+            setSilentError(error);
+            return FALSE;
+        }
+        done = carried->done;
+        local = carried->error;
+        carried->error = nullptr;
+        if (done && read)
+            std::memcpy(buffer, carried->bytes.data(), size);
+    }
     if (!done && unanswered(local, usb)) {
-        gate->close();
+        gate->close(began);
         // The caller sees the time-out whatever the transfer's own error was.
         if (local->code != ARV_DEVICE_ERROR_TIMEOUT) {
             g_clear_error(&local);
-            g_set_error(&local, ARV_DEVICE_ERROR, ARV_DEVICE_ERROR_TIMEOUT,
-                        "the camera does not answer on its control channel");
+            setSilentError(&local);
         }
     }
     if (local != nullptr)
@@ -96,14 +141,17 @@ gboolean gated(ArvDevice* device, bool usb, GError** error, Access access)
 template <AravisAccess* Table, bool Usb>
 gboolean readMemory(ArvDevice* device, guint64 address, guint32 size, void* buffer, GError** error)
 {
-    return gated(device, Usb, error, [&](GError** e) { return Table->readMemory(device, address, size, buffer, e); });
+    return gated(device, Usb, error, buffer, size, true, [device, address, size](void* bytes, GError** e) {
+        return Table->readMemory(device, address, size, bytes, e);
+    });
 }
 
 template <AravisAccess* Table, bool Usb>
 gboolean writeMemory(ArvDevice* device, guint64 address, guint32 size, void* buffer, GError** error)
 {
-    const gboolean done =
-        gated(device, Usb, error, [&](GError** e) { return Table->writeMemory(device, address, size, buffer, e); });
+    const gboolean done = gated(device, Usb, error, buffer, size, false, [device, address, size](void* bytes, GError** e) {
+        return Table->writeMemory(device, address, size, bytes, e);
+    });
     // The camera's heartbeat time-out, as the GenICam engine writes it (four bytes, big-endian),
     // or within a larger block written through the port.
     if (done && !Usb && address <= kRegHeartbeatTimeout && address + size >= kRegHeartbeatTimeout + 4u) {
@@ -116,14 +164,17 @@ gboolean writeMemory(ArvDevice* device, guint64 address, guint32 size, void* buf
 template <AravisAccess* Table, bool Usb>
 gboolean readRegister(ArvDevice* device, guint64 address, guint32* value, GError** error)
 {
-    return gated(device, Usb, error, [&](GError** e) { return Table->readRegister(device, address, value, e); });
+    return gated(device, Usb, error, value, sizeof *value, true, [device, address](void* read, GError** e) {
+        return Table->readRegister(device, address, static_cast<guint32*>(read), e);
+    });
 }
 
 template <AravisAccess* Table, bool Usb>
 gboolean writeRegister(ArvDevice* device, guint64 address, guint32 value, GError** error)
 {
-    const gboolean done =
-        gated(device, Usb, error, [&](GError** e) { return Table->writeRegister(device, address, value, e); });
+    const gboolean done = gated(device, Usb, error, nullptr, 0, false, [device, address, value](void*, GError** e) {
+        return Table->writeRegister(device, address, value, e);
+    });
     if (done && !Usb && address == kRegHeartbeatTimeout)
         Heartbeat::timeoutWritten(device, value);
     return done;
@@ -177,14 +228,27 @@ ControlGate::Read ControlGate::readPast(ArvDevice* device, uint32_t address, uin
     const AravisAccess& aravis = usb ? g_usb : g_gige;
     if (aravis.readRegister == nullptr)
         return Read::Refused;
-    GError* error = nullptr;
-    guint32 read = 0;
-    const bool done = aravis.readRegister(device, address, &read, &error);
-    const bool silent = !done && unanswered(error, usb);
-    g_clear_error(&error);
-    if (done)
-        value = read;
-    return done ? Read::Read : silent ? Read::Unanswered : Read::Refused;
+    struct Past {
+        guint32 read = 0;
+        bool done = false;
+        bool silent = false;
+    };
+    auto past = std::make_shared<Past>();
+    const auto access = [device, address, usb, past, readRegister = aravis.readRegister] {
+        GError* error = nullptr;
+        past->done = readRegister(device, address, &past->read, &error);
+        past->silent = !past->done && unanswered(error, usb);
+        g_clear_error(&error);
+    };
+    // A GigE camera's through its gate's thread, which an abandoned gate no longer waits for.
+    const std::shared_ptr<ControlGate> gate = usb || t_onChannel ? nullptr : gateOf(device);
+    if (gate && !gate->carryOut(device, access))
+        return Read::Unanswered;
+    if (!gate)
+        access();
+    if (past->done)
+        value = past->read;
+    return past->done ? Read::Read : past->silent ? Read::Unanswered : Read::Refused;
 }
 
 void ControlGate::attach(ArvDevice* device, const std::shared_ptr<ControlGate>& gate)
@@ -197,10 +261,169 @@ void ControlGate::detach(ArvDevice* device)
     g_object_set_qdata(G_OBJECT(device), gateQuark(), nullptr);
 }
 
-void ControlGate::close()
+// The accesses of one gate, carried out one at a time on a thread of their own. The thread
+// lives as long as the gate, and past it for as long as an access still on its way takes.
+struct ControlGate::Channel {
+    struct Access {
+        ArvDevice* device = nullptr;  // a reference of its own until carried out or dropped
+        std::function<void()> run;
+        bool finished = false;
+        bool givenUp = false;  // its caller no longer waits: it is dropped if not yet begun
+    };
+
+    std::mutex lock;  // protects everything below
+    std::condition_variable queued;    // the thread's wait: an access or the end
+    std::condition_variable finished;  // the callers': their access carried out, or abandoned
+    std::deque<std::shared_ptr<Access>> accesses;
+    bool running = false;  // the thread is up
+    bool ending = false;   // the gate is gone
+    uint64_t abandons = 0;
+    uint64_t session = 0;
+    bool checking = false;      // the monitor asks the camera whether it serves calls again
+    uint64_t checksEnded = 0;
+    // The gate's closings when a check last found the camera serving no calls, or a call
+    // waited for a check in vain; none: ~0.
+    uint64_t refusedAt = ~uint64_t(0);
+    // The gate's closings when an access timed out while the monitor heard the camera.
+    uint64_t heardWhileWaitingAt = ~uint64_t(0);
+
+    static void run(std::shared_ptr<Channel> channel)
+    {
+        pthread_setname_np(pthread_self(), "dorv_control");
+        t_onChannel = true;
+        std::unique_lock<std::mutex> locked(channel->lock);
+        for (;;) {
+            channel->queued.wait(locked, [&] { return channel->ending || !channel->accesses.empty(); });
+            if (channel->accesses.empty())
+                return;
+            std::shared_ptr<Access> access = std::move(channel->accesses.front());
+            channel->accesses.pop_front();
+            const bool wanted = !access->givenUp;
+            locked.unlock();
+            if (wanted)
+                access->run();
+            // The last reference to a device let go meanwhile: it goes here, after its camera's
+            // answer or time-out, away from every caller.
+            if (access->device != nullptr)
+                g_object_unref(access->device);
+            locked.lock();
+            access->finished = true;
+            channel->finished.notify_all();
+        }
+    }
+};
+
+ControlGate::ControlGate(std::string camera) : m_camera(std::move(camera)), m_channel(std::make_shared<Channel>()) {}
+
+ControlGate::~ControlGate()
+{
+    std::lock_guard<std::mutex> lock(m_channel->lock);
+    m_channel->ending = true;
+    m_channel->queued.notify_all();
+}
+
+bool ControlGate::carryOut(ArvDevice* device, std::function<void()> access)
+{
+    if (t_onChannel) {
+        access();
+        return true;
+    }
+    auto carried = std::make_shared<Channel::Access>();
+    carried->device = device != nullptr ? ARV_DEVICE(g_object_ref(device)) : nullptr;
+    carried->run = std::move(access);
+    Channel& channel = *m_channel;
+    std::unique_lock<std::mutex> lock(channel.lock);
+    const uint64_t abandons = channel.abandons;
+    channel.accesses.push_back(carried);
+    if (!channel.running) {
+        channel.running = true;
+        std::thread(&Channel::run, m_channel).detach();
+    }
+    channel.queued.notify_one();
+    channel.finished.wait(lock, [&] { return carried->finished || channel.abandons != abandons; });
+    carried->givenUp = !carried->finished;
+    return carried->finished;
+}
+
+void ControlGate::reset(uint64_t session)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_channel->lock);
+        m_channel->session = session;
+    }
+    m_closed = false;
+}
+
+void ControlGate::followSession(uint64_t session)
+{
+    std::lock_guard<std::mutex> lock(m_channel->lock);
+    m_channel->session = session;
+}
+
+void ControlGate::abandon(uint64_t session)
+{
+    std::lock_guard<std::mutex> lock(m_channel->lock);
+    if (session != m_channel->session)
+        return;
+    // Closed before the callers wake: each of them sees its call timed out.
+    close();
+    ++m_channel->abandons;
+    m_channel->finished.notify_all();
+}
+
+void ControlGate::checkBegins()
+{
+    std::lock_guard<std::mutex> lock(m_channel->lock);
+    m_channel->checking = true;
+}
+
+void ControlGate::checkEnded(bool served)
+{
+    std::lock_guard<std::mutex> lock(m_channel->lock);
+    m_channel->checking = false;
+    ++m_channel->checksEnded;
+    if (!served)
+        m_channel->refusedAt = m_closings.load();
+    m_channel->finished.notify_all();
+}
+
+bool ControlGate::waitForCheck()
+{
+    // The monitor's next check of a camera it hears: its next look, then a memory read of
+    // three tries.
+    constexpr auto kLongestCheck = std::chrono::milliseconds(2000);
+    Channel& channel = *m_channel;
+    std::unique_lock<std::mutex> lock(channel.lock);
+    const uint64_t closing = m_closings.load();
+    if (!closed())
+        return true;
+    if (channel.refusedAt == closing || (!channel.checking && channel.heardWhileWaitingAt != closing))
+        return false;
+    // The check on its way, or the next one.
+    const uint64_t ended = channel.checksEnded;
+    const uint64_t abandons = channel.abandons;
+    const bool checked = channel.finished.wait_for(lock, kLongestCheck, [&] {
+        return channel.checksEnded > ended || !closed() || channel.abandons != abandons ||
+               channel.refusedAt == closing;
+    });
+    if (!checked && channel.refusedAt != closing && m_closings.load() == closing) {
+        channel.refusedAt = closing;
+        sdkLog("Real camera %s was not found serving calls again in %lld ms: its calls fail at once", m_camera.c_str(),
+               static_cast<long long>(kLongestCheck.count()));
+    }
+    return !closed();
+}
+
+void ControlGate::close(Clock::time_point waitedSince)
 {
     m_closedAt = Clock::now().time_since_epoch().count();
-    ++m_closings;
+    const uint64_t closing = ++m_closings;
+    // The camera answered the liveness monitor while the access waited in vain: the link lost
+    // the access's packets, and calls wait for the monitor's check rather than fail at once.
+    if (waitedSince != Clock::time_point() && Clock::time_point(Clock::duration(m_heardAt.load())) > waitedSince) {
+        std::lock_guard<std::mutex> lock(m_channel->lock);
+        m_channel->heardWhileWaitingAt = closing;
+    }
     if (!m_closed.exchange(true))
         sdkLog("Real camera %s does not answer on its control channel: its calls fail at once (time-out) until "
                "it answers again",

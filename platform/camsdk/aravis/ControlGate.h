@@ -6,11 +6,19 @@
 // control endpoint) the gate closes: every register or memory access of the camera's Aravis
 // device fails at once with Aravis's time-out error, nothing goes to the camera, until the
 // liveness monitor hears the camera again.
+//
+// A GigE camera's accesses (and its monitors' reads of their own) are carried out on the
+// gate's own thread, one at a time as Aravis serves them, while the caller waits for the
+// answer: once the camera is known lost or its adapter gone (abandon()), the callers stop
+// waiting at once. Aravis has no way to end a request on its way, and a camera reached
+// through an adapter taken down is asked again and again for its whole time-out, with the
+// caller's window frozen meanwhile.
 #pragma once
 
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -25,7 +33,11 @@ public:
     using Clock = std::chrono::steady_clock;
 
     // `camera` names the camera in the SDK log.
-    explicit ControlGate(std::string camera) : m_camera(std::move(camera)) {}
+    explicit ControlGate(std::string camera);
+    // An access still on its way is carried out without its caller; the thread ends after it.
+    ~ControlGate();
+    ControlGate(const ControlGate&) = delete;
+    ControlGate& operator=(const ControlGate&) = delete;
 
     // Puts the gate between `device` (a GigE Vision or USB3 Vision device of Aravis) and its
     // control channel until detach(); the device keeps a reference to the gate.
@@ -41,8 +53,8 @@ public:
     // Waits for the camera as long as Aravis does.
     static bool check(ArvDevice* device, uint64_t address);
     // A read of the register at `address` past the gate (the heartbeat); waits for the camera
-    // as long as Aravis does. Read: `value` holds it; Refused: the camera answered with an
-    // error; Unanswered: it did not answer at all.
+    // as long as Aravis does, or until the gate is abandoned. Read: `value` holds it; Refused:
+    // the camera answered with an error; Unanswered: it did not answer at all.
     enum class Read { Read, Refused, Unanswered };
     static Read readPast(ArvDevice* device, uint32_t address, uint32_t& value);
 
@@ -51,18 +63,49 @@ public:
     // How often the gate closed: a call that saw this change timed out itself.
     uint64_t closings() const { return m_closings.load(); }
     Clock::time_point closedAt() const { return Clock::time_point(Clock::duration(m_closedAt.load())); }
-    // A new session: the camera answered its open.
-    void reset() { m_closed = false; }
-    // A control access timed out.
-    void close();
+    // A new session (`session`, the camera's count of them): the camera answered its open.
+    void reset(uint64_t session);
+    // The camera's session changed without a new open (its monitors took over).
+    void followSession(uint64_t session);
+    // A control access timed out; `waitedSince`: when it began (none: the gate closes for
+    // another reason).
+    void close(Clock::time_point waitedSince = Clock::time_point());
+    // The liveness monitor heard the camera.
+    void heard() { m_heardAt = Clock::now().time_since_epoch().count(); }
+    // The camera of `session` is lost, or the adapter it is reached through is gone: the gate
+    // closes, and every access on its way through it, or waiting for its turn, fails at once
+    // with the time-out error, whatever comes of it later. Nothing for another session.
+    void abandon(uint64_t session);
     // The camera answered the liveness monitor after the gate closed: calls go to it again.
     void reopen();
+    // The liveness monitor heard the camera after the gate closed, and asks it whether it
+    // serves calls again; checkEnded() when that is answered or not (before it, reopen() if so).
+    void checkBegins();
+    void checkEnded(bool served);
+    // A call that meets the closed gate: when the access that closed it timed out while the
+    // camera answered the liveness monitor, or the monitor is asking the camera whether it
+    // serves calls again, and no such check was refused since, waits for the next check's
+    // outcome (a little longer than a check takes at most) or an abandon. On a lossy link one
+    // access whose every try was lost closes the gate on a camera that is there, and each call
+    // meanwhile would fail at once (a whole refresh of the feature tree); a camera whose
+    // commands hang while it answers the checks costs one such wait. Whether the gate is open.
+    bool waitForCheck();
+
+    // Carries `access` out on the gate's thread, with a reference of its own to `device` (if
+    // any), and waits for its end; false when the gate was abandoned first: `access` may
+    // still run later, so it holds what it reads or writes itself. On the gate's thread (an
+    // access within an access) it runs at once.
+    bool carryOut(ArvDevice* device, std::function<void()> access);
 
 private:
+    struct Channel;
+
     const std::string m_camera;
+    const std::shared_ptr<Channel> m_channel;
     std::atomic<bool> m_closed{false};
     std::atomic<uint64_t> m_closings{0};
     std::atomic<Clock::rep> m_closedAt{0};
+    std::atomic<Clock::rep> m_heardAt{0};
 };
 
 }  // namespace aravis

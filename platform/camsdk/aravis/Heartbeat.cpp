@@ -71,7 +71,7 @@ struct Heartbeat::State {
         // until the liveness monitor hears the camera again (a call waiting for this heartbeat
         // does not wait as long again).
         if (read == ControlGate::Read::Unanswered && !stopped.load())
-            gate->close();
+            gate->close(now);
         if (read != ControlGate::Read::Read || (privilege & kControlBits) != 0)
             return;
         std::lock_guard<std::mutex> reporting(reportLock);

@@ -2298,6 +2298,37 @@ TEST_F(AravisCameraFaultTest, ACameraThatAnswersAgainBeforeItsVerdictTakesCallsA
     EXPECT_EQ(WOX_CC_IsDriverWorking(h), 1);
 }
 
+// A lossy link loses every one of Aravis's tries of one read while the camera answers its
+// liveness checks: that read fails with a time-out, and the calls after it (the rest of a
+// refresh of the feature tree) wait for the monitor to find the camera serving calls, and
+// succeed, instead of failing at once as calls to a silent camera do.
+TEST_F(AravisCameraFaultTest, ACallWhoseEveryTryIsLostCostsThatCallAloneWhileTheCameraAnswersItsChecks)
+{
+    WOX_HANDLE h = openCamera(m_info);
+    ASSERT_NE(h, nullptr);
+    ASSERT_TRUE(countLosses(h));
+    WOX_CC_INTVALUE width{};
+    ASSERT_EQ(WOX_CC_GetIntValue(h, "Width", &width), 0);
+
+    // Aravis tries five times; the monitor's checks of whether the camera serves calls come
+    // only after the time-out, and are not lost.
+    m_camera->loseNextCommands(0x0084, 5);
+    EXPECT_EQ(unsigned(WOX_CC_GetIntValue(h, "Width", &width)), WOX_E_GC_TIMEOUT);
+    const auto timedOut = std::chrono::steady_clock::now();
+    for (int step = 0; step < 10; ++step) {
+        const unsigned status = unsigned(step % 2 ? WOX_CC_SetIntValue(h, "Width", 320 + 16 * step)
+                                                  : WOX_CC_GetIntValue(h, "Width", &width));
+        EXPECT_EQ(status, WOX_OK) << "step " << step;
+    }
+    std::printf("the calls after the time-out waited %lld ms for the camera's check\n",
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                           std::chrono::steady_clock::now() - timedOut)
+                                           .count()));
+    EXPECT_EQ(m_camera->registerValue(kWidthRegister), 320u + 16 * 9);
+    EXPECT_EQ(answersAgain(sdkLogText()), 1) << sdkLogText().toStdString();
+    EXPECT_EQ(g_losses, 0);
+}
+
 // A camera whose command handling hangs while its network stack answers its liveness checks:
 // it is there, so not lost, but a call that went to it would wait out the whole time-out
 // again. A client stepping a feature (the window's thread) waits for it once.

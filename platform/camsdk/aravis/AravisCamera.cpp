@@ -888,8 +888,13 @@ void AravisCamera::letDeviceGoLocked(bool cameraGone, std::shared_ptr<StreamRun>
             std::chrono::milliseconds heartbeat;
             std::string model;
         };
-        g_object_set_data_full(G_OBJECT(device), "dorv-let-go", new LetGo{m_releases, heartbeat, modelOf(m_info)},
+        // The last reference may go on any thread (a control channel's, Aravis's), after GLib's
+        // own reference counting, which ThreadSanitizer does not follow.
+        auto* letGoNote = new LetGo{m_releases, heartbeat, modelOf(m_info)};
+        handingOver(letGoNote);
+        g_object_set_data_full(G_OBJECT(device), "dorv-let-go", letGoNote,
                                [](gpointer data) {
+                                   takingOver(data);
                                    std::unique_ptr<LetGo> letGo(static_cast<LetGo*>(data));
                                    sdkLog("Real camera %s: the device of its earlier session is let go",
                                           letGo->model.c_str());

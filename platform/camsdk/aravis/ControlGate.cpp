@@ -3,6 +3,7 @@
 #include "Gvcp.h"
 #include "Heartbeat.h"
 #include "SdkLog.h"
+#include "ThreadOrder.h"
 
 #include <arv.h>
 
@@ -42,13 +43,16 @@ GQuark gateQuark()
     return quark;
 }
 
+// The device's data hands the gate's holder from thread to thread under GLib's lock.
 gpointer copyGate(gpointer held, gpointer)
 {
+    takingOver(held);
     return held ? new std::shared_ptr<ControlGate>(*static_cast<std::shared_ptr<ControlGate>*>(held)) : nullptr;
 }
 
 void dropGate(gpointer held)
 {
+    takingOver(held);
     delete static_cast<std::shared_ptr<ControlGate>*>(held);
 }
 
@@ -253,7 +257,9 @@ ControlGate::Read ControlGate::readPast(ArvDevice* device, uint32_t address, uin
 
 void ControlGate::attach(ArvDevice* device, const std::shared_ptr<ControlGate>& gate)
 {
-    g_object_set_qdata_full(G_OBJECT(device), gateQuark(), new std::shared_ptr<ControlGate>(gate), dropGate);
+    auto* held = new std::shared_ptr<ControlGate>(gate);
+    handingOver(held);
+    g_object_set_qdata_full(G_OBJECT(device), gateQuark(), held, dropGate);
 }
 
 void ControlGate::detach(ArvDevice* device)

@@ -19,7 +19,6 @@
 #include <QCursor>
 #include <QImage>
 #include <QLabel>
-#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -239,12 +238,12 @@ TEST_F(ToolKeyboardScreenTest, AdapterHelpIsReachedByTabAndShown)
         return QRect(CtlKitPlace::contentsPosition(icon->window()) + icon->mapTo(icon->window(), QPoint(0, 0)),
                      icon->size());
     };
-    // The help's own window, a tooltip, which is where it asked to be.
-    const auto helpShown = [] {
+    // The help's own window (which is where it asked to be) while it shows, else null.
+    const auto helpShown = []() -> const QLabel* {
         for (QWidget* top : QApplication::topLevelWidgets())
-            if (top->inherits("QTipLabel") && top->isVisible())
-                return top->geometry();
-        return QRect();
+            if (top->objectName() == QLatin1String("helpText") && top->isVisible())
+                return qobject_cast<const QLabel*>(top);
+        return nullptr;
     };
     // The kit's focus blue on the screen along an icon's edges.
     const auto ringBlue = [&](const QLabel* icon) {
@@ -280,21 +279,30 @@ TEST_F(ToolKeyboardScreenTest, AdapterHelpIsReachedByTabAndShown)
                         << "a ring without the focus: " << other->toolTip().left(30).toStdString();
                 }
             }
-            if (dorvtest::waitUntil([&] { return QToolTip::isVisible() && QToolTip::text() == icon->toolTip(); }, 3000)) {
+            if (dorvtest::waitUntil([&] { return helpShown() && helpShown()->text() == icon->toolTip(); }, 3000)) {
                 shown << icon;
                 // Under the icon, beside its left edge: not somewhere else on the screen.
                 const QRect at = onScreen(icon);
-                const QRect help = helpShown();
+                const QRect help = helpShown()->geometry();
                 EXPECT_TRUE(help.top() >= at.bottom() - 4 && help.top() <= at.bottom() + 40 &&
                             std::abs(help.left() - at.left()) <= 40)
                     << "the help of " << icon->toolTip().left(30).toStdString() << " at " << dorvtest::describe(help)
                     << ", its icon at " << dorvtest::describe(at);
+                if (shown.size() == 1) {
+                    // Another window of the program closing meanwhile (one never shown here,
+                    // which takes no focus) leaves it there; a tooltip would close with it and
+                    // not come back.
+                    QWidget other;
+                    other.close();
+                    QApplication::processEvents();
+                    EXPECT_TRUE(helpShown() != nullptr) << "the help went as another window closed";
+                }
             } else {
                 missing << icon->toolTip().left(30);
             }
         }
         type(Qt::Key_Tab);
-        EXPECT_TRUE(dorvtest::waitUntil([] { return !QToolTip::isVisible(); }, 3000)) << "the help stays after Tab";
+        EXPECT_TRUE(dorvtest::waitUntil([&] { return helpShown() == nullptr; }, 3000)) << "the help stays after Tab";
         d->reject();
     }, &typed);
     ASSERT_TRUE(typed) << "the tool never came up active with the keyboard focus";

@@ -11,15 +11,13 @@
 #include "NicDialogLib.h"
 #include "PrivilegedNicSystem.h"
 
-#include <QApplication>
 #include <QFocusEvent>
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
-#include <QTimer>
+#include <QScreen>
 #include <QToolTip>
 #include <QVBoxLayout>
 
@@ -109,31 +107,18 @@ protected:
         if (event->reason() != Qt::TabFocusReason && event->reason() != Qt::BacktabFocusReason)
             return;  // the window opening with the focus here asks for no help
         showHelp();
-        // Tooltips close at any key, so the Tab that brought the focus here would close the
-        // help as its key comes up: shown again once it has.
-        qApp->installEventFilter(this);
-    }
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::KeyRelease) {
-            const int key = static_cast<QKeyEvent*>(event)->key();
-            if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
-                qApp->removeEventFilter(this);
-                QTimer::singleShot(0, this, [this] {
-                    if (hasFocus())
-                        showHelp();
-                });
-            }
-        }
-        return QLabel::eventFilter(watched, event);
     }
     void focusOutEvent(QFocusEvent* event) override
     {
-        qApp->removeEventFilter(this);
         QLabel::focusOutEvent(event);
         if (!underMouse())
             setPixmap(m_normal);
-        QToolTip::hideText();
+        hideHelp();
+    }
+    void hideEvent(QHideEvent* event) override
+    {
+        hideHelp();
+        QLabel::hideEvent(event);
     }
     void paintEvent(QPaintEvent* event) override
     {
@@ -150,7 +135,43 @@ protected:
     }
 
 private:
-    void showHelp() { QToolTip::showText(mapToGlobal(QPoint(0, height())), toolTip(), this); }
+    // The help of a keyboard visit stays under the icon for as long as the focus rests here. A
+    // tooltip would not: it closes at any focus or activation change anywhere in the program,
+    // and when it opens under the mouse pointer.
+    void showHelp()
+    {
+        if (!m_help) {
+            m_help = new QLabel(this, Qt::ToolTip);
+            m_help->setObjectName(QStringLiteral("helpText"));
+            m_help->setPalette(QToolTip::palette());
+            m_help->setForegroundRole(QPalette::ToolTipText);
+            m_help->setBackgroundRole(QPalette::ToolTipBase);
+            m_help->setAutoFillBackground(true);
+            m_help->setFont(QToolTip::font());
+            m_help->setFrameStyle(QFrame::Box | QFrame::Plain);
+            m_help->setMargin(3);
+        }
+        m_help->setText(toolTip());
+        m_help->adjustSize();
+        QPoint at = mapToGlobal(QPoint(0, height()));
+        if (const QScreen* shown = screen()) {
+            // Whole on the screen: above the icon where there is no room below it.
+            const QRect room = shown->availableGeometry();
+            at.setX(std::max(room.left(), std::min(at.x(), room.right() + 1 - m_help->width())));
+            if (at.y() + m_help->height() > room.bottom() + 1)
+                at.setY(mapToGlobal(QPoint(0, 0)).y() - m_help->height());
+        }
+        m_help->move(at);
+        m_help->show();
+        m_help->raise();
+    }
+    void hideHelp()
+    {
+        if (m_help)
+            m_help->hide();
+    }
+
+    QLabel* m_help = nullptr;  // a window of its own, made at the first keyboard visit
 
     const QPixmap m_normal{QStringLiteral(":/ZEL/btn/state.png")};
     const QPixmap m_hover{QStringLiteral(":/ZEL/btn/state_hov.png")};

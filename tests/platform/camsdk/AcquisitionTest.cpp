@@ -595,19 +595,48 @@ TEST_F(AcquisitionTest, framesALateStreamThreadHandsOverAtOnceKeepTheTimeTheyWou
     };
     WOX_MATCH_INFO_NET_DETECT block{};
 
+    // The frames' host time stamps say when they were handed over. A frame keeps its place at
+    // least a period after the hand-over of the one before it, so a caller back within that
+    // time must find it. A caller the machine kept off its core for longer may have lost it,
+    // as from a camera that sends on time; then it counts as lost.
+    const auto hostNowUs = [] {
+        return uint64_t(std::chrono::duration_cast<std::chrono::microseconds>(
+                            std::chrono::system_clock::now().time_since_epoch())
+                            .count());
+    };
+    const uint64_t periodUs = uint64_t(periodMs * 1000.0);
+    const auto handedOverUs = [&] { return uint64_t(info.nHostTimeStamp) * 1000; };
+
     ASSERT_EQ(take(), 0);
     uint32_t last = info.nFrameNum;
+    uint64_t lastHandedOver = handedOverUs();
     ASSERT_TRUE(netStatistics(h, block));
     const uint32_t lostBefore = block.nLostFrameCount;
     ASSERT_EQ(WOXSIM_WakeStreamLate(serial.c_str(), 3), 0);
     // The late wake comes within the next two periods, with four frames at once.
+    uint32_t skipped = 0;
     for (int i = 0; i < 8; ++i) {
         ASSERT_EQ(take(), 0);
-        EXPECT_EQ(info.nFrameNum, last + 1) << "frame " << last + 1 << " was pushed out";
+        const uint64_t back = hostNowUs();
+        ASSERT_GT(info.nFrameNum, last);
+        if (info.nFrameNum != last + 1) {
+            EXPECT_GE(back, lastHandedOver + periodUs)
+                << "frame " << last + 1 << " was pushed out within a period of frame " << last << "'s hand-over";
+        }
+        skipped += info.nFrameNum - last - 1;
         last = info.nFrameNum;
+        lastHandedOver = handedOverUs();
     }
     ASSERT_TRUE(netStatistics(h, block));
-    EXPECT_EQ(block.nLostFrameCount, lostBefore);
+    const uint64_t counted = hostNowUs();
+    // Frames after the last one taken are lost only once a newer one has been handed over and a
+    // period has passed.
+    if (counted < lastHandedOver + periodUs) {
+        EXPECT_EQ(block.nLostFrameCount - lostBefore, skipped);
+    } else {
+        EXPECT_LE(block.nLostFrameCount - lostBefore - skipped, block.nNetRecvFrameCount - last);
+    }
+    EXPECT_GE(block.nLostFrameCount - lostBefore, skipped) << "every frame not taken counts as lost";
 
     // Looking away: the frames handed over together give way one after the other until the
     // newest alone waits, and every frame not taken counts as lost.

@@ -1113,25 +1113,74 @@ int AravisCamera::controlCall(Op op)
 }
 
 template <typename Op>
-int AravisCamera::featureOp(Op op)
+int AravisCamera::featureOp(Op op, const char* valueWritten)
 {
     std::lock_guard<std::mutex> lock(m_lock);
     if (m_lost)
         return static_cast<int>(WOX_E_PRECONDITION);
     if (!m_nodeMap)
         return static_cast<int>(WOX_E_CALLORDER);
-    return controlCall([&] { return op(*m_nodeMap); });
+    ControlGate::Writes writes;
+    const int status = controlCall([&] { return op(*m_nodeMap); });
+    // On a lossy link every acknowledgement of a write may be lost while the write itself
+    // reached the camera, which then runs with the new value: the client must not be told
+    // it failed.
+    if (valueWritten != nullptr && status == static_cast<int>(WOX_E_GC_TIMEOUT) && m_device != nullptr)
+        return confirmWriteLocked(valueWritten, writes);
+    return status;
 }
 
 // A write may change the payload (Width, PixelFormat, chunks, a user set): a running stream
 // follows it at once, as Aravis drops a frame larger than its buffer without a word.
 template <typename Op>
-int AravisCamera::featureWrite(Op op)
+int AravisCamera::featureWrite(Op op, const char* valueWritten)
 {
-    const int status = featureOp(op);
+    const int status = featureOp(op, valueWritten);
     if (status == WOX_OK)
         followPayload();
     return status;
+}
+
+int AravisCamera::confirmWriteLocked(const char* name, const ControlGate::Writes& writes)
+{
+    const int timedOut = static_cast<int>(WOX_E_GC_TIMEOUT);
+    // The write that timed out is the last that went out, every one before it acknowledged:
+    // the rest of the feature's write is done.
+    const std::vector<ControlGate::Writes::Write>& list = writes.list();
+    if (list.empty() || !list.back().unanswered)
+        return timedOut;
+    for (size_t i = 0; i + 1 < list.size(); ++i) {
+        if (!list[i].acknowledged)
+            return timedOut;
+    }
+    const ControlGate::Writes::Write& write = list.back();
+    if (!m_nodeMap->writeReadsBack(name))
+        return timedOut;
+    // The liveness monitor heard the camera meanwhile and finds it serving calls again.
+    if (!m_gate->waitForCheck())
+        return timedOut;
+    std::vector<uint8_t> held(write.bytes.size());
+    const uint64_t closings = m_gate->closings();
+    bool read = false;
+    {
+        ChannelUse channel(*this);
+        GError* error = nullptr;
+        if (write.isRegister) {
+            guint32 value = 0;
+            read = arv_device_read_register(m_device, write.address, &value, &error);
+            std::memcpy(held.data(), &value, sizeof value);
+        } else {
+            read = arv_device_read_memory(m_device, write.address, static_cast<guint32>(held.size()), held.data(),
+                                          &error);
+        }
+        g_clear_error(&error);
+    }
+    if (!read || m_gate->closings() != closings || held != write.bytes)
+        return timedOut;
+    sdkLog("Real camera %s: no acknowledgement of the write of %s arrived; read back, the camera holds what was "
+           "written",
+           modelOf(m_info).c_str(), name);
+    return WOX_OK;
 }
 
 int AravisCamera::genicamXml(std::string& xml, bool& reportLength)
@@ -1161,7 +1210,7 @@ int AravisCamera::getInt(const char* name, IntFeature& out)
 
 int AravisCamera::setInt(const char* name, int64_t value)
 {
-    return featureWrite([&](genicam::GenicamNodeMap& map) { return map.setInt(name, value); });
+    return featureWrite([&](genicam::GenicamNodeMap& map) { return map.setInt(name, value); }, name);
 }
 
 int AravisCamera::getFloat(const char* name, FloatFeature& out)
@@ -1171,7 +1220,7 @@ int AravisCamera::getFloat(const char* name, FloatFeature& out)
 
 int AravisCamera::setFloat(const char* name, double value)
 {
-    return featureWrite([&](genicam::GenicamNodeMap& map) { return map.setFloat(name, value); });
+    return featureWrite([&](genicam::GenicamNodeMap& map) { return map.setFloat(name, value); }, name);
 }
 
 int AravisCamera::getEnum(const char* name, EnumFeature& out)
@@ -1181,12 +1230,12 @@ int AravisCamera::getEnum(const char* name, EnumFeature& out)
 
 int AravisCamera::setEnum(const char* name, int64_t value)
 {
-    return featureWrite([&](genicam::GenicamNodeMap& map) { return map.setEnum(name, value); });
+    return featureWrite([&](genicam::GenicamNodeMap& map) { return map.setEnum(name, value); }, name);
 }
 
 int AravisCamera::setEnumByString(const char* name, const char* entry)
 {
-    return featureWrite([&](genicam::GenicamNodeMap& map) { return map.setEnumByString(name, entry); });
+    return featureWrite([&](genicam::GenicamNodeMap& map) { return map.setEnumByString(name, entry); }, name);
 }
 
 int AravisCamera::getBool(const char* name, bool& out)
@@ -1196,7 +1245,7 @@ int AravisCamera::getBool(const char* name, bool& out)
 
 int AravisCamera::setBool(const char* name, bool value)
 {
-    return featureWrite([&](genicam::GenicamNodeMap& map) { return map.setBool(name, value); });
+    return featureWrite([&](genicam::GenicamNodeMap& map) { return map.setBool(name, value); }, name);
 }
 
 int AravisCamera::getString(const char* name, std::string& out, int64_t& maxLength)
@@ -1206,7 +1255,7 @@ int AravisCamera::getString(const char* name, std::string& out, int64_t& maxLeng
 
 int AravisCamera::setString(const char* name, const char* value)
 {
-    return featureWrite([&](genicam::GenicamNodeMap& map) { return map.setString(name, value); });
+    return featureWrite([&](genicam::GenicamNodeMap& map) { return map.setString(name, value); }, name);
 }
 
 int AravisCamera::execute(const char* name)

@@ -198,10 +198,15 @@ private:
     // does not answer on it; else the status of `op`, WOX_E_GC_TIMEOUT when it timed out itself.
     template <typename Op>
     int controlCall(Op op);
+    // A feature call; `valueWritten`: the feature whose value `op` writes (a command is none).
     template <typename Op>
-    int featureOp(Op op);
+    int featureOp(Op op, const char* valueWritten = nullptr);
     template <typename Op>
-    int featureWrite(Op op);
+    int featureWrite(Op op, const char* valueWritten = nullptr);
+    // After a write of `name` timed out (m_lock held): WOX_OK when the camera is heard again
+    // and its register, read back, holds exactly what the one write that went unanswered
+    // wrote; else WOX_E_GC_TIMEOUT. Nothing is written again.
+    int confirmWriteLocked(const char* name, const ControlGate::Writes& writes);
     int startAcquisitionLocked(Owner& owner, Receiver* who);
     // A monitor receives the group the camera's stream channel sends to (m_lock held).
     int startMonitorLocked(Owner& owner, Receiver* who);

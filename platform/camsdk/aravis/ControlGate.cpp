@@ -24,6 +24,9 @@ namespace {
 // (a register read made of a memory read) belongs to the one carried out.
 thread_local bool t_onChannel = false;
 
+// The writes this thread's caller watches, if any.
+thread_local ControlGate::Writes* t_writes = nullptr;
+
 // Aravis's own register and memory access of its GigE Vision and USB3 Vision devices. Every
 // access of a device's control channel from outside Aravis goes through these four (the
 // GenICam engine's port, our direct register accesses); they are taken once per class,
@@ -94,12 +97,18 @@ struct GigeAccess {
 // One access through the gate: refused at once while it is closed, and one the camera did
 // not answer closes it. `access` reads or writes the `size` bytes at `buffer`; a GigE camera's
 // is carried out on the gate's thread with a copy of them, which a read copies back.
+// `silent`: set when the access went to the camera and was not answered.
 template <typename Access>
-gboolean gated(ArvDevice* device, bool usb, GError** error, void* buffer, size_t size, bool read, Access access)
+gboolean gated(ArvDevice* device, bool usb, GError** error, void* buffer, size_t size, bool read, Access access,
+               bool* silent = nullptr)
 {
     const std::shared_ptr<ControlGate> gate = t_onChannel ? nullptr : gateOf(device);
-    if (!gate)
-        return access(buffer, error);
+    if (!gate) {
+        const gboolean done = access(buffer, error);
+        if (silent != nullptr)
+            *silent = !done && error != nullptr && unanswered(*error, usb);
+        return done;
+    }
     // A GigE camera's heartbeat that is due goes first; one it did not answer closes the gate.
     if (!usb && !gate->closed())
         Heartbeat::beforeCall(device);
@@ -130,6 +139,8 @@ gboolean gated(ArvDevice* device, bool usb, GError** error, void* buffer, size_t
             std::memcpy(buffer, carried->bytes.data(), size);
     }
     if (!done && unanswered(local, usb)) {
+        if (silent != nullptr)
+            *silent = true;
         gate->close(began);
         // The caller sees the time-out whatever the transfer's own error was.
         if (local->code != ARV_DEVICE_ERROR_TIMEOUT) {
@@ -140,6 +151,21 @@ gboolean gated(ArvDevice* device, bool usb, GError** error, void* buffer, size_t
     if (local != nullptr)
         g_propagate_error(error, local);
     return done;
+}
+
+// A write that went out, for the writes this thread watches.
+void noteWrite(uint64_t address, bool isRegister, const void* buffer, size_t size, bool acknowledged, bool silent)
+{
+    if (t_writes == nullptr || t_onChannel || !(acknowledged || silent))
+        return;
+    ControlGate::Writes::Write write;
+    write.address = address;
+    write.isRegister = isRegister;
+    const auto* bytes = static_cast<const uint8_t*>(buffer);
+    write.bytes.assign(bytes, bytes + size);
+    write.acknowledged = acknowledged;
+    write.unanswered = silent;
+    t_writes->note(std::move(write));
 }
 
 template <AravisAccess* Table, bool Usb>
@@ -153,9 +179,12 @@ gboolean readMemory(ArvDevice* device, guint64 address, guint32 size, void* buff
 template <AravisAccess* Table, bool Usb>
 gboolean writeMemory(ArvDevice* device, guint64 address, guint32 size, void* buffer, GError** error)
 {
-    const gboolean done = gated(device, Usb, error, buffer, size, false, [device, address, size](void* bytes, GError** e) {
-        return Table->writeMemory(device, address, size, bytes, e);
-    });
+    bool silent = false;
+    const gboolean done = gated(
+        device, Usb, error, buffer, size, false,
+        [device, address, size](void* bytes, GError** e) { return Table->writeMemory(device, address, size, bytes, e); },
+        &silent);
+    noteWrite(address, false, buffer, size, done, silent);
     // The camera's heartbeat time-out, as the GenICam engine writes it (four bytes, big-endian),
     // or within a larger block written through the port.
     if (done && !Usb && address <= kRegHeartbeatTimeout && address + size >= kRegHeartbeatTimeout + 4u) {
@@ -176,9 +205,11 @@ gboolean readRegister(ArvDevice* device, guint64 address, guint32* value, GError
 template <AravisAccess* Table, bool Usb>
 gboolean writeRegister(ArvDevice* device, guint64 address, guint32 value, GError** error)
 {
-    const gboolean done = gated(device, Usb, error, nullptr, 0, false, [device, address, value](void*, GError** e) {
-        return Table->writeRegister(device, address, value, e);
-    });
+    bool silent = false;
+    const gboolean done = gated(
+        device, Usb, error, nullptr, 0, false,
+        [device, address, value](void*, GError** e) { return Table->writeRegister(device, address, value, e); }, &silent);
+    noteWrite(address, true, &value, sizeof value, done, silent);
     if (done && !Usb && address == kRegHeartbeatTimeout)
         Heartbeat::timeoutWritten(device, value);
     return done;
@@ -253,6 +284,16 @@ ControlGate::Read ControlGate::readPast(ArvDevice* device, uint32_t address, uin
     if (past->done)
         value = past->read;
     return past->done ? Read::Read : past->silent ? Read::Unanswered : Read::Refused;
+}
+
+ControlGate::Writes::Writes() : m_outer(t_writes)
+{
+    t_writes = this;
+}
+
+ControlGate::Writes::~Writes()
+{
+    t_writes = m_outer;
 }
 
 void ControlGate::attach(ArvDevice* device, const std::shared_ptr<ControlGate>& gate)

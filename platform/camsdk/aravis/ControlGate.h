@@ -21,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 typedef struct _ArvDevice ArvDevice;
 
@@ -96,6 +97,33 @@ public:
     // still run later, so it holds what it reads or writes itself. On the gate's thread (an
     // access within an access) it runs at once.
     bool carryOut(ArvDevice* device, std::function<void()> access);
+
+    // The register and memory writes this thread makes through any gate while one lives (the
+    // innermost): what each wrote, and whether the camera acknowledged it or left it
+    // unanswered (every try's acknowledgement lost, or the write itself). One refused at a
+    // closed gate never went out and is neither.
+    class Writes
+    {
+    public:
+        struct Write {
+            uint64_t address = 0;
+            bool isRegister = false;     // a register write: `bytes` hold its value as the host's
+            std::vector<uint8_t> bytes;  // memory: as written
+            bool acknowledged = false;
+            bool unanswered = false;
+        };
+        Writes();
+        ~Writes();
+        Writes(const Writes&) = delete;
+        Writes& operator=(const Writes&) = delete;
+        const std::vector<Write>& list() const { return m_writes; }
+        // Noted by the gate.
+        void note(Write write) { m_writes.push_back(std::move(write)); }
+
+    private:
+        Writes* const m_outer;
+        std::vector<Write> m_writes;
+    };
 
 private:
     struct Channel;

@@ -2209,6 +2209,55 @@ std::string GenicamNodeMap::valueAsString(const char* name)
     });
 }
 
+// Whether one of the nodes named says it clears itself (an IsSelfClearing of Yes among its
+// own elements). The engine keeps no such element, so the text is read.
+static bool selfClearing(const std::string& xml, const QSet<QString>& names)
+{
+    QXmlStreamReader reader(QByteArray::fromRawData(xml.data(), int(xml.size())));
+    int depth = 0;
+    int nodeDepth = -1;  // depth of the open node named, if any
+    while (!reader.atEnd()) {
+        switch (reader.readNext()) {
+        case QXmlStreamReader::StartElement:
+            ++depth;
+            if (nodeDepth < 0 && names.contains(reader.attributes().value(QLatin1String("Name")).toString()))
+                nodeDepth = depth;
+            else if (nodeDepth >= 0 && depth == nodeDepth + 1 && reader.name() == QLatin1String("IsSelfClearing") &&
+                     reader.readElementText().trimmed() == QLatin1String("Yes"))
+                return true;
+            // readElementText() ends at the element's end.
+            if (reader.isEndElement())
+                --depth;
+            break;
+        case QXmlStreamReader::EndElement:
+            if (depth == nodeDepth)
+                nodeDepth = -1;
+            --depth;
+            break;
+        default:
+            break;
+        }
+    }
+    return false;
+}
+
+bool GenicamNodeMap::writeReadsBack(const char* name)
+{
+    ArvGcNode* n = node(name);
+    QSet<QString> names;
+    for (int depth = 0; n != nullptr && depth < kMaxReferenceDepth; ++depth) {
+        ArvGcFeatureNode* f = feature(n);
+        if (f == nullptr || ARV_IS_GC_COMMAND(n) || arv_gc_feature_node_get_actual_access_mode(f) != ARV_GC_ACCESS_MODE_RW)
+            return false;
+        names.insert(QString::fromUtf8(arv_gc_feature_node_get_name(f)));
+        if (ARV_IS_GC_REGISTER(n))
+            return !selfClearing(m_text, names);
+        const std::string next = propertyText(n, "pValue");
+        n = next.empty() ? nullptr : node(next.c_str());
+    }
+    return false;
+}
+
 uint64_t GenicamNodeMap::registerAddress(const char* name)
 {
     ArvGcNode* n = node(name);

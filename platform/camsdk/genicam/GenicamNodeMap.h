@@ -134,6 +134,13 @@ public:
     bool readRegisterBytes(const char* name, void* buffer, size_t length);
     bool writeRegisterBytes(const char* name, const void* buffer, size_t length);
 
+    // Whether a client's write of the feature may be proven applied by reading back what it
+    // wrote to the camera: the engine writes it to one register, through plain value nodes
+    // (pValue), each readable and writable, none a command nor marked as clearing itself
+    // (IsSelfClearing). A command's register, a write-only or self-clearing one holds
+    // nothing that tells whether the write took effect.
+    bool writeReadsBack(const char* name);
+
     // Names of the features below the "Root" category, depth first; a category is entered
     // once, however often it is listed (a category may list itself).
     std::vector<std::string> features();

@@ -2329,6 +2329,71 @@ TEST_F(AravisCameraFaultTest, ACallWhoseEveryTryIsLostCostsThatCallAloneWhileThe
     EXPECT_EQ(g_losses, 0);
 }
 
+// A lossy link loses every acknowledgement of a write the camera carried out: the camera runs
+// with the new value, and the client is told so once the register, read back, holds exactly
+// what was written. A command, a write-only or a self-clearing register proves nothing read
+// back (a command's register may well hold its value), so its write fails as it timed out;
+// one the camera never received fails too. Nothing is ever written twice.
+TEST_F(AravisCameraFaultTest, AWriteTheCameraAppliedWhoseEveryAcknowledgementWasLostIsReportedDoneOnlyWhenReadBack)
+{
+    m_camera->serveDescription(description(R"(  <Integer Name="W"><pValue>WReg</pValue></Integer>
+  <Command Name="C"><pValue>CReg</pValue><CommandValue>1</CommandValue></Command>
+  <Integer Name="S"><pValue>SReg</pValue></Integer>
+  <IntReg Name="SReg"><Address>0x20108</Address><Length>4</Length><AccessMode>RW</AccessMode><pPort>Device</pPort>
+    <IsSelfClearing>Yes</IsSelfClearing><Sign>Unsigned</Sign><Endianess>BigEndian</Endianess></IntReg>
+  <Integer Name="O"><pValue>OReg</pValue></Integer>
+)" + intReg("WReg", "0x20100", 4, "Device", "RW") +
+                                           intReg("CReg", "0x20104", 4, "Device", "RW") +
+                                           intReg("OReg", "0x2010C", 4, "Device", "WO")));
+    struct Case {
+        const char* what;
+        const char* feature;
+        uint32_t address;
+        bool acknowledgementsLost;  // else the write itself is lost
+        unsigned status;
+        uint32_t held;              // in the register afterwards
+    };
+    const Case cases[] = {
+        {"a plain register, acknowledgements lost", "W", 0x20100, true, WOX_OK, 320},
+        {"a plain register, the write lost", "W", 0x20100, false, WOX_E_GC_TIMEOUT, 640},
+        {"a command", "C", 0x20104, true, WOX_E_GC_TIMEOUT, 1},
+        {"a self-clearing register", "S", 0x20108, true, WOX_E_GC_TIMEOUT, 320},
+        {"a write-only register", "O", 0x2010C, true, WOX_E_GC_TIMEOUT, 320},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (uint32_t a = 0x20100; a <= 0x2010C; a += 4)
+            m_camera->setRegister(a, 640);
+        WOX_HANDLE h = openCamera(m_info);
+        ASSERT_NE(h, nullptr) << sdkLogText().toStdString();
+        ASSERT_TRUE(countLosses(h));
+        const size_t before = m_camera->received(0x0086).size();
+        // Aravis tries five times.
+        if (c.acknowledgementsLost)
+            m_camera->loseNextAcknowledgements(0x0086, 5);
+        else
+            m_camera->loseNextCommands(0x0086, 5);
+        const unsigned status = unsigned(c.feature[0] == 'C' ? WOX_CC_SetCommandValue(h, c.feature)
+                                                             : WOX_CC_SetIntValue(h, c.feature, 320));
+        EXPECT_EQ(status, c.status) << sdkLogText().toStdString();
+        EXPECT_EQ(m_camera->registerValue(c.address), c.held);
+        // One write went out (Aravis's tries of it under one request id), none after it.
+        std::set<QByteArray> writes;
+        const std::vector<GvcpTestCamera::Received> received = m_camera->received(0x0086);
+        for (size_t i = before; i < received.size(); ++i)
+            writes.insert(received[i].bytes.mid(6, 2));
+        EXPECT_EQ(writes.size(), c.acknowledgementsLost ? 1u : 0u);
+        if (c.status == WOX_OK) {
+            WOX_CC_INTVALUE value{};
+            EXPECT_EQ(WOX_CC_GetIntValue(h, c.feature, &value), 0);
+            EXPECT_EQ(value.nCurValue, 320u);
+        }
+        EXPECT_EQ(g_losses, 0);
+        EXPECT_EQ(WOX_CC_IsDriverWorking(h), 1);
+        destroy(h);
+    }
+}
+
 // A camera whose command handling hangs while its network stack answers its liveness checks:
 // it is there, so not lost, but a call that went to it would wait out the whole time-out
 // again. A client stepping a feature (the window's thread) waits for it once.

@@ -564,6 +564,13 @@ void GvcpTestCamera::run()
 void GvcpTestCamera::reply(uint16_t status, uint16_t answer, uint16_t id, const QByteArray& payload, uint32_t ip,
                            uint16_t port, uint32_t fromIp)
 {
+    if (answer == m_acknowledgementToLose.load()) {
+        int left = m_acknowledgementsToLose.load();
+        while (left > 0 && !m_acknowledgementsToLose.compare_exchange_weak(left, left - 1)) {
+        }
+        if (left > 0)
+            return;  // lost on the way back
+    }
     QByteArray packet;
     put16(packet, status);
     put16(packet, answer);
@@ -1135,6 +1142,13 @@ void GvcpTestCamera::loseNextCommands(uint16_t command, int count)
     std::lock_guard<std::mutex> lock(m_lock);
     m_commandToLose = command;
     m_commandsToLose = count;
+}
+
+void GvcpTestCamera::loseNextAcknowledgements(uint16_t command, int count)
+{
+    m_acknowledgementsToLose = 0;
+    m_acknowledgementToLose = uint16_t(command + 1);  // an answer's code follows its command's
+    m_acknowledgementsToLose = count;
 }
 
 void GvcpTestCamera::slowDownReads(uint32_t address, int ms, bool pending)

@@ -143,6 +143,10 @@ public:
     // ---- A lossy path, and a camera that resends
     // The next `count` control commands with this code are lost on the way to the camera.
     void loseNextCommands(uint16_t command, int count);
+    // The camera carries out the next `count` commands of this code, and their acknowledgements
+    // are lost on the way back (`count` tries of one write: the camera applied it, the host
+    // never hears so).
+    void loseNextAcknowledgements(uint16_t command, int count);
     // Declares packet resend and answers the host's requests (PACKETRESEND_CMD) with the
     // packets of the frames it sent last, `delayMs` after each request, as a busy camera
     // does; a packet the frame never had is not answered.
@@ -300,6 +304,8 @@ private:
     bool m_onlyHeartbeatsKeepControl = false;
     uint16_t m_commandToLose = 0;
     int m_commandsToLose = 0;
+    std::atomic<uint16_t> m_acknowledgementToLose{0};  // the answer's code
+    std::atomic<int> m_acknowledgementsToLose{0};
     uint32_t m_nonsenseAddress = 0;
     Nonsense m_nonsense = Nonsense::None;
     bool m_nonsenseToOthers = false;  // not to the controller's socket

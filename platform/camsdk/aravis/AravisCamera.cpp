@@ -1,6 +1,7 @@
 #include "AravisCamera.h"
 
 #include "AravisSystem.h"
+#include "BootstrapWrites.h"
 #include "ControlGate.h"
 #include "DescriptionText.h"
 #include "DescriptionArchive.h"
@@ -377,6 +378,31 @@ ArvDevice* openGige(uint32_t adapterIp, uint32_t deviceIp, int& status)
     return device;
 }
 
+// Aravis asks a GigE camera for control as it opens it, past our control gate, and keeps its
+// own note of whether it holds it, which its stream needs. On a lossy link the request may
+// reach the camera while every answer is lost: the camera then takes this computer for its
+// controller while Aravis does not, and refuses everyone else (a new open of ours too) for
+// its heartbeat time. When the privilege register, read back, holds exactly what Aravis asked
+// for, the request goes once more: the camera grants it to its controller, and refuses it to
+// anyone else (the register reads the same whoever holds control). Whether Aravis holds
+// control now.
+bool controlGrantedUnheard(ArvDevice* device, const std::string& model)
+{
+    guint32 privilege = 0;
+    GError* error = nullptr;
+    const bool held = arv_device_read_register(device, kRegControlPrivilege, &privilege, &error) &&
+                      privilege == kPrivilegeControl;
+    g_clear_error(&error);
+    if (!held || !arv_gv_device_take_control(ARV_GV_DEVICE(device), &error)) {
+        g_clear_error(&error);
+        return false;
+    }
+    sdkLog("Real camera %s: no answer to the request for its control arrived; read back, the camera holds control, "
+           "and grants it to this computer",
+           model.c_str());
+    return true;
+}
+
 // The SDK status of a failed register or memory access of an open camera.
 int portStatus(GError*& error)
 {
@@ -616,7 +642,7 @@ int AravisCamera::connectLocked(bool control, bool exclusive)
         const std::string unpackedFault = zipped.zipped ? unpackedDescriptionFault(ip, device, zipped) : std::string();
         if (!unpackedFault.empty())
             return refused(unpackedFault);
-        controlling = arv_gv_device_is_controller(ARV_GV_DEVICE(device));
+        controlling = arv_gv_device_is_controller(ARV_GV_DEVICE(device)) || controlGrantedUnheard(device, modelOf(m_info));
         if (!controlling) {
             g_object_unref(device);
             return static_cast<int>(WOX_E_ACCESS_DENIED);  // another host controls it
@@ -1112,8 +1138,14 @@ int AravisCamera::controlCall(Op op)
     return m_gate->closings() != closings ? static_cast<int>(WOX_E_GC_TIMEOUT) : status;
 }
 
+AravisCamera::Written AravisCamera::valueOf(const char* feature)
+{
+    const std::string name(feature);
+    return Written{name, [name](genicam::GenicamNodeMap& map) { return map.writeReadsBack(name.c_str()); }};
+}
+
 template <typename Op>
-int AravisCamera::featureOp(Op op, const char* valueWritten)
+int AravisCamera::featureOp(Op op, const Written& written)
 {
     std::lock_guard<std::mutex> lock(m_lock);
     if (m_lost)
@@ -1125,23 +1157,23 @@ int AravisCamera::featureOp(Op op, const char* valueWritten)
     // On a lossy link every acknowledgement of a write may be lost while the write itself
     // reached the camera, which then runs with the new value: the client must not be told
     // it failed.
-    if (valueWritten != nullptr && status == static_cast<int>(WOX_E_GC_TIMEOUT) && m_device != nullptr)
-        return confirmWriteLocked(valueWritten, writes);
+    if (written.readsBack && status == static_cast<int>(WOX_E_GC_TIMEOUT) && m_device != nullptr)
+        return confirmWriteLocked(written, writes);
     return status;
 }
 
 // A write may change the payload (Width, PixelFormat, chunks, a user set): a running stream
 // follows it at once, as Aravis drops a frame larger than its buffer without a word.
 template <typename Op>
-int AravisCamera::featureWrite(Op op, const char* valueWritten)
+int AravisCamera::featureWrite(Op op, const Written& written)
 {
-    const int status = featureOp(op, valueWritten);
+    const int status = featureOp(op, written);
     if (status == WOX_OK)
         followPayload();
     return status;
 }
 
-int AravisCamera::confirmWriteLocked(const char* name, const ControlGate::Writes& writes)
+int AravisCamera::confirmWriteLocked(const Written& written, const ControlGate::Writes& writes)
 {
     const int timedOut = static_cast<int>(WOX_E_GC_TIMEOUT);
     // The write that timed out is the last that went out, every one before it acknowledged:
@@ -1154,7 +1186,7 @@ int AravisCamera::confirmWriteLocked(const char* name, const ControlGate::Writes
             return timedOut;
     }
     const ControlGate::Writes::Write& write = list.back();
-    if (!m_nodeMap->writeReadsBack(name))
+    if (!written.readsBack(*m_nodeMap))
         return timedOut;
     // The liveness monitor heard the camera meanwhile and finds it serving calls again.
     if (!m_gate->waitForCheck())
@@ -1179,7 +1211,7 @@ int AravisCamera::confirmWriteLocked(const char* name, const ControlGate::Writes
         return timedOut;
     sdkLog("Real camera %s: no acknowledgement of the write of %s arrived; read back, the camera holds what was "
            "written",
-           modelOf(m_info).c_str(), name);
+           modelOf(m_info).c_str(), written.what.c_str());
     return WOX_OK;
 }
 
@@ -1210,7 +1242,7 @@ int AravisCamera::getInt(const char* name, IntFeature& out)
 
 int AravisCamera::setInt(const char* name, int64_t value)
 {
-    return featureWrite([&](genicam::GenicamNodeMap& map) { return map.setInt(name, value); }, name);
+    return featureWrite([&](genicam::GenicamNodeMap& map) { return map.setInt(name, value); }, valueOf(name));
 }
 
 int AravisCamera::getFloat(const char* name, FloatFeature& out)
@@ -1220,7 +1252,7 @@ int AravisCamera::getFloat(const char* name, FloatFeature& out)
 
 int AravisCamera::setFloat(const char* name, double value)
 {
-    return featureWrite([&](genicam::GenicamNodeMap& map) { return map.setFloat(name, value); }, name);
+    return featureWrite([&](genicam::GenicamNodeMap& map) { return map.setFloat(name, value); }, valueOf(name));
 }
 
 int AravisCamera::getEnum(const char* name, EnumFeature& out)
@@ -1230,12 +1262,12 @@ int AravisCamera::getEnum(const char* name, EnumFeature& out)
 
 int AravisCamera::setEnum(const char* name, int64_t value)
 {
-    return featureWrite([&](genicam::GenicamNodeMap& map) { return map.setEnum(name, value); }, name);
+    return featureWrite([&](genicam::GenicamNodeMap& map) { return map.setEnum(name, value); }, valueOf(name));
 }
 
 int AravisCamera::setEnumByString(const char* name, const char* entry)
 {
-    return featureWrite([&](genicam::GenicamNodeMap& map) { return map.setEnumByString(name, entry); }, name);
+    return featureWrite([&](genicam::GenicamNodeMap& map) { return map.setEnumByString(name, entry); }, valueOf(name));
 }
 
 int AravisCamera::getBool(const char* name, bool& out)
@@ -1245,7 +1277,7 @@ int AravisCamera::getBool(const char* name, bool& out)
 
 int AravisCamera::setBool(const char* name, bool value)
 {
-    return featureWrite([&](genicam::GenicamNodeMap& map) { return map.setBool(name, value); }, name);
+    return featureWrite([&](genicam::GenicamNodeMap& map) { return map.setBool(name, value); }, valueOf(name));
 }
 
 int AravisCamera::getString(const char* name, std::string& out, int64_t& maxLength)
@@ -1255,7 +1287,7 @@ int AravisCamera::getString(const char* name, std::string& out, int64_t& maxLeng
 
 int AravisCamera::setString(const char* name, const char* value)
 {
-    return featureWrite([&](genicam::GenicamNodeMap& map) { return map.setString(name, value); }, name);
+    return featureWrite([&](genicam::GenicamNodeMap& map) { return map.setString(name, value); }, valueOf(name));
 }
 
 int AravisCamera::execute(const char* name)
@@ -1283,6 +1315,14 @@ int AravisCamera::readPort(uint64_t address, void* buffer, uint64_t length)
 
 int AravisCamera::writePort(uint64_t address, const void* buffer, uint64_t length)
 {
+    // Of an address the bootstrap layout gives, the control gate knows what a read-back
+    // proves; of the manufacturer's own registers, what the camera's description says of them.
+    char what[64];
+    std::snprintf(what, sizeof what, "%llu bytes at 0x%llx", static_cast<unsigned long long>(length),
+                  static_cast<unsigned long long>(address));
+    const Written written{what, [address, length](genicam::GenicamNodeMap& map) {
+                              return address >= kManufacturerRegisters && map.portWriteReadsBack(address, length);
+                          }};
     return featureWrite([&](genicam::GenicamNodeMap&) -> int {
         if (length > 0xFFFFFFFFu || address > 0xFFFFFFFFFFFFull - length)
             return static_cast<int>(WOX_E_INVALID_ADDRESS);
@@ -1297,7 +1337,7 @@ int AravisCamera::writePort(uint64_t address, const void* buffer, uint64_t lengt
         if (!arv_device_write_memory(m_device, address, static_cast<guint32>(length), copy.data(), &error))
             return portStatus(error);
         return WOX_OK;
-    });
+    }, written);
 }
 
 int AravisCamera::featureSave(const std::string& path)
@@ -1913,7 +1953,7 @@ std::unique_ptr<AravisCamera::BriefControl> AravisCamera::temporaryControlLocked
     ArvDevice* device = openGige(m_adapter.ip, deviceIp, status);
     if (device == nullptr)
         return nullptr;
-    if (!arv_gv_device_is_controller(ARV_GV_DEVICE(device))) {
+    if (!arv_gv_device_is_controller(ARV_GV_DEVICE(device)) && !controlGrantedUnheard(device, modelOf(m_info))) {
         g_object_unref(device);
         status = static_cast<int>(WOX_E_ACCESS_DENIED);
         return nullptr;

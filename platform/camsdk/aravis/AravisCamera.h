@@ -17,6 +17,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -198,15 +199,24 @@ private:
     // does not answer on it; else the status of `op`, WOX_E_GC_TIMEOUT when it timed out itself.
     template <typename Op>
     int controlCall(Op op);
-    // A feature call; `valueWritten`: the feature whose value `op` writes (a command is none).
+    // What a feature call writes, whose every acknowledgement may be lost while the camera
+    // applied it: in the log's words, and whether reading its register back proves it
+    // applied (none: nothing does, as of a command).
+    struct Written {
+        std::string what;
+        std::function<bool(genicam::GenicamNodeMap&)> readsBack;
+    };
+    // A client's write of the feature's value.
+    static Written valueOf(const char* feature);
+    // A feature call; `written`: what `op` writes.
     template <typename Op>
-    int featureOp(Op op, const char* valueWritten = nullptr);
+    int featureOp(Op op, const Written& written = Written());
     template <typename Op>
-    int featureWrite(Op op, const char* valueWritten = nullptr);
-    // After a write of `name` timed out (m_lock held): WOX_OK when the camera is heard again
-    // and its register, read back, holds exactly what the one write that went unanswered
-    // wrote; else WOX_E_GC_TIMEOUT. Nothing is written again.
-    int confirmWriteLocked(const char* name, const ControlGate::Writes& writes);
+    int featureWrite(Op op, const Written& written = Written());
+    // After `written` timed out (m_lock held): WOX_OK when the camera is heard again and its
+    // register, read back, holds exactly what the one write that went unanswered wrote; else
+    // WOX_E_GC_TIMEOUT. Nothing is written again.
+    int confirmWriteLocked(const Written& written, const ControlGate::Writes& writes);
     int startAcquisitionLocked(Owner& owner, Receiver* who);
     // A monitor receives the group the camera's stream channel sends to (m_lock held).
     int startMonitorLocked(Owner& owner, Receiver* who);

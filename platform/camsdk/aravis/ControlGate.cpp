@@ -1,5 +1,6 @@
 #include "ControlGate.h"
 
+#include "BootstrapWrites.h"
 #include "Gvcp.h"
 #include "Heartbeat.h"
 #include "SdkLog.h"
@@ -98,9 +99,13 @@ struct GigeAccess {
 // not answer closes it. `access` reads or writes the `size` bytes at `buffer`; a GigE camera's
 // is carried out on the gate's thread with a copy of them, which a read copies back.
 // `silent`: set when the access went to the camera and was not answered.
+// `readBack`: for a write whose read-back may prove it applied; when the camera answered none
+// of its tries, it is read back once, in the write's place on the channel, and the write is
+// done when the camera holds exactly what was written (`heldOnReadBack` set). Nothing is
+// written again. Only through a gate: a device without one is being opened or let go.
 template <typename Access>
 gboolean gated(ArvDevice* device, bool usb, GError** error, void* buffer, size_t size, bool read, Access access,
-               bool* silent = nullptr)
+               bool* silent = nullptr, const std::function<bool()>& readBack = nullptr, bool* heldOnReadBack = nullptr)
 {
     const std::shared_ptr<ControlGate> gate = t_onChannel ? nullptr : gateOf(device);
     if (!gate) {
@@ -138,6 +143,18 @@ gboolean gated(ArvDevice* device, bool usb, GError** error, void* buffer, size_t
         if (done && read)
             std::memcpy(buffer, carried->bytes.data(), size);
     }
+    if (!done && !usb && unanswered(local, usb) && readBack) {
+        // The camera's heartbeat may be due after the write's tries; then the read, on the
+        // gate's thread, which holds what it compares itself (an abandoned gate no longer
+        // waits for it).
+        Heartbeat::beforeCall(device);
+        auto held = std::make_shared<std::atomic<bool>>(false);
+        if (!gate->closed() && gate->carryOut(device, [held, readBack] { *held = readBack(); }) && *held) {
+            *heldOnReadBack = true;
+            g_clear_error(&local);
+            done = TRUE;
+        }
+    }
     if (!done && unanswered(local, usb)) {
         if (silent != nullptr)
             *silent = true;
@@ -151,6 +168,14 @@ gboolean gated(ArvDevice* device, bool usb, GError** error, void* buffer, size_t
     if (local != nullptr)
         g_propagate_error(error, local);
     return done;
+}
+
+void logHeldOnReadBack(ArvDevice* device, uint64_t address, size_t size)
+{
+    const std::shared_ptr<ControlGate> gate = gateOf(device);
+    sdkLog("Real camera %s: no acknowledgement of the write of %zu bytes at 0x%04llx arrived; read back, the camera "
+           "holds what was written",
+           gate ? gate->camera().c_str() : "?", size, static_cast<unsigned long long>(address));
 }
 
 // A write that went out, for the writes this thread watches.
@@ -176,15 +201,40 @@ gboolean readMemory(ArvDevice* device, guint64 address, guint32 size, void* buff
     });
 }
 
+// Whether a read-back of a GigE camera's bootstrap register may prove the write applied: a
+// request for control proves nothing read back unless the device holds control already (the
+// register reads the same whichever application holds it).
+bool provable(ArvDevice* device, bool usb, ReadBack proof)
+{
+    if (usb || t_onChannel)
+        return false;
+    return proof == ReadBack::Proves ||
+           (proof == ReadBack::ProvesIfControlling && arv_gv_device_is_controller(ARV_GV_DEVICE(device)));
+}
+
 template <AravisAccess* Table, bool Usb>
 gboolean writeMemory(ArvDevice* device, guint64 address, guint32 size, void* buffer, GError** error)
 {
+    std::function<bool()> readBack;
+    if (provable(device, Usb, bootstrapReadBack(address, buffer, size))) {
+        const auto* bytes = static_cast<const uint8_t*>(buffer);
+        readBack = [device, address, written = std::vector<uint8_t>(bytes, bytes + size)] {
+            std::vector<uint8_t> held(written.size());
+            GError* e = nullptr;
+            const bool read = Table->readMemory(device, address, guint32(held.size()), held.data(), &e);
+            g_clear_error(&e);
+            return read && held == written;
+        };
+    }
     bool silent = false;
+    bool held = false;
     const gboolean done = gated(
         device, Usb, error, buffer, size, false,
         [device, address, size](void* bytes, GError** e) { return Table->writeMemory(device, address, size, bytes, e); },
-        &silent);
+        &silent, readBack, &held);
     noteWrite(address, false, buffer, size, done, silent);
+    if (held)
+        logHeldOnReadBack(device, address, size);
     // The camera's heartbeat time-out, as the GenICam engine writes it (four bytes, big-endian),
     // or within a larger block written through the port.
     if (done && !Usb && address <= kRegHeartbeatTimeout && address + size >= kRegHeartbeatTimeout + 4u) {
@@ -205,11 +255,25 @@ gboolean readRegister(ArvDevice* device, guint64 address, guint32* value, GError
 template <AravisAccess* Table, bool Usb>
 gboolean writeRegister(ArvDevice* device, guint64 address, guint32 value, GError** error)
 {
+    std::function<bool()> readBack;
+    if (provable(device, Usb, bootstrapReadBack(address, value))) {
+        readBack = [device, address, value] {
+            guint32 held = 0;
+            GError* e = nullptr;
+            const bool read = Table->readRegister(device, address, &held, &e);
+            g_clear_error(&e);
+            return read && held == value;
+        };
+    }
     bool silent = false;
+    bool held = false;
     const gboolean done = gated(
         device, Usb, error, nullptr, 0, false,
-        [device, address, value](void*, GError** e) { return Table->writeRegister(device, address, value, e); }, &silent);
+        [device, address, value](void*, GError** e) { return Table->writeRegister(device, address, value, e); }, &silent,
+        readBack, &held);
     noteWrite(address, true, &value, sizeof value, done, silent);
+    if (held)
+        logHeldOnReadBack(device, address, sizeof value);
     if (done && !Usb && address == kRegHeartbeatTimeout)
         Heartbeat::timeoutWritten(device, value);
     return done;

@@ -59,6 +59,8 @@ public:
     enum class Read { Read, Refused, Unanswered };
     static Read readPast(ArvDevice* device, uint32_t address, uint32_t& value);
 
+    // The camera's name in the SDK log.
+    const std::string& camera() const { return m_camera; }
     // Calls fail at once.
     bool closed() const { return m_closed.load(); }
     // How often the gate closed: a call that saw this change timed out itself.

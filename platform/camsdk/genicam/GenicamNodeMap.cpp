@@ -2258,6 +2258,180 @@ bool GenicamNodeMap::writeReadsBack(const char* name)
     return false;
 }
 
+namespace {
+
+// A node of a description as its text gives it, for telling what a register at an address is.
+struct TextNode {
+    QString tag;
+    QString pValue;
+    QString pPort;
+    QString structReg;  // a StructEntry: the StructReg it is part of
+    int addresses = 0;  // Address elements: a register's address is their sum with the computed parts
+    bool computedAddress = false;
+    uint64_t address = 0;
+    bool literalLength = false;
+    uint64_t length = 0;
+    QString accessMode;
+    bool selfClearing = false;
+    bool chunkPort = false;  // a Port of chunk data, not of the device's registers
+};
+
+bool literalNumber(const QString& text, uint64_t& value)
+{
+    bool ok = false;
+    const QString t = text.trimmed();
+    value = t.startsWith(QLatin1String("0x"), Qt::CaseInsensitive) ? t.mid(2).toULongLong(&ok, 16) : t.toULongLong(&ok, 10);
+    return ok;
+}
+
+// The nodes of a description's text by name, each StructEntry under its own name.
+QHash<QString, TextNode> textNodes(const std::string& xml)
+{
+    QHash<QString, TextNode> nodes;
+    QXmlStreamReader reader(QByteArray::fromRawData(xml.data(), int(xml.size())));
+    QVector<QString> open;  // names of the open elements
+    QString current;        // the node (or structure entry) whose elements are read
+    int currentDepth = -1;
+    while (!reader.atEnd()) {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        if (token == QXmlStreamReader::EndElement) {
+            if (open.size() == currentDepth) {
+                const TextNode& done = nodes[current];
+                current = done.structReg;  // back to the structure an entry is part of
+                currentDepth = current.isEmpty() ? -1 : currentDepth - 1;
+            }
+            open.pop_back();
+            continue;
+        }
+        if (token != QXmlStreamReader::StartElement)
+            continue;
+        const QString tag = reader.name().toString();
+        const QString parent = open.isEmpty() ? QString() : open.back();
+        open.push_back(tag);
+        const QString name = reader.attributes().value(QLatin1String("Name")).toString();
+        const bool node = !name.isEmpty() && (parent == QLatin1String("RegisterDescription") || parent == QLatin1String("Group"));
+        const bool entry = !name.isEmpty() && tag == QLatin1String("StructEntry") && !current.isEmpty() &&
+                           open.size() == currentDepth + 1;
+        if (node || entry) {
+            TextNode& n = nodes[name];
+            n.tag = tag;
+            if (entry)
+                n.structReg = current;
+            current = name;
+            currentDepth = open.size();
+            continue;
+        }
+        if (current.isEmpty() || open.size() != currentDepth + 1)
+            continue;
+        TextNode& n = nodes[current];
+        if (tag == QLatin1String("pAddress") || tag == QLatin1String("pIndex") || tag == QLatin1String("IntSwissKnife")) {
+            n.computedAddress = true;
+            continue;
+        }
+        if (tag == QLatin1String("ChunkID")) {
+            n.chunkPort = true;
+            continue;
+        }
+        const QString text = reader.readElementText(QXmlStreamReader::SkipChildElements);
+        open.pop_back();  // its end was read with the text
+        if (tag == QLatin1String("Address")) {
+            ++n.addresses;
+            if (!literalNumber(text, n.address))
+                n.computedAddress = true;
+        } else if (tag == QLatin1String("Length")) {
+            n.literalLength = literalNumber(text, n.length);
+        } else if (tag == QLatin1String("pLength")) {
+            n.literalLength = false;
+            n.length = ~uint64_t(0);
+        } else if (tag == QLatin1String("AccessMode")) {
+            n.accessMode = text.trimmed();
+        } else if (tag == QLatin1String("IsSelfClearing")) {
+            n.selfClearing = n.selfClearing || text.trimmed() == QLatin1String("Yes");
+        } else if (tag == QLatin1String("pValue")) {
+            n.pValue = text.trimmed();
+        } else if (tag == QLatin1String("pPort")) {
+            n.pPort = text.trimmed();
+        }
+    }
+    return nodes;
+}
+
+bool isRegisterTag(const QString& tag)
+{
+    static const QSet<QString> tags = {QStringLiteral("IntReg"),   QStringLiteral("MaskedIntReg"),
+                                       QStringLiteral("Register"), QStringLiteral("FloatReg"),
+                                       QStringLiteral("StringReg"), QStringLiteral("StructReg")};
+    return tags.contains(tag);
+}
+
+}  // namespace
+
+bool GenicamNodeMap::portWriteReadsBack(uint64_t address, uint64_t length)
+{
+    if (length == 0 || address + length < address)
+        return false;
+    const QHash<QString, TextNode> nodes = textNodes(m_text);
+    // The registers a command writes, or a node marked as clearing itself: through its pValue
+    // chain (a structure entry stands for its structure).
+    QSet<QString> acted;
+    for (auto it = nodes.begin(); it != nodes.end(); ++it) {
+        if (it->tag != QLatin1String("Command") && !it->selfClearing)
+            continue;
+        QString name = it.key();
+        for (int depth = 0; depth < kMaxReferenceDepth && nodes.contains(name); ++depth) {
+            const TextNode& n = nodes[name];
+            if (!n.structReg.isEmpty()) {
+                acted.insert(n.structReg);
+                break;
+            }
+            if (isRegisterTag(n.tag)) {
+                acted.insert(name);
+                break;
+            }
+            name = n.pValue;
+        }
+    }
+    // A structure with an entry that is not plain is not plain.
+    for (auto it = nodes.begin(); it != nodes.end(); ++it) {
+        if (!it->structReg.isEmpty() &&
+            (it->selfClearing || (!it->accessMode.isEmpty() && it->accessMode != QLatin1String("RW"))))
+            acted.insert(it->structReg);
+    }
+    std::vector<std::pair<uint64_t, uint64_t>> plain;  // [from, to) of the plain registers
+    for (auto it = nodes.begin(); it != nodes.end(); ++it) {
+        const TextNode& r = *it;
+        if (!isRegisterTag(r.tag) || !r.structReg.isEmpty())
+            continue;
+        const auto port = nodes.constFind(r.pPort);
+        if (port == nodes.constEnd() || port->tag != QLatin1String("Port") || port->chunkPort)
+            continue;  // not of the device's own registers
+        const bool isPlain = r.accessMode == QLatin1String("RW") && !r.selfClearing && !acted.contains(it.key());
+        const bool placed = r.addresses == 1 && !r.computedAddress && r.literalLength && r.length > 0 &&
+                            r.address + r.length > r.address;
+        if (!placed) {
+            // One that may be anywhere may be where the write went.
+            if (!isPlain)
+                return false;
+            continue;
+        }
+        const bool overlaps = r.address < address + length && address < r.address + r.length;
+        if (!overlaps)
+            continue;
+        if (!isPlain)
+            return false;
+        plain.emplace_back(r.address, r.address + r.length);
+    }
+    // Every byte written is of a plain register the description places.
+    std::sort(plain.begin(), plain.end());
+    uint64_t covered = address;
+    for (const auto& range : plain) {
+        if (range.first > covered)
+            break;
+        covered = std::max(covered, range.second);
+    }
+    return covered >= address + length;
+}
+
 uint64_t GenicamNodeMap::registerAddress(const char* name)
 {
     ArvGcNode* n = node(name);

@@ -140,6 +140,12 @@ public:
     // (IsSelfClearing). A command's register, a write-only or self-clearing one holds
     // nothing that tells whether the write took effect.
     bool writeReadsBack(const char* name);
+    // The same of a raw write of `length` bytes at `address` of the camera's registers: every
+    // byte of it is of registers the description places there (a literal address and
+    // length, on the device's port), each readable and writable, none a command's, nor one
+    // that clears itself or that a node marked so writes; and no register the description
+    // places by computation (which might be there) is otherwise.
+    bool portWriteReadsBack(uint64_t address, uint64_t length);
 
     // Names of the features below the "Root" category, depth first; a category is entered
     // once, however often it is listed (a category may list itself).

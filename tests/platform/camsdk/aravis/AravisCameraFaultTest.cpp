@@ -2329,6 +2329,39 @@ TEST_F(AravisCameraFaultTest, ACallWhoseEveryTryIsLostCostsThatCallAloneWhileThe
     EXPECT_EQ(g_losses, 0);
 }
 
+namespace {
+
+// A description with a register of each kind a read-back tells apart: W's plain one at
+// 0x20100, the command C's at 0x20104, S's self-clearing one at 0x20108, O's write-only one
+// at 0x2010C.
+QByteArray registersOfEachKind()
+{
+    return description(R"(  <Integer Name="W"><pValue>WReg</pValue></Integer>
+  <Command Name="C"><pValue>CReg</pValue><CommandValue>1</CommandValue></Command>
+  <Integer Name="S"><pValue>SReg</pValue></Integer>
+  <IntReg Name="SReg"><Address>0x20108</Address><Length>4</Length><AccessMode>RW</AccessMode><pPort>Device</pPort>
+    <IsSelfClearing>Yes</IsSelfClearing><Sign>Unsigned</Sign><Endianess>BigEndian</Endianess></IntReg>
+  <Integer Name="O"><pValue>OReg</pValue></Integer>
+)" + intReg("WReg", "0x20100", 4, "Device", "RW") +
+                       intReg("CReg", "0x20104", 4, "Device", "RW") + intReg("OReg", "0x2010C", 4, "Device", "WO"));
+}
+
+// The writes of one register the camera received since `from` (of its commands with this code):
+// each with its tries under one request id, counted once.
+size_t writesOf(const GvcpTestCamera& camera, uint16_t command, uint32_t address, size_t from)
+{
+    std::set<QByteArray> ids;
+    const std::vector<GvcpTestCamera::Received> received = camera.received(command);
+    const QByteArray at(QByteArray::fromHex(QByteArray::number(address, 16).rightJustified(8, '0')));
+    for (size_t i = from; i < received.size(); ++i) {
+        if (received[i].bytes.size() >= 16 && received[i].bytes.mid(8, 4) == at)
+            ids.insert(received[i].bytes.mid(6, 2));
+    }
+    return ids.size();
+}
+
+}  // namespace
+
 // A lossy link loses every acknowledgement of a write the camera carried out: the camera runs
 // with the new value, and the client is told so once the register, read back, holds exactly
 // what was written. A command, a write-only or a self-clearing register proves nothing read
@@ -2336,15 +2369,7 @@ TEST_F(AravisCameraFaultTest, ACallWhoseEveryTryIsLostCostsThatCallAloneWhileThe
 // one the camera never received fails too. Nothing is ever written twice.
 TEST_F(AravisCameraFaultTest, AWriteTheCameraAppliedWhoseEveryAcknowledgementWasLostIsReportedDoneOnlyWhenReadBack)
 {
-    m_camera->serveDescription(description(R"(  <Integer Name="W"><pValue>WReg</pValue></Integer>
-  <Command Name="C"><pValue>CReg</pValue><CommandValue>1</CommandValue></Command>
-  <Integer Name="S"><pValue>SReg</pValue></Integer>
-  <IntReg Name="SReg"><Address>0x20108</Address><Length>4</Length><AccessMode>RW</AccessMode><pPort>Device</pPort>
-    <IsSelfClearing>Yes</IsSelfClearing><Sign>Unsigned</Sign><Endianess>BigEndian</Endianess></IntReg>
-  <Integer Name="O"><pValue>OReg</pValue></Integer>
-)" + intReg("WReg", "0x20100", 4, "Device", "RW") +
-                                           intReg("CReg", "0x20104", 4, "Device", "RW") +
-                                           intReg("OReg", "0x2010C", 4, "Device", "WO")));
+    m_camera->serveDescription(registersOfEachKind());
     struct Case {
         const char* what;
         const char* feature;
@@ -2391,6 +2416,169 @@ TEST_F(AravisCameraFaultTest, AWriteTheCameraAppliedWhoseEveryAcknowledgementWas
         EXPECT_EQ(g_losses, 0);
         EXPECT_EQ(WOX_CC_IsDriverWorking(h), 1);
         destroy(h);
+    }
+}
+
+// Writes of ours to the camera's bootstrap registers whose every acknowledgement a lossy link
+// lost while the camera carried them out: the request for control as the camera opens, the
+// IP configuration and the persistent address of a brief control session, the destination of
+// a multicast stream, and of a stream as Aravis sets it up. Each is done when its register, read back, holds exactly what was
+// written: the camera opens, the configuration and the address are reported set. Nothing goes
+// twice but the request for control, asked once more after the read-back, as only then does
+// Aravis take the camera for ours (the camera grants it to its controller alone). A request
+// the camera refused (another host holds it) and a write the camera never received still fail.
+TEST_F(AravisCameraFaultTest, OurWritesOfBootstrapRegistersWhoseEveryAcknowledgementWasLostAreDoneWhenReadBack)
+{
+    constexpr uint32_t kGroup = 0xEF010203;  // 239.1.2.3
+    constexpr uint32_t kNewIp = 0x7F000009;
+    enum class Action { Open, IpConfiguration, MulticastDestination, Start, ForcedAddress };
+    struct Case {
+        const char* what;
+        Action action;
+        bool anotherHost;          // holds the camera's control
+        uint32_t address;          // whose write loses its acknowledgements
+        bool acknowledgementsLost; // else the write itself is lost
+        unsigned status;
+        uint32_t held;             // in the register afterwards (a stream's: this host's adapter)
+        int writes;                // of the register that went out; -1: not counted
+    };
+    const Case cases[] = {
+        {"opening the camera: its request for control", Action::Open, false, 0x0A00, true, WOX_OK, 2, 2},
+        {"opening a camera another host holds", Action::Open, true, 0x0A00, true, WOX_E_ACCESS_DENIED, 2, -1},
+        // From DHCP to a persistent address, which a forced address is then kept as.
+        {"the IP configuration", Action::IpConfiguration, false, 0x0014, true, WOX_OK, 0x5, 1},
+        {"a multicast stream's destination", Action::MulticastDestination, false, 0x0D18, true, WOX_OK, kGroup, 1},
+        {"a multicast stream's destination, the write lost", Action::MulticastDestination, false, 0x0D18, false,
+         WOX_E_GC_TIMEOUT, 0, 0},
+        {"a stream's destination, as Aravis sets it up", Action::Start, false, 0x0D18, true, WOX_OK, 0, 1},
+        // Last: the camera answers at its new address from then on.
+        {"the persistent address of a forced one", Action::ForcedAddress, false, 0x064C, true, WOX_OK, kNewIp, 1},
+    };
+    m_camera->serveDescription(streamingDescription(64, 64, 64 * 64));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_camera->setRegister(0x0D18, 0);
+        m_camera->setRegister(0x0014, 0x6);
+        m_camera->holdByAnotherHost(c.anotherHost);
+        const bool openFirst = c.action == Action::MulticastDestination || c.action == Action::Start;
+        WOX_HANDLE h = openFirst ? openCamera(m_info) : handleFor(m_info);
+        ASSERT_NE(h, nullptr) << sdkLogText().toStdString();
+        // Aravis sets a stream up through memory writes; our own writes are of registers.
+        const uint16_t command = c.action == Action::Start ? 0x0086 : 0x0082;
+        const size_t before = m_camera->received(command).size();
+        // Aravis tries five times.
+        if (c.acknowledgementsLost)
+            m_camera->loseNextAcknowledgements(command, 5, c.address);
+        else
+            m_camera->loseNextCommands(command, 5);
+        WOX_TRANSMISSION_TYPE multicast{};
+        multicast.enTransmissionType = WOX_TRANSTYPE_MULTICAST;
+        multicast.nDestIp = kGroup;
+        multicast.nDestPort = 40000;
+        const unsigned status =
+            unsigned(c.action == Action::Open                   ? WOX_CC_OpenDevice(h, WOX_ACCESS_CONTROL, 0)
+                     : c.action == Action::IpConfiguration      ? WOX_GIGE_SetIpConfig(h, WOX_IP_CFG_STATIC)
+                     : c.action == Action::MulticastDestination ? WOX_GIGE_SetTransmissionType(h, &multicast)
+                     : c.action == Action::Start                ? WOX_CC_StartGrabbing(h)
+                                                                : WOX_GIGE_ForceIpEx(h, kNewIp, 0xFF000000, 0));
+        EXPECT_EQ(status, c.status) << std::hex << status << "\n" << sdkLogText().toStdString();
+        if (c.action == Action::Start) {
+            EXPECT_EQ(m_camera->registerValue(c.address), m_info.SpecialInfo.stGigEInfo.nNetExport)
+                << "the stream goes to this host";
+            EXPECT_EQ(m_camera->registerValue(kAcquisitionStart), 1u) << "the camera was told to start";
+            EXPECT_EQ(WOX_CC_StopGrabbing(h), 0);
+        } else {
+            EXPECT_EQ(m_camera->registerValue(c.address), c.held);
+        }
+        if (c.writes >= 0) {
+            EXPECT_EQ(writesOf(*m_camera, command, c.address, before), size_t(c.writes));
+        }
+        if (c.action == Action::ForcedAddress) {
+            EXPECT_EQ(m_camera->registerValue(0x065C), 0xFF000000u) << "the writes after it went on";
+        }
+        if (c.action == Action::Open && c.status == WOX_OK) {
+            // Controlled as any camera opened: it takes writes, and streams.
+            const unsigned char size[4] = {0, 0, 1500 >> 8, 1500 & 0xFF};
+            EXPECT_EQ(WOX_CC_PortWrite(WOX_CC_GetTlProxy(h), 0x0D04, size, 4), 0) << sdkLogText().toStdString();
+            EXPECT_EQ(WOX_CC_StartGrabbing(h), 0) << sdkLogText().toStdString();
+            EXPECT_EQ(WOX_CC_StopGrabbing(h), 0);
+        }
+        const bool opened = openFirst || (c.action == Action::Open && status == WOX_OK);
+        if (opened) {
+            ASSERT_TRUE(countLosses(h));
+            EXPECT_EQ(WOX_CC_IsDriverWorking(h), 1);
+            EXPECT_EQ(g_losses, 0);
+        }
+        m_camera->holdByAnotherHost(false);
+        destroy(h);
+        EXPECT_TRUE(dorvtest::waitUntil([&] { return m_camera->registerValue(kControlPrivilege) == 0; }))
+            << "control not given back";
+    }
+}
+
+// Raw writes a user makes (a register tool through the camera's port) whose every
+// acknowledgement was lost while the camera carried them out. Of an address the GigE Vision
+// bootstrap layout gives, the layout tells whether the register read back proves the write:
+// a plain one does, the stream channel's request for a test packet (which clears itself) and
+// the write-only action device key do not, nor the control privilege with a switchover key
+// (never read back). Past the layout, the camera's description tells: a plain register it
+// names does; one a command writes, one that clears itself, a write-only one and an address
+// it names no register at do not. Those keep the time-out, though the camera holds what was
+// written; so does a plain register whose write itself was lost. Each went out once.
+TEST_F(AravisCameraFaultTest, ARawWriteWhoseEveryAcknowledgementWasLostIsDoneOnlyWhereItsRegisterReadBackProvesIt)
+{
+    m_camera->serveDescription(registersOfEachKind());
+    constexpr uint32_t kFireTestPacket = 0x80000000u;
+    struct Case {
+        const char* what;
+        uint32_t address;
+        uint32_t value;
+        bool acknowledgementsLost;  // else the write itself is lost
+        unsigned status;
+        uint32_t held;              // in the register afterwards
+    };
+    const Case cases[] = {
+        {"the stream channel's packet size", 0x0D04, 1500, true, WOX_OK, 1500},
+        {"the heartbeat time-out", 0x0938, 4000, true, WOX_OK, 4000},
+        {"a request for a test packet, which clears itself", 0x0D04, kFireTestPacket | 1500, true, WOX_E_GC_TIMEOUT,
+         1500},
+        {"the action device key, write-only", 0x090C, 0x12345678, true, WOX_E_GC_TIMEOUT, 0x12345678},
+        {"the control privilege with a switchover key", 0x0A00, 0x00070002, true, WOX_E_GC_TIMEOUT, 0x00070002},
+        {"a plain register of the description", 0x20100, 320, true, WOX_OK, 320},
+        {"a plain register of the description, the write lost", 0x20100, 320, false, WOX_E_GC_TIMEOUT, 640},
+        {"a command's register", 0x20104, 1, true, WOX_E_GC_TIMEOUT, 1},
+        {"a self-clearing register", 0x20108, 320, true, WOX_E_GC_TIMEOUT, 320},
+        {"a write-only register", 0x2010C, 320, true, WOX_E_GC_TIMEOUT, 320},
+        {"an address the description names no register at", 0x20400, 320, true, WOX_E_GC_TIMEOUT, 320},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (uint32_t a : {0x20100u, 0x20104u, 0x20108u, 0x2010Cu, 0x20400u, 0x0D04u, 0x090Cu})
+            m_camera->setRegister(a, 640);
+        m_camera->setRegister(0x0938, 3000);
+        WOX_HANDLE h = openCamera(m_info);
+        ASSERT_NE(h, nullptr) << sdkLogText().toStdString();
+        ASSERT_TRUE(countLosses(h));
+        const size_t before = m_camera->received(0x0086).size();
+        if (c.acknowledgementsLost)
+            m_camera->loseNextAcknowledgements(0x0086, 5, c.address);
+        else
+            m_camera->loseNextCommands(0x0086, 5);
+        const unsigned char bytes[4] = {static_cast<unsigned char>(c.value >> 24), static_cast<unsigned char>(c.value >> 16),
+                                        static_cast<unsigned char>(c.value >> 8), static_cast<unsigned char>(c.value)};
+        const unsigned status = unsigned(WOX_CC_PortWrite(WOX_CC_GetTlProxy(h), c.address, bytes, sizeof bytes));
+        EXPECT_EQ(status, c.status) << std::hex << status << "\n" << sdkLogText().toStdString();
+        EXPECT_EQ(m_camera->registerValue(c.address), c.held);
+        EXPECT_EQ(writesOf(*m_camera, 0x0086, c.address, before), c.acknowledgementsLost ? 1u : 0u);
+        if (c.address == 0x0938) {
+            EXPECT_TRUE(sdkLogText().contains("now gives control up after 4000 ms")) << "the heartbeat follows it";
+        }
+        EXPECT_EQ(g_losses, 0);
+        EXPECT_EQ(WOX_CC_IsDriverWorking(h), 1);
+        destroy(h);
+        EXPECT_TRUE(dorvtest::waitUntil([&] { return (m_camera->registerValue(kControlPrivilege) & 3) == 0; }))
+            << "control not given back";
+        m_camera->setRegister(kControlPrivilege, 0);
     }
 }
 

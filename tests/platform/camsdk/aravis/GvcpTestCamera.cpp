@@ -564,7 +564,8 @@ void GvcpTestCamera::run()
 void GvcpTestCamera::reply(uint16_t status, uint16_t answer, uint16_t id, const QByteArray& payload, uint32_t ip,
                            uint16_t port, uint32_t fromIp)
 {
-    if (answer == m_acknowledgementToLose.load()) {
+    const uint32_t lostAt = m_acknowledgementAddress.load();
+    if (answer == m_acknowledgementToLose.load() && (lostAt == kAnyAddress || lostAt == m_handlingAddress)) {
         int left = m_acknowledgementsToLose.load();
         while (left > 0 && !m_acknowledgementsToLose.compare_exchange_weak(left, left - 1)) {
         }
@@ -648,6 +649,7 @@ void GvcpTestCamera::handle(const uint8_t* data, size_t size, uint32_t fromIp, u
     }
     m_received.push_back(
         Received{command, flags, QByteArray(reinterpret_cast<const char*>(data), int(size)), fromIp, fromPort, arrived});
+    m_handlingAddress = (command == 0x0082 || command == 0x0086) && length >= 4 ? get32(p) : kAnyAddress;
     // Answers come from the address the camera has now.
     const uint32_t self = toIp == 0xFFFFFFFFu || (toIp >> 24) != 127 ? m_identity.ip : toIp;
     QByteArray payload;
@@ -1144,9 +1146,10 @@ void GvcpTestCamera::loseNextCommands(uint16_t command, int count)
     m_commandsToLose = count;
 }
 
-void GvcpTestCamera::loseNextAcknowledgements(uint16_t command, int count)
+void GvcpTestCamera::loseNextAcknowledgements(uint16_t command, int count, uint32_t address)
 {
     m_acknowledgementsToLose = 0;
+    m_acknowledgementAddress = address;
     m_acknowledgementToLose = uint16_t(command + 1);  // an answer's code follows its command's
     m_acknowledgementsToLose = count;
 }

@@ -145,8 +145,10 @@ public:
     void loseNextCommands(uint16_t command, int count);
     // The camera carries out the next `count` commands of this code, and their acknowledgements
     // are lost on the way back (`count` tries of one write: the camera applied it, the host
-    // never hears so).
-    void loseNextAcknowledgements(uint16_t command, int count);
+    // never hears so). With `address`, only those of writes (WRITEREG, WRITEMEM) whose first
+    // register is at that address.
+    void loseNextAcknowledgements(uint16_t command, int count, uint32_t address = kAnyAddress);
+    static constexpr uint32_t kAnyAddress = 0xFFFFFFFFu;
     // Declares packet resend and answers the host's requests (PACKETRESEND_CMD) with the
     // packets of the frames it sent last, `delayMs` after each request, as a busy camera
     // does; a packet the frame never had is not answered.
@@ -306,6 +308,8 @@ private:
     int m_commandsToLose = 0;
     std::atomic<uint16_t> m_acknowledgementToLose{0};  // the answer's code
     std::atomic<int> m_acknowledgementsToLose{0};
+    std::atomic<uint32_t> m_acknowledgementAddress{kAnyAddress};
+    uint32_t m_handlingAddress = kAnyAddress;  // the first register of the write being answered (the camera's thread)
     uint32_t m_nonsenseAddress = 0;
     Nonsense m_nonsense = Nonsense::None;
     bool m_nonsenseToOthers = false;  // not to the controller's socket

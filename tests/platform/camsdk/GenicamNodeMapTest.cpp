@@ -1539,4 +1539,93 @@ TEST(GenicamNodeMap, ARealCamerasRegisterThatChangesBetweenTwoReadsIsReadAgainNe
     }
 }
 
+// Whether a raw write of the camera's registers is proven applied by reading it back, by what
+// the description says of the registers there: every byte written of plain registers it places
+// (a literal address and length on the device's port, readable and writable), none of them a
+// command's or marked as clearing itself (on the register, on a node that writes it, on an
+// entry of a structure), and no register placed by computation that might be there otherwise.
+TEST(GenicamNodeMap, ARawWriteIsProvenByItsReadBackOnlyOverPlainRegistersTheDescriptionPlaces)
+{
+    const auto reg = [](const std::string& kind, const std::string& name, const std::string& address, int length,
+                        const std::string& more) {
+        return "<" + kind + " Name=\"" + name + "\"><Address>" + address + "</Address><Length>" +
+               std::to_string(length) + "</Length>" + more + "<pPort>Device</pPort></" + kind + ">";
+    };
+    const std::string rw = "<AccessMode>RW</AccessMode>";
+    const struct {
+        const char* what;
+        std::string nodes;
+        uint64_t address;
+        uint64_t length;
+        bool proven;
+    } cases[] = {
+        {"a plain register", reg("IntReg", "A", "0x100", 4, rw), 0x100, 4, true},
+        {"a plain register given in decimal", reg("IntReg", "A", "256", 4, rw), 0x100, 4, true},
+        {"past its end", reg("IntReg", "A", "0x100", 4, rw), 0x100, 8, false},
+        {"two plain registers side by side", reg("IntReg", "A", "0x100", 4, rw) + reg("IntReg", "B", "0x104", 4, rw),
+         0x100, 8, true},
+        {"within a larger plain register", reg("Register", "A", "0x10C", 16, rw), 0x110, 4, true},
+        {"within a group", "<Group Comment=\"g\">" + reg("IntReg", "A", "0x100", 4, rw) + "</Group>", 0x100, 4, true},
+        {"an address the description names nothing at", reg("IntReg", "A", "0x100", 4, rw), 0x200, 4, false},
+        {"nothing written", reg("IntReg", "A", "0x100", 4, rw), 0x100, 0, false},
+        {"a read-only register", reg("IntReg", "A", "0x100", 4, "<AccessMode>RO</AccessMode>"), 0x100, 4, false},
+        {"a register of no access mode (read-only)", reg("IntReg", "A", "0x100", 4, ""), 0x100, 4, false},
+        {"a write-only register", reg("IntReg", "A", "0x100", 4, "<AccessMode>WO</AccessMode>"), 0x100, 4, false},
+        {"a self-clearing register", reg("IntReg", "A", "0x100", 4, rw + "<IsSelfClearing>Yes</IsSelfClearing>"),
+         0x100, 4, false},
+        {"a register a command writes through an integer",
+         "<Command Name=\"C\"><pValue>I</pValue><CommandValue>1</CommandValue></Command>"
+         "<Integer Name=\"I\"><pValue>A</pValue></Integer>" +
+             reg("IntReg", "A", "0x100", 4, rw),
+         0x100, 4, false},
+        {"a register a node marked self-clearing writes",
+         "<Integer Name=\"I\"><pValue>A</pValue><IsSelfClearing>Yes</IsSelfClearing></Integer>" +
+             reg("IntReg", "A", "0x100", 4, rw),
+         0x100, 4, false},
+        {"a plain register sharing its bits with a self-clearing one",
+         reg("IntReg", "A", "0x100", 4, rw) +
+             reg("MaskedIntReg", "M", "0x100", 4, rw + "<Bit>0</Bit><IsSelfClearing>Yes</IsSelfClearing>"),
+         0x100, 4, false},
+        {"a structure of plain entries",
+         "<StructReg Name=\"S\"><Address>0x100</Address><Length>4</Length>" + rw +
+             "<pPort>Device</pPort><StructEntry Name=\"E1\"><Bit>0</Bit></StructEntry>"
+             "<StructEntry Name=\"E2\"><Bit>1</Bit></StructEntry></StructReg>",
+         0x100, 4, true},
+        {"a structure with a self-clearing entry",
+         "<StructReg Name=\"S\"><Address>0x100</Address><Length>4</Length>" + rw +
+             "<pPort>Device</pPort><StructEntry Name=\"E1\"><Bit>0</Bit></StructEntry>"
+             "<StructEntry Name=\"E2\"><Bit>1</Bit><IsSelfClearing>Yes</IsSelfClearing></StructEntry></StructReg>",
+         0x100, 4, false},
+        {"a structure whose entry a command writes",
+         "<Command Name=\"C\"><pValue>E2</pValue><CommandValue>1</CommandValue></Command>"
+         "<StructReg Name=\"S\"><Address>0x100</Address><Length>4</Length>" +
+             rw + "<pPort>Device</pPort><StructEntry Name=\"E1\"><Bit>0</Bit></StructEntry>"
+                  "<StructEntry Name=\"E2\"><Bit>1</Bit></StructEntry></StructReg>",
+         0x100, 4, false},
+        {"a self-clearing register placed by computation, which may be anywhere",
+         reg("IntReg", "A", "0x100", 4, rw) +
+             "<IntReg Name=\"P\"><pAddress>Value</pAddress><Length>4</Length>" + rw +
+             "<IsSelfClearing>Yes</IsSelfClearing><pPort>Device</pPort></IntReg>",
+         0x100, 4, false},
+        {"a plain register placed by computation",
+         reg("IntReg", "A", "0x100", 4, rw) + "<IntReg Name=\"P\"><pAddress>Value</pAddress><Length>4</Length>" + rw +
+             "<pPort>Device</pPort></IntReg>",
+         0x100, 4, true},
+        {"a register of a chunk port, not of the device",
+         "<Port Name=\"Chunks\"><ChunkID>1</ChunkID></Port><IntReg Name=\"A\"><Address>0x100</Address><Length>4</Length>" +
+             rw + "<pPort>Chunks</pPort></IntReg>",
+         0x100, 4, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Memory memory;
+        std::string why;
+        const std::unique_ptr<GenicamNodeMap> map =
+            GenicamNodeMap::load(description(c.nodes + "<Integer Name=\"Value\"><pValue>Value_Reg</pValue></Integer>"),
+                                 &memory, &why);
+        ASSERT_TRUE(map) << why;
+        EXPECT_EQ(map->portWriteReadsBack(c.address, c.length), c.proven);
+    }
+}
+
 }  // namespace

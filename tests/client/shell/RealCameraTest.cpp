@@ -1,7 +1,8 @@
 // The client with a real camera beside the simulated ones: the device tree lists Aravis's
 // fake GigE Vision camera, and opening it shows its live video, as a user would do it; the
 // camera stopping to answer while the user edits it; a camera (the tests' own GVCP camera)
-// whose commands hang while it answers its liveness checks, edited meanwhile; the fake
+// whose commands hang while it answers its liveness checks, edited meanwhile, and one opened
+// while every answer to the request for its control is lost; the fake
 // camera serving a description as field cameras ship it, shown and edited in the features
 // panel; settings changed in the panel while the camera streams over a lossy link; the
 // camera pulled out while it records; the adapter it is reached through pulled out; a project
@@ -457,6 +458,33 @@ TEST_F(HungCommandsTest, EditsOfACameraWhoseCommandsHangWhileItAnswersItsChecksR
         return edit(400) && m_camera->registerValue(0x20100) == 400;
     }, 30000));
     EXPECT_NE(QCameraTaskList::GetInstance()->GetCamera(id), nullptr);
+}
+
+// On a lossy link the camera granted this computer its control while every answer to the
+// request was lost. Opening it in the window, as a user does, opens it: the camera runs for
+// this computer, and the user's edits reach it. (Told it failed, the user could not have opened
+// it again until the camera gave the control up after its heartbeat time.)
+TEST_F(HungCommandsTest, OpeningACameraWhoseAnswersToTheRequestForControlWereLostOpensIt)
+{
+    ASSERT_TRUE(buildMainWindow());
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return listed("TST0001").deviceId >= 0; }, shelltest::kEnumTimeoutMs));
+    const int id = listed("TST0001").deviceId;
+    ASSERT_TRUE(selectCamera(id));
+    // Every try of the request (Aravis makes five) reaches the camera; no answer comes back.
+    m_camera->loseNextAcknowledgements(0x0082, 5, 0x0A00);
+    responder->clear();
+    ASSERT_TRUE(openThroughWindow(id))
+        << (responder->records().isEmpty() ? std::string() : messageOf(responder->records().last()).toStdString());
+    EXPECT_TRUE(responder->records().isEmpty()) << messageOf(responder->records().first()).toStdString();
+    QCameraTask* task = taskOf(id);
+    ASSERT_NE(task, nullptr);
+    EXPECT_TRUE(task->IsConnected());
+    EXPECT_EQ(m_camera->registerValue(0x0A00), 2u) << "the camera is not controlled";
+    auto* panel = qobject_cast<QFeaturesWidget*>(dock("Features")->widget());
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return panel->GetCameraID() == id; }));
+    EXPECT_TRUE(SetFeatureValue(panel, QStringLiteral("Integer"), QStringLiteral("Width"), QVariant(qint64(320))));
+    EXPECT_TRUE(dorvtest::waitUntil([&] { return m_camera->registerValue(0x20100) == 320; }));
 }
 
 namespace {

@@ -4,7 +4,7 @@
 // what was written. It does not where a bit clears itself once acted on (the stream
 // channel's request for a test packet, the time stamp's latch and reset), where the register
 // is write-only (the action device key, the control switchover key, a switchover key within
-// the control privilege register) or read-only, nor in the reserved parts of the layout. The
+// the control privilege register) or read-only, nor in the reserved ranges of the layout. The
 // control privilege register reads the same whichever application holds it: read back, it
 // proves a change of the privilege only to the application that holds control already.
 #pragma once

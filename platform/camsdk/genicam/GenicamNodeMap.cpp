@@ -2265,8 +2265,8 @@ struct TextNode {
     QString tag;
     QString pValue;
     QString pPort;
-    QString structReg;  // a StructEntry: the StructReg it is part of
-    int addresses = 0;  // Address elements: a register's address is their sum with the computed parts
+    QString structReg;  // a StructEntry: the StructReg it belongs to
+    int addresses = 0;  // Address elements: a register's address is their sum with the computed terms
     bool computedAddress = false;
     uint64_t address = 0;
     bool literalLength = false;
@@ -2297,7 +2297,7 @@ QHash<QString, TextNode> textNodes(const std::string& xml)
         if (token == QXmlStreamReader::EndElement) {
             if (open.size() == currentDepth) {
                 const TextNode& done = nodes[current];
-                current = done.structReg;  // back to the structure an entry is part of
+                current = done.structReg;  // back to the structure an entry belongs to
                 currentDepth = current.isEmpty() ? -1 : currentDepth - 1;
             }
             open.pop_back();

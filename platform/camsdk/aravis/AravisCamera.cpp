@@ -34,20 +34,13 @@ namespace wox {
 namespace aravis {
 namespace {
 
-// Bootstrap registers of the stream channel, for a stream that goes to a multicast group.
-constexpr uint32_t kRegStreamHostPort = 0x0D00;
-// Its network interface (of up to four) in the bits above the port: the stream leaves from
+// The stream channel's network interface (of up to four) in the bits above the port: the stream leaves from
 // that interface's current address.
 constexpr unsigned kStreamInterfaceShift = 16;
 constexpr uint32_t kStreamInterfaceBits = 0xF;
 constexpr uint32_t kRegCurrentIp = 0x0024;           // of the first network interface
 constexpr uint32_t kRegInterfaceStride = 0x80;       // to the same register of the next one
 constexpr uint32_t kRegInterfaceCount = 0x0600;
-constexpr uint32_t kRegStreamDestination = 0x0D18;
-// The stream channel's packet size register: the size in the low half (IP and UDP headers
-// included), "do not fragment" and the request for one test packet of that size above.
-constexpr uint32_t kRegStreamPacketSize = 0x0D04;
-constexpr uint32_t kFireTestPacket = 0x80000000u;
 constexpr uint32_t kDoNotFragment = 0x40000000u;
 constexpr uint32_t kPacketSizeBits = 0xFFFFu;
 constexpr uint32_t kIpUdpHeaders = 28;
@@ -61,9 +54,6 @@ constexpr uint32_t kRegGvcpCapability = 0x0934;
 constexpr uint32_t kRegTickFrequencyHigh = 0x093C;
 constexpr uint32_t kRegTickFrequencyLow = 0x0940;
 constexpr uint32_t kCapabilityPacketResend = 1u << 2;
-constexpr uint32_t kRegPersistentIp = 0x064C;
-constexpr uint32_t kRegPersistentMask = 0x065C;
-constexpr uint32_t kRegPersistentGateway = 0x066C;
 constexpr int kForceIpAnswerMs = 1000;
 constexpr int kForceIpAttempts = 3;
 constexpr uint32_t kRegFirstUrl = 0x0200;  // the description's URL, 512 bytes

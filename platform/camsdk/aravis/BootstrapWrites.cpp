@@ -6,15 +6,10 @@ namespace wox {
 namespace aravis {
 namespace {
 
-// Network interfaces 0 to 3: the configuration of the first is at 0x0014, of the others at
-// kInterfaceConfiguration + kInterfaceStride * interface; their persistent address, mask and
-// gateway at kPersistent* + kInterfaceStride * interface.
+// Network interfaces 0 to 3: their persistent address, mask and gateway at kRegPersistent* +
+// kInterfaceStride * interface (the first one's configuration alone is known here).
 constexpr uint64_t kInterfaces = 4;
 constexpr uint64_t kInterfaceStride = 0x80;
-constexpr uint64_t kInterfaceConfiguration = 0x0614;
-constexpr uint64_t kPersistentIp = 0x064C;
-constexpr uint64_t kPersistentMask = 0x065C;
-constexpr uint64_t kPersistentGateway = 0x066C;
 constexpr uint64_t kUserName = 0x00E8;  // 16 bytes
 constexpr uint64_t kUserNameBytes = 16;
 constexpr uint64_t kGvcpConfiguration = 0x0954;
@@ -23,16 +18,11 @@ constexpr uint64_t kMessagePort = 0x0B00;
 constexpr uint64_t kMessageDestination = 0x0B10;
 constexpr uint64_t kMessageTimeout = 0x0B14;
 constexpr uint64_t kMessageRetries = 0x0B18;
-// Stream channel n at kStreamChannels + kStreamStride * n: its port, packet size, packet
+// Stream channel n at kRegStreamHostPort + kStreamStride * n: its port, packet size, packet
 // delay and destination.
-constexpr uint64_t kStreamChannels = 0x0D00;
 constexpr uint64_t kStreamStride = 0x40;
 constexpr uint64_t kStreamChannelCount = 512;
-constexpr uint64_t kStreamPort = 0x00;
-constexpr uint64_t kStreamPacketSize = 0x04;
-constexpr uint64_t kStreamPacketDelay = 0x08;
-constexpr uint64_t kStreamDestination = 0x18;
-constexpr uint32_t kFireTestPacket = 0x80000000u;  // of the packet size register; clears itself
+constexpr uint64_t kStreamPacketDelay = 0x08;  // from the channel's port
 // Action group n's key and mask at kActionGroups + kActionGroupStride * n.
 constexpr uint64_t kActionGroups = 0x9800;
 constexpr uint64_t kActionGroupStride = 0x10;
@@ -41,11 +31,12 @@ constexpr uint32_t kSwitchoverKeyBits = 0xFFFF0000u;
 
 bool interfaceRegister(uint64_t address)
 {
+    if (address == kRegIpConfigCurrent)
+        return true;
     for (uint64_t i = 0; i < kInterfaces; ++i) {
         const uint64_t offset = kInterfaceStride * i;
-        if (address == (i == 0 ? uint64_t(kRegIpConfigCurrent) : kInterfaceConfiguration + offset) ||
-            address == kPersistentIp + offset || address == kPersistentMask + offset ||
-            address == kPersistentGateway + offset)
+        if (address == kRegPersistentIp + offset || address == kRegPersistentMask + offset ||
+            address == kRegPersistentGateway + offset)
             return true;
     }
     return false;
@@ -71,11 +62,11 @@ ReadBack bootstrapReadBack(uint64_t address, uint32_t value)
             return ReadBack::ProvesIfControlling;
         return value == 0 ? ReadBack::Proves : ReadBack::ProvesNothing;
     }
-    if (address >= kStreamChannels && address < kStreamChannels + kStreamStride * kStreamChannelCount) {
-        const uint64_t offset = (address - kStreamChannels) % kStreamStride;
-        if (offset == kStreamPacketSize)
+    if (address >= kRegStreamHostPort && address < kRegStreamHostPort + kStreamStride * kStreamChannelCount) {
+        const uint64_t offset = (address - kRegStreamHostPort) % kStreamStride;
+        if (offset == kRegStreamPacketSize - kRegStreamHostPort)
             return (value & kFireTestPacket) ? ReadBack::ProvesNothing : ReadBack::Proves;
-        return offset == kStreamPort || offset == kStreamPacketDelay || offset == kStreamDestination
+        return offset == 0 || offset == kStreamPacketDelay || offset == kRegStreamDestination - kRegStreamHostPort
                    ? ReadBack::Proves
                    : ReadBack::ProvesNothing;
     }

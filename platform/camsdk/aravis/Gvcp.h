@@ -57,6 +57,17 @@ constexpr uint32_t kRegIpConfigOptions = 0x0010;
 constexpr uint32_t kRegIpConfigCurrent = 0x0014;
 constexpr uint32_t kRegHeartbeatTimeout = 0x0938;
 constexpr uint32_t kRegControlPrivilege = 0x0A00;
+// The first network interface's persistent address, mask and gateway.
+constexpr uint32_t kRegPersistentIp = 0x064C;
+constexpr uint32_t kRegPersistentMask = 0x065C;
+constexpr uint32_t kRegPersistentGateway = 0x066C;
+// The first stream channel's port (with its network interface in the bits above it) and
+// destination, and its packet size register: the size in the low half (IP and UDP headers
+// included), "do not fragment" and the request for one test packet of that size above.
+constexpr uint32_t kRegStreamHostPort = 0x0D00;
+constexpr uint32_t kRegStreamPacketSize = 0x0D04;
+constexpr uint32_t kRegStreamDestination = 0x0D18;
+constexpr uint32_t kFireTestPacket = 0x80000000u;
 constexpr uint32_t kPrivilegeExclusive = 0x1;
 constexpr uint32_t kPrivilegeControl = 0x2;
 // The heartbeat time-out a camera starts with, and ours for one that tells none.

@@ -451,6 +451,7 @@ void MainWidget::ApplyDeviceState(unsigned int state)
                                                           m_userIdEdit, m_saveBtn})
             w->setEnabled(false);
         setAddressEditorsEnabled(false);
+        showSettingProblem();
         return;
     }
     setAddressEditorsEnabled(m_staticRadio->isChecked());
@@ -458,7 +459,7 @@ void MainWidget::ApplyDeviceState(unsigned int state)
         w->setEnabled(true);
     m_userIdCaption->setEnabled(state == 1);
     m_userIdEdit->setEnabled(state == 1);
-    m_saveBtn->setEnabled(settingProblem().text.isEmpty());
+    showSettingProblem();
 }
 
 void MainWidget::OnSelectStaticIp()
@@ -503,6 +504,12 @@ ipchecks::SettingProblem MainWidget::staticSettingProblem() const
 
 ipchecks::SettingProblem MainWidget::settingProblem() const
 {
+    // Nothing of a camera another program has open can be changed: the greyed editors alone
+    // leave the user guessing why, and what to do.
+    long id = 0;
+    StructDeviceInfo info;
+    if (currentCamera(&id, &info) && isInUse(info.deviceState))
+        return {ipchecks::IpField::None, tr("In use by another program: close the camera there, then press Refresh.")};
     if (m_staticRadio->isChecked()) {
         const ipchecks::SettingProblem problem = staticSettingProblem();
         if (!problem.text.isEmpty())

@@ -20,6 +20,7 @@
 #include "QDevFinder.h"
 
 #include <QApplication>
+#include <QLayout>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -137,6 +138,51 @@ TEST_F(IpScreenTest, DetailBoxIsHeadedByTheCamerasNameOrElseItsModel)
         EXPECT_TRUE(whole) << "the title is not drawn whole in the box";
     }
     window.close();
+}
+
+// A camera another program has open can be selected, and nothing of it changed: the window says
+// why and what to do, whole, beside the greyed editors, in either language; once the camera is
+// closed there, Refresh gives it back to the user.
+TEST_F(IpScreenTest, ACameraInUseSaysWhyNothingCanBeChanged)
+{
+    DORV_REQUIRE_SCREEN();
+    dorvtest::inEitherLanguageAsTheUserSetsIt(kChinese, [&](bool chinese) {
+        useCameraSet("[Adapter]\nIp=192.168.10.1\nMask=255.255.255.0\n[Cameras]\nCount=2\n"
+                     "[Camera1]\nModel=GigEMono\nSerial=SIMIP1\nIp=192.168.10.101\n"
+                     "[Camera2]\nModel=GigEMono\nSerial=SIMIP2\nIp=192.168.10.102\nInUse=true\n");
+        MainWidget window;
+        ASSERT_TRUE(showActive(window, 2));
+        QTableWidget* table = window.table();
+        int row = -1;
+        for (int r = 0; r < table->rowCount(); ++r)
+            if (table->item(r, 3) && table->item(r, 3)->text() == QLatin1String("SIMIP2"))
+                row = r;
+        ASSERT_GE(row, 0);
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(table->model()->index(row, 3)).center());
+        ASSERT_TRUE(dorvtest::waitUntil([&] { return window.detailValue(2) == QLatin1String("SIMIP2"); }, 5000));
+
+        QLabel* reason = window.problemLabel();
+        EXPECT_FALSE(window.saveButton()->isEnabled());
+        EXPECT_EQ(reason->text(), chinese ? QStringLiteral("相机正被其他程序使用：请在该程序中关闭相机，然后点击“刷新”。")
+                                          : QStringLiteral("In use by another program: close the camera there, then "
+                                                           "press Refresh."));
+        ASSERT_TRUE(reason->isVisible());
+        window.detailBox()->layout()->activate();
+        EXPECT_GE(reason->height(), reason->heightForWidth(reason->width())) << "a line of the reason is cut off";
+        const QRect shown = rectInWindow(reason);
+        EXPECT_TRUE(rectInWindow(window.detailBox()).contains(shown)) << describe(shown);
+        for (QWidget* other : {static_cast<QWidget*>(window.saveButton()), static_cast<QWidget*>(window.gatewayEdit()),
+                               static_cast<QWidget*>(window.userIdEdit())})
+            EXPECT_FALSE(shown.intersects(rectInWindow(other))) << describe(shown) << " covers " << describe(rectInWindow(other));
+
+        ASSERT_EQ(WOXSIM_SetInUseElsewhere("SIMIP2", false), 0);
+        window.refreshButton()->click();
+        EXPECT_TRUE(dorvtest::waitUntil([&] { return window.saveButton()->isEnabled(); }, 10000))
+            << "the camera closed elsewhere is still greyed: " << reason->text().toStdString();
+        EXPECT_TRUE(reason->text().isEmpty()) << reason->text().toStdString();
+        EXPECT_TRUE(window.userIdEdit()->isEnabled());
+        window.close();
+    });
 }
 
 // The window on an 800 x 600 screen: Save and the close button within reach.

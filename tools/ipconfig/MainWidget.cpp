@@ -106,6 +106,8 @@ bool MainWidget::Init()
     if (!CreateWidgets() || !CreateConnections())
         return false;
     CreateLayout();
+    // No camera is shown until the first is listed: nothing to edit, nothing for Save to change.
+    ResetDetail();
     OnBtnRefresh();
     m_batchBtn->setEnabled(false);
     readMaxCameraNumOnce();

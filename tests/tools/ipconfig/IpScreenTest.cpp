@@ -185,6 +185,24 @@ TEST_F(IpScreenTest, ACameraInUseSaysWhyNothingCanBeChanged)
     });
 }
 
+// With no camera listed there is nothing to edit: Save stood enabled and did nothing when
+// pressed, and the editors took an address for no camera.
+TEST_F(IpScreenTest, WithoutACameraNothingOffersToBeEditedOrSaved)
+{
+    DORV_REQUIRE_SCREEN();
+    useCameraSet("[Adapter]\nIp=192.168.10.1\nMask=255.255.255.0\n[Cameras]\nCount=0\n");
+    MainWidget window;
+    ASSERT_TRUE(showActive(window, 0));
+    EXPECT_EQ(window.detailRow(), -1);
+    for (QWidget* w : {static_cast<QWidget*>(window.saveButton()), static_cast<QWidget*>(window.ipEdit()),
+                       static_cast<QWidget*>(window.maskEdit()), static_cast<QWidget*>(window.gatewayEdit()),
+                       static_cast<QWidget*>(window.userIdEdit()), static_cast<QWidget*>(window.staticRadio()),
+                       static_cast<QWidget*>(window.batchButton())})
+        EXPECT_FALSE(w->isEnabled()) << w->metaObject()->className() << " " << w->property("text").toString().toStdString();
+    EXPECT_TRUE(window.refreshButton()->isEnabled()) << "the way to look for cameras again";
+    window.close();
+}
+
 // The window on an 800 x 600 screen: Save and the close button within reach.
 TEST_F(IpScreenTest, EveryControlIsWithinReachOnASmallScreen)
 {

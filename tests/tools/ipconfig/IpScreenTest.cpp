@@ -203,6 +203,24 @@ TEST_F(IpScreenTest, WithoutACameraNothingOffersToBeEditedOrSaved)
     window.close();
 }
 
+// A listing that finds no camera says so over the empty table, and what to check, in either
+// language; an empty table alone left the user guessing whether the tool was still looking.
+TEST_F(IpScreenTest, AnEmptyListingSaysWhatToCheck)
+{
+    DORV_REQUIRE_SCREEN();
+    dorvtest::inEitherLanguageAsTheUserSetsIt(kChinese, [&](bool chinese) {
+        useGigeCameras({101});
+        MainWidget window;
+        ASSERT_TRUE(showActive(window, 1));
+        dorvtest::expectNoCameraNoticeFollowsTheCameras(
+            window, [] { ASSERT_EQ(WOXSIM_PullCable("SIMIP1"), 0); }, [] { ASSERT_EQ(WOXSIM_PlugCable("SIMIP1"), 0); },
+            chinese ? QStringLiteral("未找到GigE相机。请检查相机是否已通电并连接到本计算机，然后点击“刷新”(F5)。")
+                    : QStringLiteral("No GigE camera found. Check that the camera is powered and connected to this "
+                                     "computer, then press Refresh (F5)."));
+        window.close();
+    });
+}
+
 // The window on an 800 x 600 screen: Save and the close button within reach.
 TEST_F(IpScreenTest, EveryControlIsWithinReachOnASmallScreen)
 {

@@ -28,6 +28,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -303,8 +304,15 @@ void MainWidget::updateToolColumns(int row, const StructDeviceInfo& info)
     ipItem->setText(ZELInterface::numIP2StrIP(static_cast<int>(view.gigeIp())));
     // The editors belong to a camera, not to a row: sorting and removed rows move cameras
     // to other rows.
-    if (info.deviceId == m_detailCamId || m_detailCamId < 0)
+    if (info.deviceId == m_detailCamId || m_detailCamId < 0) {
+        // Selecting a row makes the column at the view's left edge current and scrolls it whole
+        // into view, which pushed a result just scrolled into view past the right edge: the
+        // table stays where it was scrolled sideways.
+        QScrollBar* sideways = m_table->horizontalScrollBar();
+        const int scrolled = sideways->value();
         m_table->selectRow(row);
+        sideways->setValue(scrolled);
+    }
     if (info.deviceId == m_detailCamId)
         OnSelectItemChanged();
 }

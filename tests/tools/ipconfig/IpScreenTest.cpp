@@ -221,6 +221,40 @@ TEST_F(IpScreenTest, AnEmptyListingSaysWhatToCheck)
     });
 }
 
+// A camera's result is scrolled into view whole, in either language: the table's sideways
+// scroll bar brings up its upright one, which narrows the view, and the result's last word
+// ("修改成功。" lost its stop) stood under the scroll bar's edge.
+TEST_F(IpScreenTest, AResultIsScrolledIntoViewWhole)
+{
+    DORV_REQUIRE_SCREEN();
+    dorvtest::inEitherLanguageAsTheUserSetsIt(kChinese, [&](bool) {
+        useGigeCameras({101, 102});
+        MainWidget window;
+        ASSERT_TRUE(showActive(window, 2));
+        QTableWidget* table = window.table();
+        const int row = 1;
+        // As a batch ends: each camera's result, then the cameras listed again with their new
+        // settings.
+        for (int r = 0; r < 2; ++r)
+            window.OnBatchSettingResult(table->item(r, 0)->data(Qt::UserRole + 1).value<long>(),
+                                        QSaveThread::tr("Modifying succeeded."), false);
+        for (const StructDeviceInfo& info : window.deviceMap())
+            window.onUpdateDevice(QVariant::fromValue(info));
+        const QModelIndex result = table->model()->index(row, 8);
+        ASSERT_FALSE(table->model()->data(result).toString().isEmpty());
+        // The cell whole in the view, after whatever layout the table still owes.
+        const auto whole = [&] {
+            QApplication::processEvents();
+            const QRect cell = table->visualRect(result);
+            return cell.left() >= 0 && cell.right() < table->viewport()->width();
+        };
+        EXPECT_TRUE(dorvtest::waitUntil(whole, 3000))
+            << "result cell " << describe(table->visualRect(result)) << " in a view "
+            << table->viewport()->width() << " wide";
+        window.close();
+    });
+}
+
 // The window on an 800 x 600 screen: Save and the close button within reach.
 TEST_F(IpScreenTest, EveryControlIsWithinReachOnASmallScreen)
 {

@@ -159,7 +159,46 @@ TEST_F(UpgradeThreadTest, UnfitPackageFilesFailAndLeaveTheCameraAsItWas)
         runToEnd();
         ASSERT_EQ(events.size(), 3) << events.join('|').toStdString();
         EXPECT_TRUE(events[1].startsWith(QStringLiteral("fail "))) << events[1].toStdString();
+        // Not only "Incorrect parameters.": what is wrong with the file, and what to choose.
+        EXPECT_TRUE(events[1].endsWith(QStringLiteral("choose the upgrade file made for DV-GM1310M.")))
+            << events[1].toStdString();
         EXPECT_EQ(events[2], QStringLiteral("end"));
+        EXPECT_EQ(versionOf("DV-GM1310M"), QStringLiteral("V1.3.0"));
+    }
+}
+
+// A file the camera refuses to load is reported with the SDK's code and text, which speak of
+// parameters, drivers and SDK versions, and then with what the user can do about it.
+TEST_F(UpgradeThreadTest, ALoadTheCameraRefusesSaysWhatToDo)
+{
+    const QString path = tempPath("mono.dav");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(image(kMonoBoard, "V1.8.0"));
+    f.close();
+    const struct {
+        unsigned status;
+        const char* says;  // the end of the failure; empty: the SDK's text ends it
+    } cases[] = {
+        {WOX_E_PARAMETER, "0x80000004 Incorrect parameters. The file cannot be read, or is not an upgrade file: "
+                          "choose the upgrade file made for DV-GM1310M."},
+        {WOX_E_VERSION, "0x80000009 Version error. Please ensure the driver version and SDK version match well. The "
+                        "upgrade file is made for another camera model: choose the one made for DV-GM1310M."},
+        {WOX_E_SUPPORT, "0x80000001 Function Not supported. This camera is not upgraded through this program: use its "
+                        "maker's own upgrade tool."},
+        {WOX_E_PRECONDITION, "0x80000008 Precondition error or the running environment has changed. Please ensure "
+                             "that the device is not in use."},
+    };
+    const StructDeviceInfo mono = camera("DV-GM1310M", 2);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.status);
+        events.clear();
+        WOXSIM_FailNextCall("WOX_CC_LocalUpgrade", c.status);
+        worker.SetUpgradeTask(mono, path);
+        runToEnd();
+        ASSERT_EQ(events.size(), 3) << events.join('|').toStdString();
+        EXPECT_EQ(events[1], QStringLiteral("fail Failed to load upgrade file. Error code: ") + QString::fromUtf8(c.says))
+            << events[1].toStdString();
         EXPECT_EQ(versionOf("DV-GM1310M"), QStringLiteral("V1.3.0"));
     }
 }

@@ -36,6 +36,15 @@ protected:
         std::lock_guard<std::mutex> lock(m_lock);
         events << event;
     }
+    // A bare firmware image for `board` in the test's folder, as `name`; its path.
+    QString imageFile(const QString& name, uint32_t board, const char* version)
+    {
+        const QString path = tempPath(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(image(board, version));
+        return path;
+    }
     void runToEnd()
     {
         worker.start();
@@ -70,11 +79,7 @@ TEST_F(UpgradeThreadTest, LoadsTheCamerasPartOfAPackage)
 
 TEST_F(UpgradeThreadTest, APlainImageIsLoadedWhole)
 {
-    const QString path = tempPath("plain.dav");
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(image(kColourBoard, "V1.5.0"));
-    f.close();
+    const QString path = imageFile("plain.dav", kColourBoard, "V1.5.0");
     worker.SetUpgradeTask(camera("DV-GC2010C", 1), path);
     runToEnd();
     EXPECT_EQ(events, (QStringList{"begin", "end"}));
@@ -171,11 +176,7 @@ TEST_F(UpgradeThreadTest, UnfitPackageFilesFailAndLeaveTheCameraAsItWas)
 // parameters, drivers and SDK versions, and then with what the user can do about it.
 TEST_F(UpgradeThreadTest, ALoadTheCameraRefusesSaysWhatToDo)
 {
-    const QString path = tempPath("mono.dav");
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(image(kMonoBoard, "V1.8.0"));
-    f.close();
+    const QString path = imageFile("mono.dav", kMonoBoard, "V1.8.0");
     const struct {
         unsigned status;
         const char* says;  // the end of the failure; empty: the SDK's text ends it
@@ -207,11 +208,7 @@ TEST_F(UpgradeThreadTest, ALoadTheCameraRefusesSaysWhatToDo)
 TEST_F(UpgradeThreadTest, PackagePathMayHoldAnyLetters)
 {
     QDir().mkpath(tempPath(QStringLiteral("固件 Überarbeitung")));
-    const QString path = tempPath(QStringLiteral("固件 Überarbeitung/相机 v1.dav"));
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(image(kMonoBoard, "V1.7.0"));
-    f.close();
+    const QString path = imageFile(QStringLiteral("固件 Überarbeitung/相机 v1.dav"), kMonoBoard, "V1.7.0");
     worker.SetUpgradeTask(camera("DV-GM1310M", 2), path);
     runToEnd();
     EXPECT_EQ(events, (QStringList{"begin", "end"}));
@@ -220,11 +217,7 @@ TEST_F(UpgradeThreadTest, PackagePathMayHoldAnyLetters)
 
 TEST_F(UpgradeThreadTest, CameraWhoseProgressStallsEndsTheUpgradeWithAFailure)
 {
-    const QString path = tempPath("mono.dav");
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(image(kMonoBoard, "V1.4.0"));
-    f.close();
+    const QString path = imageFile("mono.dav", kMonoBoard, "V1.4.0");
     // The camera hangs at 40 %, told by the test or, for a program of the suite, by its environment.
     for (bool fromEnvironment : {false, true}) {
         SCOPED_TRACE(fromEnvironment ? "environment" : "test control");
@@ -254,11 +247,7 @@ TEST_F(UpgradeThreadTest, CameraWhoseProgressStallsEndsTheUpgradeWithAFailure)
 TEST_F(UpgradeThreadTest, CameraThatGoesAwayDuringTheUpgradeFailsIt)
 {
     WOXSIM_StallUpgradeAt(30);  // held there until the cable goes
-    const QString path = tempPath("mono.dav");
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(image(kMonoBoard, "V1.4.0"));
-    f.close();
+    const QString path = imageFile("mono.dav", kMonoBoard, "V1.4.0");
     const StructDeviceInfo mono = camera("DV-GM1310M", 2);
     worker.SetUpgradeTask(mono, path);
     worker.start();
@@ -277,11 +266,7 @@ TEST_F(UpgradeThreadTest, CameraThatGoesAwayDuringTheUpgradeFailsIt)
 TEST_F(UpgradeThreadTest, CancelEndsAStalledUpgradeAtOnce)
 {
     WOXSIM_StallUpgradeAt(20);
-    const QString path = tempPath("mono.dav");
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(image(kMonoBoard, "V1.4.0"));
-    f.close();
+    const QString path = imageFile("mono.dav", kMonoBoard, "V1.4.0");
     EXPECT_GE(QUpgradeThread::kDefaultStallLimitMs, 60000) << "a camera may flash a while without news";
     worker.SetUpgradeTask(camera("DV-GM1310M", 2), path);
     worker.start();

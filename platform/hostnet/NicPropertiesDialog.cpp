@@ -84,6 +84,14 @@ NicPropertiesDialog::NicPropertiesDialog(Kind kind, const NicAdapterDetails& det
         value->cSetFontSize(13);
         form->addRow(new JUXCustomLabel(row.first), value);
     }
+    // The sheet only shows the address; the user who came to change it is told where that is done.
+    if (kind == Kind::Ipv4 && details.found) {
+        m_note = tr("This window only shows the adapter's settings. Change its address in the system's network "
+                    "settings, or give the camera an address in the adapter's subnet with the IP Configurator.");
+        auto* note = new JUXCustomLabel(m_note);
+        note->setWordWrap(true);
+        form->addRow(note);
+    }
     SetLayoutEx(form);
     connect(GetOKBtn(), &QPushButton::clicked, this, &QDialog::accept);
     setMinimumWidth(380);

@@ -18,7 +18,10 @@ public:
 
     // The rows shown, name and value, top to bottom.
     QList<QPair<QString, QString>> rows() const { return m_rows; }
+    // The line under the rows of the IPv4 sheet saying where the address is changed; empty elsewhere.
+    QString note() const { return m_note; }
 
 private:
     QList<QPair<QString, QString>> m_rows;
+    QString m_note;
 };

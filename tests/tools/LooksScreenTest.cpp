@@ -5,6 +5,7 @@
 #include "JUXCustomComboBoxes.h"
 #include "JUXCustomLoadingDialog.h"
 #include "JUXCustomMessageBox.h"
+#include "JUXCustomPushButton.h"
 #include "JUXCustomTableWidget.h"
 #include "JUXCustomValueControls.h"
 #include "NicAdapterDetails.h"
@@ -26,6 +27,7 @@
 #include <QTemporaryDir>
 #include <QTableWidgetItem>
 #include <QTimer>
+#include <QTranslator>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -107,6 +109,38 @@ TEST_F(LooksScreenTest, NicHelpIconsAndValuesCanBeSeen)
         if (value->text() == QLatin1String("00:1B:21:AA:BB:CC"))
             legible = darkPixels(dorvtest::grabWidgetArea(value), 110);
     EXPECT_GT(legible, 20) << "the MAC address reads as text";
+}
+
+// The IPv4 sheet in Chinese: its note on where the address is changed is shown whole, every
+// line of it inside the sheet above its OK button.
+TEST_F(LooksScreenTest, Ipv4SheetSaysWhereTheAddressIsChangedInChinese)
+{
+    DORV_REQUIRE_SCREEN();
+    QTranslator chinese;
+    ASSERT_TRUE(chinese.load(QStringLiteral("DORV_Network_Adapter_Configuration_zh_CN.qm"),
+                             QCoreApplication::applicationDirPath()));
+    QCoreApplication::installTranslator(&chinese);
+    NicAdapterDetails details;
+    details.found = true;
+    details.record.description = "Intel Gigabit CT";
+    details.ipv4.append({QStringLiteral("192.168.10.1"), QStringLiteral("255.255.255.0")});
+    NicPropertiesDialog sheet(NicPropertiesDialog::Kind::Ipv4, details);
+    QCoreApplication::removeTranslator(&chinese);
+    EXPECT_EQ(sheet.TitleText(), QStringLiteral("网络协议属性"));
+    sheet.show();
+    ASSERT_TRUE(shownOnScreen(&sheet));
+    QLabel* note = nullptr;
+    for (QLabel* label : sheet.findChildren<QLabel*>())
+        if (label->text() == sheet.note())
+            note = label;
+    ASSERT_NE(note, nullptr);
+    EXPECT_TRUE(note->text().contains(QStringLiteral("IP配置工具"))) << note->text().toStdString();
+    EXPECT_GE(note->height(), note->heightForWidth(note->width())) << "a line of the note is cut off";
+    const QRect noteArea(note->mapTo(&sheet, QPoint(0, 0)), note->size());
+    EXPECT_TRUE(sheet.rect().contains(noteArea));
+    const QRect okArea(sheet.GetOKBtn()->mapTo(&sheet, QPoint(0, 0)), sheet.GetOKBtn()->size());
+    EXPECT_LE(noteArea.bottom(), okArea.top());
+    EXPECT_GT(darkPixels(dorvtest::grabWidgetArea(note), 110), 100) << "the note reads as text";
 }
 
 // A chooser that cannot be used looks it: grey, with nothing drawn as dark as the text and

@@ -12,6 +12,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QList>
 #include <QPoint>
@@ -212,6 +213,32 @@ void inEitherLanguageWithCamerasListed(const QString& qmName, int cameras, Check
         check(window);
         window.close();
     });
+}
+
+// The notice over a camera tool's empty table: hidden while cameras are listed; once a listing
+// finds none (`unplug` takes them all away, then Refresh), shown whole inside the table's room
+// with `expected` as its text; gone again when `plug` brings the cameras back and Refresh lists them.
+template <typename Window, typename Unplug, typename Plug>
+void expectNoCameraNoticeFollowsTheCameras(Window& window, Unplug unplug, Plug plug, const QString& expected)
+{
+    QLabel* notice = window.noCameraNotice();
+    ASSERT_NE(notice, nullptr);
+    const int cameras = window.CountRowsWithCheckBox();
+    ASSERT_GT(cameras, 0);
+    EXPECT_FALSE(notice->isVisible()) << "a notice over the listed cameras";
+    unplug();
+    window.refreshButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return window.CountRowsWithCheckBox() == 0 && notice->isVisible(); }, 10000))
+        << "the empty table says nothing";
+    EXPECT_EQ(notice->text(), expected);
+    const QRect room = window.table()->viewport()->rect();
+    EXPECT_TRUE(room.contains(notice->geometry())) << "notice " << describe(notice->geometry()) << " in "
+                                                   << describe(room);
+    EXPECT_GE(notice->height(), notice->heightForWidth(notice->width())) << "a line of the notice is cut off";
+    plug();
+    window.refreshButton()->click();
+    EXPECT_TRUE(waitUntil([&] { return window.CountRowsWithCheckBox() == cameras && !notice->isVisible(); }, 10000))
+        << "the notice stays over the cameras listed again";
 }
 
 }  // namespace dorvtest

@@ -13,6 +13,7 @@
 #include <QEvent>
 #include <QHeaderView>
 #include <QIcon>
+#include <QLabel>
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QTableWidgetItem>
@@ -98,6 +99,13 @@ bool CameraToolWindow::InitTableWidget()
     if (s.noContextMenu)
         m_table->setContextMenuPolicy(Qt::CustomContextMenu);
     m_table->connetSectionResized(true);
+    m_noCameraNotice = new QLabel(m_table->viewport());
+    m_noCameraNotice->setObjectName(QStringLiteral("noCameraNotice"));
+    m_noCameraNotice->setAlignment(Qt::AlignCenter);
+    m_noCameraNotice->setWordWrap(true);
+    m_noCameraNotice->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_noCameraNotice->setStyleSheet(QStringLiteral("QLabel { background: white; color: #333333; padding: 8px; }"));
+    m_noCameraNotice->hide();
     FitColumns();
     // The room the columns have is known only once the table is laid out, and changes with it.
     m_table->viewport()->installEventFilter(this);
@@ -167,10 +175,43 @@ void CameraToolWindow::FitColumns(int row)
 
 bool CameraToolWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    if (m_table && watched == m_table->viewport() && event->type() == QEvent::Resize &&
-        static_cast<QResizeEvent*>(event)->size().width() != static_cast<QResizeEvent*>(event)->oldSize().width())
-        FitColumns();
+    if (m_table && watched == m_table->viewport() && event->type() == QEvent::Resize) {
+        if (static_cast<QResizeEvent*>(event)->size().width() != static_cast<QResizeEvent*>(event)->oldSize().width())
+            FitColumns();
+        updateNoCameraNotice();
+    }
     return JUXCustomMainWindow::eventFilter(watched, event);
+}
+
+void CameraToolWindow::changeEvent(QEvent* event)
+{
+    JUXCustomMainWindow::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange)
+        updateNoCameraNotice();
+}
+
+void CameraToolWindow::updateNoCameraNotice()
+{
+    if (!m_noCameraNotice)
+        return;
+    if (m_listing || CountRowsWithCheckBox() > 0) {
+        m_noCameraNotice->hide();
+        return;
+    }
+    // An empty table alone leaves a new user guessing whether the tool is still looking.
+    m_noCameraNotice->setText(
+        m_kind == CameraToolKind::IpConfigurator
+            ? QCoreApplication::translate("MainWidget", "No GigE camera found. Check that the camera is powered and "
+                                                        "connected to this computer, then press Refresh (F5).")
+            : QCoreApplication::translate("MainWidget", "No camera found. Check that the camera is powered and "
+                                                        "connected to this computer, then press Refresh (F5)."));
+    const QRect room = m_table->viewport()->rect().adjusted(20, 0, -20, 0);
+    const int width = std::min(room.width(), 600);
+    const int height = m_noCameraNotice->heightForWidth(width);
+    m_noCameraNotice->setGeometry(room.x() + (room.width() - width) / 2,
+                                  std::max(0, (m_table->viewport()->height() - height) / 2), width, height);
+    m_noCameraNotice->show();
+    m_noCameraNotice->raise();
 }
 
 bool CameraToolWindow::connectTableSignals()
@@ -396,6 +437,8 @@ void CameraToolWindow::writeResult(int row, const QString& message, bool failed,
 
 void CameraToolWindow::OnBtnRefresh()
 {
+    m_listing = true;
+    updateNoCameraNotice();
     if (m_kind == CameraToolKind::IpConfigurator) {
         if (m_refreshBtn)
             m_refreshBtn->setEnabled(false);
@@ -412,6 +455,8 @@ void CameraToolWindow::OnEndRefresh()
 {
     if (m_refreshBtn)
         m_refreshBtn->setEnabled(true);
+    m_listing = false;
+    updateNoCameraNotice();
     onCellCheckStateChanged(0, 0);
 }
 
@@ -429,6 +474,7 @@ void CameraToolWindow::onNewDevice(QVariant dataVar)
     FitColumns(n);
     if (m_kind != CameraToolKind::IpConfigurator && n == 0)
         m_table->selectRow(0);
+    updateNoCameraNotice();
 }
 
 void CameraToolWindow::onDeleteDevice(QVariant dataVar)
@@ -449,6 +495,7 @@ void CameraToolWindow::onDeleteDevice(QVariant dataVar)
     m_devices.remove(id);
     releaseWorkerOf(id);
     cameraRowRemoved(id);
+    updateNoCameraNotice();
 }
 
 void CameraToolWindow::onUpdateDevice(QVariant dataVar)

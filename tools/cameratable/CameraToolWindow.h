@@ -17,6 +17,7 @@ class JUXCustomCheckHeaderView;
 class JUXCustomPushButton;
 class JUXCustomTableWidget;
 class QDevFinder;
+class QLabel;
 
 class CameraToolWindow : public JUXCustomMainWindow
 {
@@ -31,6 +32,8 @@ public:
     JUXCustomCheckHeaderView* header() const { return m_header; }
     JUXCustomPushButton* refreshButton() const { return m_refreshBtn; }
     QDevFinder* finder() const { return m_finder; }
+    // The notice over the empty table; hidden while there are cameras or a listing runs.
+    QLabel* noCameraNotice() const { return m_noCameraNotice; }
     const QMap<long, StructDeviceInfo>& deviceMap() const { return m_devices; }
     int maxCameraNum() const { return m_maxCameraNum; }
 
@@ -81,6 +84,7 @@ protected:
     virtual void cameraRowRemoved(long id);
 
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
     // Connects the table and header signals to the slots above; false on the first failure.
     bool connectTableSignals();
@@ -112,7 +116,11 @@ private:
     void FitColumns(int row = -1);
     // The width a column needs for its caption and the texts of rows firstRow to endRow - 1.
     int neededWidth(int column, int firstRow, int endRow) const;
+    // Over the empty table once a listing has found nothing: what to check, and Refresh.
+    void updateNoCameraNotice();
 
     const CameraToolKind m_kind;
     bool m_checksLocked = false;
+    bool m_listing = true;  // every tool starts its first listing as its window is made
+    QLabel* m_noCameraNotice = nullptr;
 };

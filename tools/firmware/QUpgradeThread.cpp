@@ -83,6 +83,24 @@ QString QUpgradeThread::failureText(const QString& text, int status) const
            QFunction::GetErrorText(QFunction::SdkToAppError(code));
 }
 
+QString QUpgradeThread::loadFailureHint(int status) const
+{
+    // The SDK's texts for these statuses speak of parameters, drivers and SDK versions; the
+    // user who chose the file needs to hear what is wrong with the file, or with the camera.
+    const CameraInfoView view(m_device.cameraInfo);
+    const QString model = view.modelName(m_device.transportLayer == TransportGigE);
+    switch (static_cast<unsigned>(status)) {
+    case WOX_E_PARAMETER:
+        return tr("The file cannot be read, or is not an upgrade file: choose the upgrade file made for %1.").arg(model);
+    case WOX_E_VERSION:
+        return tr("The upgrade file is made for another camera model: choose the one made for %1.").arg(model);
+    case WOX_E_SUPPORT:
+        return tr("This camera is not upgraded through this program: use its maker's own upgrade tool.");
+    default:
+        return QString();
+    }
+}
+
 QString QUpgradeThread::ExtractionTarget(const StructDeviceInfo& device)
 {
     const CameraInfoView view(device.cameraInfo);
@@ -218,7 +236,11 @@ void QUpgradeThread::run()
     }
     if (status != 0) {
         EVLOG_AT(5, kTag, "QUpgradeThread::run", "WOX_CC_LocalUpgrade failed.0x%x", unsigned(status));
-        emit SigDeviceUpgradeInfo(id, failureText(tr("Failed to load upgrade file. Error code: 0x%1"), status), true);
+        const QString hint = loadFailureHint(status);
+        emit SigDeviceUpgradeInfo(id,
+                                  failureText(tr("Failed to load upgrade file. Error code: 0x%1"), status) +
+                                      (hint.isEmpty() ? QString() : QLatin1Char(' ') + hint),
+                                  true);
         CloseDevice(handle);
         return;
     }

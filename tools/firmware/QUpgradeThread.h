@@ -51,6 +51,8 @@ private:
     void CloseDevice(void*& handle);
     // `text` (translated) with the status, then the message service's text for it.
     QString failureText(const QString& text, int status) const;
+    // What the user can do about a file the camera refused to load; empty where nothing is known.
+    QString loadFailureHint(int status) const;
 
     // Sleeps between two polls; false when the run was cancelled meanwhile.
     bool pause();

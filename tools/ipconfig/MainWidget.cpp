@@ -28,6 +28,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -106,6 +107,8 @@ bool MainWidget::Init()
     if (!CreateWidgets() || !CreateConnections())
         return false;
     CreateLayout();
+    // No camera is shown until the first is listed: nothing to edit, nothing for Save to change.
+    ResetDetail();
     OnBtnRefresh();
     m_batchBtn->setEnabled(false);
     readMaxCameraNumOnce();
@@ -301,8 +304,15 @@ void MainWidget::updateToolColumns(int row, const StructDeviceInfo& info)
     ipItem->setText(ZELInterface::numIP2StrIP(static_cast<int>(view.gigeIp())));
     // The editors belong to a camera, not to a row: sorting and removed rows move cameras
     // to other rows.
-    if (info.deviceId == m_detailCamId || m_detailCamId < 0)
+    if (info.deviceId == m_detailCamId || m_detailCamId < 0) {
+        // Selecting a row makes the column at the view's left edge current and scrolls it whole
+        // into view, which pushed a result just scrolled into view past the right edge: the
+        // table stays where it was scrolled sideways.
+        QScrollBar* sideways = m_table->horizontalScrollBar();
+        const int scrolled = sideways->value();
         m_table->selectRow(row);
+        sideways->setValue(scrolled);
+    }
     if (info.deviceId == m_detailCamId)
         OnSelectItemChanged();
 }
@@ -451,6 +461,7 @@ void MainWidget::ApplyDeviceState(unsigned int state)
                                                           m_userIdEdit, m_saveBtn})
             w->setEnabled(false);
         setAddressEditorsEnabled(false);
+        showSettingProblem();
         return;
     }
     setAddressEditorsEnabled(m_staticRadio->isChecked());
@@ -458,7 +469,7 @@ void MainWidget::ApplyDeviceState(unsigned int state)
         w->setEnabled(true);
     m_userIdCaption->setEnabled(state == 1);
     m_userIdEdit->setEnabled(state == 1);
-    m_saveBtn->setEnabled(settingProblem().text.isEmpty());
+    showSettingProblem();
 }
 
 void MainWidget::OnSelectStaticIp()
@@ -503,6 +514,12 @@ ipchecks::SettingProblem MainWidget::staticSettingProblem() const
 
 ipchecks::SettingProblem MainWidget::settingProblem() const
 {
+    // Nothing of a camera another program has open can be changed: the greyed editors alone
+    // leave the user guessing why, and what to do.
+    long id = 0;
+    StructDeviceInfo info;
+    if (currentCamera(&id, &info) && isInUse(info.deviceState))
+        return {ipchecks::IpField::None, tr("In use by another program: close the camera there, then press Refresh.")};
     if (m_staticRadio->isChecked()) {
         const ipchecks::SettingProblem problem = staticSettingProblem();
         if (!problem.text.isEmpty())

@@ -170,7 +170,7 @@ void SysMainWindow::changeEvent(QEvent* event)
 void SysMainWindow::on_SaveAsFile()
 {
     const QString path = ZELInterface::getSaveFileName(this, tr("Save as Files"), QString(),
-                                                       QStringLiteral("SystemInfo.txt"), QStringLiteral("File (*.txt)"));
+                                                       QStringLiteral("SystemInfo.txt"), tr("File (*.txt)"));
     if (path.isEmpty()) {
         return;
     }

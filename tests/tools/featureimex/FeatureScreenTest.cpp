@@ -31,6 +31,32 @@ protected:
     }
 };
 
+// A listing that finds no camera says so over the empty table, and what to check, in either
+// language as the user sets it.
+TEST_F(FeatureScreenTest, AnEmptyListingSaysWhatToCheck)
+{
+    DORV_REQUIRE_SCREEN();
+    const char* const serials[] = {"SIMGC2010C001", "SIMGM1310M002", "SIMUC2010C003"};
+    dorvtest::inEitherLanguageAsTheUserSetsIt(QStringLiteral("DORV_Import_Export_Features_zh_CN.qm"), [&](bool chinese) {
+        MainWidget window;
+        ASSERT_TRUE(showActive(window));
+        dorvtest::expectNoCameraNoticeFollowsTheCameras(
+            window,
+            [&] {
+                for (const char* serial : serials)
+                    ASSERT_EQ(WOXSIM_PullCable(serial), 0) << serial;
+            },
+            [&] {
+                for (const char* serial : serials)
+                    ASSERT_EQ(WOXSIM_PlugCable(serial), 0) << serial;
+            },
+            chinese ? QStringLiteral("未找到相机。请检查相机是否已通电并连接到本计算机，然后点击“刷新”(F5)。")
+                    : QStringLiteral("No camera found. Check that the camera is powered and connected to this "
+                                     "computer, then press Refresh (F5)."));
+        window.close();
+    });
+}
+
 // The table once kept one height and left a blank band above the buttons.
 TEST_F(FeatureScreenTest, CameraTableTakesTheWindowsRoomInEitherLanguage)
 {

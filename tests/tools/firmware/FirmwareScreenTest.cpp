@@ -336,6 +336,10 @@ TEST_F(FirmwareScreenTest, AReasonWiderThanTheTableIsShownFromItsStart)
                table->item(colour, 7)->text().startsWith(QStringLiteral("Failed to load upgrade file."));
     }, 15000));
 
+    // The row says what to do about the file, not only the SDK's "Version error" about drivers.
+    EXPECT_TRUE(table->item(colour, 7)->text().endsWith(
+        QStringLiteral("The upgrade file is made for another camera model: choose the one made for DV-GC2010C.")))
+        << table->item(colour, 7)->text().toStdString();
     const QModelIndex result = table->model()->index(colour, 7);
     const int view = table->viewport()->width();
     ASSERT_GT(table->visualRect(result).width(), view) << "the reason fits: nothing to scroll";

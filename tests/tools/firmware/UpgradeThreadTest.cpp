@@ -36,6 +36,15 @@ protected:
         std::lock_guard<std::mutex> lock(m_lock);
         events << event;
     }
+    // A bare firmware image for `board` in the test's folder, as `name`; its path.
+    QString imageFile(const QString& name, uint32_t board, const char* version)
+    {
+        const QString path = tempPath(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(image(board, version));
+        return path;
+    }
     void runToEnd()
     {
         worker.start();
@@ -70,11 +79,7 @@ TEST_F(UpgradeThreadTest, LoadsTheCamerasPartOfAPackage)
 
 TEST_F(UpgradeThreadTest, APlainImageIsLoadedWhole)
 {
-    const QString path = tempPath("plain.dav");
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(image(kColourBoard, "V1.5.0"));
-    f.close();
+    const QString path = imageFile("plain.dav", kColourBoard, "V1.5.0");
     worker.SetUpgradeTask(camera("DV-GC2010C", 1), path);
     runToEnd();
     EXPECT_EQ(events, (QStringList{"begin", "end"}));
@@ -159,7 +164,42 @@ TEST_F(UpgradeThreadTest, UnfitPackageFilesFailAndLeaveTheCameraAsItWas)
         runToEnd();
         ASSERT_EQ(events.size(), 3) << events.join('|').toStdString();
         EXPECT_TRUE(events[1].startsWith(QStringLiteral("fail "))) << events[1].toStdString();
+        // Not only "Incorrect parameters.": what is wrong with the file, and what to choose.
+        EXPECT_TRUE(events[1].endsWith(QStringLiteral("choose the upgrade file made for DV-GM1310M.")))
+            << events[1].toStdString();
         EXPECT_EQ(events[2], QStringLiteral("end"));
+        EXPECT_EQ(versionOf("DV-GM1310M"), QStringLiteral("V1.3.0"));
+    }
+}
+
+// A file the camera refuses to load is reported with the SDK's code and text, which speak of
+// parameters, drivers and SDK versions, and then with what the user can do about it.
+TEST_F(UpgradeThreadTest, ALoadTheCameraRefusesSaysWhatToDo)
+{
+    const QString path = imageFile("mono.dav", kMonoBoard, "V1.8.0");
+    const struct {
+        unsigned status;
+        const char* says;  // the end of the failure; empty: the SDK's text ends it
+    } cases[] = {
+        {WOX_E_PARAMETER, "0x80000004 Incorrect parameters. The file cannot be read, or is not an upgrade file: "
+                          "choose the upgrade file made for DV-GM1310M."},
+        {WOX_E_VERSION, "0x80000009 Version error. Please ensure the driver version and SDK version match well. The "
+                        "upgrade file is made for another camera model: choose the one made for DV-GM1310M."},
+        {WOX_E_SUPPORT, "0x80000001 Function Not supported. This camera is not upgraded through this program: use its "
+                        "maker's own upgrade tool."},
+        {WOX_E_PRECONDITION, "0x80000008 Precondition error or the running environment has changed. Please ensure "
+                             "that the device is not in use."},
+    };
+    const StructDeviceInfo mono = camera("DV-GM1310M", 2);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.status);
+        events.clear();
+        WOXSIM_FailNextCall("WOX_CC_LocalUpgrade", c.status);
+        worker.SetUpgradeTask(mono, path);
+        runToEnd();
+        ASSERT_EQ(events.size(), 3) << events.join('|').toStdString();
+        EXPECT_EQ(events[1], QStringLiteral("fail Failed to load upgrade file. Error code: ") + QString::fromUtf8(c.says))
+            << events[1].toStdString();
         EXPECT_EQ(versionOf("DV-GM1310M"), QStringLiteral("V1.3.0"));
     }
 }
@@ -168,11 +208,7 @@ TEST_F(UpgradeThreadTest, UnfitPackageFilesFailAndLeaveTheCameraAsItWas)
 TEST_F(UpgradeThreadTest, PackagePathMayHoldAnyLetters)
 {
     QDir().mkpath(tempPath(QStringLiteral("固件 Überarbeitung")));
-    const QString path = tempPath(QStringLiteral("固件 Überarbeitung/相机 v1.dav"));
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(image(kMonoBoard, "V1.7.0"));
-    f.close();
+    const QString path = imageFile(QStringLiteral("固件 Überarbeitung/相机 v1.dav"), kMonoBoard, "V1.7.0");
     worker.SetUpgradeTask(camera("DV-GM1310M", 2), path);
     runToEnd();
     EXPECT_EQ(events, (QStringList{"begin", "end"}));
@@ -181,11 +217,7 @@ TEST_F(UpgradeThreadTest, PackagePathMayHoldAnyLetters)
 
 TEST_F(UpgradeThreadTest, CameraWhoseProgressStallsEndsTheUpgradeWithAFailure)
 {
-    const QString path = tempPath("mono.dav");
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(image(kMonoBoard, "V1.4.0"));
-    f.close();
+    const QString path = imageFile("mono.dav", kMonoBoard, "V1.4.0");
     // The camera hangs at 40 %, told by the test or, for a program of the suite, by its environment.
     for (bool fromEnvironment : {false, true}) {
         SCOPED_TRACE(fromEnvironment ? "environment" : "test control");
@@ -215,11 +247,7 @@ TEST_F(UpgradeThreadTest, CameraWhoseProgressStallsEndsTheUpgradeWithAFailure)
 TEST_F(UpgradeThreadTest, CameraThatGoesAwayDuringTheUpgradeFailsIt)
 {
     WOXSIM_StallUpgradeAt(30);  // held there until the cable goes
-    const QString path = tempPath("mono.dav");
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(image(kMonoBoard, "V1.4.0"));
-    f.close();
+    const QString path = imageFile("mono.dav", kMonoBoard, "V1.4.0");
     const StructDeviceInfo mono = camera("DV-GM1310M", 2);
     worker.SetUpgradeTask(mono, path);
     worker.start();
@@ -238,11 +266,7 @@ TEST_F(UpgradeThreadTest, CameraThatGoesAwayDuringTheUpgradeFailsIt)
 TEST_F(UpgradeThreadTest, CancelEndsAStalledUpgradeAtOnce)
 {
     WOXSIM_StallUpgradeAt(20);
-    const QString path = tempPath("mono.dav");
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(image(kMonoBoard, "V1.4.0"));
-    f.close();
+    const QString path = imageFile("mono.dav", kMonoBoard, "V1.4.0");
     EXPECT_GE(QUpgradeThread::kDefaultStallLimitMs, 60000) << "a camera may flash a while without news";
     worker.SetUpgradeTask(camera("DV-GM1310M", 2), path);
     worker.start();

@@ -20,6 +20,7 @@
 #include "QDevFinder.h"
 
 #include <QApplication>
+#include <QLayout>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -137,6 +138,121 @@ TEST_F(IpScreenTest, DetailBoxIsHeadedByTheCamerasNameOrElseItsModel)
         EXPECT_TRUE(whole) << "the title is not drawn whole in the box";
     }
     window.close();
+}
+
+// A camera another program has open can be selected, and nothing of it changed: the window says
+// why and what to do, whole, beside the greyed editors, in either language; once the camera is
+// closed there, Refresh gives it back to the user.
+TEST_F(IpScreenTest, ACameraInUseSaysWhyNothingCanBeChanged)
+{
+    DORV_REQUIRE_SCREEN();
+    dorvtest::inEitherLanguageAsTheUserSetsIt(kChinese, [&](bool chinese) {
+        useCameraSet("[Adapter]\nIp=192.168.10.1\nMask=255.255.255.0\n[Cameras]\nCount=2\n"
+                     "[Camera1]\nModel=GigEMono\nSerial=SIMIP1\nIp=192.168.10.101\n"
+                     "[Camera2]\nModel=GigEMono\nSerial=SIMIP2\nIp=192.168.10.102\nInUse=true\n");
+        MainWidget window;
+        ASSERT_TRUE(showActive(window, 2));
+        QTableWidget* table = window.table();
+        int row = -1;
+        for (int r = 0; r < table->rowCount(); ++r)
+            if (table->item(r, 3) && table->item(r, 3)->text() == QLatin1String("SIMIP2"))
+                row = r;
+        ASSERT_GE(row, 0);
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(table->model()->index(row, 3)).center());
+        ASSERT_TRUE(dorvtest::waitUntil([&] { return window.detailValue(2) == QLatin1String("SIMIP2"); }, 5000));
+
+        QLabel* reason = window.problemLabel();
+        EXPECT_FALSE(window.saveButton()->isEnabled());
+        EXPECT_EQ(reason->text(), chinese ? QStringLiteral("相机正被其他程序使用：请在该程序中关闭相机，然后点击“刷新”。")
+                                          : QStringLiteral("In use by another program: close the camera there, then "
+                                                           "press Refresh."));
+        ASSERT_TRUE(reason->isVisible());
+        window.detailBox()->layout()->activate();
+        EXPECT_GE(reason->height(), reason->heightForWidth(reason->width())) << "a line of the reason is cut off";
+        const QRect shown = rectInWindow(reason);
+        EXPECT_TRUE(rectInWindow(window.detailBox()).contains(shown)) << describe(shown);
+        for (QWidget* other : {static_cast<QWidget*>(window.saveButton()), static_cast<QWidget*>(window.gatewayEdit()),
+                               static_cast<QWidget*>(window.userIdEdit())})
+            EXPECT_FALSE(shown.intersects(rectInWindow(other))) << describe(shown) << " covers " << describe(rectInWindow(other));
+
+        ASSERT_EQ(WOXSIM_SetInUseElsewhere("SIMIP2", false), 0);
+        window.refreshButton()->click();
+        EXPECT_TRUE(dorvtest::waitUntil([&] { return window.saveButton()->isEnabled(); }, 10000))
+            << "the camera closed elsewhere is still greyed: " << reason->text().toStdString();
+        EXPECT_TRUE(reason->text().isEmpty()) << reason->text().toStdString();
+        EXPECT_TRUE(window.userIdEdit()->isEnabled());
+        window.close();
+    });
+}
+
+// With no camera listed there is nothing to edit: Save stood enabled and did nothing when
+// pressed, and the editors took an address for no camera.
+TEST_F(IpScreenTest, WithoutACameraNothingOffersToBeEditedOrSaved)
+{
+    DORV_REQUIRE_SCREEN();
+    useCameraSet("[Adapter]\nIp=192.168.10.1\nMask=255.255.255.0\n[Cameras]\nCount=0\n");
+    MainWidget window;
+    ASSERT_TRUE(showActive(window, 0));
+    EXPECT_EQ(window.detailRow(), -1);
+    for (QWidget* w : {static_cast<QWidget*>(window.saveButton()), static_cast<QWidget*>(window.ipEdit()),
+                       static_cast<QWidget*>(window.maskEdit()), static_cast<QWidget*>(window.gatewayEdit()),
+                       static_cast<QWidget*>(window.userIdEdit()), static_cast<QWidget*>(window.staticRadio()),
+                       static_cast<QWidget*>(window.batchButton())})
+        EXPECT_FALSE(w->isEnabled()) << w->metaObject()->className() << " " << w->property("text").toString().toStdString();
+    EXPECT_TRUE(window.refreshButton()->isEnabled()) << "the way to look for cameras again";
+    window.close();
+}
+
+// A listing that finds no camera says so over the empty table, and what to check, in either
+// language; an empty table alone left the user guessing whether the tool was still looking.
+TEST_F(IpScreenTest, AnEmptyListingSaysWhatToCheck)
+{
+    DORV_REQUIRE_SCREEN();
+    dorvtest::inEitherLanguageAsTheUserSetsIt(kChinese, [&](bool chinese) {
+        useGigeCameras({101});
+        MainWidget window;
+        ASSERT_TRUE(showActive(window, 1));
+        dorvtest::expectNoCameraNoticeFollowsTheCameras(
+            window, [] { ASSERT_EQ(WOXSIM_PullCable("SIMIP1"), 0); }, [] { ASSERT_EQ(WOXSIM_PlugCable("SIMIP1"), 0); },
+            chinese ? QStringLiteral("未找到GigE相机。请检查相机是否已通电并连接到本计算机，然后点击“刷新”(F5)。")
+                    : QStringLiteral("No GigE camera found. Check that the camera is powered and connected to this "
+                                     "computer, then press Refresh (F5)."));
+        window.close();
+    });
+}
+
+// A camera's result is scrolled into view whole, in either language: the table's sideways
+// scroll bar brings up its upright one, which narrows the view, and the result's last word
+// ("修改成功。" lost its stop) stood under the scroll bar's edge.
+TEST_F(IpScreenTest, AResultIsScrolledIntoViewWhole)
+{
+    DORV_REQUIRE_SCREEN();
+    dorvtest::inEitherLanguageAsTheUserSetsIt(kChinese, [&](bool) {
+        useGigeCameras({101, 102});
+        MainWidget window;
+        ASSERT_TRUE(showActive(window, 2));
+        QTableWidget* table = window.table();
+        const int row = 1;
+        // As a batch ends: each camera's result, then the cameras listed again with their new
+        // settings.
+        for (int r = 0; r < 2; ++r)
+            window.OnBatchSettingResult(table->item(r, 0)->data(Qt::UserRole + 1).value<long>(),
+                                        QSaveThread::tr("Modifying succeeded."), false);
+        for (const StructDeviceInfo& info : window.deviceMap())
+            window.onUpdateDevice(QVariant::fromValue(info));
+        const QModelIndex result = table->model()->index(row, 8);
+        ASSERT_FALSE(table->model()->data(result).toString().isEmpty());
+        // The cell whole in the view, after whatever layout the table still owes.
+        const auto whole = [&] {
+            QApplication::processEvents();
+            const QRect cell = table->visualRect(result);
+            return cell.left() >= 0 && cell.right() < table->viewport()->width();
+        };
+        EXPECT_TRUE(dorvtest::waitUntil(whole, 3000))
+            << "result cell " << describe(table->visualRect(result)) << " in a view "
+            << table->viewport()->width() << " wide";
+        window.close();
+    });
 }
 
 // The window on an 800 x 600 screen: Save and the close button within reach.

@@ -582,6 +582,7 @@ protected:
         responder.setHandler([this](const JUXCustomBoxRecord&, QDialog* box) {
             if (auto* sheet = qobject_cast<NicPropertiesDialog*>(box)) {
                 rows = sheet->rows();
+                note = sheet->note();
             }
             return 1;
         });
@@ -589,6 +590,7 @@ protected:
     QString root;
     JUXCustomTestResponder responder;
     QList<QPair<QString, QString>> rows;
+    QString note;
 };
 
 TEST_F(NicDialogsFromWindowTest, OpenButtonsShowTheSelectedAdaptersSheets)
@@ -613,6 +615,10 @@ TEST_F(NicDialogsFromWindowTest, OpenButtonsShowTheSelectedAdaptersSheets)
     EXPECT_EQ(responder.last().title, QStringLiteral("Internet Protocol Properties"));
     EXPECT_TRUE(rows.contains({QStringLiteral("Default gateway:"), QStringLiteral("192.168.1.1")}));
     EXPECT_TRUE(rows.contains({QStringLiteral("MTU:"), QStringLiteral("9000")}));
+    // The help beside the button promises that the address can be edited here; the sheet only
+    // shows it, and says where it is changed.
+    EXPECT_TRUE(note.contains(QStringLiteral("system's network settings"))) << note.toStdString();
+    EXPECT_TRUE(note.contains(QStringLiteral("IP Configurator"))) << note.toStdString();
 }
 
 // What the system does not report reads "Unknown" on the sheet, and the link's words are the

@@ -279,6 +279,15 @@ TEST_F(SysMainWindowTest, LanguageChangeReappliesTitleLabelsAndSizes)
     EXPECT_EQ(window.saveButton()->text(), QStringLiteral("另存为文件"));
     EXPECT_EQ(window.height(), 480);
     EXPECT_GE(window.width(), 104 + 260);
+    // The save dialog speaks the language too, down to its file type, and the file holds the
+    // labels as shown.
+    const QString path = tempPath(QStringLiteral("SystemInfo.txt"));
+    answerSaveWith(path);
+    window.saveButton()->click();
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked.at(0).caption, QStringLiteral("另存为文件"));
+    EXPECT_EQ(asked.at(0).filter, QStringLiteral("文件 (*.txt)"));
+    EXPECT_TRUE(readAll(path).startsWith(QStringLiteral("处理器:  Test CPU 9000\r\n").toUtf8())) << readAll(path).constData();
     QCoreApplication::removeTranslator(&chinese);
     EXPECT_TRUE(dorvtest::waitUntil([&] { return window.TitleText() == QStringLiteral("System Information"); }, 3000));
     EXPECT_EQ(window.TitleText(), QStringLiteral("System Information"));

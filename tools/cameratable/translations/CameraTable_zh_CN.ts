@@ -71,5 +71,13 @@
             <source>Refresh</source>
             <translation>刷新</translation>
         </message>
+        <message>
+            <source>No GigE camera found. Check that the camera is powered and connected to this computer, then press Refresh (F5).</source>
+            <translation>未找到GigE相机。请检查相机是否已通电并连接到本计算机，然后点击“刷新”(F5)。</translation>
+        </message>
+        <message>
+            <source>No camera found. Check that the camera is powered and connected to this computer, then press Refresh (F5).</source>
+            <translation>未找到相机。请检查相机是否已通电并连接到本计算机，然后点击“刷新”(F5)。</translation>
+        </message>
     </context>
 </TS>

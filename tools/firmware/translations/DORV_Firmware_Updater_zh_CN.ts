@@ -112,6 +112,18 @@ Closing can interrupt a camera still receiving its firmware, which may then not 
     <context>
         <name>QUpgradeThread</name>
         <message>
+            <source>The file cannot be read, or is not an upgrade file: choose the upgrade file made for %1.</source>
+            <translation>无法读取该文件，或它不是升级文件：请选择为 %1 制作的升级文件。</translation>
+        </message>
+        <message>
+            <source>The upgrade file is made for another camera model: choose the one made for %1.</source>
+            <translation>该升级文件是为其他型号的相机制作的：请选择为 %1 制作的升级文件。</translation>
+        </message>
+        <message>
+            <source>This camera is not upgraded through this program: use its maker&apos;s own upgrade tool.</source>
+            <translation>本程序无法升级此相机：请使用相机厂商自己的升级工具。</translation>
+        </message>
+        <message>
             <source>The camera is still writing the firmware of an earlier upgrade (%1%). Leave it powered until it restarts, then upgrade again.</source>
             <translation>相机仍在写入上一次升级的固件（%1%）。请保持相机通电直到其重启，然后再次升级。</translation>
         </message>

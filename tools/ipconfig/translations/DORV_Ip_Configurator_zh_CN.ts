@@ -8,6 +8,10 @@
             <translation>相机名称最多保存 15 个字节：15 个字母或数字，或 7 个汉字。</translation>
         </message>
         <message>
+            <source>In use by another program: close the camera there, then press Refresh.</source>
+            <translation>相机正被其他程序使用：请在该程序中关闭相机，然后点击“刷新”。</translation>
+        </message>
+        <message>
             <source>IP Configurator</source>
             <translation>IP配置工具</translation>
         </message>

@@ -205,5 +205,9 @@ properties.</source>
         <source>Duplex:</source>
         <translation>双工:</translation>
     </message>
+    <message>
+        <source>This window only shows the adapter&apos;s settings. Change its address in the system&apos;s network settings, or give the camera an address in the adapter&apos;s subnet with the IP Configurator.</source>
+        <translation>此窗口仅显示网卡的设置。请在系统的网络设置中更改网卡地址，或用IP配置工具为相机设置该网卡子网内的地址。</translation>
+    </message>
 </context>
 </TS>

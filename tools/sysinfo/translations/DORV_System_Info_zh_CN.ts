@@ -40,6 +40,10 @@
         <translation>另存为文件</translation>
     </message>
     <message>
+        <source>File (*.txt)</source>
+        <translation>文件 (*.txt)</translation>
+    </message>
+    <message>
         <source>Cancel</source>
         <translation>取消</translation>
     </message>

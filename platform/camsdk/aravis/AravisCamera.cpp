@@ -38,8 +38,16 @@ namespace {
 // that interface's current address.
 constexpr unsigned kStreamInterfaceShift = 16;
 constexpr uint32_t kStreamInterfaceBits = 0xF;
-constexpr uint32_t kRegCurrentIp = 0x0024;           // of the first network interface
-constexpr uint32_t kRegInterfaceStride = 0x80;       // to the same register of the next one
+// The current address of network interface n: the first one's among the device's own
+// registers, the others' in blocks of 0x80 bytes from 0x0680 (MAC high at the block's start).
+constexpr uint32_t kRegCurrentIp = 0x0024;
+constexpr uint32_t kRegOtherCurrentIp = 0x069C;
+constexpr uint32_t kRegInterfaceStride = 0x80;
+constexpr uint32_t currentIpRegister(uint32_t networkInterface)
+{
+    return networkInterface == 0 ? kRegCurrentIp : kRegOtherCurrentIp + (networkInterface - 1) * kRegInterfaceStride;
+}
+static_assert(currentIpRegister(1) == 0x069C && currentIpRegister(3) == 0x079C, "GigE Vision bootstrap layout");
 constexpr uint32_t kRegInterfaceCount = 0x0600;
 constexpr uint32_t kDoNotFragment = 0x40000000u;
 constexpr uint32_t kPacketSizeBits = 0xFFFFu;
@@ -1513,7 +1521,7 @@ int AravisCamera::startMonitorLocked(Owner& o, Receiver* who)
     uint32_t interfaces = 0, sourceIp = 0;
     if (streamInterface != 0 && readRegisterLocked(kRegInterfaceCount, interfaces) == WOX_OK &&
         streamInterface < interfaces &&
-        readRegisterLocked(kRegCurrentIp + streamInterface * kRegInterfaceStride, sourceIp) == WOX_OK &&
+        readRegisterLocked(currentIpRegister(streamInterface), sourceIp) == WOX_OK &&
         sourceIp != 0 && sourceIp != multicast.cameraIp) {
         multicast.streamSourceIp = sourceIp;
         sdkLog("Real camera %s sends its stream from its network interface %u, %u.%u.%u.%u",

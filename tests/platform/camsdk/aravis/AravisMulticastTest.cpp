@@ -641,7 +641,8 @@ TEST_F(AravisMulticastTest, AMonitorReceivesACameraThatStreamsFromAnotherOfItsIn
     constexpr uint32_t kSecondInterface = 0x7F000006;  // 127.0.0.6
     m_camera->holdByAnotherHost(true);
     m_camera->setRegister(0x0600, 2);                        // two network interfaces
-    m_camera->setRegister(0x00A4, kSecondInterface);         // the second one's current address
+    m_camera->setRegister(0x069C, kSecondInterface);         // the second one's current address
+    m_camera->setRegister(0x00A4, 0x7F000009);               // the stranger, in the device version
     m_camera->setRegister(kStreamDestination, kGroup);
     m_camera->setRegister(kStreamPort, (1u << 16) | kPort);  // its stream leaves from the second
     m_camera->setRegister(kStreamPacketSize, 1500);

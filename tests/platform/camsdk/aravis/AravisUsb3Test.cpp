@@ -1,0 +1,333 @@
+// USB3 Vision cameras through the SDK's Aravis backend, on cameras of the tests' own behind
+// libusb (Usb3TestCamera.h), preloaded into this program: found, opened, read and written,
+// streaming, and pulled out and plugged back in while idle and while streaming.
+#include "AravisFixture.h"
+#include "Usb3TestCamera.h"
+
+#include <dlfcn.h>
+
+namespace {
+
+// The test cameras' control, as the preloaded library defines it.
+struct Usb3Cameras {
+    decltype(&dorv_usb3_add_camera) add = nullptr;
+    decltype(&dorv_usb3_set_plugged) setPlugged = nullptr;
+    decltype(&dorv_usb3_slow_down_writes) slowDownWrites = nullptr;
+    decltype(&dorv_usb3_set_frame_rate) setFrameRate = nullptr;
+    decltype(&dorv_usb3_counts) counts = nullptr;
+    decltype(&dorv_usb3_user_id) userId = nullptr;
+    decltype(&dorv_usb3_offer_hotplug) offerHotplug = nullptr;
+    decltype(&dorv_usb3_remove_all) removeAll = nullptr;
+
+    // Empty when the library is preloaded and its libusb functions are the ones the process
+    // calls, else what is wrong.
+    std::string load()
+    {
+        add = reinterpret_cast<decltype(add)>(dlsym(RTLD_DEFAULT, "dorv_usb3_add_camera"));
+        setPlugged = reinterpret_cast<decltype(setPlugged)>(dlsym(RTLD_DEFAULT, "dorv_usb3_set_plugged"));
+        slowDownWrites = reinterpret_cast<decltype(slowDownWrites)>(dlsym(RTLD_DEFAULT, "dorv_usb3_slow_down_writes"));
+        setFrameRate = reinterpret_cast<decltype(setFrameRate)>(dlsym(RTLD_DEFAULT, "dorv_usb3_set_frame_rate"));
+        counts = reinterpret_cast<decltype(counts)>(dlsym(RTLD_DEFAULT, "dorv_usb3_counts"));
+        userId = reinterpret_cast<decltype(userId)>(dlsym(RTLD_DEFAULT, "dorv_usb3_user_id"));
+        removeAll = reinterpret_cast<decltype(removeAll)>(dlsym(RTLD_DEFAULT, "dorv_usb3_remove_all"));
+        offerHotplug = reinterpret_cast<decltype(offerHotplug)>(dlsym(RTLD_DEFAULT, "dorv_usb3_offer_hotplug"));
+        if (!add || !offerHotplug || !setPlugged || !slowDownWrites || !setFrameRate || !counts || !userId || !removeAll)
+            return "the USB3 test cameras' library is not preloaded";
+        // The libusb functions Aravis calls are the test cameras' ones.
+        Dl_info info{};
+        void* init = dlsym(RTLD_DEFAULT, "libusb_bulk_transfer");
+        if (init == nullptr || dladdr(init, &info) == 0 || info.dli_fname == nullptr ||
+            std::strstr(info.dli_fname, "dorv_usb3_test_camera") == nullptr)
+            return std::string("libusb's functions come from ") + (info.dli_fname ? info.dli_fname : "nowhere");
+        return std::string();
+    }
+
+    Usb3TestCameraCounts of(const char* serial) const
+    {
+        Usb3TestCameraCounts c{};
+        EXPECT_TRUE(counts(serial, &c)) << serial;
+        return c;
+    }
+};
+
+std::string text(const char* field, size_t size)
+{
+    return std::string(field, strnlen(field, size));
+}
+
+}  // namespace
+
+class AravisUsb3Test : public AravisTest
+{
+protected:
+    void SetUp() override
+    {
+        AravisTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        const std::string why = m_usb.load();
+        ASSERT_TRUE(why.empty()) << why;
+    }
+
+    void TearDown() override
+    {
+        AravisTest::TearDown();
+        if (m_usb.removeAll)
+            m_usb.removeAll();
+    }
+
+    static std::vector<CameraDeviceInfo> usbDevices() { return devices(WOX_USB_DEVICE); }
+
+    static bool findUsb(const std::string& serial, CameraDeviceInfo* out = nullptr)
+    {
+        for (const CameraDeviceInfo& d : usbDevices()) {
+            if (d.nTLayerType == WOX_USB_DEVICE && serialOf(d) == serial) {
+                if (out)
+                    *out = d;
+                return true;
+            }
+        }
+        return false;
+    }
+
+    Usb3Cameras m_usb;
+};
+
+// The device list shows what the client's list and tooltips show of a USB3 camera: its model,
+// serial number and user-defined name, the name in the camera code page as a GigE camera's
+// (the client decodes it so); a camera off the bus is not listed.
+TEST_F(AravisUsb3Test, CamerasOnTheBusAreListedWithModelSerialAndUserId)
+{
+    ASSERT_TRUE(m_usb.add("U3V0001", "U3V-Test-1", "Left"));
+    ASSERT_TRUE(m_usb.add("U3V0011", "U3V-Test-11", "\xE5\xB7\xA5\xE4\xBD\x8D 4"));  // "工位 4" in UTF-8
+    ASSERT_TRUE(m_usb.add("U3V0021", "U3V-Test-21", ""));
+    ASSERT_TRUE(m_usb.setPlugged("U3V0021", false));
+    struct Case {
+        const char* serial;
+        const char* model;
+        QByteArray userId;
+    };
+    const QByteArray gbk("\xB9\xA4\xCE\xBB 4");  // "工位 4" in GBK
+    for (const Case& c : {Case{"U3V0001", "U3V-Test-1", "Left"}, Case{"U3V0011", "U3V-Test-11", gbk}}) {
+        SCOPED_TRACE(c.serial);
+        CameraDeviceInfo info{};
+        ASSERT_TRUE(findUsb(c.serial, &info));
+        const WOX_USB3_DEVICE_INFO& u = info.SpecialInfo.stUsb3VInfo;
+        EXPECT_EQ(info.nTLayerType, unsigned(WOX_USB_DEVICE));
+        EXPECT_EQ(text(u.chModelName, sizeof u.chModelName), c.model);
+        EXPECT_EQ(text(u.chSerialNumber, sizeof u.chSerialNumber), c.serial);
+        EXPECT_EQ(text(u.chUserDefinedName, sizeof u.chUserDefinedName), c.userId.toStdString());
+    }
+    EXPECT_FALSE(findUsb("U3V0021"));
+    EXPECT_EQ(usbDevices().size(), 2u);
+}
+
+namespace {
+
+// Whether every pixel of a frame follows its first as the camera draws a frame (byte i is
+// the frame's own value plus i): a frame put together from pieces of two differs.
+bool wholeFrame(const std::vector<unsigned char>& buffer, const GrabFrameInfo& frame)
+{
+    const size_t size = size_t(frame.nWidth) * frame.nHeight;
+    if (size == 0 || frame.nFrameLen != size)
+        return false;
+    for (size_t i = 0; i < size; ++i) {
+        if (buffer[i] != uint8_t(buffer[0] + i))
+            return false;
+    }
+    return true;
+}
+
+std::atomic<int> g_losses{0};
+
+void countLoss(unsigned int type, void*)
+{
+    g_losses += type == WOX_EXCEPTION_DEV_DISCONNECT;
+}
+
+}  // namespace
+
+class AravisUsb3StreamTest : public AravisUsb3Test
+{
+protected:
+    // Opens the camera, its losses counted.
+    WOX_HANDLE openUsb(const char* serial)
+    {
+        CameraDeviceInfo info{};
+        EXPECT_TRUE(dorvtest::waitUntil([&] { return findUsb(serial, &info); }, 10000)) << serial << " is not listed";
+        WOX_HANDLE h = openCamera(info);
+        g_losses = 0;
+        if (h) {
+            EXPECT_EQ(WOX_CC_RegisterExceptionCallBack(h, countLoss, nullptr), 0);
+        }
+        return h;
+    }
+
+    // Takes `count` frames; each must be whole and of the camera's geometry.
+    ::testing::AssertionResult takeFrames(WOX_HANDLE h, int count, unsigned width, unsigned height)
+    {
+        std::vector<unsigned char> buffer(width * height + 4096);
+        for (int i = 0; i < count; ++i) {
+            GrabFrameInfo frame{};
+            const int status = WOX_CC_GetOneFrameTimeout(h, buffer.data(), unsigned(buffer.size()), &frame,
+                                                         5000u * unsigned(dorvtest::waitScale()));
+            if (status != 0)
+                return ::testing::AssertionFailure() << "frame " << i << ": status " << std::hex << status;
+            if (frame.nWidth != width || frame.nHeight != height || !wholeFrame(buffer, frame))
+                return ::testing::AssertionFailure() << "frame " << i << " (" << frame.nWidth << " x " << frame.nHeight
+                                                     << ", " << frame.nFrameLen << " bytes) is not the camera's";
+        }
+        return ::testing::AssertionSuccess();
+    }
+
+    // Nothing of the camera left held: no handle, no interface claimed, no transfer in flight.
+    ::testing::AssertionResult letGo(const char* serial)
+    {
+        Usb3TestCameraCounts c{};
+        const bool released = dorvtest::waitUntil(
+            [&] {
+                c = m_usb.of(serial);
+                return c.openHandles == 0 && c.claimedInterfaces == 0 && c.transfersInFlight == 0;
+            },
+            5000);
+        if (released)
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << c.openHandles << " handles open, " << c.claimedInterfaces
+                                             << " interfaces claimed, " << c.transfersInFlight
+                                             << " transfers in flight";
+    }
+};
+
+TEST_F(AravisUsb3StreamTest, ACameraIsOpenedItsFeaturesReadAndWrittenAndItsWritesThatTakeLongAreWaitedFor)
+{
+    ASSERT_TRUE(m_usb.add("U3V0002", "U3V-Test-2", "Right"));
+    WOX_HANDLE h = openUsb("U3V0002");
+    ASSERT_NE(h, nullptr);
+    WOX_CC_STRINGVALUE s{};
+    ASSERT_EQ(WOX_CC_GetStringValue(h, "DeviceModelName", &s), 0);
+    EXPECT_STREQ(s.chCurValue, "U3V-Test-2");
+    ASSERT_EQ(WOX_CC_GetStringValue(h, "DeviceUserID", &s), 0);
+    EXPECT_STREQ(s.chCurValue, "Right");
+    WOX_CC_INTVALUE_EX width{};
+    ASSERT_EQ(WOX_CC_GetIntValueEx(h, "Width", &width), 0);
+    EXPECT_EQ(width.nCurValue, 320);
+    EXPECT_EQ(width.nMax, 640);
+
+    EXPECT_EQ(WOX_CC_SetIntValueEx(h, "Width", 160), 0);
+    EXPECT_EQ(m_usb.of("U3V0002").width, 160u);
+    WOX_CC_INTVALUE_EX payload{};
+    ASSERT_EQ(WOX_CC_GetIntValueEx(h, "PayloadSize", &payload), 0);
+    EXPECT_EQ(payload.nCurValue, 160 * 240) << "the camera's own register, read again";
+    // A write the camera takes longer to carry out than it answers in: it asks the host to
+    // wait, and the write succeeds.
+    ASSERT_TRUE(m_usb.slowDownWrites("U3V0002", kUsb3TestGainRegister, 600));
+    const uint64_t pendingBefore = m_usb.of("U3V0002").pendingAcks;
+    EXPECT_EQ(WOX_CC_SetIntValueEx(h, "Gain", 12), 0);
+    EXPECT_GT(m_usb.of("U3V0002").pendingAcks, pendingBefore);
+    WOX_CC_INTVALUE_EX gain{};
+    ASSERT_EQ(WOX_CC_GetIntValueEx(h, "Gain", &gain), 0);
+    EXPECT_EQ(gain.nCurValue, 12);
+    // A value the camera refuses is refused, and it keeps what it had.
+    EXPECT_NE(WOX_CC_SetIntValueEx(h, "Gain", 49), 0);
+    ASSERT_EQ(WOX_CC_GetIntValueEx(h, "Gain", &gain), 0);
+    EXPECT_EQ(gain.nCurValue, 12);
+
+    ASSERT_EQ(WOX_CC_SetStringValue(h, "DeviceUserID", "Station 4"), 0);
+    char held[64] = {};
+    ASSERT_TRUE(m_usb.userId("U3V0002", held, sizeof held));
+    EXPECT_STREQ(held, "Station 4");
+    EXPECT_EQ(WOX_CC_CloseDevice(h), 0);
+    EXPECT_TRUE(letGo("U3V0002"));
+    // The list shows the name the camera now holds.
+    CameraDeviceInfo info{};
+    ASSERT_TRUE(findUsb("U3V0002", &info));
+    EXPECT_EQ(text(info.SpecialInfo.stUsb3VInfo.chUserDefinedName, 64), "Station 4");
+    EXPECT_EQ(g_losses, 0);
+}
+
+TEST_F(AravisUsb3StreamTest, FramesStreamWholeAndCountedAndTheCameraIsLetGoWhenClosed)
+{
+    ASSERT_TRUE(m_usb.add("U3V0003", "U3V-Test-3", ""));
+    ASSERT_TRUE(m_usb.setFrameRate("U3V0003", 100));
+    WOX_HANDLE h = openUsb("U3V0003");
+    ASSERT_NE(h, nullptr);
+    ASSERT_EQ(WOX_CC_StartGrabbing(h), 0);
+    EXPECT_TRUE(takeFrames(h, 30, 320, 240));
+    EXPECT_EQ(WOX_CC_StopGrabbing(h), 0);
+    EXPECT_FALSE(m_usb.of("U3V0003").streaming);
+
+    // Another region, the stream started again: its frames have the new geometry.
+    ASSERT_EQ(WOX_CC_SetIntValueEx(h, "Height", 100), 0);
+    ASSERT_EQ(WOX_CC_StartGrabbing(h), 0);
+    EXPECT_TRUE(takeFrames(h, 10, 320, 100));
+    const WOX_MATCH_INFO_NET_DETECT net = netStatistics(h);
+    EXPECT_EQ(WOX_CC_StopGrabbing(h), 0);
+    // Every frame the camera sent was received whole, none lost.
+    const uint64_t sent = m_usb.of("U3V0003").framesSent;
+    EXPECT_GE(sent, 40u);
+    EXPECT_EQ(net.nLostFrameCount, 0u) << describe(net);
+    EXPECT_EQ(WOX_CC_CloseDevice(h), 0);
+    EXPECT_TRUE(letGo("U3V0003"));
+    EXPECT_EQ(g_losses, 0);
+}
+
+// The cable pulled out while the camera streams, and while it is open and idle: the camera is
+// lost promptly (a USB device that left the bus fails every transfer at once: nothing to wait
+// out), calls on it fail instead of waiting, closing it returns and lets it go, it leaves the
+// list; plugged back in, it is listed, opened and streams again. Also where libusb hears of no
+// device leaving (no hotplug on the host): the failing transfers tell.
+TEST_F(AravisUsb3StreamTest, ACameraUnpluggedIsLostPromptlyClosedAndFoundAndReopenedWhenPluggedBackIn)
+{
+    ASSERT_TRUE(m_usb.add("U3V0004", "U3V-Test-4", "Gate"));
+    struct Case {
+        const char* what;
+        bool streaming;
+        bool hotplug;
+    };
+    for (const Case& c : {Case{"while streaming", true, true}, Case{"while idle", false, true},
+                          Case{"while streaming, no hotplug", true, false}, Case{"while idle, no hotplug", false, false}}) {
+        SCOPED_TRACE(c.what);
+        m_usb.offerHotplug(c.hotplug);
+        WOX_HANDLE h = openUsb("U3V0004");
+        ASSERT_NE(h, nullptr);
+        if (c.streaming) {
+            ASSERT_EQ(WOX_CC_StartGrabbing(h), 0);
+            ASSERT_TRUE(takeFrames(h, 3, 320, 240));
+        }
+        const auto pulled = std::chrono::steady_clock::now();
+        ASSERT_TRUE(m_usb.setPlugged("U3V0004", false));
+        ASSERT_TRUE(dorvtest::waitUntil([&] { return g_losses > 0; }, 10000)) << "the camera is not lost";
+        const auto lostAfter =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - pulled);
+        // Well before a silent camera would be judged lost (its silence of 2 s).
+        EXPECT_LT(lostAfter.count(), 1500 * dorvtest::waitScale()) << "lost after " << lostAfter.count() << " ms";
+        std::printf("%s: lost after %lld ms\n%s\n", c.what, static_cast<long long>(lostAfter.count()), sdkLogText().constData());
+        std::vector<unsigned char> buffer(320 * 240);
+        GrabFrameInfo frame{};
+        EXPECT_TRUE(returnsWithin(
+            [&] {
+                EXPECT_NE(WOX_CC_GetOneFrameTimeout(h, buffer.data(), unsigned(buffer.size()), &frame, 100), 0);
+                WOX_CC_INTVALUE_EX gain{};
+                EXPECT_NE(WOX_CC_GetIntValueEx(h, "Gain", &gain), 0);
+                if (c.streaming)
+                    WOX_CC_StopGrabbing(h);
+                EXPECT_EQ(WOX_CC_CloseDevice(h), 0);
+            },
+            5000));
+        EXPECT_TRUE(letGo("U3V0004"));
+        EXPECT_FALSE(findUsb("U3V0004")) << "a camera off the bus is listed";
+        EXPECT_EQ(g_losses, 1);
+        destroy(h);
+
+        ASSERT_TRUE(m_usb.setPlugged("U3V0004", true));
+        h = openUsb("U3V0004");
+        ASSERT_NE(h, nullptr);
+        ASSERT_EQ(WOX_CC_StartGrabbing(h), 0);
+        EXPECT_TRUE(takeFrames(h, 5, 320, 240));
+        EXPECT_EQ(WOX_CC_StopGrabbing(h), 0);
+        EXPECT_EQ(WOX_CC_CloseDevice(h), 0);
+        EXPECT_TRUE(letGo("U3V0004"));
+        EXPECT_EQ(g_losses, 0);
+        destroy(h);
+    }
+}

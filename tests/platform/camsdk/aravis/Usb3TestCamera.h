@@ -1,0 +1,53 @@
+// USB3 Vision cameras of the tests' own, behind libusb: the shared library
+// libdorv_usb3_test_camera.so defines the libusb-1.0 functions Aravis and the SDK call, and
+// behind them simulated devices as a USB3 Vision camera presents itself on the bus (its
+// descriptors, GenCP on the control interface, its bootstrap registers and description, the
+// streaming interface's leader, payload and trailer). A test program loads it ahead of the
+// real libusb (LD_PRELOAD, Usb3TestCameraEntry.cpp) and plugs cameras in and out through the
+// functions below, found with dlsym: it does not link them.
+#pragma once
+
+#include <cstdint>
+
+extern "C" {
+
+// What a camera has been through since it was added.
+struct Usb3TestCameraCounts {
+    uint64_t framesSent;        // whole frames (leader, payload, trailer) taken by the host
+    uint64_t commands;          // GenCP commands received
+    uint64_t pendingAcks;       // answers that asked the host to wait
+    uint32_t openHandles;       // libusb handles open on the device now
+    uint32_t claimedInterfaces; // interfaces claimed now
+    uint32_t transfersInFlight; // asynchronous transfers submitted and not yet given back
+    uint32_t plugged;           // 1 while on the bus
+    uint32_t streaming;         // 1 while its streaming interface is enabled and it acquires
+    uint32_t width;
+    uint32_t height;
+};
+
+// Adds a camera on the bus (plugged in); false when the serial number is taken.
+bool dorv_usb3_add_camera(const char* serial, const char* model, const char* userId);
+// Pulls the camera's cable out, or plugs it back in (a new device on the bus, its registers
+// as at power-up but its user-defined name, which it keeps in its flash).
+bool dorv_usb3_set_plugged(const char* serial, bool plugged);
+// Every write of a command to the register at `address` takes `ms`: the camera answers
+// at once that the host should wait (a pending answer), then its answer. 0: at once again.
+bool dorv_usb3_slow_down_writes(const char* serial, uint64_t address, unsigned ms);
+// Frames a second while acquiring.
+bool dorv_usb3_set_frame_rate(const char* serial, unsigned perSecond);
+bool dorv_usb3_counts(const char* serial, Usb3TestCameraCounts* counts);
+// The user-defined name the camera holds now.
+bool dorv_usb3_user_id(const char* serial, char* text, unsigned size);
+// Whether libusb reports devices arriving and leaving (it does unless the host gives it no
+// way to hear of them, as in a container without udev's netlink messages): without, a
+// hotplug callback cannot be registered.
+void dorv_usb3_offer_hotplug(bool offered);
+// Removes every camera (unplugged first).
+void dorv_usb3_remove_all();
+}
+
+// Where the test camera's registers live: its features' registers (little-endian, 4 bytes).
+constexpr uint64_t kUsb3TestWidthRegister = 0x10000;
+constexpr uint64_t kUsb3TestHeightRegister = 0x10004;
+constexpr uint64_t kUsb3TestAcquisitionStartRegister = 0x10010;
+constexpr uint64_t kUsb3TestGainRegister = 0x10018;

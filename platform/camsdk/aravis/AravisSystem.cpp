@@ -505,7 +505,11 @@ void AravisSystem::monitorLoop()
                     lost.emplace_back(it->camera, it->session);
                     const long long quietMs =
                         std::chrono::duration_cast<std::chrono::milliseconds>(now - it->lastAnswer).count();
-                    if (controlLost)
+                    // Aravis tells of a USB3 camera's loss when its device leaves the bus or
+                    // its transfers find it gone; there is no control privilege to lose.
+                    if (controlLost && it->usbDevice)
+                        why.push_back("its USB connection is gone");
+                    else if (controlLost)
                         why.push_back("it no longer grants this computer control");
                     else if (adapterGone)
                         why.push_back("the adapter " + it->adapter.name + " it was reached through is gone");

@@ -294,14 +294,40 @@ TEST_F(AravisUsb3StreamTest, ACameraUnpluggedIsLostPromptlyClosedAndFoundAndReop
             ASSERT_EQ(WOX_CC_StartGrabbing(h), 0);
             ASSERT_TRUE(takeFrames(h, 3, 320, 240));
         }
+        // A caller waiting for a frame as a live view does, with a long time-out.
+        std::atomic<int> waited{1};
+        std::atomic<long long> waitEndedAfterMs{-1};
         const auto pulled = std::chrono::steady_clock::now();
+        std::thread waiter;
+        if (c.streaming) {
+            waited = -1;
+            waiter = std::thread([&] {
+                std::vector<unsigned char> buffer(320 * 240);
+                GrabFrameInfo frame{};
+                int status = 0;
+                // Frames already on their way may still come; the wait that follows must end.
+                while ((status = WOX_CC_GetOneFrameTimeout(h, buffer.data(), unsigned(buffer.size()), &frame,
+                                                           60000)) == 0) {
+                }
+                waitEndedAfterMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                       std::chrono::steady_clock::now() - pulled)
+                                       .count();
+                waited = status;
+            });
+        }
         ASSERT_TRUE(m_usb.setPlugged("U3V0004", false));
         ASSERT_TRUE(dorvtest::waitUntil([&] { return g_losses > 0; }, 10000)) << "the camera is not lost";
         const auto lostAfter =
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - pulled);
         // Well before a silent camera would be judged lost (its silence of 2 s).
         EXPECT_LT(lostAfter.count(), 1500 * dorvtest::waitScale()) << "lost after " << lostAfter.count() << " ms";
-        std::printf("%s: lost after %lld ms\n%s\n", c.what, static_cast<long long>(lostAfter.count()), sdkLogText().constData());
+        if (c.streaming) {
+            // The waiting caller is let go by the loss, not by its time-out.
+            EXPECT_TRUE(returnsWithin([&] { waiter.join(); }, 10000));
+            EXPECT_NE(waited, 0);
+            std::printf("%s: lost after %lld ms, the frame wait ended after %lld ms with %#x\n", c.what,
+                        static_cast<long long>(lostAfter.count()), waitEndedAfterMs.load(), unsigned(waited));
+        }
         std::vector<unsigned char> buffer(320 * 240);
         GrabFrameInfo frame{};
         EXPECT_TRUE(returnsWithin(
@@ -317,11 +343,15 @@ TEST_F(AravisUsb3StreamTest, ACameraUnpluggedIsLostPromptlyClosedAndFoundAndReop
         EXPECT_TRUE(letGo("U3V0004"));
         EXPECT_FALSE(findUsb("U3V0004")) << "a camera off the bus is listed";
         EXPECT_EQ(g_losses, 1);
-        destroy(h);
+        const QByteArray log = sdkLogText();
+        EXPECT_TRUE(log.contains("Real camera U3V-Test-4 stopped answering: lost (its USB connection is gone)"))
+            << log.constData();
 
+        // Plugged back in: listed again, and opened through the same handle.
         ASSERT_TRUE(m_usb.setPlugged("U3V0004", true));
-        h = openUsb("U3V0004");
-        ASSERT_NE(h, nullptr);
+        ASSERT_TRUE(dorvtest::waitUntil([&] { return findUsb("U3V0004"); }, 10000)) << "not listed again";
+        g_losses = 0;
+        ASSERT_EQ(WOX_CC_OpenDevice(h, WOX_ACCESS_CONTROL, 0), 0);
         ASSERT_EQ(WOX_CC_StartGrabbing(h), 0);
         EXPECT_TRUE(takeFrames(h, 5, 320, 240));
         EXPECT_EQ(WOX_CC_StopGrabbing(h), 0);

@@ -2,6 +2,7 @@
 // libusb (Usb3TestCamera.h), preloaded into this program: found, opened, read and written,
 // streaming, and pulled out and plugged back in while idle and while streaming.
 #include "AravisFixture.h"
+#include "GvcpTestCamera.h"
 #include "Usb3TestCamera.h"
 
 #include <dlfcn.h>
@@ -14,6 +15,8 @@ struct Usb3Cameras {
     decltype(&dorv_usb3_set_plugged) setPlugged = nullptr;
     decltype(&dorv_usb3_slow_down_writes) slowDownWrites = nullptr;
     decltype(&dorv_usb3_set_frame_rate) setFrameRate = nullptr;
+    decltype(&dorv_usb3_serve_description) serveDescription = nullptr;
+    decltype(&dorv_usb3_description) description = nullptr;
     decltype(&dorv_usb3_counts) counts = nullptr;
     decltype(&dorv_usb3_user_id) userId = nullptr;
     decltype(&dorv_usb3_offer_hotplug) offerHotplug = nullptr;
@@ -30,8 +33,11 @@ struct Usb3Cameras {
         counts = reinterpret_cast<decltype(counts)>(dlsym(RTLD_DEFAULT, "dorv_usb3_counts"));
         userId = reinterpret_cast<decltype(userId)>(dlsym(RTLD_DEFAULT, "dorv_usb3_user_id"));
         removeAll = reinterpret_cast<decltype(removeAll)>(dlsym(RTLD_DEFAULT, "dorv_usb3_remove_all"));
+        serveDescription =
+            reinterpret_cast<decltype(serveDescription)>(dlsym(RTLD_DEFAULT, "dorv_usb3_serve_description"));
+        description = reinterpret_cast<decltype(description)>(dlsym(RTLD_DEFAULT, "dorv_usb3_description"));
         offerHotplug = reinterpret_cast<decltype(offerHotplug)>(dlsym(RTLD_DEFAULT, "dorv_usb3_offer_hotplug"));
-        if (!add || !offerHotplug || !setPlugged || !slowDownWrites || !setFrameRate || !counts || !userId || !removeAll)
+        if (!add || !offerHotplug || !serveDescription || !description || !setPlugged || !slowDownWrites || !setFrameRate || !counts || !userId || !removeAll)
             return "the USB3 test cameras' library is not preloaded";
         // The libusb functions Aravis calls are the test cameras' ones.
         Dl_info info{};
@@ -274,8 +280,9 @@ TEST_F(AravisUsb3StreamTest, FramesStreamWholeAndCountedAndTheCameraIsLetGoWhenC
 // The cable pulled out while the camera streams, and while it is open and idle: the camera is
 // lost promptly (a USB device that left the bus fails every transfer at once: nothing to wait
 // out), calls on it fail instead of waiting, closing it returns and lets it go, it leaves the
-// list; plugged back in, it is listed, opened and streams again. Also where libusb hears of no
-// device leaving (no hotplug on the host): the failing transfers tell.
+// list; plugged back in, it is listed, opened and streams again, also when it is back before
+// the lost camera was closed. Also where libusb hears of no device leaving (no hotplug on the
+// host): the failing transfers tell.
 TEST_F(AravisUsb3StreamTest, ACameraUnpluggedIsLostPromptlyClosedAndFoundAndReopenedWhenPluggedBackIn)
 {
     ASSERT_TRUE(m_usb.add("U3V0004", "U3V-Test-4", "Gate"));
@@ -283,9 +290,13 @@ TEST_F(AravisUsb3StreamTest, ACameraUnpluggedIsLostPromptlyClosedAndFoundAndReop
         const char* what;
         bool streaming;
         bool hotplug;
+        bool backBeforeClose;
     };
-    for (const Case& c : {Case{"while streaming", true, true}, Case{"while idle", false, true},
-                          Case{"while streaming, no hotplug", true, false}, Case{"while idle, no hotplug", false, false}}) {
+    for (const Case& c : {Case{"while streaming", true, true, false}, Case{"while idle", false, true, false},
+                          Case{"while streaming, no hotplug", true, false, false},
+                          Case{"while idle, no hotplug", false, false, false},
+                          Case{"while streaming, back before it is closed", true, true, true},
+                          Case{"while idle, back before it is closed", false, true, true}}) {
         SCOPED_TRACE(c.what);
         m_usb.offerHotplug(c.hotplug);
         WOX_HANDLE h = openUsb("U3V0004");
@@ -328,6 +339,10 @@ TEST_F(AravisUsb3StreamTest, ACameraUnpluggedIsLostPromptlyClosedAndFoundAndReop
             std::printf("%s: lost after %lld ms, the frame wait ended after %lld ms with %#x\n", c.what,
                         static_cast<long long>(lostAfter.count()), waitEndedAfterMs.load(), unsigned(waited));
         }
+        if (c.backBeforeClose) {
+            ASSERT_TRUE(m_usb.setPlugged("U3V0004", true));
+            ASSERT_TRUE(dorvtest::waitUntil([&] { return findUsb("U3V0004"); }, 10000)) << "not listed again";
+        }
         std::vector<unsigned char> buffer(320 * 240);
         GrabFrameInfo frame{};
         EXPECT_TRUE(returnsWithin(
@@ -341,7 +356,7 @@ TEST_F(AravisUsb3StreamTest, ACameraUnpluggedIsLostPromptlyClosedAndFoundAndReop
             },
             5000));
         EXPECT_TRUE(letGo("U3V0004"));
-        EXPECT_FALSE(findUsb("U3V0004")) << "a camera off the bus is listed";
+        EXPECT_EQ(findUsb("U3V0004"), c.backBeforeClose) << "listed off the bus, or not listed on it";
         EXPECT_EQ(g_losses, 1);
         const QByteArray log = sdkLogText();
         EXPECT_TRUE(log.contains("Real camera U3V-Test-4 stopped answering: lost (its USB connection is gone)"))
@@ -360,4 +375,44 @@ TEST_F(AravisUsb3StreamTest, ACameraUnpluggedIsLostPromptlyClosedAndFoundAndReop
         EXPECT_EQ(g_losses, 0);
         destroy(h);
     }
+}
+
+// A camera whose description is a zip archive: the SDK reads the archive's headers itself
+// ahead of Aravis, through the camera's control interface, and lets the interface go for
+// Aravis to open the camera; an archive whose headers do not hold is refused with its reason,
+// and the camera is let go.
+TEST_F(AravisUsb3StreamTest, AZippedDescriptionIsCheckedThroughTheControlInterfaceAndABrokenOneRefused)
+{
+    ASSERT_TRUE(m_usb.add("U3V0005", "U3V-Test-5", ""));
+    std::vector<char> xml(m_usb.description("U3V0005", nullptr, 0));
+    ASSERT_FALSE(xml.empty());
+    m_usb.description("U3V0005", xml.data(), unsigned(xml.size()));
+    const QByteArray zip = GvcpTestCamera::zipped("U3V-Test-5.xml", QByteArray(xml.data(), int(xml.size())));
+    ASSERT_TRUE(m_usb.serveDescription("U3V0005", zip.constData(), unsigned(zip.size()), true));
+    const uint64_t commandsBefore = m_usb.of("U3V0005").commands;
+    WOX_HANDLE h = openUsb("U3V0005");
+    ASSERT_NE(h, nullptr);
+    WOX_CC_STRINGVALUE s{};
+    ASSERT_EQ(WOX_CC_GetStringValue(h, "DeviceModelName", &s), 0);
+    EXPECT_STREQ(s.chCurValue, "U3V-Test-5");
+    ASSERT_EQ(WOX_CC_StartGrabbing(h), 0);
+    EXPECT_TRUE(takeFrames(h, 3, 320, 240));
+    EXPECT_EQ(WOX_CC_StopGrabbing(h), 0);
+    EXPECT_EQ(WOX_CC_CloseDevice(h), 0);
+    EXPECT_TRUE(letGo("U3V0005"));
+    EXPECT_GT(m_usb.of("U3V0005").commands, commandsBefore);
+
+    // Every size of its file past the archive's length.
+    QByteArray broken = zip;
+    const QByteArray huge("\xff\xff\xff\x7f\xff\xff\xff\x7f", 8);
+    broken.replace(18, 8, huge);
+    broken.replace(broken.indexOf(QByteArray("PK\x01\x02", 4)) + 20, 8, huge);
+    ASSERT_TRUE(m_usb.serveDescription("U3V0005", broken.constData(), unsigned(broken.size()), true));
+    EXPECT_TRUE(returnsWithin([&] { EXPECT_EQ(unsigned(WOX_CC_OpenDevice(h, WOX_ACCESS_CONTROL, 0)), WOX_E_GC_GENERIC); },
+                              10000));
+    const QByteArray log = sdkLogText();
+    EXPECT_TRUE(log.contains("Real camera U3V-Test-5 cannot be opened: its GenICam description is refused: a file of "
+                             "the zip archive runs past its end"))
+        << log.constData();
+    EXPECT_TRUE(letGo("U3V0005"));
 }

@@ -278,6 +278,8 @@ struct Camera {
     std::string serial;
     std::string model;
     std::string userId;  // in its flash: kept across power cycles
+    std::string description;  // its description file, in its flash as well
+    bool zipped = false;
     std::vector<uint8_t> memory;
     bool plugged = false;
     unsigned generation = 0;  // the device on the bus: a new one each time it is plugged in
@@ -402,6 +404,18 @@ libusb_device* deviceFor(Camera* camera, libusb_context* context)
     return s.devices.back().get();
 }
 
+// The manifest of one file, the description, and the file itself.
+void putDescription(Camera& c)
+{
+    put(c.memory, kManifest, 1, 8);
+    put(c.memory, kManifest + 8, 0x01000000, 4);  // file version 1.0.0
+    // Schema 1.1; the file's type (bits 10 to 15): 0 uncompressed, 1 zip.
+    put(c.memory, kManifest + 12, (1u << 24) | (1u << 16) | ((c.zipped ? 1u : 0u) << 10), 4);
+    put(c.memory, kManifest + 16, kDescription, 8);
+    put(c.memory, kManifest + 24, c.description.size(), 8);
+    std::memcpy(c.memory.data() + kDescription, c.description.data(), c.description.size());
+}
+
 void powerUp(Camera& c)
 {
     c.memory.assign(kMemoryBytes, 0);
@@ -428,14 +442,11 @@ void powerUp(Camera& c)
     put(c.memory, kSbrm + 0x28, kSirmLength, 4);
     put(c.memory, kSbrm + 0x40, 0x8, 4);  // SuperSpeed
     put(c.memory, kSirm + 0x00, 0, 4);    // any alignment
-    std::string xml = kDescriptionText;
-    xml.replace(xml.find("%MODEL%"), 7, c.model);
-    put(c.memory, kManifest, 1, 8);
-    put(c.memory, kManifest + 8, 0x01000000, 4);                  // file version 1.0.0
-    put(c.memory, kManifest + 12, (1u << 24) | (1u << 16), 4);  // schema 1.1, uncompressed
-    put(c.memory, kManifest + 16, kDescription, 8);
-    put(c.memory, kManifest + 24, xml.size(), 8);
-    std::memcpy(c.memory.data() + kDescription, xml.data(), xml.size());
+    if (c.description.empty()) {
+        c.description = kDescriptionText;
+        c.description.replace(c.description.find("%MODEL%"), 7, c.model);
+    }
+    putDescription(c);
     put(c.memory, kUsb3TestWidthRegister, 320, 4);
     put(c.memory, kUsb3TestHeightRegister, 240, 4);
     put(c.memory, kPixelFormatRegister, kMono8, 4);
@@ -755,6 +766,30 @@ bool dorv_usb3_slow_down_writes(const char* serial, uint64_t address, unsigned m
     else
         c->slowWrites[address] = ms;
     return true;
+}
+
+bool dorv_usb3_serve_description(const char* serial, const char* bytes, unsigned size, bool zipped)
+{
+    std::lock_guard<std::mutex> lock(state().lock);
+    Camera* c = cameraNamed(serial);
+    if (c == nullptr || bytes == nullptr || size == 0 || size > kFeatures - kDescription)
+        return false;
+    c->description.assign(bytes, size);
+    c->zipped = zipped;
+    std::fill(c->memory.begin() + long(kDescription), c->memory.begin() + long(kFeatures), 0);
+    putDescription(*c);
+    return true;
+}
+
+unsigned dorv_usb3_description(const char* serial, char* bytes, unsigned size)
+{
+    std::lock_guard<std::mutex> lock(state().lock);
+    Camera* c = cameraNamed(serial);
+    if (c == nullptr)
+        return 0;
+    if (bytes != nullptr)
+        std::memcpy(bytes, c->description.data(), std::min<size_t>(size, c->description.size()));
+    return unsigned(c->description.size());
 }
 
 bool dorv_usb3_set_frame_rate(const char* serial, unsigned perSecond)

@@ -33,6 +33,12 @@ bool dorv_usb3_set_plugged(const char* serial, bool plugged);
 // Every write of a command to the register at `address` takes `ms`: the camera answers
 // at once that the host should wait (a pending answer), then its answer. 0: at once again.
 bool dorv_usb3_slow_down_writes(const char* serial, uint64_t address, unsigned ms);
+// The camera serves these bytes as its description file from now on (and after a power
+// cycle), named in its manifest as a zip archive or as uncompressed text.
+bool dorv_usb3_serve_description(const char* serial, const char* bytes, unsigned size, bool zipped);
+// The camera's description file as it serves it: its size (0: no such camera), the first
+// `size` bytes copied.
+unsigned dorv_usb3_description(const char* serial, char* bytes, unsigned size);
 // Frames a second while acquiring.
 bool dorv_usb3_set_frame_rate(const char* serial, unsigned perSecond);
 bool dorv_usb3_counts(const char* serial, Usb3TestCameraCounts* counts);

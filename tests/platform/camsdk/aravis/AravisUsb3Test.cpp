@@ -15,6 +15,7 @@ struct Usb3Cameras {
     decltype(&dorv_usb3_set_plugged) setPlugged = nullptr;
     decltype(&dorv_usb3_slow_down_writes) slowDownWrites = nullptr;
     decltype(&dorv_usb3_set_frame_rate) setFrameRate = nullptr;
+    decltype(&dorv_usb3_cut_frames) cutFrames = nullptr;
     decltype(&dorv_usb3_serve_description) serveDescription = nullptr;
     decltype(&dorv_usb3_description) description = nullptr;
     decltype(&dorv_usb3_counts) counts = nullptr;
@@ -36,8 +37,9 @@ struct Usb3Cameras {
         serveDescription =
             reinterpret_cast<decltype(serveDescription)>(dlsym(RTLD_DEFAULT, "dorv_usb3_serve_description"));
         description = reinterpret_cast<decltype(description)>(dlsym(RTLD_DEFAULT, "dorv_usb3_description"));
+        cutFrames = reinterpret_cast<decltype(cutFrames)>(dlsym(RTLD_DEFAULT, "dorv_usb3_cut_frames"));
         offerHotplug = reinterpret_cast<decltype(offerHotplug)>(dlsym(RTLD_DEFAULT, "dorv_usb3_offer_hotplug"));
-        if (!add || !offerHotplug || !serveDescription || !description || !setPlugged || !slowDownWrites || !setFrameRate || !counts || !userId || !removeAll)
+        if (!add || !offerHotplug || !cutFrames || !serveDescription || !description || !setPlugged || !slowDownWrites || !setFrameRate || !counts || !userId || !removeAll)
             return "the USB3 test cameras' library is not preloaded";
         // The libusb functions Aravis calls are the test cameras' ones.
         Dl_info info{};
@@ -415,4 +417,61 @@ TEST_F(AravisUsb3StreamTest, AZippedDescriptionIsCheckedThroughTheControlInterfa
                              "the zip archive runs past its end"))
         << log.constData();
     EXPECT_TRUE(letGo("U3V0005"));
+}
+
+// Frames the camera lost part of (its buffer overran while the host was slow): never handed
+// over as pictures, counted as lost frames, and the stream goes on with whole frames.
+TEST_F(AravisUsb3StreamTest, FramesTheCameraCutShortAreCountedLostAndNeverHandedOver)
+{
+    ASSERT_TRUE(m_usb.add("U3V0006", "U3V-Test-6", ""));
+    ASSERT_TRUE(m_usb.setFrameRate("U3V0006", 100));
+    WOX_HANDLE h = openUsb("U3V0006");
+    ASSERT_NE(h, nullptr);
+    ASSERT_EQ(WOX_CC_StartGrabbing(h), 0);
+    ASSERT_TRUE(takeFrames(h, 2, 320, 240));
+    ASSERT_TRUE(m_usb.cutFrames("U3V0006", 3));
+    EXPECT_TRUE(takeFrames(h, 20, 320, 240));
+    const WOX_MATCH_INFO_NET_DETECT net = netStatistics(h);
+    EXPECT_GE(net.nLostFrameCount, 3u) << describe(net);
+    EXPECT_EQ(WOX_CC_StopGrabbing(h), 0);
+    EXPECT_EQ(WOX_CC_CloseDevice(h), 0);
+    EXPECT_TRUE(letGo("U3V0006"));
+    EXPECT_EQ(g_losses, 0);
+}
+
+// Settings changed while the camera streams: the gain takes effect and the stream goes on;
+// the region, which fixes the stream's transfers, is refused with an error and the frames stay
+// whole; stopped, changed and started again, the frames have the new geometry.
+TEST_F(AravisUsb3StreamTest, SettingsChangedMidStreamKeepTheStreamWholeAndANewRegionComesAfterARestart)
+{
+    ASSERT_TRUE(m_usb.add("U3V0007", "U3V-Test-7", ""));
+    ASSERT_TRUE(m_usb.setFrameRate("U3V0007", 100));
+    WOX_HANDLE h = openUsb("U3V0007");
+    ASSERT_NE(h, nullptr);
+    ASSERT_EQ(WOX_CC_StartGrabbing(h), 0);
+    ASSERT_TRUE(takeFrames(h, 2, 320, 240));
+    EXPECT_EQ(WOX_CC_SetIntValueEx(h, "Gain", 30), 0);
+    EXPECT_TRUE(takeFrames(h, 5, 320, 240));
+    EXPECT_NE(WOX_CC_SetIntValueEx(h, "Height", 100), 0);
+    EXPECT_EQ(m_usb.of("U3V0007").height, 240u);
+    EXPECT_TRUE(takeFrames(h, 5, 320, 240));
+    EXPECT_EQ(WOX_CC_StopGrabbing(h), 0);
+    struct Case {
+        unsigned width;
+        unsigned height;
+    };
+    for (const Case& c : {Case{320, 100}, Case{640, 480}, Case{160, 240}}) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        ASSERT_EQ(WOX_CC_SetIntValueEx(h, "Width", c.width), 0);
+        ASSERT_EQ(WOX_CC_SetIntValueEx(h, "Height", c.height), 0);
+        ASSERT_EQ(WOX_CC_StartGrabbing(h), 0);
+        EXPECT_TRUE(takeFrames(h, 10, c.width, c.height));
+        EXPECT_EQ(WOX_CC_StopGrabbing(h), 0);
+    }
+    WOX_CC_INTVALUE_EX gain{};
+    ASSERT_EQ(WOX_CC_GetIntValueEx(h, "Gain", &gain), 0);
+    EXPECT_EQ(gain.nCurValue, 30);
+    EXPECT_EQ(WOX_CC_CloseDevice(h), 0);
+    EXPECT_TRUE(letGo("U3V0007"));
+    EXPECT_EQ(g_losses, 0);
 }

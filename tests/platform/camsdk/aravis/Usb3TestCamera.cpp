@@ -44,6 +44,7 @@ constexpr uint16_t kStatusNotImplemented = 0x8001;
 constexpr uint16_t kStatusInvalidParameter = 0x8002;
 constexpr uint16_t kStatusInvalidAddress = 0x8003;
 constexpr uint16_t kStatusWriteProtect = 0x8004;
+constexpr uint16_t kStatusAccessDenied = 0x8006;
 
 #pragma pack(push, 1)
 struct CommandHeader {
@@ -216,9 +217,9 @@ const char kDescriptionText[] = R"(<?xml version="1.0" encoding="utf-8"?>
   <StringReg Name="DeviceModelName" NameSpace="Standard"><Address>0x44</Address><Length>64</Length><AccessMode>RO</AccessMode><pPort>Device</pPort></StringReg>
   <StringReg Name="DeviceSerialNumber" NameSpace="Standard"><Address>0x144</Address><Length>64</Length><AccessMode>RO</AccessMode><pPort>Device</pPort></StringReg>
   <StringReg Name="DeviceUserID" NameSpace="Standard"><Address>0x184</Address><Length>64</Length><AccessMode>RW</AccessMode><pPort>Device</pPort></StringReg>
-  <Integer Name="Width" NameSpace="Standard"><pValue>WidthReg</pValue><Min>16</Min><Max>640</Max><Inc>16</Inc></Integer>
+  <Integer Name="Width" NameSpace="Standard"><pIsLocked>TLParamsLocked</pIsLocked><pValue>WidthReg</pValue><Min>16</Min><Max>640</Max><Inc>16</Inc></Integer>
   <IntReg Name="WidthReg"><Address>0x10000</Address><Length>4</Length><AccessMode>RW</AccessMode><pPort>Device</pPort><Sign>Unsigned</Sign><Endianess>LittleEndian</Endianess></IntReg>
-  <Integer Name="Height" NameSpace="Standard"><pValue>HeightReg</pValue><Min>2</Min><Max>480</Max><Inc>2</Inc></Integer>
+  <Integer Name="Height" NameSpace="Standard"><pIsLocked>TLParamsLocked</pIsLocked><pValue>HeightReg</pValue><Min>2</Min><Max>480</Max><Inc>2</Inc></Integer>
   <IntReg Name="HeightReg"><Address>0x10004</Address><Length>4</Length><AccessMode>RW</AccessMode><pPort>Device</pPort><Sign>Unsigned</Sign><Endianess>LittleEndian</Endianess></IntReg>
   <Enumeration Name="PixelFormat" NameSpace="Standard">
     <EnumEntry Name="Mono8" NameSpace="Standard"><Value>17301505</Value></EnumEntry>
@@ -236,6 +237,8 @@ const char kDescriptionText[] = R"(<?xml version="1.0" encoding="utf-8"?>
   <IntReg Name="AcquisitionStopReg"><Address>0x10014</Address><Length>4</Length><AccessMode>RW</AccessMode><pPort>Device</pPort><Sign>Unsigned</Sign><Endianess>LittleEndian</Endianess></IntReg>
   <Integer Name="Gain" NameSpace="Standard"><pValue>GainReg</pValue><Min>0</Min><Max>48</Max><Inc>1</Inc></Integer>
   <IntReg Name="GainReg"><Address>0x10018</Address><Length>4</Length><AccessMode>RW</AccessMode><pPort>Device</pPort><Sign>Unsigned</Sign><Endianess>LittleEndian</Endianess></IntReg>
+  <Integer Name="TLParamsLocked" NameSpace="Standard"><Visibility>Invisible</Visibility><pValue>TLParamsLockedReg</pValue><Min>0</Min><Max>1</Max></Integer>
+  <IntReg Name="TLParamsLockedReg"><Address>0x1001C</Address><Length>4</Length><AccessMode>RW</AccessMode><pPort>Device</pPort><Sign>Unsigned</Sign><Endianess>LittleEndian</Endianess></IntReg>
   <Port Name="Device" NameSpace="Standard"></Port>
 </RegisterDescription>
 )";
@@ -286,6 +289,7 @@ struct Camera {
     std::deque<Answer> answers;
     std::map<uint64_t, unsigned> slowWrites;
     unsigned frameRate = 50;
+    unsigned framesToCut = 0;
     bool acquiring = false;
     uint64_t blockId = 0;
     Clock::time_point nextFrame;
@@ -469,7 +473,7 @@ bool writable(uint64_t address, size_t length)
         return address >= first && address + length <= first + bytes;
     };
     return within(kAbrmUserName, 64) || within(kSirm + 0x04, kSirmLength - 0x04 + 4) ||
-           within(kFeatures, 8) || within(kFeatures + 0x10, 12);
+           within(kFeatures, 8) || within(kFeatures + 0x10, 16);
 }
 
 // What a write does beyond the memory: registers that follow others, acquisition.
@@ -539,6 +543,10 @@ void serveCommand(Camera& c, const uint8_t* data, size_t size)
             out = answerHeader(kStatusInvalidAddress, kWriteMemAck, 0, header.requestId);
         } else if (!writable(address, length)) {
             out = answerHeader(kStatusWriteProtect, kWriteMemAck, 0, header.requestId);
+        } else if ((get(c.memory, kSiControl, 4) & 1) != 0 && address < kFeatures + 8 && address + length > kFeatures) {
+            // The payload's geometry is fixed while the streaming interface is on: the host set
+            // its transfers up for it.
+            out = answerHeader(kStatusAccessDenied, kWriteMemAck, 0, header.requestId);
         } else {
             std::memcpy(c.memory.data() + address, body + 8, length);
             applyWrite(c, address, length);
@@ -575,6 +583,11 @@ void queueFrame(Camera& c, Clock::time_point now)
     c.streamed.push_back(leader);
     // The pixels tell their frame: byte i is block * 7 + i.
     std::vector<uint8_t> pixels(payload);
+    const bool cut = c.framesToCut > 0;
+    if (cut) {
+        --c.framesToCut;
+        pixels.resize(payload / 2);
+    }
     for (size_t i = 0; i < pixels.size(); ++i)
         pixels[i] = uint8_t(block * 7 + i);
     const uint64_t transferSize = get(c.memory, kSiTransferSize, 4);
@@ -594,7 +607,9 @@ void queueFrame(Camera& c, Clock::time_point now)
         at += n;
     }
     std::vector<uint8_t> trailer;
-    append(trailer, ImageTrailer{kTrailerMagic, 0, uint16_t(sizeof(ImageTrailer)), block, 0, 0, uint64_t(at), height});
+    // A frame whose data the camera lost says so: "data discarded".
+    append(trailer, ImageTrailer{kTrailerMagic, 0, uint16_t(sizeof(ImageTrailer)), block, uint16_t(cut ? 0xA101 : 0),
+                                 0, uint64_t(at), height});
     c.streamed.push_back(trailer);
     c.nextFrame += std::chrono::microseconds(1000000 / std::max(1u, c.frameRate));
     if (c.nextFrame < now - std::chrono::seconds(1))
@@ -790,6 +805,16 @@ unsigned dorv_usb3_description(const char* serial, char* bytes, unsigned size)
     if (bytes != nullptr)
         std::memcpy(bytes, c->description.data(), std::min<size_t>(size, c->description.size()));
     return unsigned(c->description.size());
+}
+
+bool dorv_usb3_cut_frames(const char* serial, unsigned frames)
+{
+    std::lock_guard<std::mutex> lock(state().lock);
+    Camera* c = cameraNamed(serial);
+    if (c == nullptr)
+        return false;
+    c->framesToCut = frames;
+    return true;
 }
 
 bool dorv_usb3_set_frame_rate(const char* serial, unsigned perSecond)

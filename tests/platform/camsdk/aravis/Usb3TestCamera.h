@@ -39,6 +39,9 @@ bool dorv_usb3_serve_description(const char* serial, const char* bytes, unsigned
 // The camera's description file as it serves it: its size (0: no such camera), the first
 // `size` bytes copied.
 unsigned dorv_usb3_description(const char* serial, char* bytes, unsigned size);
+// The next `frames` frames lose the second half of their payload inside the camera (its
+// buffer overran): the trailer says how much it sent.
+bool dorv_usb3_cut_frames(const char* serial, unsigned frames);
 // Frames a second while acquiring.
 bool dorv_usb3_set_frame_rate(const char* serial, unsigned perSecond);
 bool dorv_usb3_counts(const char* serial, Usb3TestCameraCounts* counts);

@@ -28,10 +28,11 @@ constexpr uint8_t kDeviceInfoSubtype = 0x01;
 constexpr int kDeviceInfoSerialIndex = 17;    // offset of iSerialNumber
 constexpr int kDeviceInfoUserNameIndex = 18;  // offset of iUserDefinedName
 constexpr int kDeviceInfoBytes = 20;
-constexpr unsigned kDescriptorMs = 1000;
 
-// The control interface of the device and its two bulk endpoints; false when it has none.
-bool controlInterface(libusb_device* device, int& number, unsigned char& in, unsigned char& out)
+// Calls `use` with the device's USB3 Vision control interface: true when the device has one
+// and `use` takes it.
+template <typename Use>
+bool withControlInterface(libusb_device* device, Use use)
 {
     libusb_config_descriptor* config = nullptr;
     if (libusb_get_active_config_descriptor(device, &config) != 0 || config == nullptr)
@@ -40,55 +41,50 @@ bool controlInterface(libusb_device* device, int& number, unsigned char& in, uns
     for (int i = 0; i < config->bNumInterfaces && !found; ++i) {
         for (int a = 0; a < config->interface[i].num_altsetting && !found; ++a) {
             const libusb_interface_descriptor& d = config->interface[i].altsetting[a];
-            if (d.bInterfaceClass != kClassMiscellaneous || d.bInterfaceSubClass != kSubclassUsb3Vision ||
-                d.bInterfaceProtocol != kProtocolControl)
-                continue;
-            in = out = 0;
-            for (int e = 0; e < d.bNumEndpoints; ++e) {
-                const libusb_endpoint_descriptor& ep = d.endpoint[e];
-                if ((ep.bmAttributes & LIBUSB_TRANSFER_TYPE_MASK) != LIBUSB_TRANSFER_TYPE_BULK)
-                    continue;
-                ((ep.bEndpointAddress & LIBUSB_ENDPOINT_IN) ? in : out) = ep.bEndpointAddress;
-            }
-            number = d.bInterfaceNumber;
-            found = in != 0 && out != 0;
+            found = d.bInterfaceClass == kClassMiscellaneous && d.bInterfaceSubClass == kSubclassUsb3Vision &&
+                    d.bInterfaceProtocol == kProtocolControl && use(d);
         }
     }
     libusb_free_config_descriptor(config);
     return found;
 }
 
+// The control interface of the device and its two bulk endpoints; false when it has none.
+bool controlInterface(libusb_device* device, int& number, unsigned char& in, unsigned char& out)
+{
+    return withControlInterface(device, [&](const libusb_interface_descriptor& d) {
+        in = out = 0;
+        for (int e = 0; e < d.bNumEndpoints; ++e) {
+            const libusb_endpoint_descriptor& ep = d.endpoint[e];
+            if ((ep.bmAttributes & LIBUSB_TRANSFER_TYPE_MASK) != LIBUSB_TRANSFER_TYPE_BULK)
+                continue;
+            ((ep.bEndpointAddress & LIBUSB_ENDPOINT_IN) ? in : out) = ep.bEndpointAddress;
+        }
+        number = d.bInterfaceNumber;
+        return in != 0 && out != 0;
+    });
+}
+
 // The string indexes of the serial number and the user-defined name in the control
 // interface's device info descriptor; false when it has none.
 bool deviceInfoStrings(libusb_device* device, uint8_t& serial, uint8_t& userName)
 {
-    libusb_config_descriptor* config = nullptr;
-    if (libusb_get_active_config_descriptor(device, &config) != 0 || config == nullptr)
-        return false;
-    bool found = false;
-    for (int i = 0; i < config->bNumInterfaces && !found; ++i) {
-        for (int a = 0; a < config->interface[i].num_altsetting && !found; ++a) {
-            const libusb_interface_descriptor& d = config->interface[i].altsetting[a];
-            if (d.bInterfaceClass != kClassMiscellaneous || d.bInterfaceSubClass != kSubclassUsb3Vision ||
-                d.bInterfaceProtocol != kProtocolControl)
-                continue;
-            // The interface's extra descriptors, one after the other, each led by its length.
-            for (int at = 0; at + 2 <= d.extra_length && !found;) {
-                const unsigned char* x = d.extra + at;
-                const int length = x[0];
-                if (length < 2 || at + length > d.extra_length)
-                    break;
-                if (length >= kDeviceInfoBytes && x[1] == kDeviceInfoType && x[2] == kDeviceInfoSubtype) {
-                    serial = x[kDeviceInfoSerialIndex];
-                    userName = x[kDeviceInfoUserNameIndex];
-                    found = true;
-                }
-                at += length;
+    return withControlInterface(device, [&](const libusb_interface_descriptor& d) {
+        // The interface's extra descriptors, one after the other, each led by its length.
+        for (int at = 0; at + 2 <= d.extra_length;) {
+            const unsigned char* x = d.extra + at;
+            const int length = x[0];
+            if (length < 2 || at + length > d.extra_length)
+                return false;
+            if (length >= kDeviceInfoBytes && x[1] == kDeviceInfoType && x[2] == kDeviceInfoSubtype) {
+                serial = x[kDeviceInfoSerialIndex];
+                userName = x[kDeviceInfoUserNameIndex];
+                return true;
             }
+            at += length;
         }
-    }
-    libusb_free_config_descriptor(config);
-    return found;
+        return false;
+    });
 }
 
 // A string descriptor as text (USB strings are UTF-16LE); empty when it cannot be read.

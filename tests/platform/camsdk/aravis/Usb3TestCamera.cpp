@@ -6,6 +6,7 @@
 
 #include <libusb.h>
 
+#include <sys/stat.h>
 #include <sys/time.h>
 
 #include <cstdarg>
@@ -23,6 +24,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -169,12 +171,10 @@ constexpr uint64_t kSiControl = kSirm + 0x04;
 constexpr uint64_t kSiRequiredPayload = kSirm + 0x08;
 constexpr uint64_t kSiRequiredLeader = kSirm + 0x10;
 constexpr uint64_t kSiRequiredTrailer = kSirm + 0x14;
-constexpr uint64_t kSiMaxLeader = kSirm + 0x18;
 constexpr uint64_t kSiTransferSize = kSirm + 0x1C;
 constexpr uint64_t kSiTransferCount = kSirm + 0x20;
 constexpr uint64_t kSiFinal1 = kSirm + 0x24;
 constexpr uint64_t kSiFinal2 = kSirm + 0x28;
-constexpr uint64_t kSiMaxTrailer = kSirm + 0x2C;
 constexpr uint64_t kManifest = 0x1200;
 constexpr uint64_t kDescription = 0x2000;
 constexpr uint64_t kFeatures = 0x10000;
@@ -185,7 +185,6 @@ constexpr uint64_t kMemoryBytes = kFeatures + 0x100;
 constexpr uint32_t kMaxTransfer = 1024;  // largest command and answer
 constexpr uint32_t kResponseMs = 200;
 constexpr uint32_t kMono8 = 0x01080001;
-constexpr uint32_t kLargest = 1024;
 
 // Endpoints: control out and in, event in, streaming in.
 constexpr uint8_t kControlOut = 0x01;
@@ -881,6 +880,50 @@ void dorv_usb3_remove_all()
     s.hotplugOffered = true;
     s.changed.notify_all();
 }
+
+// ------------------------------------------------------------------ by hand
+
+namespace {
+
+// The cameras named in the environment, and the file that pulls their cables while it exists.
+__attribute__((constructor)) void camerasOfTheEnvironment()
+{
+    const char* named = std::getenv("DORV_USB3_TEST_CAMERAS");
+    if (named == nullptr)
+        return;
+    std::vector<std::string> serials;
+    std::string list = named;
+    for (size_t start = 0; start <= list.size();) {
+        size_t end = list.find(';', start);
+        if (end == std::string::npos)
+            end = list.size();
+        std::string fields[3];
+        std::string entry = list.substr(start, end - start);
+        for (int f = 0; f < 3; ++f) {
+            const size_t slash = entry.find('/');
+            fields[f] = entry.substr(0, slash);
+            entry = slash == std::string::npos ? std::string() : entry.substr(slash + 1);
+        }
+        if (!fields[0].empty() && dorv_usb3_add_camera(fields[0].c_str(), fields[1].empty() ? nullptr : fields[1].c_str(),
+                                                       fields[2].c_str()))
+            serials.push_back(fields[0]);
+        start = end + 1;
+    }
+    const char* unplugged = std::getenv("DORV_USB3_TEST_UNPLUGGED");
+    if (unplugged == nullptr || serials.empty())
+        return;
+    std::thread([path = std::string(unplugged), serials] {
+        for (;;) {
+            struct stat info;
+            const bool pulled = ::stat(path.c_str(), &info) == 0;
+            for (const std::string& serial : serials)
+                dorv_usb3_set_plugged(serial.c_str(), !pulled);
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    }).detach();
+}
+
+}  // namespace
 
 // ------------------------------------------------------------------ libusb
 

@@ -5,6 +5,10 @@
 // streaming interface's leader, payload and trailer). A test program loads it ahead of the
 // real libusb (LD_PRELOAD, Usb3TestCameraEntry.cpp) and plugs cameras in and out through the
 // functions below, found with dlsym: it does not link them.
+//
+// To try a program by hand with them, preload the library and name the cameras in
+// DORV_USB3_TEST_CAMERAS ("serial/model/user ID" separated by ";"); while the file named by
+// DORV_USB3_TEST_UNPLUGGED exists, they are unplugged.
 #pragma once
 
 #include <cstdint>

@@ -15,6 +15,7 @@ struct Usb3Cameras {
     decltype(&dorv_usb3_set_plugged) setPlugged = nullptr;
     decltype(&dorv_usb3_slow_down_writes) slowDownWrites = nullptr;
     decltype(&dorv_usb3_set_frame_rate) setFrameRate = nullptr;
+    decltype(&dorv_usb3_hold_elsewhere) holdElsewhere = nullptr;
     decltype(&dorv_usb3_cut_frames) cutFrames = nullptr;
     decltype(&dorv_usb3_serve_description) serveDescription = nullptr;
     decltype(&dorv_usb3_description) description = nullptr;
@@ -38,8 +39,9 @@ struct Usb3Cameras {
             reinterpret_cast<decltype(serveDescription)>(dlsym(RTLD_DEFAULT, "dorv_usb3_serve_description"));
         description = reinterpret_cast<decltype(description)>(dlsym(RTLD_DEFAULT, "dorv_usb3_description"));
         cutFrames = reinterpret_cast<decltype(cutFrames)>(dlsym(RTLD_DEFAULT, "dorv_usb3_cut_frames"));
+        holdElsewhere = reinterpret_cast<decltype(holdElsewhere)>(dlsym(RTLD_DEFAULT, "dorv_usb3_hold_elsewhere"));
         offerHotplug = reinterpret_cast<decltype(offerHotplug)>(dlsym(RTLD_DEFAULT, "dorv_usb3_offer_hotplug"));
-        if (!add || !offerHotplug || !cutFrames || !serveDescription || !description || !setPlugged || !slowDownWrites || !setFrameRate || !counts || !userId || !removeAll)
+        if (!add || !offerHotplug || !holdElsewhere || !cutFrames || !serveDescription || !description || !setPlugged || !slowDownWrites || !setFrameRate || !counts || !userId || !removeAll)
             return "the USB3 test cameras' library is not preloaded";
         // The libusb functions Aravis calls are the test cameras' ones.
         Dl_info info{};
@@ -474,4 +476,28 @@ TEST_F(AravisUsb3StreamTest, SettingsChangedMidStreamKeepTheStreamWholeAndANewRe
     EXPECT_EQ(WOX_CC_CloseDevice(h), 0);
     EXPECT_TRUE(letGo("U3V0007"));
     EXPECT_EQ(g_losses, 0);
+}
+
+// A camera another program has open: listed with its name, its open refused at once as one in
+// use, nothing of it held afterwards; once the other program lets it go, it opens.
+TEST_F(AravisUsb3StreamTest, ACameraAnotherProgramHoldsIsListedRefusedAsInUseAndOpensOnceLetGo)
+{
+    ASSERT_TRUE(m_usb.add("U3V0008", "U3V-Test-8", "Held"));
+    ASSERT_TRUE(m_usb.holdElsewhere("U3V0008", true));
+    CameraDeviceInfo info{};
+    ASSERT_TRUE(findUsb("U3V0008", &info));
+    EXPECT_EQ(text(info.SpecialInfo.stUsb3VInfo.chUserDefinedName, 64), "Held");
+    WOX_HANDLE h = handleFor(info);
+    ASSERT_NE(h, nullptr);
+    EXPECT_TRUE(returnsWithin(
+        [&] { EXPECT_EQ(unsigned(WOX_CC_OpenDevice(h, WOX_ACCESS_CONTROL, 0)), WOX_E_ACCESS_DENIED); }, 10000));
+    EXPECT_EQ(m_usb.of("U3V0008").openHandles, 0u);
+    ASSERT_TRUE(m_usb.holdElsewhere("U3V0008", false));
+    EXPECT_EQ(m_usb.of("U3V0008").claimedInterfaces, 0u);
+    ASSERT_EQ(WOX_CC_OpenDevice(h, WOX_ACCESS_CONTROL, 0), 0);
+    ASSERT_EQ(WOX_CC_StartGrabbing(h), 0);
+    EXPECT_TRUE(takeFrames(h, 3, 320, 240));
+    EXPECT_EQ(WOX_CC_StopGrabbing(h), 0);
+    EXPECT_EQ(WOX_CC_CloseDevice(h), 0);
+    EXPECT_TRUE(letGo("U3V0008"));
 }

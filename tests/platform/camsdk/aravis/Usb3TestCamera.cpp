@@ -816,6 +816,22 @@ bool dorv_usb3_cut_frames(const char* serial, unsigned frames)
     return true;
 }
 
+bool dorv_usb3_hold_elsewhere(const char* serial, bool held)
+{
+    static const int anotherProgram = 0;  // stands for its handle
+    std::lock_guard<std::mutex> lock(state().lock);
+    Camera* c = cameraNamed(serial);
+    if (c == nullptr)
+        return false;
+    for (const void*& claim : c->claims) {
+        if (held && claim == nullptr)
+            claim = &anotherProgram;
+        else if (!held && claim == &anotherProgram)
+            claim = nullptr;
+    }
+    return true;
+}
+
 bool dorv_usb3_set_frame_rate(const char* serial, unsigned perSecond)
 {
     std::lock_guard<std::mutex> lock(state().lock);

@@ -46,6 +46,8 @@ unsigned dorv_usb3_description(const char* serial, char* bytes, unsigned size);
 // The next `frames` frames lose the second half of their payload inside the camera (its
 // buffer overran): the trailer says how much it sent.
 bool dorv_usb3_cut_frames(const char* serial, unsigned frames);
+// Another program claims the camera's interfaces (it has the camera open), or lets them go.
+bool dorv_usb3_hold_elsewhere(const char* serial, bool held);
 // Frames a second while acquiring.
 bool dorv_usb3_set_frame_rate(const char* serial, unsigned perSecond);
 bool dorv_usb3_counts(const char* serial, Usb3TestCameraCounts* counts);

@@ -191,7 +191,7 @@ protected:
     }
 
     // Nothing of the camera left held: no handle, no interface claimed, no transfer in flight.
-    ::testing::AssertionResult letGo(const char* serial)
+    ::testing::AssertionResult letGo(const char* serial, int withinMs = 5000)
     {
         Usb3TestCameraCounts c{};
         const bool released = dorvtest::waitUntil(
@@ -199,7 +199,7 @@ protected:
                 c = m_usb.of(serial);
                 return c.openHandles == 0 && c.claimedInterfaces == 0 && c.transfersInFlight == 0;
             },
-            5000);
+            withinMs);
         if (released)
             return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure() << c.openHandles << " handles open, " << c.claimedInterfaces
@@ -500,4 +500,48 @@ TEST_F(AravisUsb3StreamTest, ACameraAnotherProgramHoldsIsListedRefusedAsInUseAnd
     EXPECT_EQ(WOX_CC_StopGrabbing(h), 0);
     EXPECT_EQ(WOX_CC_CloseDevice(h), 0);
     EXPECT_TRUE(letGo("U3V0008"));
+}
+
+// The cable pulled while a write waits for the camera, which asked for more time: the write
+// fails at once instead of waiting out the time the camera asked for (Aravis asks the gone
+// device again and again until then), the camera is lost, and closing it returns; its device
+// is let go once Aravis has given up.
+TEST_F(AravisUsb3StreamTest, ACameraUnpluggedDuringAWriteItAskedTimeForFailsTheWriteAtOnceAndIsLost)
+{
+    constexpr unsigned kAskedMs = 6000;
+    ASSERT_TRUE(m_usb.add("U3V0009", "U3V-Test-9", ""));
+    ASSERT_TRUE(m_usb.slowDownWrites("U3V0009", kUsb3TestGainRegister, kAskedMs));
+    for (const bool hotplug : {true, false}) {
+        SCOPED_TRACE(hotplug ? "hotplug" : "no hotplug");
+        m_usb.offerHotplug(hotplug);
+        ASSERT_TRUE(m_usb.setPlugged("U3V0009", true));
+        WOX_HANDLE h = openUsb("U3V0009");
+        ASSERT_NE(h, nullptr);
+        std::atomic<int> written{1};
+        std::atomic<long long> endedAfterMs{-1};
+        std::atomic<bool> pulled{false};
+        std::chrono::steady_clock::time_point pulledAt;
+        const uint64_t pendingBefore = m_usb.of("U3V0009").pendingAcks;
+        std::thread writer([&] {
+            written = -1;
+            written = WOX_CC_SetIntValueEx(h, "Gain", 7);
+            if (pulled)
+                endedAfterMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                   std::chrono::steady_clock::now() - pulledAt)
+                                   .count();
+        });
+        ASSERT_TRUE(dorvtest::waitUntil([&] { return m_usb.of("U3V0009").pendingAcks > pendingBefore; }, 10000))
+            << "the write did not reach the camera";
+        pulledAt = std::chrono::steady_clock::now();
+        pulled = true;
+        ASSERT_TRUE(m_usb.setPlugged("U3V0009", false));
+        EXPECT_TRUE(returnsWithin([&] { writer.join(); }, 2 * kAskedMs));
+        EXPECT_NE(written, 0);
+        EXPECT_GE(endedAfterMs, 0);
+        EXPECT_LT(endedAfterMs, kAskedMs / 2) << "the write waited " << endedAfterMs << " ms";
+        EXPECT_TRUE(dorvtest::waitUntil([&] { return g_losses > 0; }, 10000)) << "the camera is not lost";
+        EXPECT_TRUE(returnsWithin([&] { EXPECT_EQ(WOX_CC_CloseDevice(h), 0); }, 5000));
+        EXPECT_TRUE(letGo("U3V0009", 2 * kAskedMs));
+        destroy(h);
+    }
 }

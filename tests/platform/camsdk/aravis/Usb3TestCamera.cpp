@@ -1278,6 +1278,7 @@ int libusb_bulk_transfer(libusb_device_handle* handle, unsigned char endpoint, u
     if (transferred)
         *transferred = 0;
     libusb_device* device = handle->device;
+    trace("bulk transfer on %#x of %d bytes, %u ms", endpoint, length, timeoutMs);
     if (!present(device))
         return LIBUSB_ERROR_NO_DEVICE;
     if (device->camera->claims[interfaceOf(endpoint & 0x8F)] != handle)
@@ -1293,8 +1294,10 @@ int libusb_bulk_transfer(libusb_device_handle* handle, unsigned char endpoint, u
     }
     const auto until = timeoutMs ? Clock::now() + std::chrono::milliseconds(timeoutMs) : Clock::time_point::max();
     for (;;) {
-        if (!present(device))
+        if (!present(device)) {
+            trace("bulk transfer on %#x: no device", endpoint);
             return LIBUSB_ERROR_NO_DEVICE;
+        }
         const auto now = Clock::now();
         Clock::time_point due;
         const int n = takeNow(device, endpoint, data, length, now, due);

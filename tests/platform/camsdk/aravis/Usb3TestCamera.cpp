@@ -1344,6 +1344,7 @@ int libusb_submit_transfer(libusb_transfer* transfer)
         if (t.transfer == transfer)
             return LIBUSB_ERROR_BUSY;
     }
+    trace("submit on %#x of %d bytes", transfer->endpoint, transfer->length);
     s.submitted.push_back(Submitted{transfer, Clock::now()});
     s.changed.notify_all();
     return 0;

@@ -15,6 +15,7 @@ struct Usb3Cameras {
     decltype(&dorv_usb3_set_plugged) setPlugged = nullptr;
     decltype(&dorv_usb3_slow_down_writes) slowDownWrites = nullptr;
     decltype(&dorv_usb3_set_frame_rate) setFrameRate = nullptr;
+    decltype(&dorv_usb3_delay_next_answer) delayNextAnswer = nullptr;
     decltype(&dorv_usb3_hold_elsewhere) holdElsewhere = nullptr;
     decltype(&dorv_usb3_cut_frames) cutFrames = nullptr;
     decltype(&dorv_usb3_serve_description) serveDescription = nullptr;
@@ -40,8 +41,10 @@ struct Usb3Cameras {
         description = reinterpret_cast<decltype(description)>(dlsym(RTLD_DEFAULT, "dorv_usb3_description"));
         cutFrames = reinterpret_cast<decltype(cutFrames)>(dlsym(RTLD_DEFAULT, "dorv_usb3_cut_frames"));
         holdElsewhere = reinterpret_cast<decltype(holdElsewhere)>(dlsym(RTLD_DEFAULT, "dorv_usb3_hold_elsewhere"));
+        delayNextAnswer =
+            reinterpret_cast<decltype(delayNextAnswer)>(dlsym(RTLD_DEFAULT, "dorv_usb3_delay_next_answer"));
         offerHotplug = reinterpret_cast<decltype(offerHotplug)>(dlsym(RTLD_DEFAULT, "dorv_usb3_offer_hotplug"));
-        if (!add || !offerHotplug || !holdElsewhere || !cutFrames || !serveDescription || !description || !setPlugged || !slowDownWrites || !setFrameRate || !counts || !userId || !removeAll)
+        if (!add || !offerHotplug || !delayNextAnswer || !holdElsewhere || !cutFrames || !serveDescription || !description || !setPlugged || !slowDownWrites || !setFrameRate || !counts || !userId || !removeAll)
             return "the USB3 test cameras' library is not preloaded";
         // The libusb functions Aravis calls are the test cameras' ones.
         Dl_info info{};
@@ -406,12 +409,23 @@ TEST_F(AravisUsb3StreamTest, AZippedDescriptionIsCheckedThroughTheControlInterfa
     EXPECT_TRUE(letGo("U3V0005"));
     EXPECT_GT(m_usb.of("U3V0005").commands, commandsBefore);
 
-    // Every size of its file past the archive's length.
+    // The first answer of the next open (to the SDK's own read ahead of Aravis) comes after the
+    // SDK gave up on it, ahead of the next one's: it is not taken for that one, and the archive
+    // is checked as before.
+    ASSERT_TRUE(m_usb.delayNextAnswer("U3V0005", 700));
+    ASSERT_EQ(WOX_CC_OpenDevice(h, WOX_ACCESS_CONTROL, 0), 0);
+    ASSERT_EQ(WOX_CC_GetStringValue(h, "DeviceModelName", &s), 0);
+    EXPECT_STREQ(s.chCurValue, "U3V-Test-5");
+    EXPECT_EQ(WOX_CC_CloseDevice(h), 0);
+    EXPECT_TRUE(letGo("U3V0005"));
+
+    // Every size of its file past the archive's length; the first answer late again.
     QByteArray broken = zip;
     const QByteArray huge("\xff\xff\xff\x7f\xff\xff\xff\x7f", 8);
     broken.replace(18, 8, huge);
     broken.replace(broken.indexOf(QByteArray("PK\x01\x02", 4)) + 20, 8, huge);
     ASSERT_TRUE(m_usb.serveDescription("U3V0005", broken.constData(), unsigned(broken.size()), true));
+    ASSERT_TRUE(m_usb.delayNextAnswer("U3V0005", 700));
     EXPECT_TRUE(returnsWithin([&] { EXPECT_EQ(unsigned(WOX_CC_OpenDevice(h, WOX_ACCESS_CONTROL, 0)), WOX_E_GC_GENERIC); },
                               10000));
     const QByteArray log = sdkLogText();

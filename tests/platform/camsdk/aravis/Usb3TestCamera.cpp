@@ -289,6 +289,7 @@ struct Camera {
     std::map<uint64_t, unsigned> slowWrites;
     unsigned frameRate = 50;
     unsigned framesToCut = 0;
+    unsigned delayNextAnswerMs = 0;
     bool acquiring = false;
     uint64_t blockId = 0;
     Clock::time_point nextFrame;
@@ -564,6 +565,10 @@ void serveCommand(Camera& c, const uint8_t* data, size_t size)
     } else {
         out = answerHeader(kStatusNotImplemented, uint16_t(header.command + 1), 0, header.requestId);
     }
+    if (ack && c.delayNextAnswerMs > 0) {
+        ready += std::chrono::milliseconds(c.delayNextAnswerMs);
+        c.delayNextAnswerMs = 0;
+    }
     if (ack)
         c.answers.push_back(Answer{ready, out});
 }
@@ -829,6 +834,16 @@ bool dorv_usb3_hold_elsewhere(const char* serial, bool held)
         else if (!held && claim == &anotherProgram)
             claim = nullptr;
     }
+    return true;
+}
+
+bool dorv_usb3_delay_next_answer(const char* serial, unsigned ms)
+{
+    std::lock_guard<std::mutex> lock(state().lock);
+    Camera* c = cameraNamed(serial);
+    if (c == nullptr)
+        return false;
+    c->delayNextAnswerMs = ms;
     return true;
 }
 

@@ -48,6 +48,9 @@ unsigned dorv_usb3_description(const char* serial, char* bytes, unsigned size);
 bool dorv_usb3_cut_frames(const char* serial, unsigned frames);
 // Another program claims the camera's interfaces (it has the camera open), or lets them go.
 bool dorv_usb3_hold_elsewhere(const char* serial, bool held);
+// The camera's next answer comes `ms` late, without asking the host to wait: after the
+// host gave up on it, ahead of the answer to the host's next command.
+bool dorv_usb3_delay_next_answer(const char* serial, unsigned ms);
 // Frames a second while acquiring.
 bool dorv_usb3_set_frame_rate(const char* serial, unsigned perSecond);
 bool dorv_usb3_counts(const char* serial, Usb3TestCameraCounts* counts);

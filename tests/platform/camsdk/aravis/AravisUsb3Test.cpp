@@ -29,29 +29,44 @@ struct Usb3Cameras {
     // calls, else what is wrong.
     std::string load()
     {
-        add = reinterpret_cast<decltype(add)>(dlsym(RTLD_DEFAULT, "dorv_usb3_add_camera"));
-        setPlugged = reinterpret_cast<decltype(setPlugged)>(dlsym(RTLD_DEFAULT, "dorv_usb3_set_plugged"));
-        slowDownWrites = reinterpret_cast<decltype(slowDownWrites)>(dlsym(RTLD_DEFAULT, "dorv_usb3_slow_down_writes"));
-        setFrameRate = reinterpret_cast<decltype(setFrameRate)>(dlsym(RTLD_DEFAULT, "dorv_usb3_set_frame_rate"));
-        counts = reinterpret_cast<decltype(counts)>(dlsym(RTLD_DEFAULT, "dorv_usb3_counts"));
-        userId = reinterpret_cast<decltype(userId)>(dlsym(RTLD_DEFAULT, "dorv_usb3_user_id"));
-        removeAll = reinterpret_cast<decltype(removeAll)>(dlsym(RTLD_DEFAULT, "dorv_usb3_remove_all"));
-        serveDescription =
-            reinterpret_cast<decltype(serveDescription)>(dlsym(RTLD_DEFAULT, "dorv_usb3_serve_description"));
-        description = reinterpret_cast<decltype(description)>(dlsym(RTLD_DEFAULT, "dorv_usb3_description"));
-        cutFrames = reinterpret_cast<decltype(cutFrames)>(dlsym(RTLD_DEFAULT, "dorv_usb3_cut_frames"));
-        holdElsewhere = reinterpret_cast<decltype(holdElsewhere)>(dlsym(RTLD_DEFAULT, "dorv_usb3_hold_elsewhere"));
-        delayNextAnswer =
-            reinterpret_cast<decltype(delayNextAnswer)>(dlsym(RTLD_DEFAULT, "dorv_usb3_delay_next_answer"));
-        offerHotplug = reinterpret_cast<decltype(offerHotplug)>(dlsym(RTLD_DEFAULT, "dorv_usb3_offer_hotplug"));
-        if (!add || !offerHotplug || !delayNextAnswer || !holdElsewhere || !cutFrames || !serveDescription || !description || !setPlugged || !slowDownWrites || !setFrameRate || !counts || !userId || !removeAll)
-            return "the USB3 test cameras' library is not preloaded";
-        // The libusb functions Aravis calls are the test cameras' ones.
-        Dl_info info{};
-        void* init = dlsym(RTLD_DEFAULT, "libusb_bulk_transfer");
-        if (init == nullptr || dladdr(init, &info) == 0 || info.dli_fname == nullptr ||
-            std::strstr(info.dli_fname, "dorv_usb3_test_camera") == nullptr)
-            return std::string("libusb's functions come from ") + (info.dli_fname ? info.dli_fname : "nowhere");
+        std::string missing;
+        const auto resolve = [&](auto& function, const char* name) {
+            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(RTLD_DEFAULT, name));
+            if (function == nullptr)
+                missing += std::string(missing.empty() ? "" : ", ") + name;
+        };
+        resolve(add, "dorv_usb3_add_camera");
+        resolve(setPlugged, "dorv_usb3_set_plugged");
+        resolve(slowDownWrites, "dorv_usb3_slow_down_writes");
+        resolve(setFrameRate, "dorv_usb3_set_frame_rate");
+        resolve(delayNextAnswer, "dorv_usb3_delay_next_answer");
+        resolve(holdElsewhere, "dorv_usb3_hold_elsewhere");
+        resolve(cutFrames, "dorv_usb3_cut_frames");
+        resolve(serveDescription, "dorv_usb3_serve_description");
+        resolve(description, "dorv_usb3_description");
+        resolve(counts, "dorv_usb3_counts");
+        resolve(userId, "dorv_usb3_user_id");
+        resolve(offerHotplug, "dorv_usb3_offer_hotplug");
+        resolve(removeAll, "dorv_usb3_remove_all");
+        if (!missing.empty())
+            return "the USB3 test cameras' library is not preloaded: no " + missing;
+        // Every libusb function Aravis and the SDK call is the test cameras' one: the real one
+        // would be handed devices it never made.
+        for (const char* name :
+             {"libusb_init", "libusb_exit", "libusb_get_device_list", "libusb_free_device_list",
+              "libusb_get_device_descriptor", "libusb_get_config_descriptor", "libusb_get_active_config_descriptor",
+              "libusb_free_config_descriptor", "libusb_open", "libusb_close", "libusb_get_device",
+              "libusb_get_string_descriptor_ascii", "libusb_control_transfer", "libusb_claim_interface",
+              "libusb_release_interface", "libusb_set_auto_detach_kernel_driver", "libusb_clear_halt",
+              "libusb_bulk_transfer", "libusb_alloc_transfer", "libusb_free_transfer", "libusb_submit_transfer",
+              "libusb_cancel_transfer", "libusb_handle_events_timeout", "libusb_hotplug_register_callback",
+              "libusb_hotplug_deregister_callback", "libusb_error_name"}) {
+            Dl_info info{};
+            void* function = dlsym(RTLD_DEFAULT, name);
+            if (function == nullptr || dladdr(function, &info) == 0 || info.dli_fname == nullptr ||
+                std::strstr(info.dli_fname, "dorv_usb3_test_camera") == nullptr)
+                return std::string(name) + " comes from " + (info.dli_fname ? info.dli_fname : "nowhere");
+        }
         return std::string();
     }
 

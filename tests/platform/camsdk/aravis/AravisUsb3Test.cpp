@@ -294,6 +294,7 @@ TEST_F(AravisUsb3StreamTest, FramesStreamWholeAndCountedAndTheCameraIsLetGoWhenC
     const uint64_t sent = m_usb.of("U3V0003").framesSent;
     EXPECT_GE(sent, 40u);
     EXPECT_EQ(net.nLostFrameCount, 0u) << describe(net);
+    EXPECT_GE(net.nNetRecvFrameCount, 10u) << describe(net);
     EXPECT_EQ(WOX_CC_CloseDevice(h), 0);
     EXPECT_TRUE(letGo("U3V0003"));
     EXPECT_EQ(g_losses, 0);
@@ -357,9 +358,7 @@ TEST_F(AravisUsb3StreamTest, ACameraUnpluggedIsLostPromptlyClosedAndFoundAndReop
         if (c.streaming) {
             // The waiting caller is let go by the loss, not by its time-out.
             EXPECT_TRUE(returnsWithin([&] { waiter.join(); }, 10000));
-            EXPECT_NE(waited, 0);
-            std::printf("%s: lost after %lld ms, the frame wait ended after %lld ms with %#x\n", c.what,
-                        static_cast<long long>(lostAfter.count()), waitEndedAfterMs.load(), unsigned(waited));
+            EXPECT_NE(waited, 0) << "the frame wait ended after " << waitEndedAfterMs << " ms";
         }
         if (c.backBeforeClose) {
             ASSERT_TRUE(m_usb.setPlugged("U3V0004", true));

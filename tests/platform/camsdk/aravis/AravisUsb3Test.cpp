@@ -78,6 +78,14 @@ struct Usb3Cameras {
     }
 };
 
+// Losses the open cameras reported through the exception callback.
+std::atomic<int> g_losses{0};
+
+void countLoss(unsigned int type, void*)
+{
+    g_losses += type == WOX_EXCEPTION_DEV_DISCONNECT;
+}
+
 std::string text(const char* field, size_t size)
 {
     return std::string(field, strnlen(field, size));
@@ -95,6 +103,7 @@ protected:
             return;
         const std::string why = m_usb.load();
         ASSERT_TRUE(why.empty()) << why;
+        g_losses = 0;
     }
 
     void TearDown() override
@@ -166,13 +175,6 @@ bool wholeFrame(const std::vector<unsigned char>& buffer, const GrabFrameInfo& f
     return true;
 }
 
-std::atomic<int> g_losses{0};
-
-void countLoss(unsigned int type, void*)
-{
-    g_losses += type == WOX_EXCEPTION_DEV_DISCONNECT;
-}
-
 }  // namespace
 
 class AravisUsb3StreamTest : public AravisUsb3Test
@@ -224,6 +226,48 @@ protected:
                                              << " interfaces claimed, " << c.transfersInFlight
                                              << " transfers in flight";
     }
+
+    // A new camera of this serial number at 100 frames a second, open and streaming, its first
+    // frames whole; null (and a failure) when it is not.
+    WOX_HANDLE streamingCamera(const char* serial, const char* model)
+    {
+        if (!m_usb.add(serial, model, "") || !m_usb.setFrameRate(serial, 100)) {
+            ADD_FAILURE() << serial << " cannot be added";
+            return nullptr;
+        }
+        WOX_HANDLE h = openUsb(serial);
+        if (h == nullptr)
+            return nullptr;
+        const int status = WOX_CC_StartGrabbing(h);
+        EXPECT_EQ(status, 0);
+        const ::testing::AssertionResult taken = status == 0 ? takeFrames(h, 2, 320, 240) : ::testing::AssertionFailure();
+        EXPECT_TRUE(taken);
+        return taken ? h : nullptr;
+    }
+
+    // Starts the stream, takes `count` whole frames of that geometry and stops it.
+    ::testing::AssertionResult streamFrames(WOX_HANDLE h, int count, unsigned width, unsigned height)
+    {
+        int status = WOX_CC_StartGrabbing(h);
+        if (status != 0)
+            return ::testing::AssertionFailure() << "the stream does not start: " << std::hex << status;
+        const ::testing::AssertionResult taken = takeFrames(h, count, width, height);
+        status = WOX_CC_StopGrabbing(h);
+        if (taken && status != 0)
+            return ::testing::AssertionFailure() << "the stream does not stop: " << std::hex << status;
+        return taken;
+    }
+
+    // Closes the camera, which is let go, never lost meanwhile.
+    ::testing::AssertionResult closeAndLetGo(WOX_HANDLE h, const char* serial)
+    {
+        const int status = WOX_CC_CloseDevice(h);
+        if (status != 0)
+            return ::testing::AssertionFailure() << "the close fails: " << std::hex << status;
+        if (g_losses != 0)
+            return ::testing::AssertionFailure() << "the camera was lost";
+        return letGo(serial);
+    }
 };
 
 TEST_F(AravisUsb3StreamTest, ACameraIsOpenedItsFeaturesReadAndWrittenAndItsWritesThatTakeLongAreWaitedFor)
@@ -264,13 +308,11 @@ TEST_F(AravisUsb3StreamTest, ACameraIsOpenedItsFeaturesReadAndWrittenAndItsWrite
     char held[64] = {};
     ASSERT_TRUE(m_usb.userId("U3V0002", held, sizeof held));
     EXPECT_STREQ(held, "Station 4");
-    EXPECT_EQ(WOX_CC_CloseDevice(h), 0);
-    EXPECT_TRUE(letGo("U3V0002"));
+    EXPECT_TRUE(closeAndLetGo(h, "U3V0002"));
     // The list shows the name the camera now holds.
     CameraDeviceInfo info{};
     ASSERT_TRUE(findUsb("U3V0002", &info));
     EXPECT_EQ(text(info.SpecialInfo.stUsb3VInfo.chUserDefinedName, 64), "Station 4");
-    EXPECT_EQ(g_losses, 0);
 }
 
 TEST_F(AravisUsb3StreamTest, FramesStreamWholeAndCountedAndTheCameraIsLetGoWhenClosed)
@@ -279,9 +321,7 @@ TEST_F(AravisUsb3StreamTest, FramesStreamWholeAndCountedAndTheCameraIsLetGoWhenC
     ASSERT_TRUE(m_usb.setFrameRate("U3V0003", 100));
     WOX_HANDLE h = openUsb("U3V0003");
     ASSERT_NE(h, nullptr);
-    ASSERT_EQ(WOX_CC_StartGrabbing(h), 0);
-    EXPECT_TRUE(takeFrames(h, 30, 320, 240));
-    EXPECT_EQ(WOX_CC_StopGrabbing(h), 0);
+    EXPECT_TRUE(streamFrames(h, 30, 320, 240));
     EXPECT_FALSE(m_usb.of("U3V0003").streaming);
 
     // Another region, the stream started again: its frames have the new geometry.
@@ -295,9 +335,7 @@ TEST_F(AravisUsb3StreamTest, FramesStreamWholeAndCountedAndTheCameraIsLetGoWhenC
     EXPECT_GE(sent, 40u);
     EXPECT_EQ(net.nLostFrameCount, 0u) << describe(net);
     EXPECT_GE(net.nNetRecvFrameCount, 10u) << describe(net);
-    EXPECT_EQ(WOX_CC_CloseDevice(h), 0);
-    EXPECT_TRUE(letGo("U3V0003"));
-    EXPECT_EQ(g_losses, 0);
+    EXPECT_TRUE(closeAndLetGo(h, "U3V0003"));
 }
 
 // The cable pulled out while the camera streams, and while it is open and idle: the camera is
@@ -388,12 +426,8 @@ TEST_F(AravisUsb3StreamTest, ACameraUnpluggedIsLostPromptlyClosedAndFoundAndReop
         ASSERT_TRUE(dorvtest::waitUntil([&] { return findUsb("U3V0004"); }, 10000)) << "not listed again";
         g_losses = 0;
         ASSERT_EQ(WOX_CC_OpenDevice(h, WOX_ACCESS_CONTROL, 0), 0);
-        ASSERT_EQ(WOX_CC_StartGrabbing(h), 0);
-        EXPECT_TRUE(takeFrames(h, 5, 320, 240));
-        EXPECT_EQ(WOX_CC_StopGrabbing(h), 0);
-        EXPECT_EQ(WOX_CC_CloseDevice(h), 0);
-        EXPECT_TRUE(letGo("U3V0004"));
-        EXPECT_EQ(g_losses, 0);
+        EXPECT_TRUE(streamFrames(h, 5, 320, 240));
+        EXPECT_TRUE(closeAndLetGo(h, "U3V0004"));
         destroy(h);
     }
 }
@@ -416,11 +450,8 @@ TEST_F(AravisUsb3StreamTest, AZippedDescriptionIsCheckedThroughTheControlInterfa
     WOX_CC_STRINGVALUE s{};
     ASSERT_EQ(WOX_CC_GetStringValue(h, "DeviceModelName", &s), 0);
     EXPECT_STREQ(s.chCurValue, "U3V-Test-5");
-    ASSERT_EQ(WOX_CC_StartGrabbing(h), 0);
-    EXPECT_TRUE(takeFrames(h, 3, 320, 240));
-    EXPECT_EQ(WOX_CC_StopGrabbing(h), 0);
-    EXPECT_EQ(WOX_CC_CloseDevice(h), 0);
-    EXPECT_TRUE(letGo("U3V0005"));
+    EXPECT_TRUE(streamFrames(h, 3, 320, 240));
+    EXPECT_TRUE(closeAndLetGo(h, "U3V0005"));
     EXPECT_GT(m_usb.of("U3V0005").commands, commandsBefore);
 
     // The first answer of the next open (to the SDK's own read ahead of Aravis) comes after the
@@ -430,8 +461,7 @@ TEST_F(AravisUsb3StreamTest, AZippedDescriptionIsCheckedThroughTheControlInterfa
     ASSERT_EQ(WOX_CC_OpenDevice(h, WOX_ACCESS_CONTROL, 0), 0);
     ASSERT_EQ(WOX_CC_GetStringValue(h, "DeviceModelName", &s), 0);
     EXPECT_STREQ(s.chCurValue, "U3V-Test-5");
-    EXPECT_EQ(WOX_CC_CloseDevice(h), 0);
-    EXPECT_TRUE(letGo("U3V0005"));
+    EXPECT_TRUE(closeAndLetGo(h, "U3V0005"));
 
     // Every size of its file past the archive's length; the first answer late again.
     QByteArray broken = zip;
@@ -453,20 +483,14 @@ TEST_F(AravisUsb3StreamTest, AZippedDescriptionIsCheckedThroughTheControlInterfa
 // over as pictures, counted as lost frames, and the stream goes on with whole frames.
 TEST_F(AravisUsb3StreamTest, FramesTheCameraCutShortAreCountedLostAndNeverHandedOver)
 {
-    ASSERT_TRUE(m_usb.add("U3V0006", "U3V-Test-6", ""));
-    ASSERT_TRUE(m_usb.setFrameRate("U3V0006", 100));
-    WOX_HANDLE h = openUsb("U3V0006");
+    WOX_HANDLE h = streamingCamera("U3V0006", "U3V-Test-6");
     ASSERT_NE(h, nullptr);
-    ASSERT_EQ(WOX_CC_StartGrabbing(h), 0);
-    ASSERT_TRUE(takeFrames(h, 2, 320, 240));
     ASSERT_TRUE(m_usb.cutFrames("U3V0006", 3));
     EXPECT_TRUE(takeFrames(h, 20, 320, 240));
     const WOX_MATCH_INFO_NET_DETECT net = netStatistics(h);
     EXPECT_GE(net.nLostFrameCount, 3u) << describe(net);
     EXPECT_EQ(WOX_CC_StopGrabbing(h), 0);
-    EXPECT_EQ(WOX_CC_CloseDevice(h), 0);
-    EXPECT_TRUE(letGo("U3V0006"));
-    EXPECT_EQ(g_losses, 0);
+    EXPECT_TRUE(closeAndLetGo(h, "U3V0006"));
 }
 
 // Settings changed while the camera streams: the gain takes effect and the stream goes on;
@@ -474,12 +498,8 @@ TEST_F(AravisUsb3StreamTest, FramesTheCameraCutShortAreCountedLostAndNeverHanded
 // whole; stopped, changed and started again, the frames have the new geometry.
 TEST_F(AravisUsb3StreamTest, SettingsChangedMidStreamKeepTheStreamWholeAndANewRegionComesAfterARestart)
 {
-    ASSERT_TRUE(m_usb.add("U3V0007", "U3V-Test-7", ""));
-    ASSERT_TRUE(m_usb.setFrameRate("U3V0007", 100));
-    WOX_HANDLE h = openUsb("U3V0007");
+    WOX_HANDLE h = streamingCamera("U3V0007", "U3V-Test-7");
     ASSERT_NE(h, nullptr);
-    ASSERT_EQ(WOX_CC_StartGrabbing(h), 0);
-    ASSERT_TRUE(takeFrames(h, 2, 320, 240));
     EXPECT_EQ(WOX_CC_SetIntValueEx(h, "Gain", 30), 0);
     EXPECT_TRUE(takeFrames(h, 5, 320, 240));
     EXPECT_NE(WOX_CC_SetIntValueEx(h, "Height", 100), 0);
@@ -494,16 +514,12 @@ TEST_F(AravisUsb3StreamTest, SettingsChangedMidStreamKeepTheStreamWholeAndANewRe
         SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
         ASSERT_EQ(WOX_CC_SetIntValueEx(h, "Width", c.width), 0);
         ASSERT_EQ(WOX_CC_SetIntValueEx(h, "Height", c.height), 0);
-        ASSERT_EQ(WOX_CC_StartGrabbing(h), 0);
-        EXPECT_TRUE(takeFrames(h, 10, c.width, c.height));
-        EXPECT_EQ(WOX_CC_StopGrabbing(h), 0);
+        EXPECT_TRUE(streamFrames(h, 10, c.width, c.height));
     }
     WOX_CC_INTVALUE_EX gain{};
     ASSERT_EQ(WOX_CC_GetIntValueEx(h, "Gain", &gain), 0);
     EXPECT_EQ(gain.nCurValue, 30);
-    EXPECT_EQ(WOX_CC_CloseDevice(h), 0);
-    EXPECT_TRUE(letGo("U3V0007"));
-    EXPECT_EQ(g_losses, 0);
+    EXPECT_TRUE(closeAndLetGo(h, "U3V0007"));
 }
 
 // A camera another program has open: listed with its name, its open refused at once as one in
@@ -523,11 +539,8 @@ TEST_F(AravisUsb3StreamTest, ACameraAnotherProgramHoldsIsListedRefusedAsInUseAnd
     ASSERT_TRUE(m_usb.holdElsewhere("U3V0008", false));
     EXPECT_EQ(m_usb.of("U3V0008").claimedInterfaces, 0u);
     ASSERT_EQ(WOX_CC_OpenDevice(h, WOX_ACCESS_CONTROL, 0), 0);
-    ASSERT_EQ(WOX_CC_StartGrabbing(h), 0);
-    EXPECT_TRUE(takeFrames(h, 3, 320, 240));
-    EXPECT_EQ(WOX_CC_StopGrabbing(h), 0);
-    EXPECT_EQ(WOX_CC_CloseDevice(h), 0);
-    EXPECT_TRUE(letGo("U3V0008"));
+    EXPECT_TRUE(streamFrames(h, 3, 320, 240));
+    EXPECT_TRUE(closeAndLetGo(h, "U3V0008"));
 }
 
 // The cable pulled while a write waits for the camera, which asked for more time: the write

@@ -725,6 +725,18 @@ std::u16string utf16(const std::string& text)
     return out;
 }
 
+// Runs `change` on the camera of this serial number under the lock; false when there is none.
+template <typename Change>
+bool onCamera(const char* serial, Change change)
+{
+    std::lock_guard<std::mutex> lock(state().lock);
+    Camera* c = cameraNamed(serial);
+    if (c == nullptr)
+        return false;
+    change(*c);
+    return true;
+}
+
 }  // namespace
 
 // ------------------------------------------------------------------ test control
@@ -776,15 +788,12 @@ bool dorv_usb3_set_plugged(const char* serial, bool plugged)
 
 bool dorv_usb3_slow_down_writes(const char* serial, uint64_t address, unsigned ms)
 {
-    std::lock_guard<std::mutex> lock(state().lock);
-    Camera* c = cameraNamed(serial);
-    if (c == nullptr)
-        return false;
-    if (ms == 0)
-        c->slowWrites.erase(address);
-    else
-        c->slowWrites[address] = ms;
-    return true;
+    return onCamera(serial, [&](Camera& c) {
+        if (ms == 0)
+            c.slowWrites.erase(address);
+        else
+            c.slowWrites[address] = ms;
+    });
 }
 
 bool dorv_usb3_serve_description(const char* serial, const char* bytes, unsigned size, bool zipped)
@@ -813,48 +822,30 @@ unsigned dorv_usb3_description(const char* serial, char* bytes, unsigned size)
 
 bool dorv_usb3_cut_frames(const char* serial, unsigned frames)
 {
-    std::lock_guard<std::mutex> lock(state().lock);
-    Camera* c = cameraNamed(serial);
-    if (c == nullptr)
-        return false;
-    c->framesToCut = frames;
-    return true;
+    return onCamera(serial, [&](Camera& c) { c.framesToCut = frames; });
 }
 
 bool dorv_usb3_hold_elsewhere(const char* serial, bool held)
 {
     static const int anotherProgram = 0;  // stands for its handle
-    std::lock_guard<std::mutex> lock(state().lock);
-    Camera* c = cameraNamed(serial);
-    if (c == nullptr)
-        return false;
-    for (const void*& claim : c->claims) {
-        if (held && claim == nullptr)
-            claim = &anotherProgram;
-        else if (!held && claim == &anotherProgram)
-            claim = nullptr;
-    }
-    return true;
+    return onCamera(serial, [&](Camera& c) {
+        for (const void*& claim : c.claims) {
+            if (held && claim == nullptr)
+                claim = &anotherProgram;
+            else if (!held && claim == &anotherProgram)
+                claim = nullptr;
+        }
+    });
 }
 
 bool dorv_usb3_delay_next_answer(const char* serial, unsigned ms)
 {
-    std::lock_guard<std::mutex> lock(state().lock);
-    Camera* c = cameraNamed(serial);
-    if (c == nullptr)
-        return false;
-    c->delayNextAnswerMs = ms;
-    return true;
+    return onCamera(serial, [&](Camera& c) { c.delayNextAnswerMs = ms; });
 }
 
 bool dorv_usb3_set_frame_rate(const char* serial, unsigned perSecond)
 {
-    std::lock_guard<std::mutex> lock(state().lock);
-    Camera* c = cameraNamed(serial);
-    if (c == nullptr || perSecond == 0)
-        return false;
-    c->frameRate = perSecond;
-    return true;
+    return perSecond > 0 && onCamera(serial, [&](Camera& c) { c.frameRate = perSecond; });
 }
 
 bool dorv_usb3_counts(const char* serial, Usb3TestCameraCounts* counts)
@@ -884,12 +875,7 @@ bool dorv_usb3_counts(const char* serial, Usb3TestCameraCounts* counts)
 
 bool dorv_usb3_user_id(const char* serial, char* text, unsigned size)
 {
-    std::lock_guard<std::mutex> lock(state().lock);
-    Camera* c = cameraNamed(serial);
-    if (c == nullptr || size == 0)
-        return false;
-    std::snprintf(text, size, "%s", c->userId.c_str());
-    return true;
+    return size > 0 && onCamera(serial, [&](Camera& c) { std::snprintf(text, size, "%s", c.userId.c_str()); });
 }
 
 void dorv_usb3_offer_hotplug(bool offered)

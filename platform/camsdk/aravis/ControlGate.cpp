@@ -116,26 +116,20 @@ gboolean gated(ArvDevice* device, bool usb, GError** error, void* buffer, size_t
         setSilentError(error);
         return FALSE;
     }
-    GError* local = nullptr;
-    gboolean done = FALSE;
     const ControlGate::Clock::time_point began = ControlGate::Clock::now();
-    {
-        auto carried = std::make_shared<CarriedAccess>();
-        const auto* bytes = static_cast<const uint8_t*>(buffer);
-        carried->bytes.assign(bytes, bytes + size);
-        if (!gate->carryOut(device, [carried, access] {
-                carried->done = access(carried->bytes.data(), &carried->error);
-            })) {
-            // Abandoned: the camera is lost, or out of reach.
-            setSilentError(error);
-            return FALSE;
-        }
-        done = carried->done;
-        local = carried->error;
-        carried->error = nullptr;
-        if (done && read)
-            std::memcpy(buffer, carried->bytes.data(), size);
+    auto carried = std::make_shared<CarriedAccess>();
+    const auto* bytes = static_cast<const uint8_t*>(buffer);
+    carried->bytes.assign(bytes, bytes + size);
+    if (!gate->carryOut(device, [carried, access] { carried->done = access(carried->bytes.data(), &carried->error); })) {
+        // Abandoned: the camera is lost, or out of reach.
+        setSilentError(error);
+        return FALSE;
     }
+    const gboolean done = carried->done;
+    GError* local = carried->error;
+    carried->error = nullptr;
+    if (done && read)
+        std::memcpy(buffer, carried->bytes.data(), size);
     if (!done && unanswered(local, usb)) {
         if (silent != nullptr)
             *silent = true;

@@ -4,6 +4,7 @@
 #include "ControlGate.h"
 #include "GenicamNodeMap.h"
 #include "Gvcp.h"
+#include "Usb3Memory.h"
 
 #include <arv.h>
 #include <arpa/inet.h>
@@ -215,6 +216,17 @@ void AravisSystem::discoverUsb(std::vector<CameraDeviceInfo>& out)
                      text(arv_interface_get_device_manufacturer_info(iface, i)));
             copyText(u.chSerialNumber, sizeof u.chSerialNumber, text(arv_interface_get_device_serial_nbr(iface, i)));
             found.emplace_back(info, id);
+        }
+    }
+    // Aravis's list has no user-defined names: the cameras' descriptors give them.
+    if (!found.empty()) {
+        const std::map<std::string, std::string> names =
+            usb3UserNames(int(sizeof found.front().first.SpecialInfo.stUsb3VInfo.chUserDefinedName) - 1);
+        for (auto& entry : found) {
+            WOX_USB3_DEVICE_INFO& u = entry.first.SpecialInfo.stUsb3VInfo;
+            const auto name = names.find(fieldText(u.chSerialNumber, sizeof u.chSerialNumber));
+            if (name != names.end())
+                copyText(u.chUserDefinedName, sizeof u.chUserDefinedName, name->second);
         }
     }
     std::lock_guard<std::mutex> lock(m_lock);
@@ -493,7 +505,11 @@ void AravisSystem::monitorLoop()
                     lost.emplace_back(it->camera, it->session);
                     const long long quietMs =
                         std::chrono::duration_cast<std::chrono::milliseconds>(now - it->lastAnswer).count();
-                    if (controlLost)
+                    // Aravis tells of a USB3 camera's loss when its device leaves the bus or
+                    // its transfers find it gone; there is no control privilege to lose.
+                    if (controlLost && it->usbDevice)
+                        why.push_back("its USB connection is gone");
+                    else if (controlLost)
                         why.push_back("it no longer grants this computer control");
                     else if (adapterGone)
                         why.push_back("the adapter " + it->adapter.name + " it was reached through is gone");

@@ -87,17 +87,17 @@ void setSilentError(GError** error)
     g_set_error(error, ARV_DEVICE_ERROR, ARV_DEVICE_ERROR_TIMEOUT, "the camera does not answer on its control channel");
 }
 
-// What one access through a GigE camera's gate hands to the gate's thread, and what comes back.
-struct GigeAccess {
+// What one access through a camera's gate hands to the gate's thread, and what comes back.
+struct CarriedAccess {
     std::vector<uint8_t> bytes;  // read or written: the caller may be gone when it runs
     gboolean done = FALSE;
     GError* error = nullptr;
-    ~GigeAccess() { g_clear_error(&error); }
+    ~CarriedAccess() { g_clear_error(&error); }
 };
 
 // One access through the gate: refused at once while it is closed, and one the camera did
-// not answer closes it. `access` reads or writes the `size` bytes at `buffer`; a GigE camera's
-// is carried out on the gate's thread with a copy of them, which a read copies back.
+// not answer closes it. `access` reads or writes the `size` bytes at `buffer`; it is carried
+// out on the gate's thread with a copy of them, which a read copies back.
 // `silent`: set when the access went to the camera and was not answered.
 // `readBack`: for a write whose read-back may prove it applied; when the camera answered none
 // of its tries, it is read back once, in the write's place on the channel, and the write is
@@ -121,28 +121,20 @@ gboolean gated(ArvDevice* device, bool usb, GError** error, void* buffer, size_t
         setSilentError(error);
         return FALSE;
     }
-    GError* local = nullptr;
-    gboolean done = FALSE;
     const ControlGate::Clock::time_point began = ControlGate::Clock::now();
-    if (usb) {
-        done = access(buffer, &local);
-    } else {
-        auto carried = std::make_shared<GigeAccess>();
-        const auto* bytes = static_cast<const uint8_t*>(buffer);
-        carried->bytes.assign(bytes, bytes + size);
-        if (!gate->carryOut(device, [carried, access] {
-                carried->done = access(carried->bytes.data(), &carried->error);
-            })) {
-            // Abandoned: the camera is lost, or out of reach.
-            setSilentError(error);
-            return FALSE;
-        }
-        done = carried->done;
-        local = carried->error;
-        carried->error = nullptr;
-        if (done && read)
-            std::memcpy(buffer, carried->bytes.data(), size);
+    auto carried = std::make_shared<CarriedAccess>();
+    const auto* bytes = static_cast<const uint8_t*>(buffer);
+    carried->bytes.assign(bytes, bytes + size);
+    if (!gate->carryOut(device, [carried, access] { carried->done = access(carried->bytes.data(), &carried->error); })) {
+        // Abandoned: the camera is lost, or out of reach.
+        setSilentError(error);
+        return FALSE;
     }
+    gboolean done = carried->done;
+    GError* local = carried->error;
+    carried->error = nullptr;
+    if (done && read)
+        std::memcpy(buffer, carried->bytes.data(), size);
     if (!done && !usb && unanswered(local, usb) && readBack) {
         // The camera's heartbeat may be due after the write's tries; then the read, on the
         // gate's thread, which holds what it compares itself (an abandoned gate no longer

@@ -7,12 +7,13 @@
 // device fails at once with Aravis's time-out error, nothing goes to the camera, until the
 // liveness monitor hears the camera again.
 //
-// A GigE camera's accesses (and its monitors' reads of their own) are carried out on the
-// gate's own thread, one at a time as Aravis serves them, while the caller waits for the
+// A camera's accesses (and a GigE camera's monitors' reads of their own) are carried out on
+// the gate's own thread, one at a time as Aravis serves them, while the caller waits for the
 // answer: once the camera is known lost or its adapter gone (abandon()), the callers stop
-// waiting at once. Aravis has no way to end a request on its way, and a camera reached
-// through an adapter taken down is asked again and again for its whole time-out, with the
-// caller's window frozen meanwhile.
+// waiting at once. Aravis has no way to end a request on its way: a GigE camera reached
+// through an adapter taken down is asked again and again for its whole time-out, a USB3
+// camera unplugged after it asked for time to answer for the rest of that time (up to a
+// minute), with the caller's window frozen meanwhile.
 #pragma once
 
 #include <atomic>

@@ -1,8 +1,11 @@
 #include "Usb3Memory.h"
 
+#include "CameraCodePage.h"
 #include "Gencp.h"
 
 #include <libusb.h>
+
+#include <QString>
 
 #include <algorithm>
 #include <chrono>
@@ -19,9 +22,17 @@ constexpr uint8_t kProtocolControl = 0x00;
 constexpr unsigned kTransferMs = 500;
 constexpr unsigned kLongestPendingMs = 5000;
 constexpr size_t kLargestPiece = 1024;
+// The class-specific descriptor of the control interface that names the camera's texts.
+constexpr uint8_t kDeviceInfoType = 0x24;
+constexpr uint8_t kDeviceInfoSubtype = 0x01;
+constexpr int kDeviceInfoSerialIndex = 17;    // offset of iSerialNumber
+constexpr int kDeviceInfoUserNameIndex = 18;  // offset of iUserDefinedName
+constexpr int kDeviceInfoBytes = 20;
 
-// The control interface of the device and its two bulk endpoints; false when it has none.
-bool controlInterface(libusb_device* device, int& number, unsigned char& in, unsigned char& out)
+// Calls `use` with the device's USB3 Vision control interface: true when the device has one
+// and `use` takes it.
+template <typename Use>
+bool withControlInterface(libusb_device* device, Use use)
 {
     libusb_config_descriptor* config = nullptr;
     if (libusb_get_active_config_descriptor(device, &config) != 0 || config == nullptr)
@@ -30,25 +41,97 @@ bool controlInterface(libusb_device* device, int& number, unsigned char& in, uns
     for (int i = 0; i < config->bNumInterfaces && !found; ++i) {
         for (int a = 0; a < config->interface[i].num_altsetting && !found; ++a) {
             const libusb_interface_descriptor& d = config->interface[i].altsetting[a];
-            if (d.bInterfaceClass != kClassMiscellaneous || d.bInterfaceSubClass != kSubclassUsb3Vision ||
-                d.bInterfaceProtocol != kProtocolControl)
-                continue;
-            in = out = 0;
-            for (int e = 0; e < d.bNumEndpoints; ++e) {
-                const libusb_endpoint_descriptor& ep = d.endpoint[e];
-                if ((ep.bmAttributes & LIBUSB_TRANSFER_TYPE_MASK) != LIBUSB_TRANSFER_TYPE_BULK)
-                    continue;
-                ((ep.bEndpointAddress & LIBUSB_ENDPOINT_IN) ? in : out) = ep.bEndpointAddress;
-            }
-            number = d.bInterfaceNumber;
-            found = in != 0 && out != 0;
+            found = d.bInterfaceClass == kClassMiscellaneous && d.bInterfaceSubClass == kSubclassUsb3Vision &&
+                    d.bInterfaceProtocol == kProtocolControl && use(d);
         }
     }
     libusb_free_config_descriptor(config);
     return found;
 }
 
+// The control interface of the device and its two bulk endpoints; false when it has none.
+bool controlInterface(libusb_device* device, int& number, unsigned char& in, unsigned char& out)
+{
+    return withControlInterface(device, [&](const libusb_interface_descriptor& d) {
+        in = out = 0;
+        for (int e = 0; e < d.bNumEndpoints; ++e) {
+            const libusb_endpoint_descriptor& ep = d.endpoint[e];
+            if ((ep.bmAttributes & LIBUSB_TRANSFER_TYPE_MASK) != LIBUSB_TRANSFER_TYPE_BULK)
+                continue;
+            ((ep.bEndpointAddress & LIBUSB_ENDPOINT_IN) ? in : out) = ep.bEndpointAddress;
+        }
+        number = d.bInterfaceNumber;
+        return in != 0 && out != 0;
+    });
+}
+
+// The string indexes of the serial number and the user-defined name in the control
+// interface's device info descriptor; false when it has none.
+bool deviceInfoStrings(libusb_device* device, uint8_t& serial, uint8_t& userName)
+{
+    return withControlInterface(device, [&](const libusb_interface_descriptor& d) {
+        // The interface's extra descriptors, one after the other, each led by its length.
+        for (int at = 0; at + 2 <= d.extra_length;) {
+            const unsigned char* x = d.extra + at;
+            const int length = x[0];
+            if (length < 2 || at + length > d.extra_length)
+                return false;
+            if (length >= kDeviceInfoBytes && x[1] == kDeviceInfoType && x[2] == kDeviceInfoSubtype) {
+                serial = x[kDeviceInfoSerialIndex];
+                userName = x[kDeviceInfoUserNameIndex];
+                return true;
+            }
+            at += length;
+        }
+        return false;
+    });
+}
+
+// A string descriptor as text (USB strings are UTF-16LE); empty when it cannot be read.
+QString stringDescriptor(libusb_device_handle* handle, uint8_t index, uint16_t language)
+{
+    unsigned char bytes[256] = {};
+    const int length = index == 0 ? -1 : libusb_get_string_descriptor(handle, index, language, bytes, sizeof bytes);
+    if (length < 2 || bytes[1] != LIBUSB_DT_STRING)
+        return QString();
+    const int size = std::min(length, int(bytes[0]));
+    QString text;
+    for (int i = 2; i + 1 < size; i += 2)
+        text.append(QChar(char16_t(bytes[i] | (bytes[i + 1] << 8))));
+    return text;
+}
+
 }  // namespace
+
+std::map<std::string, std::string> usb3UserNames(int bytes)
+{
+    std::map<std::string, std::string> names;
+    libusb_context* context = nullptr;
+    if (libusb_init(&context) != 0)
+        return names;
+    libusb_device** devices = nullptr;
+    const ssize_t count = libusb_get_device_list(context, &devices);
+    for (ssize_t i = 0; i < count; ++i) {
+        uint8_t serialIndex = 0;
+        uint8_t nameIndex = 0;
+        libusb_device_handle* handle = nullptr;
+        if (!deviceInfoStrings(devices[i], serialIndex, nameIndex) || libusb_open(devices[i], &handle) != 0)
+            continue;
+        // The device's first language, which its strings are in.
+        unsigned char languages[4] = {};
+        const bool language = libusb_get_string_descriptor(handle, 0, 0, languages, sizeof languages) == 4;
+        const uint16_t languageId = uint16_t(languages[2] | (languages[3] << 8));
+        const QString serial = language ? stringDescriptor(handle, serialIndex, languageId) : QString();
+        if (!serial.isEmpty())
+            names[serial.toStdString()] =
+                cameracodepage::encodeFitted(stringDescriptor(handle, nameIndex, languageId), bytes).toStdString();
+        libusb_close(handle);
+    }
+    if (devices != nullptr)
+        libusb_free_device_list(devices, 1);
+    libusb_exit(context);
+    return names;
+}
 
 std::unique_ptr<Usb3Memory> Usb3Memory::open(const std::string& serial)
 {

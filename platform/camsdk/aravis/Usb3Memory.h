@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +14,12 @@ struct libusb_device_handle;
 
 namespace wox {
 namespace aravis {
+
+// The user-defined names of the USB3 Vision cameras on the bus, by serial number, in the
+// camera code page and at most `bytes` bytes: as each camera's device info descriptor names
+// them, read without claiming the camera (also while a program has it open). A camera this
+// user may not open is missing.
+std::map<std::string, std::string> usb3UserNames(int bytes);
 
 class Usb3Memory
 {

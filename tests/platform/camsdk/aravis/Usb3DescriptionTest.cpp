@@ -1,8 +1,8 @@
 // The check of a USB3 Vision camera's zipped description, read through GenCP ahead of
 // Aravis, on a camera memory of the test's own that answers GenCP commands as the standard
-// lays them out: there is no USB3 Vision camera to test with, so the USB transfers
-// themselves (libusb: finding the camera, claiming its control interface, pending answers)
-// are not tested here. The archive check is the one GigE Vision cameras get.
+// lays them out. The USB transfers themselves (libusb: finding the camera, claiming its
+// control interface, late and pending answers) are tested in AravisUsb3Test.cpp, on the test
+// cameras behind libusb. The archive check is the one GigE Vision cameras get.
 #include "DescriptionArchive.h"
 #include "Gencp.h"
 #include "GvcpTestCamera.h"

@@ -1,13 +1,16 @@
 // The kernel's interface list of a made-up host whose sysfs is a folder tree of the test's:
 // every folder under <sysRoot>/class/net is an interface of the namespace, with the index,
 // link type and hardware address its "ifindex", "type" and "address" files give (index 0, which
-// no folder matches, where there is no "ifindex").
+// no folder matches, where there is no "ifindex"), and the device the kernel names for it where
+// its "device" link leads to one ("device/subsystem" its bus, "device/driver" its driver); a
+// "wireless" folder makes it a wireless card.
 #pragma once
 
 #include "NicKernel.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <functional>
 
@@ -31,6 +34,16 @@ inline std::function<QList<NicInterface>()> interfacesOf(const QString& sysRoot)
             if (!ok)
                 nic.linkType = -1;
             nic.address = read("address");
+            const QFileInfo device(net.filePath(name) + QStringLiteral("/device"));
+            const QFileInfo bus(device.filePath() + QStringLiteral("/subsystem"));
+            if (bus.exists()) {
+                nic.parentBus = QFileInfo(bus.symLinkTarget()).fileName().toLocal8Bit();
+                nic.parentDevice = QFileInfo(device.canonicalFilePath()).fileName().toLocal8Bit();
+                nic.driver = QFileInfo(QFileInfo(device.filePath() + QStringLiteral("/driver")).symLinkTarget())
+                                 .fileName()
+                                 .toLocal8Bit();
+            }
+            nic.wireless = QFileInfo::exists(net.filePath(name) + QStringLiteral("/wireless"));
             list.append(nic);
         }
         return list;

@@ -53,6 +53,14 @@ QString describeLine(const QString& line)
         text = QCoreApplication::translate("HostProblems", "This step needs administrator rights.");
     } else if (code == kNoAdapter) {
         text = QCoreApplication::translate("HostProblems", "%1 is not a network adapter of this computer.").arg(arg(1));
+    } else if (code == kVirtualLink) {
+        text = arg(2).isEmpty()
+                   ? QCoreApplication::translate("HostProblems", "%1 is a virtual link, not a network adapter: jumbo frames and buffers are "
+                                                 "set on the network adapter the camera is connected to.")
+                         .arg(arg(1))
+                   : QCoreApplication::translate("HostProblems", "%1 is a virtual link (%2), not a network adapter: jumbo frames and buffers "
+                                                 "are set on the network adapter the camera is connected to.")
+                         .arg(arg(1), arg(2));
     } else if (code == kBadValue) {
         text = QCoreApplication::translate("HostProblems", "%1 cannot be %2.").arg(arg(1), arg(2));
     } else if (code == kNicRefused) {

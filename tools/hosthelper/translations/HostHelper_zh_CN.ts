@@ -44,6 +44,14 @@
         <translation>%1 不是本机的网卡。</translation>
     </message>
     <message>
+        <source>%1 is a virtual link, not a network adapter: jumbo frames and buffers are set on the network adapter the camera is connected to.</source>
+        <translation>%1 是虚拟链路，不是网卡：巨帧和缓冲区须在相机所连接的网卡上设置。</translation>
+    </message>
+    <message>
+        <source>%1 is a virtual link (%2), not a network adapter: jumbo frames and buffers are set on the network adapter the camera is connected to.</source>
+        <translation>%1 是虚拟链路（%2），不是网卡：巨帧和缓冲区须在相机所连接的网卡上设置。</translation>
+    </message>
+    <message>
         <source>%1 cannot be %2.</source>
         <translation>%1 不能为 %2。</translation>
     </message>

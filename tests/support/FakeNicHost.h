@@ -16,6 +16,25 @@
 
 namespace dorvtest {
 
+// An interface as the kernel of a namespace reports it: a link made in software has its kind;
+// one that stands for a device, the device's bus, its name there and its driver.
+inline NicInterface kernelInterface(const QByteArray& name, int index, int linkType, const QByteArray& kind = {},
+                                    const QByteArray& bus = {}, const QByteArray& device = {},
+                                    const QByteArray& driver = {}, bool wireless = false)
+{
+    NicInterface nic;
+    nic.name = name;
+    nic.index = index;
+    nic.linkType = linkType;
+    nic.address = "2a:00:00:00:00:" + QByteArray::number(index % 256, 16).rightJustified(2, '0');
+    nic.kind = kind;
+    nic.parentBus = bus;
+    nic.parentDevice = device;
+    nic.driver = driver;
+    nic.wireless = wireless;
+    return nic;
+}
+
 inline std::function<QList<NicInterface>()> interfacesOf(const QString& sysRoot)
 {
     return [sysRoot] {

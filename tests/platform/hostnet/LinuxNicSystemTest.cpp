@@ -237,35 +237,22 @@ TEST_F(LinuxNicSystemTest, SysfsOfAnotherNamespaceNamesNoAdapterAndDescribesNone
     const QStringList folders = QDir(root + "/sys/class/net").entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     const int ens3 = folders.indexOf("ens3") + 1;
     const int enp4s0 = folders.indexOf("enp4s0") + 1;
-    const auto nic = [](const QByteArray& name, int index, int type, const QByteArray& address, const QByteArray& kind,
-                        const QByteArray& bus, const QByteArray& device, const QByteArray& driver = {}, bool wireless = false) {
-        NicInterface n;
-        n.name = name;
-        n.index = index;
-        n.linkType = type;
-        n.address = address;
-        n.kind = kind;
-        n.parentBus = bus;
-        n.parentDevice = device;
-        n.driver = driver;
-        n.wireless = wireless;
-        return n;
-    };
+    using dorvtest::kernelInterface;
     const QList<NicInterface> ownNamespace = {
-        nic("lo", 1, 772, "00:00:00:00:00:00", "", "", ""),
-        nic("veth0", 2, 1, "2a:11:22:33:44:55", "veth", "", ""),  // the host has no such folder
+        kernelInterface("lo", 1, 772),
+        kernelInterface("veth0", 2, 1, "veth"),  // the host has no such folder
         // A folder of that name with another index: an adapter moved into this namespace.
-        nic("enp3s0", 77, 1, "2a:00:00:00:00:03", "", "pci", "0000:0a:00.0", "ixgbe"),
-        nic("enp4s0", enp4s0, 1, "2a:00:00:00:00:04", "vlan", "", ""),  // same index, another address
-        nic("ens3", ens3, 1, "", "", "virtio", "virtio0", "virtio_net"),  // the very interface sysfs shows
-        nic("sit0", 9, 776, "", "sit", "", ""),                          // not Ethernet
-        nic("br1", 10, 1, "2a:00:00:00:00:10", "bridge", "", ""),
-        nic("enx00e04c99", 11, 1, "00:e0:4c:00:00:99", "", "usb", "3-2:1.0", "cdc_ether"),
-        nic("wlan1", 12, 1, "2a:00:00:00:00:12", "", "pci", "0000:0b:00.0", "iwlwifi", true),
-        nic("old0", 13, 1, "2a:00:00:00:00:13", "", "", ""),  // a kernel that names no device
+        kernelInterface("enp3s0", 77, 1, "", "pci", "0000:0a:00.0", "ixgbe"),
+        kernelInterface("enp4s0", enp4s0, 1, "vlan"),  // same index, another address
+        kernelInterface("ens3", ens3, 1, "", "virtio", "virtio0", "virtio_net"),  // the very interface sysfs shows
+        kernelInterface("sit0", 9, 776, "sit"),                                  // not Ethernet
+        kernelInterface("br1", 10, 1, "bridge"),
+        kernelInterface("enx00e04c99", 11, 1, "", "usb", "3-2:1.0", "cdc_ether"),
+        kernelInterface("wlan1", 12, 1, "", "pci", "0000:0b:00.0", "iwlwifi", true),
+        kernelInterface("old0", 13, 1),  // a kernel that names no device
         // Names Linux allows: one a shell would read as a command, one that is no text.
-        nic("cam;$(x)'\xc3\xa9", 14, 1, "2a:00:00:00:00:14", "", "pci", "0000:0c:00.0", "e1000e"),
-        nic("a\xff" "b", 15, 1, "2a:00:00:00:00:15", "", "pci", "0000:0d:00.0", "e1000e"),
+        kernelInterface("cam;$(x)'\xc3\xa9", 14, 1, "", "pci", "0000:0c:00.0", "e1000e"),
+        kernelInterface("a\xff" "b", 15, 1, "", "pci", "0000:0d:00.0", "e1000e"),
     };
     RecordingNicSystem system(root + "/sys", [&] { return ownNamespace; });
 
@@ -306,7 +293,7 @@ TEST_F(LinuxNicSystemTest, SysfsOfAnotherNamespaceNamesNoAdapterAndDescribesNone
     EXPECT_EQ(own.bus, QStringLiteral("PCI"));
     EXPECT_EQ(own.driver, QStringLiteral("ixgbe"));
     EXPECT_EQ(own.driverVersion, QString());
-    EXPECT_EQ(own.macAddress, QStringLiteral("2A:00:00:00:00:03"));
+    EXPECT_EQ(own.macAddress, QStringLiteral("2A:00:00:00:00:4D"));
     EXPECT_EQ(own.linkState, QString());
     EXPECT_EQ(own.speed, QString());
     EXPECT_FALSE(reader.byDescription("enp3s0 (e1000e)").found);

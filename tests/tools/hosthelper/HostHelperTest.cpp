@@ -214,15 +214,7 @@ TEST_F(NicHostSetupTest, TheHelperChangesExactlyTheAdaptersTheConfiguratorLists)
 {
     const auto link = [](const QByteArray& name, int index, const QByteArray& kind, const QByteArray& bus = {},
                          const QByteArray& device = {}, int type = 1) {
-        NicInterface nic;
-        nic.name = name;
-        nic.index = index;
-        nic.linkType = type;
-        nic.kind = kind;
-        nic.parentBus = bus;
-        nic.parentDevice = device;
-        nic.driver = bus.isEmpty() ? QByteArray() : QByteArray("e1000e");
-        return nic;
+        return dorvtest::kernelInterface(name, index, type, kind, bus, device, bus.isEmpty() ? QByteArray() : "e1000e");
     };
     extra = {
         link("cam0", 60, "", "pci", "0000:0a:00.0"),  // an adapter moved into the namespace
@@ -237,9 +229,7 @@ TEST_F(NicHostSetupTest, TheHelperChangesExactlyTheAdaptersTheConfiguratorLists)
         link("-c;$(rm)'\xc3\xa9", 69, "", "pci", "0000:0c:00.0"),
         link("a\xff" "b", 70, "", "pci", "0000:0d:00.0"),
     };
-    NicInterface wireless = link("wlan1", 71, "", "pci", "0000:0e:00.0");
-    wireless.wireless = true;
-    extra << wireless;
+    extra << dorvtest::kernelInterface("wlan1", 71, 1, "", "pci", "0000:0e:00.0", "iwlwifi", true);
 
     QList<QByteArray> listed;
     LinuxNicSystem configurator(sys, [this] { return namespaceInterfaces(); });

@@ -53,6 +53,24 @@ QSet<QByteArray> namespaceInterfaces()
 }
 
 
+// Shows the window where the user would see it; false when it did not come up.
+bool showWindow(QMainWidget& window)
+{
+    if (!window.isInitialised())
+        return false;
+    window.move(100, 100);
+    return dorvtest::showOnScreen(&window);
+}
+
+// The adapters the window's box offers, as the user reads them.
+QStringList offeredAdapters(const QMainWidget& window)
+{
+    QStringList offered;
+    for (int i = 0; i < window.adapterBox()->count(); ++i)
+        offered << window.adapterBox()->itemText(i);
+    return offered;
+}
+
 // One rtnetlink request about a link, by name; its answer is the kernel's error number (0 done).
 class LinkRequest
 {
@@ -175,13 +193,9 @@ TEST(OwnNamespaceScreenTest, OnlyThisNamespacesAdaptersAreOfferedAndApplyClaimsN
 
     JUXCustomTestResponder responder;
     QMainWidget window;
-    ASSERT_TRUE(window.isInitialised());
-    window.move(100, 100);
-    ASSERT_TRUE(dorvtest::showOnScreen(&window));
+    ASSERT_TRUE(showWindow(window));
 
-    QStringList offered;
-    for (int i = 0; i < window.adapterBox()->count(); ++i)
-        offered << window.adapterBox()->itemText(i);
+    const QStringList offered = offeredAdapters(window);
     for (const NicAdapterRecord& adapter : window.adapters()) {
         EXPECT_TRUE(own.contains(adapter.driverKey)) << adapter.description.constData() << " is not in this namespace";
     }
@@ -255,12 +269,8 @@ TEST(OwnNamespaceScreenTest, LinksOfNoDeviceAreOfferedNowhereAndTheHelperSaysWha
 
     JUXCustomTestResponder responder;
     QMainWidget window;
-    ASSERT_TRUE(window.isInitialised());
-    window.move(100, 100);
-    ASSERT_TRUE(dorvtest::showOnScreen(&window));
-    QStringList offered;
-    for (int i = 0; i < window.adapterBox()->count(); ++i)
-        offered << window.adapterBox()->itemText(i);
+    ASSERT_TRUE(showWindow(window));
+    const QStringList offered = offeredAdapters(window);
     EXPECT_TRUE(offered.isEmpty()) << offered.join(QLatin1Char(' ')).toStdString();
     EXPECT_TRUE(window.noAdapterNote()->isVisible());
     window.close();
@@ -308,9 +318,7 @@ protected:
         QString why;
         ASSERT_TRUE(dorvtest::onlyLoopbackNetwork(&why)) << why.toStdString();
         shown = open();
-        ASSERT_TRUE(shown->isInitialised());
-        shown->move(100, 100);
-        ASSERT_TRUE(dorvtest::showOnScreen(shown.get()));
+        ASSERT_TRUE(showWindow(*shown));
     }
 
     // The window as the user opens it, on the adapters of this namespace.

@@ -66,6 +66,11 @@ QString describeLine(const QString& line)
     } else if (code == kNicRefused) {
         text = QCoreApplication::translate("HostProblems", "The adapter %1 refused the change: %2")
                    .arg(arg(1), systemErrorText(arg(2)));
+    } else if (code == kNoNetworkAdministration) {
+        text = QCoreApplication::translate("HostProblems", "%1 was not changed: the helper may not change network adapters here. It runs "
+                                           "without network administration (the NET_ADMIN capability), as in a container "
+                                           "that is not given it.")
+                   .arg(arg(1));
     } else if (code == kLastsUntilReboot) {
         text = QCoreApplication::translate("HostProblems", "The change to %1 lasts until the computer restarts: NetworkManager does not manage this adapter, "
                   "so set it in the adapter's network configuration to keep it.")

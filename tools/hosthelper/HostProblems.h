@@ -23,6 +23,7 @@ inline const QString kNoAdapter = QStringLiteral("no-adapter");          // inte
 inline const QString kVirtualLink = QStringLiteral("virtual-link");      // interface, its kind (may be empty)
 inline const QString kBadValue = QStringLiteral("bad-value");            // what, value
 inline const QString kNicRefused = QStringLiteral("nic-refused");        // interface, reason
+inline const QString kNoNetworkAdministration = QStringLiteral("no-network-administration");  // interface
 inline const QString kLastsUntilReboot = QStringLiteral("lasts-until-reboot");  // interface
 inline const QString kKeptByNetworkManager = QStringLiteral("kept-by-networkmanager");  // interface
 

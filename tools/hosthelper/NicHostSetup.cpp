@@ -25,6 +25,15 @@ QString lastError()
     return QString::fromLocal8Bit(std::strerror(errno));
 }
 
+// Why the kernel did not make a change. Without network administration here (a container not
+// given it) no adapter can be changed, which is no fault of the adapter's.
+QString kernelRefusal(const QString& interfaceName)
+{
+    if (errno == EPERM)
+        return HostProblems::encode(HostProblems::kNoNetworkAdministration, {interfaceName});
+    return HostProblems::encode(HostProblems::kNicRefused, {interfaceName, lastError()});
+}
+
 }  // namespace
 
 NicHostSetup::NicHostSetup(const QString& sysfsRoot) : m_root(sysfsRoot), m_runner(CameraHostSetup::runSystemProgram)
@@ -59,7 +68,7 @@ bool NicHostSetup::setMtu(const QString& interfaceName, const QString& mtuText, 
         return false;
     }
     if (!m_kernel.writeMtu(name, int(mtu))) {
-        *reports = HostProblems::encode(HostProblems::kNicRefused, {interfaceName, lastError()});
+        *reports = kernelRefusal(interfaceName);
         return false;
     }
     keep(interfaceName, {QStringLiteral("802-3-ethernet.mtu"), QString::number(mtu)}, reports);
@@ -91,7 +100,7 @@ bool NicHostSetup::setRings(const QString& interfaceName, const QString& receive
     rings.rx = quint32(rx);
     rings.tx = quint32(tx);
     if (!m_kernel.writeRings(name, rings)) {
-        *reports = HostProblems::encode(HostProblems::kNicRefused, {interfaceName, lastError()});
+        *reports = kernelRefusal(interfaceName);
         return false;
     }
     keep(interfaceName,

@@ -14,6 +14,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 
+#include <cerrno>
 #include <unistd.h>
 
 namespace {
@@ -61,10 +62,12 @@ protected:
         };
         kernel.writeRings = [this](const QByteArray& name, const NicRings& r) {
             calls << QString("rings %1 %2 %3").arg(QString::fromLocal8Bit(name)).arg(r.rx).arg(r.tx);
+            errno = kernelAccepts ? 0 : kernelError;
             return kernelAccepts;
         };
         kernel.writeMtu = [this](const QByteArray& name, int mtu) {
             calls << QString("mtu %1 %2").arg(QString::fromLocal8Bit(name)).arg(mtu);
+            errno = kernelAccepts ? 0 : kernelError;
             return kernelAccepts;
         };
         kernel.maxMtu = [](const QByteArray&) { return 9216; };
@@ -106,6 +109,7 @@ protected:
     QList<NicInterface> extra;  // interfaces of the namespace sysfs does not show
     NicRings rings{4096, 2048, 256, 256};
     bool kernelAccepts = true;
+    int kernelError = EINVAL;  // the errno of a refusal
     bool nmcliInstalled = true;
     bool nmcliFails = false;
     QString connection;  // the UUID nmcli names for the adapter; empty: not managed
@@ -196,14 +200,30 @@ TEST_F(NicHostSetupTest, AChangeIsKeptByNetworkManagerWhereItManagesTheAdapterAn
                   c.modified);
     }
 
-    // The kernel refuses: the reason, and nothing kept.
+    // The kernel refuses: the reason, and nothing kept. Refused for want of network
+    // administration (a container not given it), the change is not the adapter's refusal.
     kernelAccepts = false;
     connection = uuid;
-    commands.clear();
-    QString reports;
-    EXPECT_FALSE(setup().setMtu("enp3s0", "9000", &reports));
-    EXPECT_TRUE(HostProblems::describe(reports).startsWith("The adapter enp3s0 refused the change")) << reports.toStdString();
-    EXPECT_TRUE(commands.isEmpty());
+    const struct {
+        int error;
+        const char* said;
+    } refusals[] = {
+        {EBUSY, "The adapter enp3s0 refused the change"},
+        {EINVAL, "The adapter enp3s0 refused the change"},
+        {EPERM, "enp3s0 was not changed: the helper may not change network adapters here. It runs without network "
+                "administration (the NET_ADMIN capability)"},
+    };
+    for (const auto& c : refusals) {
+        SCOPED_TRACE(c.error);
+        kernelError = c.error;
+        for (const bool mtu : {true, false}) {
+            commands.clear();
+            QString reports;
+            EXPECT_FALSE(mtu ? setup().setMtu("enp3s0", "9000", &reports) : setup().setRings("enp3s0", "512", "512", &reports));
+            EXPECT_TRUE(HostProblems::describe(reports).startsWith(c.said)) << reports.toStdString();
+            EXPECT_TRUE(commands.isEmpty());
+        }
+    }
 }
 
 // The user is offered a change only for what the configurator lists, and runs it through the

@@ -6,9 +6,9 @@
 # postrm), its life in a throwaway root (scripts/test-package-lifecycle.sh: upgrade over an older
 # build, removal, purge), lintian with every tag mended or explained, the manual pages, the
 # desktop entries and the metainfo, no path of the build machine in any file, the client and
-# a tool started from the unpacked package, with no build folder on any path, finding their
-# libraries, artwork and translations there, and every program's --help and --version on a
-# terminal without a display. Exits non-zero on any failure.
+# two tools started from the unpacked package, with no build folder on any path, finding their
+# libraries, artwork and translations there and leaving in HOME only files their manual pages
+# name, and every program's --help and --version on a terminal without a display. Exits non-zero on any failure.
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -299,6 +299,9 @@ project_type="$(awk -F: '$3 == "*.yvcfg" {print $2}' "$mime/globs2" | sort -u)"
 client_entry="$x/usr/share/applications/com.dorv.Capture.desktop"
 grep -qx "Exec=DORV_CAPTURE %f" "$client_entry" || fail "the client's entry does not take the file it opens"
 grep -qE "^MimeType=(.*;)?$project_type;" "$client_entry" || fail "the client's entry does not open $project_type"
+# A software centre offers the client for the files it opens: its metainfo provides their type.
+grep -qF "<mediatype>$project_type</mediatype>" "$x/usr/share/metainfo/com.dorv.Capture.metainfo.xml" \
+  || fail "the client's metainfo does not provide $project_type: a software centre does not offer it for project files"
 # A file manager shows a file with the icon named after its type (application/x-y as
 # application-x-y), else as a file of no known kind.
 type_icon="${project_type//\//-}"
@@ -376,6 +379,35 @@ fi
 # a build folder, and keep its files in the HOME it was given; the Qt plugins it loads (its
 # platform and the SVG image format its artwork is drawn with, whatever else) come from the
 # package's dependencies.
+# The files under HOME that a manual page's FILES section names, one extended regular expression
+# a line for a path relative to HOME ("~/..."): a folder (ending in "/") covers what it holds,
+# and in an .IR line the roman words stand for what varies (a date, a number, a name).
+home_files_of_manual() {
+  zcat "$1" | awk '
+    /^\.SH/ { files = ($2 == "FILES"); next }
+    files && ($1 == ".I" || $1 == ".IR") {
+      path = ""
+      for (i = 2; i <= NF; i++) {
+        part = $i; gsub(/\\%/, "", part); gsub(/\\-/, "-", part); gsub(/\./, "[.]", part)
+        path = path (($1 == ".IR" && i % 2 == 1) ? "[^/]+" : part)
+      }
+      if (path !~ /^~\//) next
+      print "^" path (path ~ /\/$/ ? "" : "$")
+    }'
+}
+# Every file a program left in its HOME is named in its manual page's FILES (the font cache
+# aside, which is fontconfig's); a lock file beside a named file is that file's.
+check_home_files() {
+  local program="$1" home="$2" patterns file
+  patterns="$(home_files_of_manual "$x/usr/share/man/man1/$program.1.gz")"
+  [ -n "$patterns" ] || fail "$program.1 names no file in HOME"
+  while read -r file; do
+    [ -n "$file" ] || continue
+    grep -qEf <(printf '%s\n' "$patterns") <<<"$file" && continue
+    [[ "$file" == *.lock ]] && grep -qEf <(printf '%s\n' "$patterns") <<<"${file%.lock}" && continue
+    fail "$program left $file in HOME, which its manual page's FILES does not name"
+  done < <(cd "$home" && find . -type f ! -path './.cache/fontconfig/*' | sed 's|^\./|~/|' | sort)
+}
 check_program() {
   local program="$1" translation="$2" home="$3" pid maps ok=0 plugin holder
   shift 3
@@ -400,10 +432,15 @@ check_program() {
   done
   [ "$(stat -c %u "/proc/$pid")" != 0 ] || fail "$program ran as root"
   kill "$pid"; wait "$pid" 2>/dev/null || true
-  echo "$program: libraries, artwork and $translation from the package, its Qt plugins ($platform_plugin, imageformats/libqsvg.so, ...) from its dependencies, its settings folder in its HOME"
+  check_home_files "$program" "$home"
+  echo "$program: libraries, artwork and $translation from the package, its Qt plugins ($platform_plugin, imageformats/libqsvg.so, ...) from its dependencies, its settings folder in its HOME, every file it left there in its manual page: $(cd "$home" && find . -type f ! -path './.cache/fontconfig/*' | sed 's|^\./|~/|' | sort | tr '\n' ' ')"
 }
+camera_tool_home="$tmp/camera-tool-home"
+mkdir -p "$camera_tool_home"; chmod 700 "$camera_tool_home"
+[ "$(id -u)" != 0 ] || chown 65534:65534 "$camera_tool_home"
 check_program DORV_CAPTURE DORV_zh_CN.qm "$home"
 check_program DORV_System_Info DORV_System_Info_zh_CN.qm "$empty_home" CH
+check_program DORV_Ip_Configurator DORV_Ip_Configurator_zh_CN.qm "$camera_tool_home" CH
 echo "== --help and --version on a terminal"
 # Answered by each program as a user types them: no display, an empty HOME that stays empty,
 # not root; the usage line is the manual page's synopsis, the version the package's own.

@@ -2,7 +2,6 @@
 
 #include "NicLinkWatch.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -67,43 +66,15 @@ QList<NicAdapterRecord> LinuxNicSystem::listAdapters(const QString& enumerator)
     std::sort(interfaces.begin(), interfaces.end(),
               [](const NicInterface& a, const NicInterface& b) { return a.name < b.name; });
     QList<NicAdapterRecord> list;
-    const QDir classDir(m_root + QStringLiteral("/class/net"));
     for (const NicInterface& nic : interfaces) {
-        const QByteArray& ifname = nic.name;
-        if (!isPlausibleInterfaceName(ifname)) {
+        const NicAdapterClass what = NicKernel::classify(m_root, interfaces, nic.name);
+        if (what.kind != NicAdapterClass::Adapter || (what.bus == "USB") != usbWanted) {
             continue;
         }
-        if (!NicKernel::sysfsShows(m_root, nic)) {
-            // Sysfs belongs to another namespace: nothing in it tells what this interface is.
-            if (!usbWanted && nic.linkType == kEthernetLinkType) {
-                list.append({ifname, ifname, QByteArray("UNKNOWN\\") + ifname});
-            }
-            continue;
-        }
-        const QString folder = classDir.filePath(QString::fromLocal8Bit(ifname));
-        // Ethernet only (the loopback, InfiniBand and the like have other link types), and no
-        // wireless card, though it reports itself as Ethernet.
-        if (readSmallFile(folder + QStringLiteral("/type")) != QByteArray::number(kEthernetLinkType) ||
-            QFileInfo::exists(folder + QStringLiteral("/wireless")) ||
-            QFileInfo::exists(folder + QStringLiteral("/phy80211"))) {
-            continue;
-        }
-        const QString device = folder + QStringLiteral("/device");
-        const QFileInfo subsystem(device + QStringLiteral("/subsystem"));
-        if (!subsystem.exists()) {
-            continue;  // bridges, tunnels, veth pairs and the like: virtual only, no device
-        }
-        const QString bus = QFileInfo(subsystem.symLinkTarget()).fileName();
-        const bool onUsb = bus.compare(QLatin1String("usb"), Qt::CaseInsensitive) == 0;
-        if (onUsb != usbWanted) {
-            continue;
-        }
-        const QString driver = QFileInfo(QFileInfo(device + QStringLiteral("/driver")).symLinkTarget()).fileName();
         NicAdapterRecord record;
-        record.description = driver.isEmpty() ? ifname : ifname + " (" + driver.toLocal8Bit() + ")";
-        record.driverKey = ifname;
-        record.instanceId = bus.toUpper().toLocal8Bit() + "\\" +
-                            QFileInfo(QFileInfo(device).canonicalFilePath()).fileName().toLocal8Bit();
+        record.description = what.driver.isEmpty() ? nic.name : nic.name + " (" + what.driver + ")";
+        record.driverKey = nic.name;
+        record.instanceId = what.bus + "\\" + what.device;
         list.append(record);
     }
     return list;

@@ -1,15 +1,13 @@
 // The adapter store of a Linux host. Adapters are the Ethernet interfaces of this process's
 // network namespace that stand for a device (not the loopback, not a wireless card, not a
-// purely virtual interface such as a bridge); "USB" lists those on a USB bus, "PCI" every
-// other one the host carries (PCI, virtio, platform buses). What an interface is comes from
-// its folder under <sysfs>/class/net, and only when that folder is the interface's own (see
-// NicKernel::sysfsShows): in a network namespace of its own the program may see the host's
-// sysfs. An Ethernet interface sysfs says nothing true about is listed under "PCI" by its name
-// alone, with the instance id "UNKNOWN\<name>". The driver key is the
-// interface name. The jumbo
-// packet size is the MTU plus the 14-byte Ethernet header (1514 = standard frames); the
-// allowed sizes are the standard one and the largest up to 9014 the driver takes; the
-// receive and transmit buffers are the driver's ring sizes. Writing needs the network
+// link made in software such as a bridge, a VLAN or a veth pair); "USB" lists those on a USB
+// bus, "PCI" every other one the host carries (PCI, virtio, platform buses). What an interface
+// is comes from NicKernel::classify, which the privileged helper asks too: from its folder
+// under <sysfs>/class/net where that folder is the interface's own, else from the kernel (in
+// a network namespace of its own the program may see the host's sysfs). The driver key is the
+// interface name. The jumbo packet size is the MTU plus the 14-byte Ethernet header (1514 =
+// standard frames); the allowed sizes are the standard one and the largest up to 9014 the
+// driver takes; the receive and transmit buffers are the driver's ring sizes. Writing needs the network
 // administration capability; a refused write leaves the old value. The kernel applies both
 // at once, so restarting an adapter leaves the link alone. Adapters coming and going are
 // told by the kernel's link notifications (NicLinkWatch).

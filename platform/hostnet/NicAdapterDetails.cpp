@@ -73,6 +73,8 @@ NicAdapterDetails NicAdapterDetailsReader::read(const NicAdapterRecord& record, 
     }
     if (!NicKernel::sysfsShows(m_prefix + QStringLiteral("/sys"), nic)) {
         // Sysfs shows another namespace's devices: only what the kernel says of this one.
+        details.driver = QString::fromLocal8Bit(nic.driver);
+        details.macAddress = QString::fromLatin1(nic.address).toUpper();
         details.mtu = NicKernel::mtu(record.driverKey);
         readAddresses(&details);
         return details;

@@ -11,11 +11,17 @@
 #include <unistd.h>
 
 #include <QFile>
+#include <QFileInfo>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 
 namespace {
+
+// The wireless extensions' name question (SIOCGIWNAME of <linux/wireless.h>), which only a
+// wireless card answers.
+constexpr unsigned long kWirelessName = 0x8B01;
 
 // A datagram socket for the interface ioctls, closed when it goes.
 class ControlSocket
@@ -64,36 +70,180 @@ namespace NicKernel {
 
 QList<NicInterface> interfaces()
 {
+    // One dump of the namespace's links: besides name, index, link type and address it says
+    // what sysfs may not (when it shows another namespace): the kind of a link made in software
+    // and the device behind one that stands for hardware.
     QList<NicInterface> list;
-    struct if_nameindex* names = ::if_nameindex();
-    if (!names) {
+    const int fd = ::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE);
+    if (fd < 0) {
         return list;
     }
-    const ControlSocket socket;
-    for (const struct if_nameindex* entry = names; entry->if_index != 0 && entry->if_name; ++entry) {
-        NicInterface nic;
-        nic.name = QByteArray(entry->if_name);
-        nic.index = static_cast<int>(entry->if_index);
-        ifreq req{};
-        if (socket.request(SIOCGIFHWADDR, nic.name, &req)) {
-            nic.linkType = req.ifr_hwaddr.sa_family;
-            // Ethernet-like links carry a 6-byte address; others (tunnels) none worth comparing.
-            if (nic.linkType == 1 || nic.linkType == 772) {
-                QByteArray text;
-                for (int i = 0; i < 6; ++i) {
-                    text += QByteArray::number(static_cast<unsigned char>(req.ifr_hwaddr.sa_data[i]), 16)
-                                .rightJustified(2, '0');
-                    if (i < 5) {
-                        text += ':';
-                    }
+    timeval timeout{2, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
+    struct
+    {
+        nlmsghdr header;
+        ifinfomsg info;
+        rtattr maskAttribute;
+        quint32 mask;
+    } request{};
+    request.header.nlmsg_len = sizeof(request);
+    request.header.nlmsg_type = RTM_GETLINK;
+    request.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
+    request.header.nlmsg_seq = 1;
+    request.info.ifi_family = AF_UNSPEC;
+    request.maskAttribute.rta_type = IFLA_EXT_MASK;
+    request.maskAttribute.rta_len = RTA_LENGTH(sizeof(quint32));
+    request.mask = RTEXT_FILTER_SKIP_STATS;
+    static_assert(sizeof(request) == NLMSG_LENGTH(sizeof(ifinfomsg)) + RTA_LENGTH(sizeof(quint32)),
+                  "the request is one link header and one attribute, unpadded");
+    if (::send(fd, &request, sizeof(request), 0) != static_cast<ssize_t>(sizeof(request))) {
+        ::close(fd);
+        return list;
+    }
+    const auto text = [](const rtattr* attr) {
+        const char* data = static_cast<const char*>(RTA_DATA(attr));
+        return QByteArray(data, static_cast<int>(qstrnlen(data, RTA_PAYLOAD(attr))));
+    };
+    QByteArray buffer(64 * 1024, Qt::Uninitialized);
+    bool done = false;
+    while (!done) {
+        iovec part{buffer.data(), static_cast<size_t>(buffer.size())};
+        msghdr message{};
+        message.msg_iov = &part;
+        message.msg_iovlen = 1;
+        const ssize_t got = ::recvmsg(fd, &message, 0);
+        if (got <= 0 || (message.msg_flags & MSG_TRUNC)) {
+            list.clear();  // a part is missing: no list rather than a partial one
+            break;
+        }
+        int length = static_cast<int>(got);
+        for (auto* msg = reinterpret_cast<nlmsghdr*>(buffer.data()); NLMSG_OK(msg, length);
+             msg = NLMSG_NEXT(msg, length)) {
+            if (msg->nlmsg_type == NLMSG_DONE || msg->nlmsg_type == NLMSG_ERROR) {
+                if (msg->nlmsg_type == NLMSG_ERROR) {
+                    list.clear();  // the dump broke off (the links changed meanwhile): no partial list
                 }
-                nic.address = text;
+                done = true;
+                break;
+            }
+            if (msg->nlmsg_type != RTM_NEWLINK || msg->nlmsg_len < NLMSG_LENGTH(sizeof(ifinfomsg))) {
+                continue;
+            }
+            const auto* info = static_cast<const ifinfomsg*>(NLMSG_DATA(msg));
+            NicInterface nic;
+            nic.index = info->ifi_index;
+            nic.linkType = info->ifi_type;
+            int attrLength = static_cast<int>(IFLA_PAYLOAD(msg));
+            for (auto* attr = IFLA_RTA(info); RTA_OK(attr, attrLength); attr = RTA_NEXT(attr, attrLength)) {
+                switch (attr->rta_type) {
+                case IFLA_IFNAME:
+                    nic.name = text(attr);
+                    break;
+                case IFLA_ADDRESS:
+                    // Ethernet-like links carry a 6-byte address; others (tunnels) none worth comparing.
+                    if (RTA_PAYLOAD(attr) == 6 && (nic.linkType == 1 || nic.linkType == 772)) {
+                        nic.address = QByteArray(static_cast<const char*>(RTA_DATA(attr)), 6).toHex(':');
+                    }
+                    break;
+                case IFLA_LINKINFO: {
+                    int nestedLength = static_cast<int>(RTA_PAYLOAD(attr));
+                    for (auto* nested = static_cast<rtattr*>(RTA_DATA(attr)); RTA_OK(nested, nestedLength);
+                         nested = RTA_NEXT(nested, nestedLength)) {
+                        if (nested->rta_type == IFLA_INFO_KIND) {
+                            nic.kind = text(nested);
+                        }
+                    }
+                    break;
+                }
+                case IFLA_PARENT_DEV_NAME:
+                    nic.parentDevice = text(attr);
+                    break;
+                case IFLA_PARENT_DEV_BUS_NAME:
+                    nic.parentBus = text(attr);
+                    break;
+                default:
+                    break;
+                }
+            }
+            if (!nic.name.isEmpty() && nic.index > 0) {
+                list.append(nic);
             }
         }
-        list.append(nic);
     }
-    ::if_freenameindex(names);
+    ::close(fd);
+    const ControlSocket socket;
+    for (NicInterface& nic : list) {
+        ifreq req{};
+        // Only a wireless card answers the wireless extensions' name question.
+        nic.wireless = socket.request(kWirelessName, nic.name, &req);
+        if (!nic.parentBus.isEmpty()) {
+            ethtool_drvinfo driver{};
+            driver.cmd = ETHTOOL_GDRVINFO;
+            ifreq drvinfo{};
+            drvinfo.ifr_data = reinterpret_cast<char*>(&driver);
+            if (socket.request(SIOCETHTOOL, nic.name, &drvinfo)) {
+                nic.driver = QByteArray(driver.driver, static_cast<int>(qstrnlen(driver.driver, sizeof(driver.driver))));
+            }
+        }
+    }
     return list;
+}
+
+NicAdapterClass classify(const QString& sysfsRoot, const QList<NicInterface>& interfaces,
+                         const QByteArray& interfaceName)
+{
+    NicAdapterClass result;
+    // The window, the helper's command line and the sudo command offered carry the name as
+    // text: a name that does not read back as the same bytes would reach another interface or
+    // none, so no change is offered for it.
+    if (!isPlausibleInterfaceName(interfaceName) ||
+        QString::fromLocal8Bit(interfaceName).toLocal8Bit() != interfaceName) {
+        return result;
+    }
+    const auto nic = std::find_if(interfaces.begin(), interfaces.end(),
+                                  [&](const NicInterface& candidate) { return candidate.name == interfaceName; });
+    if (nic == interfaces.end()) {
+        return result;
+    }
+    if (sysfsShows(sysfsRoot, *nic)) {
+        const QString folder = sysfsRoot + QStringLiteral("/class/net/") + QString::fromLocal8Bit(interfaceName);
+        QFile type(folder + QStringLiteral("/type"));
+        // Ethernet only (the loopback, InfiniBand and the like have other link types), and no
+        // wireless card, though it reports itself as Ethernet.
+        if (!type.open(QIODevice::ReadOnly) || type.read(16).trimmed() != "1" ||
+            QFileInfo::exists(folder + QStringLiteral("/wireless")) ||
+            QFileInfo::exists(folder + QStringLiteral("/phy80211"))) {
+            result.kind = NicAdapterClass::NotEthernet;
+            return result;
+        }
+        const QString device = folder + QStringLiteral("/device");
+        const QFileInfo subsystem(device + QStringLiteral("/subsystem"));
+        if (!subsystem.exists()) {
+            result.kind = NicAdapterClass::Virtual;
+            result.linkKind = nic->kind;
+            return result;
+        }
+        result.kind = NicAdapterClass::Adapter;
+        result.bus = QFileInfo(subsystem.symLinkTarget()).fileName().toUpper().toLocal8Bit();
+        result.device = QFileInfo(QFileInfo(device).canonicalFilePath()).fileName().toLocal8Bit();
+        result.driver =
+            QFileInfo(QFileInfo(device + QStringLiteral("/driver")).symLinkTarget()).fileName().toLocal8Bit();
+        return result;
+    }
+    // Sysfs belongs to another namespace: the kernel's answers about this interface.
+    if (nic->linkType != 1 || nic->wireless) {
+        result.kind = NicAdapterClass::NotEthernet;
+    } else if (!nic->kind.isEmpty() || nic->parentBus.isEmpty() || nic->parentDevice.isEmpty()) {
+        result.kind = NicAdapterClass::Virtual;
+        result.linkKind = nic->kind;
+    } else {
+        result.kind = NicAdapterClass::Adapter;
+        result.bus = nic->parentBus.toUpper();
+        result.device = nic->parentDevice;
+        result.driver = nic->driver;
+    }
+    return result;
 }
 
 bool sysfsShows(const QString& sysfsRoot, const NicInterface& nic)

@@ -133,6 +133,22 @@ void keepNetworkCapabilitiesAcrossExec()
     ::_exit(0);
 }
 
+// Where the administrator's socket is named to the program this one becomes by exec.
+constexpr const char* kAdministratorVariable = "DORV_TEST_NETWORK_ADMINISTRATOR_FD";
+
+// Takes over the administrator of the program this one was before exec; false when there is none.
+bool adoptAdministrator()
+{
+    const QByteArray named = qgetenv(kAdministratorVariable);
+    qunsetenv(kAdministratorVariable);  // not for the programs the tests start
+    bool ok = false;
+    const int fd = named.toInt(&ok);
+    if (!ok || fd < 0 || ::fcntl(fd, F_SETFD, FD_CLOEXEC) != 0)
+        return false;
+    g_administrator = fd;
+    return true;
+}
+
 // Forks the administrator while this process still has every capability of its namespace.
 void forkAdministrator()
 {
@@ -187,13 +203,20 @@ int runAsNetworkAdministrator(const QStringList& program, pid_t* started, QStrin
     return answer;
 }
 
+void keepNetworkAdministratorAcrossExec()
+{
+    if (g_administrator < 0 || ::fcntl(g_administrator, F_SETFD, 0) != 0)
+        return;
+    qputenv(kAdministratorVariable, QByteArray::number(g_administrator));
+}
+
 bool enterPrivateNetwork(bool keepAdministrator)
 {
     static const bool entered = [keepAdministrator] {
         // A program that starts itself again (the screen tests under AddressSanitizer) is in
         // its private network already, and may have given up what a new one needs.
         if (onlyLoopbackNetwork()) {
-            if (keepAdministrator)
+            if (keepAdministrator && !adoptAdministrator())
                 forkAdministrator();
             if (runWithoutRawSocket() && !dropRawSocketCapability()) {
                 enterFailure() = QStringLiteral("the raw-socket capability cannot be dropped: %1")

@@ -27,6 +27,11 @@ bool enterPrivateNetwork(bool keepAdministrator = false);
 // caller or with this process). -1 when there is no administrator (why in `why`).
 int runAsNetworkAdministrator(const QStringList& program, pid_t* started = nullptr, QString* why = nullptr);
 
+// Hands this process's network administrator over to the program it is about to become
+// (a test program that starts itself again with exec): once it has given up network
+// administration, it could not start a new one.
+void keepNetworkAdministratorAcrossExec();
+
 // True when the process's only network adapter is the loopback adapter (and it is up):
 // nothing this process sends can leave the machine. `why` says what is wrong otherwise.
 bool onlyLoopbackNetwork(QString* why = nullptr);

@@ -53,11 +53,24 @@ QString describeLine(const QString& line)
         text = QCoreApplication::translate("HostProblems", "This step needs administrator rights.");
     } else if (code == kNoAdapter) {
         text = QCoreApplication::translate("HostProblems", "%1 is not a network adapter of this computer.").arg(arg(1));
+    } else if (code == kVirtualLink) {
+        text = arg(2).isEmpty()
+                   ? QCoreApplication::translate("HostProblems", "%1 is a virtual link, not a network adapter: jumbo frames and buffers are "
+                                                 "set on the network adapter the camera is connected to.")
+                         .arg(arg(1))
+                   : QCoreApplication::translate("HostProblems", "%1 is a virtual link (%2), not a network adapter: jumbo frames and buffers "
+                                                 "are set on the network adapter the camera is connected to.")
+                         .arg(arg(1), arg(2));
     } else if (code == kBadValue) {
         text = QCoreApplication::translate("HostProblems", "%1 cannot be %2.").arg(arg(1), arg(2));
     } else if (code == kNicRefused) {
         text = QCoreApplication::translate("HostProblems", "The adapter %1 refused the change: %2")
                    .arg(arg(1), systemErrorText(arg(2)));
+    } else if (code == kNoNetworkAdministration) {
+        text = QCoreApplication::translate("HostProblems", "%1 was not changed: the helper may not change network adapters here. It runs "
+                                           "without network administration (the NET_ADMIN capability), as in a container "
+                                           "that is not given it.")
+                   .arg(arg(1));
     } else if (code == kLastsUntilReboot) {
         text = QCoreApplication::translate("HostProblems", "The change to %1 lasts until the computer restarts: NetworkManager does not manage this adapter, "
                   "so set it in the adapter's network configuration to keep it.")

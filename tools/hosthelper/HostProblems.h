@@ -20,8 +20,10 @@ inline const QString kLibraryNotSafe = QStringLiteral("library-not-safe");  // c
 inline const QString kLibrariesUnknown = QStringLiteral("libraries-unknown");  // client
 inline const QString kNeedsAdministrator = QStringLiteral("needs-administrator");
 inline const QString kNoAdapter = QStringLiteral("no-adapter");          // interface
+inline const QString kVirtualLink = QStringLiteral("virtual-link");      // interface, its kind (may be empty)
 inline const QString kBadValue = QStringLiteral("bad-value");            // what, value
 inline const QString kNicRefused = QStringLiteral("nic-refused");        // interface, reason
+inline const QString kNoNetworkAdministration = QStringLiteral("no-network-administration");  // interface
 inline const QString kLastsUntilReboot = QStringLiteral("lasts-until-reboot");  // interface
 inline const QString kKeptByNetworkManager = QStringLiteral("kept-by-networkmanager");  // interface
 

@@ -2,8 +2,6 @@
 
 #include "HostProblems.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -11,8 +9,6 @@
 #include <cstring>
 
 namespace {
-
-constexpr int kEthernetLinkType = 1;
 
 // A decimal number of at most 9 digits, nothing else around it.
 bool parseNumber(const QString& text, qint64 min, qint64 max, qint64* value)
@@ -29,39 +25,41 @@ QString lastError()
     return QString::fromLocal8Bit(std::strerror(errno));
 }
 
+// Why the kernel did not make a change. Without network administration here (a container not
+// given it) no adapter can be changed, which is no fault of the adapter's.
+QString kernelRefusal(const QString& interfaceName)
+{
+    if (errno == EPERM)
+        return HostProblems::encode(HostProblems::kNoNetworkAdministration, {interfaceName});
+    return HostProblems::encode(HostProblems::kNicRefused, {interfaceName, lastError()});
+}
+
 }  // namespace
 
 NicHostSetup::NicHostSetup(const QString& sysfsRoot) : m_root(sysfsRoot), m_runner(CameraHostSetup::runSystemProgram)
 {
 }
 
-bool NicHostSetup::isAdapter(const QString& interfaceName) const
+bool NicHostSetup::isAdapter(const QString& interfaceName, QString* reports) const
 {
-    // An Ethernet interface of this network namespace that stands for a device, as the adapter
-    // configurator lists them. Sysfs may show another namespace's devices (the host's, to a
-    // program in a namespace of its own): a folder there of the same name says nothing of the
-    // interface the kernel call would change.
-    const QByteArray name = interfaceName.toLocal8Bit();
-    if (!isPlausibleInterfaceName(name))
-        return false;
-    const QList<NicInterface> interfaces = m_kernel.interfaces();
-    const auto nic = std::find_if(interfaces.begin(), interfaces.end(),
-                                  [&name](const NicInterface& candidate) { return candidate.name == name; });
-    if (nic == interfaces.end() || !NicKernel::sysfsShows(m_root, *nic))
-        return false;
-    const QString folder = m_root + QStringLiteral("/class/net/") + interfaceName;
-    QFile type(folder + QStringLiteral("/type"));
-    return type.open(QIODevice::ReadOnly) && type.read(16).trimmed() == QByteArray::number(kEthernetLinkType) &&
-           QFileInfo::exists(folder + QStringLiteral("/device/subsystem"));
+    // The adapters the configurator lists, by the same answer: the Ethernet interfaces of this
+    // network namespace that stand for a device. Sysfs may show another namespace's devices
+    // (the host's, to a program in a namespace of its own): a folder there of the same name
+    // says nothing of the interface the kernel call would change.
+    const NicAdapterClass what = NicKernel::classify(m_root, m_kernel.interfaces(), interfaceName.toLocal8Bit());
+    if (what.kind == NicAdapterClass::Adapter)
+        return true;
+    *reports = what.kind == NicAdapterClass::Virtual
+                   ? HostProblems::encode(HostProblems::kVirtualLink, {interfaceName, QString::fromLocal8Bit(what.linkKind)})
+                   : HostProblems::encode(HostProblems::kNoAdapter, {interfaceName});
+    return false;
 }
 
 bool NicHostSetup::setMtu(const QString& interfaceName, const QString& mtuText, QString* reports)
 {
     reports->clear();
-    if (!isAdapter(interfaceName)) {
-        *reports = HostProblems::encode(HostProblems::kNoAdapter, {interfaceName});
+    if (!isAdapter(interfaceName, reports))
         return false;
-    }
     const QByteArray name = interfaceName.toLocal8Bit();
     const int driverMax = m_kernel.maxMtu(name);
     qint64 mtu = 0;
@@ -70,7 +68,7 @@ bool NicHostSetup::setMtu(const QString& interfaceName, const QString& mtuText, 
         return false;
     }
     if (!m_kernel.writeMtu(name, int(mtu))) {
-        *reports = HostProblems::encode(HostProblems::kNicRefused, {interfaceName, lastError()});
+        *reports = kernelRefusal(interfaceName);
         return false;
     }
     keep(interfaceName, {QStringLiteral("802-3-ethernet.mtu"), QString::number(mtu)}, reports);
@@ -81,10 +79,8 @@ bool NicHostSetup::setRings(const QString& interfaceName, const QString& receive
                             QString* reports)
 {
     reports->clear();
-    if (!isAdapter(interfaceName)) {
-        *reports = HostProblems::encode(HostProblems::kNoAdapter, {interfaceName});
+    if (!isAdapter(interfaceName, reports))
         return false;
-    }
     const QByteArray name = interfaceName.toLocal8Bit();
     NicRings rings;
     if (!m_kernel.readRings(name, &rings)) {
@@ -104,7 +100,7 @@ bool NicHostSetup::setRings(const QString& interfaceName, const QString& receive
     rings.rx = quint32(rx);
     rings.tx = quint32(tx);
     if (!m_kernel.writeRings(name, rings)) {
-        *reports = HostProblems::encode(HostProblems::kNicRefused, {interfaceName, lastError()});
+        *reports = kernelRefusal(interfaceName);
         return false;
     }
     keep(interfaceName,

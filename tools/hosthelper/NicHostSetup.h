@@ -39,7 +39,8 @@ public:
     bool setRings(const QString& interfaceName, const QString& receive, const QString& transmit, QString* reports);
 
 private:
-    bool isAdapter(const QString& interfaceName) const;
+    // False with the refusal in `reports` for anything but an adapter the configurator lists.
+    bool isAdapter(const QString& interfaceName, QString* reports) const;
     // Writes the settings into the adapter's NetworkManager connection, if it has one.
     void keep(const QString& interfaceName, const QStringList& settings, QString* reports);
 

@@ -229,19 +229,30 @@ TEST_F(LinuxNicSystemTest, WritesBecomeMtuAndRingChangesAndBadInputReachesNothin
 // A program in a network namespace of its own can see the host's sysfs: its folders then name
 // the host's adapters, some under names this namespace gives interfaces of its own. Only this
 // namespace's interfaces are listed, and sysfs tells about one only when the folder carries its
-// index and hardware address.
+// index and hardware address; elsewhere the kernel's own answers do: a link made in software
+// is no adapter, an adapter moved into the namespace is one, on its bus.
 TEST_F(LinuxNicSystemTest, SysfsOfAnotherNamespaceNamesNoAdapterAndDescribesNone)
 {
     write("/sys/class/net/enp4s0/address", "00:1b:21:00:00:04\n");
-    const QByteArray ens3 = QByteArray::number(QDir(root + "/sys/class/net").entryList(QDir::Dirs | QDir::NoDotAndDotDot).indexOf("ens3") + 1);
-    const QByteArray enp4s0 = QByteArray::number(QDir(root + "/sys/class/net").entryList(QDir::Dirs | QDir::NoDotAndDotDot).indexOf("enp4s0") + 1);
+    const QStringList folders = QDir(root + "/sys/class/net").entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    const int ens3 = folders.indexOf("ens3") + 1;
+    const int enp4s0 = folders.indexOf("enp4s0") + 1;
+    using dorvtest::kernelInterface;
     const QList<NicInterface> ownNamespace = {
-        {"lo", 1, 772, "00:00:00:00:00:00"},
-        {"veth0", 2, 1, "2a:11:22:33:44:55"},                // the host has no such folder
-        {"enp3s0", 77, 1, "2a:00:00:00:00:03"},              // a folder of that name, another index
-        {"enp4s0", enp4s0.toInt(), 1, "2a:00:00:00:00:04"},  // same index, another address
-        {"ens3", ens3.toInt(), 1, QByteArray()},             // the very interface sysfs shows
-        {"sit0", 9, 776, QByteArray()},                      // not Ethernet
+        kernelInterface("lo", 1, 772),
+        kernelInterface("veth0", 2, 1, "veth"),  // the host has no such folder
+        // A folder of that name with another index: an adapter moved into this namespace.
+        kernelInterface("enp3s0", 77, 1, "", "pci", "0000:0a:00.0", "ixgbe"),
+        kernelInterface("enp4s0", enp4s0, 1, "vlan"),  // same index, another address
+        kernelInterface("ens3", ens3, 1, "", "virtio", "virtio0", "virtio_net"),  // the very interface sysfs shows
+        kernelInterface("sit0", 9, 776, "sit"),                                  // not Ethernet
+        kernelInterface("br1", 10, 1, "bridge"),
+        kernelInterface("enx00e04c99", 11, 1, "", "usb", "3-2:1.0", "cdc_ether"),
+        kernelInterface("wlan1", 12, 1, "", "pci", "0000:0b:00.0", "iwlwifi", true),
+        kernelInterface("old0", 13, 1),  // a kernel that names no device
+        // Names Linux allows: one a shell would read as a command, one that is no text.
+        kernelInterface("cam;$(x)'\xc3\xa9", 14, 1, "", "pci", "0000:0c:00.0", "e1000e"),
+        kernelInterface("a\xff" "b", 15, 1, "", "pci", "0000:0d:00.0", "e1000e"),
     };
     RecordingNicSystem system(root + "/sys", [&] { return ownNamespace; });
 
@@ -249,8 +260,8 @@ TEST_F(LinuxNicSystemTest, SysfsOfAnotherNamespaceNamesNoAdapterAndDescribesNone
     for (const NicAdapterRecord& r : system.listAdapters("PCI") + system.listAdapters("USB")) {
         listed << r.description + " | " + r.instanceId;
     }
-    EXPECT_EQ(listed, (QList<QByteArray>{"enp3s0 | UNKNOWN\\enp3s0", "enp4s0 | UNKNOWN\\enp4s0",
-                                         "ens3 (virtio_net) | VIRTIO\\virtio0", "veth0 | UNKNOWN\\veth0"}));
+    EXPECT_EQ(listed, (QList<QByteArray>{"cam;$(x)'\xc3\xa9 (e1000e) | PCI\\0000:0c:00.0", "enp3s0 (ixgbe) | PCI\\0000:0a:00.0", "ens3 (virtio_net) | VIRTIO\\virtio0",
+                                         "enx00e04c99 (cdc_ether) | USB\\3-2:1.0"}));
 
     // Values of a folder that is not the interface's are never read: the MTU comes from the
     // kernel, and where it says nothing there is none.
@@ -270,21 +281,25 @@ TEST_F(LinuxNicSystemTest, SysfsOfAnotherNamespaceNamesNoAdapterAndDescribesNone
     EXPECT_FALSE(system.valueNames("br0\\Ndi\\params\\*JumboPacket\\enum", &names)) << "not an interface here";
     EXPECT_TRUE(system.valueNames("veth0\\Ndi\\params\\*JumboPacket\\enum", &names));
 
-    // The adapter sheets: the driver, address and link of the host's enp3s0 are not this one's.
+    // The adapter sheets: the driver, address and link of the host's enp3s0 are not this one's;
+    // the kernel's driver and address of this one are.
     write("/sys/module/e1000e/version", "3.2.6-k\n");
     write("/sys/class/net/enp3s0/address", "00:1b:21:aa:bb:cc\n");
     write("/sys/class/net/enp3s0/operstate", "up\n");
     write("/sys/class/net/enp3s0/speed", "1000\n");
     NicAdapterDetailsReader reader(root, [&] { return ownNamespace; });
-    const NicAdapterDetails own = reader.byDescription("enp3s0");
+    const NicAdapterDetails own = reader.byDescription("enp3s0 (ixgbe)");
     ASSERT_TRUE(own.found);
-    EXPECT_EQ(own.driver, QString());
+    EXPECT_EQ(own.bus, QStringLiteral("PCI"));
+    EXPECT_EQ(own.driver, QStringLiteral("ixgbe"));
     EXPECT_EQ(own.driverVersion, QString());
-    EXPECT_EQ(own.macAddress, QString());
+    EXPECT_EQ(own.macAddress, QStringLiteral("2A:00:00:00:00:4D"));
     EXPECT_EQ(own.linkState, QString());
     EXPECT_EQ(own.speed, QString());
     EXPECT_FALSE(reader.byDescription("enp3s0 (e1000e)").found);
+    EXPECT_FALSE(reader.byDescription("veth0").found);
     EXPECT_EQ(reader.byDescription("ens3 (virtio_net)").driver, QStringLiteral("virtio_net"));
+    EXPECT_EQ(reader.byInstanceId("USB\\3-2:1.0").interfaceName, QStringLiteral("enx00e04c99"));
 }
 
 TEST(InterfaceNames, LargestMtuOfAnUnknownInterfaceIsUnknown)

@@ -4,6 +4,7 @@
 // helper, through pkexec.
 #include "FakeNicHost.h"
 #include "HostProblems.h"
+#include "LinuxNicSystem.h"
 #include "NicHostSetup.h"
 #include "PrivilegedStep.h"
 #include "TestEnvironment.h"
@@ -13,6 +14,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 
+#include <cerrno>
 #include <unistd.h>
 
 namespace {
@@ -54,29 +56,22 @@ protected:
         NicHostSetup s(sys);
         NicHostSetup::Kernel kernel;
         kernel.readRings = [this](const QByteArray& name, NicRings* r) {
-            calls << "read " + QString::fromLatin1(name);
+            calls << "read " + QString::fromLocal8Bit(name);
             *r = rings;
             return true;
         };
         kernel.writeRings = [this](const QByteArray& name, const NicRings& r) {
-            calls << QString("rings %1 %2 %3").arg(QString::fromLatin1(name)).arg(r.rx).arg(r.tx);
+            calls << QString("rings %1 %2 %3").arg(QString::fromLocal8Bit(name)).arg(r.rx).arg(r.tx);
+            errno = kernelAccepts ? 0 : kernelError;
             return kernelAccepts;
         };
         kernel.writeMtu = [this](const QByteArray& name, int mtu) {
-            calls << QString("mtu %1 %2").arg(QString::fromLatin1(name)).arg(mtu);
+            calls << QString("mtu %1 %2").arg(QString::fromLocal8Bit(name)).arg(mtu);
+            errno = kernelAccepts ? 0 : kernelError;
             return kernelAccepts;
         };
         kernel.maxMtu = [](const QByteArray&) { return 9216; };
-        kernel.interfaces = [this] {
-            QList<NicInterface> list;
-            for (NicInterface nic : dorvtest::interfacesOf(sys)()) {
-                if (nic.name == "moved0")
-                    nic.index = 40;
-                if (nic.name != "hostnic0")
-                    list << nic;
-            }
-            return list;
-        };
+        kernel.interfaces = [this] { return namespaceInterfaces(); };
         s.setKernel(kernel);
         s.setRunner([this](const QString& program, const QStringList& arguments, QString* output) {
             commands << (QStringList{program} + arguments).join(' ');
@@ -90,9 +85,31 @@ protected:
         return s;
     }
 
+    QList<NicInterface> namespaceInterfaces() const
+    {
+        QList<NicInterface> list;
+        for (NicInterface nic : dorvtest::interfacesOf(sys)()) {
+            if (nic.name == "moved0") {
+                // This namespace's moved0 is a veth, not the host's adapter of that name.
+                nic = NicInterface();
+                nic.name = "moved0";
+                nic.index = 40;
+                nic.linkType = 1;
+                nic.kind = "veth";
+            }
+            if (nic.name == "br0")
+                nic.kind = "bridge";
+            if (nic.name != "hostnic0")
+                list << nic;
+        }
+        return list << extra;
+    }
+
     QString sys;
+    QList<NicInterface> extra;  // interfaces of the namespace sysfs does not show
     NicRings rings{4096, 2048, 256, 256};
     bool kernelAccepts = true;
+    int kernelError = EINVAL;  // the errno of a refusal
     bool nmcliInstalled = true;
     bool nmcliFails = false;
     QString connection;  // the UUID nmcli names for the adapter; empty: not managed
@@ -110,7 +127,7 @@ TEST_F(NicHostSetupTest, EveryWordIsCheckedBeforeAnythingReachesTheKernel)
     } refused[] = {
         {"../../etc", "1500", nullptr, "is not a network adapter"},
         {"eth9", "1500", nullptr, "is not a network adapter"},
-        {"br0", "9000", nullptr, "is not a network adapter"},
+        {"br0", "9000", nullptr, "br0 is a virtual link (bridge), not a network adapter"},
         {"", "9000", nullptr, "is not a network adapter"},
         {"enp3s0", "67", nullptr, "MTU cannot be 67."},
         {"enp3s0", "9001", nullptr, "MTU cannot be 9001."},
@@ -122,11 +139,11 @@ TEST_F(NicHostSetupTest, EveryWordIsCheckedBeforeAnythingReachesTheKernel)
         {"enp3s0", "4097", "256", "Receive Buffers cannot be 4097."},
         {"enp3s0", "256", "2049", "Transmit Buffers cannot be 2049."},
         {"enp3s0", "256", "-1", "Transmit Buffers cannot be -1."},
-        {"br0", "256", "256", "is not a network adapter"},
+        {"br0", "256", "256", "br0 is a virtual link (bridge), not a network adapter"},
         {"hostnic0", "9000", nullptr, "is not a network adapter"},
         {"hostnic0", "256", "256", "is not a network adapter"},
-        {"moved0", "9000", nullptr, "is not a network adapter"},
-        {"moved0", "256", "256", "is not a network adapter"},
+        {"moved0", "9000", nullptr, "moved0 is a virtual link (veth), not a network adapter"},
+        {"moved0", "256", "256", "moved0 is a virtual link (veth), not a network adapter"},
     };
     for (const auto& c : refused) {
         SCOPED_TRACE(std::string(c.interfaceName) + " " + c.first);
@@ -183,14 +200,84 @@ TEST_F(NicHostSetupTest, AChangeIsKeptByNetworkManagerWhereItManagesTheAdapterAn
                   c.modified);
     }
 
-    // The kernel refuses: the reason, and nothing kept.
+    // The kernel refuses: the reason, and nothing kept. Refused for want of network
+    // administration (a container not given it), the change is not the adapter's refusal.
     kernelAccepts = false;
     connection = uuid;
-    commands.clear();
-    QString reports;
-    EXPECT_FALSE(setup().setMtu("enp3s0", "9000", &reports));
-    EXPECT_TRUE(HostProblems::describe(reports).startsWith("The adapter enp3s0 refused the change")) << reports.toStdString();
-    EXPECT_TRUE(commands.isEmpty());
+    const struct {
+        int error;
+        const char* said;
+    } refusals[] = {
+        {EBUSY, "The adapter enp3s0 refused the change"},
+        {EINVAL, "The adapter enp3s0 refused the change"},
+        {EPERM, "enp3s0 was not changed: the helper may not change network adapters here. It runs without network "
+                "administration (the NET_ADMIN capability)"},
+    };
+    for (const auto& c : refusals) {
+        SCOPED_TRACE(c.error);
+        kernelError = c.error;
+        for (const bool mtu : {true, false}) {
+            commands.clear();
+            QString reports;
+            EXPECT_FALSE(mtu ? setup().setMtu("enp3s0", "9000", &reports) : setup().setRings("enp3s0", "512", "512", &reports));
+            EXPECT_TRUE(HostProblems::describe(reports).startsWith(c.said)) << reports.toStdString();
+            EXPECT_TRUE(commands.isEmpty());
+        }
+    }
+}
+
+// The user is offered a change only for what the configurator lists, and runs it through the
+// helper (or the sudo command it is given): the helper must take exactly those adapters, in a
+// namespace that sees its own sysfs and in one that sees another's, whatever kind of link
+// the namespace holds.
+TEST_F(NicHostSetupTest, TheHelperChangesExactlyTheAdaptersTheConfiguratorLists)
+{
+    const auto link = [](const QByteArray& name, int index, const QByteArray& kind, const QByteArray& bus = {},
+                         const QByteArray& device = {}, int type = 1) {
+        return dorvtest::kernelInterface(name, index, type, kind, bus, device, bus.isEmpty() ? QByteArray() : "e1000e");
+    };
+    extra = {
+        link("cam0", 60, "", "pci", "0000:0a:00.0"),  // an adapter moved into the namespace
+        link("enx00e04c01", 61, "", "usb", "3-2:1.0"),
+        link("cam0.10", 62, "vlan"),
+        link("bond0", 63, "bond"),
+        link("veth0", 64, "veth"),
+        link("tap0", 65, "tun"),
+        link("br9", 66, "bridge"),
+        link("ib0", 67, "", "pci", "0000:0b:00.0", 32),
+        link("old0", 68, ""),  // a kernel that names no device
+        link("-c;$(rm)'\xc3\xa9", 69, "", "pci", "0000:0c:00.0"),
+        link("a\xff" "b", 70, "", "pci", "0000:0d:00.0"),
+    };
+    extra << dorvtest::kernelInterface("wlan1", 71, 1, "", "pci", "0000:0e:00.0", "iwlwifi", true);
+
+    QList<QByteArray> listed;
+    LinuxNicSystem configurator(sys, [this] { return namespaceInterfaces(); });
+    for (const NicAdapterRecord& adapter : configurator.listAdapters("USB") + configurator.listAdapters("PCI"))
+        listed << adapter.driverKey;
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, (QList<QByteArray>{"-c;$(rm)'\xc3\xa9", "cam0", "enp3s0", "enx00e04c01"}));
+
+    QList<QByteArray> names{"hostnic0", "lo"};
+    for (const NicInterface& nic : namespaceInterfaces())
+        names << nic.name;
+    for (const QByteArray& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        // The helper reads its words as text, as the configurator writes them.
+        const QString word = QString::fromLocal8Bit(name);
+        calls.clear();
+        QString reports;
+        const bool mtu = setup().setMtu(word, "9000", &reports);
+        EXPECT_EQ(mtu, listed.contains(name)) << reports.toStdString();
+        EXPECT_EQ(calls.contains("mtu " + word + " 9000"), mtu) << calls.join(", ").toStdString();
+        const bool rings = setup().setRings(word, "512", "512", &reports);
+        EXPECT_EQ(rings, listed.contains(name)) << reports.toStdString();
+        if (!mtu) {
+            const QString why = HostProblems::describe(reports);
+            EXPECT_TRUE(why.startsWith(word + " is ")) << why.toStdString();
+            EXPECT_TRUE(why.contains("not a network adapter")) << why.toStdString();
+        }
+    }
 }
 
 TEST(PrivilegedStepTest, OnlyAnInstalledCopyStartsTheInstalledHelperThroughPkexec)

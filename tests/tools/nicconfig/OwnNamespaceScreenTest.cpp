@@ -9,7 +9,9 @@
 #include "JUXCustomValueControls.h"
 #include "JUXCustomTestResponder.h"
 #include "NicKernel.h"
+#include "HostProblems.h"
 #include "PrivateNetwork.h"
+#include "PrivilegedNicSystem.h"
 #include "QMainWidget.h"
 #include "ScreenTest.h"
 #include "TestEnvironment.h"
@@ -18,6 +20,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
+#include <QProcess>
 #include <QSet>
 #include <QWindow>
 
@@ -49,6 +52,24 @@ QSet<QByteArray> namespaceInterfaces()
     return names;
 }
 
+
+// Shows the window where the user would see it; false when it did not come up.
+bool showWindow(QMainWidget& window)
+{
+    if (!window.isInitialised())
+        return false;
+    window.move(100, 100);
+    return dorvtest::showOnScreen(&window);
+}
+
+// The adapters the window's box offers, as the user reads them.
+QStringList offeredAdapters(const QMainWidget& window)
+{
+    QStringList offered;
+    for (int i = 0; i < window.adapterBox()->count(); ++i)
+        offered << window.adapterBox()->itemText(i);
+    return offered;
+}
 
 // One rtnetlink request about a link, by name; its answer is the kernel's error number (0 done).
 class LinkRequest
@@ -100,6 +121,17 @@ private:
     alignas(nlmsghdr) char m_buffer[1024];
 };
 
+// Runs `ip` as the network administrator of this namespace (the person who sets links up,
+// beside a user who may have given network administration up). Empty when done, else why.
+QString administer(const QStringList& words)
+{
+    QString why;
+    const int status = dorvtest::runAsNetworkAdministrator(QStringList{QStringLiteral("ip")} + words, nullptr, &why);
+    if (status == 0)
+        return QString();
+    return why.isEmpty() ? QStringLiteral("ip %1 ended with %2").arg(words.join(QLatin1Char(' '))).arg(status) : why;
+}
+
 // Adds a link standing for an adapter plugged in: a dummy one where the kernel has them, else
 // a veth pair ("<name>" and "<name>p"). The names of the links that came, or empty with the
 // reason.
@@ -128,8 +160,14 @@ QList<QByteArray> plugLink(const QByteArray& name, QString* why)
     const int pairError = pair.send();
     if (pairError == 0)
         return {name, name + "p"};
-    *why = QStringLiteral("no link can be added here (dummy: %1; veth: %2)")
-               .arg(QString::fromLocal8Bit(std::strerror(error)), QString::fromLocal8Bit(std::strerror(pairError)));
+    // A user without network administration: the administrator plugs it in.
+    const QString administrator = administer({"link", "add", QString::fromLocal8Bit(name), "type", "veth", "peer", "name",
+                                              QString::fromLocal8Bit(name + "p")});
+    if (administrator.isEmpty())
+        return {name, name + "p"};
+    *why = QStringLiteral("no link can be added here (dummy: %1; veth: %2; by the administrator: %3)")
+               .arg(QString::fromLocal8Bit(std::strerror(error)), QString::fromLocal8Bit(std::strerror(pairError)),
+                    administrator);
     return {};
 }
 
@@ -138,7 +176,7 @@ bool unplugLink(const QByteArray& name)
 {
     LinkRequest request(RTM_DELLINK, 0);
     request.addName(IFLA_IFNAME, name);
-    return request.send() == 0;
+    return request.send() == 0 || administer({"link", "del", QString::fromLocal8Bit(name)}).isEmpty();
 }
 
 TEST(OwnNamespaceScreenTest, OnlyThisNamespacesAdaptersAreOfferedAndApplyClaimsNothing)
@@ -155,13 +193,9 @@ TEST(OwnNamespaceScreenTest, OnlyThisNamespacesAdaptersAreOfferedAndApplyClaimsN
 
     JUXCustomTestResponder responder;
     QMainWidget window;
-    ASSERT_TRUE(window.isInitialised());
-    window.move(100, 100);
-    ASSERT_TRUE(dorvtest::showOnScreen(&window));
+    ASSERT_TRUE(showWindow(window));
 
-    QStringList offered;
-    for (int i = 0; i < window.adapterBox()->count(); ++i)
-        offered << window.adapterBox()->itemText(i);
+    const QStringList offered = offeredAdapters(window);
     for (const NicAdapterRecord& adapter : window.adapters()) {
         EXPECT_TRUE(own.contains(adapter.driverKey)) << adapter.description.constData() << " is not in this namespace";
     }
@@ -175,6 +209,105 @@ TEST(OwnNamespaceScreenTest, OnlyThisNamespacesAdaptersAreOfferedAndApplyClaimsN
     window.close();
 }
 
+// Links a user meets in a namespace of their own: a container's veth pair, one end named as
+// a shell would run it, a bridge that is up with an IPv4 address, a tap that is down, and a
+// veth named like an adapter of the host that sysfs shows here. None stands for a device:
+// the window offers none of them, and the helper, run with the command the tool offers for a
+// change (pasted into an administrator's shell), refuses each by its name, says what it is,
+// and changes nothing. The two agree on every link whichever sysfs the namespace sees.
+TEST(OwnNamespaceScreenTest, LinksOfNoDeviceAreOfferedNowhereAndTheHelperSaysWhatTheyAre)
+{
+    DORV_REQUIRE_SCREEN();
+    QString why;
+    ASSERT_TRUE(dorvtest::onlyLoopbackNetwork(&why)) << why.toStdString();
+    QString hostName = QStringLiteral("eth0");  // a folder of the host's sysfs, where it shows one here
+    const QSet<QByteArray> own = namespaceInterfaces();
+    for (const QString& name : QDir(QStringLiteral("/sys/class/net")).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::System))
+        if (!own.contains(name.toLocal8Bit()) && isPlausibleInterfaceName(name.toLocal8Bit())) {
+            hostName = name;
+            break;
+        }
+    const QString odd = QStringLiteral("cam;$(x)'\u00e9");  // a name Linux allows
+    const struct
+    {
+        QString name;
+        QByteArray kind;
+    } links[] = {{"cam-veth", "veth"}, {odd, "veth"},        {"br-cam", "bridge"},
+                 {"tap-cam", "tun"},   {hostName, "veth"}, {"peer-cam", "veth"}};
+    struct Remove
+    {
+        ~Remove()
+        {
+            for (const char* name : {"cam-veth", "br-cam", "tap-cam", "peer-cam"})
+                administer({"link", "del", name});  // the namespace is the next test's too
+        }
+    } remove;
+    const QList<QStringList> made = {
+        {"link", "add", "cam-veth", "type", "veth", "peer", "name", odd},
+        {"link", "add", "br-cam", "type", "bridge"},
+        {"link", "set", "br-cam", "up"},
+        {"address", "add", "192.0.2.1/24", "dev", "br-cam"},
+        {"tuntap", "add", "tap-cam", "mode", "tap"},
+        {"link", "add", "peer-cam", "type", "veth", "peer", "name", hostName},
+    };
+    for (const QStringList& words : made) {
+        why = administer(words);
+        if (!why.isEmpty())
+            GTEST_SKIP() << why.toStdString() << ": no links can be made here";
+    }
+
+    // What the kernel says of each, wherever sysfs belongs.
+    const QList<NicInterface> kernel = NicKernel::interfaces();
+    for (const auto& link : links) {
+        SCOPED_TRACE(link.name.toStdString());
+        const auto nic = std::find_if(kernel.begin(), kernel.end(),
+                                      [&](const NicInterface& n) { return n.name == link.name.toLocal8Bit(); });
+        ASSERT_NE(nic, kernel.end());
+        EXPECT_EQ(nic->kind, link.kind);
+        EXPECT_TRUE(nic->parentBus.isEmpty()) << nic->parentBus.constData();
+    }
+
+    JUXCustomTestResponder responder;
+    QMainWidget window;
+    ASSERT_TRUE(showWindow(window));
+    const QStringList offered = offeredAdapters(window);
+    EXPECT_TRUE(offered.isEmpty()) << offered.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(window.noAdapterNote()->isVisible());
+    window.close();
+
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "the helper needs the administrator, which this run is not";
+    // The command the tool offers where it cannot ask for administrator rights itself.
+    const PrivilegedStep::Setup setup{QStringLiteral(DORV_HOST_HELPER), QString(), QStringLiteral("/nowhere/tool"), false,
+                                      [](const QString&) { return false; }};
+    const auto runOffered = [&](const QStringList& words, QString* output) {
+        const QString command = PrivilegedStep::refusal(setup, words).split(QLatin1Char('\n')).last();
+        EXPECT_TRUE(command.startsWith(QStringLiteral("sudo "))) << command.toStdString();
+        QProcess shell;
+        shell.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), command.mid(5)});
+        EXPECT_TRUE(shell.waitForFinished(60000 * dorvtest::waitScale()));
+        *output = QString::fromLocal8Bit(shell.readAllStandardOutput()).trimmed();
+        return shell.exitStatus() == QProcess::NormalExit ? shell.exitCode() : -1;
+    };
+    for (const auto& link : links) {
+        SCOPED_TRACE(link.name.toStdString());
+        QString output;
+        EXPECT_EQ(runOffered({"set-mtu", link.name, "9000"}, &output), PrivilegedStep::kFailed);
+        EXPECT_EQ(output, HostProblems::encode(HostProblems::kVirtualLink, {link.name, QString::fromLatin1(link.kind)}));
+        EXPECT_EQ(HostProblems::describe(output),
+                  QStringLiteral("%1 is a virtual link (%2), not a network adapter: jumbo frames and buffers are set on "
+                                 "the network adapter the camera is connected to.")
+                      .arg(link.name, QString::fromLatin1(link.kind)));
+        EXPECT_EQ(NicKernel::mtu(link.name.toLocal8Bit()), 1500) << "the refused change was made";
+    }
+    QString output;
+    EXPECT_EQ(runOffered({"set-rings", odd, "256", "256"}, &output), PrivilegedStep::kFailed);
+    EXPECT_EQ(output, HostProblems::encode(HostProblems::kVirtualLink, {odd, QStringLiteral("veth")}));
+    EXPECT_EQ(runOffered({"set-mtu", "lo", "9000"}, &output), PrivilegedStep::kFailed);
+    EXPECT_EQ(output, HostProblems::encode(HostProblems::kNoAdapter, {QStringLiteral("lo")}));
+    EXPECT_EQ(responder.count(), 0);
+}
+
 // The window on screen, opened where the namespace has only its loopback adapter.
 class LoopbackOnlyScreenTest : public ::testing::Test
 {
@@ -184,14 +317,39 @@ protected:
         DORV_REQUIRE_SCREEN();
         QString why;
         ASSERT_TRUE(dorvtest::onlyLoopbackNetwork(&why)) << why.toStdString();
-        shown = std::make_unique<QMainWidget>();
-        ASSERT_TRUE(shown->isInitialised());
-        shown->move(100, 100);
-        ASSERT_TRUE(dorvtest::showOnScreen(shown.get()));
+        shown = open();
+        ASSERT_TRUE(showWindow(*shown));
     }
+
+    // The window as the user opens it, on the adapters of this namespace.
+    virtual std::unique_ptr<QMainWidget> open() { return std::make_unique<QMainWidget>(); }
 
     JUXCustomTestResponder responder;
     std::unique_ptr<QMainWidget> shown;
+};
+
+// No device can be plugged into a test's namespace, and a link the test makes is none: here
+// the links whose names begin with "dorvnic" stand for adapters plugged in. The kernel's list,
+// its link notifications and sysfs are the real ones; only those links are said to stand for
+// a device, as an adapter moved into the namespace would.
+class PluggedLinksScreenTest : public LoopbackOnlyScreenTest
+{
+protected:
+    std::unique_ptr<QMainWidget> open() override
+    {
+        auto system = std::make_unique<PrivilegedNicSystem>(PrivilegedStep::systemSetup(), QStringLiteral("/sys"), [] {
+            QList<NicInterface> list = NicKernel::interfaces();
+            for (NicInterface& nic : list) {
+                if (nic.name.startsWith("dorvnic")) {
+                    nic.kind.clear();
+                    nic.parentBus = "pci";
+                    nic.parentDevice = "0000:0f:00." + QByteArray::number(nic.index);
+                }
+            }
+            return list;
+        });
+        return std::make_unique<QMainWidget>(std::move(system));
+    }
 };
 
 // With only the loopback adapter, there is nothing to configure: the window says so where
@@ -235,7 +393,7 @@ TEST_F(LoopbackOnlyScreenTest, WithOnlyLoopbackTheWindowSaysThereIsNoAdapter)
 // namespace) come and go in its list as the kernel announces them; the adapter the user is
 // changing keeps its unapplied value while others come and go; with the last one gone the
 // window says again that there is none.
-TEST_F(LoopbackOnlyScreenTest, AdaptersPluggedInAndRemovedWhileOpenComeAndGo)
+TEST_F(PluggedLinksScreenTest, AdaptersPluggedInAndRemovedWhileOpenComeAndGo)
 {
     QMainWidget& window = *shown;
     ASSERT_TRUE(window.noAdapterNote()->isVisible());
@@ -269,7 +427,7 @@ TEST_F(LoopbackOnlyScreenTest, AdaptersPluggedInAndRemovedWhileOpenComeAndGo)
     present << second;
     for (const NicInterface& nic : NicKernel::interfaces())
         if (nic.name == "dorvnicb" && NicKernel::sysfsShows(QStringLiteral("/sys"), nic))
-            GTEST_SKIP() << "sysfs shows this namespace here: a link of no device is no adapter";
+            GTEST_SKIP() << "sysfs shows this namespace here, and says its links stand for no device";
     ASSERT_TRUE(offersPresent()) << offered().join(' ').constData();
     EXPECT_FALSE(window.noAdapterNote()->isVisible());
     for (QWidget* control : std::initializer_list<QWidget*>{window.adapterBox(), window.jumboBox(),

@@ -44,6 +44,18 @@
         <translation>%1 不是本机的网卡。</translation>
     </message>
     <message>
+        <source>%1 was not changed: the helper may not change network adapters here. It runs without network administration (the NET_ADMIN capability), as in a container that is not given it.</source>
+        <translation>%1 未更改：助手在此处无权更改网卡。它没有网络管理权限（NET_ADMIN 能力），例如在未被授予该能力的容器中运行。</translation>
+    </message>
+    <message>
+        <source>%1 is a virtual link, not a network adapter: jumbo frames and buffers are set on the network adapter the camera is connected to.</source>
+        <translation>%1 是虚拟链路，不是网卡：巨帧和缓冲区须在相机所连接的网卡上设置。</translation>
+    </message>
+    <message>
+        <source>%1 is a virtual link (%2), not a network adapter: jumbo frames and buffers are set on the network adapter the camera is connected to.</source>
+        <translation>%1 是虚拟链路（%2），不是网卡：巨帧和缓冲区须在相机所连接的网卡上设置。</translation>
+    </message>
+    <message>
         <source>%1 cannot be %2.</source>
         <translation>%1 不能为 %2。</translation>
     </message>

@@ -194,18 +194,25 @@ protected:
 
 namespace {
 
-bool queued()
+// Queues `times` calls of `method` to a Receiver on a worker thread's event loop.
+template <typename Receiver>
+bool callOnWorkerLoop(const char* method, int times)
 {
     QThread worker;
-    Counter counter;
-    counter.moveToThread(&worker);
+    Receiver receiver;
+    receiver.moveToThread(&worker);
     worker.start();
-    for (int i = 0; i < kCalls; ++i)
-        QMetaObject::invokeMethod(&counter, "count", Qt::QueuedConnection);
+    for (int i = 0; i < times; ++i)
+        QMetaObject::invokeMethod(&receiver, method, Qt::QueuedConnection);
     const bool done = watchCount();
     worker.quit();
     worker.wait();
     return done;
+}
+
+bool queued()
+{
+    return callOnWorkerLoop<Counter>("count", kCalls);
 }
 
 bool direct()
@@ -241,15 +248,7 @@ bool concurrent()
 
 bool timer()
 {
-    QThread worker;
-    Ticker ticker;
-    ticker.moveToThread(&worker);
-    worker.start();
-    QMetaObject::invokeMethod(&ticker, "start", Qt::QueuedConnection);
-    const bool done = watchCount();
-    worker.quit();
-    worker.wait();
-    return done;
+    return callOnWorkerLoop<Ticker>("start", 1);
 }
 
 bool clean()

@@ -36,6 +36,14 @@ endif()
 # Qt's deprecated APIs stay out of the code base.
 add_compile_definitions(QT_DISABLE_DEPRECATED_BEFORE=0x050F00)
 
+# dorv_link_qt_thread_order(<target>): in the ThreadSanitizer build, a program the tests run
+# links what that build tells ThreadSanitizer about Qt (tests/support/sanitizers/QtThreadOrder.cpp).
+function(dorv_link_qt_thread_order target)
+  if(DORV_SANITIZE STREQUAL "thread")
+    target_link_libraries(${target} PRIVATE dorv_qt_thread_order)
+  endif()
+endfunction()
+
 # dorv_add_gtest(<name> SOURCES <files...> LIBS <targets...> [THREADED] [PRIVATE_NETWORK])
 # THREADED tests also run in the ThreadSanitizer build; the rest run only in the main build.
 # PRIVATE_NETWORK programs enter a network namespace of their own with only loopback up
@@ -53,6 +61,7 @@ function(dorv_add_gtest name)
   endif()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE dorv_test_support ${ARG_LIBS})
+  dorv_link_qt_thread_order(${name})
   # Its sources, for the check that a test program builds the translations it loads
   # (tests/resources/TestTranslations.cmake): "<name>=<source>|<source>...".
   set(paths "")

@@ -6,7 +6,6 @@
 #include "QCameraTask.h"
 #include "QFunction.h"
 #include "QLocalCfg.h"
-#include "ThreadOrder.h"
 #include "ZELInterface.h"
 
 #include <QColor>
@@ -49,9 +48,6 @@ void QGetFeaturesThread::EndPass()
 {
     quit();
     wait();
-    // Qt orders the thread's end before wait() returns through a lock of its own, which
-    // ThreadSanitizer does not follow.
-    wox::takingOver(this);
 }
 
 void QGetFeaturesThread::SetCameraData(int cameraIndex, const QMap<QString, QDomElement>& nodeMap,
@@ -174,8 +170,6 @@ bool QGetFeaturesThread::IsSupportedType(const QString& type)
 void QGetFeaturesThread::run()
 {
     RunPass();
-    // What the pass wrote is the caller's once wait() has returned (EndPass()).
-    wox::handingOver(this);
 }
 
 void QGetFeaturesThread::RunPass()

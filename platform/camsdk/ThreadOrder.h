@@ -1,9 +1,9 @@
-// Libraries not built with ThreadSanitizer (Aravis, GLib, Qt's thread ends) hand our objects
-// from one thread to another through locks and queues of their own (a signal handler
-// connected on the caller's thread runs on Aravis's receiving thread; QThread::wait()
-// returns once the thread has ended), and ThreadSanitizer never sees that order. These mark
-// both ends of such a hand-over for it: what one thread did before handingOver() is seen by
-// another once it has called takingOver() with the same object. Empty outside such a build.
+// Libraries not built with ThreadSanitizer (Aravis, GLib) hand our objects from one thread to
+// another through locks and queues of their own (a signal handler connected on the caller's
+// thread runs on Aravis's receiving thread), and ThreadSanitizer never sees that order. These
+// mark both ends of such a hand-over for it: what one thread did before handingOver() is seen
+// by another once it has called takingOver() with the same object. Empty outside such a build.
+// (Qt's hand-overs are marked for the whole test build: tests/support/sanitizers/QtThreadOrder.cpp.)
 #pragma once
 
 #if defined(__SANITIZE_THREAD__)

@@ -505,6 +505,16 @@ std::unique_ptr<StreamRun> StreamRun::start(ArvDevice* device, const StreamSetti
     run->m_frameRate = settings.frameRate;
     run->m_tickFrequency = settings.tickFrequency;
     run->m_packetSize = settings.packetSize;
+    if (ARV_IS_GV_DEVICE(device)) {
+        // Aravis sets the stream's packet size as it creates the stream (the largest that
+        // crosses the path, where the camera tells no better): the packets of a frame come at
+        // that size.
+        GError* sizeError = nullptr;
+        const guint size = arv_gv_device_get_packet_size(ARV_GV_DEVICE(device), &sizeError);
+        if (sizeError == nullptr && size > 0)
+            run->m_packetSize = size;
+        g_clear_error(&sizeError);
+    }
     run->m_camera = settings.camera;
     run->m_frameBytes = settings.payload;
     run->m_cameraResends = settings.cameraResends;

@@ -827,14 +827,21 @@ TEST_F(AravisCameraFaultTest, AFrameWhoseLeaderIsLostReachesTheCallerWhenAravisG
 
 namespace {
 
-// Frames of another camera's stream to another port of this computer, crossing the adapter
-// until the end of the object: whole frames with leader and trailer, and data packets of
-// frames without them, under block ids far from any the tests' camera sends.
+// Frames of another camera's stream to another port of this computer, where that stream's
+// socket takes them, crossing the adapter until the end of the object: whole frames with
+// leader and trailer, and data packets of frames without them, under block ids far from any
+// the tests' camera sends.
 class OtherStream
 {
 public:
-    OtherStream() : m_fd(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0))
+    OtherStream()
+        : m_fd(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0)), m_receiver(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0))
     {
+        sockaddr_in at{};
+        at.sin_family = AF_INET;
+        at.sin_addr.s_addr = htonl(0x7F000001);
+        at.sin_port = htons(kPort);
+        ::bind(m_receiver, reinterpret_cast<const sockaddr*>(&at), sizeof at);
         m_thread = std::thread([this] {
             uint16_t block = 0x7000;
             while (!m_stop) {
@@ -859,13 +866,16 @@ public:
     {
         m_stop = true;
         m_thread.join();
-        if (m_fd >= 0)
-            ::close(m_fd);
+        for (int fd : {m_fd, m_receiver}) {
+            if (fd >= 0)
+                ::close(fd);
+        }
     }
     OtherStream(const OtherStream&) = delete;
     OtherStream& operator=(const OtherStream&) = delete;
 
 private:
+    static constexpr uint16_t kPort = 50123;
     static QByteArray packet(uint16_t block, uint8_t format, uint32_t id, const QByteArray& body)
     {
         QByteArray p;
@@ -879,11 +889,12 @@ private:
         sockaddr_in to{};
         to.sin_family = AF_INET;
         to.sin_addr.s_addr = htonl(0x7F000001);
-        to.sin_port = htons(50123);
+        to.sin_port = htons(kPort);
         ::sendto(m_fd, packet.constData(), size_t(packet.size()), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
     }
 
     int m_fd;
+    int m_receiver;  // the other stream's socket: what it is sent is neither refused nor read
     std::atomic<bool> m_stop{false};
     std::thread m_thread;
 };
@@ -894,8 +905,9 @@ TEST_F(AravisCameraFaultTest, AStreamsFirstFrameThatLosesItsLeaderIsCountedLostO
 {
     // Every start of the acquisition is a stream of its own, counted from nothing: its first
     // frame loses its leader (or its trailer) on the way and the next frame arrives whole. The
-    // first is counted lost once and never handed over (incomplete frames dropped, the
-    // default), the next is frame 2, and nothing else reaches the caller, whether the camera
+    // first is counted lost once, with the one packet it lost, and never handed over
+    // (incomplete frames dropped, the default), the next is frame 2, and nothing else reaches
+    // the caller: on the stream right after the camera was opened too, whether the camera
     // begins its block ids anew at every start or goes on with them, whether they wrap (16
     // bits, 0 left out) right after the first frame, and after the image grew while
     // streaming, which starts the stream again, its numbers going on. With the raw-socket
@@ -994,7 +1006,7 @@ TEST_F(AravisCameraFaultTest, AStreamsFirstFrameThatLosesItsLeaderIsCountedLostO
                     << "the caller got another frame than the camera's second";
                 EXPECT_EQ(after.nNetRecvFrameCount - before.nNetRecvFrameCount, 1u) << describe(after);
                 EXPECT_EQ(after.nLostFrameCount - before.nLostFrameCount, 1u) << describe(after);
-                EXPECT_GT(after.nLostPacketCount, before.nLostPacketCount) << describe(after);
+                EXPECT_EQ(after.nLostPacketCount - before.nLostPacketCount, 1) << "its leader (or trailer); " << describe(after);
                 // Aravis puts its frames out in the order it began them: any other frame would
                 // be waiting by now.
                 EXPECT_NE(WOX_CC_GetOneFrameTimeout(h, pixels.data(), unsigned(pixels.size()), &info, 0), 0)

@@ -8,11 +8,19 @@
 #include <arpa/inet.h>
 #include <dirent.h>
 #include <linux/capability.h>
+#include <linux/filter.h>
+#include <linux/if_packet.h>
+#include <linux/netlink.h>
+#include <linux/packet_diag.h>
+#include <linux/rtnetlink.h>
+#include <linux/sock_diag.h>
 #include <netinet/in.h>
 #include <pthread.h>
 #include <sched.h>
 #include <sys/resource.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -25,9 +33,23 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <thread>
+#include <vector>
 
 namespace wox {
 namespace aravis {
+
+namespace {
+
+// Gives a buffer to Aravis. Aravis sets a frame's block id from its leader alone: a frame
+// whose leader never came would carry the block id of the frame the buffer held before.
+void pushBuffer(ArvStream* stream, ArvBuffer* buffer)
+{
+    arv_buffer_set_frame_id(buffer, 0);
+    arv_stream_push_buffer(stream, buffer);
+}
+
+}  // namespace
 
 // The stream a frame's buffer goes back to; after stop() buffers are simply released.
 class BufferPool
@@ -39,7 +61,7 @@ public:
     {
         std::lock_guard<std::mutex> lock(m_lock);
         if (m_stream)
-            arv_stream_push_buffer(m_stream, buffer);
+            pushBuffer(m_stream, buffer);
         else
             g_object_unref(buffer);
     }
@@ -75,6 +97,8 @@ constexpr uint32_t kPacketHeaders = 20 + 8 + 8;
 constexpr unsigned kRetentionTimeouts = 4;
 // Runs of whole frames in a row whose packets are trusted over the count a frame's bytes make.
 constexpr size_t kPairsToTrust = 8;
+// How long a stream's start waits for Aravis's packet socket to take the stream's packets.
+constexpr std::chrono::milliseconds kFilterWait{2000};
 // Frames decided on incomplete in a row, past which a stream whose frames brought their
 // leaders and trailers alone is told to have packets too big for its path.
 constexpr uint64_t kDataLessFrames = 8;
@@ -165,30 +189,163 @@ size_t receiveBufferCap()
     return (file >> value) ? size_t(value) : 0;
 }
 
+// The first of this process's open files for which `found` holds; -1 when none does.
+int ownFile(const std::function<bool(int)>& found)
+{
+    DIR* fds = opendir("/proc/self/fd");
+    if (fds == nullptr)
+        return -1;
+    int fd = -1;
+    while (const dirent* entry = readdir(fds)) {
+        char* end = nullptr;
+        const long number = std::strtol(entry->d_name, &end, 10);
+        if (end != entry->d_name && *end == '\0' && number != dirfd(fds) && found(int(number))) {
+            fd = int(number);
+            break;
+        }
+    }
+    closedir(fds);
+    return fd;
+}
+
 // Aravis sizes its stream socket's receive buffer only once the first packet of the first
 // frame is in: a frame that comes in one burst (a 10GigE camera, a trigger right after the
 // start) first meets the system's default buffer, a fraction of a frame. The socket is
 // sized here, before the camera streams: this process's UDP socket bound to the stream's port.
 void sizeStreamSocket(uint16_t port, int bytes)
 {
-    DIR* fds = opendir("/proc/self/fd");
-    if (fds == nullptr)
-        return;
-    while (const dirent* entry = readdir(fds)) {
-        char* end = nullptr;
-        const long fd = std::strtol(entry->d_name, &end, 10);
-        if (end == entry->d_name || *end != '\0' || fd == dirfd(fds))
-            continue;
+    ownFile([&](int fd) {
         int type = 0;
         socklen_t typeSize = sizeof type;
         sockaddr_in address{};
         socklen_t addressSize = sizeof address;
-        if (getsockopt(int(fd), SOL_SOCKET, SO_TYPE, &type, &typeSize) == 0 && type == SOCK_DGRAM &&
-            getsockname(int(fd), reinterpret_cast<sockaddr*>(&address), &addressSize) == 0 &&
+        if (getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &typeSize) == 0 && type == SOCK_DGRAM &&
+            getsockname(fd, reinterpret_cast<sockaddr*>(&address), &addressSize) == 0 &&
             address.sin_family == AF_INET && ntohs(address.sin_port) == port)
-            setsockopt(int(fd), SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes);
+            setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes);
+        return false;
+    });
+}
+
+// Aravis's packet socket of the stream on `port`, once it is bound to its adapter with the
+// filter that passes the stream's packets alone (the filter names the port); -1 until then.
+int filteredPacketSocket(uint16_t port)
+{
+    return ownFile([port](int fd) {
+        int domain = 0;
+        socklen_t domainSize = sizeof domain;
+        sockaddr_ll address{};
+        socklen_t addressSize = sizeof address;
+        if (getsockopt(fd, SOL_SOCKET, SO_DOMAIN, &domain, &domainSize) != 0 || domain != AF_PACKET ||
+            getsockname(fd, reinterpret_cast<sockaddr*>(&address), &addressSize) != 0 || address.sll_ifindex == 0)
+            return false;
+        // The kernel tells a filter's length in instructions, and takes the room for it so.
+        socklen_t instructions = 0;
+        if (getsockopt(fd, SOL_SOCKET, SO_GET_FILTER, nullptr, &instructions) != 0 || instructions == 0)
+            return false;
+        std::vector<sock_filter> program(instructions);
+        if (getsockopt(fd, SOL_SOCKET, SO_GET_FILTER, program.data(), &instructions) != 0)
+            return false;
+        program.resize(std::min<size_t>(program.size(), instructions));
+        return std::any_of(program.begin(), program.end(), [port](const sock_filter& step) {
+            return step.code == (BPF_JMP | BPF_JEQ | BPF_K) && step.k == port;
+        });
+    });
+}
+
+// The receive ring of the packet socket with this inode: bytes of a block and blocks, as
+// the kernel's socket diagnostics tell them; false when they do not.
+bool ringGeometry(ino_t inode, uint32_t& blockSize, uint32_t& blocks)
+{
+    const int diag = socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
+    if (diag < 0)
+        return false;
+    struct {
+        nlmsghdr header;
+        packet_diag_req request;
+    } ask{};
+    ask.header.nlmsg_len = sizeof ask;
+    ask.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
+    ask.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
+    ask.request.sdiag_family = AF_PACKET;
+    ask.request.pdiag_show = PACKET_SHOW_RING_CFG;
+    sockaddr_nl kernel{};
+    kernel.nl_family = AF_NETLINK;
+    bool found = false, done = false;
+    if (sendto(diag, &ask, sizeof ask, 0, reinterpret_cast<sockaddr*>(&kernel), sizeof kernel) != sizeof ask)
+        done = true;
+    std::vector<char> answer(32768);
+    while (!done) {
+        int length = int(recv(diag, answer.data(), answer.size(), 0));
+        if (length <= 0)
+            break;
+        for (auto* message = reinterpret_cast<nlmsghdr*>(answer.data()); NLMSG_OK(message, length);
+             message = NLMSG_NEXT(message, length)) {
+            if (message->nlmsg_type == NLMSG_DONE || message->nlmsg_type == NLMSG_ERROR) {
+                done = true;
+                break;
+            }
+            const auto* socketInfo = static_cast<const packet_diag_msg*>(NLMSG_DATA(message));
+            if (message->nlmsg_len < NLMSG_LENGTH(sizeof *socketInfo) || socketInfo->pdiag_ino != inode)
+                continue;
+            int attributes = int(message->nlmsg_len - NLMSG_LENGTH(sizeof *socketInfo));
+            for (auto* a = reinterpret_cast<rtattr*>(const_cast<packet_diag_msg*>(socketInfo) + 1);
+                 RTA_OK(a, attributes); a = RTA_NEXT(a, attributes)) {
+                if (a->rta_type == PACKET_DIAG_RX_RING && RTA_PAYLOAD(a) >= sizeof(packet_diag_ring)) {
+                    packet_diag_ring ring{};
+                    std::memcpy(&ring, RTA_DATA(a), sizeof ring);
+                    blockSize = ring.pdr_block_size;
+                    blocks = ring.pdr_block_nr;
+                    found = blockSize > 0 && blocks > 0;
+                }
+            }
+        }
     }
-    closedir(fds);
+    close(diag);
+    return found;
+}
+
+// The packets the receive ring of packet socket `fd` (version 3, blocks of packets) took
+// since it was set up, read through a mapping of its own: the kernel opens the blocks in
+// turn, numbering them from 1, and counts the packets each holds. -1 when that cannot be
+// read, or the ring went round.
+int64_t packetsInRing(int fd)
+{
+    struct stat about {};
+    uint32_t blockSize = 0, blocks = 0;
+    if (fstat(fd, &about) != 0 || !ringGeometry(about.st_ino, blockSize, blocks))
+        return -1;
+    const size_t bytes = size_t(blockSize) * blocks;
+    void* ring = mmap(nullptr, bytes, PROT_READ, MAP_SHARED, fd, 0);
+    if (ring == MAP_FAILED)
+        return -1;
+    int64_t packets = 0;
+    for (uint32_t i = 0; i < blocks && packets >= 0; ++i) {
+        const auto* block =
+            reinterpret_cast<const volatile tpacket_block_desc*>(static_cast<const char*>(ring) + size_t(i) * blockSize);
+        const uint64_t number = block->hdr.bh1.seq_num;
+        if (number == 0)
+            break;  // never opened, nor any after it
+        packets = number == i + 1 ? packets + block->hdr.bh1.num_pkts : -1;
+    }
+    munmap(ring, bytes);
+    return packets;
+}
+
+// Waits until Aravis's packet socket of the stream on `port` passes the stream's packets
+// alone, and tells how many packets its ring took before: whatever crossed the adapters
+// while the socket was being set up. -1 when no such socket shows within the time, or its
+// ring cannot be read.
+int64_t packetsBeforeFilter(uint16_t port, std::chrono::milliseconds within)
+{
+    const auto until = std::chrono::steady_clock::now() + within;
+    int fd = -1;
+    while ((fd = filteredPacketSocket(port)) < 0) {
+        if (std::chrono::steady_clock::now() >= until)
+            return -1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return packetsInRing(fd);
 }
 
 // Whether this process may open a packet socket, which Aravis receives on when it may; else
@@ -326,8 +483,13 @@ std::unique_ptr<StreamRun> StreamRun::start(ArvDevice* device, const StreamSetti
         return nullptr;
     }
     GError* error = nullptr;
-    ArvStream* stream = arv_device_create_stream(device, nullptr, nullptr, &error);
+    std::unique_ptr<StreamRun> run(new StreamRun);
+    ArvStream* stream = arv_device_create_stream(
+        device, [](void* self, ArvStreamCallbackType type, ArvBuffer* buffer) { streamEvent(self, type, buffer); },
+        run.get(), &error);
     if (stream == nullptr) {
+        std::lock_guard<std::mutex> lock(run->m_lock);
+        run->m_stopped = true;  // nothing to stop
         const bool denied = error && error->domain == ARV_DEVICE_ERROR && error->code == ARV_DEVICE_ERROR_NOT_CONTROLLER;
         status = static_cast<int>(denied ? WOX_E_ACCESS_DENIED : WOX_E_RESOURCE);
         sdkLog("Real cameras: Aravis creates no stream: %s (status 0x%08x)",
@@ -335,7 +497,6 @@ std::unique_ptr<StreamRun> StreamRun::start(ArvDevice* device, const StreamSetti
         g_clear_error(&error);
         return nullptr;
     }
-    std::unique_ptr<StreamRun> run(new StreamRun);
     run->m_stream = stream;
     run->m_pool = std::make_shared<BufferPool>(stream);
     run->m_receiver = receiver;
@@ -344,6 +505,16 @@ std::unique_ptr<StreamRun> StreamRun::start(ArvDevice* device, const StreamSetti
     run->m_frameRate = settings.frameRate;
     run->m_tickFrequency = settings.tickFrequency;
     run->m_packetSize = settings.packetSize;
+    if (ARV_IS_GV_DEVICE(device)) {
+        // Aravis sets the stream's packet size as it creates the stream (the largest that
+        // crosses the path, where the camera tells no better): the packets of a frame come at
+        // that size.
+        GError* sizeError = nullptr;
+        const guint size = arv_gv_device_get_packet_size(ARV_GV_DEVICE(device), &sizeError);
+        if (sizeError == nullptr && size > 0)
+            run->m_packetSize = size;
+        g_clear_error(&sizeError);
+    }
     run->m_camera = settings.camera;
     run->m_frameBytes = settings.payload;
     run->m_cameraResends = settings.cameraResends;
@@ -378,6 +549,8 @@ std::unique_ptr<StreamRun> StreamRun::start(ArvDevice* device, const StreamSetti
         run->m_receivedPacketsInfo = infoIndex(stream, "n_received_packets");
         run->m_duplicatedPacketsInfo = infoIndex(stream, "n_duplicated_packets");
         run->m_ignoredPacketsInfo = infoIndex(stream, "n_ignored_packets");
+        run->m_receivedIndex = run->m_receivedPacketsInfo;
+        run->m_countedStream.store(stream, std::memory_order_release);
     }
     // A parser of its own, which holds its own copy of the description: the receiving thread
     // reads chunks while the caller's thread uses the device's.
@@ -411,7 +584,19 @@ std::unique_ptr<StreamRun> StreamRun::start(ArvDevice* device, const StreamSetti
         ArvBuffer* buffer = arv_stream_try_pop_buffer(stream);
         if (buffer == nullptr)
             break;
-        arv_stream_push_buffer(stream, buffer);
+        pushBuffer(stream, buffer);
+    }
+    if (run->m_strayPackets) {
+        // Aravis opens its packet socket on its receiving thread, which may come after this:
+        // the camera is told to stream once the socket takes the stream's packets, so that
+        // none of its first frame is missed, and after what it took of other traffic.
+        const int64_t strays = packetsBeforeFilter(arv_gv_stream_get_port(ARV_GV_STREAM(stream)), kFilterWait);
+        run->m_strays = strays >= 0 ? strays : kStraysUnknown;
+        static std::atomic<unsigned> said{0};
+        if (strays < 0 && firstInThisLog(said))
+            sdkLog("Real cameras: Aravis's packet socket shows no filter for the stream's port within %lld ms: the "
+                   "camera's first frames may be missed, and a first frame whose leader is lost is not counted",
+                   static_cast<long long>(kFilterWait.count()));
     }
     status = WOX_OK;
     return run;
@@ -441,7 +626,7 @@ void StreamRun::addBuffers(unsigned count, size_t payload)
             std::memset(data, 0, size);
         // Read by the caller once the receiving thread has handed the buffer over.
         handingOver(this);
-        arv_stream_push_buffer(m_stream, buffer);
+        pushBuffer(m_stream, buffer);
     }
 }
 
@@ -826,10 +1011,70 @@ void StreamRun::noticeDataNeverComing(bool complete, uint64_t sentSince, int64_t
            m_camera.c_str(), unsigned(m_packetSize));
 }
 
+void StreamRun::streamEvent(void* self, int type, ArvBuffer*)
+{
+    auto* run = static_cast<StreamRun*>(self);
+    if (type == ARV_STREAM_CALLBACK_TYPE_BUFFER_DONE) {
+        ++run->m_framesOut;
+        return;
+    }
+    if (type != ARV_STREAM_CALLBACK_TYPE_START_BUFFER)
+        return;
+    if (run->m_begunCount == run->m_begun.size())
+        return;
+    // Aravis counts a packet received before it places it: a frame begun by the packet socket's
+    // n-th packet is begun with n received. Before the count can be read here, the camera has not
+    // been told to stream yet: 0 is a count no packet of the camera's comes with.
+    const int index = run->m_receivedIndex.load();
+    ArvStream* stream = run->m_countedStream.load(std::memory_order_acquire);
+    run->m_begun[run->m_begunCount++] = stream && index >= 0 ? arv_stream_get_info_uint64(stream, guint(index)) : 0;
+}
+
+bool StreamRun::fromStrayPackets(bool framed, uint64_t index, uint64_t id) const
+{
+    // A UDP socket takes only what is sent to the stream's port, which the camera alone is told.
+    if (!m_strayPackets)
+        return false;
+    const int64_t strays = m_strays.load();
+    if (strays == kStraysPending)
+        return true;  // the camera has not been told to stream yet
+    // Without the count, a buffer without a block id before the stream's first numbered frame
+    // cannot be told from them; a numbered one is taken for the camera's.
+    const bool untold = id == 0 && m_numbering.newest() == 0;
+    if (strays == kStraysUnknown)
+        return untold;
+    // Whatever Aravis puts out before it took a packet past them is theirs: the camera's
+    // packets came after them, and a frame of the camera's begins with its first packet. That
+    // holds for a buffer Aravis puts out at once, untouched, for a packet it cannot place too,
+    // which may still hold an earlier frame's status.
+    const uint64_t received =
+        m_receivedPacketsInfo >= 0 ? arv_stream_get_info_uint64(m_stream, guint(m_receivedPacketsInfo)) : 0;
+    if (received <= uint64_t(strays))
+        return true;
+    // A buffer cleared at once is put out for the packet just taken: the camera's.
+    if (!framed)
+        return false;
+    // A frame of theirs Aravis gives up later, once the camera's packets come.
+    if (index < m_begunCount)
+        return m_begun[size_t(index)] <= uint64_t(strays);
+    // Past the frames recorded: the camera's once one of them began with its packets.
+    const bool cameraBegan = m_begunCount > 0 && m_begun[m_begunCount - 1] > uint64_t(strays);
+    return cameraBegan ? false : untold;
+}
+
 void StreamRun::handOver(ArvBuffer* buffer)
 {
     const ArvBufferStatus status = arv_buffer_get_status(buffer);
     const uint64_t id = arv_buffer_get_frame_id(buffer);
+    // Aravis's packet socket takes whatever crosses the adapters until its filter is set, and
+    // Aravis cuts that into frames as if they were the stream's (our own control packets,
+    // another camera's stream): those hold nothing of this camera's, are never numbered, and
+    // neither counted lost nor handed over. Aravis tells of a frame it finished right after
+    // putting it out, so the frames it told of so far are those before this one.
+    if (fromStrayPackets(status != ARV_BUFFER_STATUS_CLEARED, m_framesOut, id)) {
+        m_pool->giveBack(buffer);
+        return;
+    }
     uint64_t number = 0;
     bool refused = false;  // a frame whose leader Aravis did not take
     if (id == 0 && status != ARV_BUFFER_STATUS_SUCCESS) {
@@ -841,20 +1086,15 @@ void StreamRun::handOver(ArvBuffer* buffer)
         // camera's frame reaches the caller when Aravis gives it up, not with the next
         // trigger's frame. It takes the next number; the frames with block ids go on being
         // numbered by them, so the next one, two block ids on, follows it. Before the
-        // stream's first numbered frame such a buffer may be what a packet socket took in
-        // before its filter was set (whatever crossed the adapters: our own control packets,
-        // another camera's stream), which Aravis cuts into frames as if they were the
-        // stream's: the buffer tells nothing of where its packets came from (no block id, no
-        // time stamp, no size), so there it is given back. A UDP socket takes only what is
-        // sent to the stream's port, which the camera alone is told: there it is the camera's
-        // first frame, sent after it was told to stream, and takes the stream's first number.
+        // stream's first numbered frame it is the camera's first frame, sent after it was told
+        // to stream, and takes the stream's first number.
         // A leader Aravis does not take (a payload type it has no use for) is such a cleared
         // buffer, and the rest of its frame the given-up one after it: no picture of the
         // stream's image, so that frame is counted lost and never handed over.
         const bool givenUp = status == ARV_BUFFER_STATUS_TIMEOUT || status == ARV_BUFFER_STATUS_MISSING_PACKETS;
         if (status == ARV_BUFFER_STATUS_CLEARED)
             m_leaderRefused = true;
-        if (!givenUp || (m_numbering.newest() == 0 && m_strayPackets)) {
+        if (!givenUp) {
             m_pool->giveBack(buffer);
             return;
         }

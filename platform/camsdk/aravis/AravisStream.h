@@ -154,6 +154,12 @@ public:
 private:
     StreamRun() = default;
     static void newBuffer(ArvStream* stream, void* self);
+    // Aravis's word from its receiving thread of what it does: `type` an ArvStreamCallbackType.
+    static void streamEvent(void* self, int type, ArvBuffer* buffer);
+    // Whether a buffer Aravis put out is what its packet socket took in before its filter was
+    // set: for a frame (`framed`), the `index`-th frame put out; for a buffer cleared at
+    // once, the packet just received. The receiving thread's.
+    bool fromStrayPackets(bool framed, uint64_t index, uint64_t id) const;
     // Hands over every buffer Aravis has put out; m_handOverLock held.
     void handOverWaiting();
     void handOver(ArvBuffer* buffer);
@@ -202,6 +208,22 @@ private:
     std::atomic<bool> m_throwAbnormal{true};
     // Aravis's packet socket may take packets of no stream of ours before its filter is set.
     bool m_strayPackets = false;
+    // How many packets it took so, known once its filter shows, before the camera is told to
+    // stream: every packet of the camera's comes after them. Pending until then; unknown when
+    // the filtered socket never showed.
+    static constexpr int64_t kStraysPending = -1, kStraysUnknown = -2;
+    std::atomic<int64_t> m_strays{kStraysPending};
+    // The stream and its count of received packets as the receiving thread reads them when
+    // Aravis begins a frame; null until set, which may come after Aravis's first frames.
+    std::atomic<int> m_receivedIndex{-1};
+    std::atomic<ArvStream*> m_countedStream{nullptr};
+    // Used on the receiving thread alone. Aravis finishes its frames in the order it began
+    // them: the packets it had received when it began each of the stream's first frames, and
+    // the frames it told it finished (a buffer it puts out at once, for a packet it cannot
+    // place, is none, and may still hold an earlier frame's status).
+    std::array<uint64_t, 256> m_begun{};
+    size_t m_begunCount = 0;
+    uint64_t m_framesOut = 0;
 
     // Held for each hand-over on Aravis's thread, so that stop() waits out one in progress.
     std::mutex m_handOverLock;  // protects the fields below

@@ -81,9 +81,8 @@ protected:
     }
 
     // After a start: the camera was told to stream, and the stream takes what it sends. With
-    // the raw-socket capability Aravis opens its packet socket on its own thread after the
-    // start, and a frame sent before that is never seen (as a real camera's first frames may
-    // be missed); the tests' camera sends only the frames a test hands it.
+    // the raw-socket capability Aravis opens its packet socket on its own thread, which the
+    // start waits for; the tests' camera sends only the frames a test hands it.
     ::testing::AssertionResult streamReady() const
     {
         if (!dorvtest::waitUntil([&] { return m_camera->registerValue(0x20300) == 1; }))
@@ -716,11 +715,8 @@ TEST_F(AravisCameraFaultTest, AFrameWhoseLeaderIsLostReachesTheCallerWhenAravisG
     // order. Either way the next frame numbers on and no frame is counted twice. A frame
     // whose leader Aravis does not take (a payload type it has no use for) is given up the
     // same way, and counted lost: it is no picture of the stream's image. The stream's first
-    // frame too, where Aravis receives on a UDP socket, which takes only what is sent to the
-    // stream's port: it is frame 1. A packet socket takes whatever crosses the adapter until
-    // its filter is set, which Aravis cuts into frames as well, and such a buffer tells nothing
-    // of where its packets came from: there the first frame without its leader goes
-    // unnumbered, and the next one is frame 1.
+    // frame too: it is frame 1. And a frame in a buffer that held an earlier frame, which
+    // Aravis leaves with that frame's block id when no leader tells it another.
     m_camera->serveDescription(streamingDescription(128, 128, kFrameBytes));
     const struct {
         const char* what;
@@ -730,6 +726,7 @@ TEST_F(AravisCameraFaultTest, AFrameWhoseLeaderIsLostReachesTheCallerWhenAravisG
         bool nextAtOnce;      // free-running: the next frame follows at once
         uint16_t payloadType = 1;  // other than an image's (1): the leader arrives, Aravis does not take it
         bool first = false;        // the stream's first frame
+        int framesBefore = 0;      // whole frames the stream takes first: every buffer held one
     } cases[] = {
         {"triggered, a camera without resend, incomplete frames handed over", false, true, false, false},
         {"triggered, a camera without resend, incomplete frames dropped (the default)", false, false, false, false},
@@ -743,6 +740,10 @@ TEST_F(AravisCameraFaultTest, AFrameWhoseLeaderIsLostReachesTheCallerWhenAravisG
         {"triggered, the stream's first frame, incomplete frames handed over", false, true, false, false, 1, true},
         {"triggered, the stream's first frame, a camera that declares resend, incomplete frames dropped", true,
          false, false, false, 1, true},
+        {"triggered, every buffer of the stream used before, incomplete frames handed over", false, true, false,
+         false, 1, false, 24},
+        {"free-running, every buffer of the stream used before, incomplete frames dropped", false, false, false,
+         true, 1, false, 24},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -754,9 +755,15 @@ TEST_F(AravisCameraFaultTest, AFrameWhoseLeaderIsLostReachesTheCallerWhenAravisG
             ASSERT_EQ(WOX_CC_SetThrowAbnormalImage(h, !c.handOver), 0);
             ASSERT_EQ(WOX_CC_StartGrabbing(h), 0);
             ASSERT_TRUE(streamReady());
-            const std::pair<uint32_t, uint64_t> started =
+            std::pair<uint32_t, uint64_t> started =
                 c.first ? std::pair<uint32_t, uint64_t>(0, 1) : startFrames(h, 128, 128, *m_camera);
             ASSERT_GT(started.second, 0u) << "no frame of the stream's start arrives; " << describe(netStatistics(h));
+            for (int i = 0; i < c.framesBefore; ++i, ++started.first, ++started.second) {
+                std::vector<unsigned char> pixels(kFrameBytes);
+                GrabFrameInfo info{};
+                ASSERT_TRUE(m_camera->sendFrame(wholeFrame(uint16_t(started.second), 128, 128)));
+                ASSERT_EQ(WOX_CC_GetOneFrameTimeout(h, pixels.data(), unsigned(pixels.size()), &info, frameWaitMs()), 0);
+            }
             const int dataBytes = m_camera->dataBytesPerPacket();
             ASSERT_GT(dataBytes, 0);
             ASSERT_LT(dataBytes, kFrameBytes);
@@ -766,21 +773,19 @@ TEST_F(AravisCameraFaultTest, AFrameWhoseLeaderIsLostReachesTheCallerWhenAravisG
             lossy.payloadType = c.payloadType;
             if (c.payloadType == 1)
                 lossy.lostPackets.push_back(0);
-            // Whether the frame is decided on at all: a first one only where no packet socket receives.
-            const bool counted = !c.first || dorvtest::packetSocketRefused();
-            const bool shown = counted && c.handOver && c.payloadType == 1;
+            const bool shown = c.handOver && c.payloadType == 1;
             const GvcpTestCamera::StreamFrame next = wholeFrame(uint16_t(block + 1), 128, 128);
             m_camera->takeLongestPause();
             ASSERT_TRUE(c.nextAtOnce ? m_camera->sendFrames({lossy, next}) : m_camera->sendFrame(lossy));
 
             std::vector<unsigned char> pixels(kFrameBytes);
             GrabFrameInfo info{};
-            bool heard = !counted;  // the next frame shows that it was not
+            bool heard = false;
             QByteArray got;
             if (shown) {
                 heard = WOX_CC_GetOneFrameTimeout(h, pixels.data(), unsigned(pixels.size()), &info, frameWaitMs()) == 0;
                 got = QByteArray(reinterpret_cast<const char*>(pixels.data()), kFrameBytes);
-            } else if (counted) {
+            } else {
                 heard = dorvtest::waitUntil(
                     [&] { return netStatistics(h).nLostFrameCount > before.nLostFrameCount; }, 5000);
             }
@@ -804,18 +809,212 @@ TEST_F(AravisCameraFaultTest, AFrameWhoseLeaderIsLostReachesTheCallerWhenAravisG
                 EXPECT_EQ(info.nHeight, 128);
                 EXPECT_TRUE(got == framePixels(block, kFrameBytes)) << "every data packet came, in its place";
             }
-            if (!c.nextAtOnce && counted) {
+            if (!c.nextAtOnce) {
                 EXPECT_EQ(decided.nNetRecvFrameCount, before.nNetRecvFrameCount + (shown ? 1 : 0)) << describe(decided);
                 EXPECT_EQ(decided.nLostFrameCount, before.nLostFrameCount + (shown ? 0 : 1)) << describe(decided);
                 EXPECT_GT(decided.nLostPacketCount, before.nLostPacketCount) << describe(decided);
             }
             ASSERT_TRUE(nextSent);
             ASSERT_TRUE(nextCame) << describe(after);
-            EXPECT_EQ(nextInfo.nFrameNum, started.first + (counted ? 2 : 1));
+            EXPECT_EQ(nextInfo.nFrameNum, started.first + 2);
             EXPECT_EQ(nextInfo.nLostPacket, 0u);
             EXPECT_EQ(after.nNetRecvFrameCount, before.nNetRecvFrameCount + (shown ? 2 : 1)) << describe(after);
-            EXPECT_EQ(after.nLostFrameCount, before.nLostFrameCount + (shown || !counted ? 0 : 1)) << describe(after);
+            EXPECT_EQ(after.nLostFrameCount, before.nLostFrameCount + (shown ? 0 : 1)) << describe(after);
             break;
+        }
+    }
+}
+
+namespace {
+
+// Frames of another camera's stream to another port of this computer, where that stream's
+// socket takes them, crossing the adapter until the end of the object: whole frames with
+// leader and trailer, and data packets of frames without them, under block ids far from any
+// the tests' camera sends.
+class OtherStream
+{
+public:
+    OtherStream()
+        : m_fd(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0)), m_receiver(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0))
+    {
+        sockaddr_in at{};
+        at.sin_family = AF_INET;
+        at.sin_addr.s_addr = htonl(0x7F000001);
+        at.sin_port = htons(kPort);
+        ::bind(m_receiver, reinterpret_cast<const sockaddr*>(&at), sizeof at);
+        m_thread = std::thread([this] {
+            uint16_t block = 0x7000;
+            while (!m_stop) {
+                QByteArray leader;
+                bigEndian(leader, 1, 4);           // flags, payload type: an image
+                bigEndian(leader, 0, 8);           // time stamp
+                bigEndian(leader, 0x01080001, 4);  // Mono8
+                bigEndian(leader, 8, 4);           // 8 x 8 pixels
+                bigEndian(leader, 8, 4);
+                bigEndian(leader, 0, 8);           // offsets
+                bigEndian(leader, 0, 4);           // padding
+                send(packet(block, 1, 0, leader));
+                send(packet(block, 3, 1, framePixels(block, 64)));
+                send(packet(block, 2, 2, QByteArray(8, char(0))));
+                send(packet(uint16_t(block + 1), 3, 1, framePixels(block + 1, 64)));
+                block = uint16_t(block + 2 < 0x7F00 ? block + 2 : 0x7000);
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            }
+        });
+    }
+    ~OtherStream()
+    {
+        m_stop = true;
+        m_thread.join();
+        for (int fd : {m_fd, m_receiver}) {
+            if (fd >= 0)
+                ::close(fd);
+        }
+    }
+    OtherStream(const OtherStream&) = delete;
+    OtherStream& operator=(const OtherStream&) = delete;
+
+private:
+    static constexpr uint16_t kPort = 50123;
+    static QByteArray packet(uint16_t block, uint8_t format, uint32_t id, const QByteArray& body)
+    {
+        QByteArray p;
+        bigEndian(p, 0, 2);
+        bigEndian(p, block, 2);
+        bigEndian(p, (uint32_t(format) << 24) | id, 4);
+        return p + body;
+    }
+    void send(const QByteArray& packet) const
+    {
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_addr.s_addr = htonl(0x7F000001);
+        to.sin_port = htons(kPort);
+        ::sendto(m_fd, packet.constData(), size_t(packet.size()), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+    }
+
+    int m_fd;
+    int m_receiver;  // the other stream's socket: what it is sent is neither refused nor read
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+}  // namespace
+
+TEST_F(AravisCameraFaultTest, AStreamsFirstFrameThatLosesItsLeaderIsCountedLostOnceAtEveryStart)
+{
+    // Every start of the acquisition is a stream of its own, counted from nothing: its first
+    // frame loses its leader (or its trailer) on the way and the next frame arrives whole. The
+    // first is counted lost once, with the one packet it lost, and never handed over
+    // (incomplete frames dropped, the default), the next is frame 2, and nothing else reaches
+    // the caller: on the stream right after the camera was opened too, whether the camera
+    // begins its block ids anew at every start or goes on with them, whether they wrap (16
+    // bits, 0 left out) right after the first frame, and after the image grew while
+    // streaming, which starts the stream again, its numbers going on. With the raw-socket
+    // capability the stream receives on a packet socket, which takes whatever crosses the
+    // adapters until its filter is set: frames of another camera's stream to another port
+    // meanwhile are no frames of this camera, neither handed over nor counted. Without it
+    // (a UDP socket) the counts are the same.
+    constexpr uint32_t kSide = 128;
+    m_camera->serveDescription(description(
+        "  <Integer Name=\"F\"><Value>1</Value></Integer>\n"
+        "  <Integer Name=\"Height\"><Value>128</Value></Integer>\n"
+        "  <Integer Name=\"PixelFormat\"><Value>17301505</Value></Integer>\n"
+        "  <IntSwissKnife Name=\"PayloadSize\"><pVariable Name=\"W\">Width</pVariable>"
+        "<Formula>W*128</Formula></IntSwissKnife>\n"
+        "  <Command Name=\"AcquisitionStart\"><pValue>AcquisitionStartReg</pValue>"
+        "<CommandValue>1</CommandValue></Command>\n"
+        "  <Command Name=\"AcquisitionStop\"><pValue>AcquisitionStopReg</pValue>"
+        "<CommandValue>1</CommandValue></Command>\n" +
+        intReg("Width", "0x20100", 4, "Device", "RW") + intReg("AcquisitionStartReg", "0x20300", 4, "Device", "RW") +
+        intReg("AcquisitionStopReg", "0x20304", 4, "Device", "RW")));
+    enum class Start { Again, Wider };  // a stop and a start; the image made wider while streaming
+    const struct {
+        const char* what;
+        std::vector<uint16_t> firstBlocks;  // of each start's first frame
+        std::vector<Start> starts;          // how each start after the first comes
+        bool otherTraffic = false;
+        bool loseTrailer = false;  // the first frame's trailer rather than its leader
+    } cases[] = {
+        {"block ids begun anew at every start", {1, 1, 1}, {Start::Again, Start::Again}},
+        {"block ids going on from the last start's", {1, 3, 5}, {Start::Again, Start::Again}},
+        {"16-bit block ids wrapping after the first frame", {0xFFFF, 0xFFFF}, {Start::Again}},
+        {"the image made wider while streaming", {1, 3, 5}, {Start::Wider, Start::Wider}},
+        {"another camera's stream crossing the adapter while the stream starts", {1, 1, 3},
+         {Start::Again, Start::Wider}, true},
+        {"the first frame's trailer lost", {1, 1}, {Start::Again}, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int run = 1;; ++run) {
+            SCOPED_TRACE("run " + std::to_string(run));
+            m_camera->setRegister(kWidthRegister, kSide);
+            WOX_HANDLE h = openCamera(m_info);
+            ASSERT_NE(h, nullptr);
+            bool paused = false;
+            uint32_t width = kSide;
+            uint32_t numberBase = 0;  // frames of the earlier streams of this start
+            WOX_MATCH_INFO_NET_DETECT before{};
+            for (size_t i = 0; i < c.firstBlocks.size() && !paused; ++i) {
+                SCOPED_TRACE("stream " + std::to_string(i + 1));
+                {
+                    std::unique_ptr<OtherStream> other(c.otherTraffic ? new OtherStream : nullptr);
+                    if (i == 0 || c.starts[i - 1] == Start::Again) {
+                        if (i > 0) {
+                            ASSERT_EQ(WOX_CC_StopGrabbing(h), 0);
+                        }
+                        ASSERT_EQ(WOX_CC_StartGrabbing(h), 0);
+                        numberBase = 0;
+                        before = WOX_MATCH_INFO_NET_DETECT{};
+                    } else {
+                        // The payload grows past the stream's buffers: the stream starts again.
+                        width += 16;
+                        ASSERT_EQ(WOX_CC_SetIntValueEx(h, "Width", width), 0);
+                        numberBase += 2;
+                        before = netStatistics(h);
+                    }
+                }
+                // The first frame goes out as the start returns, as a camera triggered right
+                // then sends it: the stream takes it whole (but its leader).
+                ASSERT_EQ(m_camera->registerValue(kAcquisitionStart), 1u);
+                const uint16_t block = c.firstBlocks[i];
+                const int dataBytes = m_camera->dataBytesPerPacket();
+                ASSERT_GT(dataBytes, 0);
+                GvcpTestCamera::StreamFrame first =
+                    lossyFrame(block, width, kSide, dataBytes, {}, false, c.loseTrailer);
+                if (!c.loseTrailer)
+                    first.lostPackets.push_back(0);
+                const GvcpTestCamera::StreamFrame next = wholeFrame(uint16_t(block == 0xFFFF ? 1 : block + 1), width, kSide);
+                m_camera->takeLongestPause();
+                ASSERT_TRUE(m_camera->sendFrames({first, next}));
+
+                std::vector<unsigned char> pixels(width * kSide);
+                GrabFrameInfo info{};
+                const int got =
+                    WOX_CC_GetOneFrameTimeout(h, pixels.data(), unsigned(pixels.size()), &info, frameWaitMs());
+                const WOX_MATCH_INFO_NET_DETECT after = netStatistics(h);
+                // Aravis gives up a frame whose packets pause as long as its frame retention.
+                if (runAgainAfterAPause(run)) {
+                    paused = true;
+                    break;
+                }
+                ASSERT_EQ(got, 0) << "the whole frame after the first does not come; " << describe(after);
+                EXPECT_EQ(info.nFrameNum, numberBase + 2) << "the first frame is frame 1";
+                EXPECT_EQ(info.nWidth, width);
+                EXPECT_EQ(info.nLostPacket, 0u);
+                EXPECT_TRUE(QByteArray(reinterpret_cast<const char*>(pixels.data()), int(pixels.size())) == next.payload)
+                    << "the caller got another frame than the camera's second";
+                EXPECT_EQ(after.nNetRecvFrameCount - before.nNetRecvFrameCount, 1u) << describe(after);
+                EXPECT_EQ(after.nLostFrameCount - before.nLostFrameCount, 1u) << describe(after);
+                EXPECT_EQ(after.nLostPacketCount - before.nLostPacketCount, 1) << "its leader (or trailer); " << describe(after);
+                // Aravis puts its frames out in the order it began them: any other frame would
+                // be waiting by now.
+                EXPECT_NE(WOX_CC_GetOneFrameTimeout(h, pixels.data(), unsigned(pixels.size()), &info, 0), 0)
+                    << "frame " << info.nFrameNum << " of " << info.nWidth << "x" << info.nHeight << " reached the caller";
+            }
+            ASSERT_NO_FATAL_FAILURE(stopAndRelease(h));
+            if (!paused)
+                break;
         }
     }
 }

@@ -77,7 +77,7 @@ class ProcessorPauseWatch
 {
 public:
     ProcessorPauseWatch()
-        : m_receivingWaits(receivingThreadWaits()), m_thread([this] {
+        : m_trafficWaits(trafficThreadWaits()), m_thread([this] {
               auto last = std::chrono::steady_clock::now();
               while (!m_stop) {
                   std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -99,31 +99,37 @@ public:
     ProcessorPauseWatch& operator=(const ProcessorPauseWatch&) = delete;
 
     // The longest pause since the last call, which starts again: the latest wake of the
-    // watching thread, or the time a receiving thread waited for a processor in all.
+    // watching thread, or the time a thread that carries the camera's traffic (Aravis's
+    // receiving threads, our control and heartbeat threads, the test camera's) waited for a
+    // processor in all. A loaded machine may hold one of those up while the watch runs.
     std::chrono::milliseconds takeLongest()
     {
-        const std::map<std::string, unsigned long long> waits = receivingThreadWaits();
+        const std::map<std::string, unsigned long long> waits = trafficThreadWaits();
         unsigned long long waitedNs = 0;
         for (const auto& thread : waits) {
-            const auto before = m_receivingWaits.find(thread.first);
-            const unsigned long long since = before == m_receivingWaits.end() ? 0 : before->second;
+            const auto before = m_trafficWaits.find(thread.first);
+            const unsigned long long since = before == m_trafficWaits.end() ? 0 : before->second;
             waitedNs = std::max(waitedNs, thread.second > since ? thread.second - since : 0);
         }
-        m_receivingWaits = waits;
+        m_trafficWaits = waits;
         return std::chrono::milliseconds(
             std::max(m_longestMs.exchange(0), static_cast<long long>(waitedNs / 1000000u)));
     }
 
 private:
-    // The time each of Aravis's receiving threads of this process spent ready to run without
-    // a processor since it started, in nanoseconds, by its task id.
-    static std::map<std::string, unsigned long long> receivingThreadWaits()
+    // The time each thread of this process that carries the camera's traffic spent ready to
+    // run without a processor since it started, in nanoseconds, by its task id.
+    static std::map<std::string, unsigned long long> trafficThreadWaits()
     {
         std::map<std::string, unsigned long long> waits;
         const QDir tasks(QStringLiteral("/proc/self/task"));
         for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
             QFile name(tasks.filePath(task + QStringLiteral("/comm")));
-            if (!name.open(QIODevice::ReadOnly) || !name.readAll().startsWith("arv_gv_stream"))
+            if (!name.open(QIODevice::ReadOnly))
+                continue;
+            const QByteArray comm = name.readAll();
+            if (!comm.startsWith("arv_gv_stream") && !comm.startsWith("dorv_control") &&
+                !comm.startsWith("dorv_heartbeat") && !comm.startsWith("test_camera"))
                 continue;
             QFile stat(tasks.filePath(task + QStringLiteral("/schedstat")));
             const QList<QByteArray> fields =
@@ -134,7 +140,7 @@ private:
         return waits;
     }
 
-    std::map<std::string, unsigned long long> m_receivingWaits;  // as the last call found them
+    std::map<std::string, unsigned long long> m_trafficWaits;  // as the last call found them
     std::atomic<bool> m_stop{false};
     std::atomic<long long> m_longestMs{0};
     std::thread m_thread;

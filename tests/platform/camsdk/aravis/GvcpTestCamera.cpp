@@ -1,5 +1,7 @@
 #include "GvcpTestCamera.h"
 
+#include <pthread.h>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -515,6 +517,8 @@ void GvcpTestCamera::restartIfAskedLocked()
 
 void GvcpTestCamera::run()
 {
+    // Named for the tests that judge whether a loaded machine held the camera up.
+    pthread_setname_np(pthread_self(), "test_camera");
     uint8_t buffer[2048];
     while (!m_stop) {
         expireControlOfHungCamera();

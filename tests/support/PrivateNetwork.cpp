@@ -133,6 +133,21 @@ void keepNetworkCapabilitiesAcrossExec()
     ::_exit(0);
 }
 
+// Where a process about to start itself again leaves its administrator's socket for the exec.
+constexpr char kAdministratorVariable[] = "DORV_TEST_NETWORK_ADMINISTRATOR_FD";
+
+// The administrator the process before the exec handed over (handAdministratorToExec), or -1.
+int inheritedAdministrator()
+{
+    const QByteArray value = qgetenv(kAdministratorVariable);
+    qunsetenv(kAdministratorVariable);  // not for the programs this one starts
+    bool ok = false;
+    const int fd = value.toInt(&ok);
+    if (!ok || fd < 0 || ::fcntl(fd, F_SETFD, FD_CLOEXEC) != 0)
+        return -1;
+    return fd;
+}
+
 // Forks the administrator while this process still has every capability of its namespace.
 void forkAdministrator()
 {
@@ -193,8 +208,11 @@ bool enterPrivateNetwork(bool keepAdministrator)
         // A program that starts itself again (the screen tests under AddressSanitizer) is in
         // its private network already, and may have given up what a new one needs.
         if (onlyLoopbackNetwork()) {
-            if (keepAdministrator)
-                forkAdministrator();
+            if (keepAdministrator) {
+                g_administrator = inheritedAdministrator();
+                if (g_administrator < 0)
+                    forkAdministrator();
+            }
             if (runWithoutRawSocket() && !dropRawSocketCapability()) {
                 enterFailure() = QStringLiteral("the raw-socket capability cannot be dropped: %1")
                                      .arg(QString::fromLocal8Bit(std::strerror(errno)));
@@ -239,6 +257,16 @@ bool enterPrivateNetwork(bool keepAdministrator)
         return up;
     }();
     return entered;
+}
+
+void handAdministratorToExec()
+{
+    if (g_administrator < 0)
+        return;
+    const int flags = ::fcntl(g_administrator, F_GETFD);
+    if (flags < 0 || ::fcntl(g_administrator, F_SETFD, flags & ~FD_CLOEXEC) != 0)
+        return;
+    qputenv(kAdministratorVariable, QByteArray::number(g_administrator));
 }
 
 bool onlyLoopbackNetwork(QString* why)

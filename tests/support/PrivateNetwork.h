@@ -27,6 +27,12 @@ bool enterPrivateNetwork(bool keepAdministrator = false);
 // caller or with this process). -1 when there is no administrator (why in `why`).
 int runAsNetworkAdministrator(const QStringList& program, pid_t* started = nullptr, QString* why = nullptr);
 
+// Called right before this process starts itself again (exec): the network administrator it
+// keeps, if any, stays its administrator after the exec. One forked after it would come from
+// a process that may have given up what administering the network takes (a run as a user
+// without the raw-socket capability).
+void handAdministratorToExec();
+
 // True when the process's only network adapter is the loopback adapter (and it is up):
 // nothing this process sends can leave the machine. `why` says what is wrong otherwise.
 bool onlyLoopbackNetwork(QString* why = nullptr);

@@ -2,6 +2,7 @@
 // with HOME and the XDG folders pointed into a throw-away folder. Built with
 // DORV_SCREEN_TEST_WINDOW_MANAGER, it also starts openbox on that display first. Without Xvfb the tests run
 // on the offscreen platform and skip themselves; listing the tests needs no server.
+#include "PrivateNetwork.h"
 #include "ScreenTest.h"
 #include "TestApplication.h"
 #include "TestEnvironment.h"
@@ -43,6 +44,7 @@ void relaxStrictStringChecks(char** argv)
     const std::string relaxed = std::string(options) + ":strict_string_checks=0";
     setenv("ASAN_OPTIONS", relaxed.c_str(), 1);
     setenv("DORV_SCREEN_TEST_RESTARTED", "1", 1);
+    dorvtest::handAdministratorToExec();
     execv("/proc/self/exe", argv);
 }
 #endif

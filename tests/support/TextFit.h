@@ -3,9 +3,12 @@
 // free on each side. Fonts differ between machines; the check holds for the font in use.
 #pragma once
 
+#include "ScreenTest.h"
+
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDialog>
 #include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QHeaderView>
@@ -15,7 +18,12 @@
 #include <QStyle>
 #include <QStyleOptionFrame>
 #include <QStringList>
+#include <QTextBlock>
+#include <QTextBoundaryFinder>
+#include <QTextDocument>
+#include <QTextEdit>
 #include <QTextItem>
+#include <QTextLayout>
 #include <QTranslator>
 
 #include <algorithm>
@@ -203,6 +211,59 @@ void inEitherLanguage(const QString& qmName, Check check)
         if (inChinese)
             QCoreApplication::removeTranslator(&chinese);
     }
+}
+
+// The lines of a shown text that a line break inside a sentence ends early: the first word of
+// the line after it (a character, in scripts written without spaces) would have fitted at its
+// end, as when a sentence is broken by hand instead of where the box's width ends it. A break
+// after a sentence's end starts a paragraph on purpose; lines the box's width ends are its own
+// business. One entry per such line, with the word that would have fitted; empty when the
+// text's own breaks all come where a sentence ends or a line is full.
+inline QStringList earlyLineBreaks(const QTextEdit* shown)
+{
+    QTextDocument* document = shown->document();
+    document->size();  // laid out at the width the widget gives it
+    const qreal width = document->textWidth() > 0 ? document->textWidth() : shown->viewport()->width();
+    const QFontMetricsF metrics(shown->font());
+    const auto writtenWithoutSpaces = [](QChar c) { return c.unicode() >= 0x2E80; };
+    QStringList early;
+    for (QTextBlock block = document->begin(); block.isValid() && block.next().isValid(); block = block.next()) {
+        const QTextLayout* layout = block.layout();
+        if (!layout || layout->lineCount() == 0)
+            continue;
+        const QTextLine last = layout->lineAt(layout->lineCount() - 1);
+        const QString before = block.text().mid(last.textStart(), last.textLength()).trimmed();
+        const QString next = block.next().text().trimmed();
+        const QString sentenceEnds = QStringLiteral(".!?:\u3002\uFF01\uFF1F\uFF1A");
+        if (before.isEmpty() || next.isEmpty() || sentenceEnds.contains(before.back()))
+            continue;  // an empty line between paragraphs, or a sentence's end, is meant
+        QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, next);
+        const int end = breaks.toNextBoundary();
+        const QString word = next.left(end > 0 ? end : next.size()).trimmed();
+        const bool space = !writtenWithoutSpaces(before.back()) && !writtenWithoutSpaces(word.front());
+        if (metrics.horizontalAdvance(before + (space ? QStringLiteral(" ") : QString()) + word) <= width)
+            early << QStringLiteral("\"%1\" could have ended with \"%2\"").arg(before, word);
+    }
+    return early;
+}
+
+// earlyLineBreaks of a box's text and detail as the user sees them, the box shown on the screen
+// first. A box that does not wait for its answer is passed while it shows, laid out at its size
+// already: it is not held up, since nothing may run meanwhile that its real showing would not
+// let run. A box that never reaches the screen is a failure.
+inline QStringList earlyLineBreaksOfBox(QDialog* box)
+{
+    if (!box->isVisible() && !showOnScreen(box)) {
+        ADD_FAILURE() << "the box never reached the screen";
+        return {};
+    }
+    QStringList early;
+    for (const char* part : {"CtlKitHintText", "CtlKitHintDetail"}) {
+        const auto* text = box->findChild<QTextEdit*>(QLatin1String(part));
+        if (text && text->isVisible())
+            early << earlyLineBreaks(text);
+    }
+    return early;
 }
 
 }  // namespace dorvtest

@@ -1,7 +1,8 @@
-// The device tree's Modify IP Address dialog as it reaches a real X server, in English and in
-// Chinese, with the desktop's font at its size and half as large again: it shows its labels,
-// fields and values whole and apart. The program built with ScaleFactorOneAndAHalf.cpp does
-// the same with everything drawn 1.5 times as large.
+// The device tree's Modify IP Address dialog and the boxes of its operations as they reach a
+// real X server, in English and in Chinese, with the desktop's font at its size and half as
+// large again: the dialog shows its labels, fields and values whole and apart, and the boxes
+// break their sentences where a line is full, not where the text says. The program built
+// with ScaleFactorOneAndAHalf.cpp does the same with everything drawn 1.5 times as large.
 #include "DeviceTreeFixture.h"
 #include "JUXCustomDialog.h"
 #include "JUXCustomPushButton.h"
@@ -165,6 +166,8 @@ protected:
                     user(box);
                 return box->result();
             }
+            ++boxes;
+            early << dorvtest::earlyLineBreaksOfBox(box);
             return record.defaultAnswer;
         });
         for (const StructDeviceInfo& r : tree->GetDeviceInfoList()) {
@@ -182,6 +185,8 @@ protected:
     }
 
     std::function<void(QDialog*)> user;  // plays the user in the tree's dialogs
+    int boxes = 0;
+    QStringList early;  // lines of the boxes shown that a break in their text ended early
     StructDeviceInfo unreachable;
 
 private:
@@ -203,6 +208,36 @@ TEST_F(DeviceDialogsScreenTest, ModifyIpDialogShowsItsRowsWholeAndApart)
         tree->ModifyIp(unreachable.deviceId);
         EXPECT_TRUE(shown);
         EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+    });
+}
+
+// A camera the user adds by an address where none answers, and a camera that refuses the
+// address the user gives it: each box says so in lines its width ends.
+TEST_F(DeviceDialogsScreenTest, FailureBoxesBreakTheirSentencesWhereALineIsFull)
+{
+    QTreeWidgetItem* adapterNode = tree->FindCameraItem(unreachable.deviceId)->parent();
+    ASSERT_NE(adapterNode, nullptr);
+    inEverySetting([&] {
+        boxes = 0;
+        early.clear();
+        select(adapterNode);
+        user = [](QDialog* box) {
+            box->findChild<QLineEdit*>()->setText(QStringLiteral("192.168.10.199"));
+            static_cast<JUXCustomDialog*>(box)->GetOKBtn()->click();
+        };
+        tree->OnActionAdd();
+        EXPECT_EQ(boxes, 1) << "adding a camera that does not answer";
+
+        user = [](QDialog* box) {
+            auto* dialog = static_cast<JUXCustomDialog*>(box);
+            box->findChild<QLineEdit*>()->setText(QStringLiteral("192.168.10.78"));
+            dialog->GetOKBtn()->click();
+            dorvtest::waitUntil([&] { return dialog->GetOKBtn()->isEnabled(); }, 30000);
+        };
+        WOXSIM_FailNextCall("WOX_GIGE_ForceIpEx", WOX_E_ACCESS_DENIED);
+        tree->ModifyIp(unreachable.deviceId);
+        EXPECT_EQ(boxes, 2) << "an address the camera refuses";
+        EXPECT_TRUE(early.isEmpty()) << early.join(QLatin1Char('\n')).toStdString();
     });
 }
 

@@ -383,7 +383,7 @@ void QDevListWidget::OnActionAdd()
     const long id = m_finder->AddRemoteDevice(record);
     if (id < 0) {
         QFunction::ShowMessageBox(this,
-                                  tr("Failed to add the camera. Make sure the camera has been connected to the "
+                                  tr("Failed to add the camera. Make sure the\n camera has been connected to the "
                                      "network.."),
                                   QString(), QString(), kOperationFailureIcon);
         return;
@@ -426,7 +426,7 @@ void QDevListWidget::ModifyIp(int id)
                 if (QCameraBasicTask* entry = registry->GetCamera(id)) {
                     const int status = entry->ForceIP(ip, mask, gateway);
                     if (status != 0)
-                        QFunction::ShowMessageBox(this, tr("Failed to edit IP address. The device may be in use."),
+                        QFunction::ShowMessageBox(this, tr("Failed to edit IP address. The device may be \nin use."),
                                                   errorDetail(status), QString(), kOperationFailureIcon);
                 }
                 refresh();  // the finder reports the camera at its new address

@@ -94,7 +94,7 @@ bool QFeaturesWidget::OnCommandNodeBtnClicked(const QString& name)
         m_resetDone = true;
         CloseEditor(false, false);
         m_model->SetEditable(false);
-        ShowMessageBox(parentWidget(), tr("The camera is about to reboot. Reconnect the camera later."), QString(),
+        ShowMessageBox(parentWidget(), tr("The camera is about to reboot. Reconnect the\ncamera later."), QString(),
                        QString(), 5);
         return COMMONINTERFACE::hasFeatureTreeWidget(m_cameraId);
     }

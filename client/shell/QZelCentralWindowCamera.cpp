@@ -241,7 +241,7 @@ void QZelCentralWindow::CheckJumboFrame(int cameraId)
     const uint32_t hostAddress = entry->GetHostIp();
     if (hostAddress == kNoHostAddress || COMMONINTERFACE::isJumboPacketEnabled(hostAddress))
         return;
-    QFunction::ShowMessageBox(this, tr("Enable the Jumbo Frame of the network adapter first via the NIC Configurator."),
+    QFunction::ShowMessageBox(this, tr("Enable the Jumbo Frame of the network\n adapter first via the NIC\nConfigurator."),
                               QString(), tr("Prompt"), kCameraIconInformation);
 }
 

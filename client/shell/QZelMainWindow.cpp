@@ -805,7 +805,7 @@ void QZelMainWindow::WarnIfFirewallOn()
 {
     if (m_firewall.IsFirewallEnabled())
         QFunction::ShowMessageBox(this,
-                                  tr("Please turn off Windows Firewall to ensure that the client can work properly."),
+                                  tr("Please turn off Windows Firewall to ensure\nthat the client can work properly."),
                                   QString(), QString(), 1);
 }
 

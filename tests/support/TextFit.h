@@ -14,6 +14,7 @@
 #include <QHeaderView>
 #include <QPaintDevice>
 #include <QPaintEngine>
+#include <QScrollBar>
 #include <QLineEdit>
 #include <QStyle>
 #include <QStyleOptionFrame>
@@ -28,6 +29,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <string>
 #include <climits>
 #include <cmath>
 #include <vector>
@@ -247,23 +249,81 @@ inline QStringList earlyLineBreaks(const QTextEdit* shown)
     return early;
 }
 
-// earlyLineBreaks of a box's text and detail as the user sees them, the box shown on the screen
-// first. A box that does not wait for its answer is passed while it shows, laid out at its size
-// already: it is not held up, since nothing may run meanwhile that its real showing would not
-// let run. A box that never reaches the screen is a failure.
-inline QStringList earlyLineBreaksOfBox(QDialog* box)
+// A place on the screen or in a window, as a failure's message gives it: "x,y wxh".
+inline QString placeText(const QRectF& place)
 {
+    return QStringLiteral("%1,%2 %3x%4").arg(place.x()).arg(place.y()).arg(place.width()).arg(place.height());
+}
+
+// The lines of a shown text as its field lays them out at its width, each as it reads (the
+// spaces it starts or ends with kept). The lines the field does not show whole, because they run
+// past the field's viewport (which the field does not scroll) or past the window or one of the
+// widgets the field lies in, go to `clipped`, each with where it runs.
+inline QStringList shownLines(const QTextEdit* shown, QStringList* clipped = nullptr)
+{
+    QTextDocument* document = shown->document();
+    document->size();  // laid out at the width the widget gives it
+    const QWidget* viewport = shown->viewport();
+    const QWidget* window = shown->window();
+    QRect visible(viewport->mapTo(window, QPoint(0, 0)), viewport->size());
+    for (const QWidget* w = viewport->parentWidget(); w && w != window; w = w->parentWidget())
+        visible &= QRect(w->mapTo(window, QPoint(0, 0)), w->size());
+    visible &= window->rect();
+    const QPoint scrolled(shown->horizontalScrollBar()->value(), shown->verticalScrollBar()->value());
+    QStringList lines;
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        const QTextLayout* layout = block.layout();
+        if (!layout)
+            continue;
+        for (int i = 0; i < layout->lineCount(); ++i) {
+            const QTextLine line = layout->lineAt(i);
+            const QString text = block.text().mid(line.textStart(), line.textLength());
+            lines << text;
+            const QRectF inViewport = line.naturalTextRect().translated(layout->position() - scrolled);
+            const QRectF place = inViewport.translated(viewport->mapTo(window, QPoint(0, 0)));
+            if (clipped && !text.trimmed().isEmpty() && !QRectF(visible).contains(place))
+                *clipped << QStringLiteral("\"%1\" at %2 is shown in %3").arg(text, placeText(place), placeText(visible));
+        }
+    }
+    return lines;
+}
+
+// A box as the user sees it on the screen: the lines of its text and of its detail (those it
+// shows), the lines it does not show whole and its text's lines that a break in the text ends
+// early (earlyLineBreaks).
+struct ShownBox {
+    QList<QStringList> parts;
+    QStringList clipped;
+    QStringList early;
+};
+
+// The box shown on the screen first. A box that does not wait for its answer is passed while it
+// shows, laid out at its size already: it is not held up, since nothing may run meanwhile that
+// its real showing would not let run. A box that never reaches the screen is a failure.
+inline ShownBox shownBox(QDialog* box)
+{
+    ShownBox seen;
     if (!box->isVisible() && !showOnScreen(box)) {
         ADD_FAILURE() << "the box never reached the screen";
-        return {};
+        return seen;
     }
-    QStringList early;
     for (const char* part : {"CtlKitHintText", "CtlKitHintDetail"}) {
         const auto* text = box->findChild<QTextEdit*>(QLatin1String(part));
-        if (text && text->isVisible())
-            early << earlyLineBreaks(text);
+        if (!text || !text->isVisible())
+            continue;
+        seen.parts << shownLines(text, &seen.clipped);
+        seen.early << earlyLineBreaks(text);
     }
-    return early;
+    return seen;
+}
+
+// Parts' lines for a failure's message: a part a line, its lines between bars.
+inline std::string describeLines(const QList<QStringList>& parts)
+{
+    QStringList described;
+    for (const QStringList& lines : parts)
+        described << QLatin1Char('|') + lines.join(QLatin1Char('|')) + QLatin1Char('|');
+    return described.join(QLatin1Char('\n')).toStdString();
 }
 
 }  // namespace dorvtest

@@ -229,11 +229,13 @@ more memory.</source>
         <translation>设置组播失败。</translation>
     </message>
     <message>
-        <source>Failed to add the camera. Make sure the camera has been connected to the network..</source>
+        <source>Failed to add the camera. Make sure the
+ camera has been connected to the network..</source>
         <translation>添加相机失败。请确认相机已连接到网络。</translation>
     </message>
     <message>
-        <source>Failed to edit IP address. The device may be in use.</source>
+        <source>Failed to edit IP address. The device may be 
+in use.</source>
         <translation>修改IP地址失败。设备可能正在使用中。</translation>
     </message>
     <message>
@@ -470,7 +472,8 @@ more memory.</source>
         <translation>节点“%1”：保存值“%2”失败。%3</translation>
     </message>
     <message>
-        <source>The camera is about to reboot. Reconnect the camera later.</source>
+        <source>The camera is about to reboot. Reconnect the
+camera later.</source>
         <translation>相机即将重启。请稍后重新连接相机。</translation>
     </message>
     <message>
@@ -1933,7 +1936,9 @@ Please check the network connection.</source>
         <translation>提示</translation>
     </message>
     <message>
-        <source>Enable the Jumbo Frame of the network adapter first via the NIC Configurator.</source>
+        <source>Enable the Jumbo Frame of the network
+ adapter first via the NIC
+Configurator.</source>
         <translation>请先通过网卡配置工具启用网卡的巨帧。</translation>
     </message>
     <message>
@@ -2366,7 +2371,8 @@ The client works, but the language, settings, recent projects and logs kept ther
 客户端可以正常使用，但保存在其中的语言、设置、最近打开的工程和日志都不会被保存。</translation>
     </message>
     <message>
-        <source>Please turn off Windows Firewall to ensure that the client can work properly.</source>
+        <source>Please turn off Windows Firewall to ensure
+that the client can work properly.</source>
         <translation>请关闭防火墙，以确保客户端正常工作。</translation>
     </message>
     <message>

@@ -398,7 +398,7 @@ TEST_F(OperationsTest, AddRemoteCameraFindsACameraByAddressOrSaysItFailed)
     typed = QStringLiteral("192.168.10.199");
     tree->OnActionAdd();
     ASSERT_EQ(boxes.size(), 1);
-    EXPECT_EQ(boxes.at(0).text, QStringLiteral("Failed to add the camera. Make sure the camera has been connected to the network.."));
+    EXPECT_EQ(boxes.at(0).text, QStringLiteral("Failed to add the camera. Make sure the\n camera has been connected to the network.."));
     EXPECT_EQ(tree->GetDeviceTree()->currentItem(), adapterNode);
     EXPECT_EQ(QLocalCfg::GetInstance()->GetAddCameraIP(), QStringLiteral("192.168.10.199"));
 }
@@ -528,7 +528,7 @@ TEST_F(ModifyIpTest, FailedForceIpIsReportedAndTheEntryStillRemoved)
     WOXSIM_FailNextCall("WOX_GIGE_ForceIpEx", WOX_E_ACCESS_DENIED);
     tree->ModifyIp(unreachable.deviceId);
     ASSERT_EQ(boxes.size(), 1);
-    EXPECT_EQ(boxes.at(0).detail, QStringLiteral("Failed to edit IP address. The device may be in use."));
+    EXPECT_EQ(boxes.at(0).detail, QStringLiteral("Failed to edit IP address. The device may be \nin use."));
     EXPECT_TRUE(boxes.at(0).text.contains(QStringLiteral("\r\n")));
     EXPECT_EQ(QCameraTaskList::GetInstance()->GetCamera(unreachable.deviceId), nullptr);
 }

@@ -1,8 +1,9 @@
 // The device tree's Modify IP Address dialog and the boxes of its operations as they reach a
 // real X server, in English and in Chinese, with the desktop's font at its size and half as
-// large again: the dialog shows its labels, fields and values whole and apart, and the boxes
-// break their sentences where a line is full, not where the text says. The program built
-// with ScaleFactorOneAndAHalf.cpp does the same with everything drawn 1.5 times as large.
+// large again: the dialog shows its labels, fields and values whole and apart; the boxes show
+// their English texts whole in the lines the texts break them into, and break the sentences of
+// their Chinese translations only where a line is full. The program built with
+// ScaleFactorOneAndAHalf.cpp does the same with everything drawn 1.5 times as large.
 #include "DeviceTreeFixture.h"
 #include "JUXCustomDialog.h"
 #include "JUXCustomPushButton.h"
@@ -52,8 +53,9 @@ private:
     std::vector<std::unique_ptr<QTranslator>> m_translators;
 };
 
-// Runs `check` in each language, with the desktop's font as it is and 1.5 times as large.
-void inEverySetting(const std::function<void()>& check)
+// Runs `check` in each language, with the desktop's font as it is and 1.5 times as large;
+// `check` is told whether in Chinese.
+void inEverySetting(const std::function<void(bool chinese)>& check)
 {
     const struct {
         const char* name;
@@ -75,7 +77,7 @@ void inEverySetting(const std::function<void()>& check)
         else
             font.setPixelSize(qRound(desktop.pixelSize() * s.fontScale));
         QApplication::setFont(font);
-        check();
+        check(s.chinese);
         QApplication::setFont(desktop);
     }
 }
@@ -116,16 +118,8 @@ QStringList unreadable(QForceIPWidget* dialog)
         if (fieldPlace.left() - textEnd < 6)
             faults << QStringLiteral("\"%1\" ends %2 pixels from its field").arg(label->text()).arg(fieldPlace.left() - textEnd);
         if (!bodyPlace.contains(fieldPlace))
-            faults << QStringLiteral("the field of \"%1\" at %2,%3 %4x%5 is cut off by the body at %6,%7 %8x%9")
-                          .arg(label->text())
-                          .arg(fieldPlace.x())
-                          .arg(fieldPlace.y())
-                          .arg(fieldPlace.width())
-                          .arg(fieldPlace.height())
-                          .arg(bodyPlace.x())
-                          .arg(bodyPlace.y())
-                          .arg(bodyPlace.width())
-                          .arg(bodyPlace.height());
+            faults << QStringLiteral("the field of \"%1\" at %2 is cut off by the body at %3")
+                          .arg(label->text(), dorvtest::placeText(fieldPlace), dorvtest::placeText(bodyPlace));
         if (fieldPlace.intersects(above))
             faults << QStringLiteral("the field of \"%1\" lies over the row above").arg(label->text());
         above = fieldPlace;
@@ -167,7 +161,10 @@ protected:
                 return box->result();
             }
             ++boxes;
-            early << dorvtest::earlyLineBreaksOfBox(box);
+            const dorvtest::ShownBox seen = dorvtest::shownBox(box);
+            parts << seen.parts;
+            clipped << seen.clipped;
+            early << seen.early;
             return record.defaultAnswer;
         });
         for (const StructDeviceInfo& r : tree->GetDeviceInfoList()) {
@@ -186,7 +183,9 @@ protected:
 
     std::function<void(QDialog*)> user;  // plays the user in the tree's dialogs
     int boxes = 0;
-    QStringList early;  // lines of the boxes shown that a break in their text ended early
+    QList<QStringList> parts;  // the lines of the boxes' texts and details, as shown
+    QStringList clipped;       // their lines not shown whole
+    QStringList early;         // their lines that a break in their text ended early
     StructDeviceInfo unreachable;
 
 private:
@@ -195,7 +194,7 @@ private:
 
 TEST_F(DeviceDialogsScreenTest, ModifyIpDialogShowsItsRowsWholeAndApart)
 {
-    inEverySetting([&] {
+    inEverySetting([&](bool) {
         QStringList faults;
         bool shown = false;
         user = [&](QDialog* box) {
@@ -212,13 +211,19 @@ TEST_F(DeviceDialogsScreenTest, ModifyIpDialogShowsItsRowsWholeAndApart)
 }
 
 // A camera the user adds by an address where none answers, and a camera that refuses the
-// address the user gives it: each box says so in lines its width ends.
-TEST_F(DeviceDialogsScreenTest, FailureBoxesBreakTheirSentencesWhereALineIsFull)
+// address the user gives it: each box says so whole, in English in the lines of its text, in
+// Chinese in lines its width ends.
+TEST_F(DeviceDialogsScreenTest, FailureBoxesShowTheirEnglishLinesWholeAndBreakTheirChineseSentencesWhereALineIsFull)
 {
+    const QString failedAdd =
+        QStringLiteral("Failed to add the camera. Make sure the\n camera has been connected to the network..");
+    const QString refused = QStringLiteral("Failed to edit IP address. The device may be \nin use.");
     QTreeWidgetItem* adapterNode = tree->FindCameraItem(unreachable.deviceId)->parent();
     ASSERT_NE(adapterNode, nullptr);
-    inEverySetting([&] {
+    inEverySetting([&](bool chinese) {
         boxes = 0;
+        parts.clear();
+        clipped.clear();
         early.clear();
         select(adapterNode);
         user = [](QDialog* box) {
@@ -237,7 +242,18 @@ TEST_F(DeviceDialogsScreenTest, FailureBoxesBreakTheirSentencesWhereALineIsFull)
         WOXSIM_FailNextCall("WOX_GIGE_ForceIpEx", WOX_E_ACCESS_DENIED);
         tree->ModifyIp(unreachable.deviceId);
         EXPECT_EQ(boxes, 2) << "an address the camera refuses";
-        EXPECT_TRUE(early.isEmpty()) << early.join(QLatin1Char('\n')).toStdString();
+
+        if (chinese) {
+            EXPECT_TRUE(early.isEmpty()) << early.join(QLatin1Char('\n')).toStdString();
+            for (const QString& text : {failedAdd, refused})
+                EXPECT_NE(QCoreApplication::translate("QDevListWidget", text.toUtf8().constData()), text)
+                    << "untranslated: " << text.toStdString();
+        } else {
+            for (const QString& text : {failedAdd, refused})
+                EXPECT_TRUE(parts.contains(text.split(QLatin1Char('\n'))))
+                    << "\"" << text.toStdString() << "\" is shown as\n" << dorvtest::describeLines(parts);
+        }
+        EXPECT_TRUE(clipped.isEmpty()) << clipped.join(QLatin1Char('\n')).toStdString();
     });
 }
 

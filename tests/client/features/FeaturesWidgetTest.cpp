@@ -345,7 +345,7 @@ TEST_F(PanelTest, CommandButtonsComeBackExceptDeviceReset)
     EXPECT_FALSE(panel->NoCacheTimer()->isActive());
     EXPECT_FALSE(panel->InvalidatorTimer()->isActive());
     ASSERT_GE(responder.count(), 1);
-    EXPECT_EQ(responder.last().text, "The camera is about to reboot. Reconnect the camera later.");
+    EXPECT_EQ(responder.last().text, "The camera is about to reboot. Reconnect the\ncamera later.");
     EXPECT_EQ(responder.last().iconStyle, 5);
     panel->StopFeatureThreads(true);
 }

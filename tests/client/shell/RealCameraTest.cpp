@@ -806,7 +806,7 @@ TEST_F(UnpluggedAdapterTest, AnAdapterPulledOutUnderARecordingCameraShowsItOffli
 TEST_F(UnpluggedAdapterTest, EveryOpenThroughAnAdapterWithoutJumboFramesSaysToEnableThem)
 {
     const QString jumbo =
-        QStringLiteral("Enable the Jumbo Frame of the network adapter first via the NIC Configurator.");
+        QStringLiteral("Enable the Jumbo Frame of the network\n adapter first via the NIC\nConfigurator.");
     int id = -1;
     QCameraTask* task = nullptr;
     QFeaturesWidget* panel = nullptr;

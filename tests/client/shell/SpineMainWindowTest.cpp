@@ -645,7 +645,7 @@ TEST_F(SpineMainWindowTest, FirewallWarningOnlyWhenAFirewallIsActive)
         if (active == 1) {
             ASSERT_EQ(responder->count(), 1);
             EXPECT_EQ(responder->last().text,
-                      QStringLiteral("Please turn off Windows Firewall to ensure that the client can work properly."));
+                      QStringLiteral("Please turn off Windows Firewall to ensure\nthat the client can work properly."));
             EXPECT_EQ(responder->last().title, QStringLiteral("DORV"));
         } else {
             EXPECT_EQ(responder->count(), 0) << active;

@@ -68,7 +68,9 @@ bool QForceIPWidget::Init()
     m_grid->addWidget(m_hint, 0, 0, 1, 4);
     for (int i = 0; i < 3; ++i) {
         labels[i]->setText(texts[i]);
-        labels[i]->setFixedWidth(kForceIpLabelWidth);
+        // At least 120 pixels; a longer text in the language and font in force widens its
+        // column instead of running under its field.
+        labels[i]->setMinimumWidth(kForceIpLabelWidth);
         labels[i]->setStyleSheet(QString::fromLatin1(kForceIpLabelStyle));
         QFont font = fieldFont;
         font.setPixelSize(13);
@@ -78,7 +80,10 @@ bool QForceIPWidget::Init()
         m_grid->addWidget(fields[i], i + 1, 1);
     }
     SetLayoutEx(m_grid);
-    setFixedSize(kForceIpDialogWidth, kForceIpDialogHeight);
+    // 374 x 215, or what the title bar, the rows and the buttons need: the labels' style and
+    // fonts count only once the dialog is polished.
+    ensurePolished();
+    setFixedSize(QSize(kForceIpDialogWidth, kForceIpDialogHeight).expandedTo(minimumSizeHint()));
     return true;
 }
 

@@ -103,6 +103,8 @@ bool QFeaturesWidget::Build()
     labelFont.setPixelSize(13);
     m_userLevelLabel->setFont(labelFont);
     m_userLevelCombo = new JUXCustomPropertyComboBox(this);
+    // GenICam's own names of the visibility levels, the words the cameras' descriptions use:
+    // not translated.
     m_userLevelCombo->addItem(QStringLiteral("Guru"), 0);
     m_userLevelCombo->addItem(QStringLiteral("Expert"), 1);
     m_userLevelCombo->addItem(QStringLiteral("Beginner"), 2);

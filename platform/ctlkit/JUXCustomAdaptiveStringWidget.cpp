@@ -10,6 +10,7 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 // A text of a box: wrapped like a word-wrapped label, which breaks lines only between words
@@ -69,23 +70,44 @@ public:
     }
     QSize sizeHint() const override
     {
-        // As wide as the text wants up to a box's line; the layout gives the real width.
+        // As wide as the text wants up to a box's line, or as its own lines want; the layout
+        // gives the real width.
+        const int width = std::max(std::min(idealWidth(), kLineWidth), widthOfOwnLines());
+        return QSize(width, heightForWidth(width));
+    }
+    // A line; the layout asks heightForWidth for the lines at the width it gives. A text
+    // written in lines (a message its writer laid out) asks for the width of its widest line,
+    // where that is at most kWidestLine: broken again at a narrower width, a line would leave a
+    // word or two on a line of their own. Longer lines are paragraphs, wrapped at any width.
+    QSize minimumSizeHint() const override
+    {
+        return QSize(widthOfOwnLines(), m_text.isEmpty() ? 0 : fontMetrics().lineSpacing() + 2 * frameWidth());
+    }
+
+private:
+    // The width that shows the text without breaking a line.
+    int idealWidth() const
+    {
         QTextDocument* doc = document();
         const qreal before = doc->textWidth();
         doc->setTextWidth(-1);
         const int ideal = int(std::ceil(doc->idealWidth())) + 2 * frameWidth();
         doc->setTextWidth(before);
-        const int width = std::min(ideal, kLineWidth);
-        return QSize(width, heightForWidth(width));
+        return ideal;
     }
-    // A line; the layout asks heightForWidth for the lines at the width it gives.
-    QSize minimumSizeHint() const override
+    // The width that shows each line of a plain text written in lines on one line, where that
+    // is at most kWidestLine; else 0, as for a text without line breaks (and rich text, whose
+    // lines its markup decides).
+    int widthOfOwnLines() const
     {
-        return QSize(0, m_text.isEmpty() ? 0 : fontMetrics().lineSpacing() + 2 * frameWidth());
+        if (!m_text.contains(QLatin1Char('\n')) || Qt::mightBeRichText(m_text))
+            return 0;
+        const int width = idealWidth();
+        return width <= kWidestLine ? width : 0;
     }
 
-private:
     static constexpr int kLineWidth = 320;
+    static constexpr int kWidestLine = 460;
     QString m_text;
 };
 

@@ -11,6 +11,9 @@
 namespace {
 
 const int kBoxWidth = 420;
+// The widest a box grows for what it holds (a text written in lines asks for the width of its
+// widest line).
+const int kWidestBox = 560;
 
 QString shownTitle(const QString& title)
 {
@@ -58,10 +61,11 @@ JUXCustomMessageBox::JUXCustomMessageBox(QWidget* parent, JUXCustomBoxRecord::Ki
         suggest(resultOf(0));
     column->addLayout(row);
     SetLayoutEx(column);
-    setFixedWidth(kBoxWidth);
+    const int width = qBound(kBoxWidth, minimumSizeHint().width(), kWidestBox);
+    setFixedWidth(width);
     // Wrapped texts: the height follows from the box's real width, not from a guessed one.
     layout()->activate();
-    resize(kBoxWidth, qMax(minimumSizeHint().height(), layout()->totalHeightForWidth(kBoxWidth)));
+    resize(width, qMax(minimumSizeHint().height(), layout()->totalHeightForWidth(width)));
 }
 
 JUXCustomMessageBox::~JUXCustomMessageBox() = default;

@@ -3,23 +3,33 @@
 // free on each side. Fonts differ between machines; the check holds for the font in use.
 #pragma once
 
+#include "ScreenTest.h"
+
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDialog>
 #include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QHeaderView>
 #include <QPaintDevice>
 #include <QPaintEngine>
+#include <QScrollBar>
 #include <QLineEdit>
 #include <QStyle>
 #include <QStyleOptionFrame>
 #include <QStringList>
+#include <QTextBlock>
+#include <QTextBoundaryFinder>
+#include <QTextDocument>
+#include <QTextEdit>
 #include <QTextItem>
+#include <QTextLayout>
 #include <QTranslator>
 
 #include <algorithm>
 #include <functional>
+#include <string>
 #include <climits>
 #include <cmath>
 #include <vector>
@@ -203,6 +213,117 @@ void inEitherLanguage(const QString& qmName, Check check)
         if (inChinese)
             QCoreApplication::removeTranslator(&chinese);
     }
+}
+
+// The lines of a shown text that a line break inside a sentence ends early: the first word of
+// the line after it (a character, in scripts written without spaces) would have fitted at its
+// end, as when a sentence is broken by hand instead of where the box's width ends it. A break
+// after a sentence's end starts a paragraph on purpose; lines the box's width ends are its own
+// business. One entry per such line, with the word that would have fitted; empty when the
+// text's own breaks all come where a sentence ends or a line is full.
+inline QStringList earlyLineBreaks(const QTextEdit* shown)
+{
+    QTextDocument* document = shown->document();
+    document->size();  // laid out at the width the widget gives it
+    const qreal width = document->textWidth() > 0 ? document->textWidth() : shown->viewport()->width();
+    const QFontMetricsF metrics(shown->font());
+    const auto writtenWithoutSpaces = [](QChar c) { return c.unicode() >= 0x2E80; };
+    QStringList early;
+    for (QTextBlock block = document->begin(); block.isValid() && block.next().isValid(); block = block.next()) {
+        const QTextLayout* layout = block.layout();
+        if (!layout || layout->lineCount() == 0)
+            continue;
+        const QTextLine last = layout->lineAt(layout->lineCount() - 1);
+        const QString before = block.text().mid(last.textStart(), last.textLength()).trimmed();
+        const QString next = block.next().text().trimmed();
+        const QString sentenceEnds = QStringLiteral(".!?:\u3002\uFF01\uFF1F\uFF1A");
+        if (before.isEmpty() || next.isEmpty() || sentenceEnds.contains(before.back()))
+            continue;  // an empty line between paragraphs, or a sentence's end, is meant
+        QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, next);
+        const int end = breaks.toNextBoundary();
+        const QString word = next.left(end > 0 ? end : next.size()).trimmed();
+        const bool space = !writtenWithoutSpaces(before.back()) && !writtenWithoutSpaces(word.front());
+        if (metrics.horizontalAdvance(before + (space ? QStringLiteral(" ") : QString()) + word) <= width)
+            early << QStringLiteral("\"%1\" could have ended with \"%2\"").arg(before, word);
+    }
+    return early;
+}
+
+// A place on the screen or in a window, as a failure's message gives it: "x,y wxh".
+inline QString placeText(const QRectF& place)
+{
+    return QStringLiteral("%1,%2 %3x%4").arg(place.x()).arg(place.y()).arg(place.width()).arg(place.height());
+}
+
+// The lines of a shown text as its field lays them out at its width, each as it reads (the
+// spaces it starts or ends with kept). The lines the field does not show whole, because they run
+// past the field's viewport (which the field does not scroll) or past the window or one of the
+// widgets the field lies in, go to `clipped`, each with where it runs.
+inline QStringList shownLines(const QTextEdit* shown, QStringList* clipped = nullptr)
+{
+    QTextDocument* document = shown->document();
+    document->size();  // laid out at the width the widget gives it
+    const QWidget* viewport = shown->viewport();
+    const QWidget* window = shown->window();
+    QRect visible(viewport->mapTo(window, QPoint(0, 0)), viewport->size());
+    for (const QWidget* w = viewport->parentWidget(); w && w != window; w = w->parentWidget())
+        visible &= QRect(w->mapTo(window, QPoint(0, 0)), w->size());
+    visible &= window->rect();
+    const QPoint scrolled(shown->horizontalScrollBar()->value(), shown->verticalScrollBar()->value());
+    QStringList lines;
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        const QTextLayout* layout = block.layout();
+        if (!layout)
+            continue;
+        for (int i = 0; i < layout->lineCount(); ++i) {
+            const QTextLine line = layout->lineAt(i);
+            const QString text = block.text().mid(line.textStart(), line.textLength());
+            lines << text;
+            const QRectF inViewport = line.naturalTextRect().translated(layout->position() - scrolled);
+            const QRectF place = inViewport.translated(viewport->mapTo(window, QPoint(0, 0)));
+            if (clipped && !text.trimmed().isEmpty() && !QRectF(visible).contains(place))
+                *clipped << QStringLiteral("\"%1\" at %2 is shown in %3").arg(text, placeText(place), placeText(visible));
+        }
+    }
+    return lines;
+}
+
+// A box as the user sees it on the screen: the lines of its text and of its detail (those it
+// shows), the lines it does not show whole and its text's lines that a break in the text ends
+// early (earlyLineBreaks).
+struct ShownBox {
+    QList<QStringList> parts;
+    QStringList clipped;
+    QStringList early;
+};
+
+// The box shown on the screen first. A box that does not wait for its answer is passed while it
+// shows, laid out at its size already: it is not held up, since nothing may run meanwhile that
+// its real showing would not let run. A box that never reaches the screen is a failure.
+inline ShownBox shownBox(QDialog* box)
+{
+    ShownBox seen;
+    if (!box->isVisible() && !showOnScreen(box)) {
+        ADD_FAILURE() << "the box never reached the screen";
+        return seen;
+    }
+    for (const char* part : {"CtlKitHintText", "CtlKitHintDetail"}) {
+        const auto* text = box->findChild<QTextEdit*>(QLatin1String(part));
+        if (!text || !text->isVisible())
+            continue;
+        seen.parts << shownLines(text, &seen.clipped);
+        seen.early << earlyLineBreaks(text);
+    }
+    return seen;
+}
+
+// Parts' lines for a failure's message: a part a line, its lines between bars.
+inline std::string describeLines(const QList<QStringList>& parts)
+{
+    QStringList described;
+    for (const QStringList& lines : parts)
+        described << QLatin1Char('|') + lines.join(QLatin1Char('|')) + QLatin1Char('|');
+    return described.join(QLatin1Char('\n')).toStdString();
 }
 
 }  // namespace dorvtest

@@ -231,14 +231,12 @@ more memory.</source>
     <message>
         <source>Failed to add the camera. Make sure the
  camera has been connected to the network..</source>
-        <translation>添加相机失败。请确认
-相机已连接到网络。</translation>
+        <translation>添加相机失败。请确认相机已连接到网络。</translation>
     </message>
     <message>
         <source>Failed to edit IP address. The device may be 
 in use.</source>
-        <translation>修改IP地址失败。设备可能
-正在使用中。</translation>
+        <translation>修改IP地址失败。设备可能正在使用中。</translation>
     </message>
     <message>
         <source>Auto-Refresh</source>
@@ -476,8 +474,7 @@ in use.</source>
     <message>
         <source>The camera is about to reboot. Reconnect the
 camera later.</source>
-        <translation>相机即将重启。请稍后
-重新连接相机。</translation>
+        <translation>相机即将重启。请稍后重新连接相机。</translation>
     </message>
     <message>
         <source>Node &apos;%1&apos;: Failed to execute Node. %2</source>
@@ -1942,9 +1939,7 @@ Please check the network connection.</source>
         <source>Enable the Jumbo Frame of the network
  adapter first via the NIC
 Configurator.</source>
-        <translation>请先通过网卡配置工具
-启用网卡的
-巨帧。</translation>
+        <translation>请先通过网卡配置工具启用网卡的巨帧。</translation>
     </message>
     <message>
         <source>Failed to disconnect camera %1: %2</source>
@@ -2378,8 +2373,7 @@ The client works, but the language, settings, recent projects and logs kept ther
     <message>
         <source>Please turn off Windows Firewall to ensure
 that the client can work properly.</source>
-        <translation>请关闭防火墙，
-以确保客户端正常工作。</translation>
+        <translation>请关闭防火墙，以确保客户端正常工作。</translation>
     </message>
     <message>
         <source>Exit the client?</source>

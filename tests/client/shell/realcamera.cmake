@@ -18,8 +18,17 @@ if(TARGET shell_real_camera_tests)
   target_compile_definitions(shell_real_camera_tests PRIVATE DORV_TEST_NETWORK_ADMINISTRATOR)
 endif()
 
-# Its live video on screen, under a private Xvfb.
+# Its live video on screen, under a private Xvfb; and the client's prompts there in both
+# languages, a simulated camera behind the namespace's loopback adapter at an MTU of 1500 (set
+# by the program's network administrator, also when it runs as a user without the capability).
 dorv_add_screen_gtest(shell_real_camera_screen_tests
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/RealCameraScreenTest.cpp ${CMAKE_CURRENT_LIST_DIR}/LiveScreenFixture.h
-          ${CMAKE_CURRENT_LIST_DIR}/CameraShellFixture.h
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/RealCameraScreenTest.cpp ${CMAKE_CURRENT_LIST_DIR}/PromptsScreenTest.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/LiveScreenFixture.h ${CMAKE_CURRENT_LIST_DIR}/CameraShellFixture.h
   LIBS dorv_shell Qt5::Test THREADED PRIVATE_NETWORK)
+if(TARGET shell_real_camera_screen_tests)
+  target_compile_definitions(shell_real_camera_screen_tests PRIVATE DORV_TEST_NETWORK_ADMINISTRATOR)
+  add_dependencies(shell_real_camera_screen_tests DORV_CAPTURE_translations CtlKit_translations)
+  if(TARGET dorv_qt_translation)
+    add_dependencies(shell_real_camera_screen_tests dorv_qt_translation)
+  endif()
+endif()

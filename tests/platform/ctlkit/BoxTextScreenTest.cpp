@@ -1,10 +1,12 @@
 // The kit's boxes on a real X server: a word longer than a line of the box (a path, a file
-// name) is shown whole, on as many lines as it needs, not cut off at the edge; the loading box
-// stays over its window while a window manager is part-way through framing it.
+// name) is shown whole, on as many lines as it needs, not cut off at the edge; a text written
+// in lines is shown in those lines; the loading box stays over its window while a window
+// manager is part-way through framing it.
 #include "JUXCustomLoadingDialog.h"
 #include "JUXCustomMessageBox.h"
 #include "ScreenTest.h"
 #include "TestEnvironment.h"
+#include "TextFit.h"
 #include "WindowManager.h"
 
 #include <QApplication>
@@ -16,11 +18,13 @@
 #include <QPushButton>
 #include <QRect>
 #include <QSize>
+#include <QTextEdit>
 #include <QWindow>
 
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -90,6 +94,53 @@ TEST(BoxTextScreenTest, AWordLongerThanALineIsShownWhole)
             onScreen = inkPixels(dorvtest::grabWidgetArea(shown));
             return onScreen >= whole * 9 / 10;
         }, 3000)) << onScreen << " pixels of letters shown of " << whole;
+    }
+}
+
+// A text written in lines, one of them longer than a line of the box at its usual width: the
+// box shows the text in its own lines, each whole, where breaking the long one again would
+// leave a word on a line of its own, and leaves no more room under them than under any text.
+// The same words as one sentence are still broken where a line of the box is full. As the
+// box's text and as its detail.
+TEST(BoxTextScreenTest, ATextWrittenInLinesIsShownInThoseLines)
+{
+    DORV_REQUIRE_SCREEN();
+    const QString written = QStringLiteral("The west camera is about to reboot. Reconnect the\ncamera later.");
+    const QString sentence = QString(written).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    for (const char* part : {"CtlKitHintText", "CtlKitHintDetail"}) {
+        SCOPED_TRACE(part);
+        const bool asDetail = qstrcmp(part, "CtlKitHintDetail") == 0;
+        struct Shown {
+            QStringList lines;
+            QStringList clipped;
+            int room = 0;  // from the last line's bottom down to the button
+        };
+        const auto show = [&](const QString& text) {
+            Shown shown;
+            QPointer<JUXCustomMessageBox> box = JUXCustomMessageBox::newMessageBox(
+                nullptr, asDetail ? QStringLiteral("Done.") : text, asDetail ? text : QString());
+            std::unique_ptr<JUXCustomMessageBox> owner(box.data());
+            box->move(300, 200);
+            const auto* field = box->findChild<QTextEdit*>(QString::fromLatin1(part));
+            const QWidget* button = box->findChild<QPushButton*>();
+            if (!dorvtest::showOnScreen(box) || !field || !button) {
+                ADD_FAILURE() << "the box never reached the screen whole";
+                return shown;
+            }
+            shown.lines = dorvtest::shownLines(field, &shown.clipped);
+            const int textBottom = field->mapTo(box, QPoint(0, 0)).y() + int(std::ceil(field->document()->size().height()));
+            shown.room = button->mapTo(box, QPoint(0, 0)).y() - textBottom;
+            return shown;
+        };
+        const Shown asSentence = show(sentence);
+        ASSERT_GE(asSentence.lines.size(), 2) << "the sentence fits a line of the box anyway";
+        ASSERT_LT(asSentence.lines.at(0).size(), written.indexOf(QLatin1Char('\n')))
+            << "the written first line fits a line of the box anyway: " << asSentence.lines.at(0).toStdString();
+        EXPECT_EQ(asSentence.lines.join(QString()), sentence);
+        const Shown inLines = show(written);
+        EXPECT_TRUE(inLines.lines == written.split(QLatin1Char('\n'))) << dorvtest::describeLines({inLines.lines});
+        EXPECT_TRUE(inLines.clipped.isEmpty()) << inLines.clipped.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(inLines.room, asSentence.room) << "room under the lines";
     }
 }
 

@@ -44,15 +44,17 @@ function(dorv_link_qt_thread_order target)
   endif()
 endfunction()
 
-# dorv_add_gtest(<name> SOURCES <files...> LIBS <targets...> [THREADED] [PRIVATE_NETWORK])
+# dorv_add_gtest(<name> SOURCES <files...> LIBS <targets...> [THREADED] [PRIVATE_NETWORK] [SCREEN])
 # THREADED tests also run in the ThreadSanitizer build; the rest run only in the main build.
 # PRIVATE_NETWORK programs enter a network namespace of their own with only loopback up
 # before they start (tests of real cameras); where that is refused their tests skip. Their
 # tests run twice: as started, and as a user without the raw-socket capability.
+# SCREEN (dorv_add_screen_gtest): each of the program's processes starts an X server of its
+# own, which its groups' costs count.
 # The program's tests are listed once it is linked, and ctest runs them in groups, several
 # tests per process (cmake/DorvTestGroups.cmake, tests/support/TestGroupRunner.cpp).
 function(dorv_add_gtest name)
-  cmake_parse_arguments(ARG "THREADED;PRIVATE_NETWORK" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "THREADED;PRIVATE_NETWORK;SCREEN" "" "SOURCES;LIBS" ${ARGN})
   if(DORV_SANITIZE STREQUAL "thread" AND NOT ARG_THREADED)
     return()
   endif()
@@ -86,6 +88,9 @@ function(dorv_add_gtest name)
   set(common "NAME ${name} LIST [==[${list}]==] EXECUTABLE [==[$<TARGET_FILE:${name}>]==]")
   string(APPEND common " RUNNER [==[$<TARGET_FILE:dorv_test_group_runner>]==] LABEL ${label}")
   string(APPEND common " WORKING_DIRECTORY [==[${CMAKE_CURRENT_BINARY_DIR}]==]")
+  if(ARG_SCREEN)
+    string(APPEND common " SCREEN")
+  endif()
   string(APPEND groups "dorv_test_groups(${common} ENVIRONMENT QT_QPA_PLATFORM=offscreen)\n")
   if(ARG_PRIVATE_NETWORK)
     # Real cameras are met by users without the raw-socket capability: every test runs
@@ -113,6 +118,15 @@ function(dorv_apply_test_costs)
   endif()
   # A test's own limit inside its group, in seconds.
   string(APPEND text "set(DORV_TEST_TIMEOUT 300)\n")
+  # What a group costs besides its tests, in tenths of a second: starting and ending the
+  # sanitized program (its runtime, Qt, the test environment), and for a screen test also its
+  # Xvfb and openbox (and under AddressSanitizer the screen test main's start again). Measured
+  # as a group's time less its tests' own on loaded two-core runs, about the groups' median.
+  if(DORV_SANITIZE STREQUAL "thread")
+    string(APPEND text "set(DORV_GROUP_STARTUP 10)\nset(DORV_SCREEN_GROUP_STARTUP 20)\n")
+  else()
+    string(APPEND text "set(DORV_GROUP_STARTUP 10)\nset(DORV_SCREEN_GROUP_STARTUP 50)\n")
+  endif()
   file(STRINGS ${CMAKE_SOURCE_DIR}/cmake/TestCosts.txt lines REGEX "^[0-9.-]+ [0-9.-]+ .")
   foreach(line IN LISTS lines)
     # The name ends at a space: a comment may follow it ("  # GetParam() = ...").
@@ -150,7 +164,7 @@ function(dorv_add_screen_gtest name)
     set(network PRIVATE_NETWORK)
   endif()
   dorv_add_gtest(${name} SOURCES ${ARG_SOURCES} ${CMAKE_SOURCE_DIR}/tests/support/ScreenTestMain.cpp
-                 LIBS ${ARG_LIBS} ${threaded} ${network})
+                 LIBS ${ARG_LIBS} ${threaded} ${network} SCREEN)
   if(ARG_WINDOW_MANAGER AND TARGET ${name})
     target_compile_definitions(${name} PRIVATE DORV_SCREEN_TEST_WINDOW_MANAGER)
   endif()

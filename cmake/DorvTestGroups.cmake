@@ -5,8 +5,11 @@
 # written from cmake/TestCosts.txt in tenths of a second): a program's tests form as few groups
 # of about DORV_GROUP_TARGET as they fill, a test suite staying in one group unless it alone
 # costs more than a group should, and a test that costs a group's worth alone getting one of its
-# own. A group's COST is the sum of its tests', so that the long ones start first; its TIMEOUT
-# grows with that cost and with its number of tests (each test has DORV_TEST_TIMEOUT inside it).
+# own. A group's COST is the sum of its tests' and of what starting its program costs
+# (DORV_GROUP_STARTUP, or DORV_SCREEN_GROUP_STARTUP for a screen test's program with its X server),
+# so that the long ones start first and a group of a few short screen tests does not start last;
+# its TIMEOUT grows with that cost and with its number of tests (each test has DORV_TEST_TIMEOUT
+# inside it).
 # Groups are named after their program: <program>, or <program>_1, <program>_2, ...
 
 if(COMMAND dorv_test_groups)
@@ -21,9 +24,17 @@ function(dorv_tenths_text tenths out)
 endfunction()
 
 # dorv_test_groups(NAME <name> LIST <file> EXECUTABLE <program> RUNNER <runner> LABEL <label>
-#                  WORKING_DIRECTORY <dir> [SUFFIX <suffix>] [ENVIRONMENT <var=value>...])
+#                  WORKING_DIRECTORY <dir> [SUFFIX <suffix>] [SCREEN] [ENVIRONMENT <var=value>...])
 function(dorv_test_groups)
-  cmake_parse_arguments(ARG "" "NAME;LIST;EXECUTABLE;RUNNER;LABEL;WORKING_DIRECTORY;SUFFIX" "ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(ARG "SCREEN" "NAME;LIST;EXECUTABLE;RUNNER;LABEL;WORKING_DIRECTORY;SUFFIX" "ENVIRONMENT" ${ARGN})
+  set(startup ${DORV_GROUP_STARTUP})
+  if(ARG_SCREEN)
+    set(startup ${DORV_SCREEN_GROUP_STARTUP})
+  endif()
+  if(startup STREQUAL "")
+    # A build folder whose TestCosts.cmake predates the start-up costs (ctest before the build).
+    set(startup 0)
+  endif()
   if(NOT EXISTS "${ARG_LIST}")
     # As gtest_discover_tests does: a program that was never built is a test that fails.
     add_test(${ARG_NAME}${ARG_SUFFIX}_NOT_BUILT ${ARG_NAME}${ARG_SUFFIX}_NOT_BUILT)
@@ -136,8 +147,9 @@ function(dorv_test_groups)
       set(name "${ARG_NAME}_${number}${ARG_SUFFIX}")
     endif()
     list(LENGTH "members_${group}" size)
-    math(EXPR timeout "${DORV_TEST_TIMEOUT} + 3 * ${load_${group}} / 10 + 2 * ${size}")
-    dorv_tenths_text(${load_${group}} cost)
+    math(EXPR load "${load_${group}} + ${startup}")
+    math(EXPR timeout "${DORV_TEST_TIMEOUT} + 3 * ${load} / 10 + 2 * ${size}")
+    dorv_tenths_text(${load} cost)
     add_test("${name}" "${ARG_RUNNER}" --test-timeout ${DORV_TEST_TIMEOUT} "${ARG_EXECUTABLE}" ${members_${group}})
     set_tests_properties("${name}" PROPERTIES
       LABELS ${ARG_LABEL}

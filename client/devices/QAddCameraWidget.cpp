@@ -46,18 +46,21 @@ bool QAddCameraWidget::Init()
         return false;
 
     m_label->setStyleSheet(QString::fromLatin1(kLabelStyle));
-    m_label->setFixedWidth(kLabelWidth);
     m_edit->setFixedHeight(kEditHeight);
     m_layout->addSpacing(20);
     m_layout->addWidget(m_label);
     m_layout->addWidget(m_edit);
     m_layout->addStretch();
     SetLayoutEx(m_layout);
-    setFixedSize(kDialogWidth, kDialogHeight);
-
     if (QLocalCfg* settings = QLocalCfg::GetInstance())
         m_edit->setText(settings->GetAddCameraIP());
     retranslate();
+    // The label takes 120 pixels, or what its text needs in the language and font in force;
+    // the dialog 372 x 169, or what the title bar, the row and the buttons then need. The
+    // label's style sets its font only once the dialog is polished.
+    ensurePolished();
+    m_label->setMinimumWidth(qMax(kLabelWidth, m_label->fontMetrics().horizontalAdvance(m_label->text())));
+    setFixedSize(QSize(kDialogWidth, kDialogHeight).expandedTo(minimumSizeHint()));
     return true;
 }
 

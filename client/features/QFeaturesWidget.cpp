@@ -669,6 +669,20 @@ void QFeaturesWidget::ShowFailureBox(QWidget* parent, const QString& text, const
     m_lastBox = box;
 }
 
+void QFeaturesWidget::ShowLastingNotice(const QString& text, int icon)
+{
+    delete m_lastBox.data();
+    // It belongs to the window that holds the panel, which outlives the panel; to the panel
+    // itself while no window holds it.
+    QWidget* owner = parentWidget() ? parentWidget() : static_cast<QWidget*>(this);
+    JUXCustomMessageBox* box = JUXCustomMessageBox::newMessageBox(owner, text, QString(), QStringLiteral("DORV"), icon);
+    if (!box)
+        return;
+    // Closed by the user, it goes once its click has returned.
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->show();
+}
+
 void QFeaturesWidget::ShowMessageBox(QWidget* parent, const QString& text, const QString& detail,
                                      const QString& title, int icon)
 {

@@ -99,6 +99,10 @@ public:
                         int icon);
     // The same box with `text` as its main line and `reason` on the line below.
     void ShowFailureBox(QWidget* parent, const QString& text, const QString& reason);
+    // A notice that the camera is going away. The panel goes with the camera; the notice
+    // stays until the user closes it: it replaces the last box but is not remembered as one,
+    // so neither a later box nor the panel's end removes it.
+    void ShowLastingNotice(const QString& text, int icon);
     // Why the last feature file did not load, in the user's words; empty when unknown.
     QString ImportFailureReason() const;
 

@@ -94,8 +94,7 @@ bool QFeaturesWidget::OnCommandNodeBtnClicked(const QString& name)
         m_resetDone = true;
         CloseEditor(false, false);
         m_model->SetEditable(false);
-        ShowMessageBox(parentWidget(), tr("The camera is about to reboot. Reconnect the\ncamera later."), QString(),
-                       QString(), 5);
+        ShowLastingNotice(tr("The camera is about to reboot. Reconnect the\ncamera later."), 5);
         return COMMONINTERFACE::hasFeatureTreeWidget(m_cameraId);
     }
     if (ok)

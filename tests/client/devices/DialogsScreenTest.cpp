@@ -1,12 +1,13 @@
-// The device tree's Modify IP Address dialog and the boxes of its operations as they reach a
-// real X server, in English and in Chinese, with the desktop's font at its size and half as
-// large again: the dialog shows its labels, fields and values whole and apart; the boxes show
+// The device tree's Modify IP Address and Add Remote Camera dialogs and the boxes of its
+// operations as they reach a real X server, in English and in Chinese, with the desktop's font
+// at its size and half as large again: the dialogs show their labels, fields and values whole and apart; the boxes show
 // their English texts whole in the lines the texts break them into, and break the sentences of
 // their Chinese translations only where a line is full. The program built with
 // ScaleFactorOneAndAHalf.cpp does the same with everything drawn 1.5 times as large.
 #include "DeviceTreeFixture.h"
 #include "JUXCustomDialog.h"
 #include "JUXCustomPushButton.h"
+#include "QAddCameraWidget.h"
 #include "QForceIPWidget.h"
 #include "QPingThread.h"
 #include "ScreenTest.h"
@@ -87,17 +88,15 @@ QRect placeIn(const QWidget* widget, const QWidget* window)
     return QRect(widget->mapTo(window, QPoint(0, 0)), widget->size());
 }
 
-// What the user cannot read of the shown dialog: a label cut short or running up to its field,
-// a field cut off by the dialog's body or over another, an address not shown whole.
-QStringList unreadable(QForceIPWidget* dialog)
+// What the user cannot read of the shown dialog: a label cut short or running out of the
+// dialog's body; in each row a label running up to its field or standing beside its field's
+// edge, a field cut off by the body or over the row above, an address not shown whole.
+// `rowLabels[i]` is the label of `fields[i]`.
+QStringList unreadable(QWidget* dialog, QWidget* body, const QList<QLabel*>& labels,
+                       const QList<QLabel*>& rowLabels, const QList<QLineEdit*>& fields)
 {
     QStringList faults;
-    QWidget* body = dialog->BodyWidget();
     const QRect bodyPlace = placeIn(body, dialog);
-    const QList<QLabel*> labels = body->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
-    const QList<QLineEdit*> fields = body->findChildren<QLineEdit*>(QString(), Qt::FindDirectChildrenOnly);
-    if (labels.size() != 4 || fields.size() != 3)
-        return {QStringLiteral("%1 labels and %2 fields").arg(labels.size()).arg(fields.size())};
     for (const QLabel* label : labels) {
         const int needed = label->fontMetrics().horizontalAdvance(label->text());
         if (label->contentsRect().width() < needed)
@@ -109,8 +108,8 @@ QStringList unreadable(QForceIPWidget* dialog)
             faults << QStringLiteral("\"%1\" runs out of the dialog's body").arg(label->text());
     }
     QRect above;
-    for (int row = 0; row < 3; ++row) {
-        const QLabel* label = labels.at(row + 1);
+    for (int row = 0; row < fields.size(); ++row) {
+        const QLabel* label = rowLabels.at(row);
         const QLineEdit* field = fields.at(row);
         const QRect fieldPlace = placeIn(field, dialog);
         const int textEnd = label->mapTo(dialog, label->contentsRect().topLeft()).x() +
@@ -131,6 +130,18 @@ QStringList unreadable(QForceIPWidget* dialog)
             faults << QStringLiteral("the field of \"%1\" cannot show a whole address").arg(label->text());
     }
     return faults;
+}
+
+// The dialog's body holds its labels and fields; `hints` of the labels, first, stand above the
+// rows.
+QStringList unreadable(JUXCustomDialog* dialog, int hints, int rows)
+{
+    QWidget* body = dialog->BodyWidget();
+    const QList<QLabel*> labels = body->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
+    const QList<QLineEdit*> fields = body->findChildren<QLineEdit*>(QString(), Qt::FindDirectChildrenOnly);
+    if (labels.size() != hints + rows || fields.size() != rows)
+        return {QStringLiteral("%1 labels and %2 fields").arg(labels.size()).arg(fields.size())};
+    return unreadable(dialog, body, labels, labels.mid(hints), fields);
 }
 
 // The first simulated camera answers from another subnet than the simulated adapter's, where
@@ -181,6 +192,27 @@ protected:
         WOXSIM_Reset();
     }
 
+    // Opens the tree's dialog with `open` in every setting: it reaches the screen, and the user
+    // can read all of it (`hints` labels above `rows` rows of a label and a field).
+    template <typename Dialog>
+    void expectReadable(const std::function<void()>& open, int hints, int rows)
+    {
+        inEverySetting([&](bool) {
+            QStringList faults;
+            bool shown = false;
+            user = [&](QDialog* box) {
+                auto* dialog = qobject_cast<Dialog*>(box);
+                ASSERT_NE(dialog, nullptr);
+                ASSERT_TRUE(dorvtest::showOnScreen(dialog));
+                shown = true;
+                faults = unreadable(dialog, hints, rows);
+            };
+            open();
+            EXPECT_TRUE(shown);
+            EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+        });
+    }
+
     std::function<void(QDialog*)> user;  // plays the user in the tree's dialogs
     int boxes = 0;
     QList<QStringList> parts;  // the lines of the boxes' texts and details, as shown
@@ -194,20 +226,14 @@ private:
 
 TEST_F(DeviceDialogsScreenTest, ModifyIpDialogShowsItsRowsWholeAndApart)
 {
-    inEverySetting([&](bool) {
-        QStringList faults;
-        bool shown = false;
-        user = [&](QDialog* box) {
-            auto* dialog = qobject_cast<QForceIPWidget*>(box);
-            ASSERT_NE(dialog, nullptr);
-            ASSERT_TRUE(dorvtest::showOnScreen(dialog));
-            shown = true;
-            faults = unreadable(dialog);
-        };
-        tree->ModifyIp(unreachable.deviceId);
-        EXPECT_TRUE(shown);
-        EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
-    });
+    expectReadable<QForceIPWidget>([&] { tree->ModifyIp(unreachable.deviceId); }, 1, 3);
+}
+
+// The tree's Add Remote Camera dialog: its label whole and clear of its field, the field wide
+// enough for an address.
+TEST_F(DeviceDialogsScreenTest, AddCameraDialogShowsItsLabelWholeAndApart)
+{
+    expectReadable<QAddCameraWidget>([&] { tree->OnActionAdd(); }, 0, 1);
 }
 
 // A camera the user adds by an address where none answers, and a camera that refuses the

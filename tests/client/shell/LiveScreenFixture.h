@@ -4,13 +4,16 @@
 // downwards in the upright frame; the stripes move from frame to frame.
 #pragma once
 
+#include "CTreeItem.h"
 #include "CameraShellFixture.h"
-
 #include "QPreviewWidget.h"
 #include "ScreenTest.h"
 #include "WindowManager.h"
+#include "ZELPropertyTreeDelegate.h"
+#include "ZELPropertyTreeModel.h"
 
 #include <QImage>
+#include <QTreeView>
 
 #include <algorithm>
 #include <cstdlib>
@@ -171,6 +174,28 @@ protected:
         central()->OnStartGrabbing(id, true);
         if (!task->IsGrabbing())
             return ::testing::AssertionFailure() << "camera " << id << " does not acquire";
+        return ::testing::AssertionSuccess();
+    }
+
+    // Resets the camera from its feature panel, as a click on DeviceReset's Execute does.
+    ::testing::AssertionResult resetFromPanel(int id)
+    {
+        auto* panel = qobject_cast<QFeaturesWidget*>(COMMONINTERFACE::getFeatureTreeWidget(id));
+        if (!panel)
+            return ::testing::AssertionFailure() << "no feature panel";
+        CTreeItem* item = nullptr;
+        if (!dorvtest::waitUntil([&] { return (item = panel->FindTreeItem(QStringLiteral("DeviceReset"))) &&
+                                              item->IsAvailable(); },
+                                 livescreentest::kPictureTimeoutMs))
+            return ::testing::AssertionFailure() << "the panel lists no DeviceReset";
+        const QModelIndex name = panel->Model()->IndexOf(item);
+        panel->TreeView()->scrollTo(name);
+        panel->CloseEditor(false, false);
+        panel->TreeView()->setCurrentIndex(panel->Model()->index(name.row(), 1, name.parent()));
+        auto* execute = qobject_cast<JUXCustomPushButton*>(panel->Delegate()->CurrentEditor());
+        if (!execute)
+            return ::testing::AssertionFailure() << "DeviceReset offers no button";
+        execute->click();
         return ::testing::AssertionSuccess();
     }
 

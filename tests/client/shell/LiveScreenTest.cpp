@@ -2,13 +2,16 @@
 #include "LiveScreenFixture.h"
 
 #include "ActionId.h"
+#include "JUXCustomMessageBox.h"
 #include "JUXCustomRoundRectDialog.h"
 #include "QPrevStatusBar.h"
 #include "QPreviewWidget.h"
 #include "QSubPrevWidget.h"
+#include "TextFit.h"
 
 #include <QApplication>
 #include <QCursor>
+#include <QPointer>
 #include <QScreen>
 #include <QTest>
 
@@ -241,6 +244,55 @@ TEST_F(LiveScreenTest, EngineSwitchKeepsThePictureOnScreen)
         central()->OnStartGrabbing(id, true);
         EXPECT_TRUE(showsMovingPattern(videoWindow(id)));
     }
+}
+
+// A camera reset from its feature panel is lost at once and released with its panel; the
+// notice of the reset stays on screen, whole, until the user closes it, and closing it then
+// frees it.
+TEST_F(LiveScreenTest, ResetNoticeStaysOnScreenAfterTheCameraIsReleasedUntilTheUserClosesIt)
+{
+    const QString notice = QStringLiteral("The camera is about to reboot. Reconnect the\ncamera later.");
+    ASSERT_TRUE(buildCentralWindow());
+    const int id = colourCameras().value(0, -1);
+    ASSERT_TRUE(startCamera(id));
+    QPointer<QFeaturesWidget> panel = qobject_cast<QFeaturesWidget*>(COMMONINTERFACE::getFeatureTreeWidget(id));
+    ASSERT_TRUE(panel);
+    ASSERT_EQ(dock("Features")->widget(), panel.data());
+
+    // The user, not the test's responder, answers the notice; the responder answers the rest.
+    responder.reset();
+    const ::testing::AssertionResult clicked = resetFromPanel(id);
+    QPointer<JUXCustomMessageBox> box;
+    const bool appeared = clicked && dorvtest::waitUntil([&] {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            auto* shown = qobject_cast<JUXCustomMessageBox*>(window);
+            if (shown && shown->isVisible() && shown->text() == notice)
+                box = shown;
+        }
+        return !box.isNull();
+    });
+    responder = std::make_unique<JUXCustomTestResponder>();
+    ASSERT_TRUE(clicked);
+    ASSERT_TRUE(appeared) << "no notice of the reset";
+
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return panel.isNull(); }, kPictureTimeoutMs))
+        << "the camera's panel is still there";
+    EXPECT_EQ(QCameraTaskList::GetInstance()->GetCamera(id), nullptr);
+    EXPECT_FALSE(COMMONINTERFACE::hasFeatureTreeWidget(id));
+    ASSERT_FALSE(box.isNull()) << "the notice went with the panel";
+    ASSERT_TRUE(box->isVisible());
+    const dorvtest::ShownBox seen = dorvtest::shownBox(box);
+    EXPECT_TRUE(seen.parts.contains(notice.split(QLatin1Char('\n')))) << dorvtest::describeLines(seen.parts);
+    EXPECT_TRUE(seen.clipped.isEmpty()) << seen.clipped.join(QLatin1Char('\n')).toStdString();
+
+    ASSERT_EQ(box->buttons().size(), 1);
+    QTest::mouseClick(box->buttons().first(), Qt::LeftButton);
+    // Closed, it goes once control is back in an event loop; the test has none running.
+    EXPECT_FALSE(box->isVisible());
+    EXPECT_TRUE(dorvtest::waitUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return box.isNull();
+    })) << "the closed notice is not freed";
 }
 
 }  // namespace

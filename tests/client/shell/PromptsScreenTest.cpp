@@ -5,15 +5,9 @@
 // the Chinese translations break their sentences only where a line is full. The simulated
 // cameras answer behind the loopback adapter of the test program's own network, set to that MTU.
 #include "CFirewallHelper.h"
-#include "CTreeItem.h"
-#include "JUXCustomPushButton.h"
 #include "LiveScreenFixture.h"
 #include "PrivateNetwork.h"
 #include "TextFit.h"
-#include "ZELPropertyTreeDelegate.h"
-#include "ZELPropertyTreeModel.h"
-
-#include <QTreeView>
 
 namespace {
 
@@ -64,28 +58,6 @@ protected:
         if (status != 0)
             return ::testing::AssertionFailure() << "ip link set dev lo mtu " << mtu << ": " << status << " "
                                                  << why.toStdString();
-        return ::testing::AssertionSuccess();
-    }
-
-    // Resets the camera from its feature panel, as a click on DeviceReset's Execute does.
-    ::testing::AssertionResult resetFromPanel(int id)
-    {
-        auto* panel = qobject_cast<QFeaturesWidget*>(COMMONINTERFACE::getFeatureTreeWidget(id));
-        if (!panel)
-            return ::testing::AssertionFailure() << "no feature panel";
-        CTreeItem* item = nullptr;
-        if (!dorvtest::waitUntil([&] { return (item = panel->FindTreeItem(QStringLiteral("DeviceReset"))) &&
-                                              item->IsAvailable(); },
-                                 livescreentest::kPictureTimeoutMs))
-            return ::testing::AssertionFailure() << "the panel lists no DeviceReset";
-        const QModelIndex name = panel->Model()->IndexOf(item);
-        panel->TreeView()->scrollTo(name);
-        panel->CloseEditor(false, false);
-        panel->TreeView()->setCurrentIndex(panel->Model()->index(name.row(), 1, name.parent()));
-        auto* execute = qobject_cast<JUXCustomPushButton*>(panel->Delegate()->CurrentEditor());
-        if (!execute)
-            return ::testing::AssertionFailure() << "DeviceReset offers no button";
-        execute->click();
         return ::testing::AssertionSuccess();
     }
 

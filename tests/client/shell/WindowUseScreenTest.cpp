@@ -1620,6 +1620,88 @@ TEST_F(WindowUseScreenTest, NoCameraTextIsReadableInEveryView)
     }
 }
 
+// With no camera open the one-cell view is one even field round its "No camera" plate, in a
+// window narrower than the picture's shape (as the client opens on a 1024x768 screen) and in
+// a wide, low one: no band of another colour above, below or beside the picture.
+TEST_F(WindowUseScreenTest, EmptyViewIsOneFieldRoundItsPlate)
+{
+    ASSERT_TRUE(QResource::registerResource(QStringLiteral(DORV_BUNDLE)));
+    struct Unregister {
+        ~Unregister() { QResource::unregisterResource(QStringLiteral(DORV_BUNDLE)); }
+    } unregister;
+    ASSERT_TRUE(startClient());
+    QPreviewWidget* view = cell(-1)->PreviewWidget();
+    ASSERT_NE(view, nullptr);
+    const auto near = [](QRgb a, QRgb b) {
+        return std::abs(qRed(a) - qRed(b)) <= 6 && std::abs(qGreen(a) - qGreen(b)) <= 6 &&
+               std::abs(qBlue(a) - qBlue(b)) <= 6;
+    };
+    struct Shape {
+        const char* name;
+        QSize window;
+        bool tall;  // the view is taller than the picture's shape, else wider
+    };
+    const Shape shapes[] = {{"narrow window", QSize(798, 729), true}, {"low window", QSize(1400, 460), false}};
+    for (const Shape& shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        mainWindow()->resize(shape.window);
+        ASSERT_TRUE(dorvtest::waitUntil(
+            [&] {
+                const double aspect = double(view->width()) / std::max(1, view->height());
+                return view->isVisible() && (shape.tall ? aspect < 1.2 : aspect > 1.6);
+            },
+            kPictureTimeoutMs))
+            << "the view is " << view->width() << "x" << view->height();
+        // From each edge's middle towards the plate: the field's colour up to the plate, nothing
+        // between. The outermost pixels are left to the grid's outline.
+        QImage shot;
+        QString seen;
+        dorvtest::waitUntil(
+            [&] {
+                shot = dorvtest::grabWidgetArea(view).convertToFormat(QImage::Format_RGB32);
+                seen.clear();
+                if (shot.width() < 100 || shot.height() < 100)
+                    return false;
+                const int w = shot.width(), h = shot.height();
+                // The plate: the commonest colour of the view's middle (its letters are fewer).
+                QMap<QRgb, int> counts;
+                for (int y = h / 3; y < h * 2 / 3; ++y)
+                    for (int x = w / 3; x < w * 2 / 3; ++x)
+                        ++counts[shot.pixel(x, y)];
+                QRgb plate = 0;
+                for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+                    plate = it.value() > counts.value(plate) ? it.key() : plate;
+                const QRgb field = shot.pixel(3, 3);
+                if (near(plate, field)) {
+                    seen = QStringLiteral("no plate in the middle");
+                    return false;
+                }
+                struct Walk {
+                    const char* from;
+                    QPoint start, step;
+                };
+                const Walk walks[] = {{"top", {w / 2, 3}, {0, 1}},
+                                      {"bottom", {w / 2, h - 4}, {0, -1}},
+                                      {"left", {3, h / 2}, {1, 0}},
+                                      {"right", {w - 4, h / 2}, {-1, 0}}};
+                for (const Walk& walk : walks) {
+                    int other = 0;
+                    for (QPoint p = walk.start; QRect(0, 0, w, h).contains(p) && !near(shot.pixel(p), plate);
+                         p += walk.step)
+                        other += near(shot.pixel(p), field) ? 0 : 1;
+                    if (other > 0)
+                        seen += QStringLiteral("%1 pixels of another colour from the %2; ")
+                                    .arg(other)
+                                    .arg(QLatin1String(walk.from));
+                }
+                return seen.isEmpty();
+            },
+            kPictureTimeoutMs);
+        EXPECT_TRUE(seen.isEmpty()) << "view " << shot.width() << "x" << shot.height() << ": "
+                                    << seen.toStdString();
+    }
+}
+
 // While a recording runs, the pointer over the cell brings up its start and close buttons;
 // the recording time in the cell's title bar stays beside them, whole, in the one-cell and the
 // four-cell view.

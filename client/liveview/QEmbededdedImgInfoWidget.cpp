@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QHeaderView>
+#include <QLabel>
 #include <QPalette>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -84,10 +85,12 @@ QEmbededdedImgInfoWidget::QEmbededdedImgInfoWidget(QWidget* parent) : QWidget(pa
     setAutoFillBackground(true);
 
     m_tree = new (std::nothrow) JUXCustomTreeWidget(this);
+    m_hint = new (std::nothrow) QLabel(this);
     m_infoTimer = new (std::nothrow) QTimer;
     m_visibleTimer = new (std::nothrow) QTimer;
-    if (!m_tree || !m_infoTimer || !m_visibleTimer) {
+    if (!m_tree || !m_hint || !m_infoTimer || !m_visibleTimer) {
         delete m_tree;
+        delete m_hint;
         delete m_infoTimer;
         delete m_visibleTimer;
         throw std::bad_alloc();
@@ -110,7 +113,12 @@ QEmbededdedImgInfoWidget::QEmbededdedImgInfoWidget(QWidget* parent) : QWidget(pa
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->addSpacing(10);
+    m_hint->setWordWrap(true);
+    m_hint->setContentsMargins(10, 0, 10, 0);
+    m_hint->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_layout->addWidget(m_hint);
     m_layout->addWidget(m_tree);
+    SetHintText();
 
     if (!connect(m_infoTimer, SIGNAL(timeout()), this, SLOT(OnEmbeddedInfoTimer()))
         || !connect(m_visibleTimer, SIGNAL(timeout()), this, SLOT(OnEmbeddedVisibleTimer()))) {
@@ -239,12 +247,39 @@ void QEmbededdedImgInfoWidget::UpdateValues()
         m_values[size_t(row)]->setText(0, texts[size_t(row)]);
 }
 
-void QEmbededdedImgInfoWidget::SetRowsVisible(const std::array<bool, kRows>& visible)
+void QEmbededdedImgInfoWidget::SetRowsVisible(const std::array<bool, kRows>& visible, Emptiness why)
 {
+    bool any = false;
     for (int row = 0; row < kRows; ++row) {
         m_titles[size_t(row)]->setHidden(!visible[size_t(row)]);
         m_values[size_t(row)]->setHidden(!visible[size_t(row)]);
+        any = any || visible[size_t(row)];
     }
+    // An empty panel would leave the user guessing: it says why it has nothing to show.
+    m_emptiness = any ? Emptiness::None : why;
+    SetHintText();
+}
+
+void QEmbededdedImgInfoWidget::SetHintText()
+{
+    if (!m_hint)
+        return;
+    switch (m_emptiness) {
+    case Emptiness::None:
+        m_hint->clear();
+        break;
+    case Emptiness::NoCamera:
+        m_hint->setText(tr("Open a camera to see the information it embeds in each frame."));
+        break;
+    case Emptiness::ChunkModeOff:
+        m_hint->setText(tr("The camera embeds this information only while Chunk Mode Active is on "
+                           "(Chunk Data Control in the Features panel)."));
+        break;
+    case Emptiness::NothingEmbedded:
+        m_hint->setText(tr("The camera embeds none of this information in its frames."));
+        break;
+    }
+    m_hint->setVisible(m_emptiness != Emptiness::None);
 }
 
 void QEmbededdedImgInfoWidget::UpdateItemVisibility()
@@ -258,19 +293,19 @@ void QEmbededdedImgInfoWidget::UpdateItemVisibility()
         return;
     QCameraTask* task = liveview::FindTask(m_cameraId);
     if (!task) {
-        SetRowsVisible(visible);
+        SetRowsVisible(visible, Emptiness::NoCamera);
         return;
     }
-    const QString selector = task->IsChunkModeActive() ? QStringLiteral("ChunkSelector")
-                                                       : QStringLiteral("FrameSpecInfoSelector");
+    const bool chunkMode = task->IsChunkModeActive();
+    const QString selector = chunkMode ? QStringLiteral("ChunkSelector") : QStringLiteral("FrameSpecInfoSelector");
     QStringList names;
     if (!selectorEntries() || !selectorEntries()(m_cameraId, selector, &names)) {
-        SetRowsVisible(visible);
+        SetRowsVisible(visible, chunkMode ? Emptiness::ChunkModeOff : Emptiness::NothingEmbedded);
         return;
     }
     for (int row = 0; row < kRows; ++row)
         visible[size_t(row)] = names.contains(QString::fromLatin1(kRowInfo[row].entry), Qt::CaseInsensitive);
-    SetRowsVisible(visible);
+    SetRowsVisible(visible, Emptiness::NothingEmbedded);
 }
 
 void QEmbededdedImgInfoWidget::OnEmbeddedInfoTimer()
@@ -290,6 +325,7 @@ void QEmbededdedImgInfoWidget::changeEvent(QEvent* event)
     if (event->type() != QEvent::LanguageChange)
         return;
     SetTitles();
+    SetHintText();
     // The values' labels are in the language too: shown again at once, not at the next frame.
     for (int row = 0; row < kRows; ++row) {
         if (m_values[size_t(row)])

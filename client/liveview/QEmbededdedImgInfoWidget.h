@@ -14,6 +14,7 @@
 #include <functional>
 
 class JUXCustomTreeWidget;
+class QLabel;
 class QTimer;
 class QTreeWidgetItem;
 class QVBoxLayout;
@@ -50,6 +51,8 @@ public:
     JUXCustomTreeWidget* Tree() const { return m_tree; }
     QTreeWidgetItem* TitleItem(int row) const;
     QTreeWidgetItem* ValueItem(int row) const;
+    // The line that says why no row is shown (hidden while rows are).
+    QLabel* Hint() const { return m_hint; }
 
 public slots:
     void UpdateItemVisibility();
@@ -65,11 +68,16 @@ protected:
 private:
     void SetTitles();
     void UpdateValues();
-    void SetRowsVisible(const std::array<bool, kRows>& visible);
+    // Why every row is hidden, told to the user in place of the empty tree.
+    enum class Emptiness { None, NoCamera, ChunkModeOff, NothingEmbedded };
+    void SetRowsVisible(const std::array<bool, kRows>& visible, Emptiness why);
+    void SetHintText();
 
     JUXCustomTreeWidget* m_tree = nullptr;
     std::array<QTreeWidgetItem*, kRows> m_titles{};
     std::array<QTreeWidgetItem*, kRows> m_values{};
+    QLabel* m_hint = nullptr;
+    Emptiness m_emptiness = Emptiness::NoCamera;
     QVBoxLayout* m_layout = nullptr;
     QTimer* m_infoTimer = nullptr;     // owned, no parent
     QTimer* m_visibleTimer = nullptr;  // owned, no parent

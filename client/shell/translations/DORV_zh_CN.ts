@@ -348,6 +348,18 @@ in use.</source>
         <source>ROI</source>
         <translation>ROI</translation>
     </message>
+    <message>
+        <source>Open a camera to see the information it embeds in each frame.</source>
+        <translation>打开相机即可查看它在每帧图像中嵌入的信息。</translation>
+    </message>
+    <message>
+        <source>The camera embeds this information only while Chunk Mode Active is on (Chunk Data Control in the Features panel).</source>
+        <translation>仅当 Chunk Mode Active 打开时（属性面板中的 Chunk Data Control），相机才在图像中嵌入这些信息。</translation>
+    </message>
+    <message>
+        <source>The camera embeds none of this information in its frames.</source>
+        <translation>该相机不在图像中嵌入这些信息。</translation>
+    </message>
 </context>
 <context>
     <name>QFeaturesWidget</name>

@@ -626,6 +626,58 @@ TEST_F(WindowUseScreenTest, PanelsSpeakChinese)
     }
 }
 
+// The Embedded Information dock says why it shows nothing: with no camera, that one has to be
+// opened; for a camera that embeds its information as chunks, that Chunk Mode Active has to be
+// on. A camera whose frames carry the information shows its rows instead. The line is whole
+// on the screen in the dock, in English and in Chinese.
+TEST_F(WindowUseScreenTest, EmbeddedInformationSaysWhyItIsEmpty)
+{
+    useCameraSet("[Cameras]\nCount=2\n[Camera1]\nModel=GigEColor\nLink=None\n[Camera2]\nModel=USB3Color\n");
+    ASSERT_TRUE(startClient());
+    QDockWidget* panelDock = dock("EmbeddedInformation");
+    ASSERT_NE(panelDock, nullptr);
+    panelDock->toggleViewAction()->trigger();
+    auto* panel = central()->findChild<QEmbededdedImgInfoWidget*>();
+    ASSERT_NE(panel, nullptr);
+    QLabel* hint = panel->Hint();
+    ASSERT_NE(hint, nullptr);
+    const auto rowsShown = [&] {
+        int shown = 0;
+        for (int row = 0; row < QEmbededdedImgInfoWidget::kRows; ++row)
+            shown += panel->TitleItem(row) && !panel->TitleItem(row)->isHidden() ? 1 : 0;
+        return shown;
+    };
+    // The hint on the screen, every line of it inside the dock, and no row beside it.
+    const auto says = [&](const QString& words) {
+        return panelDock->isVisible() && hint->isVisible() && hint->text() == words && rowsShown() == 0 &&
+               hint->height() >= hint->heightForWidth(hint->width()) &&
+               panelDock->rect().contains(QRect(hint->mapTo(panelDock, QPoint(0, 0)), hint->size())) &&
+               !hint->visibleRegion().isEmpty();
+    };
+    const QString openOne = QStringLiteral("Open a camera to see the information it embeds in each frame.");
+    EXPECT_TRUE(dorvtest::waitUntil([&] { return says(openOne); }, kPictureTimeoutMs)) << hint->text().toStdString();
+
+    const int gige = firstDevice(WOX_GIGE_DEVICE).deviceId;
+    const int usb = firstDevice(WOX_USB_DEVICE).deviceId;
+    ASSERT_TRUE(startCamera(usb));
+    const QString chunks = QStringLiteral("The camera embeds this information only while Chunk Mode Active is on "
+                                          "(Chunk Data Control in the Features panel).");
+    EXPECT_TRUE(dorvtest::waitUntil([&] { return says(chunks); }, kPictureTimeoutMs)) << hint->text().toStdString();
+
+    ASSERT_TRUE(startCamera(gige));
+    EXPECT_TRUE(dorvtest::waitUntil([&] { return rowsShown() > 0 && !hint->isVisible(); }, kPictureTimeoutMs))
+        << rowsShown() << " rows, hint " << hint->text().toStdString();
+
+    central()->SwitchToChinese();
+    ASSERT_TRUE(selectCamera(usb));
+    // "The camera embeds this information only while Chunk Mode Active is on (Chunk Data
+    // Control in the Features panel)."
+    const QString zhChunks = QStringLiteral("\u4ec5\u5f53 Chunk Mode Active \u6253\u5f00\u65f6\uff08\u5c5e\u6027"
+                                            "\u9762\u677f\u4e2d\u7684 Chunk Data Control\uff09\uff0c\u76f8\u673a"
+                                            "\u624d\u5728\u56fe\u50cf\u4e2d\u5d4c\u5165\u8fd9\u4e9b\u4fe1\u606f\u3002");
+    EXPECT_TRUE(dorvtest::waitUntil([&] { return says(zhChunks); }, kPictureTimeoutMs)) << hint->text().toStdString();
+}
+
 // The cross-line configurator shows its captions and the widest values whole, stays on the
 // screen, and is not left behind by full screen: it can always be closed from its button.
 TEST_F(WindowUseScreenTest, CrossLineConfiguratorFitsAndIsNotStrandedByFullScreen)

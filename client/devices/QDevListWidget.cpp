@@ -21,6 +21,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMutexLocker>
 #include <QTimer>
@@ -146,6 +147,7 @@ void QDevListWidget::createWidgets()
     m_tree->setSelectionMode(QAbstractItemView::SingleSelection);
     m_tree->setIconSize(QSize(kIconSize, kIconSize));
     m_tree->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_tree->installEventFilter(this);
     m_tree->setFrameShape(QFrame::NoFrame);
     m_tree->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     m_normalFont = m_tree->font();
@@ -501,6 +503,21 @@ void QDevListWidget::OnTreeItemDoubleClicked(QTreeWidgetItem* item, int column)
     const QSize node = nodeData(item);
     if (isCameraNodeKind(node.width()) && node.height() >= 0)
         emit SigOnOpenCamera(node.height());
+}
+
+bool QDevListWidget::eventFilter(QObject* watched, QEvent* event)
+{
+    // The keyboard user's double-click: without it a camera can be opened only through the
+    // context menu's key.
+    if (watched == m_tree && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        QTreeWidgetItem* item = m_tree->currentItem();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && item && isCameraNodeKind(nodeData(item).width())) {
+            OnTreeItemDoubleClicked(item, 0);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void QDevListWidget::OnTreeSelectesChanged()

@@ -137,6 +137,8 @@ public slots:
 
 protected:
     void changeEvent(QEvent* event) override;
+    // Enter on a camera's node opens it, as a double-click does.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void createWidgets();

@@ -678,6 +678,28 @@ TEST_F(WindowUseScreenTest, EmbeddedInformationSaysWhyItIsEmpty)
     EXPECT_TRUE(dorvtest::waitUntil([&] { return says(zhChunks); }, kPictureTimeoutMs)) << hint->text().toStdString();
 }
 
+// From the keyboard, Enter on the camera chosen in the device list opens it, as a double-click
+// does, and its cell shows it; Enter on a node that is not a camera opens nothing.
+TEST_F(WindowUseScreenTest, EnterInTheDeviceListOpensTheChosenCamera)
+{
+    ASSERT_TRUE(startClient());
+    ZELDragTreeWidget* tree = deviceTree()->GetDeviceTree();
+    tree->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(dorvtest::waitUntil([&] { return tree->hasFocus(); }, kPictureTimeoutMs));
+    selectRootNode();
+    dorvtest::type(Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QCameraTaskList::GetInstance()->GetCount(), 0) << "Enter on the root node opened a camera";
+
+    const int id = colourCameras().value(1, -1);
+    ASSERT_TRUE(selectCamera(id));
+    dorvtest::type(Qt::Key_Return);
+    EXPECT_TRUE(dorvtest::waitUntil([&] { return taskOf(id) && taskOf(id)->IsConnected(); }, kPictureTimeoutMs))
+        << "Enter did not open the camera";
+    // Its cell stands in the view with the camera's name.
+    EXPECT_TRUE(dorvtest::waitUntil([&] { return cell(id) && cell(id)->isVisible(); }, kPictureTimeoutMs));
+}
+
 // The cross-line configurator shows its captions and the widest values whole, stays on the
 // screen, and is not left behind by full screen: it can always be closed from its button.
 TEST_F(WindowUseScreenTest, CrossLineConfiguratorFitsAndIsNotStrandedByFullScreen)

@@ -79,6 +79,17 @@ using livescreentest::kPictureTimeoutMs;
 class WindowUseScreenTest : public WindowManagerScreenTest
 {
 protected:
+    // The client's pictures, as the program loads them from its folder, for as long as the
+    // object lives.
+    struct ClientPictures {
+        const bool registered = QResource::registerResource(QStringLiteral(DORV_BUNDLE));
+        ~ClientPictures()
+        {
+            if (registered)
+                QResource::unregisterResource(QStringLiteral(DORV_BUNDLE));
+        }
+    };
+
     struct Seen {
         bool enabled;
         QString tip;
@@ -1618,11 +1629,8 @@ TEST_F(WindowUseScreenTest, PictureDialogOpensOnTheTypeSavedLast)
 // screen, and at least 7:1 brighter than the dark picture behind them.
 TEST_F(WindowUseScreenTest, NoCameraTextIsReadableInEveryView)
 {
-    // The client's pictures, as the program loads them from its folder.
-    ASSERT_TRUE(QResource::registerResource(QStringLiteral(DORV_BUNDLE)));
-    struct Unregister {
-        ~Unregister() { QResource::unregisterResource(QStringLiteral(DORV_BUNDLE)); }
-    } unregister;
+    const ClientPictures pictures;
+    ASSERT_TRUE(pictures.registered);
     ASSERT_TRUE(startClient());
     const auto luminance = [](QRgb c) {
         const auto channel = [](int v) {
@@ -1699,10 +1707,8 @@ TEST_F(WindowUseScreenTest, NoCameraTextIsReadableInEveryView)
 // a wide, low one: no band of another colour above, below or beside the picture.
 TEST_F(WindowUseScreenTest, EmptyViewIsOneFieldRoundItsPlate)
 {
-    ASSERT_TRUE(QResource::registerResource(QStringLiteral(DORV_BUNDLE)));
-    struct Unregister {
-        ~Unregister() { QResource::unregisterResource(QStringLiteral(DORV_BUNDLE)); }
-    } unregister;
+    const ClientPictures pictures;
+    ASSERT_TRUE(pictures.registered);
     ASSERT_TRUE(startClient());
     QPreviewWidget* view = cell(-1)->PreviewWidget();
     ASSERT_NE(view, nullptr);

@@ -3,7 +3,9 @@
 #include "AravisCamera.h"
 #include "ControlGate.h"
 #include "GenicamNodeMap.h"
+#include "GoneUsbTransfers.h"
 #include "Gvcp.h"
+#include "SdkLog.h"
 #include "Usb3Memory.h"
 
 #include <arv.h>
@@ -95,6 +97,9 @@ AravisSystem::AravisSystem()
     // to its own thread.
     ControlGate::install();
     genicam::GenicamNodeMap::watchRealCameraReads();
+    const std::string why = waitOutTransfersToGoneDevices();
+    if (!why.empty())
+        sdkLog("Aravis's waits for an unplugged USB3 camera keep a processor busy: %s", why.c_str());
 }
 
 AravisSystem& AravisSystem::instance()

@@ -218,12 +218,14 @@ std::string unreadTextFault(uint32_t ip)
 }
 
 // Why a USB3 Vision camera's zipped description must not reach Aravis, or "": also when it
-// is not zipped, or the camera cannot be read ahead of Aravis (not found, no permission, in
-// use). Its control interface is let go again before Aravis opens the camera.
-std::string usb3DescriptionFault(const std::string& serial, std::vector<ArchiveFile>& files)
+// is not zipped, or the camera cannot be read ahead of Aravis (`refusal` says why). Its
+// control interface is let go again before Aravis opens the camera.
+std::string usb3DescriptionFault(const std::string& serial, std::vector<ArchiveFile>& files, bool& read,
+                                 Usb3Memory::Refusal& refusal)
 {
     files.clear();
-    std::unique_ptr<Usb3Memory> memory = Usb3Memory::open(serial);
+    std::unique_ptr<Usb3Memory> memory = Usb3Memory::open(serial, &refusal);
+    read = memory != nullptr;
     if (!memory)
         return std::string();
     return manifestDescriptionFault(
@@ -648,11 +650,22 @@ int AravisCamera::connectLocked(bool control, bool exclusive)
     } else {
         const WOX_USB3_DEVICE_INFO& usb = m_info.SpecialInfo.stUsb3VInfo;
         std::vector<ArchiveFile> files;
+        bool read = false;
+        Usb3Memory::Refusal unread = Usb3Memory::Refusal::NotFound;
         const std::string archiveFault =
             usb3DescriptionFault(std::string(usb.chSerialNumber, strnlen(usb.chSerialNumber, sizeof usb.chSerialNumber)),
-                                 files);
+                                 files, read, unread);
         if (!archiveFault.empty())
             return refused(archiveFault);
+        // A camera another program has claimed, or whose interfaces this user may not claim,
+        // is refused here: Aravis's own attempt would fail the same way, and its failed device
+        // joins a thread it never started on the way out (GLib's critical warnings).
+        if (!read && unread != Usb3Memory::Refusal::NotFound) {
+            const bool inUse = unread == Usb3Memory::Refusal::InUse;
+            sdkLog("Real camera %s cannot be opened: %s", modelOf(m_info).c_str(),
+                   inUse ? "another program has it open" : "no permission on its USB device");
+            return static_cast<int>(WOX_E_ACCESS_DENIED);
+        }
         std::string why;
         device = m_system.openUsb(m_usbId, why);
         if (device == nullptr) {

@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <glib.h>
+
 #include <dlfcn.h>
 #include <unistd.h>
 
@@ -81,6 +83,26 @@ struct Usb3Cameras {
         return c;
     }
 };
+
+// What GLib and the libraries on it (Aravis) warned of while a test ran: a critical warning
+// is a program error of the library or of its caller.
+struct GlibWarnings {
+    std::mutex lock;
+    std::vector<std::string> messages;
+    GLogFunc previous = nullptr;
+    gpointer previousData = nullptr;
+};
+GlibWarnings g_glibWarnings;
+
+void noteGlibWarning(const gchar* domain, GLogLevelFlags level, const gchar* message, gpointer)
+{
+    if (level & (G_LOG_LEVEL_ERROR | G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING)) {
+        std::lock_guard<std::mutex> lock(g_glibWarnings.lock);
+        g_glibWarnings.messages.push_back(std::string(domain ? domain : "") + ": " + (message ? message : ""));
+    }
+    if (g_glibWarnings.previous)
+        g_glibWarnings.previous(domain, level, message, g_glibWarnings.previousData);
+}
 
 // Losses the open cameras reported through the exception callback.
 std::atomic<int> g_losses{0};
@@ -174,6 +196,15 @@ protected:
         const std::string why = m_usb.load();
         ASSERT_TRUE(why.empty()) << why;
         g_losses = 0;
+        {
+            std::lock_guard<std::mutex> lock(g_glibWarnings.lock);
+            g_glibWarnings.messages.clear();
+        }
+        static const bool watched = [] {
+            g_glibWarnings.previous = g_log_set_default_handler(noteGlibWarning, nullptr);
+            return true;
+        }();
+        (void)watched;
     }
 
     void TearDown() override
@@ -181,6 +212,9 @@ protected:
         AravisTest::TearDown();
         if (m_usb.removeAll)
             m_usb.removeAll();
+        std::lock_guard<std::mutex> lock(g_glibWarnings.lock);
+        for (const std::string& message : g_glibWarnings.messages)
+            ADD_FAILURE() << "GLib warned: " << message;
     }
 
     static std::vector<CameraDeviceInfo> usbDevices() { return devices(WOX_USB_DEVICE); }
@@ -593,7 +627,8 @@ TEST_F(AravisUsb3StreamTest, SettingsChangedMidStreamKeepTheStreamWholeAndANewRe
 }
 
 // A camera another program has open: listed with its name, its open refused at once as one in
-// use, nothing of it held afterwards; once the other program lets it go, it opens.
+// use and said so, nothing of it held afterwards, no library warned of a fault on the way;
+// once the other program lets it go, it opens.
 TEST_F(AravisUsb3StreamTest, ACameraAnotherProgramHoldsIsListedRefusedAsInUseAndOpensOnceLetGo)
 {
     ASSERT_TRUE(m_usb.add("U3V0008", "U3V-Test-8", "Held"));
@@ -606,6 +641,8 @@ TEST_F(AravisUsb3StreamTest, ACameraAnotherProgramHoldsIsListedRefusedAsInUseAnd
     EXPECT_TRUE(returnsWithin(
         [&] { EXPECT_EQ(unsigned(WOX_CC_OpenDevice(h, WOX_ACCESS_CONTROL, 0)), WOX_E_ACCESS_DENIED); }, 10000));
     EXPECT_EQ(m_usb.of("U3V0008").openHandles, 0u);
+    const QByteArray log = sdkLogText();
+    EXPECT_TRUE(log.contains("Real camera U3V-Test-8 cannot be opened: another program has it open")) << log.constData();
     ASSERT_TRUE(m_usb.holdElsewhere("U3V0008", false));
     EXPECT_EQ(m_usb.of("U3V0008").claimedInterfaces, 0u);
     ASSERT_EQ(WOX_CC_OpenDevice(h, WOX_ACCESS_CONTROL, 0), 0);

@@ -1624,15 +1624,20 @@ void AravisCamera::followPayload()
 {
     std::lock_guard<std::mutex> lock(m_lock);
     int64_t payload = 0;
-    if (!m_stream || !m_nodeMap || m_lost || !m_nodeMap->readInt("PayloadSize", payload) || payload <= 0 ||
-        static_cast<size_t>(payload) <= m_stream->payload())
+    if (!m_stream || !m_nodeMap || m_lost || !m_nodeMap->readInt("PayloadSize", payload) || payload <= 0)
+        return;
+    // Aravis ignores every packet past the end of its buffer, so a larger frame never comes
+    // out. A USB3 Vision camera's transfers are set up for the payload as the stream starts
+    // (its streaming interface's registers): a frame of another size, a smaller one too, leaves
+    // Aravis's stream waiting for transfers that never come, and no frame comes out again.
+    const size_t size = static_cast<size_t>(payload);
+    if (m_gige ? size <= m_stream->payload() : size == m_stream->payload())
         return;
     auto it = m_owners.find(m_controller);
     if (it == m_owners.end())
         return;
-    // Aravis ignores every packet past the end of its buffer, so a larger frame never comes
-    // out. The acquisition starts again with buffers for the new payload; its frame numbers
-    // and counts go on from the earlier stream's.
+    // The acquisition starts again with buffers for the new payload; its frame numbers and
+    // counts go on from the earlier stream's.
     m_nodeMap->execute("AcquisitionStop");
     m_stream->stop();
     StreamSettings settings;
@@ -1645,7 +1650,7 @@ void AravisCamera::followPayload()
     if (m_stream)
         status = m_nodeMap->execute("AcquisitionStart");
     if (status != WOX_OK)
-        sdkLog("Real camera %s: the stream does not start again for the larger payload (%lld bytes): 0x%x",
+        sdkLog("Real camera %s: the stream does not start again for the new payload (%lld bytes): 0x%x",
                modelOf(m_info).c_str(), static_cast<long long>(payload), static_cast<unsigned>(status));
 }
 

@@ -21,6 +21,7 @@ struct Usb3Cameras {
     decltype(&dorv_usb3_set_plugged) setPlugged = nullptr;
     decltype(&dorv_usb3_slow_down_writes) slowDownWrites = nullptr;
     decltype(&dorv_usb3_set_frame_rate) setFrameRate = nullptr;
+    decltype(&dorv_usb3_lock_region) lockRegion = nullptr;
     decltype(&dorv_usb3_delay_next_answer) delayNextAnswer = nullptr;
     decltype(&dorv_usb3_hold_elsewhere) holdElsewhere = nullptr;
     decltype(&dorv_usb3_cut_frames) cutFrames = nullptr;
@@ -45,6 +46,7 @@ struct Usb3Cameras {
         resolve(setPlugged, "dorv_usb3_set_plugged");
         resolve(slowDownWrites, "dorv_usb3_slow_down_writes");
         resolve(setFrameRate, "dorv_usb3_set_frame_rate");
+        resolve(lockRegion, "dorv_usb3_lock_region");
         resolve(delayNextAnswer, "dorv_usb3_delay_next_answer");
         resolve(holdElsewhere, "dorv_usb3_hold_elsewhere");
         resolve(cutFrames, "dorv_usb3_cut_frames");
@@ -624,6 +626,48 @@ TEST_F(AravisUsb3StreamTest, SettingsChangedMidStreamKeepTheStreamWholeAndANewRe
     ASSERT_EQ(WOX_CC_GetIntValueEx(h, "Gain", &gain), 0);
     EXPECT_EQ(gain.nCurValue, 30);
     EXPECT_TRUE(closeAndLetGo(h, "U3V0007"));
+}
+
+// A camera that takes a new region while it streams (its description does not lock the region,
+// nor do its registers): the stream follows it, smaller or larger, and goes on with whole
+// frames of the new size (Aravis's stream, its transfers set up for the size it started with,
+// waited for ever after a smaller frame).
+TEST_F(AravisUsb3StreamTest, ARegionTheCameraTakesWhileStreamingIsFollowedByTheStream)
+{
+    ASSERT_TRUE(m_usb.add("U3V0010", "U3V-Test-10", ""));
+    ASSERT_TRUE(m_usb.lockRegion("U3V0010", false));
+    ASSERT_TRUE(m_usb.setFrameRate("U3V0010", 100));
+    WOX_HANDLE h = openUsb("U3V0010");
+    ASSERT_NE(h, nullptr);
+    ASSERT_EQ(WOX_CC_StartGrabbing(h), 0);
+    ASSERT_TRUE(takeFrames(h, 3, 320, 240));
+    struct Case {
+        unsigned width;
+        unsigned height;
+    };
+    for (const Case& c : {Case{320, 100}, Case{640, 480}, Case{160, 240}, Case{320, 240}}) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        ASSERT_EQ(WOX_CC_SetIntValueEx(h, "Width", c.width), 0);
+        ASSERT_EQ(WOX_CC_SetIntValueEx(h, "Height", c.height), 0);
+        const Usb3TestCameraCounts camera = m_usb.of("U3V0010");
+        ASSERT_EQ(camera.width, c.width);
+        ASSERT_EQ(camera.height, c.height);
+        // Frames on their way as the region changed may still come whole in an earlier one.
+        std::vector<unsigned char> buffer(640 * 480 + 4096);
+        bool arrived = false;
+        for (int i = 0; i < 10 && !arrived; ++i) {
+            GrabFrameInfo frame{};
+            const int status = WOX_CC_GetOneFrameTimeout(h, buffer.data(), unsigned(buffer.size()), &frame,
+                                                         5000u * unsigned(dorvtest::waitScale()));
+            ASSERT_EQ(status, 0) << "frame " << i << " after the change";
+            ASSERT_TRUE(wholeFrame(buffer, frame)) << frame.nWidth << " x " << frame.nHeight;
+            arrived = frame.nWidth == c.width && frame.nHeight == c.height;
+        }
+        ASSERT_TRUE(arrived) << "no frame of the new region in 10";
+        EXPECT_TRUE(takeFrames(h, 5, c.width, c.height));
+    }
+    EXPECT_EQ(WOX_CC_StopGrabbing(h), 0);
+    EXPECT_TRUE(closeAndLetGo(h, "U3V0010"));
 }
 
 // A camera another program has open: listed with its name, its open refused at once as one in

@@ -238,11 +238,16 @@ protected:
 
 // The device list shows what the client's list and tooltips show of a USB3 camera: its model,
 // serial number and user-defined name, the name in the camera code page as a GigE camera's
-// (the client decodes it so); a camera off the bus is not listed.
+// (the client decodes it so), fitted to its field, a control character in it replaced; a
+// camera off the bus is not listed.
 TEST_F(AravisUsb3Test, CamerasOnTheBusAreListedWithModelSerialAndUserId)
 {
     ASSERT_TRUE(m_usb.add("U3V0001", "U3V-Test-1", "Left"));
     ASSERT_TRUE(m_usb.add("U3V0011", "U3V-Test-11", "\xE5\xB7\xA5\xE4\xBD\x8D 4"));  // "工位 4" in UTF-8
+    // A line break, a character the code page lacks (a camera, as a surrogate pair), more than
+    // the 63 bytes the name's field holds.
+    const std::string longName = "Line\nTwo \xF0\x9F\x93\xB7 " + std::string(60, 'x');
+    ASSERT_TRUE(m_usb.add("U3V0031", "U3V-Test-31", longName.c_str()));
     ASSERT_TRUE(m_usb.add("U3V0021", "U3V-Test-21", ""));
     ASSERT_TRUE(m_usb.setPlugged("U3V0021", false));
     struct Case {
@@ -251,7 +256,8 @@ TEST_F(AravisUsb3Test, CamerasOnTheBusAreListedWithModelSerialAndUserId)
         QByteArray userId;
     };
     const QByteArray gbk("\xB9\xA4\xCE\xBB 4");  // "工位 4" in GBK
-    for (const Case& c : {Case{"U3V0001", "U3V-Test-1", "Left"}, Case{"U3V0011", "U3V-Test-11", gbk}}) {
+    for (const Case& c : {Case{"U3V0001", "U3V-Test-1", "Left"}, Case{"U3V0011", "U3V-Test-11", gbk},
+                          Case{"U3V0031", "U3V-Test-31", "Line?Two ? " + QByteArray(63 - 11, 'x')}}) {
         SCOPED_TRACE(c.serial);
         CameraDeviceInfo info{};
         ASSERT_TRUE(findUsb(c.serial, &info));
@@ -262,7 +268,7 @@ TEST_F(AravisUsb3Test, CamerasOnTheBusAreListedWithModelSerialAndUserId)
         EXPECT_EQ(text(u.chUserDefinedName, sizeof u.chUserDefinedName), c.userId.toStdString());
     }
     EXPECT_FALSE(findUsb("U3V0021"));
-    EXPECT_EQ(usbDevices().size(), 2u);
+    EXPECT_EQ(usbDevices().size(), 3u);
 }
 
 namespace {

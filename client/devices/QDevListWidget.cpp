@@ -464,14 +464,16 @@ void QDevListWidget::OnDeleteCamera(QVariant dataVar)
     if (!m_tree)
         return;
     DeleteCameraItem(FindCameraItem(record.deviceId));
+    // The name as the camera keeps it (bytes of the camera code page), written to the log as
+    // its text: the log is UTF-8.
     const CameraInfoView view(record.cameraInfo);
     if (record.transportLayer == TransportGigE) {
         EVLOG_AT(3, "ZEL", "QDevListWidget::OnDeleteCamera", "CameraName:%s   To   CameraID:%d",
-                 view.gigeUserName("Latin1").toLatin1().constData(), record.deviceId);
+                 view.gigeUserName(cameracodepage::kName).toLocal8Bit().constData(), record.deviceId);
         m_multicast.remove(record.deviceId);
     } else if (record.transportLayer == TransportUSB3) {
         EVLOG_AT(3, "ZEL", "QDevListWidget::OnDeleteCamera", "CameraName:%s   To   CameraID:%d",
-                 view.usbUserName("Latin1").toLatin1().constData(), record.deviceId);
+                 view.usbUserName(cameracodepage::kName).toLocal8Bit().constData(), record.deviceId);
     }
 }
 

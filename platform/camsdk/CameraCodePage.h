@@ -24,4 +24,16 @@ QString fit(const QString& text, int bytes);
 // The bytes of fit(text, bytes) in the code page.
 QByteArray encodeFitted(const QString& text, int bytes);
 
+// Text as a camera sent it, whatever it is in: UTF-8, bytes of the code page, or bytes of
+// neither (read as Latin-1: any byte is a character). `codePageFirst`: bytes that read both
+// ways are the code page's (a user-defined name, which the suite writes in it); else UTF-8's.
+// Control characters become replacement characters.
+QString fromCamera(const QByteArray& bytes, bool codePageFirst);
+// Whether the bytes are text of the code page, or of UTF-8, as they stand: decoded and
+// encoded again they are the same bytes.
+bool isCodePage(const QByteArray& bytes);
+bool isUtf8(const QByteArray& bytes);
+// The longest start of `text` whose whole characters take at most `bytes` bytes of UTF-8, in UTF-8.
+QByteArray utf8Fitted(const QString& text, int bytes);
+
 }  // namespace cameracodepage

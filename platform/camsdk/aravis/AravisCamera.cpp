@@ -218,12 +218,14 @@ std::string unreadTextFault(uint32_t ip)
 }
 
 // Why a USB3 Vision camera's zipped description must not reach Aravis, or "": also when it
-// is not zipped, or the camera cannot be read ahead of Aravis (not found, no permission, in
-// use). Its control interface is let go again before Aravis opens the camera.
-std::string usb3DescriptionFault(const std::string& serial, std::vector<ArchiveFile>& files)
+// is not zipped, or the camera cannot be read ahead of Aravis (`refusal` says why). Its
+// control interface is let go again before Aravis opens the camera.
+std::string usb3DescriptionFault(const std::string& serial, std::vector<ArchiveFile>& files, bool& read,
+                                 Usb3Memory::Refusal& refusal)
 {
     files.clear();
-    std::unique_ptr<Usb3Memory> memory = Usb3Memory::open(serial);
+    std::unique_ptr<Usb3Memory> memory = Usb3Memory::open(serial, &refusal);
+    read = memory != nullptr;
     if (!memory)
         return std::string();
     return manifestDescriptionFault(
@@ -648,11 +650,22 @@ int AravisCamera::connectLocked(bool control, bool exclusive)
     } else {
         const WOX_USB3_DEVICE_INFO& usb = m_info.SpecialInfo.stUsb3VInfo;
         std::vector<ArchiveFile> files;
+        bool read = false;
+        Usb3Memory::Refusal unread = Usb3Memory::Refusal::NotFound;
         const std::string archiveFault =
             usb3DescriptionFault(std::string(usb.chSerialNumber, strnlen(usb.chSerialNumber, sizeof usb.chSerialNumber)),
-                                 files);
+                                 files, read, unread);
         if (!archiveFault.empty())
             return refused(archiveFault);
+        // A camera another program has claimed, or whose interfaces this user may not claim,
+        // is refused here: Aravis's own attempt would fail the same way, and its failed device
+        // joins a thread it never started on the way out (GLib's critical warnings).
+        if (!read && unread != Usb3Memory::Refusal::NotFound) {
+            const bool inUse = unread == Usb3Memory::Refusal::InUse;
+            sdkLog("Real camera %s cannot be opened: %s", modelOf(m_info).c_str(),
+                   inUse ? "another program has it open" : "no permission on its USB device");
+            return static_cast<int>(WOX_E_ACCESS_DENIED);
+        }
         std::string why;
         device = m_system.openUsb(m_usbId, why);
         if (device == nullptr) {
@@ -1611,15 +1624,20 @@ void AravisCamera::followPayload()
 {
     std::lock_guard<std::mutex> lock(m_lock);
     int64_t payload = 0;
-    if (!m_stream || !m_nodeMap || m_lost || !m_nodeMap->readInt("PayloadSize", payload) || payload <= 0 ||
-        static_cast<size_t>(payload) <= m_stream->payload())
+    if (!m_stream || !m_nodeMap || m_lost || !m_nodeMap->readInt("PayloadSize", payload) || payload <= 0)
+        return;
+    // Aravis ignores every packet past the end of its buffer, so a larger frame never comes
+    // out. A USB3 Vision camera's transfers are set up for the payload as the stream starts
+    // (its streaming interface's registers): a frame of another size, a smaller one too, leaves
+    // Aravis's stream waiting for transfers that never come, and no frame comes out again.
+    const size_t size = static_cast<size_t>(payload);
+    if (m_gige ? size <= m_stream->payload() : size == m_stream->payload())
         return;
     auto it = m_owners.find(m_controller);
     if (it == m_owners.end())
         return;
-    // Aravis ignores every packet past the end of its buffer, so a larger frame never comes
-    // out. The acquisition starts again with buffers for the new payload; its frame numbers
-    // and counts go on from the earlier stream's.
+    // The acquisition starts again with buffers for the new payload; its frame numbers and
+    // counts go on from the earlier stream's.
     m_nodeMap->execute("AcquisitionStop");
     m_stream->stop();
     StreamSettings settings;
@@ -1632,7 +1650,7 @@ void AravisCamera::followPayload()
     if (m_stream)
         status = m_nodeMap->execute("AcquisitionStart");
     if (status != WOX_OK)
-        sdkLog("Real camera %s: the stream does not start again for the larger payload (%lld bytes): 0x%x",
+        sdkLog("Real camera %s: the stream does not start again for the new payload (%lld bytes): 0x%x",
                modelOf(m_info).c_str(), static_cast<long long>(payload), static_cast<unsigned>(status));
 }
 

@@ -1,9 +1,12 @@
 #include "AravisSystem.h"
 
 #include "AravisCamera.h"
+#include "CameraTextFields.h"
 #include "ControlGate.h"
 #include "GenicamNodeMap.h"
+#include "GoneUsbTransfers.h"
 #include "Gvcp.h"
+#include "SdkLog.h"
 #include "Usb3Memory.h"
 
 #include <arv.h>
@@ -55,6 +58,12 @@ void copyText(char* field, size_t width, const std::string& text)
     std::memcpy(field, text.data(), std::min(width, text.size()));
 }
 
+// A camera's text as the record carries it (CameraTextFields.h).
+void cameraText(char* field, size_t width, const std::string& text, bool userName = false)
+{
+    cameraTextField(field, width, text.c_str(), text.size() + 1, userName);
+}
+
 CameraDeviceInfo gigeRecord(const DiscoveryAckPayload& d, const HostAdapter& adapter)
 {
     CameraDeviceInfo info;
@@ -71,12 +80,15 @@ CameraDeviceInfo gigeRecord(const DiscoveryAckPayload& d, const HostAdapter& ada
     g.nCurrentIp = d.currentIp;
     g.nCurrentSubNetMask = d.subnetMask;
     g.nDefultGateWay = d.defaultGateway;
-    std::memcpy(g.chManufacturerName, d.manufacturerName, sizeof g.chManufacturerName);
-    std::memcpy(g.chModelName, d.modelName, sizeof g.chModelName);
-    std::memcpy(g.chDeviceVersion, d.deviceVersion, sizeof g.chDeviceVersion);
-    std::memcpy(g.chManufacturerSpecificInfo, d.manufacturerInfo, sizeof g.chManufacturerSpecificInfo);
-    std::memcpy(g.chSerialNumber, d.serialNumber, sizeof g.chSerialNumber);
-    std::memcpy(g.chUserDefinedName, d.userDefinedName, sizeof g.chUserDefinedName);
+    const auto copy = [](auto& field, const auto& sent, bool userName) {
+        cameraTextField(field, sizeof field, sent, sizeof sent, userName);
+    };
+    copy(g.chManufacturerName, d.manufacturerName, false);
+    copy(g.chModelName, d.modelName, false);
+    copy(g.chDeviceVersion, d.deviceVersion, false);
+    copy(g.chManufacturerSpecificInfo, d.manufacturerInfo, false);
+    copy(g.chSerialNumber, d.serialNumber, false);
+    copy(g.chUserDefinedName, d.userDefinedName, true);
     g.nNetExport = adapter.ip;
     return info;
 }
@@ -95,6 +107,9 @@ AravisSystem::AravisSystem()
     // to its own thread.
     ControlGate::install();
     genicam::GenicamNodeMap::watchRealCameraReads();
+    const std::string why = waitOutTransfersToGoneDevices();
+    if (!why.empty())
+        sdkLog("Aravis's waits for an unplugged USB3 camera keep a processor busy: %s", why.c_str());
 }
 
 AravisSystem& AravisSystem::instance()
@@ -207,14 +222,14 @@ void AravisSystem::discoverUsb(std::vector<CameraDeviceInfo>& out)
             u.CrtlInEndPoint = 1;
             u.nDeviceNumber = i;
             u.nbcdUSB = 0x0300;
-            copyText(u.chDeviceGUID, sizeof u.chDeviceGUID, id);
-            copyText(u.chVendorName, sizeof u.chVendorName, text(arv_interface_get_device_vendor(iface, i)));
-            copyText(u.chManufacturerName, sizeof u.chManufacturerName,
+            cameraText(u.chDeviceGUID, sizeof u.chDeviceGUID, id);
+            cameraText(u.chVendorName, sizeof u.chVendorName, text(arv_interface_get_device_vendor(iface, i)));
+            cameraText(u.chManufacturerName, sizeof u.chManufacturerName,
                      text(arv_interface_get_device_vendor(iface, i)));
-            copyText(u.chModelName, sizeof u.chModelName, text(arv_interface_get_device_model(iface, i)));
-            copyText(u.chFamilyName, sizeof u.chFamilyName,
+            cameraText(u.chModelName, sizeof u.chModelName, text(arv_interface_get_device_model(iface, i)));
+            cameraText(u.chFamilyName, sizeof u.chFamilyName,
                      text(arv_interface_get_device_manufacturer_info(iface, i)));
-            copyText(u.chSerialNumber, sizeof u.chSerialNumber, text(arv_interface_get_device_serial_nbr(iface, i)));
+            cameraText(u.chSerialNumber, sizeof u.chSerialNumber, text(arv_interface_get_device_serial_nbr(iface, i)));
             found.emplace_back(info, id);
         }
     }
@@ -226,7 +241,7 @@ void AravisSystem::discoverUsb(std::vector<CameraDeviceInfo>& out)
             WOX_USB3_DEVICE_INFO& u = entry.first.SpecialInfo.stUsb3VInfo;
             const auto name = names.find(fieldText(u.chSerialNumber, sizeof u.chSerialNumber));
             if (name != names.end())
-                copyText(u.chUserDefinedName, sizeof u.chUserDefinedName, name->second);
+                cameraText(u.chUserDefinedName, sizeof u.chUserDefinedName, name->second, true);
         }
     }
     std::lock_guard<std::mutex> lock(m_lock);

@@ -133,8 +133,11 @@ std::map<std::string, std::string> usb3UserNames(int bytes)
     return names;
 }
 
-std::unique_ptr<Usb3Memory> Usb3Memory::open(const std::string& serial)
+std::unique_ptr<Usb3Memory> Usb3Memory::open(const std::string& serial, Refusal* refusal)
 {
+    Refusal why = Refusal::NotFound;
+    if (refusal != nullptr)
+        *refusal = why;
     std::unique_ptr<Usb3Memory> memory(new Usb3Memory);
     if (serial.empty() || libusb_init(&memory->m_context) != 0) {
         memory->m_context = nullptr;
@@ -152,13 +155,20 @@ std::unique_ptr<Usb3Memory> Usb3Memory::open(const std::string& serial)
             continue;
         libusb_device_handle* handle = nullptr;
         if (libusb_open(devices[i], &handle) != 0)
-            continue;
+            continue;  // which camera it is cannot be told
         unsigned char text[256] = {};
         const int length = libusb_get_string_descriptor_ascii(handle, descriptor.iSerialNumber, text, sizeof text);
-        if (length <= 0 || serial != std::string(reinterpret_cast<const char*>(text), size_t(length)) ||
-            libusb_claim_interface(handle, number) != 0) {
+        if (length <= 0 || serial != std::string(reinterpret_cast<const char*>(text), size_t(length))) {
             libusb_close(handle);
             continue;
+        }
+        const int claimed = libusb_claim_interface(handle, number);
+        if (claimed != 0) {
+            why = claimed == LIBUSB_ERROR_BUSY ? Refusal::InUse
+                  : claimed == LIBUSB_ERROR_ACCESS ? Refusal::NoPermission
+                                                   : Refusal::NotFound;
+            libusb_close(handle);
+            break;  // the camera asked for
         }
         memory->m_handle = handle;
         memory->m_interface = number;
@@ -167,8 +177,11 @@ std::unique_ptr<Usb3Memory> Usb3Memory::open(const std::string& serial)
     }
     if (devices != nullptr)
         libusb_free_device_list(devices, 1);
-    if (memory->m_handle == nullptr)
+    if (memory->m_handle == nullptr) {
+        if (refusal != nullptr)
+            *refusal = why;
         return nullptr;
+    }
     // Pieces as large as the camera answers, within reason.
     std::vector<uint8_t> bytes;
     if (memory->read(kAbrmSbrm, 8, bytes) && bytes.size() == 8) {

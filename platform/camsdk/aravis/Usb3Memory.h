@@ -24,9 +24,14 @@ std::map<std::string, std::string> usb3UserNames(int bytes);
 class Usb3Memory
 {
 public:
+    // Why a camera's memory cannot be read: it is not found (not on the bus, no serial number
+    // to find it by, or its USB device cannot be opened to read it), this user may not claim
+    // its control interface, or another program has claimed it.
+    enum class Refusal { NotFound, NoPermission, InUse };
+
     // The USB3 Vision camera with this serial number, its control interface claimed; null
-    // when it is not found, cannot be opened (permissions) or is in use.
-    static std::unique_ptr<Usb3Memory> open(const std::string& serial);
+    // (`refusal` says why) when it is not found, cannot be opened or is in use.
+    static std::unique_ptr<Usb3Memory> open(const std::string& serial, Refusal* refusal = nullptr);
     ~Usb3Memory();
     Usb3Memory(const Usb3Memory&) = delete;
     Usb3Memory& operator=(const Usb3Memory&) = delete;

@@ -5,7 +5,10 @@
 #include "JUXCustomPushButton.h"
 #include "LogCapture.h"
 
+#include <QDir>
+#include <QFile>
 #include <QPointer>
+#include <QTextCodec>
 
 #include <atomic>
 #include <QTimer>
@@ -252,6 +255,57 @@ TEST_F(DeviceTreeContentTest, DeviceGoneRemovesAClosedCameraOnly)
     EXPECT_FALSE(info.enabled);
     EXPECT_EQ(info.role, 0u);
     EXPECT_EQ(cameraNodeCount(), 1);
+}
+
+// A camera's user-defined name as the record carries it (bytes of the camera code page, which
+// a camera may fill with anything): the tree shows it as text, and every line the tree writes
+// of the camera (found, renamed, gone) is valid UTF-8 in the log file, the name's text in it.
+TEST_F(DeviceTreeContentTest, CameraNamesReachTheTreeAsTextAndTheLogFileAsUtf8)
+{
+    QTextCodec* gbk = QTextCodec::codecForName(cameracodepage::kName);
+    ASSERT_NE(gbk, nullptr);
+    struct Case {
+        const char* what;
+        QByteArray name;  // up to 16 bytes, the whole field
+    };
+    const Case cases[] = {
+        {"GBK", QByteArray("\xB9\xA4\xCE\xBB 4")},                            // "工位 4"
+        {"no text of the code page", QByteArray("\xFF\xFE\x80Z\xC0\xAF")},
+        {"the whole field, no zero after it", QByteArray("\xB9\xA4\xCE\xBB").repeated(4)},
+    };
+    const QVector<StructDeviceInfo> gige = devices(TransportGigE);
+    const StructDeviceInfo usb = firstDevice(TransportUSB3);
+    for (const Case& c : cases) {
+        for (const bool isUsb : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (isUsb ? ", USB3" : ", GigE"));
+            StructDeviceInfo named = isUsb ? usb : gige.at(1);
+            char* field = isUsb ? named.cameraInfo.SpecialInfo.stUsb3VInfo.chUserDefinedName
+                                : named.cameraInfo.SpecialInfo.stGigEInfo.chUserDefinedName;
+            std::memset(field, 0, 16);
+            std::memcpy(field, c.name.constData(), size_t(c.name.size()));
+            const QString name = gbk->toUnicode(c.name);
+            tree->OnUpdateCamera(wrap(named));
+            QTreeWidgetItem* node = tree->FindCameraItem(named.deviceId);
+            ASSERT_NE(node, nullptr);
+            EXPECT_TRUE(node->text(0).startsWith(name + QStringLiteral(" ("))) << node->text(0).toStdString();
+            tree->OnDeleteCamera(wrap(named));
+            EXPECT_EQ(tree->FindCameraItem(named.deviceId), nullptr);
+            tree->OnNewCamera(wrap(named));
+            ASSERT_NE(tree->FindCameraItem(named.deviceId), nullptr);
+
+            const QDir folder(homePath() + QStringLiteral("/DORV/Log"));
+            const QStringList files = folder.entryList({QStringLiteral("ZEL_*.log")}, QDir::Files);
+            ASSERT_EQ(files.size(), 1) << folder.path().toStdString();
+            QFile file(folder.filePath(files.front()));
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            const QByteArray log = file.readAll();
+            QTextCodec* utf8 = QTextCodec::codecForName("UTF-8");
+            EXPECT_EQ(utf8->fromUnicode(utf8->toUnicode(log)), log) << "the log file is not valid UTF-8";
+            const QByteArray deleted = QByteArray("CameraName:") + name.toUtf8() + "   To   CameraID:" +
+                                       QByteArray::number(named.deviceId);
+            EXPECT_TRUE(log.contains("<QDevListWidget::OnDeleteCamera>," + deleted)) << log.constData();
+        }
+    }
 }
 
 TEST_F(DeviceTreeContentTest, UpdatesRenameCamerasAndDropOnesThatMovedToAnotherAdapter)

@@ -6,6 +6,7 @@
 #include "GvcpTestCamera.h"
 
 #include <QFile>
+#include <QTextCodec>
 
 #include <atomic>
 #include <chrono>
@@ -84,6 +85,89 @@ TEST_F(AravisGigeTest, TheDiscoveryAnswerFillsTheWholeRecord)
     EXPECT_TRUE(m_camera->received(kForceIpCmd).empty());
     EXPECT_FALSE(m_camera->received(0x0002).empty());
     EXPECT_EQ(m_camera->received(0x0002).front().flags & 0x01, 0x01) << "an answer is asked for";
+}
+
+namespace {
+
+void noEvent(WOX_EVENT_OUT_INFO*, void*) {}
+
+// Whether the bytes read back the same through the codec: text of it as they stand.
+bool readsAs(const QByteArray& bytes, const char* codec)
+{
+    QTextCodec* c = QTextCodec::codecForName(codec);
+    return c != nullptr && c->fromUnicode(c->toUnicode(bytes)) == bytes;
+}
+
+}  // namespace
+
+// An odd camera's texts in its discovery answer (another code page, Latin-1, bytes that are
+// no text, a control character, more than its field holds as UTF-8): the record carries each
+// as valid text, its user-defined name in the camera code page and the rest in UTF-8, text
+// that is so already byte for byte; the SDK log that names the camera is valid UTF-8.
+TEST_F(AravisGigeTest, AnOddCamerasTextsAreListedAsValidText)
+{
+    const QString hanzi = QString::fromUtf8("\xE7\x9B\xB8\xE6\x9C\xBA");  // "相机"
+    struct Case {
+        const char* what;
+        QByteArray userName, model, vendor, serial;
+        QString expectedUserName, expectedModel, expectedVendor, expectedSerial;
+    };
+    const Case cases[] = {
+        {"GBK", QByteArray("\xB9\xA4\xCE\xBB 4"), QByteArray("\xCF\xE0\xBB\xFA-1"), "DORV Test", "TST0001",
+         QString::fromUtf8("\xE5\xB7\xA5\xE4\xBD\x8D 4"), hanzi + "-1", "DORV Test", "TST0001"},
+        {"Latin-1 and UTF-8", QByteArray("Caf\xE9"), QByteArray("Kamera Gro\xDF"), QByteArray("M\xC3\xBCller"),
+         QByteArray("TST\xE9" "01"), QString::fromUtf8("Caf\xC3\xA9"), QString::fromUtf8("Kamera Gro\xC3\x9F"),
+         QString::fromUtf8("M\xC3\xBCller"), QString::fromUtf8("TST\xC3\xA9" "01")},
+        {"no text, control characters", QByteArray("\xFF\xFE" "Line\nTwo"), QByteArray("Cam\x1B[2J"),
+         QByteArray("\xC0\xAF\xFF"), QByteArray("TST\r01"), QStringLiteral("??Line?Two"),
+         QString::fromUtf8("Cam\xEF\xBF\xBD[2J"), QString::fromUtf8("\xC3\x80\xC2\xAF\xC3\xBF"),
+         QString::fromUtf8("TST\xEF\xBF\xBD" "01")},
+        // Sixteen characters of two bytes each fill the model's 32 bytes; in UTF-8 ten fit.
+        {"a full field", QByteArray("Gate"), QByteArray("\xCF\xE0\xBB\xFA").repeated(8), "DORV Test", "TST0001",
+         "Gate", hanzi.repeated(5), "DORV Test", "TST0001"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GvcpTestCamera::Identity id;
+        id.userName = c.userName;
+        id.model = c.model;
+        id.vendor = c.vendor;
+        id.serial = c.serial;
+        m_camera.reset();
+        m_camera = std::make_unique<GvcpTestCamera>(id);
+        ASSERT_TRUE(m_camera->running());
+        ASSERT_TRUE(waitForCamera(c.expectedSerial.toStdString(), m_info));
+        const WOX_GIGE_DEVICE_INFO& g = m_info.SpecialInfo.stGigEInfo;
+        const QByteArray userName(g.chUserDefinedName, int(strnlen(g.chUserDefinedName, sizeof g.chUserDefinedName)));
+        EXPECT_TRUE(readsAs(userName, "GBK"));
+        EXPECT_EQ(QTextCodec::codecForName("GBK")->toUnicode(userName), c.expectedUserName);
+        const QByteArray fields[] = {
+            QByteArray(g.chModelName, int(strnlen(g.chModelName, sizeof g.chModelName))),
+            QByteArray(g.chManufacturerName, int(strnlen(g.chManufacturerName, sizeof g.chManufacturerName))),
+            QByteArray(g.chSerialNumber, int(strnlen(g.chSerialNumber, sizeof g.chSerialNumber)))};
+        const QString expected[] = {c.expectedModel, c.expectedVendor, c.expectedSerial};
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_TRUE(readsAs(fields[i], "UTF-8")) << fields[i].toHex().constData();
+            EXPECT_EQ(QString::fromUtf8(fields[i]), expected[i]);
+        }
+        // Text that is valid as it came stays byte for byte.
+        if (readsAs(c.userName, "GBK") && !c.userName.contains('\n')) {
+            EXPECT_EQ(userName, c.userName);
+        }
+        if (readsAs(c.vendor, "UTF-8")) {
+            EXPECT_EQ(fields[1], c.vendor);
+        }
+
+        WOX_HANDLE h = openCamera(m_info);
+        ASSERT_NE(h, nullptr);
+        EXPECT_NE(WOX_CC_RegisterAllEventCallBack(h, noEvent, nullptr), 0);
+        EXPECT_EQ(WOX_CC_CloseDevice(h), 0);
+        destroy(h);
+        const QByteArray log = sdkLogText();
+        EXPECT_TRUE(readsAs(log, "UTF-8"));
+        EXPECT_TRUE(log.contains("Real camera " + c.expectedModel.toUtf8() + ": delivering device events"))
+            << log.constData();
+    }
 }
 
 TEST_F(AravisGigeTest, ACameraOnAnotherSubnetIsListedButUnreachableUntilItsAddressIsForced)

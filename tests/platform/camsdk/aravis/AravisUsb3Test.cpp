@@ -5,7 +5,13 @@
 #include "GvcpTestCamera.h"
 #include "Usb3TestCamera.h"
 
+#include <QDir>
+#include <QFile>
+
+#include <glib.h>
+
 #include <dlfcn.h>
+#include <unistd.h>
 
 namespace {
 
@@ -15,6 +21,7 @@ struct Usb3Cameras {
     decltype(&dorv_usb3_set_plugged) setPlugged = nullptr;
     decltype(&dorv_usb3_slow_down_writes) slowDownWrites = nullptr;
     decltype(&dorv_usb3_set_frame_rate) setFrameRate = nullptr;
+    decltype(&dorv_usb3_lock_region) lockRegion = nullptr;
     decltype(&dorv_usb3_delay_next_answer) delayNextAnswer = nullptr;
     decltype(&dorv_usb3_hold_elsewhere) holdElsewhere = nullptr;
     decltype(&dorv_usb3_cut_frames) cutFrames = nullptr;
@@ -39,6 +46,7 @@ struct Usb3Cameras {
         resolve(setPlugged, "dorv_usb3_set_plugged");
         resolve(slowDownWrites, "dorv_usb3_slow_down_writes");
         resolve(setFrameRate, "dorv_usb3_set_frame_rate");
+        resolve(lockRegion, "dorv_usb3_lock_region");
         resolve(delayNextAnswer, "dorv_usb3_delay_next_answer");
         resolve(holdElsewhere, "dorv_usb3_hold_elsewhere");
         resolve(cutFrames, "dorv_usb3_cut_frames");
@@ -78,6 +86,26 @@ struct Usb3Cameras {
     }
 };
 
+// What GLib and the libraries on it (Aravis) warned of while a test ran: a critical warning
+// is a program error of the library or of its caller.
+struct GlibWarnings {
+    std::mutex lock;
+    std::vector<std::string> messages;
+    GLogFunc previous = nullptr;
+    gpointer previousData = nullptr;
+};
+GlibWarnings g_glibWarnings;
+
+void noteGlibWarning(const gchar* domain, GLogLevelFlags level, const gchar* message, gpointer)
+{
+    if (level & (G_LOG_LEVEL_ERROR | G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING)) {
+        std::lock_guard<std::mutex> lock(g_glibWarnings.lock);
+        g_glibWarnings.messages.push_back(std::string(domain ? domain : "") + ": " + (message ? message : ""));
+    }
+    if (g_glibWarnings.previous)
+        g_glibWarnings.previous(domain, level, message, g_glibWarnings.previousData);
+}
+
 // Losses the open cameras reported through the exception callback.
 std::atomic<int> g_losses{0};
 
@@ -90,6 +118,72 @@ std::string text(const char* field, size_t size)
 {
     return std::string(field, strnlen(field, size));
 }
+
+// The processor time the threads of this process (but the test's own) had while watched: a
+// thread that keeps a processor busy while it has nothing to do stands out against the time
+// watched. A thread is sampled while it lives; one that ended counts what it had when last seen.
+class ThreadTimes
+{
+public:
+    ThreadTimes() : m_began(std::chrono::steady_clock::now()), m_start(sample()) { m_latest = m_start; }
+
+    // Samples the threads again, at most every 50 ms.
+    void update()
+    {
+        const auto now = std::chrono::steady_clock::now();
+        if (now - m_lastUpdate < std::chrono::milliseconds(50))
+            return;
+        m_lastUpdate = now;
+        for (const auto& thread : sample())
+            m_latest[thread.first] = thread.second;
+    }
+
+    // The threads that had more than `share` of the time watched so far, with their times.
+    std::string busierThan(double share)
+    {
+        update();
+        const double watchedNs = double(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                            std::chrono::steady_clock::now() - m_began)
+                                            .count());
+        std::string busy;
+        for (const auto& thread : m_latest) {
+            const auto before = m_start.find(thread.first);
+            const unsigned long long had =
+                thread.second.ns - (before == m_start.end() ? 0 : std::min(before->second.ns, thread.second.ns));
+            if (double(had) > share * watchedNs)
+                busy += thread.second.name + " (" + thread.first + "): " + std::to_string(had / 1000000u) + " ms of " +
+                        std::to_string((long long)(watchedNs / 1e6)) + " ms; ";
+        }
+        return busy;
+    }
+
+private:
+    struct Thread {
+        std::string name;
+        unsigned long long ns = 0;
+    };
+
+    static std::map<std::string, Thread> sample()
+    {
+        std::map<std::string, Thread> threads;
+        const QString own = QString::number(::getpid());
+        const QDir tasks(QStringLiteral("/proc/self/task"));
+        for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            QFile name(tasks.filePath(task + QStringLiteral("/comm")));
+            QFile stat(tasks.filePath(task + QStringLiteral("/schedstat")));
+            if (task == own || !name.open(QIODevice::ReadOnly) || !stat.open(QIODevice::ReadOnly))
+                continue;
+            const QList<QByteArray> fields = stat.readAll().simplified().split(' ');
+            threads[task.toStdString()] = Thread{name.readAll().trimmed().toStdString(), fields[0].toULongLong()};
+        }
+        return threads;
+    }
+
+    const std::chrono::steady_clock::time_point m_began;
+    const std::map<std::string, Thread> m_start;
+    std::map<std::string, Thread> m_latest;
+    std::chrono::steady_clock::time_point m_lastUpdate;
+};
 
 }  // namespace
 
@@ -104,6 +198,15 @@ protected:
         const std::string why = m_usb.load();
         ASSERT_TRUE(why.empty()) << why;
         g_losses = 0;
+        {
+            std::lock_guard<std::mutex> lock(g_glibWarnings.lock);
+            g_glibWarnings.messages.clear();
+        }
+        static const bool watched = [] {
+            g_glibWarnings.previous = g_log_set_default_handler(noteGlibWarning, nullptr);
+            return true;
+        }();
+        (void)watched;
     }
 
     void TearDown() override
@@ -111,6 +214,9 @@ protected:
         AravisTest::TearDown();
         if (m_usb.removeAll)
             m_usb.removeAll();
+        std::lock_guard<std::mutex> lock(g_glibWarnings.lock);
+        for (const std::string& message : g_glibWarnings.messages)
+            ADD_FAILURE() << "GLib warned: " << message;
     }
 
     static std::vector<CameraDeviceInfo> usbDevices() { return devices(WOX_USB_DEVICE); }
@@ -132,11 +238,16 @@ protected:
 
 // The device list shows what the client's list and tooltips show of a USB3 camera: its model,
 // serial number and user-defined name, the name in the camera code page as a GigE camera's
-// (the client decodes it so); a camera off the bus is not listed.
+// (the client decodes it so), fitted to its field, a control character in it replaced; a
+// camera off the bus is not listed.
 TEST_F(AravisUsb3Test, CamerasOnTheBusAreListedWithModelSerialAndUserId)
 {
     ASSERT_TRUE(m_usb.add("U3V0001", "U3V-Test-1", "Left"));
     ASSERT_TRUE(m_usb.add("U3V0011", "U3V-Test-11", "\xE5\xB7\xA5\xE4\xBD\x8D 4"));  // "工位 4" in UTF-8
+    // A line break, a character the code page lacks (a camera, as a surrogate pair), more than
+    // the 63 bytes the name's field holds.
+    const std::string longName = "Line\nTwo \xF0\x9F\x93\xB7 " + std::string(60, 'x');
+    ASSERT_TRUE(m_usb.add("U3V0031", "U3V-Test-31", longName.c_str()));
     ASSERT_TRUE(m_usb.add("U3V0021", "U3V-Test-21", ""));
     ASSERT_TRUE(m_usb.setPlugged("U3V0021", false));
     struct Case {
@@ -145,7 +256,8 @@ TEST_F(AravisUsb3Test, CamerasOnTheBusAreListedWithModelSerialAndUserId)
         QByteArray userId;
     };
     const QByteArray gbk("\xB9\xA4\xCE\xBB 4");  // "工位 4" in GBK
-    for (const Case& c : {Case{"U3V0001", "U3V-Test-1", "Left"}, Case{"U3V0011", "U3V-Test-11", gbk}}) {
+    for (const Case& c : {Case{"U3V0001", "U3V-Test-1", "Left"}, Case{"U3V0011", "U3V-Test-11", gbk},
+                          Case{"U3V0031", "U3V-Test-31", "Line?Two ? " + QByteArray(63 - 11, 'x')}}) {
         SCOPED_TRACE(c.serial);
         CameraDeviceInfo info{};
         ASSERT_TRUE(findUsb(c.serial, &info));
@@ -156,7 +268,7 @@ TEST_F(AravisUsb3Test, CamerasOnTheBusAreListedWithModelSerialAndUserId)
         EXPECT_EQ(text(u.chUserDefinedName, sizeof u.chUserDefinedName), c.userId.toStdString());
     }
     EXPECT_FALSE(findUsb("U3V0021"));
-    EXPECT_EQ(usbDevices().size(), 2u);
+    EXPECT_EQ(usbDevices().size(), 3u);
 }
 
 namespace {
@@ -522,8 +634,51 @@ TEST_F(AravisUsb3StreamTest, SettingsChangedMidStreamKeepTheStreamWholeAndANewRe
     EXPECT_TRUE(closeAndLetGo(h, "U3V0007"));
 }
 
+// A camera that takes a new region while it streams (its description does not lock the region,
+// nor do its registers): the stream follows it, smaller or larger, and goes on with whole
+// frames of the new size (Aravis's stream, its transfers set up for the size it started with,
+// waited for ever after a smaller frame).
+TEST_F(AravisUsb3StreamTest, ARegionTheCameraTakesWhileStreamingIsFollowedByTheStream)
+{
+    ASSERT_TRUE(m_usb.add("U3V0010", "U3V-Test-10", ""));
+    ASSERT_TRUE(m_usb.lockRegion("U3V0010", false));
+    ASSERT_TRUE(m_usb.setFrameRate("U3V0010", 100));
+    WOX_HANDLE h = openUsb("U3V0010");
+    ASSERT_NE(h, nullptr);
+    ASSERT_EQ(WOX_CC_StartGrabbing(h), 0);
+    ASSERT_TRUE(takeFrames(h, 3, 320, 240));
+    struct Case {
+        unsigned width;
+        unsigned height;
+    };
+    for (const Case& c : {Case{320, 100}, Case{640, 480}, Case{160, 240}, Case{320, 240}}) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        ASSERT_EQ(WOX_CC_SetIntValueEx(h, "Width", c.width), 0);
+        ASSERT_EQ(WOX_CC_SetIntValueEx(h, "Height", c.height), 0);
+        const Usb3TestCameraCounts camera = m_usb.of("U3V0010");
+        ASSERT_EQ(camera.width, c.width);
+        ASSERT_EQ(camera.height, c.height);
+        // Frames on their way as the region changed may still come whole in an earlier one.
+        std::vector<unsigned char> buffer(640 * 480 + 4096);
+        bool arrived = false;
+        for (int i = 0; i < 10 && !arrived; ++i) {
+            GrabFrameInfo frame{};
+            const int status = WOX_CC_GetOneFrameTimeout(h, buffer.data(), unsigned(buffer.size()), &frame,
+                                                         5000u * unsigned(dorvtest::waitScale()));
+            ASSERT_EQ(status, 0) << "frame " << i << " after the change";
+            ASSERT_TRUE(wholeFrame(buffer, frame)) << frame.nWidth << " x " << frame.nHeight;
+            arrived = frame.nWidth == c.width && frame.nHeight == c.height;
+        }
+        ASSERT_TRUE(arrived) << "no frame of the new region in 10";
+        EXPECT_TRUE(takeFrames(h, 5, c.width, c.height));
+    }
+    EXPECT_EQ(WOX_CC_StopGrabbing(h), 0);
+    EXPECT_TRUE(closeAndLetGo(h, "U3V0010"));
+}
+
 // A camera another program has open: listed with its name, its open refused at once as one in
-// use, nothing of it held afterwards; once the other program lets it go, it opens.
+// use and said so, nothing of it held afterwards, no library warned of a fault on the way;
+// once the other program lets it go, it opens.
 TEST_F(AravisUsb3StreamTest, ACameraAnotherProgramHoldsIsListedRefusedAsInUseAndOpensOnceLetGo)
 {
     ASSERT_TRUE(m_usb.add("U3V0008", "U3V-Test-8", "Held"));
@@ -536,6 +691,8 @@ TEST_F(AravisUsb3StreamTest, ACameraAnotherProgramHoldsIsListedRefusedAsInUseAnd
     EXPECT_TRUE(returnsWithin(
         [&] { EXPECT_EQ(unsigned(WOX_CC_OpenDevice(h, WOX_ACCESS_CONTROL, 0)), WOX_E_ACCESS_DENIED); }, 10000));
     EXPECT_EQ(m_usb.of("U3V0008").openHandles, 0u);
+    const QByteArray log = sdkLogText();
+    EXPECT_TRUE(log.contains("Real camera U3V-Test-8 cannot be opened: another program has it open")) << log.constData();
     ASSERT_TRUE(m_usb.holdElsewhere("U3V0008", false));
     EXPECT_EQ(m_usb.of("U3V0008").claimedInterfaces, 0u);
     ASSERT_EQ(WOX_CC_OpenDevice(h, WOX_ACCESS_CONTROL, 0), 0);
@@ -544,9 +701,10 @@ TEST_F(AravisUsb3StreamTest, ACameraAnotherProgramHoldsIsListedRefusedAsInUseAnd
 }
 
 // The cable pulled while a write waits for the camera, which asked for more time: the write
-// fails at once instead of waiting out the time the camera asked for (Aravis asks the gone
-// device again and again until then), the camera is lost, and closing it returns; its device
-// is let go once Aravis has given up.
+// fails at once instead of waiting out the time the camera asked for, the camera is lost, and
+// closing it returns; its device is let go once Aravis has given up. Meanwhile no thread keeps
+// a processor busy (Aravis asks the gone device again and again until its deadline, each
+// transfer failing at once).
 TEST_F(AravisUsb3StreamTest, ACameraUnpluggedDuringAWriteItAskedTimeForFailsTheWriteAtOnceAndIsLost)
 {
     constexpr unsigned kAskedMs = 6000;
@@ -575,6 +733,7 @@ TEST_F(AravisUsb3StreamTest, ACameraUnpluggedDuringAWriteItAskedTimeForFailsTheW
             << "the write did not reach the camera";
         pulledAt = std::chrono::steady_clock::now();
         pulled = true;
+        ThreadTimes times;
         ASSERT_TRUE(m_usb.setPlugged("U3V0009", false));
         EXPECT_TRUE(returnsWithin([&] { writer.join(); }, 2 * kAskedMs));
         EXPECT_NE(written, 0);
@@ -582,7 +741,15 @@ TEST_F(AravisUsb3StreamTest, ACameraUnpluggedDuringAWriteItAskedTimeForFailsTheW
         EXPECT_LT(endedAfterMs, kAskedMs / 2) << "the write waited " << endedAfterMs << " ms";
         EXPECT_TRUE(dorvtest::waitUntil([&] { return g_losses > 0; }, 10000)) << "the camera is not lost";
         EXPECT_TRUE(returnsWithin([&] { EXPECT_EQ(WOX_CC_CloseDevice(h), 0); }, 5000));
-        EXPECT_TRUE(letGo("U3V0009", 2 * kAskedMs));
+        EXPECT_TRUE(dorvtest::waitUntil(
+            [&] {
+                times.update();
+                const Usb3TestCameraCounts c = m_usb.of("U3V0009");
+                return c.openHandles == 0 && c.claimedInterfaces == 0 && c.transfersInFlight == 0;
+            },
+            2 * kAskedMs))
+            << "the device is not let go";
+        EXPECT_EQ(times.busierThan(0.25), "");
         destroy(h);
     }
 }

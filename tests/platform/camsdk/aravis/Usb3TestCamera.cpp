@@ -282,6 +282,8 @@ struct Camera {
     std::string userId;  // in its flash: kept across power cycles
     std::string description;  // its description file, in its flash as well
     bool zipped = false;
+    bool describesItself = true;  // its own description, not one a test gave it
+    bool regionLocked = true;
     std::vector<uint8_t> memory;
     bool plugged = false;
     unsigned generation = 0;  // the device on the bus: a new one each time it is plugged in
@@ -420,6 +422,17 @@ void putDescription(Camera& c)
     std::memcpy(c.memory.data() + kDescription, c.description.data(), c.description.size());
 }
 
+// The camera's own description: its region locked while it streams, or not.
+std::string ownDescription(const Camera& c)
+{
+    std::string text = kDescriptionText;
+    text.replace(text.find("%MODEL%"), 7, c.model);
+    const std::string lock = "<pIsLocked>TLParamsLocked</pIsLocked>";
+    for (size_t at = text.find(lock); !c.regionLocked && at != std::string::npos; at = text.find(lock))
+        text.erase(at, lock.size());
+    return text;
+}
+
 void powerUp(Camera& c)
 {
     c.memory.assign(kMemoryBytes, 0);
@@ -446,10 +459,8 @@ void powerUp(Camera& c)
     put(c.memory, kSbrm + 0x28, kSirmLength, 4);
     put(c.memory, kSbrm + 0x40, 0x8, 4);  // SuperSpeed
     put(c.memory, kSirm + 0x00, 0, 4);    // any alignment
-    if (c.description.empty()) {
-        c.description = kDescriptionText;
-        c.description.replace(c.description.find("%MODEL%"), 7, c.model);
-    }
+    if (c.describesItself)
+        c.description = ownDescription(c);
     putDescription(c);
     put(c.memory, kUsb3TestWidthRegister, 320, 4);
     put(c.memory, kUsb3TestHeightRegister, 240, 4);
@@ -543,7 +554,8 @@ void serveCommand(Camera& c, const uint8_t* data, size_t size)
             out = answerHeader(kStatusInvalidAddress, kWriteMemAck, 0, header.requestId);
         } else if (!writable(address, length)) {
             out = answerHeader(kStatusWriteProtect, kWriteMemAck, 0, header.requestId);
-        } else if ((get(c.memory, kSiControl, 4) & 1) != 0 && address < kFeatures + 8 && address + length > kFeatures) {
+        } else if (c.regionLocked && (get(c.memory, kSiControl, 4) & 1) != 0 && address < kFeatures + 8 &&
+                   address + length > kFeatures) {
             // The payload's geometry is fixed while the streaming interface is on: the host set
             // its transfers up for it.
             out = answerHeader(kStatusAccessDenied, kWriteMemAck, 0, header.requestId);
@@ -803,6 +815,7 @@ bool dorv_usb3_serve_description(const char* serial, const char* bytes, unsigned
     if (c == nullptr || bytes == nullptr || size == 0 || size > kFeatures - kDescription)
         return false;
     c->description.assign(bytes, size);
+    c->describesItself = false;
     c->zipped = zipped;
     std::fill(c->memory.begin() + long(kDescription), c->memory.begin() + long(kFeatures), 0);
     putDescription(*c);
@@ -841,6 +854,18 @@ bool dorv_usb3_hold_elsewhere(const char* serial, bool held)
 bool dorv_usb3_delay_next_answer(const char* serial, unsigned ms)
 {
     return onCamera(serial, [&](Camera& c) { c.delayNextAnswerMs = ms; });
+}
+
+bool dorv_usb3_lock_region(const char* serial, bool locked)
+{
+    return onCamera(serial, [&](Camera& c) {
+        c.regionLocked = locked;
+        if (c.describesItself) {
+            std::fill(c.memory.begin() + long(kDescription), c.memory.begin() + long(kFeatures), 0);
+            c.description = ownDescription(c);
+            putDescription(c);
+        }
+    });
 }
 
 bool dorv_usb3_set_frame_rate(const char* serial, unsigned perSecond)

@@ -51,6 +51,11 @@ bool dorv_usb3_hold_elsewhere(const char* serial, bool held);
 // The camera's next answer comes `ms` late, without asking the host to wait: after the
 // host gave up on it, ahead of the answer to the host's next command.
 bool dorv_usb3_delay_next_answer(const char* serial, unsigned ms);
+// Whether the camera keeps its region (Width, Height) as it is while it streams, as its
+// description says (TLParamsLocked) and its registers enforce: it does from the start. One
+// that does not takes a new region at once and sends its next frames in it, its transfers cut
+// as the host set them up for the region it started with.
+bool dorv_usb3_lock_region(const char* serial, bool locked);
 // Frames a second while acquiring.
 bool dorv_usb3_set_frame_rate(const char* serial, unsigned perSecond);
 bool dorv_usb3_counts(const char* serial, Usb3TestCameraCounts* counts);

@@ -4,9 +4,7 @@
 #include "CameraTextFields.h"
 #include "ControlGate.h"
 #include "GenicamNodeMap.h"
-#include "GoneUsbTransfers.h"
 #include "Gvcp.h"
-#include "SdkLog.h"
 #include "Usb3Memory.h"
 
 #include <arv.h>
@@ -107,9 +105,6 @@ AravisSystem::AravisSystem()
     // to its own thread.
     ControlGate::install();
     genicam::GenicamNodeMap::watchRealCameraReads();
-    const std::string why = waitOutTransfersToGoneDevices();
-    if (!why.empty())
-        sdkLog("Aravis's waits for an unplugged USB3 camera keep a processor busy: %s", why.c_str());
 }
 
 AravisSystem& AravisSystem::instance()

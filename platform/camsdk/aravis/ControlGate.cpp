@@ -1,7 +1,6 @@
 #include "ControlGate.h"
 
 #include "BootstrapWrites.h"
-#include "GoneUsbTransfers.h"
 #include "Gvcp.h"
 #include "Heartbeat.h"
 #include "SdkLog.h"
@@ -309,7 +308,6 @@ bool ControlGate::check(ArvDevice* device, uint64_t address)
     // through the class, and so through the gate.
     GError* error = nullptr;
     guint32 value = 0;
-    const ControlTransfersOf transfers(device);
     const bool answered = aravis.readMemory(device, address, sizeof value, &value, &error) || !unanswered(error, usb);
     g_clear_error(&error);
     return answered;
@@ -328,7 +326,6 @@ ControlGate::Read ControlGate::readPast(ArvDevice* device, uint32_t address, uin
     };
     auto past = std::make_shared<Past>();
     const auto access = [device, address, usb, past, readRegister = aravis.readRegister] {
-        const ControlTransfersOf transfers(device);
         GError* error = nullptr;
         past->done = readRegister(device, address, &past->read, &error);
         past->silent = !past->done && unanswered(error, usb);
@@ -406,10 +403,8 @@ struct ControlGate::Channel {
             channel->accesses.pop_front();
             const bool wanted = !access->givenUp;
             locked.unlock();
-            if (wanted) {
-                const ControlTransfersOf transfers(access->device);
+            if (wanted)
                 access->run();
-            }
             // The last reference to a device let go meanwhile: it goes here, after its camera's
             // answer or time-out, away from every caller.
             if (access->device != nullptr)

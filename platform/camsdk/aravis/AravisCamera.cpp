@@ -79,6 +79,12 @@ constexpr auto kReleaseWait = std::chrono::milliseconds(3000);
 // coarse tick).
 constexpr auto kControlRetry = std::chrono::milliseconds(250);
 constexpr auto kHeartbeatSlack = std::chrono::milliseconds(1000);
+// Aravis asks a GigE camera five times, waiting 500 ms for each answer: a request of its own
+// (for control, or its release) that took less had an answer, granted or refused.
+constexpr auto kAravisUnansweredRequest = std::chrono::milliseconds(5 * 500);
+// How long the read of the privilege register after a release that went unanswered waits:
+// the camera answered nothing for seconds, and a close is not held up longer.
+constexpr int kReleaseReadMs = 300;
 
 // How long the liveness monitor lets a camera of this heartbeat time-out be silent: two
 // thirds of it, so that a loss is reported before the camera itself gives our control up.
@@ -881,6 +887,7 @@ void AravisCamera::disconnectLocked(bool cameraGone)
 
 void AravisCamera::letDeviceGoLocked(bool cameraGone, std::shared_ptr<StreamRun> stream)
 {
+    const bool controlled = m_gige && m_controlling;
     m_system.unwatch(this);
     // Ended with the device: a heartbeat on its way to a silent camera waits as long as
     // Aravis does, and is waited for where the device is let go.
@@ -946,7 +953,38 @@ void AravisCamera::letDeviceGoLocked(bool cameraGone, std::shared_ptr<StreamRun>
     stream.reset();
     nodeMap.reset();
     beating.reset();
+    // Aravis gives the camera's control privilege back as the device goes, and says nothing
+    // of how that went.
+    const auto releasing = std::chrono::steady_clock::now();
     g_object_unref(device);
+    if (controlled && std::chrono::steady_clock::now() - releasing >= kAravisUnansweredRequest)
+        confirmReleaseLocked();
+}
+
+void AravisCamera::confirmReleaseLocked()
+{
+    // No answer to the release arrived. Its acknowledgements may have been lost while the
+    // camera let us go; the privilege register, read back 0, proves it did (no one holds the
+    // camera). Else it may keep this session's privilege until its heartbeat time is over,
+    // and refuse a new open meanwhile: the next open asks again until then.
+    const uint32_t ip = m_info.SpecialInfo.stGigEInfo.nCurrentIp;
+    uint32_t privilege = 0;
+    uint16_t status = 0;
+    if (probeRegister(ip, kRegControlPrivilege, kReleaseReadMs, privilege, status) && status == kStatusSuccess &&
+        privilege == 0) {
+        sdkLog("Real camera %s: no answer to the release of its control arrived; read back, the camera holds no "
+               "control",
+               modelOf(m_info).c_str());
+        return;
+    }
+    const auto heartbeat = std::chrono::milliseconds(m_heartbeatMs.load());
+    {
+        std::lock_guard<std::mutex> releases(m_releases->lock);
+        m_releases->heldUntil = std::max(m_releases->heldUntil, std::chrono::steady_clock::now() + heartbeat);
+    }
+    sdkLog("Real camera %s: no answer to the release of its control arrived; it may keep control for this "
+           "computer for up to %lld ms",
+           modelOf(m_info).c_str(), static_cast<long long>(heartbeat.count()));
 }
 
 std::chrono::steady_clock::time_point AravisCamera::waitForReleases()
@@ -1127,13 +1165,35 @@ int AravisCamera::controlCall(Op op)
     }
     // The GenICam engine reports some failed reads as its own errors: a time-out of any
     // access on the way is the call's status.
-    const uint64_t closings = m_gate->closings();
+    m_callClosings = m_gate->closings();
     int status = WOX_OK;
     {
         ChannelUse channel(*this);
         status = op();
     }
-    return m_gate->closings() != closings ? static_cast<int>(WOX_E_GC_TIMEOUT) : status;
+    return m_gate->closings() != m_callClosings ? static_cast<int>(WOX_E_GC_TIMEOUT) : status;
+}
+
+bool AravisCamera::writeOursLocked(const char* feature, const std::function<bool()>& write)
+{
+    ControlGate::Writes writes;
+    const uint64_t closings = m_gate->closings();
+    if (write())
+        return true;
+    if (m_gate->closings() == closings || m_device == nullptr || !m_nodeMap ||
+        confirmWriteLocked(valueOf(feature), writes) != WOX_OK)
+        return false;
+    m_callClosings = m_gate->closings();
+    return true;
+}
+
+bool AravisCamera::lockTransportLocked(bool locked)
+{
+    // A camera that refuses it streams all the same.
+    const uint64_t closings = m_gate->closings();
+    return !m_nodeMap->hasNode("TLParamsLocked") ||
+           writeOursLocked("TLParamsLocked", [&] { return m_nodeMap->writeInt("TLParamsLocked", locked ? 1 : 0); }) ||
+           m_gate->closings() == closings;
 }
 
 AravisCamera::Written AravisCamera::valueOf(const char* feature)
@@ -1448,13 +1508,11 @@ int AravisCamera::startAcquisitionLocked(Owner& o, Receiver* who)
         std::unique_ptr<MulticastStream> stream = MulticastStream::start(multicast, who, status);
         if (!stream)
             return status;
-        if (m_nodeMap->hasNode("TLParamsLocked"))
-            m_nodeMap->writeInt("TLParamsLocked", 1);
-        status = m_nodeMap->execute("AcquisitionStart");
+        status = lockTransportLocked(true) ? m_nodeMap->execute("AcquisitionStart")
+                                           : static_cast<int>(WOX_E_GC_TIMEOUT);
         if (status != WOX_OK) {
             stream->stop();
-            if (m_nodeMap->hasNode("TLParamsLocked"))
-                m_nodeMap->writeInt("TLParamsLocked", 0);
+            lockTransportLocked(false);
             return status;
         }
         m_multicast[who] = std::move(stream);
@@ -1466,15 +1524,11 @@ int AravisCamera::startAcquisitionLocked(Owner& o, Receiver* who)
     m_stream = StreamRun::start(m_device, settings, who, status);
     if (!m_stream)
         return status;
-    // Transport parameters stay as they are while the camera streams.
-    if (m_nodeMap->hasNode("TLParamsLocked"))
-        m_nodeMap->writeInt("TLParamsLocked", 1);
-    status = m_nodeMap->execute("AcquisitionStart");
+    status = lockTransportLocked(true) ? m_nodeMap->execute("AcquisitionStart") : static_cast<int>(WOX_E_GC_TIMEOUT);
     if (status != WOX_OK) {
         m_stream->stop();
         m_stream.reset();
-        if (m_nodeMap->hasNode("TLParamsLocked"))
-            m_nodeMap->writeInt("TLParamsLocked", 0);
+        lockTransportLocked(false);
         return status;
     }
     o.receiving = true;
@@ -1645,8 +1699,7 @@ void AravisCamera::stopAcquisitionLocked(Owner& o)
     o.receiving = false;
     if (m_nodeMap) {
         m_nodeMap->execute("AcquisitionStop");
-        if (m_nodeMap->hasNode("TLParamsLocked"))
-            m_nodeMap->writeInt("TLParamsLocked", 0);
+        lockTransportLocked(false);
     }
     if (m_stream) {
         m_stream->stop();
@@ -2114,16 +2167,25 @@ int AravisCamera::fileTransfer(bool read, const std::string& entry, const std::s
     if (status != WOX_OK)
         return status;
 
+    // The settings of an operation and the access buffer are plain registers: a write of one
+    // whose every acknowledgement was lost is done where the camera, read back, holds it.
+    // The operation's execution is a command, which nothing read back proves ran (the status
+    // and result may be the previous operation's): it stays a time-out.
+    const auto set = [&](genicam::GenicamNodeMap& map, const char* feature, const char* value) {
+        return writeOursLocked(feature, [&] { return map.writeFromString(feature, value); });
+    };
+    const auto setInt = [&](genicam::GenicamNodeMap& map, const char* feature, int64_t value) {
+        return writeOursLocked(feature, [&] { return map.writeInt(feature, value); });
+    };
     // One file operation: the operation's settings, then execute and its outcome.
     auto operate = [&](const char* operation, int64_t offset, int64_t length, int64_t& result) {
         return featureOp([&](genicam::GenicamNodeMap& map) -> int {
-            if (!map.writeFromString("FileSelector", entry.c_str()) ||
-                !map.writeFromString("FileOperationSelector", operation))
+            if (!set(map, "FileSelector", entry.c_str()) || !set(map, "FileOperationSelector", operation))
                 return static_cast<int>(WOX_E_GC_GENERIC);
-            if (std::strcmp(operation, "Open") == 0 &&
-                !map.writeFromString("FileOpenMode", read ? "Read" : "Write"))
+            if (std::strcmp(operation, "Open") == 0 && !set(map, "FileOpenMode", read ? "Read" : "Write"))
                 return static_cast<int>(WOX_E_GC_GENERIC);
-            if (length >= 0 && (!map.writeInt("FileAccessOffset", offset) || !map.writeInt("FileAccessLength", length)))
+            if (length >= 0 &&
+                (!setInt(map, "FileAccessOffset", offset) || !setInt(map, "FileAccessLength", length)))
                 return static_cast<int>(WOX_E_GC_GENERIC);
             const int executed = map.execute("FileOperationExecute");
             if (executed != WOX_OK)
@@ -2140,8 +2202,11 @@ int AravisCamera::fileTransfer(bool read, const std::string& entry, const std::s
         return static_cast<int>(WOX_E_PARAMETER);
     int64_t total = 0;
     if (read) {
+        // FileSize is the selected file's.
         status = featureOp([&](genicam::GenicamNodeMap& map) {
-            return map.readInt("FileSize", total) ? WOX_OK : static_cast<int>(WOX_E_GC_GENERIC);
+            return set(map, "FileSelector", entry.c_str()) && map.readInt("FileSize", total)
+                       ? WOX_OK
+                       : static_cast<int>(WOX_E_GC_GENERIC);
         });
         if (status != WOX_OK)
             return status;
@@ -2152,6 +2217,12 @@ int AravisCamera::fileTransfer(bool read, const std::string& entry, const std::s
     m_fileDone = 0;
     int64_t ignored = 0;
     status = operate("Open", 0, -1, ignored);
+    if (status == static_cast<int>(WOX_E_GC_TIMEOUT)) {
+        // The camera may have opened the file with every answer lost: left open, it would
+        // refuse every later open of the file.
+        operate("Close", 0, -1, ignored);
+        return status;
+    }
     if (status != WOX_OK)
         return status;
     // The access buffer goes whole each way; the operation's length says what counts.
@@ -2183,7 +2254,9 @@ int AravisCamera::fileTransfer(bool read, const std::string& entry, const std::s
                 break;
             }
             status = featureOp([&](genicam::GenicamNodeMap& map) {
-                return map.writeRegisterBytes("FileAccessBuffer", buffer.data(), buffer.size())
+                return writeOursLocked("FileAccessBuffer",
+                                       [&] { return map.writeRegisterBytes("FileAccessBuffer", buffer.data(),
+                                                                           buffer.size()); })
                            ? WOX_OK
                            : static_cast<int>(WOX_E_GC_GENERIC);
             });

@@ -2781,6 +2781,175 @@ TEST_F(AravisCameraFaultTest, ARawWriteWhoseEveryAcknowledgementWasLostIsDoneOnl
     }
 }
 
+// Writes of ours during an operation whose every acknowledgement a lossy link lost while the
+// camera carried them out: TLParamsLocked as a stream starts and stops, the settings of a
+// camera file's operations (file, operation, offset, length) and its access buffer. Each is
+// a plain register, done when it holds exactly what was written: the start, the upload and
+// the download succeed, the file whole on either side. The execution of a file operation is
+// a command that nothing read back proves ran: it stays a time-out, and the file it may have
+// opened is closed again, so that the next copy works. A write the camera never received
+// fails too. Nothing goes twice: each register is written as often as in a copy over a
+// clean link.
+TEST_F(AravisCameraFaultTest, OurWritesDuringAStartOrAFileCopyWhoseEveryAcknowledgementWasLostAreDoneWhenReadBack)
+{
+    constexpr uint32_t kParamsLocked = 0x20310;
+    const QByteArray streaming = streamingDescription(
+        64, 64, 64 * 64,
+        "  <Integer Name=\"TLParamsLocked\"><pValue>TLParamsLockedReg</pValue></Integer>\n" +
+            intReg("TLParamsLockedReg", "0x20310", 4, "Device", "RW"));
+    // Of the file registers: the selector, the operation, its execution, the offset, the
+    // length, and the access buffer of 256 bytes.
+    constexpr uint32_t kFileSelector = 0x20000, kExecute = 0x20008, kOffset = 0x20010, kLength = 0x20014,
+                       kBuffer = 0x21000;
+    enum class Action { Start, Stop, Upload, Download };
+    struct Case {
+        const char* what;
+        Action action;
+        uint32_t address;           // whose write loses its acknowledgements
+        bool acknowledgementsLost;  // else the write itself is lost
+        unsigned status;
+        int writes;                 // of the register that went out
+    };
+    // A copy of 600 bytes: the open, three blocks, the close.
+    const Case cases[] = {
+        {"starting: TLParamsLocked", Action::Start, kParamsLocked, true, WOX_OK, 1},
+        // The write that goes is the unlock as the start gives up.
+        {"starting: TLParamsLocked, the write lost", Action::Start, kParamsLocked, false, WOX_E_GC_TIMEOUT, 1},
+        {"stopping: TLParamsLocked", Action::Stop, kParamsLocked, true, WOX_OK, 1},
+        {"an upload: the offset of a block", Action::Upload, kOffset, true, WOX_OK, 3},
+        {"an upload: the access buffer", Action::Upload, kBuffer, true, WOX_OK, 3},
+        {"an upload: the file selected", Action::Upload, kFileSelector, true, WOX_OK, 5},
+        {"an upload: the execution of the open, a command", Action::Upload, kExecute, true, WOX_E_GC_TIMEOUT, 2},
+        {"an upload: the offset of a block, the write lost", Action::Upload, kOffset, false, WOX_E_GC_TIMEOUT, 0},
+        {"a download: the length of a block", Action::Download, kLength, true, WOX_OK, 3},
+        // Selected first for its size.
+        {"a download: the file selected", Action::Download, kFileSelector, true, WOX_OK, 6},
+    };
+    QByteArray content;
+    for (int i = 0; i < 600; ++i)
+        content.append(char(i * 13 + 1));
+    const QString upload = tempPath(QStringLiteral("upload.bin"));
+    QFile out(upload);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(content);
+    out.close();
+    const QByteArray uploadPath = upload.toLocal8Bit();
+    const QByteArray downloadPath = tempPath(QStringLiteral("download.bin")).toLocal8Bit();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool stream = c.action == Action::Start || c.action == Action::Stop;
+        m_camera->serveDescription(stream ? streaming : m_camera->xml().toUtf8());
+        m_camera->setRegister(kAcquisitionStart, 0);
+        m_camera->setRegister(kParamsLocked, 0);
+        m_camera->setFile(1, c.action == Action::Download ? content : QByteArray());
+        // Other values than any the copy writes: a read-back tells a write that never came.
+        for (uint32_t a : {kFileSelector, kOffset, kLength})
+            m_camera->setRegister(a, 0xFFFF);
+        QFile::remove(QString::fromLocal8Bit(downloadPath));
+        WOX_HANDLE h = openCamera(m_info);
+        ASSERT_NE(h, nullptr) << sdkLogText().toStdString();
+        ASSERT_TRUE(countLosses(h));
+        if (c.action == Action::Stop) {
+            ASSERT_EQ(WOX_CC_StartGrabbing(h), 0);
+            ASSERT_EQ(m_camera->registerValue(kParamsLocked), 1u);
+        }
+        const size_t before = m_camera->received(0x0086).size();
+        // Aravis tries five times; the features' registers are written as memory.
+        if (c.acknowledgementsLost)
+            m_camera->loseNextAcknowledgements(0x0086, 5, c.address);
+        else
+            m_camera->loseNextCommands(0x0086, 5, c.address);
+        WOX_CC_FILE_ACCESS request{};
+        request.pDevFileName = "UserFile2";
+        request.pUserFileName = c.action == Action::Upload ? uploadPath.constData() : downloadPath.constData();
+        const unsigned status = unsigned(c.action == Action::Start    ? WOX_CC_StartGrabbing(h)
+                                         : c.action == Action::Stop   ? WOX_CC_StopGrabbing(h)
+                                         : c.action == Action::Upload ? WOX_CC_FileAccessWrite(h, &request)
+                                                                      : WOX_CC_FileAccessRead(h, &request));
+        EXPECT_EQ(status, c.status) << std::hex << status << "\n" << sdkLogText().toStdString();
+        EXPECT_EQ(writesOf(*m_camera, 0x0086, c.address, before), size_t(c.writes));
+        switch (c.action) {
+        case Action::Start:
+            EXPECT_EQ(m_camera->registerValue(kParamsLocked), c.status == WOX_OK ? 1u : 0u);
+            EXPECT_EQ(m_camera->registerValue(kAcquisitionStart), c.status == WOX_OK ? 1u : 0u)
+                << "the camera was told to start";
+            break;
+        case Action::Stop:
+            EXPECT_EQ(m_camera->registerValue(kParamsLocked), 0u);
+            break;
+        case Action::Upload:
+            if (c.status == WOX_OK) {
+                EXPECT_EQ(m_camera->file(1), content);
+            }
+            break;
+        case Action::Download: {
+            QFile in(QString::fromLocal8Bit(downloadPath));
+            EXPECT_TRUE(in.open(QIODevice::ReadOnly));
+            EXPECT_EQ(in.readAll(), content);
+            break;
+        }
+        }
+        // The camera serves the next operation as ever: a start again, a copy of the file.
+        if (stream) {
+            if (c.action == Action::Start && c.status == WOX_OK) {
+                EXPECT_EQ(WOX_CC_StopGrabbing(h), 0);
+            }
+            EXPECT_EQ(WOX_CC_StartGrabbing(h), 0) << sdkLogText().toStdString();
+            EXPECT_EQ(m_camera->registerValue(kParamsLocked), 1u);
+            EXPECT_EQ(WOX_CC_StopGrabbing(h), 0);
+        } else if (c.status != WOX_OK) {
+            request.pUserFileName = uploadPath.constData();
+            EXPECT_EQ(WOX_CC_FileAccessWrite(h, &request), 0) << sdkLogText().toStdString();
+            EXPECT_EQ(m_camera->file(1), content);
+        }
+        EXPECT_EQ(g_losses, 0);
+        EXPECT_EQ(WOX_CC_IsDriverWorking(h), 1);
+        destroy(h);
+    }
+}
+
+// A lossy link loses every answer to Aravis's release of the camera's control as a handle
+// closes. Where only the acknowledgements were lost, the camera let us go: the privilege
+// register, read back 0, proves it, and the camera opens again at once. Where the release
+// itself was lost, the camera keeps this computer's control until its heartbeat time is
+// over and refuses a new request meanwhile: the next open asks again until then, and opens
+// (it failed at once with "access denied"). The release goes once.
+TEST_F(AravisCameraFaultTest, AReleaseOfControlWhoseEveryAnswerWasLostLeavesTheCameraToOpenAgain)
+{
+    // A camera drops a controller it has not heard for its heartbeat time.
+    m_camera->keepControllerUntilHeartbeatEnds();
+    struct Case {
+        const char* what;
+        bool acknowledgementsLost;  // else the release itself is lost
+        const char* said;
+    };
+    const Case cases[] = {
+        {"the release's acknowledgements lost", true, "read back, the camera holds no control"},
+        {"the release lost", false, "it may keep control for this computer for up to 3000 ms"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WOX_HANDLE h = openCamera(m_info);
+        ASSERT_NE(h, nullptr) << sdkLogText().toStdString();
+        const size_t before = m_camera->received(0x0082).size();
+        // Aravis tries five times.
+        if (c.acknowledgementsLost)
+            m_camera->loseNextAcknowledgements(0x0082, 5, kControlPrivilege);
+        else
+            m_camera->loseNextCommands(0x0082, 5, kControlPrivilege);
+        destroy(h);
+        EXPECT_EQ(writesOf(*m_camera, 0x0082, kControlPrivilege, before), c.acknowledgementsLost ? 1u : 0u);
+        EXPECT_TRUE(sdkLogText().contains(c.said)) << sdkLogText().toStdString();
+        h = openCamera(m_info);
+        ASSERT_NE(h, nullptr) << sdkLogText().toStdString();
+        WOX_CC_INTVALUE width{};
+        EXPECT_EQ(WOX_CC_GetIntValue(h, "Width", &width), 0);
+        destroy(h);
+        ASSERT_TRUE(dorvtest::waitUntil([&] { return m_camera->registerValue(kControlPrivilege) == 0; }))
+            << "control not given back";
+    }
+}
+
 // A camera whose command handling hangs while its network stack answers its liveness checks:
 // it is there, so not lost, but a call that went to it would wait out the whole time-out
 // again. A client stepping a feature (the window's thread) waits for it once.

@@ -363,13 +363,17 @@ namespace {
 
 // Opens the camera at `deviceIp` through the adapter at `adapterIp`; Aravis takes the
 // control privilege when it is free. Null, with the SDK status, when the camera does not answer.
-ArvDevice* openGige(uint32_t adapterIp, uint32_t deviceIp, int& status)
+// `requestAnswered`: the open took too little time for its request for control to have gone
+// unanswered (Aravis's own, past the gate, tells nothing of how it went).
+ArvDevice* openGige(uint32_t adapterIp, uint32_t deviceIp, int& status, bool& requestAnswered)
 {
     ControlGate::install();
     GInetAddress* adapter = inetAddress(adapterIp);
     GInetAddress* camera = inetAddress(deviceIp);
     GError* error = nullptr;
+    const auto opening = std::chrono::steady_clock::now();
     ArvDevice* device = arv_gv_device_new(adapter, camera, &error);
+    requestAnswered = std::chrono::steady_clock::now() - opening < kAravisUnansweredRequest;
     g_object_unref(adapter);
     g_object_unref(camera);
     if (device == nullptr) {
@@ -388,10 +392,12 @@ ArvDevice* openGige(uint32_t adapterIp, uint32_t deviceIp, int& status)
 // controller while Aravis does not, and refuses everyone else (a new open of ours too) for
 // its heartbeat time. When the privilege register, read back, holds exactly what Aravis asked
 // for, the request goes once more: the camera grants it to its controller, and refuses it to
-// anyone else (the register reads the same whoever holds control). Whether Aravis holds
-// control now.
-bool controlGrantedUnheard(ArvDevice* device, const std::string& model)
+// anyone else (the register reads the same whoever holds control). A request that had an
+// answer was refused: nothing is asked. Whether Aravis holds control now.
+bool controlGrantedUnheard(ArvDevice* device, const std::string& model, bool requestAnswered)
 {
+    if (requestAnswered)
+        return false;
     guint32 privilege = 0;
     GError* error = nullptr;
     const bool held = arv_device_read_register(device, kRegControlPrivilege, &privilege, &error) &&
@@ -633,7 +639,8 @@ int AravisCamera::connectLocked(bool control, bool exclusive)
         if (!archiveFault.empty())
             return refused(archiveFault);
         int status = WOX_OK;
-        device = openGige(m_adapter.ip, ip, status);
+        bool requestAnswered = false;
+        device = openGige(m_adapter.ip, ip, status, requestAnswered);
         // Aravis found no description in what it unpacked: the archive says why.
         if (device == nullptr && zipped.zipped)
             return refused(unpackedDescriptionFault(ip, nullptr, zipped));
@@ -646,7 +653,8 @@ int AravisCamera::connectLocked(bool control, bool exclusive)
         const std::string unpackedFault = zipped.zipped ? unpackedDescriptionFault(ip, device, zipped) : std::string();
         if (!unpackedFault.empty())
             return refused(unpackedFault);
-        controlling = arv_gv_device_is_controller(ARV_GV_DEVICE(device)) || controlGrantedUnheard(device, modelOf(m_info));
+        controlling = arv_gv_device_is_controller(ARV_GV_DEVICE(device)) ||
+                      controlGrantedUnheard(device, modelOf(m_info), requestAnswered);
         if (!controlling) {
             g_object_unref(device);
             return static_cast<int>(WOX_E_ACCESS_DENIED);  // another host controls it
@@ -2001,10 +2009,12 @@ AravisCamera::BriefControl::~BriefControl()
 
 std::unique_ptr<AravisCamera::BriefControl> AravisCamera::temporaryControlLocked(uint32_t deviceIp, int& status)
 {
-    ArvDevice* device = openGige(m_adapter.ip, deviceIp, status);
+    bool requestAnswered = false;
+    ArvDevice* device = openGige(m_adapter.ip, deviceIp, status, requestAnswered);
     if (device == nullptr)
         return nullptr;
-    if (!arv_gv_device_is_controller(ARV_GV_DEVICE(device)) && !controlGrantedUnheard(device, modelOf(m_info))) {
+    if (!arv_gv_device_is_controller(ARV_GV_DEVICE(device)) &&
+        !controlGrantedUnheard(device, modelOf(m_info), requestAnswered)) {
         g_object_unref(device);
         status = static_cast<int>(WOX_E_ACCESS_DENIED);
         return nullptr;

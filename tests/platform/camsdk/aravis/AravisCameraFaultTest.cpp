@@ -2950,6 +2950,104 @@ TEST_F(AravisCameraFaultTest, AReleaseOfControlWhoseEveryAnswerWasLostLeavesTheC
     }
 }
 
+// What a write of ours whose every try went unanswered costs on top of Aravis's time-out.
+// Its read-back is one try from a socket of our own, followed by a read of the control
+// privilege: a camera that answered every acknowledgement's loss away still proves the write
+// (and, held exclusively, refuses that socket's read, so Aravis's own read proves it); a
+// camera whose commands hang while it answers its checks answers the second and passes ours
+// over, and the write fails with the time-out after that one try, not after all of Aravis's
+// tries again. An open of a camera another host holds asks for control once: its refusal
+// came at once, so it was no request whose answer was lost, and the privilege is neither
+// read back nor asked for again.
+TEST_F(AravisCameraFaultTest, AWriteLeftUnansweredCostsOneTryOfItsReadBackAndAnOpenRefusedAsksOnce)
+{
+    constexpr uint32_t kPacketSize = 0x0D04;
+    // The reads of the packet size register the camera received (answered or not): its tries
+    // from Aravis's port and from others.
+    const auto readsOfPacketSize = [&](uint16_t aravisPort, bool fromAravis) {
+        size_t n = 0;
+        for (bool answered : {true, false}) {
+            for (uint16_t command : {0x0080, 0x0084}) {
+                for (const GvcpTestCamera::Received& r :
+                     answered ? m_camera->received(command) : m_camera->unanswered(command))
+                    n += r.bytes.mid(8, 4) == QByteArray("\x00\x00\x0D\x04", 4) && (r.fromPort == aravisPort) == fromAravis;
+            }
+        }
+        return n;
+    };
+    enum class Fault { AcknowledgementsLost, CommandsHang };
+    struct Case {
+        const char* what;
+        unsigned access;
+        Fault fault;
+        unsigned status;
+        size_t ownReads;     // tries of the read-back from our own socket
+        size_t aravisReads;  // and from Aravis's
+    };
+    const Case cases[] = {
+        {"the acknowledgements lost", WOX_ACCESS_CONTROL, Fault::AcknowledgementsLost, WOX_OK, 1, 0},
+        {"the acknowledgements lost, the camera held exclusively", WOX_ACCESS_EXCLUSIVE, Fault::AcknowledgementsLost,
+         WOX_OK, 1, 1},
+        {"the camera's commands hang while it answers its checks", WOX_ACCESS_CONTROL, Fault::CommandsHang,
+         WOX_E_GC_TIMEOUT, 1, 0},
+    };
+    const unsigned char bytes[4] = {0, 0, 1500 >> 8, 1500 & 0xFF};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_camera->setRegister(kPacketSize, 576);
+        WOX_HANDLE h = openCamera(m_info, c.access);
+        ASSERT_NE(h, nullptr) << sdkLogText().toStdString();
+        ASSERT_TRUE(countLosses(h));
+        const std::vector<GvcpTestCamera::Received> writes = m_camera->received(0x0082);
+        ASSERT_FALSE(writes.empty());
+        const uint16_t aravisPort = writes.back().fromPort;  // the open's request for control
+        const size_t ownBefore = readsOfPacketSize(aravisPort, false);
+        const size_t aravisBefore = readsOfPacketSize(aravisPort, true);
+        if (c.fault == Fault::AcknowledgementsLost)
+            m_camera->loseNextAcknowledgements(0x0086, 5, kPacketSize);
+        else
+            m_camera->hang(true);
+        const auto writing = std::chrono::steady_clock::now();
+        EXPECT_EQ(unsigned(WOX_CC_PortWrite(WOX_CC_GetTlProxy(h), kPacketSize, bytes, sizeof bytes)), c.status)
+            << sdkLogText().toStdString();
+        std::printf("%s: the write took %lld ms\n", c.what,
+                    static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                               std::chrono::steady_clock::now() - writing)
+                                               .count()));
+        EXPECT_EQ(readsOfPacketSize(aravisPort, false) - ownBefore, c.ownReads);
+        EXPECT_EQ(readsOfPacketSize(aravisPort, true) - aravisBefore, c.aravisReads);
+        if (c.fault == Fault::CommandsHang) {
+            const int said = answersAgain(sdkLogText());
+            m_camera->resume();
+            ASSERT_TRUE(dorvtest::waitUntil([&] { return answersAgain(sdkLogText()) > said; }, 20000))
+                << sdkLogText().toStdString();
+        }
+        EXPECT_EQ(m_camera->registerValue(kPacketSize), c.status == WOX_OK ? 1500u : 576u);
+        EXPECT_EQ(g_losses, 0);
+        EXPECT_EQ(WOX_CC_IsDriverWorking(h), 1);
+        destroy(h);
+        ASSERT_TRUE(dorvtest::waitUntil([&] { return (m_camera->registerValue(kControlPrivilege) & 3) == 0; }))
+            << "control not given back";
+    }
+
+    // Another host holds the camera: one request for control, refused, and nothing read back.
+    m_camera->holdByAnotherHost(true);
+    const size_t reads = privilegeReads();
+    const size_t requestsBefore = m_camera->received(0x0082).size();
+    const int refusals = m_camera->controlRefusals();
+    WOX_HANDLE h = handleFor(m_info);
+    EXPECT_EQ(unsigned(WOX_CC_OpenDevice(h, WOX_ACCESS_CONTROL, 0)), WOX_E_ACCESS_DENIED);
+    size_t requests = 0;
+    const std::vector<GvcpTestCamera::Received> written = m_camera->received(0x0082);
+    for (size_t i = requestsBefore; i < written.size(); ++i)
+        requests += written[i].bytes.mid(8, 4) == QByteArray("\x00\x00\x0A\x00", 4) &&
+                    written[i].bytes.mid(12, 4) != QByteArray(4, '\0');
+    EXPECT_EQ(requests, 1u);
+    EXPECT_EQ(privilegeReads(), reads);
+    EXPECT_GE(m_camera->controlRefusals(), refusals + 1);
+    m_camera->holdByAnotherHost(false);
+}
+
 // A camera whose command handling hangs while its network stack answers its liveness checks:
 // it is there, so not lost, but a call that went to it would wait out the whole time-out
 // again. A client stepping a feature (the window's thread) waits for it once.

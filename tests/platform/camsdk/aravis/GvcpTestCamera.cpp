@@ -776,7 +776,9 @@ void GvcpTestCamera::handle(const uint8_t* data, size_t size, uint32_t fromIp, u
         const uint16_t count = get16(p + 6);
         delaySlowAccessLocked(lock, command, p, length, id, fromIp, fromPort, self);
         put32(payload, address);
-        if (uint64_t(address) + count > kMemorySize) {
+        if ((readWordLocked(kRegControl) & 1) && !mayWriteLocked(fromIp, fromPort)) {
+            status = 0x8006;  // held exclusively by another application
+        } else if (uint64_t(address) + count > kMemorySize) {
             status = 0x8003;
         } else {
             for (uint32_t a = address; a < address + count; a += 4)

@@ -2828,11 +2828,7 @@ TEST_F(AravisCameraFaultTest, OurWritesDuringAStartOrAFileCopyWhoseEveryAcknowle
     QByteArray content;
     for (int i = 0; i < 600; ++i)
         content.append(char(i * 13 + 1));
-    const QString upload = tempPath(QStringLiteral("upload.bin"));
-    QFile out(upload);
-    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-    out.write(content);
-    out.close();
+    const QString upload = writtenFile(QStringLiteral("upload.bin"), content);
     const QByteArray uploadPath = upload.toLocal8Bit();
     const QByteArray downloadPath = tempPath(QStringLiteral("download.bin")).toLocal8Bit();
     for (const Case& c : cases) {

@@ -79,6 +79,12 @@ constexpr auto kReleaseWait = std::chrono::milliseconds(3000);
 // coarse tick).
 constexpr auto kControlRetry = std::chrono::milliseconds(250);
 constexpr auto kHeartbeatSlack = std::chrono::milliseconds(1000);
+// Aravis asks a GigE camera five times, waiting 500 ms for each answer: a request of its own
+// (for control, or its release) that took less had an answer, granted or refused.
+constexpr auto kAravisUnansweredRequest = std::chrono::milliseconds(5 * 500);
+// How long the read of the privilege register after a release that went unanswered waits:
+// the camera answered nothing for seconds, and a close is not held up longer.
+constexpr int kReleaseReadMs = 300;
 
 // How long the liveness monitor lets a camera of this heartbeat time-out be silent: two
 // thirds of it, so that a loss is reported before the camera itself gives our control up.
@@ -359,13 +365,17 @@ namespace {
 
 // Opens the camera at `deviceIp` through the adapter at `adapterIp`; Aravis takes the
 // control privilege when it is free. Null, with the SDK status, when the camera does not answer.
-ArvDevice* openGige(uint32_t adapterIp, uint32_t deviceIp, int& status)
+// `requestAnswered`: the open took too little time for its request for control to have gone
+// unanswered (Aravis's own, past the gate, tells nothing of how it went).
+ArvDevice* openGige(uint32_t adapterIp, uint32_t deviceIp, int& status, bool& requestAnswered)
 {
     ControlGate::install();
     GInetAddress* adapter = inetAddress(adapterIp);
     GInetAddress* camera = inetAddress(deviceIp);
     GError* error = nullptr;
+    const auto opening = std::chrono::steady_clock::now();
     ArvDevice* device = arv_gv_device_new(adapter, camera, &error);
+    requestAnswered = std::chrono::steady_clock::now() - opening < kAravisUnansweredRequest;
     g_object_unref(adapter);
     g_object_unref(camera);
     if (device == nullptr) {
@@ -384,10 +394,12 @@ ArvDevice* openGige(uint32_t adapterIp, uint32_t deviceIp, int& status)
 // controller while Aravis does not, and refuses everyone else (a new open of ours too) for
 // its heartbeat time. When the privilege register, read back, holds exactly what Aravis asked
 // for, the request goes once more: the camera grants it to its controller, and refuses it to
-// anyone else (the register reads the same whoever holds control). Whether Aravis holds
-// control now.
-bool controlGrantedUnheard(ArvDevice* device, const std::string& model)
+// anyone else (the register reads the same whoever holds control). A request that had an
+// answer was refused: nothing is asked. Whether Aravis holds control now.
+bool controlGrantedUnheard(ArvDevice* device, const std::string& model, bool requestAnswered)
 {
+    if (requestAnswered)
+        return false;
     guint32 privilege = 0;
     GError* error = nullptr;
     const bool held = arv_device_read_register(device, kRegControlPrivilege, &privilege, &error) &&
@@ -629,7 +641,8 @@ int AravisCamera::connectLocked(bool control, bool exclusive)
         if (!archiveFault.empty())
             return refused(archiveFault);
         int status = WOX_OK;
-        device = openGige(m_adapter.ip, ip, status);
+        bool requestAnswered = false;
+        device = openGige(m_adapter.ip, ip, status, requestAnswered);
         // Aravis found no description in what it unpacked: the archive says why.
         if (device == nullptr && zipped.zipped)
             return refused(unpackedDescriptionFault(ip, nullptr, zipped));
@@ -642,7 +655,8 @@ int AravisCamera::connectLocked(bool control, bool exclusive)
         const std::string unpackedFault = zipped.zipped ? unpackedDescriptionFault(ip, device, zipped) : std::string();
         if (!unpackedFault.empty())
             return refused(unpackedFault);
-        controlling = arv_gv_device_is_controller(ARV_GV_DEVICE(device)) || controlGrantedUnheard(device, modelOf(m_info));
+        controlling = arv_gv_device_is_controller(ARV_GV_DEVICE(device)) ||
+                      controlGrantedUnheard(device, modelOf(m_info), requestAnswered);
         if (!controlling) {
             g_object_unref(device);
             return static_cast<int>(WOX_E_ACCESS_DENIED);  // another host controls it
@@ -894,6 +908,7 @@ void AravisCamera::disconnectLocked(bool cameraGone)
 
 void AravisCamera::letDeviceGoLocked(bool cameraGone, std::shared_ptr<StreamRun> stream)
 {
+    const bool controlled = m_gige && m_controlling;
     m_system.unwatch(this);
     // Ended with the device: a heartbeat on its way to a silent camera waits as long as
     // Aravis does, and is waited for where the device is let go.
@@ -959,7 +974,38 @@ void AravisCamera::letDeviceGoLocked(bool cameraGone, std::shared_ptr<StreamRun>
     stream.reset();
     nodeMap.reset();
     beating.reset();
+    // Aravis gives the camera's control privilege back as the device goes, and says nothing
+    // of how that went.
+    const auto releasing = std::chrono::steady_clock::now();
     g_object_unref(device);
+    if (controlled && std::chrono::steady_clock::now() - releasing >= kAravisUnansweredRequest)
+        confirmReleaseLocked();
+}
+
+void AravisCamera::confirmReleaseLocked()
+{
+    // No answer to the release arrived. Its acknowledgements may have been lost while the
+    // camera let us go; the privilege register, read back 0, proves it did (no one holds the
+    // camera). Else it may keep this session's privilege until its heartbeat time is over,
+    // and refuse a new open meanwhile: the next open asks again until then.
+    const uint32_t ip = m_info.SpecialInfo.stGigEInfo.nCurrentIp;
+    uint32_t privilege = 0;
+    uint16_t status = 0;
+    if (probeRegister(ip, kRegControlPrivilege, kReleaseReadMs, privilege, status) && status == kStatusSuccess &&
+        privilege == 0) {
+        sdkLog("Real camera %s: no answer to the release of its control arrived; read back, the camera holds no "
+               "control",
+               modelOf(m_info).c_str());
+        return;
+    }
+    const auto heartbeat = std::chrono::milliseconds(m_heartbeatMs.load());
+    {
+        std::lock_guard<std::mutex> releases(m_releases->lock);
+        m_releases->heldUntil = std::max(m_releases->heldUntil, std::chrono::steady_clock::now() + heartbeat);
+    }
+    sdkLog("Real camera %s: no answer to the release of its control arrived; it may keep control for this "
+           "computer for up to %lld ms",
+           modelOf(m_info).c_str(), static_cast<long long>(heartbeat.count()));
 }
 
 std::chrono::steady_clock::time_point AravisCamera::waitForReleases()
@@ -1140,13 +1186,35 @@ int AravisCamera::controlCall(Op op)
     }
     // The GenICam engine reports some failed reads as its own errors: a time-out of any
     // access on the way is the call's status.
-    const uint64_t closings = m_gate->closings();
+    m_callClosings = m_gate->closings();
     int status = WOX_OK;
     {
         ChannelUse channel(*this);
         status = op();
     }
-    return m_gate->closings() != closings ? static_cast<int>(WOX_E_GC_TIMEOUT) : status;
+    return m_gate->closings() != m_callClosings ? static_cast<int>(WOX_E_GC_TIMEOUT) : status;
+}
+
+bool AravisCamera::writeOursLocked(const char* feature, const std::function<bool()>& write)
+{
+    ControlGate::Writes writes;
+    const uint64_t closings = m_gate->closings();
+    if (write())
+        return true;
+    if (m_gate->closings() == closings || m_device == nullptr || !m_nodeMap ||
+        confirmWriteLocked(valueOf(feature), writes) != WOX_OK)
+        return false;
+    m_callClosings = m_gate->closings();
+    return true;
+}
+
+bool AravisCamera::lockTransportLocked(bool locked)
+{
+    // A camera that refuses it streams all the same.
+    const uint64_t closings = m_gate->closings();
+    return !m_nodeMap->hasNode("TLParamsLocked") ||
+           writeOursLocked("TLParamsLocked", [&] { return m_nodeMap->writeInt("TLParamsLocked", locked ? 1 : 0); }) ||
+           m_gate->closings() == closings;
 }
 
 AravisCamera::Written AravisCamera::valueOf(const char* feature)
@@ -1461,13 +1529,11 @@ int AravisCamera::startAcquisitionLocked(Owner& o, Receiver* who)
         std::unique_ptr<MulticastStream> stream = MulticastStream::start(multicast, who, status);
         if (!stream)
             return status;
-        if (m_nodeMap->hasNode("TLParamsLocked"))
-            m_nodeMap->writeInt("TLParamsLocked", 1);
-        status = m_nodeMap->execute("AcquisitionStart");
+        status = lockTransportLocked(true) ? m_nodeMap->execute("AcquisitionStart")
+                                           : static_cast<int>(WOX_E_GC_TIMEOUT);
         if (status != WOX_OK) {
             stream->stop();
-            if (m_nodeMap->hasNode("TLParamsLocked"))
-                m_nodeMap->writeInt("TLParamsLocked", 0);
+            lockTransportLocked(false);
             return status;
         }
         m_multicast[who] = std::move(stream);
@@ -1479,15 +1545,11 @@ int AravisCamera::startAcquisitionLocked(Owner& o, Receiver* who)
     m_stream = StreamRun::start(m_device, settings, who, status);
     if (!m_stream)
         return status;
-    // Transport parameters stay as they are while the camera streams.
-    if (m_nodeMap->hasNode("TLParamsLocked"))
-        m_nodeMap->writeInt("TLParamsLocked", 1);
-    status = m_nodeMap->execute("AcquisitionStart");
+    status = lockTransportLocked(true) ? m_nodeMap->execute("AcquisitionStart") : static_cast<int>(WOX_E_GC_TIMEOUT);
     if (status != WOX_OK) {
         m_stream->stop();
         m_stream.reset();
-        if (m_nodeMap->hasNode("TLParamsLocked"))
-            m_nodeMap->writeInt("TLParamsLocked", 0);
+        lockTransportLocked(false);
         return status;
     }
     o.receiving = true;
@@ -1663,8 +1725,7 @@ void AravisCamera::stopAcquisitionLocked(Owner& o)
     o.receiving = false;
     if (m_nodeMap) {
         m_nodeMap->execute("AcquisitionStop");
-        if (m_nodeMap->hasNode("TLParamsLocked"))
-            m_nodeMap->writeInt("TLParamsLocked", 0);
+        lockTransportLocked(false);
     }
     if (m_stream) {
         m_stream->stop();
@@ -1966,10 +2027,12 @@ AravisCamera::BriefControl::~BriefControl()
 
 std::unique_ptr<AravisCamera::BriefControl> AravisCamera::temporaryControlLocked(uint32_t deviceIp, int& status)
 {
-    ArvDevice* device = openGige(m_adapter.ip, deviceIp, status);
+    bool requestAnswered = false;
+    ArvDevice* device = openGige(m_adapter.ip, deviceIp, status, requestAnswered);
     if (device == nullptr)
         return nullptr;
-    if (!arv_gv_device_is_controller(ARV_GV_DEVICE(device)) && !controlGrantedUnheard(device, modelOf(m_info))) {
+    if (!arv_gv_device_is_controller(ARV_GV_DEVICE(device)) &&
+        !controlGrantedUnheard(device, modelOf(m_info), requestAnswered)) {
         g_object_unref(device);
         status = static_cast<int>(WOX_E_ACCESS_DENIED);
         return nullptr;
@@ -2132,16 +2195,25 @@ int AravisCamera::fileTransfer(bool read, const std::string& entry, const std::s
     if (status != WOX_OK)
         return status;
 
+    // The settings of an operation and the access buffer are plain registers: a write of one
+    // whose every acknowledgement was lost is done where the camera, read back, holds it.
+    // The operation's execution is a command, which nothing read back proves ran (the status
+    // and result may be the previous operation's): it stays a time-out.
+    const auto set = [&](genicam::GenicamNodeMap& map, const char* feature, const char* value) {
+        return writeOursLocked(feature, [&] { return map.writeFromString(feature, value); });
+    };
+    const auto setInt = [&](genicam::GenicamNodeMap& map, const char* feature, int64_t value) {
+        return writeOursLocked(feature, [&] { return map.writeInt(feature, value); });
+    };
     // One file operation: the operation's settings, then execute and its outcome.
     auto operate = [&](const char* operation, int64_t offset, int64_t length, int64_t& result) {
         return featureOp([&](genicam::GenicamNodeMap& map) -> int {
-            if (!map.writeFromString("FileSelector", entry.c_str()) ||
-                !map.writeFromString("FileOperationSelector", operation))
+            if (!set(map, "FileSelector", entry.c_str()) || !set(map, "FileOperationSelector", operation))
                 return static_cast<int>(WOX_E_GC_GENERIC);
-            if (std::strcmp(operation, "Open") == 0 &&
-                !map.writeFromString("FileOpenMode", read ? "Read" : "Write"))
+            if (std::strcmp(operation, "Open") == 0 && !set(map, "FileOpenMode", read ? "Read" : "Write"))
                 return static_cast<int>(WOX_E_GC_GENERIC);
-            if (length >= 0 && (!map.writeInt("FileAccessOffset", offset) || !map.writeInt("FileAccessLength", length)))
+            if (length >= 0 &&
+                (!setInt(map, "FileAccessOffset", offset) || !setInt(map, "FileAccessLength", length)))
                 return static_cast<int>(WOX_E_GC_GENERIC);
             const int executed = map.execute("FileOperationExecute");
             if (executed != WOX_OK)
@@ -2158,8 +2230,11 @@ int AravisCamera::fileTransfer(bool read, const std::string& entry, const std::s
         return static_cast<int>(WOX_E_PARAMETER);
     int64_t total = 0;
     if (read) {
+        // FileSize is the selected file's.
         status = featureOp([&](genicam::GenicamNodeMap& map) {
-            return map.readInt("FileSize", total) ? WOX_OK : static_cast<int>(WOX_E_GC_GENERIC);
+            return set(map, "FileSelector", entry.c_str()) && map.readInt("FileSize", total)
+                       ? WOX_OK
+                       : static_cast<int>(WOX_E_GC_GENERIC);
         });
         if (status != WOX_OK)
             return status;
@@ -2170,6 +2245,12 @@ int AravisCamera::fileTransfer(bool read, const std::string& entry, const std::s
     m_fileDone = 0;
     int64_t ignored = 0;
     status = operate("Open", 0, -1, ignored);
+    if (status == static_cast<int>(WOX_E_GC_TIMEOUT)) {
+        // The camera may have opened the file with every answer lost: left open, it would
+        // refuse every later open of the file.
+        operate("Close", 0, -1, ignored);
+        return status;
+    }
     if (status != WOX_OK)
         return status;
     // The access buffer goes whole each way; the operation's length says what counts.
@@ -2201,7 +2282,9 @@ int AravisCamera::fileTransfer(bool read, const std::string& entry, const std::s
                 break;
             }
             status = featureOp([&](genicam::GenicamNodeMap& map) {
-                return map.writeRegisterBytes("FileAccessBuffer", buffer.data(), buffer.size())
+                return writeOursLocked("FileAccessBuffer",
+                                       [&] { return map.writeRegisterBytes("FileAccessBuffer", buffer.data(),
+                                                                           buffer.size()); })
                            ? WOX_OK
                            : static_cast<int>(WOX_E_GC_GENERIC);
             });

@@ -217,12 +217,24 @@ private:
     // register, read back, holds exactly what the one write that went unanswered wrote; else
     // WOX_E_GC_TIMEOUT. Nothing is written again.
     int confirmWriteLocked(const Written& written, const ControlGate::Writes& writes);
+    // One write of ours within an operation (m_lock held): `write` writes the feature; one
+    // that timed out is done when confirmWriteLocked() proves it, and the control call under
+    // way goes on as if it had been acknowledged. Whether it is done.
+    bool writeOursLocked(const char* feature, const std::function<bool()>& write);
+    // Transport parameters stay as they are while the camera streams: TLParamsLocked, where
+    // the camera has it (m_lock held). False when its write timed out unproven: the call
+    // times out, and the camera is told nothing more.
+    bool lockTransportLocked(bool locked);
     int startAcquisitionLocked(Owner& owner, Receiver* who);
     // A monitor receives the group the camera's stream channel sends to (m_lock held).
     int startMonitorLocked(Owner& owner, Receiver* who);
     // The handle's multicast stream, stopped and its counts kept (m_lock held).
     void stopMulticastLocked(Owner& owner, Receiver* who);
     void stopAcquisitionLocked(Owner& owner);
+    // After Aravis's release of the camera's control went unanswered (m_lock held): the
+    // camera, read back, proves it let us go, or the next open waits for the privilege to
+    // run out.
+    void confirmReleaseLocked();
     // Waits a while for the devices of earlier sessions to be let go; until when the camera may
     // still hold a lost session's control privilege.
     std::chrono::steady_clock::time_point waitForReleases();
@@ -293,6 +305,10 @@ private:
     bool m_sendingMulticast = false;  // acquisition to a group without a stream of ours
 
     uint32_t m_testedPacketSize = 0;  // of this connection; 0 until measured
+
+    // The gate's closings when the control call under way began, or when a write of it that
+    // timed out was proven done: a later closing is a time-out of the call.
+    uint64_t m_callClosings = 0;
 
     std::atomic<int> m_channelUsers{0};
     std::atomic<std::chrono::steady_clock::rep> m_channelAnsweredAt{0};

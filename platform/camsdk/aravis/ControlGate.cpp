@@ -10,6 +10,7 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -185,6 +186,78 @@ void noteWrite(uint64_t address, bool isRegister, const void* buffer, size_t siz
     t_writes->note(std::move(write));
 }
 
+// How long the read-back of a write that went unanswered waits for its one try: the camera
+// has just left all of Aravis's tries of the write unanswered, and a camera whose commands
+// hang would cost Aravis's whole time-out again.
+constexpr int kReadBackMs = 1000;
+
+// What the read-back of a write (`written`, as on the wire) found.
+enum class ReadBackFound {
+    Held,      // exactly what was written
+    NotHeld,   // something else, or no answer
+    Refused,   // the camera refused the read of another socket (held exclusively): Aravis's read tells
+};
+
+// The read-back of a GigE camera's bootstrap write that went unanswered: one read of the
+// bytes from a socket of our own, and right after it one of the control privilege register.
+// A camera answers its requests in order: one that answers the second and leaves ours
+// unanswered passed ours over (its command handling hangs while its network stack answers),
+// and nothing more is waited for.
+ReadBackFound readBackOnce(ArvDevice* device, uint64_t address, const std::vector<uint8_t>& written)
+{
+    auto* camera = G_INET_SOCKET_ADDRESS(arv_gv_device_get_device_address(ARV_GV_DEVICE(device)));
+    GInetAddress* inet = camera != nullptr ? g_inet_socket_address_get_address(camera) : nullptr;
+    if (inet == nullptr || g_inet_address_get_native_size(inet) != 4 || written.size() > kReadMemChunk ||
+        address > 0xFFFFFFFFu)
+        return ReadBackFound::Refused;
+    const auto* b = g_inet_address_to_bytes(inet);
+    const uint32_t ip = uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | b[3];
+    UdpSocket socket;
+    const uint16_t id = nextRequestId();
+    const uint16_t after = nextRequestId();
+    if (!socket.bind(0, 0) ||
+        !socket.sendTo(ip, kGvcpPort,
+                       readMemoryCommand(id, static_cast<uint32_t>(address), static_cast<uint16_t>(written.size()))) ||
+        !socket.sendTo(ip, kGvcpPort, readRegisterCommand(after, kRegControlPrivilege)))
+        return ReadBackFound::Refused;
+    uint8_t buffer[sizeof(GvcpAckHeader) + 4 + kReadMemChunk];
+    const auto first = std::chrono::steady_clock::now();
+    auto deadline = first + std::chrono::milliseconds(kReadBackMs);
+    bool pending = false;  // the camera said it works on ours
+    for (;;) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        if (left <= 0)
+            return ReadBackFound::NotHeld;
+        uint32_t from = 0;
+        uint16_t fromPort = 0;
+        const int n = socket.receive(buffer, sizeof buffer, static_cast<int>(left), &from, &fromPort);
+        if (n < 0)
+            return ReadBackFound::NotHeld;
+        GvcpAckHeader header;
+        if (n > 0 && isCameraAnswer(buffer, size_t(n), from, fromPort, ip, after, header) && !pending)
+            return ReadBackFound::NotHeld;
+        if (n == 0 || !isCameraAnswer(buffer, size_t(n), from, fromPort, ip, id, header))
+            continue;
+        if (header.answer == kPendingAck && header.length >= 4) {
+            pending = true;
+            deadline = std::min(first + std::chrono::milliseconds(kReadMemLongestWaitMs),
+                                std::chrono::steady_clock::now() + std::chrono::milliseconds(uint16_t(buffer[sizeof header + 2]) << 8 |
+                                                                          buffer[sizeof header + 3]));
+            continue;
+        }
+        if (header.answer != kReadMemAck)
+            continue;
+        if (header.status == kStatusAccessDenied)
+            return ReadBackFound::Refused;
+        const size_t bytes = sizeof header + 4 + written.size();
+        return header.status == kStatusSuccess && header.length >= 4 + written.size() && size_t(n) >= bytes &&
+                       std::equal(written.begin(), written.end(), buffer + sizeof header + 4)
+                   ? ReadBackFound::Held
+                   : ReadBackFound::NotHeld;
+    }
+}
+
 template <AravisAccess* Table, bool Usb>
 gboolean readMemory(ArvDevice* device, guint64 address, guint32 size, void* buffer, GError** error)
 {
@@ -211,6 +284,9 @@ gboolean writeMemory(ArvDevice* device, guint64 address, guint32 size, void* buf
     if (provable(device, Usb, bootstrapReadBack(address, buffer, size))) {
         const auto* bytes = static_cast<const uint8_t*>(buffer);
         readBack = [device, address, written = std::vector<uint8_t>(bytes, bytes + size)] {
+            const ReadBackFound found = readBackOnce(device, address, written);
+            if (found != ReadBackFound::Refused)
+                return found == ReadBackFound::Held;
             std::vector<uint8_t> held(written.size());
             GError* e = nullptr;
             const bool read = Table->readMemory(device, address, guint32(held.size()), held.data(), &e);
@@ -250,6 +326,11 @@ gboolean writeRegister(ArvDevice* device, guint64 address, guint32 value, GError
     std::function<bool()> readBack;
     if (provable(device, Usb, bootstrapReadBack(address, value))) {
         readBack = [device, address, value] {
+            const ReadBackFound found = readBackOnce(
+                device, address,
+                {uint8_t(value >> 24), uint8_t(value >> 16), uint8_t(value >> 8), uint8_t(value)});
+            if (found != ReadBackFound::Refused)
+                return found == ReadBackFound::Held;
             guint32 held = 0;
             GError* e = nullptr;
             const bool read = Table->readRegister(device, address, &held, &e);

@@ -2781,6 +2781,269 @@ TEST_F(AravisCameraFaultTest, ARawWriteWhoseEveryAcknowledgementWasLostIsDoneOnl
     }
 }
 
+// Writes of ours during an operation whose every acknowledgement a lossy link lost while the
+// camera carried them out: TLParamsLocked as a stream starts and stops, the settings of a
+// camera file's operations (file, operation, offset, length) and its access buffer. Each is
+// a plain register, done when it holds exactly what was written: the start, the upload and
+// the download succeed, the file whole on either side. The execution of a file operation is
+// a command that nothing read back proves ran: it stays a time-out, and the file it may have
+// opened is closed again, so that the next copy works. A write the camera never received
+// fails too. Nothing goes twice: each register is written as often as in a copy over a
+// clean link.
+TEST_F(AravisCameraFaultTest, OurWritesDuringAStartOrAFileCopyWhoseEveryAcknowledgementWasLostAreDoneWhenReadBack)
+{
+    constexpr uint32_t kParamsLocked = 0x20310;
+    const QByteArray streaming = streamingDescription(
+        64, 64, 64 * 64,
+        "  <Integer Name=\"TLParamsLocked\"><pValue>TLParamsLockedReg</pValue></Integer>\n" +
+            intReg("TLParamsLockedReg", "0x20310", 4, "Device", "RW"));
+    // Of the file registers: the selector, the operation, its execution, the offset, the
+    // length, and the access buffer of 256 bytes.
+    constexpr uint32_t kFileSelector = 0x20000, kExecute = 0x20008, kOffset = 0x20010, kLength = 0x20014,
+                       kBuffer = 0x21000;
+    enum class Action { Start, Stop, Upload, Download };
+    struct Case {
+        const char* what;
+        Action action;
+        uint32_t address;           // whose write loses its acknowledgements
+        bool acknowledgementsLost;  // else the write itself is lost
+        unsigned status;
+        int writes;                 // of the register that went out
+    };
+    // A copy of 600 bytes: the open, three blocks, the close.
+    const Case cases[] = {
+        {"starting: TLParamsLocked", Action::Start, kParamsLocked, true, WOX_OK, 1},
+        // The write that goes is the unlock as the start gives up.
+        {"starting: TLParamsLocked, the write lost", Action::Start, kParamsLocked, false, WOX_E_GC_TIMEOUT, 1},
+        {"stopping: TLParamsLocked", Action::Stop, kParamsLocked, true, WOX_OK, 1},
+        {"an upload: the offset of a block", Action::Upload, kOffset, true, WOX_OK, 3},
+        {"an upload: the access buffer", Action::Upload, kBuffer, true, WOX_OK, 3},
+        {"an upload: the file selected", Action::Upload, kFileSelector, true, WOX_OK, 5},
+        {"an upload: the execution of the open, a command", Action::Upload, kExecute, true, WOX_E_GC_TIMEOUT, 2},
+        {"an upload: the offset of a block, the write lost", Action::Upload, kOffset, false, WOX_E_GC_TIMEOUT, 0},
+        {"a download: the length of a block", Action::Download, kLength, true, WOX_OK, 3},
+        // Selected first for its size.
+        {"a download: the file selected", Action::Download, kFileSelector, true, WOX_OK, 6},
+    };
+    QByteArray content;
+    for (int i = 0; i < 600; ++i)
+        content.append(char(i * 13 + 1));
+    const QString upload = writtenFile(QStringLiteral("upload.bin"), content);
+    const QByteArray uploadPath = upload.toLocal8Bit();
+    const QByteArray downloadPath = tempPath(QStringLiteral("download.bin")).toLocal8Bit();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool stream = c.action == Action::Start || c.action == Action::Stop;
+        m_camera->serveDescription(stream ? streaming : m_camera->xml().toUtf8());
+        m_camera->setRegister(kAcquisitionStart, 0);
+        m_camera->setRegister(kParamsLocked, 0);
+        m_camera->setFile(1, c.action == Action::Download ? content : QByteArray());
+        // Other values than any the copy writes: a read-back tells a write that never came.
+        for (uint32_t a : {kFileSelector, kOffset, kLength})
+            m_camera->setRegister(a, 0xFFFF);
+        QFile::remove(QString::fromLocal8Bit(downloadPath));
+        WOX_HANDLE h = openCamera(m_info);
+        ASSERT_NE(h, nullptr) << sdkLogText().toStdString();
+        ASSERT_TRUE(countLosses(h));
+        if (c.action == Action::Stop) {
+            ASSERT_EQ(WOX_CC_StartGrabbing(h), 0);
+            ASSERT_EQ(m_camera->registerValue(kParamsLocked), 1u);
+        }
+        const size_t before = m_camera->received(0x0086).size();
+        // Aravis tries five times; the features' registers are written as memory.
+        if (c.acknowledgementsLost)
+            m_camera->loseNextAcknowledgements(0x0086, 5, c.address);
+        else
+            m_camera->loseNextCommands(0x0086, 5, c.address);
+        WOX_CC_FILE_ACCESS request{};
+        request.pDevFileName = "UserFile2";
+        request.pUserFileName = c.action == Action::Upload ? uploadPath.constData() : downloadPath.constData();
+        const unsigned status = unsigned(c.action == Action::Start    ? WOX_CC_StartGrabbing(h)
+                                         : c.action == Action::Stop   ? WOX_CC_StopGrabbing(h)
+                                         : c.action == Action::Upload ? WOX_CC_FileAccessWrite(h, &request)
+                                                                      : WOX_CC_FileAccessRead(h, &request));
+        EXPECT_EQ(status, c.status) << std::hex << status << "\n" << sdkLogText().toStdString();
+        EXPECT_EQ(writesOf(*m_camera, 0x0086, c.address, before), size_t(c.writes));
+        switch (c.action) {
+        case Action::Start:
+            EXPECT_EQ(m_camera->registerValue(kParamsLocked), c.status == WOX_OK ? 1u : 0u);
+            EXPECT_EQ(m_camera->registerValue(kAcquisitionStart), c.status == WOX_OK ? 1u : 0u)
+                << "the camera was told to start";
+            break;
+        case Action::Stop:
+            EXPECT_EQ(m_camera->registerValue(kParamsLocked), 0u);
+            break;
+        case Action::Upload:
+            if (c.status == WOX_OK) {
+                EXPECT_EQ(m_camera->file(1), content);
+            }
+            break;
+        case Action::Download: {
+            QFile in(QString::fromLocal8Bit(downloadPath));
+            EXPECT_TRUE(in.open(QIODevice::ReadOnly));
+            EXPECT_EQ(in.readAll(), content);
+            break;
+        }
+        }
+        // The camera serves the next operation as ever: a start again, a copy of the file.
+        if (stream) {
+            if (c.action == Action::Start && c.status == WOX_OK) {
+                EXPECT_EQ(WOX_CC_StopGrabbing(h), 0);
+            }
+            EXPECT_EQ(WOX_CC_StartGrabbing(h), 0) << sdkLogText().toStdString();
+            EXPECT_EQ(m_camera->registerValue(kParamsLocked), 1u);
+            EXPECT_EQ(WOX_CC_StopGrabbing(h), 0);
+        } else if (c.status != WOX_OK) {
+            request.pUserFileName = uploadPath.constData();
+            EXPECT_EQ(WOX_CC_FileAccessWrite(h, &request), 0) << sdkLogText().toStdString();
+            EXPECT_EQ(m_camera->file(1), content);
+        }
+        EXPECT_EQ(g_losses, 0);
+        EXPECT_EQ(WOX_CC_IsDriverWorking(h), 1);
+        destroy(h);
+    }
+}
+
+// A lossy link loses every answer to Aravis's release of the camera's control as a handle
+// closes. Where only the acknowledgements were lost, the camera let us go: the privilege
+// register, read back 0, proves it, and the camera opens again at once. Where the release
+// itself was lost, the camera keeps this computer's control until its heartbeat time is
+// over and refuses a new request meanwhile: the next open asks again until then, and opens
+// (it failed at once with "access denied"). The release goes once.
+TEST_F(AravisCameraFaultTest, AReleaseOfControlWhoseEveryAnswerWasLostLeavesTheCameraToOpenAgain)
+{
+    // A camera drops a controller it has not heard for its heartbeat time.
+    m_camera->keepControllerUntilHeartbeatEnds();
+    struct Case {
+        const char* what;
+        bool acknowledgementsLost;  // else the release itself is lost
+        const char* said;
+    };
+    const Case cases[] = {
+        {"the release's acknowledgements lost", true, "read back, the camera holds no control"},
+        {"the release lost", false, "it may keep control for this computer for up to 3000 ms"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WOX_HANDLE h = openCamera(m_info);
+        ASSERT_NE(h, nullptr) << sdkLogText().toStdString();
+        const size_t before = m_camera->received(0x0082).size();
+        // Aravis tries five times.
+        if (c.acknowledgementsLost)
+            m_camera->loseNextAcknowledgements(0x0082, 5, kControlPrivilege);
+        else
+            m_camera->loseNextCommands(0x0082, 5, kControlPrivilege);
+        destroy(h);
+        EXPECT_EQ(writesOf(*m_camera, 0x0082, kControlPrivilege, before), c.acknowledgementsLost ? 1u : 0u);
+        EXPECT_TRUE(sdkLogText().contains(c.said)) << sdkLogText().toStdString();
+        h = openCamera(m_info);
+        ASSERT_NE(h, nullptr) << sdkLogText().toStdString();
+        WOX_CC_INTVALUE width{};
+        EXPECT_EQ(WOX_CC_GetIntValue(h, "Width", &width), 0);
+        destroy(h);
+        ASSERT_TRUE(dorvtest::waitUntil([&] { return m_camera->registerValue(kControlPrivilege) == 0; }))
+            << "control not given back";
+    }
+}
+
+// What a write of ours whose every try went unanswered costs on top of Aravis's time-out.
+// Its read-back is one try from a socket of our own, followed by a read of the control
+// privilege: a camera that answered every acknowledgement's loss away still proves the write
+// (and, held exclusively, refuses that socket's read, so Aravis's own read proves it); a
+// camera whose commands hang while it answers its checks answers the second and passes ours
+// over, and the write fails with the time-out after that one try, not after all of Aravis's
+// tries again. An open of a camera another host holds asks for control once: its refusal
+// came at once, so it was no request whose answer was lost, and the privilege is neither
+// read back nor asked for again.
+TEST_F(AravisCameraFaultTest, AWriteLeftUnansweredCostsOneTryOfItsReadBackAndAnOpenRefusedAsksOnce)
+{
+    constexpr uint32_t kPacketSize = 0x0D04;
+    // The reads of the packet size register the camera received (answered or not): its tries
+    // from Aravis's port and from others.
+    const auto readsOfPacketSize = [&](uint16_t aravisPort, bool fromAravis) {
+        size_t n = 0;
+        for (bool answered : {true, false}) {
+            for (uint16_t command : {0x0080, 0x0084}) {
+                for (const GvcpTestCamera::Received& r :
+                     answered ? m_camera->received(command) : m_camera->unanswered(command))
+                    n += r.bytes.mid(8, 4) == QByteArray("\x00\x00\x0D\x04", 4) && (r.fromPort == aravisPort) == fromAravis;
+            }
+        }
+        return n;
+    };
+    enum class Fault { AcknowledgementsLost, CommandsHang };
+    struct Case {
+        const char* what;
+        unsigned access;
+        Fault fault;
+        unsigned status;
+        size_t ownReads;     // tries of the read-back from our own socket
+        size_t aravisReads;  // and from Aravis's
+    };
+    const Case cases[] = {
+        {"the acknowledgements lost", WOX_ACCESS_CONTROL, Fault::AcknowledgementsLost, WOX_OK, 1, 0},
+        {"the acknowledgements lost, the camera held exclusively", WOX_ACCESS_EXCLUSIVE, Fault::AcknowledgementsLost,
+         WOX_OK, 1, 1},
+        {"the camera's commands hang while it answers its checks", WOX_ACCESS_CONTROL, Fault::CommandsHang,
+         WOX_E_GC_TIMEOUT, 1, 0},
+    };
+    const unsigned char bytes[4] = {0, 0, 1500 >> 8, 1500 & 0xFF};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_camera->setRegister(kPacketSize, 576);
+        WOX_HANDLE h = openCamera(m_info, c.access);
+        ASSERT_NE(h, nullptr) << sdkLogText().toStdString();
+        ASSERT_TRUE(countLosses(h));
+        const std::vector<GvcpTestCamera::Received> writes = m_camera->received(0x0082);
+        ASSERT_FALSE(writes.empty());
+        const uint16_t aravisPort = writes.back().fromPort;  // the open's request for control
+        const size_t ownBefore = readsOfPacketSize(aravisPort, false);
+        const size_t aravisBefore = readsOfPacketSize(aravisPort, true);
+        if (c.fault == Fault::AcknowledgementsLost)
+            m_camera->loseNextAcknowledgements(0x0086, 5, kPacketSize);
+        else
+            m_camera->hang(true);
+        const auto writing = std::chrono::steady_clock::now();
+        EXPECT_EQ(unsigned(WOX_CC_PortWrite(WOX_CC_GetTlProxy(h), kPacketSize, bytes, sizeof bytes)), c.status)
+            << sdkLogText().toStdString();
+        std::printf("%s: the write took %lld ms\n", c.what,
+                    static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                               std::chrono::steady_clock::now() - writing)
+                                               .count()));
+        EXPECT_EQ(readsOfPacketSize(aravisPort, false) - ownBefore, c.ownReads);
+        EXPECT_EQ(readsOfPacketSize(aravisPort, true) - aravisBefore, c.aravisReads);
+        if (c.fault == Fault::CommandsHang) {
+            const int said = answersAgain(sdkLogText());
+            m_camera->resume();
+            ASSERT_TRUE(dorvtest::waitUntil([&] { return answersAgain(sdkLogText()) > said; }, 20000))
+                << sdkLogText().toStdString();
+        }
+        EXPECT_EQ(m_camera->registerValue(kPacketSize), c.status == WOX_OK ? 1500u : 576u);
+        EXPECT_EQ(g_losses, 0);
+        EXPECT_EQ(WOX_CC_IsDriverWorking(h), 1);
+        destroy(h);
+        ASSERT_TRUE(dorvtest::waitUntil([&] { return (m_camera->registerValue(kControlPrivilege) & 3) == 0; }))
+            << "control not given back";
+    }
+
+    // Another host holds the camera: one request for control, refused, and nothing read back.
+    m_camera->holdByAnotherHost(true);
+    const size_t reads = privilegeReads();
+    const size_t requestsBefore = m_camera->received(0x0082).size();
+    const int refusals = m_camera->controlRefusals();
+    WOX_HANDLE h = handleFor(m_info);
+    EXPECT_EQ(unsigned(WOX_CC_OpenDevice(h, WOX_ACCESS_CONTROL, 0)), WOX_E_ACCESS_DENIED);
+    size_t requests = 0;
+    const std::vector<GvcpTestCamera::Received> written = m_camera->received(0x0082);
+    for (size_t i = requestsBefore; i < written.size(); ++i)
+        requests += written[i].bytes.mid(8, 4) == QByteArray("\x00\x00\x0A\x00", 4) &&
+                    written[i].bytes.mid(12, 4) != QByteArray(4, '\0');
+    EXPECT_EQ(requests, 1u);
+    EXPECT_EQ(privilegeReads(), reads);
+    EXPECT_GE(m_camera->controlRefusals(), refusals + 1);
+    m_camera->holdByAnotherHost(false);
+}
+
 // A camera whose command handling hangs while its network stack answers its liveness checks:
 // it is there, so not lost, but a call that went to it would wait out the whole time-out
 // again. A client stepping a feature (the window's thread) waits for it once.

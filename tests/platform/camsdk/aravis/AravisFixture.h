@@ -231,6 +231,15 @@ protected:
         return ::testing::AssertionFailure() << "discovery does not find " << serial;
     }
 
+    // A file of the test's folder holding `bytes` (a camera file to upload); its path.
+    QString writtenFile(const QString& name, const QByteArray& bytes) const
+    {
+        const QString path = tempPath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size()) << path.toStdString();
+        return path;
+    }
+
     // What the SDK logged since the test began.
     QByteArray sdkLogText() const
     {

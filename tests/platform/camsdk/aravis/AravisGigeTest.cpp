@@ -389,11 +389,7 @@ TEST_F(AravisGigeTest, CameraFilesGoBothWaysWithProgress)
     QByteArray content;
     for (int i = 0; i < 1000; ++i)
         content.append(char(i * 7 + 3));
-    const QString upload = tempPath(QStringLiteral("upload.bin"));
-    QFile out(upload);
-    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-    out.write(content);
-    out.close();
+    const QString upload = writtenFile(QStringLiteral("upload.bin"), content);
 
     // Progress is polled from another thread while the copy runs, as the client does.
     std::atomic<bool> copying{true};

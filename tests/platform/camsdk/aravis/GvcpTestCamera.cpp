@@ -631,7 +631,8 @@ void GvcpTestCamera::handle(const uint8_t* data, size_t size, uint32_t fromIp, u
     const uint8_t* p = data + 8;
     const bool ack = flags & 0x01;
     std::unique_lock<std::mutex> lock(m_lock);
-    if (m_commandsToLose > 0 && command == m_commandToLose) {
+    if (m_commandsToLose > 0 && command == m_commandToLose &&
+        (m_commandAddress == kAnyAddress || (length >= 4 && get32(data + 8) == m_commandAddress))) {
         --m_commandsToLose;
         return;  // lost on the way: the camera never sees it
     }
@@ -775,7 +776,9 @@ void GvcpTestCamera::handle(const uint8_t* data, size_t size, uint32_t fromIp, u
         const uint16_t count = get16(p + 6);
         delaySlowAccessLocked(lock, command, p, length, id, fromIp, fromPort, self);
         put32(payload, address);
-        if (uint64_t(address) + count > kMemorySize) {
+        if ((readWordLocked(kRegControl) & 1) && !mayWriteLocked(fromIp, fromPort)) {
+            status = 0x8006;  // held exclusively by another application
+        } else if (uint64_t(address) + count > kMemorySize) {
             status = 0x8003;
         } else {
             for (uint32_t a = address; a < address + count; a += 4)
@@ -1143,11 +1146,12 @@ size_t GvcpTestCamera::unansweredVersionReads() const
     return ids.size();
 }
 
-void GvcpTestCamera::loseNextCommands(uint16_t command, int count)
+void GvcpTestCamera::loseNextCommands(uint16_t command, int count, uint32_t address)
 {
     std::lock_guard<std::mutex> lock(m_lock);
     m_commandToLose = command;
     m_commandsToLose = count;
+    m_commandAddress = address;
 }
 
 void GvcpTestCamera::loseNextAcknowledgements(uint16_t command, int count, uint32_t address)

@@ -142,7 +142,8 @@ public:
 
     // ---- A lossy path, and a camera that resends
     // The next `count` control commands with this code are lost on the way to the camera.
-    void loseNextCommands(uint16_t command, int count);
+    // With `address`, only those whose first register is at that address.
+    void loseNextCommands(uint16_t command, int count, uint32_t address = 0xFFFFFFFFu);
     // The camera carries out the next `count` commands of this code, and their acknowledgements
     // are lost on the way back (`count` tries of one write: the camera applied it, the host
     // never hears so). With `address`, only those of writes (WRITEREG, WRITEMEM) whose first
@@ -306,6 +307,7 @@ private:
     bool m_onlyHeartbeatsKeepControl = false;
     uint16_t m_commandToLose = 0;
     int m_commandsToLose = 0;
+    uint32_t m_commandAddress = 0xFFFFFFFFu;  // of the commands to lose; all ones: any
     std::atomic<uint16_t> m_acknowledgementToLose{0};  // the answer's code
     std::atomic<int> m_acknowledgementsToLose{0};
     std::atomic<uint32_t> m_acknowledgementAddress{kAnyAddress};

@@ -80,6 +80,20 @@ QList<NicAdapterRecord> LinuxNicSystem::listAdapters(const QString& enumerator)
     return list;
 }
 
+QList<NicVirtualLink> LinuxNicSystem::virtualLinks()
+{
+    QList<NicInterface> interfaces = m_interfaces();
+    std::sort(interfaces.begin(), interfaces.end(),
+              [](const NicInterface& a, const NicInterface& b) { return a.name < b.name; });
+    QList<NicVirtualLink> links;
+    for (const NicInterface& nic : interfaces) {
+        const NicAdapterClass what = NicKernel::classify(m_root, interfaces, nic.name);
+        if (what.kind == NicAdapterClass::Virtual)
+            links.append({nic.name, what.linkKind});
+    }
+    return links;
+}
+
 bool LinuxNicSystem::readValue(const QString& keyPath, const QString& name, QByteArray* value)
 {
     const QStringList parts = keyPath.split(QLatin1Char('\\'));

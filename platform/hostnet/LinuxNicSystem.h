@@ -35,6 +35,7 @@ public:
     bool valueNames(const QString& keyPath, QStringList* names) override;
     bool writeValue(const QString& keyPath, const QString& name, const QByteArray& value) override;
     bool setAdapterEnabled(const NicAdapterRecord& adapter, bool enabled) override;
+    QList<NicVirtualLink> virtualLinks() override;
     bool watchAdapters(std::function<void()> changed) override;
 
     // Ring sizes of an interface; false when the driver does not report them.

@@ -56,6 +56,8 @@ protected:
     virtual bool writeMtu(const QByteArray& interfaceName, int mtu);
 
 private:
+    // The interfaces of this namespace, by name.
+    QList<NicInterface> byName() const;
     // The interface of that name in this namespace; false when there is none.
     bool find(const QByteArray& interfaceName, NicInterface* nic);
 

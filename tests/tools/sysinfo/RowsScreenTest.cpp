@@ -46,26 +46,17 @@ int rightmostTextColumn(const QImage& image, const QRect& area)
     return -1;
 }
 
-class RowsScreenTest : public dorvtest::IsolatedTest
-{
-protected:
-    void SetUp() override
-    {
-        IsolatedTest::SetUp();
-        tree.root = tempPath(QStringLiteral("root"));
-        // Values without descenders: their lowest pixels stand on the baseline.
-        tree.write(QStringLiteral("/proc/cpuinfo"), "processor\t: 0\nmodel name\t: TEST CPU 9000\n");
-        tree.write(QStringLiteral("/proc/meminfo"), "MemAvailable:    8388608 kB\n");
-    }
-
-    FakeTree tree;
-};
+using RowsScreenTest = dorvtest::IsolatedTest;
 
 // Where a label and its value start at the same top, a Chinese label's line (as tall as its
 // characters' font) put its text about 4 pixels below the value's.
 TEST_F(RowsScreenTest, LabelAndValueOfARowStandOnOneBaselineInEitherLanguage)
 {
     DORV_REQUIRE_SCREEN();
+    // Values without descenders: their lowest pixels stand on the baseline.
+    const FakeTree tree{tempPath(QStringLiteral("root"))};
+    tree.write(QStringLiteral("/proc/cpuinfo"), "processor\t: 0\nmodel name\t: TEST CPU 9000\n");
+    tree.write(QStringLiteral("/proc/meminfo"), "MemAvailable:    8388608 kB\n");
     QTranslator chinese;
     ASSERT_TRUE(chinese.load(QStringLiteral("DORV_System_Info_zh_CN.qm"), QCoreApplication::applicationDirPath()));
     // The rows whose values have no descenders: the processor, its count, the memory, the screen.

@@ -56,15 +56,21 @@ bool LinuxNicSystem::find(const QByteArray& interfaceName, NicInterface* nic)
     return false;
 }
 
+QList<NicInterface> LinuxNicSystem::byName() const
+{
+    QList<NicInterface> interfaces = m_interfaces();
+    std::sort(interfaces.begin(), interfaces.end(),
+              [](const NicInterface& a, const NicInterface& b) { return a.name < b.name; });
+    return interfaces;
+}
+
 QList<NicAdapterRecord> LinuxNicSystem::listAdapters(const QString& enumerator)
 {
     const bool usbWanted = enumerator.compare(QLatin1String("USB"), Qt::CaseInsensitive) == 0;
     if (!usbWanted && enumerator.compare(QLatin1String("PCI"), Qt::CaseInsensitive) != 0) {
         return {};
     }
-    QList<NicInterface> interfaces = m_interfaces();
-    std::sort(interfaces.begin(), interfaces.end(),
-              [](const NicInterface& a, const NicInterface& b) { return a.name < b.name; });
+    const QList<NicInterface> interfaces = byName();
     QList<NicAdapterRecord> list;
     for (const NicInterface& nic : interfaces) {
         const NicAdapterClass what = NicKernel::classify(m_root, interfaces, nic.name);
@@ -78,6 +84,18 @@ QList<NicAdapterRecord> LinuxNicSystem::listAdapters(const QString& enumerator)
         list.append(record);
     }
     return list;
+}
+
+QList<NicVirtualLink> LinuxNicSystem::virtualLinks()
+{
+    const QList<NicInterface> interfaces = byName();
+    QList<NicVirtualLink> links;
+    for (const NicInterface& nic : interfaces) {
+        const NicAdapterClass what = NicKernel::classify(m_root, interfaces, nic.name);
+        if (what.kind == NicAdapterClass::Virtual)
+            links.append({nic.name, what.linkKind});
+    }
+    return links;
 }
 
 bool LinuxNicSystem::readValue(const QString& keyPath, const QString& name, QByteArray* value)

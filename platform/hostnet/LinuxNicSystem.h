@@ -35,6 +35,7 @@ public:
     bool valueNames(const QString& keyPath, QStringList* names) override;
     bool writeValue(const QString& keyPath, const QString& name, const QByteArray& value) override;
     bool setAdapterEnabled(const NicAdapterRecord& adapter, bool enabled) override;
+    QList<NicVirtualLink> virtualLinks() override;
     bool watchAdapters(std::function<void()> changed) override;
 
     // Ring sizes of an interface; false when the driver does not report them.
@@ -55,6 +56,8 @@ protected:
     virtual bool writeMtu(const QByteArray& interfaceName, int mtu);
 
 private:
+    // The interfaces of this namespace, by name.
+    QList<NicInterface> byName() const;
     // The interface of that name in this namespace; false when there is none.
     bool find(const QByteArray& interfaceName, NicInterface* nic);
 

@@ -20,6 +20,14 @@ struct NicAdapterRecord
     QByteArray instanceId;   // the device's own id on its bus
 };
 
+// An Ethernet link of no device of its own (a container's veth, a bridge, a VLAN): never an
+// adapter to configure, but what a user with none sees in its place.
+struct NicVirtualLink
+{
+    QByteArray name;
+    QByteArray kind;  // what the system calls it ("veth", "bridge"); empty when it does not say
+};
+
 class NicSystem
 {
 public:
@@ -33,6 +41,8 @@ public:
     virtual bool writeValue(const QString& keyPath, const QString& name, const QByteArray& value) = 0;
     // Takes the adapter down (false) or up (true).
     virtual bool setAdapterEnabled(const NicAdapterRecord& adapter, bool enabled) = 0;
+    // The virtual links beside the adapters, by name; none where the system cannot tell.
+    virtual QList<NicVirtualLink> virtualLinks() { return {}; }
     // What the user should know about the writes since the last call (how long they last, why
     // one was refused), in the user's language; empty when nothing.
     virtual QString takeNotice() { return QString(); }

@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QList>
 #include <QPoint>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTableWidget>
 #include <QResource>
@@ -185,6 +186,47 @@ void expectEveryControlWithinASmallScreen(FitToScreen fitToScreen)
     }
     EXPECT_GT(controls, 3);
     window.close();
+}
+
+// A tool's window on a screen that holds less than its body can be pressed into (1024 x 768
+// scaled by 1.5 holds 683 x 512), fitted as the tool's start-up fits it: the window stays within
+// the screen, and every button and field, and every widget `alsoRead` names, can be scrolled into
+// view whole inside the window. `make` makes the window; `ready` says when it shows what it shows.
+template <typename MakeWindow, typename Ready, typename AlsoRead, typename FitToScreen>
+void expectEverythingScrolledIntoReachOnATinyScreen(MakeWindow make, Ready ready, AlsoRead alsoRead,
+                                                    FitToScreen fitToScreen)
+{
+    const QSize tiny(683, 512);
+    auto window = make();
+    fitToScreen(window.get(), tiny);
+    window->move(0, 0);
+    ASSERT_TRUE(showOnScreen(window.get()));
+    ASSERT_TRUE(waitUntil([&] {
+        QApplication::processEvents();
+        return ready(*window) && window->width() <= tiny.width() && window->height() <= tiny.height();
+    }, 5000)) << describe(window->geometry());
+    auto* scroll = window->template findChild<QScrollArea*>(QStringLiteral("toolBodyScroll"));
+    ASSERT_NE(scroll, nullptr) << "nothing scrolls";
+    const QRect room(QPoint(0, 0), window->size());
+    const QRect viewport(scroll->viewport()->mapTo(window.get(), QPoint(0, 0)), scroll->viewport()->size());
+    QList<QWidget*> reached = alsoRead(*window);
+    for (QWidget* w : window->template findChildren<QWidget*>()) {
+        const bool control = qobject_cast<QAbstractButton*>(w) || qobject_cast<QLineEdit*>(w);
+        if (control && w->isVisibleTo(window.get()) && w->window() == window.get())
+            reached << w;
+    }
+    EXPECT_GT(reached.size(), 3);
+    for (QWidget* w : reached) {
+        const bool inBody = scroll->widget()->isAncestorOf(w);
+        if (inBody)
+            scroll->ensureWidgetVisible(w, 0, 0);
+        QApplication::processEvents();
+        const QRect at = rectInWindow(w);
+        EXPECT_TRUE(room.contains(at) && (!inBody || viewport.contains(at)))
+            << w->metaObject()->className() << " \"" << w->objectName().toStdString() << "\" at " << describe(at)
+            << " out of sight (window " << describe(room) << ", scrolled area " << describe(viewport) << ")";
+    }
+    window->close();
 }
 
 // Runs `check` in English, then in Chinese as the user sets it: the suite's stored language (which

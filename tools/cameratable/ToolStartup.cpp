@@ -1,14 +1,18 @@
 #include "ToolStartup.h"
 
 #include "CrashDump.h"
+#include "JUXCustomDialog.h"
+#include "JUXCustomMainWindow.h"
 #include "ProgramInfo.h"
 #include "ZELInterface.h"
 #include "ZELNativeEventFilter.h"
 
 #include <QApplication>
+#include <QBoxLayout>
 #include <QIcon>
 #include <QResource>
 #include <QScreen>
+#include <QScrollArea>
 #include <QTranslator>
 #include <QWidget>
 
@@ -32,19 +36,59 @@ QString translationFile(int which, const ToolConstants& constants)
     return folder + QLatin1Char('/') + name;
 }
 
+// The body of a window of the control kit (everything under its title bar); null for another.
+QWidget* bodyOf(QWidget* window)
+{
+    if (auto* dialog = qobject_cast<JUXCustomDialog*>(window))
+        return dialog->BodyWidget();
+    if (auto* main = qobject_cast<JUXCustomMainWindow*>(window))
+        return main->BodyWidget();
+    return nullptr;
+}
+
+// The body of a window made lower than its own size goes into a scroll area in its place. A
+// screen can leave less room than the body's layout can be pressed into (the driver installation
+// tool, 640 x 580, on a 1024 x 768 screen scaled by 1.5, which holds 683 x 512): its lower lines
+// and buttons would be cut off, the window even made taller than the screen. Scrolled, every
+// part stays in reach; where the body fits, no scroll bar shows.
+void scrollBody(QWidget* window)
+{
+    QWidget* body = bodyOf(window);
+    auto* column = qobject_cast<QBoxLayout*>(window->layout());
+    const int at = body && column ? column->indexOf(body) : -1;
+    if (at < 0)
+        return;
+    column->removeWidget(body);
+    auto* scroll = new QScrollArea(window);
+    scroll->setObjectName(QStringLiteral("toolBodyScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(body);
+    // The window's own background behind the body, as before.
+    scroll->viewport()->setAutoFillBackground(false);
+    body->setAutoFillBackground(false);
+    column->insertWidget(at, scroll, 1);
+}
+
 }  // namespace
 
 void ToolStartup::fitToScreen(QWidget* window, const QSize& room)
 {
     // A window of one size of its own, larger than the screen leaves it (875 x 563 on an
     // 800 x 600 screen), would have its right part, with its buttons and its close button, out
-    // of reach: it takes the room there is, and its layout the rest. Elsewhere it keeps its size.
+    // of reach: it takes the room there is, its body scrolled where it is made lower. Elsewhere
+    // it keeps its size.
     if (!window || room.isEmpty() || window->minimumSize() != window->maximumSize())
         return;
     const QSize own = window->minimumSize();
     const QSize fitted = own.boundedTo(room);
-    if (fitted != own)
-        window->setFixedSize(fitted);
+    if (fitted == own)
+        return;
+    window->setFixedSize(fitted);
+    // A narrower window presses its layout, whose columns give way; a lower one would cut off its
+    // lower rows.
+    if (fitted.height() < own.height())
+        scrollBody(window);
 }
 
 ToolStartup::ToolStartup(const ToolConstants& constants) : m_constants(constants) {}

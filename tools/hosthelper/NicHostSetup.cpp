@@ -109,23 +109,60 @@ bool NicHostSetup::setRings(const QString& interfaceName, const QString& receive
     return true;
 }
 
+namespace {
+
+// The fields of one line of nmcli's terse output: separated by ":", where a ":" or a backslash
+// within a value comes with a backslash before it.
+QStringList terseFields(const QString& line)
+{
+    QStringList fields{QString()};
+    for (int i = 0; i < line.size(); ++i) {
+        const QChar c = line.at(i);
+        if (c == QLatin1Char('\\') && i + 1 < line.size())
+            fields.last() += line.at(++i);
+        else if (c == QLatin1Char(':'))
+            fields << QString();
+        else
+            fields.last() += c;
+    }
+    return fields;
+}
+
+}  // namespace
+
+QString NicHostSetup::connectionOf(const QString& interfaceName) const
+{
+    // Every device's connection, and the adapter found by its name in that list. Given as an
+    // argument, a name that begins with "-" is one of nmcli's own options to it ("device show
+    // -a" asks questions and answers for every device, another adapter first), and nmcli has
+    // no "--" that ends them there.
+    static const QRegularExpression uuid(
+        QStringLiteral("^[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}$"));
+    QString output;
+    if (m_runner(QStringLiteral("nmcli"),
+                 {QStringLiteral("-g"), QStringLiteral("DEVICE,CON-UUID"), QStringLiteral("device"), QStringLiteral("status")},
+                 &output) != 0)
+        return QString();
+    for (const QString& line : output.split(QLatin1Char('\n'))) {
+        const QStringList fields = terseFields(line);
+        if (fields.size() == 2 && fields.at(0) == interfaceName && uuid.match(fields.at(1)).hasMatch())
+            return fields.at(1);
+    }
+    return QString();
+}
+
 void NicHostSetup::keep(const QString& interfaceName, const QStringList& settings, QString* reports)
 {
     // NetworkManager puts its connection's values back whenever it connects the adapter again;
     // the connection is named by its UUID, which no user-chosen name can imitate.
-    static const QRegularExpression uuid(QStringLiteral("^[0-9a-fA-F-]{36}$"));
-    QString output;
-    const bool managed = m_runner(QStringLiteral("nmcli"),
-                                  {QStringLiteral("-g"), QStringLiteral("GENERAL.CON-UUID"), QStringLiteral("device"),
-                                   QStringLiteral("show"), interfaceName},
-                                  &output) == 0 &&
-                         uuid.match(output.trimmed()).hasMatch();
-    if (!managed) {
+    const QString connection = connectionOf(interfaceName);
+    if (connection.isEmpty()) {
         *reports = HostProblems::encode(HostProblems::kLastsUntilReboot, {interfaceName});
         return;
     }
     const QStringList arguments =
-        QStringList{QStringLiteral("connection"), QStringLiteral("modify"), output.trimmed()} + settings;
+        QStringList{QStringLiteral("connection"), QStringLiteral("modify"), QStringLiteral("uuid"), connection} + settings;
+    QString output;
     if (m_runner(QStringLiteral("nmcli"), arguments, &output) != 0) {
         *reports = HostProblems::encode(HostProblems::kRunFailed,
                                         {QStringLiteral("nmcli"), arguments.join(QLatin1Char(' ')), output}) +

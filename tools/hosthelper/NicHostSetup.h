@@ -41,6 +41,9 @@ public:
 private:
     // False with the refusal in `reports` for anything but an adapter the configurator lists.
     bool isAdapter(const QString& interfaceName, QString* reports) const;
+    // The UUID of the NetworkManager connection the adapter is connected with; empty when it has
+    // none, or NetworkManager does not manage it or does not run.
+    QString connectionOf(const QString& interfaceName) const;
     // Writes the settings into the adapter's NetworkManager connection, if it has one.
     void keep(const QString& interfaceName, const QStringList& settings, QString* reports);
 

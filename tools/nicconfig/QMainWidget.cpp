@@ -241,8 +241,7 @@ void QMainWidget::buildControls()
 {
     m_adapterBox = new JUXCustomComboBox;
     m_adapterBox->setFixedHeight(25);
-    m_noAdapterNote = new JUXCustomLabel(tr("No Ethernet network adapter was found. Connect one: it appears "
-                                            "here."));
+    m_noAdapterNote = new JUXCustomLabel;
     m_noAdapterNote->setObjectName(QStringLiteral("noAdapterNote"));
     m_noAdapterNote->setWordWrap(true);
     m_noAdapterNote->setContentsMargins(0, 2, 0, 6);
@@ -349,16 +348,31 @@ QList<NicAdapterRecord> QMainWidget::presentAdapters() const
 void QMainWidget::showAdapterState()
 {
     const bool any = !m_adapters.isEmpty();
+    if (!any)
+        m_noAdapterNote->setText(noAdapterText());
     m_noAdapterNote->setVisible(!any);
     for (QWidget* control : std::initializer_list<QWidget*>{m_adapterBox, m_properties, m_ip, m_apply})
         control->setEnabled(any);
+}
+
+// Where there is no adapter, what there is instead. A container's links, a bridge or a VLAN are
+// never adapters (their traffic runs over one, where it is set): connecting one would not make
+// it appear here, so the user is not asked to wait for it.
+QString QMainWidget::noAdapterText() const
+{
+    if (m_system->virtualLinks().isEmpty())
+        return tr("No Ethernet network adapter was found. Connect one: it appears here.");
+    return tr("This system or container has no Ethernet network adapter; virtual links are not listed.");
 }
 
 void QMainWidget::refreshAdapters()
 {
     const QList<NicAdapterRecord> present = presentAdapters();
     if (std::equal(present.begin(), present.end(), m_adapters.begin(), m_adapters.end(), sameAdapter)) {
-        return;  // a link went up or down, or its MTU changed: nothing to list anew
+        // A link went up or down, or its MTU changed: nothing to list anew. A virtual link may
+        // have come or gone, which changes what the note says while there is no adapter.
+        showAdapterState();
+        return;
     }
     int kept = -1;
     if (const NicAdapterRecord* before = selected()) {

@@ -59,6 +59,7 @@ private:
     QList<NicAdapterRecord> presentAdapters() const;
     void refreshAdapters();
     void showAdapterState();
+    QString noAdapterText() const;
     const NicAdapterRecord* selected() const;
     void readProperties();
     void readJumbo();

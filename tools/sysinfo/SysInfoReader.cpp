@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QRegularExpression>
 #include <QScreen>
@@ -162,10 +163,11 @@ QString SysInfoReader::availableMemory() const
 
 QString SysInfoReader::byteOrder()
 {
+    // The tool's own words, in the interface language as "Not Supported" is.
 #if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
-    return QStringLiteral("Little Endian");
+    return QCoreApplication::translate("SysInfoGroup", "Little Endian");
 #else
-    return QStringLiteral("Big Endian");
+    return QCoreApplication::translate("SysInfoGroup", "Big Endian");
 #endif
 }
 

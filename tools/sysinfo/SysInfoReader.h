@@ -19,7 +19,7 @@ public:
     QString processorName() const;     // first processor's model name, empty when unknown
     int processorCount() const;        // logical processors, 0 when unknown
     QString availableMemory() const;   // whole megabytes followed by "MB", empty when unknown
-    static QString byteOrder();        // "Little Endian" or "Big Endian"
+    static QString byteOrder();        // "Little Endian" or "Big Endian", in the interface language
     QString operatingSystem() const;   // "<name> (64-Bit) (Build <kernel release>)"
     QString graphicsChipset() const;   // empty when no display adapter is known
     // "<width> x <height>" of each screen in device pixels, the primary one first, separated

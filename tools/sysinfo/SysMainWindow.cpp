@@ -10,6 +10,9 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -38,6 +41,30 @@ const char* const kLabels[SysMainWindow::kRowCount] = {
     QT_TRANSLATE_NOOP("SysMainWindow", "Graphic Chipset: "),
     QT_TRANSLATE_NOOP("SysMainWindow", "Screen Resolution: "),
 };
+
+// How far below the top of a label's text its first baseline lies: the ascent of the first line
+// as the label lays it out, which is that of the tallest font the line's characters come from
+// (a Chinese character's font stands taller than a Latin one's).
+int firstBaseline(const QLabel* label)
+{
+    if (label->textFormat() == Qt::RichText) {
+        QTextDocument document;
+        document.setDefaultFont(label->font());
+        document.setDocumentMargin(0);
+        document.setHtml(label->text());
+        document.setTextWidth(label->contentsRect().width() > 0 ? label->contentsRect().width() : -1);
+        document.size();  // lays it out
+        const QTextLayout* layout = document.begin().layout();
+        if (!layout || layout->lineCount() == 0)
+            return 0;
+        return qRound(layout->position().y() + layout->lineAt(0).y() + layout->lineAt(0).ascent());
+    }
+    QTextLayout layout(label->text(), label->font());
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    layout.endLayout();
+    return line.isValid() ? qRound(line.ascent()) : 0;
+}
 
 }  // namespace
 
@@ -94,12 +121,14 @@ void SysMainWindow::build()
     const QStringList values = gatherValues();
     for (int i = 0; i < kRowCount; ++i) {
         auto* label = new JUXCustomLabel;
+        label->setObjectName(QStringLiteral("sysInfoLabel"));
         label->cSetFontColor(JUXCustom::fontColor(JUXCustom::FontBody));
         label->cSetFontSize(kLabelFontSize);
         // Both at the top: a value's taller lines (or its second one) then leave its first
         // line level with its label.
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         auto* value = new JUXCustomLabel;
+        value->setObjectName(QStringLiteral("sysInfoValue"));
         value->setTextFormat(Qt::RichText);
         value->setText(QString::fromLatin1(kValueTemplate).arg(values.at(i).toHtmlEscaped()));
         value->setWordWrap(true);
@@ -157,6 +186,26 @@ void SysMainWindow::retranslate()
         button->setFixedSize(button->sizeHint() + QSize(20, 5));
     }
     setFixedSize(labelWidth + kValueColumnWidth, kWindowHeight);
+    alignBaselines();
+}
+
+// A row's label and value start at the same top, and the one whose first baseline lies higher
+// is moved down to the other's: the label's text is larger, and a Chinese label's line stands
+// as tall as its characters' font.
+void SysMainWindow::alignBaselines()
+{
+    for (int i = 0; i < kRowCount; ++i) {
+        JUXCustomLabel* label = m_labels.at(i);
+        JUXCustomLabel* value = m_values.at(i);
+        label->ensurePolished();
+        value->ensurePolished();
+        label->setContentsMargins(0, 0, 0, 0);
+        value->setContentsMargins(0, 0, 0, 0);
+        const int labelBaseline = firstBaseline(label);
+        const int valueBaseline = firstBaseline(value);
+        label->setContentsMargins(0, std::max(0, valueBaseline - labelBaseline), 0, 0);
+        value->setContentsMargins(0, std::max(0, labelBaseline - valueBaseline), 0, 0);
+    }
 }
 
 void SysMainWindow::changeEvent(QEvent* event)

@@ -37,6 +37,7 @@ protected:
 private:
     void build();
     void retranslate();
+    void alignBaselines();
 
     SysInfoReader m_reader;
     QList<JUXCustomLabel*> m_labels;

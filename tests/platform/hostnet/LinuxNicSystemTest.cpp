@@ -136,6 +136,13 @@ TEST_F(LinuxNicSystemTest, ListsEveryEthernetAdapterThatIsNotLoopbackOrVirtualOn
 
     EXPECT_TRUE(system.listAdapters("ISA").isEmpty());
     EXPECT_TRUE(LinuxNicSystem(root + "/nothing", dorvtest::interfacesOf(root + "/nothing")).listAdapters("PCI").isEmpty());
+
+    // What the window names where there is no adapter: the bridge, neither the loopback nor a
+    // Wi-Fi card nor InfiniBand. Sysfs does not say what kind of link it is.
+    const QList<NicVirtualLink> links = system.virtualLinks();
+    ASSERT_EQ(links.size(), 1);
+    EXPECT_EQ(links.at(0).name, QByteArray("br0"));
+    EXPECT_EQ(links.at(0).kind, QByteArray());
 }
 
 TEST_F(LinuxNicSystemTest, StoreValuesMapToMtuAndRingSizes)
@@ -262,6 +269,10 @@ TEST_F(LinuxNicSystemTest, SysfsOfAnotherNamespaceNamesNoAdapterAndDescribesNone
     }
     EXPECT_EQ(listed, (QList<QByteArray>{"cam;$(x)'\xc3\xa9 (e1000e) | PCI\\0000:0c:00.0", "enp3s0 (ixgbe) | PCI\\0000:0a:00.0", "ens3 (virtio_net) | VIRTIO\\virtio0",
                                          "enx00e04c99 (cdc_ether) | USB\\3-2:1.0"}));
+    QList<QByteArray> links;
+    for (const NicVirtualLink& link : system.virtualLinks())
+        links << link.name + " " + link.kind;
+    EXPECT_EQ(links, (QList<QByteArray>{"br1 bridge", "enp4s0 vlan", "old0 ", "veth0 veth"}));
 
     // Values of a folder that is not the interface's are never read: the MTU comes from the
     // kernel, and where it says nothing there is none.

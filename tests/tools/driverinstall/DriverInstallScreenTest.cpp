@@ -3,11 +3,14 @@
 // the window, on a machine where the package is installed.
 #include "HostSetupFixture.h"
 #include "QMainWidget.h"
+#include "ToolStartup.h"
 #include "ToolWindowLayout.h"
 
 #include "JUXCustomLabels.h"
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace {
 
@@ -50,6 +53,25 @@ TEST_F(DriverInstallScreenTest, LinesOfTextStandInOneColumnInEitherLanguage)
             }
         }
     });
+}
+
+// The window scaled by 1.5 on a 1024 x 768 screen: its text pressed it taller than the screen,
+// and the USB lines and their buttons' row ran off its lower edge; scrolled, each is in reach.
+TEST_F(DriverInstallScreenTest, EveryLineAndButtonCanBeScrolledIntoReachOnATinyScreen)
+{
+    DORV_REQUIRE_SCREEN();
+    write("/usr/lib/udev/rules.d/70-dorv-usb3-vision-access.rules", CameraHostSetup::seatAccessRuleLine() + "\n");
+    dorvtest::expectEverythingScrolledIntoReachOnATinyScreen(
+        [&] {
+            auto window = std::make_unique<QMainWidget>(setup(QStringLiteral("/usr/lib/dorv-capture/DORV_CAPTURE")));
+            window->setElevator(QMainWidget::Elevator());
+            return window;
+        },
+        [](QMainWidget& w) { return !w.usbDetails()->text().isEmpty(); },
+        [](QMainWidget& w) {
+            return QList<QWidget*>{w.gigeDetails(), w.filterDriverNote(), w.usbDetails()};
+        },
+        &ToolStartup::fitToScreen);
 }
 
 }  // namespace

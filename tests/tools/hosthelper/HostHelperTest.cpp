@@ -75,14 +75,33 @@ protected:
         s.setKernel(kernel);
         s.setRunner([this](const QString& program, const QStringList& arguments, QString* output) {
             commands << (QStringList{program} + arguments).join(' ');
+            nmcliWords << arguments;
             if (!nmcliInstalled) {
                 *output = HostProblems::encode(HostProblems::kNotInstalled, {program});
                 return -2;
             }
-            *output = arguments.contains("show") ? connection : QString();
-            return nmcliFails && arguments.contains("modify") ? 1 : 0;
+            return nmcli(arguments, output);
         });
         return s;
+    }
+
+    // nmcli's answers: every device NetworkManager knows with the UUID of its connection, in its
+    // terse form (a ":" or backslash of a value escaped), and whether a connection took a change.
+    int nmcli(const QStringList& arguments, QString* output) const
+    {
+        output->clear();
+        if (arguments.mid(0, 2) == QStringList{"connection", "modify"})
+            return nmcliFails ? 1 : 0;
+        if (arguments != QStringList{"-g", "DEVICE,CON-UUID", "device", "status"})
+            return 2;  // not a question these tests expect
+        const auto escaped = [](QString value) {
+            return value.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char(':'), QLatin1String("\\:"));
+        };
+        QStringList lines;
+        for (const auto& device : nmDevices)
+            lines << escaped(device.first) + ':' + escaped(device.second);
+        *output = lines.join('\n');
+        return 0;
     }
 
     QList<NicInterface> namespaceInterfaces() const
@@ -112,9 +131,10 @@ protected:
     int kernelError = EINVAL;  // the errno of a refusal
     bool nmcliInstalled = true;
     bool nmcliFails = false;
-    QString connection;  // the UUID nmcli names for the adapter; empty: not managed
+    QList<QPair<QString, QString>> nmDevices;  // NetworkManager's devices and their connections
     QStringList calls;
     QStringList commands;
+    QList<QStringList> nmcliWords;  // the words each run of nmcli was given
 };
 
 TEST_F(NicHostSetupTest, EveryWordIsCheckedBeforeAnythingReachesTheKernel)
@@ -180,7 +200,7 @@ TEST_F(NicHostSetupTest, AChangeIsKeptByNetworkManagerWhereItManagesTheAdapterAn
         SCOPED_TRACE(c.name);
         nmcliInstalled = c.installed;
         nmcliFails = c.fails;
-        connection = c.connection;
+        nmDevices = {{"lo", ""}, {"enp3s0", c.connection}};
         commands.clear();
         calls.clear();
         NicHostSetup s = setup();
@@ -188,7 +208,7 @@ TEST_F(NicHostSetupTest, AChangeIsKeptByNetworkManagerWhereItManagesTheAdapterAn
         ASSERT_TRUE(s.setMtu("enp3s0", "9000", &reports));
         EXPECT_EQ(calls, QStringList{"mtu enp3s0 9000"});
         EXPECT_TRUE(HostProblems::describe(reports).contains(c.outcome)) << reports.toStdString();
-        EXPECT_EQ(commands.contains("nmcli connection modify " + uuid + " 802-3-ethernet.mtu 9000"), c.modified)
+        EXPECT_EQ(commands.contains("nmcli connection modify uuid " + uuid + " 802-3-ethernet.mtu 9000"), c.modified)
             << commands.join(", ").toStdString();
 
         commands.clear();
@@ -196,14 +216,14 @@ TEST_F(NicHostSetupTest, AChangeIsKeptByNetworkManagerWhereItManagesTheAdapterAn
         ASSERT_TRUE(s.setRings("enp3s0", "1024", "512", &reports));
         EXPECT_EQ(calls, (QStringList{"read enp3s0", "rings enp3s0 1024 512"}));
         EXPECT_TRUE(HostProblems::describe(reports).contains(c.outcome)) << reports.toStdString();
-        EXPECT_EQ(commands.contains("nmcli connection modify " + uuid + " ethtool.ring-rx 1024 ethtool.ring-tx 512"),
+        EXPECT_EQ(commands.contains("nmcli connection modify uuid " + uuid + " ethtool.ring-rx 1024 ethtool.ring-tx 512"),
                   c.modified);
     }
 
     // The kernel refuses: the reason, and nothing kept. Refused for want of network
     // administration (a container not given it), the change is not the adapter's refusal.
     kernelAccepts = false;
-    connection = uuid;
+    nmDevices = {{"enp3s0", uuid}};
     const struct {
         int error;
         const char* said;
@@ -222,6 +242,59 @@ TEST_F(NicHostSetupTest, AChangeIsKeptByNetworkManagerWhereItManagesTheAdapterAn
             EXPECT_FALSE(mtu ? setup().setMtu("enp3s0", "9000", &reports) : setup().setRings("enp3s0", "512", "512", &reports));
             EXPECT_TRUE(HostProblems::describe(reports).startsWith(c.said)) << reports.toStdString();
             EXPECT_TRUE(commands.isEmpty());
+        }
+    }
+}
+
+// Linux names an adapter as its administrator likes, "-a" too, and the configurator offers it. Its
+// change goes into its own NetworkManager connection or none: never into another adapter's (nmcli
+// reads such a name, given as an argument, as its own option "--ask" and then answers for every
+// device), and no run of nmcli is given the name at all.
+TEST_F(NicHostSetupTest, AnAdapterNamedLikeAnOptionIsKeptInItsOwnConnectionOrNone)
+{
+    const auto adapter = [](const QByteArray& name, int index) {
+        return dorvtest::kernelInterface(name, index, 1, "", "pci", "0000:1" + QByteArray::number(index) + ":00.0", "igb");
+    };
+    extra = {adapter("-a", 1), adapter("-s", 2), adapter("--ask", 3), adapter("cam0", 4)};
+    const QString uplink = "0b6d2f5e-3c1a-4e8b-9f7d-2a4c6e8b0d1f";  // the host's own connection
+    const QString own = "7e1f0a2b-4c3d-4e5f-8a9b-0c1d2e3f4a5b";
+    const struct {
+        const char* name;
+        QString adapter;
+        QList<QPair<QString, QString>> devices;
+        QString kept;  // the connection changed; empty: none
+    } cases[] = {
+        {"managed", "-a", {{"eth0", uplink}, {"-a", own}}, own},
+        {"not managed, beside one managed adapter", "-a", {{"-a", ""}, {"eth0", uplink}}, ""},
+        {"unknown to NetworkManager", "-s", {{"eth0", uplink}}, ""},
+        {"a long option's name", "--ask", {{"eth0", uplink}, {"--ask", own}}, own},
+        {"another device's name begins with it", "cam0", {{"cam0", ""}, {"cam0.10", uplink}, {"cam0:1", uplink}}, ""},
+        {"a UUID that is not one", "cam0", {{"cam0", "-" + own.mid(1)}, {"eth0", uplink}}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        nmDevices = c.devices;
+        for (const bool mtu : {true, false}) {
+            commands.clear();
+            nmcliWords.clear();
+            QString reports;
+            ASSERT_TRUE(mtu ? setup().setMtu(c.adapter, "9000", &reports) : setup().setRings(c.adapter, "512", "512", &reports))
+                << reports.toStdString();
+            const QStringList modified = commands.filter("nmcli connection modify");
+            if (c.kept.isEmpty()) {
+                EXPECT_TRUE(modified.isEmpty()) << modified.join(", ").toStdString();
+                EXPECT_TRUE(HostProblems::describe(reports).contains("lasts until the computer restarts"))
+                    << reports.toStdString();
+            } else {
+                ASSERT_EQ(modified.size(), 1) << commands.join(", ").toStdString();
+                EXPECT_TRUE(modified.first().startsWith("nmcli connection modify uuid " + c.kept + " "))
+                    << modified.first().toStdString();
+                EXPECT_TRUE(HostProblems::describe(reports).contains("is also kept in its NetworkManager connection"))
+                    << reports.toStdString();
+            }
+            EXPECT_FALSE(nmcliWords.isEmpty());
+            for (const QStringList& words : nmcliWords)
+                EXPECT_FALSE(words.contains(c.adapter)) << words.join(' ').toStdString();
         }
     }
 }
@@ -452,8 +525,10 @@ TEST_F(HelperProgramTest, TakesOnlyItsFixedCommandLinesAndNeedsTheAdministrator)
         EXPECT_TRUE(out.isEmpty());
         EXPECT_TRUE(err.startsWith("usage: dorv-host-helper")) << err.toStdString();
     }
+    // An adapter's name that looks like an option is a name to the helper, as Linux allows it.
     for (const QStringList& words : {QStringList{"install-usb"}, QStringList{"set-mtu", "enp3s0", "9000"},
-                                     QStringList{"set-rings", "enp3s0", "256", "256"}}) {
+                                     QStringList{"set-rings", "enp3s0", "256", "256"}, QStringList{"set-mtu", "-a", "9000"},
+                                     QStringList{"set-rings", "--help", "256", "256"}}) {
         SCOPED_TRACE(words.join(' ').toStdString());
         QByteArray out, err;
         EXPECT_EQ(runHelper(words, &out, &err), PrivilegedStep::kFailed);

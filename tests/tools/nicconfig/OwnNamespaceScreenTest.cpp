@@ -18,10 +18,12 @@
 #include "TextFit.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QLineEdit>
 #include <QProcess>
 #include <QSet>
+#include <QTranslator>
 #include <QWindow>
 
 #include <algorithm>
@@ -212,7 +214,8 @@ TEST(OwnNamespaceScreenTest, OnlyThisNamespacesAdaptersAreOfferedAndApplyClaimsN
 // Links a user meets in a namespace of their own: a container's veth pair, one end named as
 // a shell would run it, a bridge that is up with an IPv4 address, a tap that is down, and a
 // veth named like an adapter of the host that sysfs shows here. None stands for a device:
-// the window offers none of them, and the helper, run with the command the tool offers for a
+// the window offers none of them (nor asks for an adapter to be connected, as if one of them
+// could appear), and the helper, run with the command the tool offers for a
 // change (pasted into an administrator's shell), refuses each by its name, says what it is,
 // and changes nothing. The two agree on every link whichever sysfs the namespace sees.
 TEST(OwnNamespaceScreenTest, LinksOfNoDeviceAreOfferedNowhereAndTheHelperSaysWhatTheyAre)
@@ -267,13 +270,39 @@ TEST(OwnNamespaceScreenTest, LinksOfNoDeviceAreOfferedNowhereAndTheHelperSaysWha
         EXPECT_TRUE(nic->parentBus.isEmpty()) << nic->parentBus.constData();
     }
 
+    // The window does not ask for an adapter to be connected (none of these would ever appear),
+    // in either language, and its note is whole on screen above the controls.
+    const struct
+    {
+        const char* language;
+        QString note;
+    } languages[] = {
+        {"English", QStringLiteral("This system or container has no Ethernet network adapter; virtual links are not "
+                                   "listed.")},
+        {"Chinese", QStringLiteral("此系统或容器中没有以太网网卡；虚拟链路不在列表中。")},
+    };
     JUXCustomTestResponder responder;
-    QMainWidget window;
-    ASSERT_TRUE(showWindow(window));
-    const QStringList offered = offeredAdapters(window);
-    EXPECT_TRUE(offered.isEmpty()) << offered.join(QLatin1Char(' ')).toStdString();
-    EXPECT_TRUE(window.noAdapterNote()->isVisible());
-    window.close();
+    QTranslator chinese;
+    ASSERT_TRUE(chinese.load(QStringLiteral("DORV_Network_Adapter_Configuration_zh_CN.qm"),
+                             QCoreApplication::applicationDirPath()));
+    for (const auto& language : languages) {
+        SCOPED_TRACE(language.language);
+        if (language.language == std::string("Chinese"))
+            QCoreApplication::installTranslator(&chinese);
+        QMainWidget window;
+        ASSERT_TRUE(showWindow(window));
+        const QStringList offered = offeredAdapters(window);
+        EXPECT_TRUE(offered.isEmpty()) << offered.join(QLatin1Char(' ')).toStdString();
+        const JUXCustomLabel* note = window.noAdapterNote();
+        EXPECT_TRUE(note->isVisible());
+        EXPECT_EQ(note->text(), language.note);
+        EXPECT_GE(note->height(), note->heightForWidth(note->width())) << "its last line is cut off";
+        const QRect noteArea(note->mapTo(&window, QPoint(0, 0)), note->size());
+        EXPECT_TRUE(window.rect().contains(noteArea));
+        EXPECT_LE(noteArea.bottom(), window.jumboBox()->mapTo(&window, QPoint(0, 0)).y()) << "it runs into the controls";
+        window.close();
+    }
+    QCoreApplication::removeTranslator(&chinese);
 
     if (::geteuid() != 0)
         GTEST_SKIP() << "the helper needs the administrator, which this run is not";

@@ -237,6 +237,53 @@ TEST_F(QMainWidgetTest, HostWithoutAdaptersSaysSoAndDoesNothing)
     EXPECT_EQ(responder.count(), 0);
 }
 
+// A container (or a host) whose Ethernet links are all virtual: no adapter will ever appear by
+// connecting one, and the note says what is there instead of inviting the user to wait. It
+// follows links coming and going while there is no adapter, and goes with the first adapter.
+TEST_F(QMainWidgetTest, WithOnlyVirtualLinksTheNoteDoesNotAskForAnAdapterToBeConnected)
+{
+    const QString connectOne = QStringLiteral("No Ethernet network adapter was found. Connect one: it appears here.");
+    const QString virtualOnly =
+        QStringLiteral("This system or container has no Ethernet network adapter; virtual links are not listed.");
+    const struct
+    {
+        const char* name;
+        QList<NicVirtualLink> links;
+        QString note;
+    } cases[] = {
+        {"only the loopback", {}, connectOne},
+        {"a container's veth", {{"eth0", "veth"}}, virtualOnly},
+        {"a bridge and a link the system names no kind of", {{"br0", "bridge"}, {"old0", ""}}, virtualOnly},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto owned = std::make_unique<StoreNicSystem>();
+        owned->links = c.links;
+        QMainWidget window(std::move(owned));
+        EXPECT_TRUE(window.noAdapterNote()->isVisibleTo(&window));
+        EXPECT_EQ(window.noAdapterNote()->text(), c.note);
+        EXPECT_FALSE(window.applyButton()->isEnabled());
+    }
+
+    auto owned = std::make_unique<StoreNicSystem>();
+    StoreNicSystem& system = *owned;
+    QMainWidget window(std::move(owned));
+    ASSERT_TRUE(system.changed);
+    EXPECT_EQ(window.noAdapterNote()->text(), connectOne);
+    system.links = {{"eth0", "veth"}};
+    system.changed();
+    EXPECT_EQ(window.noAdapterNote()->text(), virtualOnly);
+    system.links.clear();
+    system.changed();
+    EXPECT_EQ(window.noAdapterNote()->text(), connectOne);
+    system.links = {{"eth0", "veth"}};
+    system.addAdapter("PCI", "Intel Gigabit CT", kKeyA.toLatin1(), "PCI\\VEN_8086&DEV_10D3\\1");
+    system.addDriver(kKeyA, "1514", {"1514", "9014"}, 256, 512);
+    system.changed();
+    EXPECT_FALSE(window.noAdapterNote()->isVisibleTo(&window));
+    EXPECT_TRUE(window.applyButton()->isEnabled());
+}
+
 // Adapters plugged in or removed while the window is open: the list follows them, and what the
 // user is changing for the selected adapter stays while that adapter does, wherever it moves
 // in the list. A notification that changes nothing (a link went up) leaves everything alone.

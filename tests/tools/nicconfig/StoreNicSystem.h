@@ -8,8 +8,8 @@
 #include <QSet>
 #include <QStringList>
 
-// An adapter store held in memory: the adapters per bus and, per key path, the values in
-// the order they were stored. It keeps every write and state change it was asked for, and the
+// An adapter store held in memory: the adapters per bus, the virtual links beside them and, per
+// key path, the values in the order they were stored. It keeps every write and state change it was asked for, and the
 // watcher of its adapters, for a test to call when it changed them.
 class StoreNicSystem : public NicSystem
 {
@@ -97,6 +97,7 @@ public:
         stateChanges.append({adapter.instanceId, enabled});
         return !refusedStateChanges.contains(adapter.instanceId);
     }
+    QList<NicVirtualLink> virtualLinks() override { return links; }
     bool watchAdapters(std::function<void()> watcher) override
     {
         changed = std::move(watcher);
@@ -105,6 +106,7 @@ public:
 
     QMap<QString, QList<NicAdapterRecord>> adapters;
     QMap<QString, QList<QPair<QString, QByteArray>>> values;
+    QList<NicVirtualLink> links;
     QSet<QString> refusedWrites;
     QSet<QByteArray> refusedStateChanges;
     QList<Write> writes;

@@ -288,6 +288,11 @@ TEST_F(SysMainWindowTest, LanguageChangeReappliesTitleLabelsAndSizes)
     EXPECT_EQ(asked.at(0).caption, QStringLiteral("另存为文件"));
     EXPECT_EQ(asked.at(0).filter, QStringLiteral("文件 (*.txt)"));
     EXPECT_TRUE(readAll(path).startsWith(QStringLiteral("处理器:  Test CPU 9000\r\n").toUtf8())) << readAll(path).constData();
+    // The byte order is the tool's own words, shown and saved in the language as the others are.
+    const QString byteOrder = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? QStringLiteral("小端序") : QStringLiteral("大端序");
+    EXPECT_TRUE(readAll(path).contains((QStringLiteral("字节序:  ") + byteOrder + QStringLiteral("\r\n")).toUtf8()))
+        << readAll(path).constData();
+    EXPECT_EQ(SysMainWindow(reader).shownValues().at(3), QStringLiteral("<p style='line-height:150%'>%1</p>").arg(byteOrder));
     QCoreApplication::removeTranslator(&chinese);
     EXPECT_TRUE(dorvtest::waitUntil([&] { return window.TitleText() == QStringLiteral("System Information"); }, 3000));
     EXPECT_EQ(window.TitleText(), QStringLiteral("System Information"));

@@ -16,6 +16,10 @@
         <translation>未找到以太网网卡。连接网卡后，它会出现在这里。</translation>
     </message>
     <message>
+        <source>This system or container has no Ethernet network adapter; virtual links are not listed.</source>
+        <translation>此系统或容器中没有以太网网卡；虚拟链路不在列表中。</translation>
+    </message>
+    <message>
         <source>Jumbo Frame</source>
         <translation>巨型帧</translation>
     </message>

@@ -62,5 +62,13 @@
         <source>Not Supported</source>
         <translation>不支持</translation>
     </message>
+    <message>
+        <source>Little Endian</source>
+        <translation>小端序</translation>
+    </message>
+    <message>
+        <source>Big Endian</source>
+        <translation>大端序</translation>
+    </message>
 </context>
 </TS>

@@ -37,7 +37,8 @@ endif()
 add_compile_definitions(QT_DISABLE_DEPRECATED_BEFORE=0x050F00)
 
 # dorv_link_qt_thread_order(<target>): in the ThreadSanitizer build, a program the tests run
-# links what that build tells ThreadSanitizer about Qt (tests/support/sanitizers/QtThreadOrder.cpp).
+# links what that build tells ThreadSanitizer about Qt (tests/support/sanitizers/QtThreadOrder.cpp)
+# and the options of every such program (ThreadSanitizerOptions.cpp there).
 function(dorv_link_qt_thread_order target)
   if(DORV_SANITIZE STREQUAL "thread")
     target_link_libraries(${target} PRIVATE dorv_qt_thread_order)

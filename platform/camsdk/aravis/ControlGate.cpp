@@ -48,11 +48,14 @@ GQuark gateQuark()
     return quark;
 }
 
-// The device's data hands the gate's holder from thread to thread under GLib's lock.
+// The device's data hands the gate's holder from thread to thread under GLib's lock: the copy
+// made under it comes before the holder's deletion on whichever thread detaches the gate.
 gpointer copyGate(gpointer held, gpointer)
 {
     takingOver(held);
-    return held ? new std::shared_ptr<ControlGate>(*static_cast<std::shared_ptr<ControlGate>*>(held)) : nullptr;
+    auto* copy = held ? new std::shared_ptr<ControlGate>(*static_cast<std::shared_ptr<ControlGate>*>(held)) : nullptr;
+    handingOver(held);
+    return copy;
 }
 
 void dropGate(gpointer held)

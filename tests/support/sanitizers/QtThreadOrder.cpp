@@ -9,8 +9,8 @@
 //
 // - What Qt (or any library not built with ThreadSanitizer) reads and writes through the C
 //   library (its copies and frees of its own buffers and events) is left out of view; the locks
-//   it takes through the C library stay in view (ignore_noninstrumented_modules: unlike a
-//   called_from_lib suppression, it keeps their order).
+//   it takes through the C library stay in view (ignore_noninstrumented_modules, set by
+//   ThreadSanitizerOptions.cpp: unlike a called_from_lib suppression, it keeps their order).
 // - The QMutex and QThread calls of our code are defined here again: the program's definitions
 //   come before Qt's for every library of ours, tell ThreadSanitizer the order each call makes,
 //   and hand on to Qt's own. Qt's uses of its own locks are left to Qt.
@@ -41,11 +41,6 @@
 
 extern "C" void __tsan_acquire(void* address);
 extern "C" void __tsan_release(void* address);
-
-extern "C" const char* __tsan_default_options()
-{
-    return "ignore_noninstrumented_modules=1";
-}
 
 namespace {
 

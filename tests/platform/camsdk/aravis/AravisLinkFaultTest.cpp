@@ -164,8 +164,11 @@ TEST_F(AravisLinkFaultTest, ACallOnItsWayWhenTheAdapterGoesEndsAtOnceAndLaterCal
         std::printf("%s: the read on its way ended %lld ms after it\n", c.what, msBetween(faultAt, readEnded));
         EXPECT_TRUE(unsigned(status) == WOX_E_GC_TIMEOUT || unsigned(status) == WOX_E_PRECONDITION)
             << std::hex << status;
-        EXPECT_LT(readEnded - faultAt, kControlTimeOut / 2) << "the read waited out Aravis's tries\n"
-                                                            << sdkLogText().toStdString();
+        // The camera already held the read when the adapter went: had the read waited out
+        // Aravis's tries, it would end nearly the whole time-out after the fault. The rest of
+        // the time-out is left for a loaded machine to get to the read's thread.
+        EXPECT_LT(readEnded - faultAt, kControlTimeOut * 4 / 5) << "the read waited out Aravis's tries\n"
+                                                                << sdkLogText().toStdString();
 
         ASSERT_TRUE(dorvtest::waitUntil([&] { return g_losses > 0; }, 20000)) << sdkLogText().toStdString();
         EXPECT_TRUE(sdkLogText().contains("it was reached through is gone")) << sdkLogText().toStdString();

@@ -371,15 +371,29 @@ TEST_F(AravisUsb3StreamTest, FramesStreamWholeAndCountedAndTheCameraIsLetGoWhenC
 
     // Another region, the stream started again: its frames have the new geometry.
     ASSERT_EQ(WOX_CC_SetIntValueEx(h, "Height", 100), 0);
-    ASSERT_EQ(WOX_CC_StartGrabbing(h), 0);
-    EXPECT_TRUE(takeFrames(h, 10, 320, 100));
-    const WOX_MATCH_INFO_NET_DETECT net = netStatistics(h);
-    EXPECT_EQ(WOX_CC_StopGrabbing(h), 0);
-    // Every frame the camera sent was received whole, none lost.
-    const uint64_t sent = m_usb.of("U3V0003").framesSent;
-    EXPECT_GE(sent, 40u);
-    EXPECT_EQ(net.nLostFrameCount, 0u) << describe(net);
-    EXPECT_GE(net.nNetRecvFrameCount, 10u) << describe(net);
+    // Every frame the camera sent was received whole, none lost. A caller held off the
+    // processor for longer than the SDK's queue lasts at the camera's rate loses frames on any
+    // machine: such a run is made again.
+    ProcessorPauseWatch pauses;
+    for (int run = 0;; ++run) {
+        pauses.takeLongest();
+        ASSERT_EQ(WOX_CC_StartGrabbing(h), 0);
+        const WOX_MATCH_INFO_NET_DETECT before = netStatistics(h);
+        EXPECT_TRUE(takeFrames(h, 10, 320, 100));
+        const WOX_MATCH_INFO_NET_DETECT net = netStatistics(h);
+        EXPECT_EQ(WOX_CC_StopGrabbing(h), 0);
+        const auto held = pauses.takeLongest();
+        const uint64_t lost = net.nLostFrameCount - before.nLostFrameCount;
+        if (lost != 0 && held >= std::chrono::milliseconds(50) && run < 5) {
+            std::printf("This process waited %lld ms for the processor: the run is made again\n",
+                        static_cast<long long>(held.count()));
+            continue;
+        }
+        EXPECT_EQ(lost, 0u) << describe(net);
+        EXPECT_GE(net.nNetRecvFrameCount, 10u) << describe(net);
+        break;
+    }
+    EXPECT_GE(m_usb.of("U3V0003").framesSent, 40u);
     EXPECT_TRUE(closeAndLetGo(h, "U3V0003"));
 }
 

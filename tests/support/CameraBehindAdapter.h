@@ -120,30 +120,26 @@ public:
     // when it is so, else why not.
     QString loseOnLink(int percent)
     {
-        QString why;
-        const QString network = QString::number(m_network);
-        const QString drop = QStringLiteral("numgen random mod 100 < %1 drop").arg(percent);
         const QString adapter = QString::fromLatin1(kAdapter);
+        const QString drop = QStringLiteral("numgen random mod 100 < %1 drop").arg(percent);
         // Arriving at the computer through the adapter, and at the camera through its end.
-        const QList<QStringList> sides = {{}, {"nsenter", "-t", network, "-n"}};
-        const QStringList ends = {adapter, adapter + "p"};
-        for (int side = 0; side < 2; ++side) {
-            const QStringList steps[] = {
-                {"nft", "add", "table", "ip", "dorvloss"},
-                {"nft", "flush", "table", "ip", "dorvloss"},
-                {"nft", "add", "chain", "ip", "dorvloss", "in", "{ type filter hook input priority 0 ; }"},
-                {"nft", "add", "rule", "ip", "dorvloss", "in", "iifname", ends[side], drop},
-            };
-            for (const QStringList& step : steps) {
-                if (percent == 0 && step.contains(QStringLiteral("rule")))
-                    continue;
-                const int status = admin(sides[side] + step, nullptr, &why);
-                if (status != 0)
-                    return QStringLiteral("%1: %2").arg(step.join(QLatin1Char(' ')),
-                                                        why.isEmpty() ? QString::number(status) : why);
-            }
-        }
-        return QString();
+        QString why = dropArriving(false, percent == 0 ? QStringList() : QStringList{"iifname", adapter, drop});
+        if (why.isEmpty())
+            why = dropArriving(true, percent == 0 ? QStringList() : QStringList{"iifname", adapter + "p", drop});
+        return why;
+    }
+
+    // Every answer of the camera of this GVCP code (`answer`: 0x0081, a register read's) to the
+    // computer's socket at `port` is lost on its way, until loseOnLink(); nothing else is. An
+    // empty text when it is so, else why not.
+    QString loseAnswers(uint16_t port, uint16_t answer)
+    {
+        // The answer's code: the second 16 bits of the GVCP header, after UDP's 8 bytes.
+        QString why = dropArriving(false, {"iifname", QString::fromLatin1(kAdapter), "udp", "dport",
+                                           QString::number(port), "@th,80,16", QString::number(answer), "drop"});
+        if (why.isEmpty())
+            why = dropArriving(true, QStringList());
+        return why;
     }
 
     // The adapter is taken down (ip link set ... down) and stays on the computer.
@@ -176,6 +172,27 @@ public:
     }
 
 private:
+    // What arrives at the computer (or at the camera, `atCamera`) is dropped by `rule` alone
+    // (an nftables rule's match and verdict), none when empty; an empty text when it is so.
+    QString dropArriving(bool atCamera, const QStringList& rule) const
+    {
+        QString why;
+        const QStringList side = atCamera ? QStringList{"nsenter", "-t", QString::number(m_network), "-n"} : QStringList();
+        QList<QStringList> steps = {
+            {"nft", "add", "table", "ip", "dorvloss"},
+            {"nft", "flush", "table", "ip", "dorvloss"},
+            {"nft", "add", "chain", "ip", "dorvloss", "in", "{ type filter hook input priority 0 ; }"},
+        };
+        if (!rule.isEmpty())
+            steps.append(QStringList{"nft", "add", "rule", "ip", "dorvloss", "in"} + rule);
+        for (const QStringList& step : steps) {
+            const int status = admin(side + step, nullptr, &why);
+            if (status != 0)
+                return QStringLiteral("%1: %2").arg(step.join(QLatin1Char(' ')), why.isEmpty() ? QString::number(status) : why);
+        }
+        return QString();
+    }
+
     static int admin(const QStringList& program, pid_t* started, QString* why)
     {
         return runAsNetworkAdministrator(program, started, why);

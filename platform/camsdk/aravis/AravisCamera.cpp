@@ -433,11 +433,41 @@ int portStatus(GError*& error)
     return status;
 }
 
-void onControlLost(ArvDevice*, gpointer self)
+void onControlLost(ArvDevice* device, gpointer self)
 {
-    // On an Aravis thread: only a flag, which the liveness monitor turns into the loss.
     takingOver(self);
-    static_cast<AravisCamera*>(self)->signalControlLost();
+    static_cast<AravisCamera*>(self)->aravisLostControl(device);
+}
+
+// Aravis's heartbeat gave up on a camera that still grants this computer control, and Aravis
+// forgot that it holds control, without which it opens no stream. It asks for control again,
+// which the camera grants its controller; exclusive access, which that request does not ask
+// for, is asked for after it. On the gate's thread, behind a call on its way. Whether Aravis
+// holds control again.
+bool retakeAravisControl(ArvDevice* device, ControlGate& gate, uint32_t privilege, const std::string& model)
+{
+    struct Outcome {
+        std::atomic<bool> taken{false};
+        std::atomic<bool> exclusive{true};
+    };
+    auto outcome = std::make_shared<Outcome>();
+    const bool carried = gate.carryOut(device, [device, privilege, outcome] {
+        GError* error = nullptr;
+        outcome->taken = arv_gv_device_take_control(ARV_GV_DEVICE(device), &error);
+        g_clear_error(&error);
+        if (outcome->taken && (privilege & kPrivilegeExclusive) != 0)
+            outcome->exclusive = arv_device_write_register(device, kRegControlPrivilege, privilege, &error);
+        g_clear_error(&error);
+    });
+    if (!carried || !outcome->taken) {
+        sdkLog("Real camera %s still grants this computer control, but did not grant Aravis's request for it: "
+               "asked again with the next heartbeat",
+               model.c_str());
+        return false;
+    }
+    sdkLog("Real camera %s still grants this computer control: the camera is kept%s", model.c_str(),
+           outcome->exclusive ? "" : " (control access instead of exclusive access: the camera refused it again)");
+    return true;
 }
 
 std::string modelOf(const CameraDeviceInfo& info)
@@ -772,6 +802,11 @@ int AravisCamera::connectLocked(bool control, bool exclusive)
                 sdkLog("Real camera %s now gives control up after %u ms without a heartbeat: judged lost after "
                        "%u ms of silence",
                        model.c_str(), takenMs, silenceFor(takenMs));
+            },
+            // On the heartbeat's thread or a caller's, which may hold m_lock; the heartbeat
+            // holds the device meanwhile.
+            [device = m_device, gate = m_gate, model = modelOf(m_info)](uint32_t privilege) {
+                return retakeAravisControl(device, *gate, privilege, model);
             });
     // Lost once the camera has been silent for two thirds of its heartbeat time: the loss
     // is reported before the camera itself gives our control up.
@@ -780,6 +815,19 @@ int AravisCamera::connectLocked(bool control, bool exclusive)
     m_system.watch(shared_from_this(), m_session, ip, silenceFor(heartbeatMs), m_gige ? nullptr : device,
                    m_gige ? m_adapter : HostAdapter());
     return WOX_OK;
+}
+
+void AravisCamera::aravisLostControl(ArvDevice* device)
+{
+    // On an Aravis thread: only flags, which the liveness monitor and our heartbeat turn into
+    // a verdict.
+    if (ARV_IS_GV_DEVICE(device) && Heartbeat::recheck(device)) {
+        sdkLog("Real camera %s: Aravis's heartbeat had no answer for five seconds and takes control for lost; the "
+               "camera is asked",
+               m_gate->camera().c_str());
+        return;
+    }
+    signalControlLost();
 }
 
 bool AravisCamera::connectedLocked() const

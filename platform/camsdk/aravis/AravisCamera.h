@@ -57,6 +57,10 @@ public:
     void abandonCalls(uint64_t session) { m_gate->abandon(session); }
     // Aravis reported that the control privilege (or the USB device) is gone.
     void signalControlLost() { m_controlLost = true; }
+    // Aravis's "control-lost" signal of `device`, on Aravis's thread: a USB3 device gone, or
+    // a GigE camera whose privilege Aravis's heartbeat could not read for a while, which
+    // our heartbeat asks first.
+    void aravisLostControl(ArvDevice* device);
     bool takeControlLost() { return m_controlLost.exchange(false); }
     // An operation of ours holds the camera's control channel now; `answeredAt`: when the
     // last one the camera answered let it go (one that timed out heard nothing). A camera

@@ -2,6 +2,7 @@
 
 #include "ControlGate.h"
 #include "Gvcp.h"
+#include "ThreadOrder.h"
 
 #include <arv.h>
 
@@ -23,6 +24,8 @@ constexpr uint32_t kShortestTimeoutMs = 100;
 constexpr uint32_t kLongestTimeoutMs = 600000;
 // The longest time between two heartbeats, whatever the time-out.
 constexpr uint32_t kLongestPeriodMs = kDefaultHeartbeatMs / 3;
+// How soon a recheck that could not go (the gate closed) is tried again.
+constexpr auto kRecheckRetry = std::chrono::milliseconds(100);
 
 // This thread is sending a heartbeat: an access it makes through the device on the way (a
 // device class whose register read goes through its memory read) is part of it.
@@ -37,14 +40,14 @@ GQuark heartbeatQuark()
 }  // namespace
 
 struct Heartbeat::State {
-    State(std::shared_ptr<ControlGate> g, std::function<void()> l, Followed f)
-        : gate(std::move(g)), lost(std::move(l)), followed(std::move(f))
+    State(std::shared_ptr<ControlGate> g, std::function<void()> l, Followed f, Regained r)
+        : gate(std::move(g)), lost(std::move(l)), followed(std::move(f)), regained(std::move(r))
     {
     }
 
     Clock::duration period() const { return Clock::duration(periodTicks.load()); }
     Clock::time_point lastSent() const { return Clock::time_point(Clock::duration(sentTicks.load())); }
-    bool due(Clock::time_point now) const { return now - lastSent() >= period(); }
+    bool due(Clock::time_point now) const { return rechecking.load() || now - lastSent() >= period(); }
 
     // Sends the heartbeat if it is due; a heartbeat on its way is waited for instead. One on its
     // way counts as sent from before it waits for the channel: a call that went ahead of it
@@ -60,6 +63,7 @@ struct Heartbeat::State {
         // earlier, so the next one is never late for that wait.
         if (stopped.load() || !due(now) || gate->closed())
             return;
+        const bool recheck = rechecking.load();
         sentTicks = now.time_since_epoch().count();
         uint32_t privilege = 0;
         t_beating = true;
@@ -72,20 +76,32 @@ struct Heartbeat::State {
         // does not wait as long again).
         if (read == ControlGate::Read::Unanswered && !stopped.load())
             gate->close(now);
-        if (read != ControlGate::Read::Read || (privilege & kControlBits) != 0)
+        if (read == ControlGate::Read::Unanswered)
+            return;  // a recheck waits for the next heartbeat
+        const bool granted = read == ControlGate::Read::Read && (privilege & kControlBits) != 0;
+        // A refused read is no verdict of its own; after Aravis gave up, it is the camera
+        // refusing its privilege to a host that no longer holds it.
+        const bool refused = read == ControlGate::Read::Refused;
+        if (!recheck && (granted || refused))
             return;
         std::lock_guard<std::mutex> reporting(reportLock);
-        if (!stopped.load())
+        if (stopped.load())
+            return;
+        if (!granted)
             lost();
+        if (!granted || !regained || regained(privilege))
+            rechecking = false;
     }
 
     const std::shared_ptr<ControlGate> gate;
     const std::function<void()> lost;
     const Followed followed;
+    const Regained regained;
     std::atomic<Clock::rep> periodTicks{0};
     std::atomic<Clock::rep> sentTicks{0};
     std::atomic<bool> stopped{false};
     std::atomic<bool> onItsWay{false};  // a heartbeat waits for the channel or its answer
+    std::atomic<bool> rechecking{false};  // Aravis took control for lost: the camera is asked
     std::mutex sending;     // held while a heartbeat goes
     std::mutex reportLock;  // held while `lost` or `followed` runs, and while stopping
     std::mutex wakeLock;    // with `wake`: the thread's wait
@@ -93,16 +109,21 @@ struct Heartbeat::State {
 };
 
 Heartbeat::Heartbeat(ArvDevice* device, std::shared_ptr<ControlGate> gate, std::chrono::milliseconds timeout,
-                     std::function<void()> lost, Followed followed)
+                     std::function<void()> lost, Followed followed, Regained regained)
     : m_device(ARV_DEVICE(g_object_ref(device))),
-      m_state(std::make_shared<State>(std::move(gate), std::move(lost), std::move(followed)))
+      m_state(std::make_shared<State>(std::move(gate), std::move(lost), std::move(followed), std::move(regained)))
 {
     m_state->periodTicks = std::chrono::duration_cast<Clock::duration>(periodFor(timeout)).count();
     // The first one at once: the open may have kept the camera from hearing any for a while
     // (a description read, on a busy machine).
     m_state->sentTicks = (Clock::now() - periodFor(timeout)).time_since_epoch().count();
-    g_object_set_qdata_full(G_OBJECT(device), heartbeatQuark(), new std::shared_ptr<State>(m_state),
-                            [](gpointer held) { delete static_cast<std::shared_ptr<State>*>(held); });
+    // Taken by any thread through the device's data, under GLib's lock: Aravis's too.
+    auto* held = new std::shared_ptr<State>(m_state);
+    handingOver(held);
+    g_object_set_qdata_full(G_OBJECT(device), heartbeatQuark(), held, [](gpointer h) {
+        takingOver(h);
+        delete static_cast<std::shared_ptr<State>*>(h);
+    });
     m_thread = std::thread(&Heartbeat::run, this);
 }
 
@@ -146,6 +167,7 @@ std::shared_ptr<Heartbeat::State> Heartbeat::stateOf(ArvDevice* device)
     auto* held = static_cast<std::shared_ptr<State>*>(g_object_dup_qdata(
         G_OBJECT(device), heartbeatQuark(),
         [](gpointer h, gpointer) -> gpointer {
+            takingOver(h);
             return h ? new std::shared_ptr<State>(*static_cast<std::shared_ptr<State>*>(h)) : nullptr;
         },
         nullptr));
@@ -187,6 +209,19 @@ void Heartbeat::timeoutWritten(ArvDevice* device, uint32_t ms)
         state->followed(answered, taken);
 }
 
+bool Heartbeat::recheck(ArvDevice* device)
+{
+    const std::shared_ptr<State> state = stateOf(device);
+    if (!state || state->stopped.load())
+        return false;
+    {
+        std::lock_guard<std::mutex> waiting(state->wakeLock);
+        state->rechecking = true;
+    }
+    state->wake.notify_all();
+    return true;
+}
+
 void Heartbeat::run()
 {
     // At normal priority: it sleeps nearly always, and the scheduler wakes such a thread
@@ -195,8 +230,13 @@ void Heartbeat::run()
     State& state = *m_state;
     Clock::time_point lastTry = Clock::now();
     // Due a period after the last heartbeat, whoever sent it; one that could not go (the
-    // camera silent) is tried again a period later. A new time-out wakes the wait.
-    const auto next = [&] { return std::max(state.lastSent(), lastTry) + state.period(); };
+    // camera silent) is tried again a period later. A new time-out wakes the wait, and so does
+    // a recheck, which goes at once and is tried again soon while the gate holds it back.
+    const auto next = [&] {
+        if (state.rechecking.load())
+            return std::max(state.lastSent(), lastTry) + std::min<Clock::duration>(state.period(), kRecheckRetry);
+        return std::max(state.lastSent(), lastTry) + state.period();
+    };
     for (;;) {
         {
             std::unique_lock<std::mutex> waiting(state.wakeLock);

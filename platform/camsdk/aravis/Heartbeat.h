@@ -15,6 +15,12 @@
 // heartbeat whose answer says the camera no longer grants us control reports it; one the
 // camera does not answer closes its gate, as a call that timed out does. While the gate is
 // closed none goes: the liveness monitor judges the camera then.
+//
+// Aravis's own heartbeat takes control for lost once its reads of the privilege have failed
+// for five seconds, its waits behind our requests counted: on a lossy link, a request of ours
+// whose tries were all lost and one of its own are enough, while the camera still grants us
+// control. It then forgets that it holds control, and opens no stream. Its verdict is only
+// a question to the camera: our next heartbeat goes at once and its answer decides (recheck()).
 #pragma once
 
 #include <chrono>
@@ -41,13 +47,18 @@ public:
     // must not take again): what the camera answers for the register afterwards and the time-out
     // taken from it (timeoutTaken()).
     using Followed = std::function<void(uint32_t answered, unsigned takenMs)>;
+    // After a recheck(), the camera answered that it still grants us control (`privilege`, the
+    // register's value): Aravis is to hold control again. Whether it does; if not, the next
+    // heartbeat asks again.
+    using Regained = std::function<bool(uint32_t privilege)>;
 
     // Starts beating `device`, whose camera gives control up after `timeout` of silence (as
     // timeoutTaken() gives it). `lost` runs on the heartbeat's thread (or a caller's) when the
     // camera answers that it no longer grants us control; `followed` (may be empty) after a
-    // write of the time-out; neither after stop().
+    // write of the time-out; `regained` (may be empty) as a recheck() finds control granted;
+    // none of them after stop().
     Heartbeat(ArvDevice* device, std::shared_ptr<ControlGate> gate, std::chrono::milliseconds timeout,
-              std::function<void()> lost, Followed followed = Followed());
+              std::function<void()> lost, Followed followed = Followed(), Regained regained = Regained());
     // Stops, then waits for a heartbeat on its way (as long as a request to a silent camera).
     ~Heartbeat();
     Heartbeat(const Heartbeat&) = delete;
@@ -72,6 +83,11 @@ public:
     // register is read back (a camera may keep another value than written), the heartbeat
     // follows what it answers and `followed` is told.
     static void timeoutWritten(ArvDevice* device, uint32_t ms);
+    // Aravis took control of `device` for lost (its own heartbeat gave up): the next heartbeat
+    // goes at once (as soon as the gate lets it) and decides: the camera grants us control
+    // (`regained`), grants it no more or refuses the read (`lost`); unanswered, the question
+    // stays for the heartbeat after it. False when the device has no heartbeat of ours.
+    static bool recheck(ArvDevice* device);
 
 private:
     struct State;

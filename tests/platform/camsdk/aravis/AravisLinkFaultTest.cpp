@@ -65,17 +65,24 @@ protected:
     // control privilege, each of which a call waits for), and a monitor's reads.
     size_t unansweredOfCalls() const
     {
-        uint16_t controller = 0;
-        for (const GvcpTestCamera::Received& r : m_camera->received(0x0082)) {
-            if (r.bytes.mid(8, 4) == QByteArray("\x00\x00\x0A\x00", 4))
-                controller = r.fromPort;
-        }
+        const uint16_t controller = controllerPort();
         size_t n = 0;
         for (uint16_t command : {uint16_t(0x0080), uint16_t(0x0082), uint16_t(0x0084), uint16_t(0x0086)}) {
             for (const GvcpTestCamera::Received& r : m_camera->unanswered(command))
                 n += r.fromPort == controller || !GvcpTestCamera::isCheck(r);
         }
         return n;
+    }
+
+    // The port of Aravis's device's socket, which asked the camera for control; 0: none did.
+    uint16_t controllerPort() const
+    {
+        uint16_t controller = 0;
+        for (const GvcpTestCamera::Received& r : m_camera->received(0x0082)) {
+            if (r.bytes.mid(8, 4) == QByteArray("\x00\x00\x0A\x00", 4))
+                controller = r.fromPort;
+        }
+        return controller;
     }
 
     // Runs `call` on a thread of its own, and waits until it is on its way: the camera has been
@@ -401,4 +408,55 @@ TEST_F(AravisLinkFaultTest, ALossyControlChannelReadsEveryFeatureAndSendsAComman
     EXPECT_EQ(WOX_CC_SetIntValueEx(h, "Width", 640), 0);
     EXPECT_EQ(m_camera->registerValue(kWidthRegister), 640u);
     EXPECT_EQ(g_losses, 0) << sdkLogText().toStdString();
+}
+
+// The camera's answers to the controller's reads of its control privilege are lost for a
+// while, everything else arriving: on a lossy link, a run of them lost. Aravis's own heartbeat
+// reads that privilege once a second, and once its reads have failed for five seconds (its
+// waits behind our requests counted) it reports control lost and forgets that it holds it,
+// though the camera never gave it up. The camera is not lost for that: once the answers come
+// again, calls go to it, and a stream starts, which Aravis opens only while it holds control;
+// exclusive access stays exclusive.
+TEST_F(AravisLinkFaultTest, AravisHeartbeatGivingUpLosesNoCameraThatStillGrantsControl)
+{
+    constexpr int kFrameBytes = 128 * 128;
+    const struct {
+        const char* what;
+        unsigned access;
+        uint32_t privilege;  // the camera's register, as the session holds it
+    } cases[] = {{"control access", WOX_ACCESS_CONTROL, 2}, {"exclusive access", WOX_ACCESS_EXCLUSIVE, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (&c != &cases[0]) {
+            TearDown();
+            SetUp();
+        }
+        m_camera->serveDescription(streamingDescription(128, 128, kFrameBytes));
+        WOX_HANDLE h = openCamera(m_info, c.access);
+        ASSERT_NE(h, nullptr);
+        g_losses = 0;
+        ASSERT_EQ(WOX_CC_RegisterExceptionCallBack(h, countLoss, nullptr), 0);
+        ASSERT_EQ(m_camera->registerValue(0x0A00), c.privilege);
+        const uint16_t controller = controllerPort();
+        ASSERT_NE(controller, 0);
+        const QString why = m_network.loseAnswers(controller, 0x0081);
+        ASSERT_TRUE(why.isEmpty()) << why.toStdString();
+        const bool gaveUp = dorvtest::waitUntil(
+            [&] { return sdkLogText().contains("Aravis's heartbeat had no answer") || g_losses > 0; }, 20000);
+        ASSERT_TRUE(m_network.loseOnLink(0).isEmpty());
+        ASSERT_TRUE(gaveUp) << "Aravis's heartbeat never gave up\n" << sdkLogText().toStdString();
+
+        WOX_CC_INTVALUE_EX width{};
+        ASSERT_TRUE(dorvtest::waitUntil([&] { return WOX_CC_GetIntValueEx(h, "Width", &width) == 0; }, 20000))
+            << sdkLogText().toStdString();
+        EXPECT_EQ(width.nCurValue, 128);
+        EXPECT_TRUE(dorvtest::waitUntil(
+            [&] { return sdkLogText().contains("still grants this computer control: the camera is kept"); }, 20000))
+            << sdkLogText().toStdString();
+        EXPECT_EQ(m_camera->registerValue(0x0A00), c.privilege);
+        EXPECT_EQ(WOX_CC_StartGrabbing(h), 0) << sdkLogText().toStdString();
+        EXPECT_EQ(WOX_CC_StopGrabbing(h), 0);
+        EXPECT_EQ(g_losses, 0) << sdkLogText().toStdString();
+        EXPECT_EQ(WOX_CC_CloseDevice(h), 0);
+    }
 }

@@ -99,6 +99,12 @@ constexpr unsigned kRetentionTimeouts = 4;
 constexpr size_t kPairsToTrust = 8;
 // How long a stream's start waits for Aravis's packet socket to take the stream's packets.
 constexpr std::chrono::milliseconds kFilterWait{2000};
+// How long past its packet time-out a stop waits for Aravis to put out the frames it held;
+// its receiving thread only misses that when held off the processor.
+constexpr std::chrono::milliseconds kHeldFramesWait{3000};
+// Aravis's packet time-out while a stop has it put out its frames: how often its receiving
+// thread looks at them.
+constexpr guint kHeldFramesPollUs = 1000;
 // Frames decided on incomplete in a row, past which a stream whose frames brought their
 // leaders and trailers alone is told to have packets too big for its path.
 constexpr uint64_t kDataLessFrames = 8;
@@ -681,9 +687,22 @@ void StreamRun::stop()
         if (m_stopped)
             return;
     }
+    const bool gige = ARV_IS_GV_STREAM(m_stream);
+    if (gige) {
+        // The frames Aravis still holds are decided now, none handed over: the caller has
+        // stopped receiving, or a new stream takes over. Aravis may put one out after this:
+        // it then finds the run stopped.
+        {
+            std::lock_guard<std::mutex> lock(m_handOverLock);
+            m_closing = true;
+        }
+        putOutHeldFrames();
+    }
     {
         // Waits for a hand-over in progress; later announcements find the run stopped.
         std::lock_guard<std::mutex> lock(m_handOverLock);
+        if (gige)
+            handOverWaiting();
         m_stop = true;
     }
     setEmitSignals(m_stream, false);
@@ -694,6 +713,35 @@ void StreamRun::stop()
         m_stopped = true;
     }
     m_pool->close();
+}
+
+void StreamRun::putOutHeldFrames()
+{
+    // Aravis holds a frame it began until its last packet comes, or until its frame retention
+    // runs out; a frame whose trailer was lost would be counted lost only then, after the
+    // stop, and so never. Without retention Aravis puts out every frame it holds the next
+    // time its receiving thread looks, at the latest when its wait for packets ends: a frame
+    // with every packet as whole, the others as given up. A frame of which nothing came was
+    // never begun.
+    guint timeoutUs = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_resendLock);
+        g_object_get(m_stream, "packet-timeout", &timeoutUs, nullptr);
+        g_object_set(m_stream, "frame-retention", guint(0), "packet-timeout", kHeldFramesPollUs, nullptr);
+    }
+    // Aravis tells of a frame it finished after putting it out: once it told of every frame
+    // it began, they all wait for the hand-over.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(timeoutUs) + kHeldFramesWait;
+    while (m_framesOut.load() < m_framesBegun.load()) {
+        if (std::chrono::steady_clock::now() >= until) {
+            sdkLog("Real camera %s: Aravis's receiving thread did not put out the %llu frames it held within %lld ms of "
+                   "the stop: they are not counted",
+                   m_camera.c_str(), static_cast<unsigned long long>(m_framesBegun.load() - m_framesOut.load()),
+                   static_cast<long long>(timeoutUs / 1000 + kHeldFramesWait.count()));
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 
 WOX_MATCH_INFO_NET_DETECT StreamRun::readStatistics() const
@@ -1015,11 +1063,12 @@ void StreamRun::streamEvent(void* self, int type, ArvBuffer*)
 {
     auto* run = static_cast<StreamRun*>(self);
     if (type == ARV_STREAM_CALLBACK_TYPE_BUFFER_DONE) {
-        ++run->m_framesOut;
+        run->m_framesOut.fetch_add(1);
         return;
     }
     if (type != ARV_STREAM_CALLBACK_TYPE_START_BUFFER)
         return;
+    run->m_framesBegun.fetch_add(1);
     if (run->m_begunCount == run->m_begun.size())
         return;
     // Aravis counts a packet received before it places it: a frame begun by the packet socket's
@@ -1071,7 +1120,7 @@ void StreamRun::handOver(ArvBuffer* buffer)
     // another camera's stream): those hold nothing of this camera's, are never numbered, and
     // neither counted lost nor handed over. Aravis tells of a frame it finished right after
     // putting it out, so the frames it told of so far are those before this one.
-    if (fromStrayPackets(status != ARV_BUFFER_STATUS_CLEARED, m_framesOut, id)) {
+    if (fromStrayPackets(status != ARV_BUFFER_STATUS_CLEARED, m_framesOut.load(), id)) {
         m_pool->giveBack(buffer);
         return;
     }
@@ -1119,8 +1168,10 @@ void StreamRun::handOver(ArvBuffer* buffer)
     size_t capacity = 0;
     arv_buffer_get_data(buffer, &capacity);
     const uint32_t lostPackets = countLostPackets(number, complete, capacity);
+    // At a stop no frame reaches the handle, whole or not: each is lost to the caller.
+    const bool shown = complete || !(m_throwAbnormal || refused);
     const std::shared_ptr<const Frame> frame =
-        complete || !(m_throwAbnormal || refused) ? frameOf(buffer, status, number, lostPackets, capacity) : nullptr;
+        shown && !m_closing ? frameOf(buffer, status, number, lostPackets, capacity) : nullptr;
     {
         // The frame's whole fate at once: statistics read meanwhile never show it sent and not
         // yet received, nor lost without the packets it lost.

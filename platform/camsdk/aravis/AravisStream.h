@@ -139,7 +139,9 @@ public:
     StreamRun& operator=(const StreamRun&) = delete;
 
     // Ends the hand-over: no frame reaches the handle once this returns; frames still held by
-    // a handle stay valid. The stream itself goes with the object.
+    // a handle stay valid. The stream itself goes with the object. A frame of the camera's
+    // that Aravis began and still holds (waiting for its last packets) never reaches the
+    // handle: it is counted lost here, once; a frame of which nothing came is not counted.
     void stop();
     void setThrowAbnormal(bool drop) { m_throwAbnormal = drop; }
     void setBufferCount(unsigned buffers);
@@ -156,6 +158,9 @@ private:
     static void newBuffer(ArvStream* stream, void* self);
     // Aravis's word from its receiving thread of what it does: `type` an ArvStreamCallbackType.
     static void streamEvent(void* self, int type, ArvBuffer* buffer);
+    // Has Aravis put out every frame it began, and waits until it has (at most its packet
+    // time-out and `kHeldFramesWait` more): it gives them up at once from now on.
+    void putOutHeldFrames();
     // Whether a buffer Aravis put out is what its packet socket took in before its filter was
     // set: for a frame (`framed`), the `index`-th frame put out; for a buffer cleared at
     // once, the packet just received. The receiving thread's.
@@ -223,11 +228,16 @@ private:
     // place, is none, and may still hold an earlier frame's status).
     std::array<uint64_t, 256> m_begun{};
     size_t m_begunCount = 0;
-    uint64_t m_framesOut = 0;
+    // Frames Aravis began and frames it told it finished, written on the receiving thread
+    // alone; a stop reads them to tell whether Aravis still holds a frame.
+    std::atomic<uint64_t> m_framesBegun{0};
+    std::atomic<uint64_t> m_framesOut{0};
 
     // Held for each hand-over on Aravis's thread, so that stop() waits out one in progress.
     std::mutex m_handOverLock;  // protects the fields below
     bool m_stop = false;
+    // The stream is being stopped: frames decided from now on reach no handle.
+    bool m_closing = false;
     bool m_priorityRaised = false;
     StreamGeometry m_geometry;     // of the last complete frame, for incomplete ones
     BlockNumbering m_numbering;

@@ -909,6 +909,7 @@ bool GvcpTestCamera::sendFrames(const std::vector<StreamFrame>& frames)
                     ++m_counts.lost;
                     continue;
                 }
+                m_counts.arrivingBytes += uint64_t(packet.size());
                 packets.push_back(packet);
             }
             m_sentFrames.push_back(std::move(made[f]));

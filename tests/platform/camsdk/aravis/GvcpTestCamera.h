@@ -164,6 +164,9 @@ public:
         uint64_t lost = 0;       // of those, lost on the way (a test's or the path's)
         uint64_t requested = 0;  // packets the host asked again
         uint64_t resent = 0;     // packets that went out again and arrive
+        // Bytes of the packets sent the first time and not lost, as a receiver counts them:
+        // what follows the UDP header, GVSP header and all.
+        uint64_t arrivingBytes = 0;
     };
     StreamCounts streamCounts() const;
     // Whether the camera has been asked for `packets` packets in all since it started, and has

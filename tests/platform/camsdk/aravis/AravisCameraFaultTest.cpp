@@ -1132,6 +1132,115 @@ TEST_F(AravisCameraFaultTest, AFrameStillHeldAtAStopIsCountedLostOnceAndOneOfWhi
     }
 }
 
+TEST_F(AravisCameraFaultTest, PacketsOfNoFrameOfTheCamerasBeforeItStreamsSwallowNoFrameSilently)
+{
+    // Packets reach the stream before the camera streams: a data packet left over at the port
+    // the stream takes (on a UDP socket), or another camera's stream to it crossing the adapter
+    // while the stream starts (with the raw-socket capability, on Aravis's packet socket
+    // before its filter is set, too). Aravis keeps the block id of the last frame a packet
+    // began and throws away as late ones the packets of every frame up to 100 block ids below
+    // it. The camera then sends frames from its first block id on, each whole. Every frame
+    // reaches the caller, numbered by its place, or is counted lost; a leftover packet costs
+    // none of them, whether the camera's first block ids lie within 100 below the stray's,
+    // further below, above it, or at it. Another camera streaming to the port until the start
+    // may still cost some: those are counted lost, and the frames after them keep their numbers.
+    constexpr uint32_t kWidth = 32, kHeight = 128;  // small frames: the whole run fits a socket's buffer
+    constexpr int kFrames = 45;
+    m_camera->serveDescription(widthFollowingDescription());
+    const struct {
+        const char* what;
+        uint16_t stray;       // the block id of the stray data packet
+        uint16_t firstBlock;  // the camera's first
+        bool untilStart;      // another camera streaming until the start
+    } cases[] = {
+        {"the camera's first block ids within 100 below a leftover packet's", 40, 1, false},
+        {"the camera's first block ids more than 100 below a leftover packet's", 150, 1, false},
+        {"the camera's first block ids above a leftover packet's", 40, 101, false},
+        {"the camera's first block id a leftover packet's", 1, 1, false},
+        {"another camera's stream to the port, its block ids within 100 above", 40, 1, true},
+    };
+    // The stream's port is the last the host sets as the stream starts (Aravis tries packet
+    // sizes on a port of its own first).
+    m_camera->setRegister(kWidthRegister, kWidth);
+    int portWrites = 0;
+    {
+        WOX_HANDLE h = openCamera(m_info);
+        ASSERT_NE(h, nullptr);
+        auto writes = [&] {
+            const std::vector<uint32_t> written = m_camera->writtenAddresses();
+            return int(std::count(written.begin(), written.end(), 0x0D00u));
+        };
+        const int before = writes();
+        ASSERT_EQ(WOX_CC_StartGrabbing(h), 0);
+        ASSERT_TRUE(streamReady());
+        portWrites = writes() - before;
+        ASSERT_GT(portWrites, 0);
+        ASSERT_NO_FATAL_FAILURE(stopAndRelease(h));
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int run = 1;; ++run) {
+            SCOPED_TRACE("run " + std::to_string(run));
+            m_camera->setRegister(kWidthRegister, kWidth);
+            WOX_HANDLE h = openCamera(m_info);
+            ASSERT_NE(h, nullptr);
+            ASSERT_EQ(WOX_CC_SetImageNodeNum(h, 2 * kFrames), 0);
+            // A data packet of a frame the stream never saw begin.
+            QByteArray stray;
+            bigEndian(stray, 0, 2);
+            bigEndian(stray, c.stray, 2);
+            bigEndian(stray, (3u << 24) | 1u, 4);
+            stray += framePixels(c.stray, 64);
+            m_camera->sendStrays({stray}, c.untilStart ? kAcquisitionStart : 0, portWrites);
+            const QByteArray logBefore = sdkLogText();
+            ASSERT_EQ(WOX_CC_StartGrabbing(h), 0);
+            ASSERT_TRUE(streamReady());
+            std::vector<GvcpTestCamera::StreamFrame> frames;
+            for (int i = 0; i < kFrames; ++i)
+                frames.push_back(wholeFrame(uint16_t(c.firstBlock + i), kWidth, kHeight));
+            m_camera->takeLongestPause();
+            ASSERT_TRUE(m_camera->sendFrames(frames));
+            // Every frame the camera sent is decided once the last one is.
+            const bool decided = dorvtest::waitUntil([&] {
+                const WOX_MATCH_INFO_NET_DETECT s = netStatistics(h);
+                return s.nNetRecvFrameCount + s.nLostFrameCount >= uint32_t(kFrames);
+            });
+            const WOX_MATCH_INFO_NET_DETECT after = netStatistics(h);
+            if (runAgainAfterAPause(run)) {
+                ASSERT_NO_FATAL_FAILURE(stopAndRelease(h));
+                continue;
+            }
+            EXPECT_TRUE(decided) << "frames of the camera's went missing without being counted; " << describe(after);
+            std::vector<unsigned char> pixels(kWidth * kHeight);
+            std::vector<uint32_t> numbers;
+            GrabFrameInfo info{};
+            while (WOX_CC_GetOneFrameTimeout(h, pixels.data(), unsigned(pixels.size()), &info, 0) == 0) {
+                numbers.push_back(info.nFrameNum);
+                const uint16_t block = uint16_t(c.firstBlock + info.nFrameNum - 1);
+                EXPECT_TRUE(info.nFrameNum >= 1 && info.nFrameNum <= uint32_t(kFrames) &&
+                            QByteArray(reinterpret_cast<const char*>(pixels.data()), int(pixels.size())) ==
+                                framePixels(block, int(pixels.size())))
+                    << "frame " << info.nFrameNum << " holds another block's pixels";
+            }
+            const uint32_t lost = after.nLostFrameCount;
+            EXPECT_EQ(after.nNetRecvFrameCount + lost, uint32_t(kFrames)) << describe(after);
+            EXPECT_EQ(numbers.size(), size_t(after.nNetRecvFrameCount)) << describe(after);
+            // The frames thrown away are the first ones; the rest arrive in order, numbered by
+            // their places.
+            for (size_t i = 0; i < numbers.size(); ++i)
+                EXPECT_EQ(numbers[i], lost + 1 + i) << "the " << i + 1 << "th frame to arrive; " << describe(after);
+            if (!c.untilStart)
+                EXPECT_EQ(lost, 0u) << "a leftover packet cost the camera's frames; " << describe(after);
+            else
+                EXPECT_LE(lost, c.stray) << "frames past the stray's block id were thrown away; " << describe(after);
+            const QByteArray log = sdkLogText().mid(logBefore.size());
+            EXPECT_EQ(log.contains("counted lost"), lost > 0) << log.toStdString();
+            ASSERT_NO_FATAL_FAILURE(stopAndRelease(h));
+            break;
+        }
+    }
+}
+
 TEST_F(AravisCameraFaultTest, StatisticsReadWhileFramesArriveNeverTakeALostFrameBack)
 {
     // The client shows the counts while the stream runs and weighs the lost frames against

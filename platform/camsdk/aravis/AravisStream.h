@@ -131,7 +131,12 @@ class StreamRun
 {
 public:
     // Creates the stream of `device` and starts handing frames to `receiver`. Null, with the
-    // SDK status in `status`, when the stream cannot be created.
+    // SDK status in `status`, when the stream cannot be created. Packets that reach the
+    // stream before the camera streams (another camera's on the adapter, anything sent to the
+    // stream's port) and begin a frame in Aravis make it throw away the camera's first
+    // frames: the stream is then created afresh, up to kFreshStreams times, and frames
+    // still thrown away are counted lost.
+    static constexpr unsigned kFreshStreams = 3;
     static std::unique_ptr<StreamRun> start(ArvDevice* device, const StreamSettings& settings, Receiver* receiver,
                                             int& status);
     ~StreamRun();
@@ -139,7 +144,9 @@ public:
     StreamRun& operator=(const StreamRun&) = delete;
 
     // Ends the hand-over: no frame reaches the handle once this returns; frames still held by
-    // a handle stay valid. The stream itself goes with the object.
+    // a handle stay valid. The stream itself goes with the object. A frame of the camera's
+    // that Aravis began and still holds (waiting for its last packets) never reaches the
+    // handle: it is counted lost here, once; a frame of which nothing came is not counted.
     void stop();
     void setThrowAbnormal(bool drop) { m_throwAbnormal = drop; }
     void setBufferCount(unsigned buffers);
@@ -153,9 +160,20 @@ public:
 
 private:
     StreamRun() = default;
+    static std::unique_ptr<StreamRun> open(ArvDevice* device, const StreamSettings& settings, Receiver* receiver,
+                                           int& status);
+    // Waits until Aravis has read what its socket took before the camera streams, and tells
+    // whether any of it reached the stream's frames (a UDP socket: anything at all).
+    bool takeStrays();
+    // Counts lost the camera's first frames that Aravis threw away as late ones; the
+    // receiving thread's, once the camera's first frame is begun.
+    void countSwallowedFrames();
     static void newBuffer(ArvStream* stream, void* self);
     // Aravis's word from its receiving thread of what it does: `type` an ArvStreamCallbackType.
     static void streamEvent(void* self, int type, ArvBuffer* buffer);
+    // Has Aravis put out every frame it began, and waits until it has (at most its packet
+    // time-out and `kHeldFramesWait` more): it gives them up at once from now on.
+    void putOutHeldFrames();
     // Whether a buffer Aravis put out is what its packet socket took in before its filter was
     // set: for a frame (`framed`), the `index`-th frame put out; for a buffer cleared at
     // once, the packet just received. The receiving thread's.
@@ -206,13 +224,22 @@ private:
     uint64_t m_numberBase = 0;
     size_t m_payload = 0;
     std::atomic<bool> m_throwAbnormal{true};
-    // Aravis's packet socket may take packets of no stream of ours before its filter is set.
+    // A GigE Vision stream's socket may take packets of no frame of the camera's before the
+    // camera streams: Aravis's packet socket whatever crosses the adapters until its filter
+    // is set, either socket anything sent to the stream's port.
     bool m_strayPackets = false;
-    // How many packets it took so, known once its filter shows, before the camera is told to
-    // stream: every packet of the camera's comes after them. Pending until then; unknown when
-    // the filtered socket never showed.
+    bool m_packetSocket = false;  // Aravis receives on a packet socket
+    // How many packets it took so, known before the camera is told to stream: every packet
+    // of the camera's comes after them. Pending until then; unknown when the filtered packet
+    // socket never showed.
     static constexpr int64_t kStraysPending = -1, kStraysUnknown = -2;
     std::atomic<int64_t> m_strays{kStraysPending};
+    // Aravis's count of packets it ignored once the camera may stream, and when it began the
+    // first frame since; -1 until then. The packets of a frame at the start, set before the
+    // first count.
+    std::atomic<int64_t> m_ignoredAtStart{-1};
+    std::atomic<int64_t> m_ignoredAtFirst{-1};
+    uint64_t m_startFramePackets = 0;
     // The stream and its count of received packets as the receiving thread reads them when
     // Aravis begins a frame; null until set, which may come after Aravis's first frames.
     std::atomic<int> m_receivedIndex{-1};
@@ -223,11 +250,16 @@ private:
     // place, is none, and may still hold an earlier frame's status).
     std::array<uint64_t, 256> m_begun{};
     size_t m_begunCount = 0;
-    uint64_t m_framesOut = 0;
+    // Frames Aravis began and frames it told it finished, written on the receiving thread
+    // alone; a stop reads them to tell whether Aravis still holds a frame.
+    std::atomic<uint64_t> m_framesBegun{0};
+    std::atomic<uint64_t> m_framesOut{0};
 
     // Held for each hand-over on Aravis's thread, so that stop() waits out one in progress.
     std::mutex m_handOverLock;  // protects the fields below
     bool m_stop = false;
+    // The stream is being stopped: frames decided from now on reach no handle.
+    bool m_closing = false;
     bool m_priorityRaised = false;
     StreamGeometry m_geometry;     // of the last complete frame, for incomplete ones
     BlockNumbering m_numbering;
@@ -267,6 +299,9 @@ private:
     uint64_t m_leaderless = 0;
     // Aravis cleared a buffer for a leader it did not take since the last frame decided on.
     bool m_leaderRefused = false;
+    // The camera's first frames that Aravis threw away are counted.
+    bool m_swallowedCounted = false;
+    uint64_t m_strayFramesTaken = 0;  // frames begun before the camera streamed, whole after
 
     std::mutex m_resendLock;  // protects the fields below and Aravis's resend properties
     bool m_resendWanted = true;

@@ -4,7 +4,8 @@
 // the control channel busy for seconds, a network path that carries only packets up
 // to some size, frames that carry chunk data after the image, packets lost on the way to a
 // camera that does not resend and to one that does, two cameras on a lossy link at once,
-// stream packets too big for the path, block ids of 64 bits, and a camera that stops answering
+// stream packets too big for the path, block ids of 64 bits (and a packet of the other form
+// first), a stop while Aravis still holds frames, and a camera that stops answering
 // on its control channel (all of it, or all but the liveness checks) and answers again, or whose
 // liveness checks get answers that are not its own.
 #include "../HostileDescriptions.h"
@@ -899,6 +900,24 @@ private:
     std::thread m_thread;
 };
 
+// Mono8 frames 128 pixels high whose width the caller sets (at kWidthRegister): the payload
+// follows it, and a wider image starts the stream again.
+QByteArray widthFollowingDescription()
+{
+    return description("  <Integer Name=\"F\"><Value>1</Value></Integer>\n"
+                       "  <Integer Name=\"Height\"><Value>128</Value></Integer>\n"
+                       "  <Integer Name=\"PixelFormat\"><Value>17301505</Value></Integer>\n"
+                       "  <IntSwissKnife Name=\"PayloadSize\"><pVariable Name=\"W\">Width</pVariable>"
+                       "<Formula>W*128</Formula></IntSwissKnife>\n"
+                       "  <Command Name=\"AcquisitionStart\"><pValue>AcquisitionStartReg</pValue>"
+                       "<CommandValue>1</CommandValue></Command>\n"
+                       "  <Command Name=\"AcquisitionStop\"><pValue>AcquisitionStopReg</pValue>"
+                       "<CommandValue>1</CommandValue></Command>\n" +
+                       intReg("Width", "0x20100", 4, "Device", "RW") +
+                       intReg("AcquisitionStartReg", "0x20300", 4, "Device", "RW") +
+                       intReg("AcquisitionStopReg", "0x20304", 4, "Device", "RW"));
+}
+
 }  // namespace
 
 TEST_F(AravisCameraFaultTest, AStreamsFirstFrameThatLosesItsLeaderIsCountedLostOnceAtEveryStart)
@@ -916,18 +935,7 @@ TEST_F(AravisCameraFaultTest, AStreamsFirstFrameThatLosesItsLeaderIsCountedLostO
     // meanwhile are no frames of this camera, neither handed over nor counted. Without it
     // (a UDP socket) the counts are the same.
     constexpr uint32_t kSide = 128;
-    m_camera->serveDescription(description(
-        "  <Integer Name=\"F\"><Value>1</Value></Integer>\n"
-        "  <Integer Name=\"Height\"><Value>128</Value></Integer>\n"
-        "  <Integer Name=\"PixelFormat\"><Value>17301505</Value></Integer>\n"
-        "  <IntSwissKnife Name=\"PayloadSize\"><pVariable Name=\"W\">Width</pVariable>"
-        "<Formula>W*128</Formula></IntSwissKnife>\n"
-        "  <Command Name=\"AcquisitionStart\"><pValue>AcquisitionStartReg</pValue>"
-        "<CommandValue>1</CommandValue></Command>\n"
-        "  <Command Name=\"AcquisitionStop\"><pValue>AcquisitionStopReg</pValue>"
-        "<CommandValue>1</CommandValue></Command>\n" +
-        intReg("Width", "0x20100", 4, "Device", "RW") + intReg("AcquisitionStartReg", "0x20300", 4, "Device", "RW") +
-        intReg("AcquisitionStopReg", "0x20304", 4, "Device", "RW")));
+    m_camera->serveDescription(widthFollowingDescription());
     enum class Start { Again, Wider };  // a stop and a start; the image made wider while streaming
     const struct {
         const char* what;
@@ -1015,6 +1023,220 @@ TEST_F(AravisCameraFaultTest, AStreamsFirstFrameThatLosesItsLeaderIsCountedLostO
             ASSERT_NO_FATAL_FAILURE(stopAndRelease(h));
             if (!paused)
                 break;
+        }
+    }
+}
+
+TEST_F(AravisCameraFaultTest, AFrameStillHeldAtAStopIsCountedLostOnceAndOneOfWhichNothingCameIsNot)
+{
+    // The user stops while Aravis still holds the stream's last frames, waiting for packets
+    // lost on the way (a resend time-out of a second: it would wait four). Every frame of which
+    // packets came and that never reached the caller is counted lost at the stop, with the
+    // packets it lost: one whose trailer, leader and trailer, or every data packet was lost,
+    // and the whole frames a camera that resends had held behind an incomplete one. A frame
+    // of which nothing came is not counted: it has not arrived. A stop of the stream within
+    // the acquisition (the image made wider) counts the frame once, and the next frame
+    // numbers on after it. On a UDP socket and on a packet socket alike.
+    constexpr uint32_t kSide = 128;
+    constexpr uint32_t kTrailer = 0x10000, kEveryData = 0x10001;  // stand for those packets
+    m_camera->serveDescription(widthFollowingDescription());
+    enum class End { Stop, Wider };
+    const struct {
+        const char* what;
+        bool declaresResend;         // and never resends
+        std::vector<uint32_t> lost;  // of the last frame: packet ids (the leader is 0), kTrailer, kEveryData
+        int wholeBehind;             // whole frames sent after it
+        End end;
+    } cases[] = {
+        {"the trailer lost, a camera without resend", false, {kTrailer}, 0, End::Stop},
+        {"the trailer lost, a camera that resends", true, {kTrailer}, 0, End::Stop},
+        {"the leader and the trailer lost", true, {0, kTrailer}, 0, End::Stop},
+        {"the leader alone came, a camera without resend", false, {kEveryData, kTrailer}, 0, End::Stop},
+        {"a data packet lost, two whole frames held behind it", true, {2}, 2, End::Stop},
+        {"nothing came", true, {0, kEveryData, kTrailer}, 0, End::Stop},
+        {"the trailer lost, then the image made wider", true, {kTrailer}, 0, End::Wider},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_camera->declarePacketResend(c.declaresResend);
+        for (int run = 1;; ++run) {
+            SCOPED_TRACE("run " + std::to_string(run));
+            m_camera->setRegister(kWidthRegister, kSide);
+            WOX_HANDLE h = openCamera(m_info);
+            ASSERT_NE(h, nullptr);
+            ASSERT_EQ(WOX_GIGE_SetResend(h, 1, 10, 1000), 0);
+            ASSERT_EQ(WOX_CC_StartGrabbing(h), 0);
+            ASSERT_TRUE(streamReady());
+            const std::pair<uint32_t, uint64_t> started = startFrames(h, kSide, kSide, *m_camera);
+            ASSERT_GT(started.second, 0u) << "no frame of the stream's start arrives; " << describe(netStatistics(h));
+            const int dataBytes = m_camera->dataBytesPerPacket();
+            ASSERT_GT(dataBytes, 0);
+            const uint32_t dataPackets = uint32_t((kSide * kSide + uint32_t(dataBytes) - 1) / uint32_t(dataBytes));
+            GvcpTestCamera::StreamFrame last = wholeFrame(uint16_t(started.second), kSide, kSide);
+            for (uint32_t id : c.lost) {
+                for (uint32_t d = 1; id == kEveryData && d <= dataPackets; ++d)
+                    last.lostPackets.push_back(d);
+                if (id != kEveryData)
+                    last.lostPackets.push_back(id == kTrailer ? dataPackets + 1 : id);
+            }
+            std::vector<GvcpTestCamera::StreamFrame> frames{last};
+            for (int i = 1; i <= c.wholeBehind; ++i)
+                frames.push_back(wholeFrame(uint16_t(started.second + uint64_t(i)), kSide, kSide));
+            const WOX_MATCH_INFO_NET_DETECT before = netStatistics(h);
+            const uint64_t bytesBefore = m_camera->streamCounts().arrivingBytes;
+            ASSERT_TRUE(m_camera->sendFrames(frames));
+            const uint64_t arriving = m_camera->streamCounts().arrivingBytes - bytesBefore;
+            // Aravis has taken every packet that came.
+            ASSERT_TRUE(dorvtest::waitUntil(
+                [&] { return uint64_t(netStatistics(h).nReceiveDataSize - before.nReceiveDataSize) >= arriving; },
+                frameWaitMs()))
+                << describe(netStatistics(h));
+            const WOX_MATCH_INFO_NET_DETECT held = netStatistics(h);
+            const uint32_t lostFrames = arriving == 0 ? 0u : uint32_t(1 + c.wholeBehind);
+            const int64_t lostPackets = arriving == 0 ? 0 : int64_t(last.lostPackets.size());
+            WOX_MATCH_INFO_NET_DETECT after{};
+            GrabFrameInfo next{};
+            if (c.end == End::Wider) {
+                // The payload grows past the stream's buffers: the stream starts again, its
+                // counts and numbers going on, and the camera's next frame is of the new width.
+                ASSERT_EQ(WOX_CC_SetIntValueEx(h, "Width", kSide + 16), 0);
+                ASSERT_TRUE(streamReady());
+                const uint64_t block = started.second + 1 + uint64_t(c.wholeBehind);
+                ASSERT_TRUE(m_camera->sendFrame(wholeFrame(uint16_t(block), kSide + 16, kSide)));
+                std::vector<unsigned char> pixels((kSide + 16) * kSide);
+                ASSERT_EQ(WOX_CC_GetOneFrameTimeout(h, pixels.data(), unsigned(pixels.size()), &next, frameWaitMs()), 0)
+                    << describe(netStatistics(h));
+            }
+            ASSERT_EQ(WOX_CC_StopGrabbing(h), 0);
+            after = netStatistics(h);
+            m_camera->setRegister(kAcquisitionStart, 0);
+            destroy(h);
+            ASSERT_TRUE(dorvtest::waitUntil([&] { return m_camera->registerValue(kControlPrivilege) == 0; }));
+            // The test held up past Aravis's wait for the packets: it gave the frames up itself.
+            if (held.nLostFrameCount != before.nLostFrameCount && run < 5) {
+                std::printf("Aravis gave the frames up before the stop (%s): the run is made again\n",
+                            describe(held).c_str());
+                continue;
+            }
+            const uint32_t received = c.end == End::Wider ? 1u : 0u;
+            EXPECT_EQ(after.nNetRecvFrameCount - before.nNetRecvFrameCount, received) << describe(after);
+            EXPECT_EQ(after.nLostFrameCount - before.nLostFrameCount, lostFrames) << describe(after);
+            EXPECT_EQ(after.nLostPacketCount - before.nLostPacketCount, lostPackets) << describe(after);
+            if (c.end == End::Wider) {
+                EXPECT_EQ(next.nFrameNum, started.first + 2 + uint32_t(c.wholeBehind)) << "the held frame is frame "
+                                                                                       << started.first + 1;
+                EXPECT_EQ(next.nWidth, kSide + 16);
+            }
+            break;
+        }
+    }
+}
+
+TEST_F(AravisCameraFaultTest, PacketsOfNoFrameOfTheCamerasBeforeItStreamsSwallowNoFrameSilently)
+{
+    // Packets reach the stream before the camera streams: a data packet left over at the port
+    // the stream takes (on a UDP socket), or another camera's stream to it crossing the adapter
+    // while the stream starts (with the raw-socket capability, on Aravis's packet socket
+    // before its filter is set, too). Aravis keeps the block id of the last frame a packet
+    // began and throws away as late ones the packets of every frame up to 100 block ids below
+    // it. The camera then sends frames from its first block id on, each whole. Every frame
+    // reaches the caller, numbered by its place, or is counted lost; a leftover packet costs
+    // none of them, whether the camera's first block ids lie within 100 below the stray's,
+    // further below, above it, or at it. Another camera streaming to the port until the start
+    // may still cost some: those are counted lost, and the frames after them keep their numbers.
+    constexpr uint32_t kWidth = 32, kHeight = 128;  // small frames: the whole run fits a socket's buffer
+    constexpr int kFrames = 45;
+    m_camera->serveDescription(widthFollowingDescription());
+    const struct {
+        const char* what;
+        uint16_t stray;       // the block id of the stray data packet
+        uint16_t firstBlock;  // the camera's first
+        bool untilStart;      // another camera streaming until the start
+    } cases[] = {
+        {"the camera's first block ids within 100 below a leftover packet's", 40, 1, false},
+        {"the camera's first block ids more than 100 below a leftover packet's", 150, 1, false},
+        {"the camera's first block ids above a leftover packet's", 40, 101, false},
+        {"the camera's first block id a leftover packet's", 1, 1, false},
+        {"another camera's stream to the port, its block ids within 100 above", 40, 1, true},
+    };
+    // The stream's port is the last the host sets as the stream starts (Aravis tries packet
+    // sizes on a port of its own first).
+    m_camera->setRegister(kWidthRegister, kWidth);
+    int portWrites = 0;
+    {
+        WOX_HANDLE h = openCamera(m_info);
+        ASSERT_NE(h, nullptr);
+        auto writes = [&] {
+            const std::vector<uint32_t> written = m_camera->writtenAddresses();
+            return int(std::count(written.begin(), written.end(), 0x0D00u));
+        };
+        const int before = writes();
+        ASSERT_EQ(WOX_CC_StartGrabbing(h), 0);
+        ASSERT_TRUE(streamReady());
+        portWrites = writes() - before;
+        ASSERT_GT(portWrites, 0);
+        ASSERT_NO_FATAL_FAILURE(stopAndRelease(h));
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int run = 1;; ++run) {
+            SCOPED_TRACE("run " + std::to_string(run));
+            m_camera->setRegister(kWidthRegister, kWidth);
+            WOX_HANDLE h = openCamera(m_info);
+            ASSERT_NE(h, nullptr);
+            ASSERT_EQ(WOX_CC_SetImageNodeNum(h, 2 * kFrames), 0);
+            // A data packet of a frame the stream never saw begin.
+            QByteArray stray;
+            bigEndian(stray, 0, 2);
+            bigEndian(stray, c.stray, 2);
+            bigEndian(stray, (3u << 24) | 1u, 4);
+            stray += framePixels(c.stray, 64);
+            m_camera->sendStrays({stray}, c.untilStart ? kAcquisitionStart : 0, portWrites);
+            const QByteArray logBefore = sdkLogText();
+            ASSERT_EQ(WOX_CC_StartGrabbing(h), 0);
+            ASSERT_TRUE(streamReady());
+            std::vector<GvcpTestCamera::StreamFrame> frames;
+            for (int i = 0; i < kFrames; ++i)
+                frames.push_back(wholeFrame(uint16_t(c.firstBlock + i), kWidth, kHeight));
+            m_camera->takeLongestPause();
+            ASSERT_TRUE(m_camera->sendFrames(frames));
+            // Every frame the camera sent is decided once the last one is.
+            const bool decided = dorvtest::waitUntil([&] {
+                const WOX_MATCH_INFO_NET_DETECT s = netStatistics(h);
+                return s.nNetRecvFrameCount + s.nLostFrameCount >= uint32_t(kFrames);
+            });
+            const WOX_MATCH_INFO_NET_DETECT after = netStatistics(h);
+            if (runAgainAfterAPause(run)) {
+                ASSERT_NO_FATAL_FAILURE(stopAndRelease(h));
+                continue;
+            }
+            EXPECT_TRUE(decided) << "frames of the camera's went missing without being counted; " << describe(after);
+            std::vector<unsigned char> pixels(kWidth * kHeight);
+            std::vector<uint32_t> numbers;
+            GrabFrameInfo info{};
+            while (WOX_CC_GetOneFrameTimeout(h, pixels.data(), unsigned(pixels.size()), &info, 0) == 0) {
+                numbers.push_back(info.nFrameNum);
+                const uint16_t block = uint16_t(c.firstBlock + info.nFrameNum - 1);
+                EXPECT_TRUE(info.nFrameNum >= 1 && info.nFrameNum <= uint32_t(kFrames) &&
+                            QByteArray(reinterpret_cast<const char*>(pixels.data()), int(pixels.size())) ==
+                                framePixels(block, int(pixels.size())))
+                    << "frame " << info.nFrameNum << " holds another block's pixels";
+            }
+            const uint32_t lost = after.nLostFrameCount;
+            EXPECT_EQ(after.nNetRecvFrameCount + lost, uint32_t(kFrames)) << describe(after);
+            EXPECT_EQ(numbers.size(), size_t(after.nNetRecvFrameCount)) << describe(after);
+            // The frames thrown away are the first ones; the rest arrive in order, numbered by
+            // their places.
+            for (size_t i = 0; i < numbers.size(); ++i)
+                EXPECT_EQ(numbers[i], lost + 1 + i) << "the " << i + 1 << "th frame to arrive; " << describe(after);
+            if (!c.untilStart)
+                EXPECT_EQ(lost, 0u) << "a leftover packet cost the camera's frames; " << describe(after);
+            else
+                EXPECT_LE(lost, c.stray) << "frames past the stray's block id were thrown away; " << describe(after);
+            const QByteArray log = sdkLogText().mid(logBefore.size());
+            EXPECT_EQ(log.contains("counted lost"), lost > 0) << log.toStdString();
+            ASSERT_NO_FATAL_FAILURE(stopAndRelease(h));
+            break;
         }
     }
 }
@@ -1259,6 +1481,81 @@ TEST_F(AravisCameraFaultTest, FramesAreNumberedByTheirExtendedBlockIdsAndALateIn
     EXPECT_EQ(net.nNetRecvFrameCount - before.nNetRecvFrameCount, 8u);
     EXPECT_EQ(net.nLostFrameCount - before.nLostFrameCount, 1u) << "the frame that never left the camera";
     EXPECT_EQ(WOX_CC_StopGrabbing(h), 0);
+}
+
+TEST_F(AravisCameraFaultTest, APacketWithTheOtherFormOfBlockIdsFirstLeavesTheStreamsFramesWholeAndNumbered)
+{
+    // Aravis reads each packet's block id in the form the packet declares (16 bits, or 64 with
+    // the extended-id flag), not in the form of the first packet the stream took: a packet of
+    // the other form reaching the stream before its first frame (an old-format packet, a
+    // leftover of another start) leaves every later frame whole and numbered by its own block
+    // id, across the 16-bit wrap and past 32 bits. The packet begins a frame of its own, which
+    // Aravis gives up, without a leader: it is counted as one lost frame before the others.
+    m_camera->serveDescription(streamingDescription(128, 128, kFrameBytes));
+    const struct {
+        const char* what;
+        bool extendedIds;     // the stream's block ids
+        uint64_t firstBlock;  // of the stream's first frame
+        bool otherFormFirst;  // a packet with the other form of block id comes first
+    } cases[] = {
+        {"16-bit block ids", false, 0xFFFC, false},
+        {"16-bit block ids, an extended-id packet first", false, 0xFFFC, true},
+        {"extended block ids", true, 0xFFFFFFFCull, false},
+        {"extended block ids, a 16-bit packet first", true, 0xFFFFFFFCull, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WOX_HANDLE h = openCamera(m_info);
+        ASSERT_NE(h, nullptr);
+        ASSERT_EQ(WOX_CC_StartGrabbing(h), 0);
+        ASSERT_TRUE(streamReady());
+        if (c.otherFormFirst) {
+            // One data packet of a frame far from the stream's block ids, the rest of it lost.
+            GvcpTestCamera::StreamFrame other = wholeFrame(0, 128, 128);
+            other.extendedIds = !c.extendedIds;
+            other.blockId = c.extendedIds ? 0x7000 : 0x100007000ull;
+            const int dataBytes = m_camera->dataBytesPerPacket(other.extendedIds);
+            ASSERT_GT(dataBytes, 0);
+            const uint32_t packets = uint32_t((kFrameBytes + dataBytes - 1) / dataBytes) + 2;
+            for (uint32_t id = 0; id < packets; ++id) {
+                if (id != 1)
+                    other.lostPackets.push_back(id);
+            }
+            ASSERT_TRUE(m_camera->sendFrame(other));
+        }
+        const std::pair<uint32_t, uint64_t> started =
+            startFrames(h, 128, 128, *m_camera, c.firstBlock, c.extendedIds);
+        ASSERT_GT(started.second, 0u) << "no frame of the stream's start arrives; " << describe(netStatistics(h));
+        const WOX_MATCH_INFO_NET_DETECT before = netStatistics(h);
+        // Frames one at a time, across the wrap of 16-bit block ids (0 left out) or past 32 bits.
+        std::vector<unsigned char> pixels(kFrameBytes);
+        uint64_t block = started.second;
+        for (uint32_t place = 1; place <= 6; ++place) {
+            if (!c.extendedIds && uint16_t(block) == 0)
+                ++block;
+            GvcpTestCamera::StreamFrame frame = wholeFrame(0, 128, 128);
+            frame.blockId = c.extendedIds ? block : uint16_t(block);
+            frame.extendedIds = c.extendedIds;
+            frame.payload = framePixels(frame.blockId, kFrameBytes);
+            ASSERT_TRUE(m_camera->sendFrame(frame));
+            GrabFrameInfo info{};
+            ASSERT_EQ(WOX_CC_GetOneFrameTimeout(h, pixels.data(), unsigned(pixels.size()), &info, frameWaitMs()), 0)
+                << "frame " << place << " after the start; " << describe(netStatistics(h));
+            EXPECT_EQ(info.nFrameNum, started.first + place);
+            EXPECT_EQ(info.nLostPacket, 0u);
+            EXPECT_TRUE(QByteArray(reinterpret_cast<const char*>(pixels.data()), kFrameBytes) == frame.payload)
+                << "frame " << place << " after the start";
+            ++block;
+        }
+        const WOX_MATCH_INFO_NET_DETECT after = netStatistics(h);
+        EXPECT_EQ(after.nNetRecvFrameCount - before.nNetRecvFrameCount, 6u) << describe(after);
+        EXPECT_EQ(after.nLostFrameCount, before.nLostFrameCount) << describe(after);
+        EXPECT_EQ(after.nLostPacketCount, before.nLostPacketCount) << describe(after);
+        if (c.otherFormFirst && started.first == 2) {
+            EXPECT_EQ(before.nLostFrameCount, 1u) << "the packet of the other form: " << describe(before);
+        }
+        ASSERT_NO_FATAL_FAILURE(stopAndRelease(h));
+    }
 }
 
 TEST_F(AravisCameraFaultTest, TheSdkLogTellsOnceOfACappedSocketBufferAndOfANormalPriorityReceivingThread)

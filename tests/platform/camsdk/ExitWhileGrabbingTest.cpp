@@ -4,6 +4,7 @@
 #include "SimFixture.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <thread>
 
@@ -13,6 +14,8 @@ constexpr int kExitCode = 3;
 // Exit codes of the child when the cameras would not even start: told apart from a crash.
 constexpr int kNoCamera = 10;
 constexpr int kNotRunning = 11;
+constexpr int kHung = 12;
+constexpr int kHangSeconds = 120;
 
 class ExitWhileGrabbingTest : public SimTest
 {
@@ -95,6 +98,12 @@ protected:
             20000);
         if (!running)
             std::exit(kNotRunning);
+        // A sanitizer's report from a thread while another runs exit() can stop both for good;
+        // the child then ends with its own code, the test fails and names it.
+        std::thread([] {
+            std::this_thread::sleep_for(std::chrono::seconds(kHangSeconds));
+            std::_Exit(kHung);
+        }).detach();
         std::exit(kExitCode);
     }
 };

@@ -22,8 +22,11 @@ void CPicturePool::Lane::Drain()
 
 CPicturePool& CPicturePool::Instance()
 {
-    static CPicturePool pool;
-    return pool;
+    // Never destroyed: cameras' save threads may still submit while the program ends with
+    // exit() (a lost X connection), and a destructor run then would join threads that are
+    // in the middle of a picture and free the lanes' queues under them.
+    static CPicturePool* pool = new CPicturePool;
+    return *pool;
 }
 
 uint32_t CPicturePool::ThreadCount()

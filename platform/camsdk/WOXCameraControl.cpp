@@ -150,15 +150,26 @@ public:
     bool lost = false;
 };
 
-std::mutex g_handlesLock;  // protects g_handles and g_nextHandle
-std::map<uintptr_t, std::shared_ptr<Session>> g_handles;
-uintptr_t g_nextHandle = 0x10000;
+// The handles there are. Never destroyed: a program may end with exit() while its threads are
+// still in SDK calls (a lost X connection makes Qt call it), and static objects go before them.
+struct HandleTable {
+    std::mutex lock;  // protects the fields below
+    std::map<uintptr_t, std::shared_ptr<Session>> sessions;
+    uintptr_t next = 0x10000;
+};
+
+HandleTable& handles()
+{
+    static HandleTable* table = new HandleTable;
+    return *table;
+}
 
 std::shared_ptr<Session> lookup(WOX_HANDLE handle)
 {
-    std::lock_guard<std::mutex> lock(g_handlesLock);
-    auto it = g_handles.find(reinterpret_cast<uintptr_t>(handle));
-    return it == g_handles.end() ? nullptr : it->second;
+    HandleTable& table = handles();
+    std::lock_guard<std::mutex> lock(table.lock);
+    auto it = table.sessions.find(reinterpret_cast<uintptr_t>(handle));
+    return it == table.sessions.end() ? nullptr : it->second;
 }
 
 std::shared_ptr<Device> findDevice(const CameraDeviceInfo& info)
@@ -265,10 +276,11 @@ int createHandle(const char* function, WOX_HANDLE* handle, const CameraDeviceInf
     if (!device)
         return static_cast<int>(WOX_E_PARAMETER);
     auto session = std::make_shared<Session>(device, withLog);
-    std::lock_guard<std::mutex> lock(g_handlesLock);
-    const uintptr_t id = g_nextHandle;
-    g_nextHandle += 0x10;
-    g_handles[id] = session;
+    HandleTable& table = handles();
+    std::lock_guard<std::mutex> lock(table.lock);
+    const uintptr_t id = table.next;
+    table.next += 0x10;
+    table.sessions[id] = session;
     *handle = reinterpret_cast<WOX_HANDLE>(id);
     if (withLog)
         wox::sdkLog("CreateHandle %p", *handle);
@@ -416,12 +428,13 @@ int WOX_CC_DestroyHandle(WOX_HANDLE handle)
         return static_cast<int>(injected);
     std::shared_ptr<Session> s;
     {
-        std::lock_guard<std::mutex> lock(g_handlesLock);
-        auto it = g_handles.find(reinterpret_cast<uintptr_t>(handle));
-        if (it == g_handles.end())
+        HandleTable& table = handles();
+        std::lock_guard<std::mutex> lock(table.lock);
+        auto it = table.sessions.find(reinterpret_cast<uintptr_t>(handle));
+        if (it == table.sessions.end())
             return static_cast<int>(WOX_E_HANDLE);
         s = it->second;
-        g_handles.erase(it);
+        table.sessions.erase(it);
     }
     {
         std::lock_guard<std::mutex> lock(s->call);

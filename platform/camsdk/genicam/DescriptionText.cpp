@@ -26,8 +26,10 @@ QString declaredEncoding(const QString& text, int from, int& start, int& length)
     const int end = text.indexOf(QLatin1String("?>"), from);
     if (end < 0 || end - from >= 512)
         return QString();
-    static const QRegularExpression encoding(QStringLiteral("\\sencoding\\s*=\\s*([\"'])([^\"']*)\\1"));
-    const QRegularExpressionMatch match = encoding.match(text.mid(from, end - from));
+    // Never destroyed, as the SDK's threads may read a description while the program exits.
+    static const QRegularExpression* encoding =
+        new QRegularExpression(QStringLiteral("\\sencoding\\s*=\\s*([\"'])([^\"']*)\\1"));
+    const QRegularExpressionMatch match = encoding->match(text.mid(from, end - from));
     if (!match.hasMatch())
         return QString();
     start = from + match.capturedStart(2);

@@ -597,8 +597,10 @@ std::string faultOf(const NodeText& node, const NodeText& owner, FormulaFaults& 
                 return std::string("its ") + tag + " " + quoted(text(tag)) + " is no number";
             // The engine reads a whole number past 64 bits as the largest one it has.
             long long whole = 0;
-            static const QRegularExpression wholeNumber(QStringLiteral("^\\s*[-+]?(0[xX][0-9a-fA-F]+|[0-9]+)\\s*$"));
-            if (!floatNode && !integerOf(text(tag), whole) && wholeNumber.match(text(tag)).hasMatch())
+            // Never destroyed: descriptions are read on the SDK's threads, which may outlive exit().
+            static const QRegularExpression* wholeNumber =
+                new QRegularExpression(QStringLiteral("^\\s*[-+]?(0[xX][0-9a-fA-F]+|[0-9]+)\\s*$"));
+            if (!floatNode && !integerOf(text(tag), whole) && wholeNumber->match(text(tag)).hasMatch())
                 return std::string("its ") + tag + " " + quoted(text(tag)) + " does not fit in 64 bits";
             if (floatNode && std::isnan(value))
                 return std::string("its ") + tag + " is not a number";
@@ -2358,10 +2360,11 @@ QHash<QString, TextNode> textNodes(const std::string& xml)
 
 bool isRegisterTag(const QString& tag)
 {
-    static const QSet<QString> tags = {QStringLiteral("IntReg"),   QStringLiteral("MaskedIntReg"),
-                                       QStringLiteral("Register"), QStringLiteral("FloatReg"),
-                                       QStringLiteral("StringReg"), QStringLiteral("StructReg")};
-    return tags.contains(tag);
+    // Never destroyed: asked on the SDK's threads, which may outlive static objects at exit().
+    static const QSet<QString>* tags =
+        new QSet<QString>{QStringLiteral("IntReg"),    QStringLiteral("MaskedIntReg"), QStringLiteral("Register"),
+                          QStringLiteral("FloatReg"),  QStringLiteral("StringReg"),    QStringLiteral("StructReg")};
+    return tags->contains(tag);
 }
 
 }  // namespace

@@ -165,21 +165,22 @@ double sensorXOf(const SensorGeometry& g, double x)
     return (g.offsetX + x) * g.binX + (g.binX - 1) / 2.0;
 }
 
-// Standard normal numbers, the same in every run, for the noise of the rows.
+// Standard normal numbers, the same in every run, for the noise of the rows. Never destroyed:
+// frames are rendered on the SDK callers' threads, which may outlive static objects at exit().
 const std::vector<float>& gaussianTable()
 {
-    static const std::vector<float> table = [] {
-        std::vector<float> t(1 << 16);
+    static const std::vector<float>* table = [] {
+        auto* t = new std::vector<float>(1 << 16);
         std::mt19937 random(20261012u);
         std::uniform_real_distribution<double> uniform(1e-12, 1.0);
-        for (size_t i = 0; i < t.size(); i += 2) {
+        for (size_t i = 0; i < t->size(); i += 2) {
             const double a = std::sqrt(-2 * std::log(uniform(random))), b = 2 * M_PI * uniform(random);
-            t[i] = float(a * std::cos(b));
-            t[i + 1] = float(a * std::sin(b));
+            (*t)[i] = float(a * std::cos(b));
+            (*t)[i + 1] = float(a * std::sin(b));
         }
         return t;
     }();
-    return table;
+    return *table;
 }
 
 uint32_t mix(uint64_t v)

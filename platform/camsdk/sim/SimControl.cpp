@@ -16,9 +16,19 @@
 namespace wox {
 namespace {
 
-std::mutex g_hookLock;  // protects g_failures and g_calls
-std::map<std::string, std::deque<unsigned>> g_failures;
-std::string g_calls;
+// The calls recorded and the failures queued. Never destroyed: the SDK's threads may still
+// call in while a program ends with exit(), after static objects are gone.
+struct Hooks {
+    std::mutex lock;  // protects the fields below
+    std::map<std::string, std::deque<unsigned>> failures;
+    std::string calls;
+};
+
+Hooks& hooks()
+{
+    static Hooks* value = new Hooks;
+    return *value;
+}
 // Calls are recorded, and failures handed out, once a test uses the call list or queues a
 // failure: a program of the suite never does, and its SDK keeps no list that grows with every
 // call (a frame grab is one) nor takes a process-wide lock for it.
@@ -49,17 +59,18 @@ unsigned enterCall(const char* function)
 {
     if (!g_hooked.load(std::memory_order_acquire))
         return 0;
-    std::lock_guard<std::mutex> lock(g_hookLock);
-    g_calls += function;
-    g_calls += '\n';
-    if (g_calls.size() > 2 * kKeptCallBytes) {
+    Hooks& h = hooks();
+    std::lock_guard<std::mutex> lock(h.lock);
+    h.calls += function;
+    h.calls += '\n';
+    if (h.calls.size() > 2 * kKeptCallBytes) {
         // Whole lines go: the list starts at the line after the cut.
-        const size_t cut = g_calls.rfind('\n', g_calls.size() - kKeptCallBytes - 1);
+        const size_t cut = h.calls.rfind('\n', h.calls.size() - kKeptCallBytes - 1);
         if (cut != std::string::npos)
-            g_calls.erase(0, cut + 1);
+            h.calls.erase(0, cut + 1);
     }
-    auto it = g_failures.find(function);
-    if (it == g_failures.end() || it->second.empty())
+    auto it = h.failures.find(function);
+    if (it == h.failures.end() || it->second.empty())
         return 0;
     const unsigned status = it->second.front();
     it->second.pop_front();
@@ -89,9 +100,9 @@ void WOXSIM_Reset(void)
 {
     wox::g_hooked = true;
     {
-        std::lock_guard<std::mutex> lock(wox::g_hookLock);
-        wox::g_failures.clear();
-        wox::g_calls.clear();
+        std::lock_guard<std::mutex> lock(wox::hooks().lock);
+        wox::hooks().failures.clear();
+        wox::hooks().calls.clear();
     }
     wox::g_upgradeMs = 3000;
     wox::g_upgradeStall = wox::stallFromEnvironment();
@@ -107,11 +118,11 @@ void WOXSIM_Restart(void)
 
 void WOXSIM_StopRecordingCalls(void)
 {
-    std::lock_guard<std::mutex> lock(wox::g_hookLock);
+    std::lock_guard<std::mutex> lock(wox::hooks().lock);
     wox::g_hooked = false;
-    wox::g_failures.clear();
-    wox::g_calls.clear();
-    wox::g_calls.shrink_to_fit();
+    wox::hooks().failures.clear();
+    wox::hooks().calls.clear();
+    wox::hooks().calls.shrink_to_fit();
 }
 
 void WOXSIM_FailNextCall(const char* strFunction, unsigned int nStatus)
@@ -119,8 +130,8 @@ void WOXSIM_FailNextCall(const char* strFunction, unsigned int nStatus)
     if (strFunction == nullptr)
         return;
     wox::g_hooked = true;
-    std::lock_guard<std::mutex> lock(wox::g_hookLock);
-    wox::g_failures[strFunction].push_back(nStatus);
+    std::lock_guard<std::mutex> lock(wox::hooks().lock);
+    wox::hooks().failures[strFunction].push_back(nStatus);
 }
 
 int WOXSIM_SetScriptedXml(const char* strSerial, const void* pData, size_t nLength, unsigned int nFailStatus,
@@ -149,20 +160,20 @@ int WOXSIM_SetFeature(const char* strSerial, const char* strName, const char* st
 size_t WOXSIM_GetCallList(char* pBuffer, size_t nSize)
 {
     wox::g_hooked = true;
-    std::lock_guard<std::mutex> lock(wox::g_hookLock);
+    std::lock_guard<std::mutex> lock(wox::hooks().lock);
     if (pBuffer != nullptr && nSize > 0) {
-        const size_t n = std::min(nSize - 1, wox::g_calls.size());
-        std::memcpy(pBuffer, wox::g_calls.data(), n);
+        const size_t n = std::min(nSize - 1, wox::hooks().calls.size());
+        std::memcpy(pBuffer, wox::hooks().calls.data(), n);
         pBuffer[n] = 0;
     }
-    return wox::g_calls.size();
+    return wox::hooks().calls.size();
 }
 
 void WOXSIM_ClearCallList(void)
 {
     wox::g_hooked = true;
-    std::lock_guard<std::mutex> lock(wox::g_hookLock);
-    wox::g_calls.clear();
+    std::lock_guard<std::mutex> lock(wox::hooks().lock);
+    wox::hooks().calls.clear();
 }
 
 int WOXSIM_SetLossRate(const char* strSerial, unsigned int nPacketLossPermille, unsigned int nFrameLossPermille)

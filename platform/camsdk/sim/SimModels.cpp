@@ -5,9 +5,11 @@
 namespace wox {
 namespace sim {
 
+// Never destroyed: cameras keep pointers to their model, and their threads may outlive static
+// objects when the program ends with exit().
 const std::vector<SimModel>& simModels()
 {
-    static const std::vector<SimModel> models = {
+    static const std::vector<SimModel>* models = new std::vector<SimModel>{
         {"GigEColor", "DV-GC2010C", ":/woxsim/cameras/DV-GC2010C.xml", WOX_GIGE_DEVICE, 0x2010C, "V1.4.2",
          "FW 2.6.1 build 20261012", 256 * 1024, 12500},
         {"GigEMono", "DV-GM1310M", ":/woxsim/cameras/DV-GM1310M.xml", WOX_GIGE_DEVICE, 0x1310D, "V1.3.0",
@@ -17,7 +19,7 @@ const std::vector<SimModel>& simModels()
         {"GigELineScan", "DV-GL4096M", ":/woxsim/cameras/DV-GL4096M.xml", WOX_GIGE_DEVICE, 0x4096D, "V1.1.5",
          "FW 1.9.4 build 20260517", 256 * 1024, 125},
     };
-    return models;
+    return *models;
 }
 
 const SimModel* findSimModel(const std::string& keyOrName)

@@ -110,23 +110,28 @@ endfunction()
 # Once ctest has run the groups, its own times (Testing/Temporary/CTestCostData.txt) decide their
 # order.
 function(dorv_apply_test_costs)
+  # A test without an entry costs DORV_DEFAULT_COST: what such tests took on average in loaded
+  # two-core runs, those of seconds having entries of their own. Counted as less, a program's
+  # many short tests made groups that ran several times their cost.
   if(DORV_SANITIZE STREQUAL "thread")
     set(column 2)
-    set(text "# Written by cmake from cmake/TestCosts.txt.\nset(DORV_DEFAULT_COST 5)\nset(DORV_GROUP_TARGET 300)\n")
+    set(text "# Written by cmake from cmake/TestCosts.txt.\nset(DORV_DEFAULT_COST 8)\nset(DORV_GROUP_TARGET 300)\n")
   else()
     set(column 1)
-    set(text "# Written by cmake from cmake/TestCosts.txt.\nset(DORV_DEFAULT_COST 3)\nset(DORV_GROUP_TARGET 250)\n")
+    set(text "# Written by cmake from cmake/TestCosts.txt.\nset(DORV_DEFAULT_COST 5)\nset(DORV_GROUP_TARGET 250)\n")
   endif()
   # A test's own limit inside its group, in seconds.
   string(APPEND text "set(DORV_TEST_TIMEOUT 300)\n")
   # What a group costs besides its tests, in tenths of a second: starting and ending the
   # sanitized program (its runtime, Qt, the test environment), and for a screen test also its
-  # Xvfb and openbox (and under AddressSanitizer the screen test main's start again). Measured
-  # as a group's time less its tests' own on loaded two-core runs, about the groups' median.
+  # Xvfb and openbox (and under AddressSanitizer the screen test main's start again), and what
+  # the first test of a process takes beyond its cost (the libraries' first use, and under
+  # ThreadSanitizer the real-camera tests' loading of every library's symbols). Measured as a
+  # group's time less its tests' own on loaded two-core runs, about the groups' median.
   if(DORV_SANITIZE STREQUAL "thread")
-    string(APPEND text "set(DORV_GROUP_STARTUP 10)\nset(DORV_SCREEN_GROUP_STARTUP 20)\n")
+    string(APPEND text "set(DORV_GROUP_STARTUP 40)\nset(DORV_SCREEN_GROUP_STARTUP 120)\n")
   else()
-    string(APPEND text "set(DORV_GROUP_STARTUP 10)\nset(DORV_SCREEN_GROUP_STARTUP 50)\n")
+    string(APPEND text "set(DORV_GROUP_STARTUP 30)\nset(DORV_SCREEN_GROUP_STARTUP 100)\n")
   endif()
   file(STRINGS ${CMAKE_SOURCE_DIR}/cmake/TestCosts.txt lines REGEX "^[0-9.-]+ [0-9.-]+ .")
   foreach(line IN LISTS lines)

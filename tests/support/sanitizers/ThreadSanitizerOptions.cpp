@@ -13,7 +13,11 @@
 // The runtime of this toolchain (GCC's libtsan) tells no module on Linux as instrumented, so the
 // option covers our own code's calls into the C library too: a race made through memcpy, memset,
 // strlen and the like, or an access on one thread to memory another thread frees, is not
-// reported (only accesses the compiler instruments are).
+// reported (only accesses the compiler instruments are). Nothing a module links or is named
+// changes that: on Linux the runtime records every loaded module without the mark, and the
+// "libclang_rt.tsan_" it holds only hides its own frames in a report. Turning the option off is
+// no way out either: Qt's, GLib's and Aravis's own copies, allocations and frees through the C
+// library then make hundreds of reports a run.
 extern "C" const char* __tsan_default_options()
 {
     return "ignore_noninstrumented_modules=1";

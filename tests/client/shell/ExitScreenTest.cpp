@@ -1,6 +1,7 @@
 // The client's window loses its X server while two cameras acquire and show their pictures:
 // Qt ends the process with exit(1) from under the camera threads. The process ends with that
 // code, without a sanitizer report and without a crash dump.
+#include "ExitGuard.h"
 #include "LiveScreenFixture.h"
 
 #include <QGuiApplication>
@@ -21,8 +22,6 @@ using livescreentest::kPictureTimeoutMs;
 // Codes of the child when it could not even get the cameras going: told apart from a crash.
 constexpr int kNoPicture = 10;
 constexpr int kStillRunning = 11;
-constexpr int kHung = 12;
-constexpr int kHangSeconds = 120;
 
 class ExitScreenTest : public livescreentest::LiveScreenTest
 {
@@ -51,12 +50,7 @@ protected:
             QGuiApplication::platformNativeInterface()->nativeResourceForIntegration("connection"));
         if (!connection)
             std::exit(kNoPicture);
-        // A sanitizer's report from a thread while another runs exit() can stop both for good;
-        // the child then ends with its own code, the test fails and names it.
-        std::thread([] {
-            std::this_thread::sleep_for(std::chrono::seconds(kHangSeconds));
-            std::_Exit(kHung);
-        }).detach();
+        dorvtest::endIfExitHangs();
         ::shutdown(xcb_get_file_descriptor(connection), SHUT_RDWR);
         dorvtest::waitUntil([] { return false; }, kPictureTimeoutMs);
         std::exit(kStillRunning);

@@ -1,6 +1,7 @@
 // A program that ends with exit() while its threads are inside SDK calls (a fatal Qt error, a
 // lost X connection, a signal handler that exits): static objects are destroyed while those
 // threads still run. The program must end with its own exit code, without a sanitizer report.
+#include "ExitGuard.h"
 #include "SimFixture.h"
 
 #include <atomic>
@@ -14,8 +15,6 @@ constexpr int kExitCode = 3;
 // Exit codes of the child when the cameras would not even start: told apart from a crash.
 constexpr int kNoCamera = 10;
 constexpr int kNotRunning = 11;
-constexpr int kHung = 12;
-constexpr int kHangSeconds = 120;
 
 class ExitWhileGrabbingTest : public SimTest
 {
@@ -98,12 +97,7 @@ protected:
             20000);
         if (!running)
             std::exit(kNotRunning);
-        // A sanitizer's report from a thread while another runs exit() can stop both for good;
-        // the child then ends with its own code, the test fails and names it.
-        std::thread([] {
-            std::this_thread::sleep_for(std::chrono::seconds(kHangSeconds));
-            std::_Exit(kHung);
-        }).detach();
+        dorvtest::endIfExitHangs();
         std::exit(kExitCode);
     }
 };

@@ -17,7 +17,6 @@
 #include <netinet/in.h>
 #include <pthread.h>
 #include <sched.h>
-#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
@@ -219,10 +218,19 @@ int ownFile(const std::function<bool(int)>& found)
 // frame is in: a frame that comes in one burst (a 10GigE camera, a trigger right after the
 // start) first meets the system's default buffer, a fraction of a frame. The socket is
 // sized here, before the camera streams: this process's UDP socket bound to the stream's port.
-void sizeStreamSocket(int fd, int bytes)
+void sizeStreamSocket(uint16_t port, int bytes)
 {
-    if (fd >= 0)
-        setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes);
+    ownFile([&](int fd) {
+        int type = 0;
+        socklen_t typeSize = sizeof type;
+        sockaddr_in address{};
+        socklen_t addressSize = sizeof address;
+        if (getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &typeSize) == 0 && type == SOCK_DGRAM &&
+            getsockname(fd, reinterpret_cast<sockaddr*>(&address), &addressSize) == 0 &&
+            address.sin_family == AF_INET && ntohs(address.sin_port) == port)
+            setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes);
+        return false;
+    });
 }
 
 // Aravis's packet socket of the stream on `port`, once it is bound to its adapter with the
@@ -303,26 +311,20 @@ bool ringGeometry(ino_t inode, uint32_t& blockSize, uint32_t& blocks)
     return found;
 }
 
-// What the receive ring of packet socket `fd` (version 3, blocks of packets) took since it
-// was set up, read through a mapping of its own: the kernel opens the blocks in turn,
-// numbering them from 1, and counts the packets each holds; a block it handed to Aravis
-// stays Aravis's until Aravis has read every packet in it. Packets -1 when that cannot be
+// The packets the receive ring of packet socket `fd` (version 3, blocks of packets) took
+// since it was set up, read through a mapping of its own: the kernel opens the blocks in
+// turn, numbering them from 1, and counts the packets each holds. -1 when that cannot be
 // read, or the ring went round.
-struct RingState {
-    int64_t packets = -1;
-    bool held = false;  // a block is still Aravis's
-};
-RingState ringState(int fd)
+int64_t packetsInRing(int fd)
 {
-    RingState state;
     struct stat about {};
     uint32_t blockSize = 0, blocks = 0;
     if (fstat(fd, &about) != 0 || !ringGeometry(about.st_ino, blockSize, blocks))
-        return state;
+        return -1;
     const size_t bytes = size_t(blockSize) * blocks;
     void* ring = mmap(nullptr, bytes, PROT_READ, MAP_SHARED, fd, 0);
     if (ring == MAP_FAILED)
-        return state;
+        return -1;
     int64_t packets = 0;
     for (uint32_t i = 0; i < blocks && packets >= 0; ++i) {
         const auto* block =
@@ -331,16 +333,16 @@ RingState ringState(int fd)
         if (number == 0)
             break;  // never opened, nor any after it
         packets = number == i + 1 ? packets + block->hdr.bh1.num_pkts : -1;
-        state.held = state.held || (block->hdr.bh1.block_status & TP_STATUS_USER) != 0;
     }
     munmap(ring, bytes);
-    state.packets = packets;
-    return state;
+    return packets;
 }
 
 // Waits until Aravis's packet socket of the stream on `port` passes the stream's packets
-// alone; -1 when no such socket shows within the time.
-int filteredPacketSocket(uint16_t port, std::chrono::milliseconds within)
+// alone, and tells how many packets its ring took before: whatever crossed the adapters
+// while the socket was being set up. -1 when no such socket shows within the time, or its
+// ring cannot be read.
+int64_t packetsBeforeFilter(uint16_t port, std::chrono::milliseconds within)
 {
     const auto until = std::chrono::steady_clock::now() + within;
     int fd = -1;
@@ -349,21 +351,7 @@ int filteredPacketSocket(uint16_t port, std::chrono::milliseconds within)
             return -1;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    return fd;
-}
-
-// This process's UDP socket bound to `port`: the stream's own; -1 when there is none.
-int streamSocket(uint16_t port)
-{
-    return ownFile([port](int fd) {
-        int type = 0;
-        socklen_t typeSize = sizeof type;
-        sockaddr_in address{};
-        socklen_t addressSize = sizeof address;
-        return getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &typeSize) == 0 && type == SOCK_DGRAM &&
-               getsockname(fd, reinterpret_cast<sockaddr*>(&address), &addressSize) == 0 &&
-               address.sin_family == AF_INET && ntohs(address.sin_port) == port;
-    });
+    return packetsInRing(fd);
 }
 
 // Whether this process may open a packet socket, which Aravis receives on when it may; else
@@ -486,8 +474,8 @@ double resendRequestRatio(unsigned percent, size_t payload, size_t frameBytes, u
     return std::min(1.0, std::max({share, ofFrame, withTail}));
 }
 
-std::unique_ptr<StreamRun> StreamRun::open(ArvDevice* device, const StreamSettings& settings, Receiver* receiver,
-                                           int& status)
+std::unique_ptr<StreamRun> StreamRun::start(ArvDevice* device, const StreamSettings& settings, Receiver* receiver,
+                                            int& status)
 {
     // The buffers are filled in place and so kept in memory: a PayloadSize past what this
     // computer holds (a broken formula in the camera's description, a misread register) is
@@ -540,15 +528,14 @@ std::unique_ptr<StreamRun> StreamRun::open(ArvDevice* device, const StreamSettin
     run->m_numberBase = settings.numberBase;
     run->m_throwAbnormal = settings.throwAbnormal;
     // Aravis receives on a packet socket where this process may open one, else on a UDP socket.
-    run->m_strayPackets = ARV_IS_GV_STREAM(stream);
-    run->m_packetSocket = ARV_IS_GV_STREAM(stream) && mayCapturePackets();
+    run->m_strayPackets = ARV_IS_GV_STREAM(stream) && mayCapturePackets();
     if (ARV_IS_GV_STREAM(stream)) {
         // Without a packet socket the UDP socket's buffer alone holds what arrives while the
         // receiving thread is held up; the kernel caps it at net.core.rmem_max.
         const size_t wanted = socketBufferBytes(settings.payload, settings.frameRate);
         const gint bytes = gint(std::min<size_t>(wanted, 0x7FFFFFFF));
         g_object_set(stream, "socket-buffer", ARV_GV_STREAM_SOCKET_BUFFER_FIXED, "socket-buffer-size", bytes, nullptr);
-        sizeStreamSocket(streamSocket(arv_gv_stream_get_port(ARV_GV_STREAM(stream))), bytes);
+        sizeStreamSocket(arv_gv_stream_get_port(ARV_GV_STREAM(stream)), bytes);
         const size_t cap = receiveBufferCap();
         static std::atomic<unsigned> said{0};
         if (cap > 0 && cap < wanted && !mayCapturePackets() && firstInThisLog(said))
@@ -605,96 +592,20 @@ std::unique_ptr<StreamRun> StreamRun::open(ArvDevice* device, const StreamSettin
             break;
         pushBuffer(stream, buffer);
     }
-    status = WOX_OK;
-    return run;
-}
-
-std::unique_ptr<StreamRun> StreamRun::start(ArvDevice* device, const StreamSettings& settings, Receiver* receiver,
-                                            int& status)
-{
-    for (unsigned attempt = 1;; ++attempt) {
-        std::unique_ptr<StreamRun> run = open(device, settings, receiver, status);
-        if (!run || !run->takeStrays())
-            return run;
-        if (attempt == kFreshStreams) {
-            sdkLog("Real camera %s: packets of no frame of the camera reached its stream before the camera was told to "
-                   "stream, %u streams in a row: Aravis may throw away the camera's first frames (up to 100) as late "
-                   "ones. They are counted lost",
-                   settings.camera.c_str(), kFreshStreams);
-            return run;
-        }
-        // Aravis keeps the block id of the last frame it began, and throws away as late every frame
-        // up to 100 block ids below it: a fresh stream (a socket and a port of its own) begins
-        // with none, and the camera is not streaming yet. The old one goes first, and with it
-        // the camera's stream channel, which the fresh one sets again.
-    }
-}
-
-bool StreamRun::takeStrays()
-{
-    if (!m_strayPackets)
-        return false;
-    const uint16_t port = arv_gv_stream_get_port(ARV_GV_STREAM(m_stream));
-    const auto until = std::chrono::steady_clock::now() + kFilterWait;
-    auto received = [this] { return uint64_t(arv_stream_get_info_uint64(m_stream, guint(m_receivedPacketsInfo))); };
-    int64_t strays = kStraysUnknown;
-    bool began = false;
-    if (m_receivedPacketsInfo < 0) {
-        began = false;
-    } else if (m_packetSocket) {
+    if (run->m_strayPackets) {
         // Aravis opens its packet socket on its receiving thread, which may come after this:
         // the camera is told to stream once the socket takes the stream's packets, so that
-        // none of its first frame is missed, and once Aravis has read what the socket took
-        // until then (whatever crossed the adapters before its filter was set, anything sent
-        // to the stream's port since): it gives each block of its ring back once read.
-        const int fd = filteredPacketSocket(port, kFilterWait);
-        RingState ring;
-        while (fd >= 0) {
-            ring = ringState(fd);
-            if (ring.packets < 0 || (!ring.held && received() >= uint64_t(ring.packets)))
-                break;
-            if (std::chrono::steady_clock::now() >= until) {
-                ring.packets = -1;
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        if (ring.packets >= 0)
-            strays = ring.packets;
+        // none of its first frame is missed, and after what it took of other traffic.
+        const int64_t strays = packetsBeforeFilter(arv_gv_stream_get_port(ARV_GV_STREAM(stream)), kFilterWait);
+        run->m_strays = strays >= 0 ? strays : kStraysUnknown;
         static std::atomic<unsigned> said{0};
         if (strays < 0 && firstInThisLog(said))
             sdkLog("Real cameras: Aravis's packet socket shows no filter for the stream's port within %lld ms: the "
                    "camera's first frames may be missed, and a first frame whose leader is lost is not counted",
                    static_cast<long long>(kFilterWait.count()));
-        // Most of what crosses an adapter is no stream packet, which Aravis ignores; a packet
-        // of another camera's stream begins a frame.
-        began = m_framesBegun.load() > 0;
-    } else {
-        // The UDP socket takes what is sent to the stream's port, which the camera is told only
-        // as the stream is set up: anything in it before the camera streams is no frame of its.
-        const int fd = streamSocket(port);
-        int waiting = 0;
-        while (fd >= 0 && ioctl(fd, FIONREAD, &waiting) == 0 && waiting > 0 &&
-               std::chrono::steady_clock::now() < until)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        strays = int64_t(received());
-        began = strays > 0 || waiting > 0;
     }
-    // The packets of a frame of the camera's, as a frame's bytes make them at the stream's
-    // packet size: a leader, the data packets and a trailer.
-    size_t frameBytes = m_payload;
-    {
-        std::lock_guard<std::mutex> lock(m_resendLock);
-        if (m_resendFrameBytes > 0)
-            frameBytes = m_resendFrameBytes;
-    }
-    if (m_packetSize > kPacketHeaders)
-        m_startFramePackets = 2 + (frameBytes + (m_packetSize - kPacketHeaders) - 1) / (m_packetSize - kPacketHeaders);
-    m_strays = strays;
-    if (m_ignoredPacketsInfo >= 0)
-        m_ignoredAtStart.store(int64_t(arv_stream_get_info_uint64(m_stream, guint(m_ignoredPacketsInfo))),
-                               std::memory_order_release);
-    return began;
+    status = WOX_OK;
+    return run;
 }
 
 StreamRun::~StreamRun()
@@ -1158,11 +1069,6 @@ void StreamRun::streamEvent(void* self, int type, ArvBuffer*)
     if (type != ARV_STREAM_CALLBACK_TYPE_START_BUFFER)
         return;
     run->m_framesBegun.fetch_add(1);
-    // The first frame Aravis begins once the camera may stream: the packets it ignored since
-    // are the camera's, of frames it took for late ones.
-    const int64_t ignoredAtStart = run->m_ignoredAtStart.load(std::memory_order_acquire);
-    if (ignoredAtStart >= 0 && run->m_ignoredAtFirst.load() < 0)
-        run->m_ignoredAtFirst = int64_t(arv_stream_get_info_uint64(run->m_stream, guint(run->m_ignoredPacketsInfo)));
     if (run->m_begunCount == run->m_begun.size())
         return;
     // Aravis counts a packet received before it places it: a frame begun by the packet socket's
@@ -1175,7 +1081,7 @@ void StreamRun::streamEvent(void* self, int type, ArvBuffer*)
 
 bool StreamRun::fromStrayPackets(bool framed, uint64_t index, uint64_t id) const
 {
-    // Not a GigE Vision stream: nothing but the camera reaches it.
+    // A UDP socket takes only what is sent to the stream's port, which the camera alone is told.
     if (!m_strayPackets)
         return false;
     const int64_t strays = m_strays.load();
@@ -1205,32 +1111,6 @@ bool StreamRun::fromStrayPackets(bool framed, uint64_t index, uint64_t id) const
     return cameraBegan ? false : untold;
 }
 
-void StreamRun::countSwallowedFrames()
-{
-    // Aravis throws away, as late ones, the packets of every frame up to 100 block ids below
-    // the last frame it began: packets that came before the camera streamed may have begun
-    // one that a fresh stream could not escape, or came too late for it. Those frames of the
-    // camera's never reach a buffer; they come first, and are counted lost before the first
-    // frame of the camera's that Aravis began, by the packets of a frame (a packet or two of
-    // no frame's are not a frame), with the frames of the camera's that went into a frame
-    // those packets began.
-    const int64_t atStart = m_ignoredAtStart.load(std::memory_order_acquire);
-    const int64_t atFirst = m_ignoredAtFirst.load();
-    if (atFirst < 0)
-        return;  // the camera's first frame is not begun yet
-    m_swallowedCounted = true;
-    const uint64_t packets = atStart >= 0 && atFirst > atStart ? uint64_t(atFirst - atStart) : 0;
-    uint64_t frames = m_strayFramesTaken;
-    if (m_startFramePackets > 0)
-        frames += (packets + m_startFramePackets / 2) / m_startFramePackets;
-    if (frames == 0)
-        return;
-    m_leaderless = std::max(m_leaderless, frames);
-    sdkLog("Real camera %s: Aravis threw away the camera's first %llu frames (%llu packets) as late ones, after "
-           "packets of no frame of the camera's reached the stream as it started: they are counted lost",
-           m_camera.c_str(), static_cast<unsigned long long>(frames), static_cast<unsigned long long>(packets));
-}
-
 void StreamRun::handOver(ArvBuffer* buffer)
 {
     const ArvBufferStatus status = arv_buffer_get_status(buffer);
@@ -1241,17 +1121,9 @@ void StreamRun::handOver(ArvBuffer* buffer)
     // neither counted lost nor handed over. Aravis tells of a frame it finished right after
     // putting it out, so the frames it told of so far are those before this one.
     if (fromStrayPackets(status != ARV_BUFFER_STATUS_CLEARED, m_framesOut.load(), id)) {
-        // Such a frame still open when the camera streams takes in the camera's frame of its
-        // block id: whole once the camera's packets came, it is that frame, lost.
-        const int64_t strays = m_strays.load();
-        if (status == ARV_BUFFER_STATUS_SUCCESS && strays >= 0 && m_receivedPacketsInfo >= 0 &&
-            arv_stream_get_info_uint64(m_stream, guint(m_receivedPacketsInfo)) > uint64_t(strays))
-            ++m_strayFramesTaken;
         m_pool->giveBack(buffer);
         return;
     }
-    if (!m_swallowedCounted)
-        countSwallowedFrames();
     uint64_t number = 0;
     bool refused = false;  // a frame whose leader Aravis did not take
     if (id == 0 && status != ARV_BUFFER_STATUS_SUCCESS) {

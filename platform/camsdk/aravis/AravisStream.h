@@ -131,12 +131,7 @@ class StreamRun
 {
 public:
     // Creates the stream of `device` and starts handing frames to `receiver`. Null, with the
-    // SDK status in `status`, when the stream cannot be created. Packets that reach the
-    // stream before the camera streams (another camera's on the adapter, anything sent to the
-    // stream's port) and begin a frame in Aravis make it throw away the camera's first
-    // frames: the stream is then created afresh, up to kFreshStreams times, and frames
-    // still thrown away are counted lost.
-    static constexpr unsigned kFreshStreams = 3;
+    // SDK status in `status`, when the stream cannot be created.
     static std::unique_ptr<StreamRun> start(ArvDevice* device, const StreamSettings& settings, Receiver* receiver,
                                             int& status);
     ~StreamRun();
@@ -160,14 +155,6 @@ public:
 
 private:
     StreamRun() = default;
-    static std::unique_ptr<StreamRun> open(ArvDevice* device, const StreamSettings& settings, Receiver* receiver,
-                                           int& status);
-    // Waits until Aravis has read what its socket took before the camera streams, and tells
-    // whether any of it reached the stream's frames (a UDP socket: anything at all).
-    bool takeStrays();
-    // Counts lost the camera's first frames that Aravis threw away as late ones; the
-    // receiving thread's, once the camera's first frame is begun.
-    void countSwallowedFrames();
     static void newBuffer(ArvStream* stream, void* self);
     // Aravis's word from its receiving thread of what it does: `type` an ArvStreamCallbackType.
     static void streamEvent(void* self, int type, ArvBuffer* buffer);
@@ -224,22 +211,13 @@ private:
     uint64_t m_numberBase = 0;
     size_t m_payload = 0;
     std::atomic<bool> m_throwAbnormal{true};
-    // A GigE Vision stream's socket may take packets of no frame of the camera's before the
-    // camera streams: Aravis's packet socket whatever crosses the adapters until its filter
-    // is set, either socket anything sent to the stream's port.
+    // Aravis's packet socket may take packets of no stream of ours before its filter is set.
     bool m_strayPackets = false;
-    bool m_packetSocket = false;  // Aravis receives on a packet socket
-    // How many packets it took so, known before the camera is told to stream: every packet
-    // of the camera's comes after them. Pending until then; unknown when the filtered packet
-    // socket never showed.
+    // How many packets it took so, known once its filter shows, before the camera is told to
+    // stream: every packet of the camera's comes after them. Pending until then; unknown when
+    // the filtered socket never showed.
     static constexpr int64_t kStraysPending = -1, kStraysUnknown = -2;
     std::atomic<int64_t> m_strays{kStraysPending};
-    // Aravis's count of packets it ignored once the camera may stream, and when it began the
-    // first frame since; -1 until then. The packets of a frame at the start, set before the
-    // first count.
-    std::atomic<int64_t> m_ignoredAtStart{-1};
-    std::atomic<int64_t> m_ignoredAtFirst{-1};
-    uint64_t m_startFramePackets = 0;
     // The stream and its count of received packets as the receiving thread reads them when
     // Aravis begins a frame; null until set, which may come after Aravis's first frames.
     std::atomic<int> m_receivedIndex{-1};
@@ -299,9 +277,6 @@ private:
     uint64_t m_leaderless = 0;
     // Aravis cleared a buffer for a leader it did not take since the last frame decided on.
     bool m_leaderRefused = false;
-    // The camera's first frames that Aravis threw away are counted.
-    bool m_swallowedCounted = false;
-    uint64_t m_strayFramesTaken = 0;  // frames begun before the camera streamed, whole after
 
     std::mutex m_resendLock;  // protects the fields below and Aravis's resend properties
     bool m_resendWanted = true;

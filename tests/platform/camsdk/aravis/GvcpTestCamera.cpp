@@ -308,10 +308,6 @@ GvcpTestCamera::~GvcpTestCamera()
     m_resendWake.notify_all();
     if (m_thread.joinable())
         m_thread.join();
-    if (m_strayThread.joinable())
-        m_strayThread.join();
-    if (m_strayFd >= 0)
-        ::close(m_strayFd);
     if (m_resender.joinable())
         m_resender.join();
     if (m_fd >= 0)
@@ -465,8 +461,6 @@ void GvcpTestCamera::afterWriteLocked(uint32_t address, uint32_t length)
         m_identity.userName = QByteArray(reinterpret_cast<const char*>(m_memory.data() + 0xE8), 16).split('\0').front();
     if (address == 0x0014)
         m_identity.ipConfigCurrent = get32(m_memory.data() + 0x0014);
-    if (address <= 0x0D00 && address + length > 0x0D00)
-        sendStraysLocked(0x0D00, readWordLocked(0x0D00));
     if (address > kFileRegs + 8 || address + length <= kFileRegs + 8 || readWordLocked(kFileRegs + 8) == 0)
         return;
     // FileOperationExecute: the camera carries the selected operation out.
@@ -1265,54 +1259,6 @@ void GvcpTestCamera::fireTestPacketIfAskedLocked()
     to.sin_port = htons(uint16_t(readWordLocked(0x0D00)));
     const QByteArray packet(int(size - 28), '\0');
     ::sendto(m_fd, packet.constData(), size_t(packet.size()), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
-}
-
-// ------------------------------------------------------------------ packets of no frame of the camera's
-
-void GvcpTestCamera::sendStrays(const std::vector<QByteArray>& packets, uint32_t until, int atWrite)
-{
-    std::lock_guard<std::mutex> lock(m_lock);
-    m_strays = packets;
-    m_straysUntil = until;
-    m_straysAtWrite = atWrite;
-    if (m_strayFd < 0)
-        m_strayFd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (until != 0 && !m_strayThread.joinable())
-        m_strayThread = std::thread(&GvcpTestCamera::runStrays, this);
-}
-
-void GvcpTestCamera::sendStraysLocked(uint32_t address, uint32_t value)
-{
-    if (m_strays.empty() || m_strayFd < 0 || address != 0x0D00)
-        return;
-    if (m_straysUntil == 0 && --m_straysAtWrite > 0)
-        return;  // not the port the leftover packet reaches
-    if ((value & 0xFFFF) == 0)
-        return;
-    // From the loopback adapter's own address, not the camera's: another host.
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_addr.s_addr = htonl(readWordLocked(0x0D18));
-    to.sin_port = htons(uint16_t(value & 0xFFFF));
-    for (const QByteArray& packet : m_strays)
-        ::sendto(m_strayFd, packet.constData(), size_t(packet.size()), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
-    if (m_straysUntil == 0)
-        m_strays.clear();  // left over once
-}
-
-void GvcpTestCamera::runStrays()
-{
-    std::unique_lock<std::mutex> lock(m_lock);
-    while (!m_stop && !m_strays.empty()) {
-        if (readWordLocked(m_straysUntil) == 1) {
-            m_strays.clear();
-            break;
-        }
-        sendStraysLocked(0x0D00, readWordLocked(0x0D00));
-        lock.unlock();
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-        lock.lock();
-    }
 }
 
 // ------------------------------------------------------------------ a lossy path, packet resend

@@ -160,13 +160,6 @@ public:
     // Stream packets, resent ones too, reach the host only up to `largest` bytes with their IP
     // and UDP headers, as through a path with a smaller MTU than the packet size set.
     void limitStreamPackets(uint32_t largest);
-    // Packets of no frame of this camera's reach the stream channel's port from another
-    // address as the host sets the port (before its write is answered): once, left over from
-    // an earlier stream at the port the host took, at the `atWrite`-th write of the port
-    // register from now; or, as another camera streaming to it, again and again until the
-    // host writes 1 to the register at `until` (its acquisition start) and every time it sets
-    // the port until then.
-    void sendStrays(const std::vector<QByteArray>& packets, uint32_t until = 0, int atWrite = 1);
     struct StreamCounts {
         uint64_t sent = 0;       // stream packets made, resent ones not counted
         uint64_t lost = 0;       // of those, lost on the way (a test's or the path's)
@@ -241,9 +234,6 @@ private:
     // Whether a stream packet of `bytes` (without IP and UDP headers) crosses the path.
     bool crossesPathLocked(int bytes) const { return uint32_t(bytes) + 28 <= m_largestStreamPacket; }
 
-    // Sends the strays due at a write of the register at `address`.
-    void sendStraysLocked(uint32_t address, uint32_t value);
-    void runStrays();
     // Sends the test packet the last write asked for, if any.
     void fireTestPacketIfAskedLocked();
     // A read of the slowed register, or a write of a slowed one: the pending answer now, the
@@ -275,13 +265,7 @@ private:
     std::atomic<int> m_handling{0};  // packets being taken from the socket and handled
     std::thread m_thread;
 
-    std::thread m_strayThread;
-
     mutable std::mutex m_lock;  // protects everything below
-    std::vector<QByteArray> m_strays;
-    uint32_t m_straysUntil = 0;
-    int m_straysAtWrite = 0;  // port writes to go before a leftover packet
-    int m_strayFd = -1;
     Identity m_identity;
     std::vector<uint8_t> m_memory;
     QByteArray m_xml;
